@@ -1,0 +1,44 @@
+# tarvix_library(name SOURCES ... [DEPS ...])
+#   A static library; headers are included as "base/errors/errors.h" etc.
+# tarvix_test(SOURCES ... [DEPS ...])
+#   Test sources are gathered into one test program (tarvix_unit_tests) so the
+#   suite links once; each test case becomes its own ctest entry.
+set_property(GLOBAL PROPERTY TARVIX_TEST_SOURCES "")
+set_property(GLOBAL PROPERTY TARVIX_TEST_DEPS "")
+
+function(tarvix_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(tarvix_test)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(abs "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(p ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND abs ${p})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TARVIX_TEST_SOURCES ${abs})
+  set_property(GLOBAL APPEND PROPERTY TARVIX_TEST_DEPS ${ARG_DEPS})
+endfunction()
+
+function(tarvix_finish_tests)
+  get_property(srcs GLOBAL PROPERTY TARVIX_TEST_SOURCES)
+  get_property(deps GLOBAL PROPERTY TARVIX_TEST_DEPS)
+  if(NOT srcs)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES deps)
+  add_executable(tarvix_unit_tests ${srcs})
+  target_include_directories(tarvix_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  target_link_libraries(tarvix_unit_tests PRIVATE ${deps} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(tarvix_unit_tests PRIVATE
+    TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(tarvix_unit_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TARVIX_TEST_BIN=$<TARGET_FILE_DIR:tarvix_unit_tests>")
+endfunction()

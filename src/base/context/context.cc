@@ -1,0 +1,167 @@
+#include "base/context/context.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace tarvix {
+namespace context_internal {
+
+struct CancelState : std::enable_shared_from_this<CancelState> {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool cancelled = false;
+  std::list<std::function<void()>> callbacks;
+  std::optional<Clock::time_point> deadline;
+  std::shared_ptr<CancelState> parent;
+
+  void Cancel() {
+    std::list<std::function<void()>> run;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (cancelled) return;
+      cancelled = true;
+      run.swap(callbacks);
+    }
+    cv.notify_all();
+    for (auto& fn : run) fn();
+  }
+};
+
+struct Node {
+  std::shared_ptr<const Node> parent;
+  const void* key = nullptr;
+  std::shared_ptr<const void> value;
+  std::shared_ptr<CancelState> cancel;  // nearest cancel scope, may be null
+};
+
+}  // namespace context_internal
+
+using context_internal::CancelState;
+using context_internal::Node;
+
+namespace {
+
+std::shared_ptr<CancelState> scopeOf(const std::shared_ptr<const Node>& node) {
+  return node ? node->cancel : nullptr;
+}
+
+bool deadlinePassed(const CancelState& s) { return s.deadline && Clock::now() >= *s.deadline; }
+
+}  // namespace
+
+Error ContextCanceledError() {
+  static const Error err = errors::New("context canceled");
+  return err;
+}
+
+Error ContextDeadlineExceededError() {
+  static const Error err = errors::New("context deadline exceeded");
+  return err;
+}
+
+Context Context::Background() { return Context(); }
+Context::Context() = default;
+
+Context Context::withValue(const void* key, std::shared_ptr<const void> value) const {
+  auto node = std::make_shared<Node>();
+  node->parent = node_;
+  node->key = key;
+  node->value = std::move(value);
+  node->cancel = scopeOf(node_);
+  Context c;
+  c.node_ = std::move(node);
+  return c;
+}
+
+const void* Context::lookup(const void* key) const {
+  for (const Node* n = node_.get(); n; n = n->parent.get()) {
+    if (n->key == key) return n->value.get();
+  }
+  return nullptr;
+}
+
+std::pair<Context, CancelFunc> Context::WithCancel() const {
+  return WithDeadline(Clock::time_point::max());
+}
+
+std::pair<Context, CancelFunc> Context::WithDeadline(Clock::time_point deadline) const {
+  auto state = std::make_shared<CancelState>();
+  auto parent = scopeOf(node_);
+  state->parent = parent;
+  if (deadline != Clock::time_point::max()) state->deadline = deadline;
+  if (parent) {
+    if (parent->deadline && (!state->deadline || *parent->deadline < *state->deadline)) {
+      state->deadline = parent->deadline;
+    }
+    std::weak_ptr<CancelState> weak = state;
+    Context tmp;
+    tmp.node_ = node_;
+    tmp.AfterCancel([weak] {
+      if (auto s = weak.lock()) s->Cancel();
+    });
+  }
+  auto node = std::make_shared<Node>();
+  node->parent = node_;
+  node->cancel = state;
+  Context c;
+  c.node_ = std::move(node);
+  return {c, [state] { state->Cancel(); }};
+}
+
+std::pair<Context, CancelFunc> Context::WithTimeout(Clock::duration timeout) const {
+  return WithDeadline(Clock::now() + timeout);
+}
+
+std::optional<Clock::time_point> Context::Deadline() const {
+  auto s = scopeOf(node_);
+  return s ? s->deadline : std::nullopt;
+}
+
+Error Context::Err() const {
+  auto s = scopeOf(node_);
+  if (!s) return Error();
+  {
+    std::lock_guard<std::mutex> lock(s->mu);
+    if (s->cancelled) return ContextCanceledError();
+  }
+  if (deadlinePassed(*s)) return ContextDeadlineExceededError();
+  return Error();
+}
+
+bool Context::WaitDone(Clock::duration timeout) const {
+  auto s = scopeOf(node_);
+  auto until = Clock::now() + timeout;
+  if (!s) {
+    std::this_thread::sleep_until(until);
+    return false;
+  }
+  if (s->deadline && *s->deadline < until) until = *s->deadline;
+  std::unique_lock<std::mutex> lock(s->mu);
+  s->cv.wait_until(lock, until, [&] { return s->cancelled; });
+  lock.unlock();
+  return Done();
+}
+
+std::function<void()> Context::AfterCancel(std::function<void()> fn) const {
+  auto s = scopeOf(node_);
+  if (!s) return [] {};
+  std::unique_lock<std::mutex> lock(s->mu);
+  if (s->cancelled) {
+    lock.unlock();
+    fn();
+    return [] {};
+  }
+  auto it = s->callbacks.insert(s->callbacks.end(), std::move(fn));
+  std::weak_ptr<CancelState> weak = s;
+  return [weak, it] {
+    if (auto st = weak.lock()) {
+      std::lock_guard<std::mutex> l(st->mu);
+      if (!st->cancelled) st->callbacks.erase(it);
+    }
+  };
+}
+
+}  // namespace tarvix

@@ -1,0 +1,60 @@
+#include "base/context/context.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tarvix {
+namespace {
+
+const ContextKey<std::string> kName;
+const ContextKey<int> kNumber;
+
+TEST(ContextTest, ValuesAreScopedToDerivedContexts) {
+  Context root = Context::Background();
+  Context a = root.WithValue(kName, std::string("a"));
+  Context b = a.WithValue(kName, std::string("b")).WithValue(kNumber, 7);
+  EXPECT_EQ(root.Value(kName), nullptr);
+  EXPECT_EQ(*a.Value(kName), "a");
+  EXPECT_EQ(*b.Value(kName), "b");
+  EXPECT_EQ(*b.Value(kNumber), 7);
+  EXPECT_EQ(a.Value(kNumber), nullptr);
+}
+
+TEST(ContextTest, CancellationPropagatesToChildrenOnly) {
+  auto [parent, cancelParent] = Context::Background().WithCancel();
+  auto [child, cancelChild] = parent.WithValue(kNumber, 1).WithCancel();
+  int calls = 0;
+  child.AfterCancel([&] { ++calls; });
+  cancelChild();
+  EXPECT_TRUE(child.Done());
+  EXPECT_FALSE(parent.Done());
+  EXPECT_EQ(calls, 1);
+  cancelChild();
+  EXPECT_EQ(calls, 1);
+
+  auto [child2, cancel2] = parent.WithCancel();
+  cancelParent();
+  EXPECT_TRUE(child2.Done());
+  EXPECT_EQ(child2.Err().Message(), "context canceled");
+  EXPECT_EQ(child2.Value(kNumber), nullptr);
+}
+
+TEST(ContextTest, DeadlineTakesTheEarlierOfParentAndChild) {
+  auto [p, cp] = Context::Background().WithTimeout(std::chrono::milliseconds(20));
+  auto [c, cc] = p.WithTimeout(std::chrono::hours(1));
+  ASSERT_TRUE(c.Deadline().has_value());
+  EXPECT_EQ(*c.Deadline(), *p.Deadline());
+  EXPECT_TRUE(c.WaitDone(std::chrono::seconds(5)));
+  EXPECT_TRUE(Is(c.Err(), ContextDeadlineExceededError()));
+}
+
+TEST(ContextTest, WaitDoneWakesOnCancel) {
+  auto [c, cancel] = Context::Background().WithCancel();
+  std::thread t([cancel = cancel] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); cancel(); });
+  EXPECT_TRUE(c.WaitDone(std::chrono::seconds(10)));
+  t.join();
+}
+
+}  // namespace
+}  // namespace tarvix
