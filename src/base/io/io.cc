@@ -1,0 +1,118 @@
+#include "base/io/io.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace tarvix::io {
+
+std::string SystemError::Message() const {
+  std::string out = op_;
+  if (!path_.empty()) out += " " + path_;
+  out += ": ";
+  out += strerror(errnum_);
+  return out;
+}
+
+Error ErrnoError(std::string_view op, int errnum) {
+  return Error(std::make_shared<SystemError>(std::string(op), "", errnum));
+}
+
+Error PathError(std::string_view op, std::string_view path, int errnum) {
+  return Error(std::make_shared<SystemError>(std::string(op), std::string(path), errnum));
+}
+
+namespace {
+bool hasErrno(const Error& err, std::initializer_list<int> codes) {
+  bool found = false;
+  errors::Walk(err, [&](const Error& e) {
+    if (auto* s = dynamic_cast<const SystemError*>(e.get())) {
+      for (int c : codes) found = found || s->Errno() == c;
+    }
+    return !found;
+  });
+  return found;
+}
+}  // namespace
+
+bool IsBrokenPipe(const Error& err) { return hasErrno(err, {EPIPE}); }
+bool IsNotExist(const Error& err) { return hasErrno(err, {ENOENT}); }
+bool IsPermission(const Error& err) { return hasErrno(err, {EACCES, EPERM}); }
+
+Result<std::string> Reader::ReadAll() {
+  std::string all, chunk;
+  for (;;) {
+    Error err = Read(chunk, 64 * 1024);
+    if (err) return err;
+    if (chunk.empty()) return all;
+    all += chunk;
+  }
+}
+
+Error FdWriter::Write(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoError("write", errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Error();
+}
+
+Error FdReader::Read(std::string& out, size_t max) {
+  out.resize(max);
+  for (;;) {
+    ssize_t n = ::read(fd_, out.data(), max);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.clear();
+      return ErrnoError("read", errno);
+    }
+    out.resize(static_cast<size_t>(n));
+    return Error();
+  }
+}
+
+Error StringWriter::Write(std::string_view data) {
+  std::lock_guard<std::mutex> lock(mu_);
+  buf_.append(data);
+  return Error();
+}
+
+std::string StringWriter::str() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return buf_;
+}
+
+void StringWriter::clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  buf_.clear();
+}
+
+Error StringReader::Read(std::string& out, size_t max) {
+  size_t n = std::min(max, data_.size() - pos_);
+  out.assign(data_, pos_, n);
+  pos_ += n;
+  return Error();
+}
+
+std::shared_ptr<Writer> Stdout() {
+  static auto w = std::make_shared<FdWriter>(STDOUT_FILENO);
+  return w;
+}
+std::shared_ptr<Writer> Stderr() {
+  static auto w = std::make_shared<FdWriter>(STDERR_FILENO);
+  return w;
+}
+std::shared_ptr<Reader> Stdin() {
+  static auto r = std::make_shared<FdReader>(STDIN_FILENO);
+  return r;
+}
+std::shared_ptr<Writer> Discard() {
+  static auto w = std::make_shared<DiscardWriter>();
+  return w;
+}
+
+}  // namespace tarvix::io

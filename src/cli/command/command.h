@@ -1,0 +1,247 @@
+// The command-line framework: a tree of commands with persistent and local
+// flags, hooks, positional-argument validators, help and shell completion.
+// See docs/command-framework.md for the contract and the reasons behind it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/context/context.h"
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+#include "cli/command/flags.h"
+
+namespace tarvix::command {
+
+class Command;
+using CommandPtr = std::shared_ptr<Command>;
+using Args = std::vector<std::string>;
+
+using RunFunc = std::function<void(Command&, const Args&)>;
+using RunEFunc = std::function<Error(Command&, const Args&)>;
+using PositionalArgs = std::function<Error(Command&, const Args&)>;
+using HelpFunc = std::function<void(Command&, const Args&)>;
+using UsageFunc = std::function<Error(Command&)>;
+using FlagErrorFunc = std::function<Error(Command&, const Error&)>;
+
+// Shell completion directives (a bit set).
+enum ShellCompDirective : int {
+  ShellCompDirectiveDefault = 0,
+  ShellCompDirectiveError = 1,
+  ShellCompDirectiveNoSpace = 2,
+  ShellCompDirectiveNoFileComp = 4,
+  ShellCompDirectiveFilterFileExt = 8,
+  ShellCompDirectiveFilterDirs = 16,
+  ShellCompDirectiveKeepOrder = 32,
+};
+// Candidates are "value" or "value\tdescription".
+using CompletionFunc =
+    std::function<std::pair<std::vector<std::string>, int>(Command&, const Args& args, const std::string& toComplete)>;
+
+inline constexpr const char* kShellCompRequestCmd = "__complete";
+inline constexpr const char* kShellCompNoDescRequestCmd = "__completeNoDesc";
+
+struct CompletionOptions {
+  bool disableDefaultCmd = false;
+  bool disableNoDescFlag = false;
+  bool disableDescriptions = false;
+  bool hiddenDefaultCmd = false;
+};
+
+// Built-in validators.
+PositionalArgs NoArgs();         // "unknown command %q for %q"
+PositionalArgs ArbitraryArgs();
+PositionalArgs MinimumNArgs(int n);  // "requires at least %d arg(s), only received %d"
+PositionalArgs MaximumNArgs(int n);  // "accepts at most %d arg(s), received %d"
+PositionalArgs ExactArgs(int n);     // "accepts %d arg(s), received %d"
+PositionalArgs RangeArgs(int min, int max);  // "accepts between %d and %d arg(s), received %d"
+PositionalArgs OnlyValidArgs();      // "invalid argument %q for %q"
+PositionalArgs MatchAll(std::vector<PositionalArgs> validators);
+
+// The error returned by execution when help was requested (--help, or a
+// command that cannot run). Execute() handles it by showing help.
+Error ErrHelp();
+
+class Command : public std::enable_shared_from_this<Command> {
+ public:
+  static CommandPtr New() { return std::make_shared<Command>(); }
+
+  // --- plain settings (set before execution) ---
+  std::string use;  // "get [id]": the first word is the name
+  std::vector<std::string> aliases;
+  std::vector<std::string> suggestFor;
+  std::string shortDesc;
+  std::string longDesc;
+  std::string example;
+  std::vector<std::string> validArgs;
+  CompletionFunc validArgsFunction;
+  PositionalArgs args;  // none: any arguments are accepted
+  std::vector<std::string> argAliases;
+  std::string bashCompletionFunction;
+  std::string deprecated;  // non-empty: deprecated with this message
+  std::string version;
+  std::string groupID;
+  bool hidden = false;
+  std::map<std::string, std::string> annotations;
+
+  RunFunc persistentPreRun;
+  RunEFunc persistentPreRunE;
+  RunFunc preRun;
+  RunEFunc preRunE;
+  RunFunc run;
+  RunEFunc runE;
+  RunFunc postRun;
+  RunEFunc postRunE;
+  RunFunc persistentPostRun;
+  RunEFunc persistentPostRunE;
+
+  bool disableFlagParsing = false;
+  bool unknownFlagsAllowed = false;  // unknown flags are skipped, not errors
+  bool traverseChildren = false;
+  bool silenceErrors = false;
+  bool silenceUsage = false;
+  bool disableSuggestions = false;
+  int suggestionsMinimumDistance = 0;  // 0 means 2
+  bool disableFlagsInUseLine = false;
+  bool disableAutoGenTag = false;
+  CompletionOptions completionOptions;
+
+  // --- tree ---
+  void AddCommand(CommandPtr child);
+  void AddCommands(std::initializer_list<CommandPtr> children);
+  void RemoveCommand(Command* child);
+  // Children sorted by name (the list is sorted in place on first use after
+  // a change, as listing always shows them by name).
+  const std::vector<CommandPtr>& Commands();
+  Command* Parent() const { return parent_; }
+  Command* Root();
+  bool HasParent() const { return parent_ != nullptr; }
+  bool HasSubCommands() const { return !children_.empty(); }
+  bool HasAvailableSubCommands();
+  bool IsAvailableCommand();
+  bool IsAdditionalHelpTopicCommand();
+  bool Runnable() const { return static_cast<bool>(run) || static_cast<bool>(runE); }
+
+  std::string Name() const;
+  std::string CommandPath() const;  // "tarvix compute instance"
+  std::string UseLine();            // command path, use-line rest, "[flags]"
+  std::string NameAndAliases() const;
+  bool HasAlias(const std::string& s) const;
+  // The name the command was invoked with (an alias, or the name).
+  std::string CalledAs() const;
+
+  // --- flags ---
+  // All flags of the command: its local flags and, after parsing (or after
+  // InheritedFlags/LocalFlags), the persistent flags of its ancestors.
+  FlagSet& Flags();
+  FlagSet& PersistentFlags();
+  FlagSet LocalFlags();            // own flags, local and persistent
+  FlagSet InheritedFlags();        // persistent flags of the ancestors
+  FlagSet NonInheritedFlags() { return LocalFlags(); }
+  FlagSet LocalNonPersistentFlags();
+  FlagPtr Flag(std::string_view name);  // looked up in all flags, inherited included
+  bool HasAvailableFlags();
+  bool HasAvailableLocalFlags();
+  bool HasAvailableInheritedFlags();
+  Error ParseFlags(const Args& args);
+  Args FlagsArgs() { return Flags().Args(); }
+  Error ValidateArgs(const Args& args);
+  Error ValidateRequiredFlags();
+  Error ValidateFlagGroups();
+  Error MarkFlagRequired(std::string_view name);
+  Error RegisterFlagCompletionFunc(std::string_view flagName, CompletionFunc fn);
+  CompletionFunc GetFlagCompletionFunc(std::string_view flagName);
+
+  // --- help and errors ---
+  void SetHelpFunc(HelpFunc fn) { helpFunc_ = std::move(fn); }
+  HelpFunc GetHelpFunc();  // own, else the nearest ancestor's, else default
+  void SetUsageFunc(UsageFunc fn) { usageFunc_ = std::move(fn); }
+  UsageFunc GetUsageFunc();
+  void SetFlagErrorFunc(FlagErrorFunc fn) { flagErrorFunc_ = std::move(fn); }
+  FlagErrorFunc GetFlagErrorFunc();  // own, else inherited, else identity
+  Error Help();   // calls the help function with no arguments
+  Error Usage();  // calls the usage function
+  std::string UsageString();
+  void SetHelpCommand(CommandPtr cmd) { helpCommand_ = std::move(cmd); }
+  void InitDefaultHelpCmd();
+  void InitDefaultCompletionCmd();
+  void InitDefaultHelpFlag();
+  std::string ErrPrefix() const { return "Error:"; }
+
+  // --- streams ---
+  void SetOut(std::shared_ptr<io::Writer> w) { out_ = std::move(w); }
+  void SetErr(std::shared_ptr<io::Writer> w) { err_ = std::move(w); }
+  void SetIn(std::shared_ptr<io::Reader> r) { in_ = std::move(r); }
+  // Own stream, else the nearest ancestor's, else the process's.
+  std::shared_ptr<io::Writer> OutOrStdout();
+  std::shared_ptr<io::Writer> ErrOrStderr();
+  std::shared_ptr<io::Reader> InOrStdin();
+  // Prints; write errors are ignored here (callers that care write directly).
+  void Print(std::string_view s);
+  void Println(std::string_view s);
+  void PrintErr(std::string_view s);
+  void PrintErrln(std::string_view s);
+
+  // --- context ---
+  const Context& GetContext() const { return ctx_; }
+  void SetContext(Context ctx) { ctx_ = std::move(ctx); }
+
+  // --- finding and executing ---
+  // The deepest command whose name words (names or aliases) the arguments
+  // name, starting here, and the arguments left when those words are taken
+  // out (flags and their values keep their order). Unknown words under the
+  // root give "unknown command %q for %q" with suggestions.
+  std::tuple<Command*, Args, Error> Find(const Args& args);
+  std::tuple<Command*, Args, Error> Traverse(const Args& args);
+  // The arguments to execute with (default: the process arguments).
+  void SetArgs(Args args) { args_ = std::move(args); argsSet_ = true; }
+  // Executes the command that the arguments name, with ctx as the context of
+  // every command on the way. Returns the executed command and its error.
+  std::pair<Command*, Error> ExecuteContextC(const Context& ctx);
+  Error Execute();
+
+  // Suggestions for an unknown word among the children.
+  std::vector<std::string> SuggestionsFor(const std::string& typed);
+
+  // Shell completion scripts.
+  Error GenBashCompletion(io::Writer& out, bool includeDesc);
+  Error GenZshCompletion(io::Writer& out, bool includeDesc);
+  Error GenFishCompletion(io::Writer& out, bool includeDesc);
+  Error GenPowerShellCompletion(io::Writer& out, bool includeDesc);
+
+  // Process-wide initializers: run after a command was found and its flags
+  // parsed, before its validator and hooks; not for help requests, commands
+  // that cannot run, or after a flag error.
+  static void OnInitialize(std::function<void()> fn);
+  static void ResetInitializersForTest();
+
+ private:
+  Error execute(const Args& args);
+  std::tuple<Command*, Args, Error> findInternal(const Args& args, bool traverse);
+  void mergePersistentFlags();
+  void sortIfNeeded();
+
+  Command* parent_ = nullptr;
+  std::vector<CommandPtr> children_;
+  bool childrenSorted_ = true;
+  std::unique_ptr<FlagSet> flags_;
+  std::unique_ptr<FlagSet> pflags_;
+  HelpFunc helpFunc_;
+  UsageFunc usageFunc_;
+  FlagErrorFunc flagErrorFunc_;
+  CommandPtr helpCommand_;
+  std::map<std::string, CompletionFunc, std::less<>> flagCompletion_;
+  std::shared_ptr<io::Writer> out_, err_;
+  std::shared_ptr<io::Reader> in_;
+  Context ctx_;
+  Args args_;
+  bool argsSet_ = false;
+  std::string commandCalledAs_;
+};
+
+}  // namespace tarvix::command

@@ -1,0 +1,135 @@
+// Flags of the command-line framework: typed values behind a small interface,
+// flag records shared between flag sets, and flag sets that parse argument
+// lists. See docs/command-framework.md for the contract.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::command {
+
+// The value behind a flag. Set parses the text and stores it; String gives
+// the current value as text; Type names the value kind in help ("string",
+// "bool", "duration", "stringSlice", "stringToString", ...).
+class FlagValue {
+ public:
+  virtual ~FlagValue() = default;
+  virtual std::string String() const = 0;
+  virtual Error Set(std::string_view text) = 0;
+  virtual std::string Type() const = 0;
+  // The fixed list of accepted values, for values that have one.
+  virtual std::optional<std::vector<std::string>> PossibleValuesSet() const { return std::nullopt; }
+};
+
+// One flag. Flag records are shared (an alias command shares its original's
+// flags), so they are held by shared_ptr.
+struct Flag {
+  std::string name;        // without dashes
+  std::string shorthand;   // one character, or empty
+  std::string usage;
+  std::shared_ptr<FlagValue> value;
+  std::string defValue;    // the value's text when the flag was defined
+  std::string noOptDefVal; // value implied by the bare form ("true" for bools); empty: needs a value
+  bool changed = false;    // set on the command line
+  bool hidden = false;
+  std::string deprecated;  // non-empty: deprecated, with this message
+  std::string shorthandDeprecated;
+  std::map<std::string, std::vector<std::string>> annotations;
+};
+using FlagPtr = std::shared_ptr<Flag>;
+
+class FlagSet {
+ public:
+  FlagSet() = default;
+  explicit FlagSet(std::string name) : name_(std::move(name)) {}
+
+  // Adds a flag. A name or shorthand already in the set is a programming
+  // error and aborts (start-up stops with a message).
+  void AddFlag(FlagPtr flag);
+  // Adds the flags of other whose names are not yet here (shared records).
+  void AddFlagSet(const FlagSet& other);
+
+  FlagPtr Var(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage);
+  FlagPtr BoolVar(bool* p, std::string name, std::string shorthand, bool def, std::string usage);
+  FlagPtr StringVar(std::string* p, std::string name, std::string shorthand, std::string def, std::string usage);
+  FlagPtr IntVar(int64_t* p, std::string name, std::string shorthand, int64_t def, std::string usage);
+  FlagPtr UintVar(uint64_t* p, std::string name, std::string shorthand, uint64_t def, std::string usage);
+  FlagPtr DurationVar(std::chrono::nanoseconds* p, std::string name, std::string shorthand,
+                      std::chrono::nanoseconds def, std::string usage);
+  FlagPtr StringSliceVar(std::vector<std::string>* p, std::string name, std::string shorthand,
+                         std::vector<std::string> def, std::string usage);
+  FlagPtr StringArrayVar(std::vector<std::string>* p, std::string name, std::string shorthand,
+                         std::vector<std::string> def, std::string usage);
+  FlagPtr StringToStringVar(std::map<std::string, std::string>* p, std::string name, std::string shorthand,
+                            std::map<std::string, std::string> def, std::string usage);
+
+  FlagPtr Lookup(std::string_view name) const;
+  FlagPtr ShorthandLookup(std::string_view shorthand) const;
+  // Sets a flag by name as the command line would (marks it changed).
+  Error Set(std::string_view name, std::string_view value);
+  Error SetAnnotation(std::string_view name, std::string key, std::vector<std::string> values);
+  Error MarkHidden(std::string_view name);
+  Error MarkDeprecated(std::string_view name, std::string message);
+
+  // In definition order / sorted by name.
+  const std::vector<FlagPtr>& InOrder() const { return order_; }
+  std::vector<FlagPtr> Sorted() const;
+  void VisitAll(const std::function<void(const FlagPtr&)>& fn) const;  // sorted by name
+  void Visit(const std::function<void(const FlagPtr&)>& fn) const;     // changed ones, sorted
+  bool HasFlags() const { return !order_.empty(); }
+  bool HasAvailableFlags() const;  // any not hidden
+  bool Changed(std::string_view name) const;
+  size_t NFlag() const;  // number of changed flags
+
+  // Parses args: flags are set, everything else (and all after "--") is
+  // collected as positional arguments, in order.
+  Error Parse(const std::vector<std::string>& args);
+  const std::vector<std::string>& Args() const { return args_; }
+  // Position in Args() of the first argument after "--", or -1.
+  int ArgsLenAtDash() const { return argsLenAtDash_; }
+  bool Parsed() const { return parsed_; }
+
+  // Unknown flags are skipped instead of failing the parse.
+  bool ignoreUnknown = false;
+  // Where deprecation notices of used flags are written ("Flag --x has been
+  // deprecated, ..."). Defaults to standard error.
+  std::function<void(const std::string&)> notice;
+
+  // The usage lines of the visible flags, one per flag, aligned:
+  //   "  -c, --config string   Provide path to config file."
+  std::string FlagUsages() const;
+  std::string FlagUsagesWrapped(int cols) const;
+
+ private:
+  std::string name_;
+  std::vector<FlagPtr> order_;
+  std::map<std::string, FlagPtr, std::less<>> byName_;
+  std::map<std::string, FlagPtr, std::less<>> byShort_;
+  std::vector<std::string> args_;
+  int argsLenAtDash_ = -1;
+  bool parsed_ = false;
+};
+
+// Value implementations bound to outside storage (the *Var helpers use them).
+std::shared_ptr<FlagValue> NewBoolValue(bool* p);
+std::shared_ptr<FlagValue> NewStringValue(std::string* p);
+std::shared_ptr<FlagValue> NewIntValue(int64_t* p);
+std::shared_ptr<FlagValue> NewUintValue(uint64_t* p);
+std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p);
+std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p);
+std::shared_ptr<FlagValue> NewStringArrayValue(std::vector<std::string>* p);
+std::shared_ptr<FlagValue> NewStringToStringValue(std::map<std::string, std::string>* p);
+
+// True for a flag whose bare form ("--x") takes no value.
+inline bool IsBoolLike(const Flag& f) { return !f.noOptDefVal.empty(); }
+
+}  // namespace tarvix::command
