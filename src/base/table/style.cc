@@ -1,16 +1,13 @@
 #include "base/table/style.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
 namespace tarvix::table {
 namespace {
-
-const BoxChars kLight = {"┌", "┐", "└", "┘", "┬", "┴", "├", "┤", "┼", "─", "│"};
-const BoxChars kHeavy = {"┏", "┓", "┗", "┛", "┳", "┻", "┣", "┫", "╋", "━", "┃"};
-const BoxChars kDouble = {"╔", "╗", "╚", "╝", "╦", "╩", "╠", "╣", "╬", "═", "║"};
-const BoxChars kRounded = {"╭", "╮", "╰", "╯", "┬", "┴", "├", "┤", "┼", "─", "│"};
 
 Style LineStyle(std::string name, const BoxChars& box) {
   Style s;
@@ -24,35 +21,43 @@ Style LineStyle(std::string name, const BoxChars& box) {
 // background 40 + c, bright background 100 + c.
 enum Color { kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6, kWhite = 7 };
 
+std::string Sgr(int foreground, int background) { return fmt::format("{};{}", foreground, background); }
+
+Style ColourStyle(std::string name, std::string header, std::string row, std::string rowAlternate) {
+  Style s;
+  s.name = std::move(name);
+  s.headerColor = std::move(header);
+  s.rowColor = std::move(row);
+  s.rowAlternateColor = std::move(rowAlternate);
+  return s;
+}
+
 // Dark text: black on a bright background in the accent colour for the
 // header rows; black on bright white and on white for alternate data rows.
 Style DarkOnBright(std::string name, Color accent) {
-  Style s;
-  s.name = std::move(name);
-  s.headerColor = fmt::format("{};{}", 30 + kBlack, 100 + accent);
-  s.rowColor = fmt::format("{};{}", 30 + kBlack, 100 + kWhite);
-  s.rowAlternateColor = fmt::format("{};{}", 30 + kBlack, 40 + kWhite);
-  return s;
+  return ColourStyle(std::move(name), Sgr(30 + kBlack, 100 + accent), Sgr(30 + kBlack, 100 + kWhite),
+                     Sgr(30 + kBlack, 40 + kWhite));
 }
 
 // Bright text on dark backgrounds: the accent colour on dark grey for the
 // header rows; bright white and white on black for alternate data rows.
 Style BrightOnDark(std::string name, Color accent) {
-  Style s;
-  s.name = std::move(name);
-  s.headerColor = fmt::format("{};{}", 90 + accent, 100 + kBlack);
-  s.rowColor = fmt::format("{};{}", 90 + kWhite, 40 + kBlack);
-  s.rowAlternateColor = fmt::format("{};{}", 30 + kWhite, 40 + kBlack);
-  return s;
+  return ColourStyle(std::move(name), Sgr(90 + accent, 100 + kBlack), Sgr(90 + kWhite, 40 + kBlack),
+                     Sgr(30 + kWhite, 40 + kBlack));
 }
 
 std::vector<Style> BuildStyles() {
+  // Corners, joints (top, bottom, left, right, middle), horizontal, vertical.
+  const BoxChars light = {"┌", "┐", "└", "┘", "┬", "┴", "├", "┤", "┼", "─", "│"};
+  const BoxChars heavy = {"┏", "┓", "┗", "┛", "┳", "┻", "┣", "┫", "╋", "━", "┃"};
+  const BoxChars dbl = {"╔", "╗", "╚", "╝", "╦", "╩", "╠", "╣", "╬", "═", "║"};
+  const BoxChars rounded = {"╭", "╮", "╰", "╯", "┬", "┴", "├", "┤", "┼", "─", "│"};
   // The two generic coloured schemes use cyan as their accent.
   return {
-      LineStyle("default", kLight),
-      LineStyle("bold", kHeavy),
-      LineStyle("double", kDouble),
-      LineStyle("rounded", kRounded),
+      LineStyle("default", light),
+      LineStyle("bold", heavy),
+      LineStyle("double", dbl),
+      LineStyle("rounded", rounded),
       DarkOnBright("colored-bright", kCyan),
       BrightOnDark("colored-dark", kCyan),
       DarkOnBright("colored-black-on-blue-white", kBlue),
