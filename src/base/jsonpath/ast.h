@@ -28,11 +28,11 @@ struct Step {
     kFilter,     // [?(...)]: the elements of an array for which the filter holds
   };
   Kind kind = Kind::kField;
-  std::string name;                  // kField
-  int64_t index = 0;                 // kIndex
-  std::optional<int64_t> start, end;  // kSlice
-  int64_t step = 1;                   // kSlice, always > 0
-  std::vector<Step> members;          // kUnion: kField, kWildcard, kIndex or kSlice
+  std::string name;                      // kField
+  int64_t index = 0;                     // kIndex
+  std::optional<int64_t> start, end;     // kSlice
+  int64_t step = 1;                      // kSlice, always > 0
+  std::vector<Step> members;             // kUnion: kField, kWildcard, kIndex or kSlice
   std::shared_ptr<const Filter> filter;  // kFilter
 };
 

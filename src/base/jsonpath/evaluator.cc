@@ -39,7 +39,8 @@ Error NotAnArray(const json& value) {
 Result<bool> Compare(const json& left, ast::CompareOp op, const json& right) {
   if (left.is_null() || right.is_null()) return false;
   if (!(left.is_number() && right.is_number()) && left.type() != right.type()) {
-    return errors::New(fmt::format("cannot compare {} with {}", left.type_name(), right.type_name()));
+    return errors::New(
+        fmt::format("cannot compare {} with {}", left.type_name(), right.type_name()));
   }
   switch (op) {
     case ast::CompareOp::kEq: return left == right;
@@ -47,7 +48,8 @@ Result<bool> Compare(const json& left, ast::CompareOp op, const json& right) {
     default: break;
   }
   if (!left.is_number() && !left.is_string()) {
-    return errors::New(fmt::format("cannot compare {} values with {}", left.type_name(), OpText(op)));
+    return errors::New(
+        fmt::format("cannot compare {} values with {}", left.type_name(), OpText(op)));
   }
   switch (op) {
     case ast::CompareOp::kLt: return left < right;
@@ -73,7 +75,8 @@ void AppendDescendants(const json& top, Values& out) {
 
 class Evaluator {
  public:
-  Evaluator(const json& root, bool allowMissingKeys) : root_(root), allowMissingKeys_(allowMissingKeys) {}
+  Evaluator(const json& root, bool allowMissingKeys)
+      : root_(root), allowMissingKeys_(allowMissingKeys) {}
 
   Error Run(const std::vector<ast::Node>& nodes, const json& current, std::string& out) const {
     for (const ast::Node& node : nodes) {
@@ -149,8 +152,8 @@ class Evaluator {
         }
         if (strict && out.empty()) {
           if (!outOfBounds) return NotAnArray(*notArray);
-          return errors::New(fmt::format("array index out of bounds: index {}, length {}", step.index,
-                                         outOfBounds->size()));
+          return errors::New(fmt::format("array index out of bounds: index {}, length {}",
+                                         step.index, outOfBounds->size()));
         }
         return out;
       }
@@ -166,7 +169,8 @@ class Evaluator {
           };
           const int64_t begin = clamp(step.start.value_or(0));
           const int64_t end = clamp(step.end.value_or(size));
-          for (int64_t i = begin; i < end; i += step.step) out.push_back(&(*v)[static_cast<size_t>(i)]);
+          for (int64_t i = begin; i < end; i += step.step)
+            out.push_back(&(*v)[static_cast<size_t>(i)]);
         }
         if (strict && !sawArray) return NotAnArray(*in.front());
         return out;

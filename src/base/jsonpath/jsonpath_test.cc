@@ -26,8 +26,8 @@ const json& Fixture() {
 struct Case {
   std::string name;
   std::string text;
-  std::string want;      // the output, when wantErr is empty
-  std::string wantErr;   // the execution error
+  std::string want;     // the output, when wantErr is empty
+  std::string wantErr;  // the execution error
   bool allowMissingKeys = false;
 };
 
@@ -143,7 +143,8 @@ TEST(JsonPathTest, Ranges) {
       {"lines", "{range .items[*]}{.metadata.name}{\"\\n\"}{end}", "web-1\nweb-2\ndb-1\n"},
       {"columns", "{range .items[*]}{.metadata.name}{\"\\t\"}{.status.state}{\"\\n\"}{end}",
        "web-1\tRUNNING\nweb-2\tSTOPPED\ndb-1\tRUNNING\n"},
-      {"nested", "{range .items[*]}{.metadata.name}:{range .spec.disks[*]} {.id}={.size_gib}{end};{end}",
+      {"nested",
+       "{range .items[*]}{.metadata.name}:{range .spec.disks[*]} {.id}={.size_gib}{end};{end}",
        "web-1: disk-1=50 disk-2=200;web-2: disk-3=50;db-1:;"},
       {"root inside", "{range .items[*]}[{$.kind}/{@.metadata.name}]{end}",
        "[InstanceList/web-1][InstanceList/web-2][InstanceList/db-1]"},
@@ -159,7 +160,9 @@ TEST(JsonPathTest, OutputForms) {
   RunCases({
       {"newline literal", "{\"\\n\"}", "\n"},
       {"single-quoted literal", "{'single'}", "single"},
-      {"escapes", "{\"\\u00e9\\x41\\101\\\\\\\"'\\t\"}", "\xC3\xA9" "AA\\\"'\t"},
+      {"escapes", "{\"\\u00e9\\x41\\101\\\\\\\"'\\t\"}",
+       "\xC3\xA9"
+       "AA\\\"'\t"},
       {"integer literal", "{42}", "42"},
       {"float literal", "{-1.5}", "-1.5"},
       {"bool literal", "{true}", "true"},
@@ -205,9 +208,12 @@ TEST(JsonPathTest, MissingKeys) {
       {"index of a string", "{.kind[0]}", "", "string is not an array"},
       {"slice of an object", "{.quotas[0:1]}", "", "object is not an array"},
       {"filter of an object", "{.quotas[?(@.x)]}", "", "object is not an array"},
-      {"union member finds nothing", "{.items[0].metadata['name','nope']}", "", "nope is not found"},
-      {"union index past the end", "{.counts[0,9]}", "", "array index out of bounds: index 9, length 6"},
-      {"in one range element", "{range .items[*]}{.metadata.labels.env}{end}", "", "labels is not found"},
+      {"union member finds nothing", "{.items[0].metadata['name','nope']}", "",
+       "nope is not found"},
+      {"union index past the end", "{.counts[0,9]}", "",
+       "array index out of bounds: index 9, length 6"},
+      {"in one range element", "{range .items[*]}{.metadata.labels.env}{end}", "",
+       "labels is not found"},
       {"range over missing", "{range .nope[*]}x{end}", "", "nope is not found"},
 
       {"allowed: missing key", "a{.missing}b", "ab", "", true},
@@ -215,16 +221,20 @@ TEST(JsonPathTest, MissingKeys) {
        "web-1=prod;web-2=staging;db-1=;", "", true},
       {"allowed: index past the end", "[{.counts[6]}]", "[]", "", true},
       {"allowed: index of a string", "[{.kind[0]}]", "[]", "", true},
-      {"allowed: union keeps what it finds", "{.items[0].metadata['nope','name']}", "web-1", "", true},
+      {"allowed: union keeps what it finds", "{.items[0].metadata['nope','name']}", "web-1", "",
+       true},
       {"allowed: range over missing", "{range .nope[*]}x{end}.", ".", "", true},
   });
 }
 
 TEST(JsonPathTest, ComparisonErrors) {
   RunCases({
-      {"number with string", "{.items[?(@.spec.cpu == \"4\")]}", "", "cannot compare number with string"},
-      {"object with number", "{.items[?(@.metadata > 1)]}", "", "cannot compare object with number"},
-      {"ordered bools", "{.items[?(@.status.ready > false)]}", "", "cannot compare boolean values with >"},
+      {"number with string", "{.items[?(@.spec.cpu == \"4\")]}", "",
+       "cannot compare number with string"},
+      {"object with number", "{.items[?(@.metadata > 1)]}", "",
+       "cannot compare object with number"},
+      {"ordered bools", "{.items[?(@.status.ready > false)]}", "",
+       "cannot compare boolean values with >"},
       {"several values", "{.items[?(@.spec.disks[*].id == \"disk-1\")]}", "",
        "can only compare one element at a time"},
   });
@@ -245,7 +255,8 @@ class RecordingWriter : public io::Writer {
 };
 
 TEST(JsonPathTest, ExecuteWritesOnceOrNotAtAll) {
-  Result<Template> t = Template::Parse("names", "{range .items[*]}{.metadata.name}{.spec.preemptible},{end}");
+  Result<Template> t =
+      Template::Parse("names", "{range .items[*]}{.metadata.name}{.spec.preemptible},{end}");
   ASSERT_TRUE(t.ok()) << t.error().Message();
   EXPECT_EQ(t->Name(), "names");
 

@@ -404,7 +404,9 @@ class Parser {
       if (!compare) return errors::New(fmt::format("unrecognized filter operator {}", op));
       filter->op = *compare;
       SkipSpace();
-      if (Peek() == ')') return errors::New(fmt::format("missing right operand of {} in filter", op));
+      if (Peek() == ')') {
+        return errors::New(fmt::format("missing right operand of {} in filter", op));
+      }
       TARVIX_RETURN_IF_ERROR(ParseOperand(filter->right));
       SkipSpace();
       if (Peek() != ')') return Unexpected();
@@ -445,10 +447,13 @@ class Parser {
       case 'r': out += '\r'; return Error();
       case 't': out += '\t'; return Error();
       case 'v': out += '\v'; return Error();
-      case '\\': case '\'': case '"': out += c; return Error();
+      case '\\':
+      case '\'':
+      case '"': out += c; return Error();
       default: break;
     }
-    const Error invalid = errors::New(fmt::format("invalid escape sequence \\{} in quoted string", c));
+    const Error invalid =
+        errors::New(fmt::format("invalid escape sequence \\{} in quoted string", c));
     size_t digits = 0;
     int base = 16;
     if (c == 'x') {

@@ -42,7 +42,8 @@ TEST(JsonPathValueTextTest, StringsRawAloneEscapedInJson) {
       {"string in array escaped, bad UTF-8 replaced", json::array({"a\"b\n\xFF", "\x01"}),
        "[\"a\\\"b\\n\xEF\xBF\xBD\",\"\\u0001\"]"},
       {"non-ASCII kept", json::array({"\xC3\xA9"}), "[\"\xC3\xA9\"]"},
-      {"keys escaped", json::object({{"k\"", json::object({{"x", nullptr}})}}), "{\"k\\\"\":{\"x\":null}}"},
+      {"keys escaped", json::object({{"k\"", json::object({{"x", nullptr}})}}),
+       "{\"k\\\"\":{\"x\":null}}"},
   };
   for (const TextCase& c : cases) {
     std::string got;
