@@ -237,6 +237,8 @@ TEST(JsonPathTest, ComparisonErrors) {
        "cannot compare boolean values with >"},
       {"several values", "{.items[?(@.spec.disks[*].id == \"disk-1\")]}", "",
        "can only compare one element at a time"},
+      {"still an error with missing keys allowed", "{.items[?(@.spec.cpu == \"4\")]}", "",
+       "cannot compare number with string", true},
   });
 }
 
