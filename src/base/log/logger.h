@@ -28,12 +28,8 @@ class Logger {
 
   template <class... A>
   void Log(Level level, std::string_view msg, A&&... attrs) const {
-    static_assert((std::is_convertible_v<A, Attr> && ...), "log attributes are log::Attr values");
     if (!handler_->Enabled(level)) return;
-    std::vector<Attr> list;
-    list.reserve(sizeof...(A));
-    (list.push_back(std::forward<A>(attrs)), ...);
-    emit(level, msg, std::move(list));
+    emit(level, msg, attrList(std::forward<A>(attrs)...));
   }
   void LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs) const;
 
@@ -57,17 +53,22 @@ class Logger {
   // A logger whose records all carry attrs.
   template <class... A>
   Logger With(A&&... attrs) const {
-    static_assert((std::is_convertible_v<A, Attr> && ...), "log attributes are log::Attr values");
-    std::vector<Attr> list;
-    list.reserve(sizeof...(A));
-    (list.push_back(std::forward<A>(attrs)), ...);
-    return WithAttrs(std::move(list));
+    return WithAttrs(attrList(std::forward<A>(attrs)...));
   }
   Logger WithAttrs(std::vector<Attr> attrs) const;
 
   const std::shared_ptr<Handler>& handler() const { return handler_; }
 
  private:
+  template <class... A>
+  static std::vector<Attr> attrList(A&&... attrs) {
+    static_assert((std::is_convertible_v<A, Attr> && ...), "log attributes are log::Attr values");
+    std::vector<Attr> list;
+    list.reserve(sizeof...(A));
+    (list.push_back(std::forward<A>(attrs)), ...);
+    return list;
+  }
+
   // Stamps the time and hands the record over; a handler's write error has
   // nowhere to go and is dropped (handlers report it their own way).
   void emit(Level level, std::string_view msg, std::vector<Attr> attrs) const;
