@@ -7,16 +7,11 @@
 #include <cstdlib>
 
 #include "base/io/io.h"
+#include "cli/command/internal.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
 namespace {
-
-[[noreturn]] void abortMalformed(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 // The value name shown after the flag in help ("string", "int", ...); bools
 // show none.
@@ -116,15 +111,15 @@ void FlagSet::SetNormalizeFunc(NormalizeFunc fn) {
 void FlagSet::AddFlag(FlagPtr flag) {
   std::string normal = NormalizeName(flag->name);
   if (byName_.count(normal) > 0) {
-    abortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
+    AbortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
   }
   if (flag->shorthand.size() > 1) {
-    abortMalformed(fmt::format("{} shorthand is more than one character", Quote(flag->shorthand)));
+    AbortMalformed(fmt::format("{} shorthand is more than one character", Quote(flag->shorthand)));
   }
   if (!flag->shorthand.empty()) {
     auto it = byShort_.find(flag->shorthand);
     if (it != byShort_.end()) {
-      abortMalformed(fmt::format("unable to redefine {} shorthand in {} flag set: it's already used for {} flag",
+      AbortMalformed(fmt::format("unable to redefine {} shorthand in {} flag set: it's already used for {} flag",
                                  Quote(flag->shorthand), Quote(name_), Quote(it->second->name)));
     }
   }

@@ -30,6 +30,9 @@ class FlagValue {
   virtual std::optional<std::vector<std::string>> PossibleValuesSet() const { return std::nullopt; }
 };
 
+// A flag's value completion; defined and filled by the command layer.
+struct FlagCompletion;
+
 // One flag. Flag records are shared (an alias command shares its original's
 // flags), so they are held by shared_ptr.
 struct Flag {
@@ -44,6 +47,9 @@ struct Flag {
   std::string deprecated;  // non-empty: deprecated, with this message
   std::string shorthandDeprecated;
   std::map<std::string, std::vector<std::string>> annotations;
+  // Registered with Command::RegisterFlagCompletionFunc; travels with the
+  // record, so every command sharing the flag completes it alike.
+  std::shared_ptr<FlagCompletion> completion;
 };
 using FlagPtr = std::shared_ptr<Flag>;
 
