@@ -285,7 +285,8 @@ FlagSet Command::InheritedFlags() {
 FlagSet Command::LocalNonPersistentFlags() {
   FlagSet out(Name());
   FlagSet& persistent = PersistentFlags();
-  for (const FlagPtr& f : LocalFlags().InOrder()) {
+  const FlagSet local = LocalFlags();
+  for (const FlagPtr& f : local.InOrder()) {
     if (!persistent.Lookup(f->name)) out.AddFlag(f);
   }
   return out;

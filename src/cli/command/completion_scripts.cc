@@ -193,7 +193,7 @@ function __@FN@_prepare
     end
 
     # "--flag=va": fish replaces the whole word, so put the flag back.
-    set -l prefix
+    set -l prefix ''
     string match -q -- '-*=*' $cur; and set prefix (string replace -r '=.*' '=' -- $cur)
     for line in $out
         test -n "$line"; and set -a __@FN@_comps $prefix$line
