@@ -134,6 +134,9 @@ TEST(CommandFlags, LocalFlagShadowsInheritedOne) {
 
 TEST(CommandFlags, OwnFlagsHoldNoInheritedOnesBeforeParsing) {
   Tree t;
+  (void)t.get->LocalFlags();
+  (void)t.get->InheritedFlags();
+  (void)t.get->UseLine();
   EXPECT_EQ(t.get->Flags().Lookup("format"), nullptr);
   EXPECT_NE(t.get->Flag("format"), nullptr);
 }
