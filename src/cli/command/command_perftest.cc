@@ -75,5 +75,7 @@ int main() {
   std::printf("  build:            %.3f ms\n", build / rounds);
   std::printf("  find+parse+run:   %.3f ms\n", run / rounds);
   std::printf("  help of a group:  %.3f ms\n", help / rounds);
+  std::printf("sizeof(Command) = %zu, sizeof(Flag) = %zu, sizeof(FlagSet) = %zu bytes\n", sizeof(Command),
+              sizeof(Flag), sizeof(FlagSet));
   return 0;
 }
