@@ -106,6 +106,16 @@ TEST(CompletionProtocol, Outputs) {
   }
 }
 
+TEST(CompletionProtocol, DeprecationNoticesStayOffTheCandidates) {
+  CompletionTree t;
+  ASSERT_FALSE(t.root->PersistentFlags().MarkDeprecated("debug", "always on"));
+  Outcome o = Execute(*t.root, {"__completeNoDesc", "compute", "instance", "get", "--debug", "--d"});
+  EXPECT_EQ(o.out, ":4\n");  // deprecated flags are not offered either
+  EXPECT_EQ(o.errText,
+            "Flag --debug has been deprecated, always on\n"
+            "Completion ended with directive: ShellCompDirectiveNoFileComp\n");
+}
+
 TEST(CompletionProtocol, RequiredAndExclusiveFlags) {
   struct Case {
     std::string name;
