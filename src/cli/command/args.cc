@@ -5,6 +5,7 @@
 
 #include "cli/command/command.h"
 #include "cli/command/internal.h"
+#include "base/text/quote.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -12,7 +13,7 @@ namespace tarvix::command {
 PositionalArgs NoArgs() {
   return [](Command& cmd, const Args& args) -> Error {
     if (args.empty()) return nullptr;
-    return errors::New(fmt::format("unknown command {} for {}", Quote(args[0]), Quote(cmd.CommandPath())));
+    return errors::New(fmt::format("unknown command {} for {}", text::Quote(args[0]), text::Quote(cmd.CommandPath())));
   };
 }
 
@@ -59,7 +60,7 @@ PositionalArgs OnlyValidArgs() {
     for (const std::string& a : args) {
       if (std::find(valid.begin(), valid.end(), a) == valid.end()) {
         return errors::New(
-            fmt::format("invalid argument {} for {}{}", Quote(a), Quote(cmd.CommandPath()), DidYouMean(cmd, args[0])));
+            fmt::format("invalid argument {} for {}{}", text::Quote(a), text::Quote(cmd.CommandPath()), DidYouMean(cmd, args[0])));
       }
     }
     return nullptr;

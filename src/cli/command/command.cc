@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cli/command/internal.h"
+#include "base/text/quote.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -144,8 +145,8 @@ void Command::ResetInitializersForTest() {
 // ---------------------------------------------------------------- tree
 
 void Command::AddCommand(CommandPtr child) {
-  if (!child) AbortMalformed(fmt::format("nil command added to {}", Quote(CommandPath())));
-  if (child.get() == this) AbortMalformed(fmt::format("command {} can't be a child of itself", Quote(Name())));
+  if (!child) AbortMalformed(fmt::format("nil command added to {}", text::Quote(CommandPath())));
+  if (child.get() == this) AbortMalformed(fmt::format("command {} can't be a child of itself", text::Quote(Name())));
   child->parent_ = this;
   children_.push_back(std::move(child));
   childrenSorted_ = false;
@@ -389,7 +390,7 @@ void Command::MarkFlagsMutuallyExclusive(const std::vector<std::string>& names) 
     FlagPtr f = Flags().Lookup(name);
     if (!f) {
       AbortMalformed(fmt::format("failed to find flag {} and mark it as being in a mutually exclusive flag group",
-                                 Quote(name)));
+                                 text::Quote(name)));
     }
     f->annotations[kMutuallyExclusiveAnnotation].push_back(group);
   }
@@ -527,7 +528,7 @@ std::tuple<Command*, Args, Error> Command::Find(const Args& a) {
     Args words = cmd->stripFlags(rest);
     if (cmd->HasSubCommands() && !cmd->HasParent() && !words.empty()) {
       return {cmd, rest,
-              errors::New(fmt::format("unknown command {} for {}{}", Quote(words[0]), Quote(cmd->CommandPath()),
+              errors::New(fmt::format("unknown command {} for {}{}", text::Quote(words[0]), text::Quote(cmd->CommandPath()),
                                       DidYouMean(*cmd, words[0])))};
     }
   }
@@ -588,7 +589,7 @@ void Command::initDefaultVersionFlag() {
 }
 
 Error Command::execute(const Args& a) {
-  if (!deprecated.empty()) Print(fmt::format("Command {} is deprecated, {}\n", Quote(Name()), deprecated));
+  if (!deprecated.empty()) Print(fmt::format("Command {} is deprecated, {}\n", text::Quote(Name()), deprecated));
   InitDefaultHelpFlag();
   initDefaultVersionFlag();
   if (Error err = ParseFlags(a)) return GetFlagErrorFunc()(*this, err);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/text/quote.h"
 #include "cli/command/command.h"
 
 using namespace tarvix::command;

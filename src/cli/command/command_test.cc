@@ -1,3 +1,4 @@
+#include "base/text/quote.h"
 #include "cli/command/command.h"
 
 #include <gtest/gtest.h>

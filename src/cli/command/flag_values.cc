@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <limits>
 
-#include "cli/command/duration.h"
+#include "base/text/duration.h"
 #include "cli/command/flags.h"
+#include "base/text/quote.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
 namespace {
 
-Error syntaxError(std::string_view text) { return errors::New(fmt::format("parsing {}: invalid syntax", Quote(text))); }
-Error rangeError(std::string_view text) { return errors::New(fmt::format("parsing {}: value out of range", Quote(text))); }
+Error syntaxError(std::string_view text) { return errors::New(fmt::format("parsing {}: invalid syntax", text::Quote(text))); }
+Error rangeError(std::string_view text) { return errors::New(fmt::format("parsing {}: value out of range", text::Quote(text))); }
 
 // Parses an unsigned magnitude with an optional base prefix (0x, 0o, 0b, or a
 // leading 0 for octal) and "_" between digits, as integer literals are written.
@@ -229,9 +230,9 @@ class UintValue : public FlagValue {
 class DurationValue : public FlagValue {
  public:
   explicit DurationValue(std::chrono::nanoseconds* p) : p_(p) {}
-  std::string String() const override { return FormatDuration(*p_); }
+  std::string String() const override { return text::FormatDuration(*p_); }
   Error Set(std::string_view text) override {
-    auto v = ParseDuration(text);
+    auto v = text::ParseDuration(text);
     if (!v.ok()) return v.error();
     *p_ = *v;
     return nullptr;

@@ -8,6 +8,7 @@
 
 #include "base/io/io.h"
 #include "cli/command/internal.h"
+#include "base/text/quote.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -114,13 +115,13 @@ void FlagSet::AddFlag(FlagPtr flag) {
     AbortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
   }
   if (flag->shorthand.size() > 1) {
-    AbortMalformed(fmt::format("{} shorthand is more than one character", Quote(flag->shorthand)));
+    AbortMalformed(fmt::format("{} shorthand is more than one character", text::Quote(flag->shorthand)));
   }
   if (!flag->shorthand.empty()) {
     auto it = byShort_.find(flag->shorthand);
     if (it != byShort_.end()) {
       AbortMalformed(fmt::format("unable to redefine {} shorthand in {} flag set: it's already used for {} flag",
-                                 Quote(flag->shorthand), Quote(name_), Quote(it->second->name)));
+                                 text::Quote(flag->shorthand), text::Quote(name_), text::Quote(it->second->name)));
     }
   }
   flag->name = normal;
@@ -209,7 +210,7 @@ void FlagSet::emitNotice(const std::string& line) const {
 Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
   if (Error err = flag->value->Set(value)) {
     return errors::WithMessage(
-        err, fmt::format("invalid argument {} for {} flag: {}", Quote(value), Quote(FlagDisplayName(*flag)),
+        err, fmt::format("invalid argument {} for {} flag: {}", text::Quote(value), text::Quote(FlagDisplayName(*flag)),
                          err.Message()));
   }
   flag->changed = true;
@@ -234,15 +235,15 @@ Error FlagSet::SetAnnotation(std::string_view name, std::string key, std::vector
 
 Error FlagSet::MarkHidden(std::string_view name) {
   FlagPtr flag = Lookup(name);
-  if (!flag) return errors::New(fmt::format("flag {} does not exist", Quote(name)));
+  if (!flag) return errors::New(fmt::format("flag {} does not exist", text::Quote(name)));
   flag->hidden = true;
   return nullptr;
 }
 
 Error FlagSet::MarkDeprecated(std::string_view name, std::string message) {
   FlagPtr flag = Lookup(name);
-  if (!flag) return errors::New(fmt::format("flag {} does not exist", Quote(name)));
-  if (message.empty()) return errors::New(fmt::format("deprecated message for flag {} must be set", Quote(name)));
+  if (!flag) return errors::New(fmt::format("flag {} does not exist", text::Quote(name)));
+  if (message.empty()) return errors::New(fmt::format("deprecated message for flag {} must be set", text::Quote(name)));
   flag->deprecated = std::move(message);
   flag->hidden = true;
   return nullptr;
@@ -408,7 +409,7 @@ std::string FlagSet::FlagUsagesWrapped(int cols) const {
     line.usage = f->usage;
     if (!defaultIsZero(*f)) {
       if (f->value->Type() == "string") {
-        line.usage += fmt::format(" (default {})", Quote(f->defValue));
+        line.usage += fmt::format(" (default {})", text::Quote(f->defValue));
       } else {
         line.usage += fmt::format(" (default {})", f->defValue);
       }

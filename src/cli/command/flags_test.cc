@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command/duration.h"
+#include "base/text/duration.h"
 
 namespace tarvix::command {
 namespace {
@@ -89,7 +89,7 @@ TEST(FlagSetParse, Table) {
       {"int out of range", {"--count=9223372036854775808"},
        "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: parsing \"9223372036854775808\": value out of range"},
       {"uint negative", {"--size=-1"}, "invalid argument \"-1\" for \"--size\" flag: parsing \"-1\": invalid syntax"},
-      {"invalid duration", {"--timeout=5"}, "invalid argument \"5\" for \"--timeout\" flag: missing unit in duration \"5\""},
+      {"invalid duration", {"--timeout=5"}, "invalid argument \"5\" for \"--timeout\" flag: time: missing unit in duration \"5\""},
       {"map without =", {"--label", "x"}, "invalid argument \"x\" for \"-l, --label\" flag: x must be formatted as key=value"},
       {"value quoted in message", {"--count", "a\nb"},
        "invalid argument \"a\\nb\" for \"-c, --count\" flag: parsing \"a\\nb\": invalid syntax"},
@@ -215,47 +215,6 @@ TEST(FlagSet, FlagUsagesWrapped) {
   EXPECT_EQ(fs.FlagUsagesWrapped(60),
             "      --name string   one two three four five six\n"
             "                      seven eight nine ten eleven twelve\n");
-}
-
-TEST(Duration, ParseAndFormat) {
-  struct Case {
-    std::string text;
-    int64_t ns;
-    std::string formatted;
-  };
-  const Case cases[] = {
-      {"0", 0, "0s"},
-      {"1m", 60'000'000'000, "1m0s"},
-      {"15m", 900'000'000'000, "15m0s"},
-      {"20s", 20'000'000'000, "20s"},
-      {"300ms", 300'000'000, "300ms"},
-      {"1.5h", 5'400'000'000'000, "1h30m0s"},
-      {"2h45m", 9'900'000'000'000, "2h45m0s"},
-      {"1.5s", 1'500'000'000, "1.5s"},
-      {"10us", 10'000, "10\xC2\xB5s"},
-      {"10\xC2\xB5s", 10'000, "10\xC2\xB5s"},
-      {"7ns", 7, "7ns"},
-      {"-1m30s", -90'000'000'000, "-1m30s"},
-      {"+.5s", 500'000'000, "500ms"},
-  };
-  for (const Case& c : cases) {
-    auto d = ParseDuration(c.text);
-    ASSERT_TRUE(d.ok()) << c.text << ": " << d.error().Message();
-    EXPECT_EQ(d->count(), c.ns) << c.text;
-    EXPECT_EQ(FormatDuration(*d), c.formatted) << c.text;
-  }
-  struct Bad {
-    std::string text, err;
-  };
-  const Bad bad[] = {
-      {"", "invalid duration \"\""},
-      {"1", "missing unit in duration \"1\""},
-      {"1x", "unknown unit \"x\" in duration \"1x\""},
-      {".s", "invalid duration \".s\""},
-      {"h", "invalid duration \"h\""},
-      {"9999999999h", "invalid duration \"9999999999h\""},
-  };
-  for (const Bad& b : bad) EXPECT_EQ(ParseDuration(b.text).error().Message(), b.err) << b.text;
 }
 
 }  // namespace

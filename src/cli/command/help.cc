@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/command/command.h"
+#include "base/text/quote.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -137,7 +138,7 @@ void Command::InitDefaultHelpCmd() {
       auto [cmd, rest, err] = c.Root()->Find(args);
       if (!cmd || err) {
         std::vector<std::string> quoted;
-        for (const std::string& a : args) quoted.push_back(BackQuote(a));
+        for (const std::string& a : args) quoted.push_back(text::QuoteBackquote(a));
         c.Print(fmt::format("Unknown help topic {}\n", BracketList(quoted)));
         (void)c.Root()->Usage();
         return;

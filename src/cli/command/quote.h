@@ -1,19 +1,13 @@
-// Quoting of user-supplied text in messages: control characters are escaped
-// so that a typed argument can never write terminal controls into an error.
+// Small quoting helpers for messages; text is quoted with text::Quote.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tarvix::command {
 
-// "text" with \" \\ and control characters escaped (\n, \t, \x1b, ...).
-std::string Quote(std::string_view s);
-// 'c' for one byte, escaped like Quote.
+// 'c' for one byte, escaped as text::Quote escapes it.
 std::string QuoteChar(char c);
-// `text` when it holds no backquote or control character, else Quote(text).
-std::string BackQuote(std::string_view s);
 // [a b c]: the words joined by blanks in brackets.
 std::string BracketList(const std::vector<std::string>& words);
 
