@@ -130,6 +130,24 @@ TEST_F(TarvixE2E, VersionCommand) {
   EXPECT_EQ(hook.out + hook.err, "");
 }
 
+TEST_F(TarvixE2E, FailedOutputWritesAreInternalErrors) {
+  ProcessOptions full;
+  full.args = {"version"};
+  full.env = IsolatedEnv(home_);
+  full.stdoutPath = "/dev/full";
+  auto r = RunProcess(TarvixBinary(), full);
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(firstLine(r.err), "Error: write: No space left on device");
+
+  ProcessOptions closed = full;
+  closed.stdoutPath.clear();
+  closed.stdoutClosedPipe = true;
+  r = RunProcess(TarvixBinary(), closed);
+  EXPECT_EQ(r.exitCode, 5) << "the output did not reach its reader";
+  EXPECT_EQ(r.signal, 0) << "a closed pipe must not kill the process";
+  EXPECT_EQ(r.err, "") << "a reader that went away is not reported";
+}
+
 TEST_F(TarvixE2E, LogFilesAreWrittenRotatedAndSkippedForHelp) {
   std::string cfgDir = home_ + "/cfg";
   std::string cfg = cfgDir + "/my.yaml";

@@ -25,7 +25,16 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  int deadPipe[2] = {-1, -1};
+  if (!options.stdoutPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else if (options.stdoutClosedPipe) {
+    if (pipe2(deadPipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    close(deadPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, deadPipe[1], 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
@@ -43,6 +52,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (deadPipe[1] >= 0) close(deadPipe[1]);
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);

@@ -22,6 +22,11 @@ struct ProcessOptions {
   std::string stdinData;
   std::string workDir;
   int timeoutSeconds = 60;
+  // Standard output goes to this file instead of being captured
+  // ("/dev/full" for a full disk).
+  std::string stdoutPath;
+  // Standard output is a pipe whose reader has already gone.
+  bool stdoutClosedPipe = false;
 };
 
 ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);
