@@ -17,13 +17,9 @@ using google::protobuf::Message;
 using mask::Mask;
 using mask::MaskPtr;
 
-Error prefixed(const Error& cause, const std::string& prefix) {
-  return errors::WithMessage(cause, prefix + ": " + cause.Message());
-}
-
 Error subMask(const Mask* m, const std::string& key, const std::string& at, MaskPtr& out) {
-  auto sub = mask::GetSubMask(m, key);
-  if (!sub) return prefixed(errors::Wrap(sub.error(), "couldn't get full field mask"), at);
+  auto sub = internal::SubMaskAt(m, key, at);
+  if (!sub) return sub.error();
   out = std::move(*sub);
   return nullptr;
 }
@@ -46,7 +42,7 @@ Error filterList(Message* message, const FieldDescriptor* f, const Mask& s, bool
     selected[static_cast<size_t>(i)] = true;
     if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       if (Error err = filterMessage(r->MutableRepeatedMessage(message, f, i), t.get(), reduce, depth)) {
-        return prefixed(err, at);
+        return errors::Wrap(err, at);
       }
     }
   }
@@ -71,7 +67,7 @@ Error filterMap(Message* message, const FieldDescriptor* f, const Mask& s, bool 
     keep[static_cast<size_t>(i)] = true;
     if (valueField->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       Message* value = entry->GetReflection()->MutableMessage(entry, valueField);
-      if (Error err = filterMessage(value, t.get(), reduce, depth)) failure = prefixed(err, at);
+      if (Error err = filterMessage(value, t.get(), reduce, depth)) failure = errors::Wrap(err, at);
     }
   }
   if (failure) return failure;
@@ -103,7 +99,7 @@ Error filterMessage(Message* message, const Mask* m, bool reduce, int depth) {
       TARVIX_RETURN_IF_ERROR(filterList(message, f, *s, reduce, depth + 1));
     } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       if (Error err = filterMessage(r->MutableMessage(message, f), s.get(), reduce, depth + 1)) {
-        return prefixed(err, f->name());
+        return errors::Wrap(err, f->name());
       }
     }
   }

@@ -58,6 +58,15 @@ TEST(FilterTest, Table) {
   }
 }
 
+TEST(FilterTest, MaskErrorsNameTheElement) {
+  mask::MaskPtr m = M("items.*.x");
+  m->FieldParts["items"]->FieldParts["1"] = mask::testing::Chain(1000);
+  Resource r = P(kFull);
+  Error err = FilterWithSelectMaskAndReduceLists(&r, m.get(), true);
+  EXPECT_EQ(err.Message(), "items[1]: couldn't get full field mask: failed to copy key mask: " +
+                               mask::testing::ChainPrefix(0, 1000, ": ") + "recursion too deep");
+}
+
 TEST(FilterTest, DepthLimit) {
   std::vector<mask::FieldKey> keys(1000, "child");
   mask::MaskPtr deepMask = mask::FieldPath(keys).ToMask();

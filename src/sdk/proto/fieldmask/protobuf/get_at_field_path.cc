@@ -15,10 +15,6 @@ namespace {
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
-Error prefixed(const Error& cause, const std::string& prefix) {
-  return errors::WithMessage(cause, prefix + ": " + cause.Message());
-}
-
 Value singular(const Message& m, const FieldDescriptor* f) {
   const auto* r = m.GetReflection();
   if (f->is_map()) return MapRef{&m, f};
@@ -78,15 +74,15 @@ FieldPathValue inList(const Message& m, const FieldDescriptor* f, const mask::Fi
     return {{}, nullptr, errors::New(fmt::format("{}.{}: failed to convert to list index", name, text))};
   }
   int size = m.GetReflection()->FieldSize(m, f);
-  if (index < 0 || index >= size) return {{}, nullptr, prefixed(ErrOutOfListBounds(), fmt::format("{}[{}]", name, index))};
+  if (index < 0 || index >= size) return {{}, nullptr, errors::Wrap(ErrOutOfListBounds(), fmt::format("{}[{}]", name, index))};
   int i = static_cast<int>(index);
   std::string at = fmt::format("{}[{}]", name, i);
   if (path.size() == 2) return {element(m, f, i), f, nullptr};
   if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
-    return {element(m, f, i), f, prefixed(ErrBasicTypeInTheMiddle(), at)};
+    return {element(m, f, i), f, errors::Wrap(ErrBasicTypeInTheMiddle(), at)};
   }
   FieldPathValue found = lookup(m.GetReflection()->GetRepeatedMessage(m, f, i), rest(path, 2), depth + 1);
-  if (found.error) found.error = prefixed(found.error, at);
+  if (found.error) found.error = errors::Wrap(found.error, at);
   return found;
 }
 
@@ -96,7 +92,7 @@ FieldPathValue inMap(const Message& m, const FieldDescriptor* f, const mask::Fie
   const FieldDescriptor* keyField = f->message_type()->map_key();
   const FieldDescriptor* valueField = f->message_type()->map_value();
   auto key = MapKeyFromFieldKey(text, keyField);
-  if (!key) return {{}, nullptr, prefixed(errors::Wrap(key.error(), "failed to convert to map key"), name + "." + text)};
+  if (!key) return {{}, nullptr, errors::Wrap(errors::Wrap(key.error(), "failed to convert to map key"), name + "." + text)};
   const auto* r = m.GetReflection();
   const Message* entry = nullptr;
   for (int i = 0, n = r->FieldSize(m, f); i < n && entry == nullptr; ++i) {
@@ -105,13 +101,13 @@ FieldPathValue inMap(const Message& m, const FieldDescriptor* f, const mask::Fie
   }
   bool messages = valueField->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE;
   if (entry == nullptr && (path.size() == 2 || messages)) {
-    return {{}, valueField, prefixed(ErrFieldNameNotFound(), name + "[" + text + "]")};
+    return {{}, valueField, errors::Wrap(ErrFieldNameNotFound(), name + "[" + text + "]")};
   }
   Value value = entry ? singular(*entry, valueField) : Value();
   if (path.size() == 2) return {value, valueField, nullptr};
-  if (!messages) return {value, valueField, prefixed(ErrBasicTypeInTheMiddle(), name + "[" + text + "]")};
+  if (!messages) return {value, valueField, errors::Wrap(ErrBasicTypeInTheMiddle(), name + "[" + text + "]")};
   FieldPathValue found = lookup(entry->GetReflection()->GetMessage(*entry, valueField), rest(path, 2), depth + 1);
-  if (found.error) found.error = prefixed(found.error, name + "[" + MapKeyToFieldKey(*entry) + "]");
+  if (found.error) found.error = errors::Wrap(found.error, name + "[" + MapKeyToFieldKey(*entry) + "]");
   return found;
 }
 
@@ -124,7 +120,7 @@ FieldPathValue lookup(const Message& m, const mask::FieldPath& path, int depth) 
   const FieldDescriptor* f = descriptor->FindFieldByName(key);
   if (f == nullptr) {
     const auto* oneof = descriptor->FindOneofByName(key);
-    if (oneof == nullptr) return {{}, nullptr, prefixed(ErrFieldNameNotFound(), key)};
+    if (oneof == nullptr) return {{}, nullptr, errors::Wrap(ErrFieldNameNotFound(), key)};
     f = r->GetOneofFieldDescriptor(m, oneof);
     if (f == nullptr) return {};
   }
@@ -139,10 +135,10 @@ FieldPathValue lookup(const Message& m, const mask::FieldPath& path, int depth) 
     // A message member named through its oneof descends like a field named
     // directly.
     FieldPathValue found = lookup(r->GetMessage(m, f), rest(path, 1), depth + 1);
-    if (found.error) found.error = prefixed(found.error, key);
+    if (found.error) found.error = errors::Wrap(found.error, key);
     return found;
   }
-  return {singular(m, f), f, prefixed(ErrBasicTypeInTheMiddle(), key)};
+  return {singular(m, f), f, errors::Wrap(ErrBasicTypeInTheMiddle(), key)};
 }
 
 }  // namespace

@@ -19,10 +19,6 @@ using google::protobuf::Message;
 using mask::Mask;
 using mask::MaskPtr;
 
-Error prefixed(const Error& cause, const std::string& prefix) {
-  return errors::WithMessage(cause, prefix + ": " + cause.Message());
-}
-
 const char* kindName(const FieldDescriptor* f) { return FieldDescriptor::TypeName(f->type()); }
 
 // A mask entry under the oneof's name names every member.
@@ -30,7 +26,7 @@ Error oneofMask(const Mask* m, const FieldDescriptor* field, MaskPtr& sub) {
   const auto* oneof = field->containing_oneof();
   if (sub || oneof == nullptr) return nullptr;
   auto viaOneof = mask::GetSubMask(m, oneof->name());
-  if (!viaOneof) return prefixed(errors::Wrap(viaOneof.error(), "couldn't get full oneof mask"), oneof->name());
+  if (!viaOneof) return errors::Wrap(errors::Wrap(viaOneof.error(), "couldn't get full oneof mask"), oneof->name());
   if (*viaOneof) sub = mask::New();
   return nullptr;
 }
@@ -53,17 +49,17 @@ Error patchList(Message* data, const FieldDescriptor* f, const Message& patch, c
   int dataSize = dr->FieldSize(*data, f);
   for (int i = 0; i < dataSize; ++i) {
     std::string at = fmt::format("{}[{}]", name, i);
-    auto elementMask = mask::GetSubMask(sub, std::to_string(i));
-    if (!elementMask) return prefixed(errors::Wrap(elementMask.error(), "couldn't get full field mask"), at);
+    auto elementMask = internal::SubMaskAt(sub, std::to_string(i), at);
+    if (!elementMask) return elementMask.error();
     Error err = patchMessage(dr->MutableRepeatedMessage(data, f, i), pr->GetRepeatedMessage(patch, g, i),
                              elementMask->get(), depth + 1);
-    if (err) return prefixed(err, at);
+    if (err) return errors::Wrap(err, at);
   }
   for (int i = dataSize; i < patchSize; ++i) {
     Message* element = dr->AddMessage(data, f);
     if (Error err = patchMessage(element, pr->GetRepeatedMessage(patch, g, i), nullptr, depth + 1)) {
       dr->RemoveLast(data, f);
-      return prefixed(err, fmt::format("{}[{}]", name, i));
+      return errors::Wrap(err, fmt::format("{}[{}]", name, i));
     }
   }
   return nullptr;
@@ -116,12 +112,12 @@ Error patchMap(Message* data, const FieldDescriptor* f, const Message& patch, co
     present[key] = true;
     mask::FieldKey keyText = MapKeyToFieldKey(*entry);
     std::string at = name + "[" + keyText + "]";
-    auto valueMask = mask::GetSubMask(sub, keyText);
-    if (!valueMask) return prefixed(errors::Wrap(valueMask.error(), "couldn't get full field mask"), at);
+    auto valueMask = internal::SubMaskAt(sub, keyText, at);
+    if (!valueMask) return valueMask.error();
     const Message& from = *it->second;
     Error err = patchMessage(entry->GetReflection()->MutableMessage(entry, dataValue),
                              from.GetReflection()->GetMessage(from, patchValue), valueMask->get(), depth + 1);
-    if (err) return prefixed(err, at);
+    if (err) return errors::Wrap(err, at);
   }
   internal::KeepElements(data, f, keep);
   for (const auto& [key, from] : patchEntries) {
@@ -132,7 +128,7 @@ Error patchMap(Message* data, const FieldDescriptor* f, const Message& patch, co
                              from->GetReflection()->GetMessage(*from, patchValue), nullptr, depth + 1);
     if (err) {
       dr->RemoveLast(data, f);
-      return prefixed(err, name + "[" + MapKeyToFieldKey(*from) + "]");
+      return errors::Wrap(err, name + "[" + MapKeyToFieldKey(*from) + "]");
     }
   }
   return nullptr;
@@ -147,8 +143,8 @@ Error patchMessage(Message* data, const Message& patch, const Mask* m, int depth
   for (int i = 0; i < descriptor->field_count(); ++i) {
     const FieldDescriptor* f = descriptor->field(i);
     const std::string& name = f->name();
-    auto found = mask::GetSubMask(m, name);
-    if (!found) return prefixed(errors::Wrap(found.error(), "couldn't get full field mask"), name);
+    auto found = internal::SubMaskAt(m, name, name);
+    if (!found) return found.error();
     MaskPtr sub = std::move(*found);
     TARVIX_RETURN_IF_ERROR(oneofMask(m, f, sub));
     bool keep = IsOutputOnlyField(f);
@@ -175,7 +171,7 @@ Error patchMessage(Message* data, const Message& patch, const Mask* m, int depth
       return errors::New(name + ": patch field is repeated while data field is not");
     } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       Error err = patchMessage(dr->MutableMessage(data, f), pr->GetMessage(patch, g), sub.get(), depth + 1);
-      if (err) return prefixed(err, name);
+      if (err) return errors::Wrap(err, name);
     } else if (!(internal::EqualsDefault(patch, g) && !sub && !g->has_presence())) {
       internal::CopyScalar(data, f, patch, g);
     }

@@ -116,6 +116,17 @@ TEST(PatchTest, PatchOfAnotherType) {
   }
 }
 
+TEST(PatchTest, MaskErrorsNameTheField) {
+  // Uniting spec's entry with the wildcard copies a chain that is too deep.
+  mask::MaskPtr m = M("*.x");
+  m->FieldParts["spec"] = mask::testing::Chain(1000);
+  Resource data;
+  Error err = PatchWithResetMask(&data, P(R"(name: "n")"), m.get());
+  EXPECT_EQ(err.Message(), "spec: couldn't get full field mask: failed to copy key mask: " +
+                               mask::testing::ChainPrefix(0, 1000, ": ") + "recursion too deep");
+  EXPECT_EQ(data.name(), "n") << "fields before the failing one keep their new values";
+}
+
 TEST(PatchTest, DepthLimit) {
   Resource data = testing::Nested(999);
   Resource patch = testing::Nested(999);

@@ -7,6 +7,12 @@
 
 namespace tarvix::fieldmask::internal {
 
+Result<mask::MaskPtr> SubMaskAt(const mask::Mask* m, const std::string& key, const std::string& at) {
+  auto sub = mask::GetSubMask(m, key);
+  if (!sub) return errors::Wrap(errors::Wrap(sub.error(), "couldn't get full field mask"), at);
+  return sub;
+}
+
 bool IsSet(const Message& m, const FieldDescriptor* f) {
   const auto* r = m.GetReflection();
   return f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f);

@@ -2,7 +2,11 @@
 // use outside this library).
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "base/errors/errors.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -13,6 +17,10 @@ namespace tarvix::fieldmask::internal {
 
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
+
+// The effective sub-mask of key in m (mask::GetSubMask); a failure reads
+// "<at>: couldn't get full field mask: <cause>".
+Result<mask::MaskPtr> SubMaskAt(const mask::Mask* m, const std::string& key, const std::string& at);
 
 // Presence as the runtime reports it: a list or map when not empty, a field
 // without explicit presence when it is not its zero value.

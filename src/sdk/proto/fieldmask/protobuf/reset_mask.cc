@@ -21,10 +21,6 @@ bool shouldSkipImmutable(const FieldDescriptor* field, bool set, const MaskOptio
   return !set && IsImmutableOneof(field->real_containing_oneof());
 }
 
-Error prefixed(const Error& cause, const std::string& prefix) {
-  return errors::WithMessage(cause, prefix + ": " + cause.Message());
-}
-
 Error collect(const Message& message, Mask& m, const MaskOptions& options, int depth);
 
 // Walks every message element of a list or map into one wildcard mask.
@@ -36,13 +32,13 @@ Error collectElements(const Message& message, const FieldDescriptor* field, Mask
   for (int i = 0, n = r->FieldSize(message, field); i < n; ++i) {
     const Message& element = r->GetRepeatedMessage(message, field, i);
     if (!field->is_map()) {
-      if (Error err = collect(element, *any, options, depth + 1)) return prefixed(err, type + "[" + std::to_string(i) + "]");
+      if (Error err = collect(element, *any, options, depth + 1)) return errors::Wrap(err, type + "[" + std::to_string(i) + "]");
       continue;
     }
     const FieldDescriptor* valueField = element.GetDescriptor()->map_value();
     Error err = collect(element.GetReflection()->GetMessage(element, valueField), *any, options, depth + 1);
     if (!err) continue;
-    return prefixed(err, type + "[" + MapKeyToFieldKey(element) + "]");
+    return errors::Wrap(err, type + "[" + MapKeyToFieldKey(element) + "]");
   }
   entry.Any = std::move(any);
   return nullptr;
@@ -70,7 +66,7 @@ Error collect(const Message& message, Mask& m, const MaskOptions& options, int d
       }
     } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       if (Error err = collect(r->GetMessage(message, field), *entry, options, depth + 1)) {
-        return prefixed(err, descriptor->name());
+        return errors::Wrap(err, descriptor->name());
       }
     } else {
       // Only a field with explicit presence can be set to its default.
