@@ -1,0 +1,247 @@
+#include "base/jsonpath/evaluator.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/jsonpath/value_text.h"
+
+namespace tarvix::jsonpath {
+namespace {
+
+using ast::Step;
+using json = nlohmann::json;
+// Selected values point into the document (or at literals of the template),
+// both of which outlive the evaluation.
+using Values = std::vector<const json*>;
+
+std::string_view OpText(ast::CompareOp op) {
+  switch (op) {
+    case ast::CompareOp::kEq: return "==";
+    case ast::CompareOp::kNe: return "!=";
+    case ast::CompareOp::kLt: return "<";
+    case ast::CompareOp::kLe: return "<=";
+    case ast::CompareOp::kGt: return ">";
+    case ast::CompareOp::kGe: return ">=";
+    case ast::CompareOp::kExists: break;
+  }
+  return "";
+}
+
+Error NotAnArray(const json& value) {
+  return errors::New(fmt::format("{} is not an array", value.type_name()));
+}
+
+// Missing and null operands never match; values of different types, and
+// ordering of anything but numbers and strings, are errors.
+Result<bool> Compare(const json& left, ast::CompareOp op, const json& right) {
+  if (left.is_null() || right.is_null()) return false;
+  if (!(left.is_number() && right.is_number()) && left.type() != right.type()) {
+    return errors::New(
+        fmt::format("cannot compare {} with {}", left.type_name(), right.type_name()));
+  }
+  switch (op) {
+    case ast::CompareOp::kEq: return left == right;
+    case ast::CompareOp::kNe: return left != right;
+    default: break;
+  }
+  if (!left.is_number() && !left.is_string()) {
+    return errors::New(
+        fmt::format("cannot compare {} values with {}", left.type_name(), OpText(op)));
+  }
+  switch (op) {
+    case ast::CompareOp::kLt: return left < right;
+    case ast::CompareOp::kLe: return left <= right;
+    case ast::CompareOp::kGt: return left > right;
+    default: return left >= right;
+  }
+}
+
+// The value and everything below it, parents before children, in document
+// order. Iterative, so depth costs no stack.
+void AppendDescendants(const json& top, Values& out) {
+  std::vector<const json*> pending{&top};
+  while (!pending.empty()) {
+    const json* v = pending.back();
+    pending.pop_back();
+    out.push_back(v);
+    if (v->is_structured()) {
+      for (auto it = v->rbegin(); it != v->rend(); ++it) pending.push_back(&*it);
+    }
+  }
+}
+
+class Evaluator {
+ public:
+  Evaluator(const json& root, bool allowMissingKeys)
+      : root_(root), allowMissingKeys_(allowMissingKeys) {}
+
+  Error Run(const std::vector<ast::Node>& nodes, const json& current, std::string& out) const {
+    for (const ast::Node& node : nodes) {
+      if (const auto* text = std::get_if<ast::TextNode>(&node.value)) {
+        out += text->text;
+      } else if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
+        Result<Values> values = Evaluate(action->operand, current, allowMissingKeys_);
+        if (!values) return values.error();
+        for (size_t i = 0; i < values->size(); ++i) {
+          if (i > 0) out += ' ';
+          AppendText(out, *(*values)[i]);
+        }
+      } else {
+        const auto& range = std::get<ast::RangeNode>(node.value);
+        Result<Values> values = Evaluate(range.operand, current, allowMissingKeys_);
+        if (!values) return values.error();
+        for (const json* v : *values) TARVIX_RETURN_IF_ERROR(Run(range.body, *v, out));
+      }
+    }
+    return Error();
+  }
+
+ private:
+  // lenient: a step that selects nothing is not an error (filters use it,
+  // and allowMissingKeys turns it on for the whole template).
+  Result<Values> Evaluate(const ast::Operand& operand, const json& current, bool lenient) const {
+    if (const auto* literal = std::get_if<json>(&operand.value)) return Values{literal};
+    const auto& path = std::get<ast::Path>(operand.value);
+    Values values{path.from_root ? &root_ : &current};
+    for (const Step& step : path.steps) {
+      Result<Values> next = Apply(step, values, lenient);
+      if (!next) return next.error();
+      values = std::move(*next);
+    }
+    return values;
+  }
+
+  // A step over several values keeps what it finds in each; it fails only
+  // when it finds nothing in any of them.
+  Result<Values> Apply(const Step& step, const Values& in, bool lenient) const {
+    Values out;
+    const bool strict = !lenient && !in.empty();
+    switch (step.kind) {
+      case Step::Kind::kField:
+        for (const json* v : in) {
+          if (!v->is_object()) continue;
+          auto it = v->find(step.name);
+          if (it != v->end()) out.push_back(&*it);
+        }
+        if (strict && out.empty()) return errors::New(fmt::format("{} is not found", step.name));
+        return out;
+      case Step::Kind::kWildcard:
+        for (const json* v : in) {
+          if (!v->is_structured()) continue;
+          for (const json& child : *v) out.push_back(&child);
+        }
+        return out;
+      case Step::Kind::kIndex: {
+        const json* outOfBounds = nullptr;
+        const json* notArray = nullptr;
+        for (const json* v : in) {
+          if (!v->is_array()) {
+            if (!notArray) notArray = v;
+            continue;
+          }
+          const auto size = static_cast<int64_t>(v->size());
+          const int64_t i = step.index < 0 ? step.index + size : step.index;
+          if (i >= 0 && i < size) {
+            out.push_back(&(*v)[static_cast<size_t>(i)]);
+          } else if (!outOfBounds) {
+            outOfBounds = v;
+          }
+        }
+        if (strict && out.empty()) {
+          if (!outOfBounds) return NotAnArray(*notArray);
+          return errors::New(fmt::format("array index out of bounds: index {}, length {}",
+                                         step.index, outOfBounds->size()));
+        }
+        return out;
+      }
+      case Step::Kind::kSlice: {
+        bool sawArray = false;
+        for (const json* v : in) {
+          if (!v->is_array()) continue;
+          sawArray = true;
+          const auto size = static_cast<int64_t>(v->size());
+          auto clamp = [size](int64_t bound) {
+            if (bound < 0) bound += size;
+            return std::clamp<int64_t>(bound, 0, size);
+          };
+          const int64_t begin = clamp(step.start.value_or(0));
+          const int64_t end = clamp(step.end.value_or(size));
+          for (int64_t i = begin; i < end; i += step.step)
+            out.push_back(&(*v)[static_cast<size_t>(i)]);
+        }
+        if (strict && !sawArray) return NotAnArray(*in.front());
+        return out;
+      }
+      case Step::Kind::kUnion: {
+        // Value by value, each member in turn, so that the members picked
+        // from one value stay together.
+        std::vector<size_t> found(step.members.size(), 0);
+        for (const json* v : in) {
+          const Values one{v};
+          for (size_t m = 0; m < step.members.size(); ++m) {
+            Result<Values> part = Apply(step.members[m], one, true);
+            if (!part) return part.error();
+            found[m] += part->size();
+            out.insert(out.end(), part->begin(), part->end());
+          }
+        }
+        if (strict) {
+          for (size_t m = 0; m < step.members.size(); ++m) {
+            if (found[m] > 0) continue;
+            // Run again strictly for the member's own error, if it has one.
+            Result<Values> again = Apply(step.members[m], in, false);
+            if (!again) return again.error();
+          }
+        }
+        return out;
+      }
+      case Step::Kind::kRecursive:
+        for (const json* v : in) AppendDescendants(*v, out);
+        return out;
+      case Step::Kind::kFilter: {
+        bool sawArray = false;
+        for (const json* v : in) {
+          if (!v->is_array()) continue;
+          sawArray = true;
+          for (const json& element : *v) {
+            Result<bool> match = Matches(*step.filter, element);
+            if (!match) return match.error();
+            if (*match) out.push_back(&element);
+          }
+        }
+        if (strict && !sawArray) return NotAnArray(*in.front());
+        return out;
+      }
+    }
+    return out;
+  }
+
+  Result<bool> Matches(const ast::Filter& filter, const json& element) const {
+    Result<Values> left = Evaluate(filter.left, element, true);
+    if (!left) return left.error();
+    if (filter.op == ast::CompareOp::kExists) return !left->empty();
+    Result<Values> right = Evaluate(filter.right, element, true);
+    if (!right) return right.error();
+    if (left->size() > 1 || right->size() > 1) {
+      return errors::New("can only compare one element at a time");
+    }
+    if (left->empty() || right->empty()) return false;
+    return Compare(*left->front(), filter.op, *right->front());
+  }
+
+  const json& root_;
+  bool allowMissingKeys_;
+};
+
+}  // namespace
+
+Result<std::string> Render(const ast::Program& program, const json& data, bool allowMissingKeys) {
+  std::string out;
+  TARVIX_RETURN_IF_ERROR(Evaluator(data, allowMissingKeys).Run(program.nodes, data, out));
+  return out;
+}
+
+}  // namespace tarvix::jsonpath

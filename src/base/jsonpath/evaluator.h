@@ -1,0 +1,19 @@
+// Runs a parsed template against a JSON document.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/errors/errors.h"
+#include "base/jsonpath/ast.h"
+
+namespace tarvix::jsonpath {
+
+// The whole output, or the first error (then nothing has been produced).
+// allowMissingKeys makes a path that selects nothing give no output rather
+// than an error.
+Result<std::string> Render(const ast::Program& program, const nlohmann::json& data,
+                           bool allowMissingKeys);
+
+}  // namespace tarvix::jsonpath

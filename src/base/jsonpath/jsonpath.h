@@ -1,0 +1,49 @@
+// Brace-delimited JSONPath templates: literal text with JSONPath expressions
+// in braces, as in "{range .items[*]}{.name}{\"\\n\"}{end}". The supported
+// syntax and the output rules are described in docs/jsonpath.md.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+
+namespace tarvix::jsonpath {
+
+namespace ast {
+struct Program;
+}
+
+// A compiled template. Immutable apart from the missing-keys switch, and
+// cheap to copy (the parsed form is shared).
+class Template {
+ public:
+  // Compiles text; the error names the first syntax fault ("unclosed action").
+  static Result<Template> Parse(std::string name, std::string_view text);
+
+  // Writes the output for data in one write; nothing is written when the
+  // template fails on data.
+  Error Execute(io::Writer& out, const nlohmann::json& data) const;
+  Result<std::string> ExecuteToString(const nlohmann::json& data) const;
+
+  // Off by default: a path that selects nothing (a missing key, an index
+  // past the end) is the error "<key> is not found" or the like. On: such a
+  // path prints nothing.
+  void AllowMissingKeys(bool allow) { allowMissingKeys_ = allow; }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  Template(std::string name, std::shared_ptr<const ast::Program> program)
+      : name_(std::move(name)), program_(std::move(program)) {}
+
+  std::string name_;
+  std::shared_ptr<const ast::Program> program_;
+  bool allowMissingKeys_ = false;
+};
+
+}  // namespace tarvix::jsonpath

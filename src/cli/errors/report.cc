@@ -1,0 +1,133 @@
+#include "cli/errors/report.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cli/errors/exit_code.h"
+#include "cli/errors/kinds.h"
+#include "cli/output/print/print.h"
+#include "sdk/auth/errors/errors.h"
+#include "sdk/config/errors/errors.h"
+#include "sdk/status/status.h"
+
+namespace tarvix::clierrors {
+namespace {
+
+constexpr const char* kProgramName = "tarvix";
+constexpr const char* kTokenEnv = "TARVIX_IAM_TOKEN";
+
+std::optional<std::string> lookupEnv(const ReportOptions& opts, const std::string& name) {
+  if (opts.lookupEnv) return opts.lookupEnv(name);
+  if (const char* v = std::getenv(name.c_str())) return std::string(v);
+  return std::nullopt;
+}
+
+// Errors of these kinds are the user's or the CLI's own doing; the IDs of
+// the calls made would only mislead.
+bool hasCallUnrelatedKind(const Error& err) {
+  return errors::As<BadInputError>(err) || errors::As<InvalidArgumentError>(err) ||
+         errors::As<InternalError>(err) || errors::As<CancelledByUserError>(err) ||
+         errors::As<ConnectionError>(err) || errors::As<JobExitError>(err);
+}
+
+std::string callInformation(const headers::Container* container, const std::string& wholeText) {
+  if (container == nullptr) return "";
+  std::vector<headers::Headers> records;
+  for (auto& h : container->GetHeaders()) {
+    if (!h.RequestID.empty() || !h.TraceID.empty() || !h.TraceURL.empty()) records.push_back(std::move(h));
+  }
+  if (records.empty()) return "";
+
+  const headers::Headers& last = records.back();
+  std::string out =
+      "\n\nThis issue may be linked to API request calls."
+      " The following information may be helpful while debugging the issue:";
+  if (!last.RequestID.empty() && wholeText.find(last.RequestID) == std::string::npos) {
+    out += "\n  Request ID: " + last.RequestID;
+  }
+  if (!last.TraceID.empty()) out += "\n  Trace ID: " + last.TraceID;
+  if (!last.TraceURL.empty()) out += "\n  Trace URL: " + last.TraceURL;
+
+  std::vector<std::string> requestIDs, traceIDs;
+  for (size_t i = 0; i + 1 < records.size(); ++i) {
+    const auto& h = records[i];
+    if (!h.RequestID.empty() && h.RequestID != last.RequestID) requestIDs.push_back(h.RequestID);
+    if (!h.TraceID.empty() && h.TraceID != last.TraceID) traceIDs.push_back(h.TraceID);
+  }
+  if (!requestIDs.empty()) out += "\n  Previous Request IDs: " + previousIDs(requestIDs);
+  if (!traceIDs.empty()) out += "\n  Previous Trace IDs: " + previousIDs(traceIDs);
+  return out;
+}
+
+}  // namespace
+
+std::string previousIDs(const std::vector<std::string>& ids) {
+  if (ids.size() < 5) return fmt::format("{}", fmt::join(ids, ", "));
+  return fmt::format("{}, {}, ..., {}, {}", ids[0], ids[1], ids[ids.size() - 2], ids.back());
+}
+
+void processConfigError(const ReportOptions& opts, const Error& err) {
+  if (!opts.errOut) return;
+  const std::string profilePart = opts.profileFlag.empty() ? "" : " " + opts.profileFlag;
+  const std::string configPart = opts.configFlag.empty() ? "" : " --config=" + opts.configFlag;
+
+  if (errors::As<config::MissingConfigError>(err)) {
+    output::PrintWarn(*opts.errOut, opts.color,
+                      fmt::format("To configure {0}, run:\n\t$ {0} profile create{1}{2}", kProgramName,
+                                  profilePart, configPart));
+  }
+  if (const auto* getProfile = errors::As<config::GetProfileError>(err)) {
+    std::string text =
+        fmt::format("You can create a new profile:\n\t$ {} profile create{}{}", kProgramName, profilePart, configPart);
+    std::vector<std::string> names = getProfile->AvailableProfiles();
+    if (!names.empty()) {
+      std::sort(names.begin(), names.end());
+      text += "\nor activate an existing one:";
+      for (const auto& name : names) {
+        text += fmt::format("\n\t$ {} profile activate {}{}", kProgramName, name, configPart);
+      }
+    }
+    output::PrintWarn(*opts.errOut, opts.color, text);
+  }
+}
+
+Error processUnknownCommandError(const Error& err) {
+  if (err.Message().starts_with("unknown command")) return NewBadInputError(err);
+  return err;
+}
+
+int processError(const ReportOptions& opts, const headers::Container* container, const Error& err) {
+  if (!err) return 0;
+
+  // An authentication failure hides its cause from unwrapping; the message,
+  // the token hint and the call information go by that cause.
+  Error cause = err;
+  if (const auto* authErr = errors::As<auth::Error>(err)) cause = authErr->Cause();
+
+  const std::string wholeText = err.Message();
+  std::string text = opts.errPrefix + " ";
+  std::optional<std::string> formatted;
+  if (opts.formatError) formatted = opts.formatError(cause);
+  text += formatted ? *formatted : wholeText;
+
+  if (status::CodeFromError(cause) == status::Code::Unauthenticated) {
+    const auto token = lookupEnv(opts, kTokenEnv);
+    if (token && !token->empty()) {
+      text += fmt::format("\n\nThe {} environment variable likely contains an expired token.", kTokenEnv);
+      text += fmt::format(
+          "\nTry starting a new terminal session or unsetting the variable (unset {}) in the current session.",
+          kTokenEnv);
+    }
+  }
+
+  if (!hasCallUnrelatedKind(cause)) text += callInformation(container, wholeText);
+
+  if (opts.errOut) output::PrintError(*opts.errOut, opts.color, text);
+  processConfigError(opts, err);
+  return ExitCode(processUnknownCommandError(err));
+}
+
+}  // namespace tarvix::clierrors

@@ -1,0 +1,75 @@
+// Coloured warning and error lines on standard error (or a command's error
+// stream). They are best effort: a failed write is dropped.
+//
+// The colour decision is the caller's: it combines the --color flag with
+// NO_COLOR before calling.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+
+namespace tarvix::command {
+class Command;
+}  // namespace tarvix::command
+
+namespace tarvix::output {
+
+// Terminal SGR attributes.
+inline constexpr int kColorRed = 31;
+inline constexpr int kColorYellow = 33;
+
+// ESC "[" attribute "m", the text, then the reset ESC "[0m"; the text alone
+// when colour is off.
+std::string Colorize(std::string_view text, int attribute, bool enabled);
+
+// Writes text as one line: a trailing line break is dropped, the rest is
+// coloured, and one line break follows the reset sequence.
+void PrintColoredLine(io::Writer& w, bool color, int attribute, std::string_view text);
+
+// The values' texts joined by single blanks.
+template <class... V>
+std::string JoinValues(const V&... values) {
+  std::string out;
+  bool first = true;
+  auto add = [&](const auto& v) {
+    if (!first) out += ' ';
+    first = false;
+    out += fmt::format("{}", v);
+  };
+  (add(values), ...);
+  return out;
+}
+
+// PrintColoredLine on the command's error stream (its own, an ancestor's, or
+// standard error).
+void PrintColoredLine(command::Command& cmd, bool color, int attribute, std::string_view text);
+
+// One yellow line of the values, joined by single blanks.
+template <class... V>
+void PrintWarn(io::Writer& w, bool color, const V&... values) {
+  PrintColoredLine(w, color, kColorYellow, JoinValues(values...));
+}
+
+// One red line of the values, joined by single blanks.
+template <class... V>
+void PrintError(io::Writer& w, bool color, const V&... values) {
+  PrintColoredLine(w, color, kColorRed, JoinValues(values...));
+}
+
+// The same on the command's error stream.
+template <class... V>
+void PrintWarnCMD(command::Command& cmd, bool color, const V&... values) {
+  PrintColoredLine(cmd, color, kColorYellow, JoinValues(values...));
+}
+
+template <class... V>
+void PrintErrorCMD(command::Command& cmd, bool color, const V&... values) {
+  PrintColoredLine(cmd, color, kColorRed, JoinValues(values...));
+}
+
+}  // namespace tarvix::output

@@ -1,0 +1,11 @@
+#include "cli/command/command.h"
+#include "cli/output/print/print.h"
+
+namespace tarvix::output {
+
+void PrintColoredLine(command::Command& cmd, bool color, int attribute, std::string_view text) {
+  auto w = cmd.ErrOrStderr();
+  if (w) PrintColoredLine(*w, color, attribute, text);
+}
+
+}  // namespace tarvix::output

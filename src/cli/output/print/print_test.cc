@@ -1,0 +1,42 @@
+#include "cli/output/print/print.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::output {
+namespace {
+
+TEST(PrintTest, WarningAndErrorLines) {
+  struct Case {
+    std::string name;
+    bool error;
+    bool color;
+    std::string text;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain warning", false, false, "careful", "careful\n"},
+      {"coloured warning: reset before the line break", false, true, "careful", "\x1b[33mcareful\x1b[0m\n"},
+      {"coloured error", true, true, "Error: boom", "\x1b[31mError: boom\x1b[0m\n"},
+      {"one trailing line break is dropped", false, true, "a\nb\n\n", "\x1b[33ma\nb\n\x1b[0m\n"},
+      {"empty text", true, false, "", "\n"},
+  };
+  for (const auto& c : cases) {
+    io::StringWriter w;
+    if (c.error) {
+      PrintError(w, c.color, c.text);
+    } else {
+      PrintWarn(w, c.color, c.text);
+    }
+    EXPECT_EQ(w.str(), c.want) << c.name;
+  }
+}
+
+TEST(PrintTest, ValuesAreJoinedByBlanks) {
+  io::StringWriter w;
+  PrintWarn(w, true, "a", "b");
+  PrintError(w, false, "code", 7, errors::New("boom"));
+  EXPECT_EQ(w.str(), "\x1b[33ma b\x1b[0m\ncode 7 boom\n");
+}
+
+}  // namespace
+}  // namespace tarvix::output

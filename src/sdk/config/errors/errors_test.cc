@@ -1,0 +1,37 @@
+#include "sdk/config/errors/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::config {
+namespace {
+
+TEST(ConfigErrorsTest, TextsAndChains) {
+  const Error cause = errors::New("open /home/u/.tarvix/config.yaml: No such file or directory");
+  struct Case {
+    std::string name;
+    Error err;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"config", configerror::NewError(cause), "config: open /home/u/.tarvix/config.yaml: No such file or directory"},
+      {"missing", NewMissingConfigError(cause),
+       "missing configuration: open /home/u/.tarvix/config.yaml: No such file or directory"},
+      {"get profile", NewGetProfileError(errors::New("unknown profile \"dev\""), {"prod", "a"}),
+       "get profile: unknown profile \"dev\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.err.Message(), c.text) << c.name;
+    EXPECT_EQ(c.err.Unwrap().size(), 1u) << c.name;
+  }
+  EXPECT_TRUE(errors::Is(NewMissingConfigError(cause), cause));
+  const Error wrapped = errors::Wrap(NewGetProfileError(cause, {"prod", "a"}), "load");
+  const auto* gp = errors::As<GetProfileError>(wrapped);
+  ASSERT_NE(gp, nullptr);
+  EXPECT_EQ(gp->AvailableProfiles(), (std::vector<std::string>{"prod", "a"}));
+  EXPECT_FALSE(configerror::NewError(Error()));
+  EXPECT_FALSE(NewMissingConfigError(Error()));
+  EXPECT_FALSE(NewGetProfileError(Error(), {"a"}));
+}
+
+}  // namespace
+}  // namespace tarvix::config
