@@ -7,7 +7,7 @@
 #include <charconv>
 #include <limits>
 
-#include "sdk/proto/fieldmask/mask/quote.h"
+#include "base/text/quote.h"
 
 namespace tarvix::fieldmask {
 namespace {
@@ -15,11 +15,11 @@ namespace {
 using google::protobuf::FieldDescriptor;
 
 Error syntaxError(std::string_view text) {
-  return errors::New(fmt::format("parsing {}: invalid syntax", mask::internal::Quote(text)));
+  return errors::New(fmt::format("parsing {}: invalid syntax", tarvix::text::Quote(text)));
 }
 
 Error rangeError(std::string_view text) {
-  return errors::New(fmt::format("parsing {}: value out of range", mask::internal::Quote(text)));
+  return errors::New(fmt::format("parsing {}: value out of range", tarvix::text::Quote(text)));
 }
 
 // Decimal with an optional sign (only when signed), within [lo, hi].
