@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -257,8 +258,9 @@ FlagPtr Command::inheritedLookup(std::string_view name) {
   return nullptr;
 }
 
+// LocalFlags, InheritedFlags and the Has* checks leave Flags() as it is, so
+// that tree passes before parsing see only a command's own flags there.
 FlagSet Command::LocalFlags() {
-  mergePersistentFlags();
   FlagSet local(Name());
   local.sortFlags = Flags().sortFlags;
   auto add = [&](const FlagPtr& f) {
@@ -270,7 +272,6 @@ FlagSet Command::LocalFlags() {
 }
 
 FlagSet Command::InheritedFlags() {
-  mergePersistentFlags();
   FlagSet local = LocalFlags();
   FlagSet inherited(Name());
   for (Command* p = parent_; p; p = p->parent_) {
@@ -301,8 +302,11 @@ FlagPtr Command::Flag(std::string_view name) {
 }
 
 bool Command::HasAvailableFlags() {
-  mergePersistentFlags();
-  return Flags().HasAvailableFlags();
+  if (Flags().HasAvailableFlags() || (pflags_ && pflags_->HasAvailableFlags())) return true;
+  for (Command* p = parent_; p; p = p->parent_) {
+    if (p->pflags_ && p->pflags_->HasAvailableFlags()) return true;
+  }
+  return false;
 }
 bool Command::HasAvailableLocalFlags() { return LocalFlags().HasAvailableFlags(); }
 bool Command::HasAvailableInheritedFlags() { return InheritedFlags().HasAvailableFlags(); }

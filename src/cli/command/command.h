@@ -153,8 +153,9 @@ class Command : public std::enable_shared_from_this<Command> {
   std::string CalledAs() const;
 
   // --- flags ---
-  // All flags of the command: its local flags and, after parsing (or after
-  // InheritedFlags/LocalFlags), the persistent flags of its ancestors.
+  // All flags of the command: its local flags and, once it was parsed
+  // (ParseFlags, execution, completion), the persistent flags of its own and
+  // of its ancestors. LocalFlags/InheritedFlags do not change it.
   FlagSet& Flags();
   FlagSet& PersistentFlags();
   FlagSet LocalFlags();            // own flags, local and persistent

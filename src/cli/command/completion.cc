@@ -176,7 +176,13 @@ class CompletionEngine {
     FlagTarget target = flagTarget(*finalCmd, finalArgs, toComplete0);
     finalArgs = target.args;
     const std::string toComplete = target.toComplete;
-    if (Error perr = finalCmd->ParseFlags(finalArgs)) {
+    // Notices of deprecated flags must not mix with the candidates.
+    FlagSet& fs = finalCmd->Flags();
+    auto savedNotice = fs.notice;
+    fs.notice = [finalCmd](const std::string& line) { finalCmd->PrintErrln(line); };
+    Error perr = finalCmd->ParseFlags(finalArgs);
+    fs.notice = savedNotice;
+    if (perr) {
       return {finalCmd, {}, ShellCompDirectiveDefault,
               errors::New(fmt::format("Error while parsing flags from args {}: {}", BracketList(finalArgs),
                                       perr.Message()))};

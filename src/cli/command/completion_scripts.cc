@@ -32,6 +32,7 @@ __@FN@_words() {
 }
 
 __@FN@_complete() {
+    COMPREPLY=()
     local words cword
     __@FN@_words
     local cur=${words[cword]} out
@@ -75,7 +76,8 @@ __@FN@_complete() {
         [[ -z $line ]] && continue
         values+=("${line%%$'\t'*}")
         if [[ $line == *$'\t'* ]]; then descs+=("${line#*$'\t'}"); else descs+=(""); fi
-        ((${#values[-1]} > max)) && max=${#values[-1]}
+        line=${line%%$'\t'*}
+        ((${#line} > max)) && max=${#line}
     done
     local i width=${COLUMNS:-80}
     for i in "${!values[@]}"; do
