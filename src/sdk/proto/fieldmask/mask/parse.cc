@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "sdk/proto/fieldmask/mask/json_string.h"
-#include "sdk/proto/fieldmask/mask/quote.h"
+#include "base/text/quote.h"
 
 namespace tarvix::mask {
 namespace {
@@ -35,7 +35,7 @@ std::string typeName(TokenType t) {
 
 std::string tokenText(const Token& t) {
   if (t.Type == TokenType::QuotedKey) return fmt::format("Token{}({} pos {})", typeName(t.Type), t.Value, t.Pos);
-  return fmt::format("Token{}({} pos {})", typeName(t.Type), internal::Quote(t.Value), t.Pos);
+  return fmt::format("Token{}({} pos {})", typeName(t.Type), tarvix::text::Quote(t.Value), t.Pos);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
@@ -255,7 +255,7 @@ std::string UnmarshalError::Message() const {
   std::string window = Input.substr(start);
   if (window.size() > 30) window = window.substr(0, 27) + "...";
   window.insert(pos - start, "\u20de");
-  std::string out = fmt::format("{} at position {} near {}", Summary, Position, internal::Quote(window));
+  std::string out = fmt::format("{} at position {} near {}", Summary, Position, tarvix::text::Quote(window));
   if (Cause) out += ": " + Cause.Message();
   return out;
 }
