@@ -194,8 +194,6 @@ class UnaryReactor final : public grpc::ServerGenericBidiReactor {
     Respond();
   }
 
-  void OnSendInitialMetadataDone(bool) override { Finish(outcome_.status); }
-
   // A cancelled call (client deadline, server shutdown) stops waiting.
   void OnCancel() override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -207,18 +205,20 @@ class UnaryReactor final : public grpc::ServerGenericBidiReactor {
 
  private:
   void Respond() {
-    for (const auto& [key, value] : outcome_.initialMetadata) ctx_->AddInitialMetadata(key, value);
+    if (!outcome_.status.ok() && outcome_.trailersOnly) {
+      // No header frame: everything travels with the status.
+      for (const auto& [key, value] : outcome_.initialMetadata) ctx_->AddTrailingMetadata(key, value);
+    } else {
+      // gRPC sends these in a header frame of their own, also before a
+      // failing status.
+      for (const auto& [key, value] : outcome_.initialMetadata) ctx_->AddInitialMetadata(key, value);
+    }
     for (const auto& [key, value] : outcome_.trailingMetadata) ctx_->AddTrailingMetadata(key, value);
     if (outcome_.status.ok()) {
       StartWriteAndFinish(&outcome_.response, grpc::WriteOptions(), grpc::Status::OK);
-      return;
+    } else {
+      Finish(outcome_.status);
     }
-    if (!outcome_.initialMetadata.empty() && !outcome_.trailersOnly) {
-      // Finish follows in OnSendInitialMetadataDone.
-      StartSendInitialMetadata();
-      return;
-    }
-    Finish(outcome_.status);
   }
 
   FakeCloud::Impl* impl_;

@@ -42,10 +42,11 @@ struct Fault {
   // succeed" is {code, ..., times = 2}.
   int times = 0;
 
-  // A failing call normally sends its initial metadata in a header frame of
-  // its own before the status, as the platform's services do. With this set,
-  // the server sends only the status, leaving gRPC to fold the metadata into
-  // a trailers-only response.
+  // A failing call answers with a trailers-only response: the initial
+  // metadata travels with the status in the trailers, as it does when a
+  // server (or a proxy in front of it) fails before sending any header.
+  // Otherwise the initial metadata has a header frame of its own, also
+  // before a failing status.
   bool trailersOnly = false;
 };
 
