@@ -42,13 +42,6 @@ bool Matches(const RE2& re, std::string_view text) {
   return RE2::FullMatch(re2::StringPiece(text.data(), text.size()), re);
 }
 
-bool ValidType(std::string_view s) { return Matches(*P().type, s); }
-bool ValidRoutingCode(std::string_view s) { return Matches(*P().routingCode, s); }
-bool ValidWeakID(std::string_view s) {
-  return Matches(*P().weakID, s) && s.find("--") == std::string_view::npos;
-}
-bool ValidReserved(std::string_view s) { return Matches(*P().reserved, s); }
-
 Error Invalid(std::string_view what, std::string_view text) {
   return errors::New(std::string(what) + " " + text::Quote(text) + " is invalid");
 }
@@ -69,34 +62,37 @@ std::string SourceTypeName(const DriverValue& v) {
 
 }  // namespace
 
-bool Type::IsValid() const { return ValidType(text_); }
-bool RoutingCode::IsValid() const { return ValidRoutingCode(text_); }
-bool WeakID::IsValid() const { return ValidWeakID(text_); }
-bool Reserved::IsValid() const { return ValidReserved(text_); }
+namespace detail {
 
-Result<Type> NewType(std::string_view text) {
-  if (!ValidType(text)) return Invalid("type", text);
-  return Type(std::string(text));
+bool TypeRule::Valid(std::string_view text) { return Matches(*P().type, text); }
+bool RoutingCodeRule::Valid(std::string_view text) { return Matches(*P().routingCode, text); }
+bool WeakIDRule::Valid(std::string_view text) {
+  return Matches(*P().weakID, text) && text.find("--") == std::string_view::npos;
+}
+bool ReservedRule::Valid(std::string_view text) { return Matches(*P().reserved, text); }
+
+}  // namespace detail
+
+namespace {
+
+// The part, or "<what> %q is invalid".
+template <class P>
+Result<P> NewPart(std::string_view text, std::string_view what) {
+  P part{std::string(text)};
+  if (!part.IsValid()) return Invalid(what, text);
+  return part;
 }
 
-Result<RoutingCode> NewRoutingCode(std::string_view text) {
-  if (!ValidRoutingCode(text)) return Invalid("routing code", text);
-  return RoutingCode(std::string(text));
-}
+}  // namespace
 
-Result<WeakID> NewWeakID(std::string_view text) {
-  if (!ValidWeakID(text)) return Invalid("weak id", text);
-  return WeakID(std::string(text));
-}
-
-Result<Reserved> NewReserved(std::string_view text) {
-  if (!ValidReserved(text)) return Invalid("reserved", text);
-  return Reserved(std::string(text));
-}
+Result<Type> NewType(std::string_view text) { return NewPart<Type>(text, "type"); }
+Result<RoutingCode> NewRoutingCode(std::string_view text) { return NewPart<RoutingCode>(text, "routing code"); }
+Result<WeakID> NewWeakID(std::string_view text) { return NewPart<WeakID>(text, "weak id"); }
+Result<Reserved> NewReserved(std::string_view text) { return NewPart<Reserved>(text, "reserved"); }
 
 std::string Tvid::Serialize() const {
   std::string out = Type.String() + "-" + RoutingCode.String() + WeakID.String();
-  if (!Reserved.Text().empty()) out += "--" + Reserved.Text();
+  if (!Reserved.String().empty()) out += "--" + Reserved.String();
   return out;
 }
 

@@ -23,59 +23,47 @@ class Node;
 
 namespace tarvix::tvid {
 
+namespace detail {
+
+// A part of an ID: a text with its own rule (Tag::Valid).
+template <class Tag>
+class Part {
+ public:
+  Part() = default;
+  explicit Part(std::string text) : text_(std::move(text)) {}
+  bool IsValid() const { return Tag::Valid(text_); }
+  const std::string& String() const { return text_; }
+  friend bool operator==(const Part&, const Part&) = default;
+
+ private:
+  std::string text_;
+};
+
+struct TypeRule {
+  static bool Valid(std::string_view text);
+};
+struct RoutingCodeRule {
+  static bool Valid(std::string_view text);
+};
+struct WeakIDRule {
+  static bool Valid(std::string_view text);
+};
+struct ReservedRule {
+  static bool Valid(std::string_view text);
+};
+
+}  // namespace detail
+
 // The resource type: 3 to 50 lower-case letters and digits, a letter first.
-class Type {
- public:
-  Type() = default;
-  explicit Type(std::string text) : text_(std::move(text)) {}
-  bool IsValid() const;
-  const std::string& String() const { return text_; }
-  friend bool operator==(const Type&, const Type&) = default;
-
- private:
-  std::string text_;
-};
-
+using Type = detail::Part<detail::TypeRule>;
 // The routing code: a lower-case letter and two lower-case letters or digits.
-class RoutingCode {
- public:
-  RoutingCode() = default;
-  explicit RoutingCode(std::string text) : text_(std::move(text)) {}
-  bool IsValid() const;
-  const std::string& String() const { return text_; }
-  friend bool operator==(const RoutingCode&, const RoutingCode&) = default;
-
- private:
-  std::string text_;
-};
-
+using RoutingCode = detail::Part<detail::RoutingCodeRule>;
 // The unique part: 2 to 72 lower-case letters, digits and "-", not ending in
 // "-" and never holding "--".
-class WeakID {
- public:
-  WeakID() = default;
-  explicit WeakID(std::string text) : text_(std::move(text)) {}
-  bool IsValid() const;
-  const std::string& String() const { return text_; }
-  friend bool operator==(const WeakID&, const WeakID&) = default;
-
- private:
-  std::string text_;
-};
-
+using WeakID = detail::Part<detail::WeakIDRule>;
 // The optional reserved part: empty, or 1 to 10 lower-case letters, digits and
 // "-", not beginning with a digit.
-class Reserved {
- public:
-  Reserved() = default;
-  explicit Reserved(std::string text) : text_(std::move(text)) {}
-  bool IsValid() const;
-  const std::string& Text() const { return text_; }
-  friend bool operator==(const Reserved&, const Reserved&) = default;
-
- private:
-  std::string text_;
-};
+using Reserved = detail::Part<detail::ReservedRule>;
 
 // Check a text against a part's rule: "type %q is invalid", "routing code %q
 // is invalid", "weak id %q is invalid", "reserved %q is invalid".

@@ -20,20 +20,30 @@ grpc::Status StatusWithDetails(grpc::StatusCode code, const std::string& message
   return grpc::Status(code, message, RPCStatus(code, message, details).SerializeAsString());
 }
 
-grpc::Status ResourceNotFound(const std::string& service, const std::string& resourceID) {
+namespace {
+
+// A status with one ServiceError detail; setDetail fills its details.
+template <class SetDetail>
+grpc::Status WithServiceError(grpc::StatusCode code, const std::string& service, const std::string& errorCode,
+                              const std::string& message, SetDetail setDetail) {
   auto err = std::make_shared<common::v1::ServiceError>();
   err->set_service(service);
-  err->set_code("NotFound");
-  err->mutable_resource_not_found()->set_resource_id(resourceID);
-  return StatusWithDetails(grpc::StatusCode::NOT_FOUND, "resource " + resourceID + " not found", {err});
+  err->set_code(errorCode);
+  setDetail(*err);
+  return StatusWithDetails(code, message, {err});
+}
+
+}  // namespace
+
+grpc::Status ResourceNotFound(const std::string& service, const std::string& resourceID) {
+  return WithServiceError(grpc::StatusCode::NOT_FOUND, service, "NotFound", "resource " + resourceID + " not found",
+                          [&](common::v1::ServiceError& e) { e.mutable_resource_not_found()->set_resource_id(resourceID); });
 }
 
 grpc::Status ResourceAlreadyExists(const std::string& service, const std::string& resourceID) {
-  auto err = std::make_shared<common::v1::ServiceError>();
-  err->set_service(service);
-  err->set_code("AlreadyExists");
-  err->mutable_resource_already_exists()->set_resource_id(resourceID);
-  return StatusWithDetails(grpc::StatusCode::ALREADY_EXISTS, "resource " + resourceID + " already exists", {err});
+  return WithServiceError(
+      grpc::StatusCode::ALREADY_EXISTS, service, "AlreadyExists", "resource " + resourceID + " already exists",
+      [&](common::v1::ServiceError& e) { e.mutable_resource_already_exists()->set_resource_id(resourceID); });
 }
 
 }  // namespace tarvix::fakecloud
