@@ -24,10 +24,13 @@ namespace pb = google::protobuf;
 
 std::string MethodPath(std::string_view method) {
   if (method == "*" || method.starts_with("/")) return std::string(method);
-  if (method.find('/') != std::string_view::npos) return "/" + std::string(method);
-  const std::size_t dot = method.rfind('.');
-  if (dot == std::string_view::npos) return "/" + std::string(method);
-  return "/" + std::string(method.substr(0, dot)) + "/" + std::string(method.substr(dot + 1));
+  std::string path(1, '/');
+  path.append(method);
+  if (method.find('/') == std::string_view::npos) {
+    // "a.B.C": the last dot separates the method from the service.
+    if (const std::size_t dot = path.rfind('.'); dot != std::string::npos) path[dot] = '/';
+  }
+  return path;
 }
 
 namespace {
