@@ -1,0 +1,49 @@
+#include "testing/fakecloud/status.h"
+
+#include "google/rpc/status.pb.h"
+#include "tarvix/common/v1/error.pb.h"
+
+namespace tarvix::fakecloud {
+
+google::rpc::Status RPCStatus(grpc::StatusCode code, const std::string& message, const Details& details) {
+  google::rpc::Status st;
+  st.set_code(static_cast<int>(code));
+  st.set_message(message);
+  for (const auto& d : details) {
+    if (d) st.add_details()->PackFrom(*d);
+  }
+  return st;
+}
+
+grpc::Status StatusWithDetails(grpc::StatusCode code, const std::string& message, const Details& details) {
+  if (details.empty()) return grpc::Status(code, message);
+  return grpc::Status(code, message, RPCStatus(code, message, details).SerializeAsString());
+}
+
+namespace {
+
+// A status with one ServiceError detail; setDetail fills its details.
+template <class SetDetail>
+grpc::Status WithServiceError(grpc::StatusCode code, const std::string& service, const std::string& errorCode,
+                              const std::string& message, SetDetail setDetail) {
+  auto err = std::make_shared<common::v1::ServiceError>();
+  err->set_service(service);
+  err->set_code(errorCode);
+  setDetail(*err);
+  return StatusWithDetails(code, message, {err});
+}
+
+}  // namespace
+
+grpc::Status ResourceNotFound(const std::string& service, const std::string& resourceID) {
+  return WithServiceError(grpc::StatusCode::NOT_FOUND, service, "NotFound", "resource " + resourceID + " not found",
+                          [&](common::v1::ServiceError& e) { e.mutable_resource_not_found()->set_resource_id(resourceID); });
+}
+
+grpc::Status ResourceAlreadyExists(const std::string& service, const std::string& resourceID) {
+  return WithServiceError(
+      grpc::StatusCode::ALREADY_EXISTS, service, "AlreadyExists", "resource " + resourceID + " already exists",
+      [&](common::v1::ServiceError& e) { e.mutable_resource_already_exists()->set_resource_id(resourceID); });
+}
+
+}  // namespace tarvix::fakecloud
