@@ -33,7 +33,7 @@ void Logger::Log(Level level, std::string_view message, std::vector<Attr> attrs)
   handler_->Handle(level, message, all);
 }
 
-std::string RecordingHandler::Record::Attr(std::string_view key) const {
+std::string RecordingHandler::Record::Value(std::string_view key) const {
   for (const auto& a : attrs) {
     if (a.key == key) return a.value;
   }

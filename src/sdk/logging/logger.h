@@ -66,7 +66,7 @@ class RecordingHandler : public Handler {
     std::string message;
     std::vector<Attr> attrs;
     // The value of the first attribute named key, or "".
-    std::string Attr(std::string_view key) const;
+    std::string Value(std::string_view key) const;
   };
   explicit RecordingHandler(Level min = Level::Debug) : min_(min) {}
   bool Enabled(Level level) const override { return level >= min_; }
