@@ -2,57 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/config/reader/reader.h"
+#include "sdk/fake_reader_test.h"
 #include "sdk/constants/constants.h"
 #include "sdk/user_agent.h"
 
 namespace tarvix::sdk {
 namespace {
 
-class staticTokener : public auth::BearerTokener {
- public:
-  Result<auth::BearerToken> BearerToken(const Context&) override { return auth::BearerToken{"tok", {}}; }
-  tarvix::Error HandleError(const Context&, const auth::BearerToken&, const tarvix::Error& err) override {
-    return err;
-  }
-};
-
-// A configuration reader with fixed answers and scripted failures.
-class fakeReader : public config::ConfigInterface {
- public:
-  void SetOptions(const std::vector<config::ReaderOption>& opts) override {
-    for (const auto& o : opts) {
-      if (auto* d = dynamic_cast<const config::DeferredClientFuncOption*>(o.get())) deferred = d->fn;
-      if (dynamic_cast<const config::LoggerOption*>(o.get())) gotLogger = true;
-    }
-  }
-  Error LoadIfNeeded(const Context&) override { return loadErr; }
-  std::string CurrentProfileName() const override { return "dev"; }
-  std::string Endpoint() const override { return endpoint; }
-  Result<std::shared_ptr<auth::BearerTokener>> GetCredentials(const Context&) override {
-    if (credErr) return credErr;
-    return std::shared_ptr<auth::BearerTokener>(std::make_shared<staticTokener>());
-  }
-  std::string ParentID() const override { return "project-e00parent"; }
-  std::string TenantID() const override { return "tenant-e00tenant"; }
-  Result<std::shared_ptr<auth::BearerTokener>> AddImpersonationIfSet(
-      const Context&, std::shared_ptr<auth::BearerTokener> provider) override {
-    if (impersonateErr) return impersonateErr;
-    return provider;
-  }
-
-  std::string endpoint;
-  Error loadErr, credErr, impersonateErr;
-  config::DeferredClientFunc deferred;
-  bool gotLogger = false;
-};
+using testing::FakeReader;
 
 TEST(SDKTest, NewFailures) {
   struct Case {
     std::string name;
     std::vector<Option> opts;
     env::MapEnv env;
-    std::function<void(fakeReader&)> setup;
+    std::function<void(FakeReader&)> setup;
     std::string error;
   };
   const std::vector<Case> cases = {
@@ -65,13 +29,13 @@ TEST(SDKTest, NewFailures) {
        {{"TARVIX_GRPC_KEEPALIVE_TIME", "x"}}, nullptr, "zero timeout provided"},
       {"keepalive", {}, {{"TARVIX_GRPC_KEEPALIVE_TIME", "30s"}, {"TARVIX_GRPC_KEEPALIVE_TIMEOUT", "0"}}, nullptr,
        "TARVIX_GRPC_KEEPALIVE_TIMEOUT must be positive when keepalive is enabled"},
-      {"load", {}, {}, [](fakeReader& r) { r.loadErr = errors::New("bad yaml"); }, "load config: bad yaml"},
-      {"credentials", {}, {}, [](fakeReader& r) { r.credErr = errors::New("no key"); }, "get credentials: no key"},
-      {"impersonation", {}, {}, [](fakeReader& r) { r.impersonateErr = errors::New("denied"); },
+      {"load", {}, {}, [](FakeReader& r) { r.loadErr = errors::New("bad yaml"); }, "load config: bad yaml"},
+      {"credentials", {}, {}, [](FakeReader& r) { r.credErr = errors::New("no key"); }, "get credentials: no key"},
+      {"impersonation", {}, {}, [](FakeReader& r) { r.impersonateErr = errors::New("denied"); },
        "impersonate token: denied"},
   };
   for (const auto& c : cases) {
-    auto reader = std::make_shared<fakeReader>();
+    auto reader = std::make_shared<FakeReader>();
     if (c.setup) c.setup(*reader);
     std::vector<Option> opts = c.opts;
     opts.push_back(WithConfigReader(reader));
@@ -95,7 +59,7 @@ TEST(SDKTest, EndpointAndIDsFromTheReader) {
       {"", std::string(constants::DefaultAPIEndpoint()) + ":443", true},
   };
   for (const auto& c : cases) {
-    auto reader = std::make_shared<fakeReader>();
+    auto reader = std::make_shared<FakeReader>();
     reader->endpoint = c.configured;
     auto handler = std::make_shared<sdklog::RecordingHandler>();
     auto sdk = SDK::New(Context::Background(), {WithConfigReader(reader), WithLogHandler(handler)}, env::MapEnv{});
@@ -121,7 +85,7 @@ TEST(SDKTest, EndpointAndIDsFromTheReader) {
 }
 
 TEST(SDKTest, DeferredClientAfterNewAndCloseOnce) {
-  auto reader = std::make_shared<fakeReader>();
+  auto reader = std::make_shared<FakeReader>();
   auto sdk = SDK::New(Context::Background(), {WithConfigReader(reader)}, env::MapEnv{});
   ASSERT_TRUE(sdk.ok());
   ASSERT_TRUE(reader->deferred);
