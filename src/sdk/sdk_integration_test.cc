@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/fs/atomic_write.h"
+#include "cli/errors/exit_code.h"
 #include "base/fs/testing_tempdir.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/pipeline/retry.h"
@@ -101,15 +102,16 @@ TEST(SDKIntegrationTest, RetriesFollowTheClassifier) {
     fakecloud::Fault fault;
     size_t calls;
     std::optional<status::Code> code;
+    int exitCode;
   };
   const std::vector<Case> cases = {
-      {"unavailable twice, then served", {}, {.code = grpc::StatusCode::UNAVAILABLE, .times = 2}, 3, std::nullopt},
-      {"unavailable exhausts the retries", {}, unavailable, 3, status::Code::Unavailable},
-      {"retries 1 disables them", {pipeline::WithMax(1)}, unavailable, 1, status::Code::Unavailable},
+      {"unavailable twice, then served", {}, {.code = grpc::StatusCode::UNAVAILABLE, .times = 2}, 3, std::nullopt, 0},
+      {"unavailable exhausts the retries", {}, unavailable, 3, status::Code::Unavailable, 20},
+      {"retries 1 disables them", {pipeline::WithMax(1)}, unavailable, 1, status::Code::Unavailable, 20},
       {"permission denied is final", {}, {.code = grpc::StatusCode::PERMISSION_DENIED}, 1,
-       status::Code::PermissionDenied},
+       status::Code::PermissionDenied, 15},
       {"524 from a proxy is retried", {}, {.code = grpc::StatusCode::UNKNOWN,
-       .message = "unexpected HTTP status code received from server: 524 (Timeout)"}, 3, status::Code::Unknown},
+       .message = "unexpected HTTP status code received from server: 524 (Timeout)"}, 3, status::Code::Unknown, 1},
   };
   for (const auto& c : cases) {
     auto env = StartFakeCloudSDK(";no-tls-verify", {WithRetryOptions(c.retry)});
@@ -119,6 +121,7 @@ TEST(SDKIntegrationTest, RetriesFollowTheClassifier) {
     auto reply = ping(env->sdk, c.name);
     EXPECT_EQ(reply.ok(), !c.code.has_value()) << c.name;
     if (c.code) EXPECT_EQ(status::CodeFromError(reply.error()), *c.code) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(reply.error()), c.exitCode) << c.name;
     const auto calls = env->fake->CallsTo(kPing);
     ASSERT_EQ(calls.size(), c.calls) << c.name;
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -156,6 +159,7 @@ TEST(SDKIntegrationTest, Timeouts) {
     EXPECT_EQ(reply.error().Message(), c.text) << c.name;
     EXPECT_EQ(errors::As<pipeline::TimeoutError>(reply.error()) != nullptr, c.timeoutError) << c.name;
     EXPECT_EQ(status::CodeFromError(reply.error()), status::Code::DeadlineExceeded) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(reply.error()), 12) << c.name;
     EXPECT_EQ(env->fake->CallsTo(kPing).size(), c.calls) << c.name;
   }
 
@@ -185,21 +189,22 @@ TEST(SDKIntegrationTest, ServiceErrors) {
     fakecloud::Fault fault;
     std::string text;
     size_t details;
+    int exitCode;
   };
   const std::vector<Case> cases = {
       {"not found with headers", {.code = grpc::StatusCode::NOT_FOUND, .message = "no such widget", .initialMetadata = ids},
-       "rpc error: code = NotFound desc = no such widget request = req-9", 0},
+       "rpc error: code = NotFound desc = no such widget request = req-9", 0, 13},
       {"not found, trailers only",
        {.code = grpc::StatusCode::NOT_FOUND, .message = "no such widget", .initialMetadata = ids, .trailersOnly = true},
-       "rpc error: code = NotFound desc = no such widget request = req-9", 0},
+       "rpc error: code = NotFound desc = no such widget request = req-9", 0, 13},
       {"quota failure detail",
        {.code = grpc::StatusCode::RESOURCE_EXHAUSTED, .message = "quota", .details = {quota}, .initialMetadata = ids},
        "rpc error: code = ResourceExhausted desc = quota\nrequest = req-9\ncaused by service error:\n"
        "  Quota failure QUOTA_EXCEEDED: service compute, violations:\n"
        "    compute.instance.count (limit 10, requested 11): instance quota exceeded",
-       1},
+       1, 24},
       {"no request ID", {.code = grpc::StatusCode::FAILED_PRECONDITION, .message = "busy"},
-       "rpc error: code = FailedPrecondition desc = busy", 0},
+       "rpc error: code = FailedPrecondition desc = busy", 0, 17},
   };
   for (const auto& c : cases) {
     auto env = StartFakeCloudSDK(";no-tls-verify", {WithRetryOptions({pipeline::WithMax(1)})});
@@ -211,6 +216,7 @@ TEST(SDKIntegrationTest, ServiceErrors) {
     const auto* se = errors::As<serviceerror::Error>(reply.error());
     ASSERT_NE(se, nullptr) << c.name;
     EXPECT_EQ(se->Details().size(), c.details) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(reply.error()), c.exitCode) << c.name;
   }
 }
 

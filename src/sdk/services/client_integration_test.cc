@@ -2,6 +2,7 @@
 // client written the way generated clients are.
 #include <gtest/gtest.h>
 
+#include "cli/errors/exit_code.h"
 #include "google/rpc/status.pb.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/operations/operation.h"
@@ -127,14 +128,15 @@ TEST(ServiceClientTest, FailedOperation) {
     fakecloud::OperationBehavior behavior;
     std::string suffix;  // what follows the first line
     bool serviceDetail;
+    int exitCode;
   };
   const std::vector<Case> cases = {
-      {"plain failure", {.code = grpc::StatusCode::FAILED_PRECONDITION, .message = "not ready"}, "", false},
+      {"plain failure", {.code = grpc::StatusCode::FAILED_PRECONDITION, .message = "not ready"}, "", false, 1},
       {"failure with a service error",
        {.pollsBeforeDone = 1, .code = grpc::StatusCode::FAILED_PRECONDITION, .message = "not ready",
         .details = {conflict}},
        "\ncaused by service error:\n  Resource conflict BUSY: service fakecloudtest, resource ID widget-e00x: in use",
-       true},
+       true, 22},
   };
   for (const auto& c : cases) {
     fixture f = start();
@@ -146,6 +148,7 @@ TEST(ServiceClientTest, FailedOperation) {
     EXPECT_EQ(done.error().Message(), "operation failed [id=" + (*op)->ID() + ", code=9]: not ready" + c.suffix)
         << c.name;
     EXPECT_EQ(errors::As<serviceerror::Error>(done.error()) != nullptr, c.serviceDetail) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(done.error()), c.exitCode) << c.name;
   }
 }
 
