@@ -53,6 +53,9 @@ grpc::ChannelArguments channelArgs(const DialSettings& s) {
   args.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
   // Addresses come from our resolver chain; no service config is fetched.
   args.SetInt(GRPC_ARG_SERVICE_CONFIG_DISABLE_RESOLUTION, 1);
+  // Each connection keeps its own transport, so that a new connection is a
+  // new connection and closing one ends it, whatever other channels exist.
+  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   if (s.keepalive) {
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, clampMillis(s.keepalive->time));
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, clampMillis(s.keepalive->timeout));
