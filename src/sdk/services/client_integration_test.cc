@@ -11,6 +11,8 @@
 #include "sdk/services/reset_mask.h"
 #include "tarvix/common/v1/error.pb.h"
 #include "tarvix/common/v1/operation_service.pb.h"
+#include "tarvix/common/v1alpha1/operation_service.pb.h"
+#include "sdk/operations/alphaops/alphaops.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
 
 namespace tarvix::services {
@@ -115,6 +117,20 @@ TEST(ServiceClientTest, CreateFillsTheParentAndWaits) {
   auto ops = f.widgets->ListOperations(Context::Background(), listOps);
   ASSERT_TRUE(ops.ok()) << ops.error().Message();
   EXPECT_EQ((*ops)->operations_size(), 1);
+
+  // The same operation through the v1alpha1 operation service.
+  common::v1alpha1::GetOperationRequest getAlpha;
+  getAlpha.set_id((*op)->ID());
+  auto alpha = f.widgets->GetAlphaOperation(Context::Background(), getAlpha);
+  ASSERT_TRUE(alpha.ok()) << alpha.error().Message();
+  EXPECT_EQ((*alpha)->ID(), (*op)->ID());
+  EXPECT_TRUE((*alpha)->Successful());
+  EXPECT_EQ(f.env.fake->CallsTo("/tarvix.common.v1alpha1.OperationService/Get").size(), 1u);
+  common::v1alpha1::ListOperationsRequest listAlpha;
+  listAlpha.set_resource_id((*op)->ResourceID());
+  auto alphas = f.widgets->ListAlphaOperations(Context::Background(), listAlpha);
+  ASSERT_TRUE(alphas.ok()) << alphas.error().Message();
+  EXPECT_EQ((*alphas)->operations_size(), 1);
 }
 
 TEST(ServiceClientTest, FailedOperation) {
