@@ -203,6 +203,8 @@ TEST(SDKIntegrationTest, ServiceErrors) {
        "  Quota failure QUOTA_EXCEEDED: service compute, violations:\n"
        "    compute.instance.count (limit 10, requested 11): instance quota exceeded",
        1, 24},
+      {"request ID sent as a trailer", {.code = grpc::StatusCode::INTERNAL, .message = "oops", .trailingMetadata = ids},
+       "rpc error: code = Internal desc = oops request = req-9", 0, 5},
       {"no request ID", {.code = grpc::StatusCode::FAILED_PRECONDITION, .message = "busy"},
        "rpc error: code = FailedPrecondition desc = busy", 0, 17},
   };
@@ -218,6 +220,33 @@ TEST(SDKIntegrationTest, ServiceErrors) {
     EXPECT_EQ(se->Details().size(), c.details) << c.name;
     EXPECT_EQ(clierrors::ExitCode(reply.error()), c.exitCode) << c.name;
   }
+}
+
+TEST(SDKIntegrationTest, MetadataGRPCCannotSendFailsTheCall) {
+  auto env = StartFakeCloudSDK(";no-tls-verify", {WithRetryOptions({pipeline::WithMax(1)})});
+  ASSERT_TRUE(env.ok());
+  answerPings(*env->fake);
+  struct Case {
+    std::string name;
+    metadata::MD md;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"upper-case key", {{"X-Upper", {"v"}}}, "rpc error: code = Internal desc = header key \"X-Upper\" contains illegal characters"},
+      {"blank in a key", {{"a key", {"v"}}}, "rpc error: code = Internal desc = header key \"a key\" contains illegal characters"},
+      {"line break in a value", {{"x-cmd", {"a\nb"}}},
+       "rpc error: code = Internal desc = header key \"x-cmd\" contains value with non-printable ASCII characters"},
+  };
+  for (const auto& c : cases) {
+    auto reply = ping(env->sdk, c.name, metadata::ContextWithOutgoing(Context::Background(), c.md));
+    ASSERT_FALSE(reply.ok()) << c.name;
+    EXPECT_EQ(reply.error().Message(), c.error) << c.name;
+  }
+  EXPECT_TRUE(env->fake->CallsTo(kPing).empty());
+  const Context binary = metadata::SetOutgoing(Context::Background(), "x-data-bin", std::string("\0\n\xff", 3));
+  EXPECT_TRUE(ping(env->sdk, "binary values are sent as they are", binary).ok());
+  ASSERT_EQ(env->fake->CallsTo(kPing).size(), 1u);
+  EXPECT_EQ(env->fake->CallsTo(kPing)[0].Value("x-data-bin"), std::string("\0\n\xff", 3));
 }
 
 TEST(SDKIntegrationTest, Transports) {
