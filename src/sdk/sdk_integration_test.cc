@@ -135,7 +135,7 @@ TEST(SDKIntegrationTest, Timeouts) {
   struct Case {
     std::string name;
     std::vector<Option> opts;
-    size_t calls;
+    size_t maxCalls;  // an attempt cut short may end before it reaches the server
     std::string text;
     bool timeoutError;
   };
@@ -160,7 +160,7 @@ TEST(SDKIntegrationTest, Timeouts) {
     EXPECT_EQ(errors::As<pipeline::TimeoutError>(reply.error()) != nullptr, c.timeoutError) << c.name;
     EXPECT_EQ(status::CodeFromError(reply.error()), status::Code::DeadlineExceeded) << c.name;
     EXPECT_EQ(clierrors::ExitCode(reply.error()), 12) << c.name;
-    EXPECT_EQ(env->fake->CallsTo(kPing).size(), c.calls) << c.name;
+    EXPECT_LE(env->fake->CallsTo(kPing).size(), c.maxCalls) << c.name;
   }
 
   auto env = StartFakeCloudSDK(";no-tls-verify");

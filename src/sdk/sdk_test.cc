@@ -5,6 +5,7 @@
 #include "sdk/fake_reader_test.h"
 #include "sdk/constants/constants.h"
 #include "sdk/user_agent.h"
+#include "sdk/logging/recording_handler_test.h"
 
 namespace tarvix::sdk {
 namespace {

@@ -8,6 +8,7 @@
 #include "sdk/pipeline/fake_invoker_test.h"
 #include "sdk/serviceerror/serviceerror.h"
 #include "sdk/status/status.h"
+#include "sdk/logging/recording_handler_test.h"
 
 namespace tarvix::auth {
 namespace {
