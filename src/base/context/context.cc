@@ -16,17 +16,23 @@ struct CancelState : std::enable_shared_from_this<CancelState> {
   std::list<std::function<void()>> callbacks;
   std::optional<Clock::time_point> deadline;
   std::shared_ptr<CancelState> parent;
+  // Takes this scope's callback off the parent's list once it is cancelled,
+  // so a long-lived parent does not collect one entry per finished child.
+  std::function<void()> detachFromParent;
 
   void Cancel() {
     std::list<std::function<void()>> run;
+    std::function<void()> detach;
     {
       std::lock_guard<std::mutex> lock(mu);
       if (cancelled) return;
       cancelled = true;
       run.swap(callbacks);
+      detach.swap(detachFromParent);
     }
     cv.notify_all();
     for (auto& fn : run) fn();
+    if (detach) detach();
   }
 };
 
@@ -99,9 +105,11 @@ std::pair<Context, CancelFunc> Context::WithDeadline(Clock::time_point deadline)
     std::weak_ptr<CancelState> weak = state;
     Context tmp;
     tmp.node_ = node_;
-    tmp.AfterCancel([weak] {
+    auto detach = tmp.AfterCancel([weak] {
       if (auto s = weak.lock()) s->Cancel();
     });
+    std::lock_guard<std::mutex> lock(state->mu);
+    if (!state->cancelled) state->detachFromParent = std::move(detach);
   }
   auto node = std::make_shared<Node>();
   node->parent = node_;
@@ -113,6 +121,15 @@ std::pair<Context, CancelFunc> Context::WithDeadline(Clock::time_point deadline)
 
 std::pair<Context, CancelFunc> Context::WithTimeout(Clock::duration timeout) const {
   return WithDeadline(Clock::now() + timeout);
+}
+
+Context Context::WithoutCancel() const {
+  auto node = std::make_shared<Node>();
+  node->parent = node_;
+  node->cancel = nullptr;
+  Context c;
+  c.node_ = std::move(node);
+  return c;
 }
 
 std::optional<Clock::time_point> Context::Deadline() const {

@@ -60,6 +60,10 @@ class Context {
   std::pair<Context, CancelFunc> WithDeadline(Clock::time_point deadline) const;
   std::pair<Context, CancelFunc> WithTimeout(Clock::duration timeout) const;
 
+  // The same values, but never cancelled and without a deadline: for work
+  // that outlives the request that started it.
+  Context WithoutCancel() const;
+
   std::optional<Clock::time_point> Deadline() const;
   // Nil while the context is live; the cancellation or deadline error after.
   Error Err() const;

@@ -49,6 +49,31 @@ TEST(ContextTest, DeadlineTakesTheEarlierOfParentAndChild) {
   EXPECT_TRUE(Is(c.Err(), ContextDeadlineExceededError()));
 }
 
+TEST(ContextTest, WithoutCancelKeepsValuesOnly) {
+  auto [c, cancel] = Context::Background().WithValue(kNumber, 3).WithTimeout(std::chrono::hours(1));
+  Context detached = c.WithoutCancel();
+  cancel();
+  EXPECT_TRUE(c.Done());
+  EXPECT_FALSE(detached.Done());
+  EXPECT_FALSE(detached.Deadline().has_value());
+  EXPECT_EQ(*detached.Value(kNumber), 3);
+  auto [child, cancelChild] = detached.WithCancel();
+  EXPECT_FALSE(child.Done());
+  cancelChild();
+}
+
+TEST(ContextTest, CancelledChildrenLeaveTheParentUsable) {
+  auto [parent, cancelParent] = Context::Background().WithCancel();
+  for (int i = 0; i < 1000; ++i) {
+    auto [child, cancelChild] = parent.WithCancel();
+    cancelChild();
+    EXPECT_TRUE(child.Done());
+  }
+  auto [last, cancelLast] = parent.WithCancel();
+  cancelParent();
+  EXPECT_TRUE(last.Done());
+}
+
 TEST(ContextTest, WaitDoneWakesOnCancel) {
   auto [c, cancel] = Context::Background().WithCancel();
   std::thread t([cancel = cancel] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); cancel(); });
