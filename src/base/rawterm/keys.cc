@@ -192,7 +192,9 @@ DecodedKey DecodeKey(std::string_view in, bool final) {
     if (!final) return {Key{}, 0};
     return {typed(KeyType::Escape), 1};
   }
-  if (in[1] == '\x1b') return {typed(KeyType::Escape), 1};
+  // ESC before another control byte is taken as two keys: Esc pressed
+  // before Enter, Ctrl+C and the like matters more than Alt with them.
+  if (static_cast<unsigned char>(in[1]) < 0x20) return {typed(KeyType::Escape), 1};
   // ESC before a key: that key with Alt.
   DecodedKey rest = decodePlain(in.substr(1), final);
   if (rest.size == 0) return rest;

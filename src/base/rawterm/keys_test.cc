@@ -48,6 +48,8 @@ TEST(DecodeKeyTest, DecodesCompleteKeys) {
       {"unknown function key is consumed", "\x1b[15~x", KeyType::Unknown, 0, 5},
       {"alt-letter", "\x1b" "b", KeyType::Rune, U'b', 2, true},
       {"double escape is one escape first", "\x1b\x1b[A", KeyType::Escape, 0, 1},
+      {"escape before enter is escape first", "\x1b\r", KeyType::Escape, 0, 1},
+      {"alt-backspace", "\x1b\x7f", KeyType::Backspace, 0, 2, true},
   };
   for (const Case& c : cases) {
     DecodedKey d = DecodeKey(c.in, false);

@@ -1,0 +1,112 @@
+#include "cli/interactive/prompt/input_value.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tarvix::interactive {
+namespace {
+
+class InputValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarvix-input-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::ofstream(dir_ + "/data.txt") << "line\\none\nsecond\n\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A resolver whose home directory is the test's folder.
+  PathResolver resolver() const {
+    return [dir = dir_](std::string_view p) -> Result<std::string> {
+      if (!p.empty() && p[0] == '~') return dir + std::string(p.substr(1));
+      return std::string(p);
+    };
+  }
+
+  std::string dir_;
+};
+
+TEST_F(InputValueTest, TurnsAnswersIntoValues) {
+  const std::string contents = "line\\none\nsecond\n\n";
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain text", "hello", "hello"},
+      {"escaped line breaks", "a\\nb\\n", "a\nb\n"},
+      {"lone backslash", "a\\b\\", "a\\b\\"},
+      {"file under home with blanks", "file:  ~/data.txt  ", contents},
+      {"file by absolute path", "file:" + dir_ + "/data.txt", contents},
+      {"blank before the prefix is literal", " file:~/data.txt", " file:~/data.txt"},
+      {"prefix in capitals is literal", "FILE:~/data.txt", "FILE:~/data.txt"},
+  };
+  for (const Case& c : cases) {
+    auto got = inputValue(c.answer, resolver());
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
+}
+
+TEST_F(InputValueTest, FileFailuresAreReturned) {
+  auto missing = inputValue("file:~/nope.txt", resolver());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().Message(), "open " + dir_ + "/nope.txt: No such file or directory");
+
+  auto dir = inputValue("file:" + dir_, resolver());
+  EXPECT_FALSE(dir.ok()) << "a directory has no contents to read";
+
+  auto failing = inputValue("file:x", [](std::string_view) -> Result<std::string> {
+    return errors::New("no home");
+  });
+  ASSERT_FALSE(failing.ok());
+  EXPECT_EQ(failing.error().Message(), "no home");
+}
+
+TEST(AbsolutePathTest, ResolvesHomeAndWorkingDirectory) {
+  const char* oldHome = ::getenv("HOME");
+  std::string saved = oldHome ? oldHome : "";
+  ::setenv("HOME", "/home/someone", 1);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  std::string wd = cwd;
+  struct Case {
+    std::string path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"~/a/../b", "/home/someone/a/../b"},  // only the "~" is replaced
+      {"~", "/home/someone"},
+      {"/a/./b//c/", "/a/b/c"},
+      {"/..", "/"},
+      {"rel/../x", wd + "/x"},
+      {"", wd},
+  };
+  for (const Case& c : cases) {
+    auto got = AbsolutePath(c.path);
+    ASSERT_TRUE(got.ok()) << c.path;
+    EXPECT_EQ(*got, c.want) << c.path;
+  }
+  if (oldHome) {
+    ::setenv("HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+TEST(EscapeNewlinesTest, ShowsLineBreaksAsBackslashN) {
+  EXPECT_EQ(escapeNewlines("one\ntwo\n"), "one\\ntwo\\n");
+  auto back = inputValue(escapeNewlines("one\ntwo"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, "one\ntwo");
+}
+
+}  // namespace
+}  // namespace tarvix::interactive
