@@ -1,13 +1,13 @@
 #include "base/iobuf/cancelable_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "base/iobuf/buffered_reader.h"
+#include "base/iobuf/testing_pipe.h"
 
 namespace tarvix::io {
 namespace {
@@ -36,26 +36,17 @@ class GateReader : public Reader {
   std::string data_;
 };
 
-struct Pipe {
-  int fds[2];
-  Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-  ~Pipe() {
-    ::close(fds[0]);
-    if (fds[1] >= 0) ::close(fds[1]);
-  }
-};
-
 TEST(CancelableReaderTest, PassesDataUntilClosed) {
-  Pipe p;
-  ASSERT_EQ(::write(p.fds[1], "y\n", 2), 2);
-  CancelableReader r(std::make_shared<FdReader>(p.fds[0]));
-  EXPECT_EQ(r.Fd(), p.fds[0]);
+  TestPipe p;
+  ASSERT_TRUE(p.put("y\n"));
+  CancelableReader r(std::make_shared<FdReader>(p.readFd));
+  EXPECT_EQ(r.Fd(), p.readFd);
   std::string out;
   ASSERT_FALSE(r.Read(out, 64));
   EXPECT_EQ(out, "y\n");
   r.Close();
   r.Close();
-  ASSERT_EQ(::write(p.fds[1], "n\n", 2), 2);
+  ASSERT_TRUE(p.put("n\n"));
   ASSERT_FALSE(r.Read(out, 64));
   EXPECT_EQ(out, "") << "a closed reader reports end of input";
 }
@@ -66,9 +57,9 @@ TEST(CancelableReaderTest, CloseEndsAPendingRead) {
     bool overFd;
   };
   for (const Case& c : {Case{"file descriptor", true}, Case{"reader without descriptor", false}}) {
-    Pipe p;
+    TestPipe p;
     auto gate = std::make_shared<GateReader>();
-    std::shared_ptr<Reader> under = c.overFd ? std::shared_ptr<Reader>(std::make_shared<FdReader>(p.fds[0]))
+    std::shared_ptr<Reader> under = c.overFd ? std::shared_ptr<Reader>(std::make_shared<FdReader>(p.readFd))
                                              : std::shared_ptr<Reader>(gate);
     CancelableReader r(under);
     std::string out = "unset";
@@ -94,9 +85,9 @@ TEST(CancelableReaderTest, ReaderWithoutDescriptorKeepsWhatExceedsMax) {
 }
 
 TEST(CancelableReaderTest, ServesReadAheadWithoutWaitingOnTheDescriptor) {
-  Pipe p;
-  ASSERT_EQ(::write(p.fds[1], "one\ntwo\n", 8), 8);
-  auto buffered = std::make_shared<BufferedReader>(std::make_shared<FdReader>(p.fds[0]));
+  TestPipe p;
+  ASSERT_TRUE(p.put("one\ntwo\n"));
+  auto buffered = std::make_shared<BufferedReader>(std::make_shared<FdReader>(p.readFd));
   std::string line;
   bool eof = false;
   ASSERT_FALSE(buffered->ReadLine(line, eof));

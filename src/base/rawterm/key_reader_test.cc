@@ -1,10 +1,11 @@
 #include "base/rawterm/key_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "base/iobuf/testing_pipe.h"
 
 namespace tarvix::rawterm {
 namespace {
@@ -67,13 +68,12 @@ TEST(KeyReaderTest, LeavesUnreadBytesForTheNextReader) {
 }
 
 TEST(KeyReaderTest, LoneEscapeOnADescriptorIsTheEscapeKey) {
-  int p[2];
-  ASSERT_EQ(::pipe(p), 0);
-  auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::FdReader>(p[0]));
+  io::TestPipe p;
+  auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::FdReader>(p.readFd));
   KeyReader r(in);
   // A full sequence that is already there is one key; a lone ESC with
   // nothing after it is Escape, without waiting for the writer to close.
-  ASSERT_EQ(::write(p[1], "\x1b[Aq\x1b", 5), 5);
+  ASSERT_TRUE(p.put("\x1b[Aq\x1b"));
   std::vector<std::string> got;
   for (int i = 0; i < 3; ++i) {
     auto k = r.Next();
@@ -81,11 +81,10 @@ TEST(KeyReaderTest, LoneEscapeOnADescriptorIsTheEscapeKey) {
     got.push_back(describe(**k));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"up", "q", "esc"}));
-  ::close(p[1]);
+  p.closeWrite();
   auto end = r.Next();
   ASSERT_TRUE(end.ok());
   EXPECT_FALSE(end->has_value());
-  ::close(p[0]);
 }
 
 }  // namespace

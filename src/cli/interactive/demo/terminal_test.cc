@@ -83,6 +83,16 @@ class Terminal {
   void type(const std::string& text) { run({"tmux", "-L", socket_, "send-keys", "-t", "t", "-l", text}); }
   // Named keys: Enter, C-c, C-d, Up, Down, Left, Right, Escape, BSpace.
   void press(const std::string& key) { run({"tmux", "-L", socket_, "send-keys", "-t", "t", key}); }
+  // Each entry is a key name, or "text:" and text to type.
+  void keys(const std::vector<std::string>& entries) {
+    for (const auto& k : entries) {
+      if (k.rfind("text:", 0) == 0) {
+        type(k.substr(5));
+      } else {
+        press(k);
+      }
+    }
+  }
   void line(const std::string& text) {
     type(text);
     press("Enter");
@@ -229,13 +239,7 @@ TEST_F(TerminalTest, LinePrompt) {
     term_->clear();
     term_->start(tag, kDemo + " input " + c.flags);
     ASSERT_TRUE(term_->waitForText(c.flags == "--sensitive" ? "Secret:" : "Name:")) << c.name;
-    for (const auto& k : c.keys) {
-      if (k.rfind("text:", 0) == 0) {
-        term_->type(k.substr(5));
-      } else {
-        term_->press(k);
-      }
-    }
+    term_->keys(c.keys);
     ASSERT_TRUE(term_->waitForText(c.want)) << c.name;
     EXPECT_EQ(term_->finish(tag), c.rc) << c.name;
     if (c.flags == "--sensitive") {
@@ -273,13 +277,7 @@ TEST_F(TerminalTest, SelectList) {
     EXPECT_NE(s.find("Pick a word:"), std::string::npos) << c.name;
     EXPECT_NE(s.find("  juliett"), std::string::npos) << c.name << ": ten items are shown";
     EXPECT_EQ(s.find("  kilo"), std::string::npos) << c.name << ": not eleven";
-    for (const auto& k : c.keys) {
-      if (k.rfind("text:", 0) == 0) {
-        term_->type(k.substr(5));
-      } else {
-        term_->press(k);
-      }
-    }
+    term_->keys(c.keys);
     ASSERT_TRUE(term_->waitForText(c.want)) << c.name;
     EXPECT_EQ(term_->finish(tag), c.rc) << c.name;
     s = term_->screen();

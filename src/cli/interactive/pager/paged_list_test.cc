@@ -1,11 +1,11 @@
 #include "cli/interactive/pager/paged_list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
 
+#include "base/iobuf/testing_pipe.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::interactive {
@@ -153,19 +153,6 @@ TEST(PagedListModelTest, QuitsAndFails) {
   EXPECT_EQ(m.err, failure);
 }
 
-struct Pipe {
-  int fds[2];
-  Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-  ~Pipe() {
-    ::close(fds[0]);
-    if (fds[1] >= 0) ::close(fds[1]);
-  }
-  void closeWrite() {
-    ::close(fds[1]);
-    fds[1] = -1;
-  }
-};
-
 TEST(RunPagedListTest, EndsOnQuitEndOfInputOrFailure) {
   struct Case {
     std::string name;
@@ -181,11 +168,11 @@ TEST(RunPagedListTest, EndsOnQuitEndOfInputOrFailure) {
       {"failed fetch", "", false, true, "list instances: unavailable"},
   };
   for (const Case& c : cases) {
-    Pipe in;
-    if (!c.keys.empty()) ASSERT_EQ(::write(in.fds[1], c.keys.data(), c.keys.size()), (ssize_t)c.keys.size());
+    io::TestPipe in;
+    ASSERT_TRUE(in.put(c.keys));
     if (c.closeInput) in.closeWrite();
     auto out = std::make_shared<io::StringWriter>();
-    Streams s{std::make_shared<io::FdReader>(in.fds[0]), out, false};
+    Streams s{std::make_shared<io::FdReader>(in.readFd), out, false};
     std::atomic<bool> cancelled{false};
     Error failure = errors::New("list instances: unavailable");
     auto fetch = [&](const Context& ctx, const std::string&) -> Result<Page> {

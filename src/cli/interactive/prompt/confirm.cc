@@ -13,17 +13,14 @@
 #include "base/rawterm/ansi.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/duration_text.h"
+#include "cli/interactive/prompt/input_value.h"
 
 namespace tarvix::interactive {
 
 namespace {
 
 std::string normalize(std::string_view line) {
-  const char* ws = " \t\n\r\v\f";
-  size_t b = line.find_first_not_of(ws);
-  if (b == std::string_view::npos) return "";
-  size_t e = line.find_last_not_of(ws);
-  std::string out(line.substr(b, e - b + 1));
+  std::string out = trimSpace(line);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/iobuf/buffered_reader.h"
+#include "base/iobuf/testing_pipe.h"
 #include "cli/interactive/errors/errors.h"
+#include "cli/interactive/prompt/testing_prompt.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -41,10 +43,6 @@ class FailingWriter : public io::Writer {
   Error Write(std::string_view) override { return errors::New("write: no space left on device"); }
 };
 
-Streams fakeStreams(std::string input, std::shared_ptr<io::StringWriter> out, bool color = false) {
-  return Streams{std::make_shared<io::StringReader>(std::move(input)), std::move(out), color};
-}
-
 TEST(ConfirmTest, JudgesAnswers) {
   const std::string qYes = "Proceed? [Y/n]: ";
   const std::string qNo = "Proceed? [y/N]: ";
@@ -71,14 +69,8 @@ TEST(ConfirmTest, JudgesAnswers) {
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
-    auto got = Confirm(fakeStreams(c.input, out, c.color), "Proceed?", c.defaultYes);
-    if (c.wantErr) {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_TRUE(errors::Is(got.error(), c.wantErr)) << c.name << ": " << got.error().Message();
-    } else {
-      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-      EXPECT_EQ(*got, c.want) << c.name;
-    }
+    auto got = Confirm(FakeStreams(c.input, out, c.color), "Proceed?", c.defaultYes);
+    ExpectOutcome(got, c.want, c.wantErr, c.name);
     EXPECT_EQ(out->str(), c.output) << c.name;
   }
 }
@@ -150,20 +142,17 @@ TEST(ConfirmWithTimeoutTest, ContextDeadlineEndsTheWait) {
 }
 
 TEST(ConfirmWithTimeoutTest, AbandonedTerminalInputIsLeftUnread) {
-  int p[2];
-  ASSERT_EQ(::pipe(p), 0);
+  io::TestPipe p;
   auto out = std::make_shared<io::StringWriter>();
-  Streams s{std::make_shared<io::FdReader>(p[0]), out, false};
+  Streams s{std::make_shared<io::FdReader>(p.readFd), out, false};
   auto got = ConfirmWithTimeout(Context::Background(), s, "Update now?", true, 50ms);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().Message(), "confirmation timed out after 50ms");
   // A line typed after the time-out is still there for whoever reads next.
-  ASSERT_EQ(::write(p[1], "y\n", 2), 2);
+  ASSERT_TRUE(p.put("y\n"));
   char buf[8];
-  ASSERT_EQ(::read(p[0], buf, sizeof buf), 2);
+  ASSERT_EQ(::read(p.readFd, buf, sizeof buf), 2);
   EXPECT_EQ(std::string(buf, 2), "y\n");
-  ::close(p[0]);
-  ::close(p[1]);
 }
 
 }  // namespace

@@ -15,14 +15,6 @@ namespace tarvix::interactive {
 
 namespace {
 
-std::string trimSpace(std::string_view s) {
-  const char* ws = " \t\n\r\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
-
 Result<std::string> homeDir() {
   if (const char* h = ::getenv("HOME"); h != nullptr && *h != '\0') return std::string(h);
   std::vector<char> buf(16384);
@@ -76,6 +68,14 @@ Result<std::string> readWholeFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string trimSpace(std::string_view s) {
+  const char* ws = " \t\n\r\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(ws);
+  return std::string(s.substr(b, e - b + 1));
+}
 
 Result<std::string> AbsolutePath(std::string_view path) {
   if (!path.empty() && path[0] == '~') {

@@ -24,6 +24,9 @@ Result<std::string> AbsolutePath(std::string_view path);
 // removed); otherwise every "\n" (backslash, n) becomes a line break.
 Result<std::string> inputValue(std::string_view answer, const PathResolver& resolve = AbsolutePath);
 
+// s without the white space around it.
+std::string trimSpace(std::string_view s);
+
 // The default text as a one-line prompt shows it: every line break as "\n".
 std::string escapeNewlines(std::string_view text);
 

@@ -7,14 +7,11 @@
 
 #include "base/rawterm/keys.h"
 #include "cli/interactive/errors/errors.h"
+#include "cli/interactive/prompt/testing_prompt.h"
 #include "cli/interactive/prompt/frame.h"
 
 namespace tarvix::interactive {
 namespace {
-
-Streams fakeStreams(std::string input, std::shared_ptr<io::StringWriter> out) {
-  return Streams{std::make_shared<io::StringReader>(std::move(input)), std::move(out), false};
-}
 
 std::vector<rawterm::Key> keysOf(std::string_view bytes) {
   std::vector<rawterm::Key> keys;
@@ -80,14 +77,8 @@ TEST(InputStringTest, AnswersFromRedirectedInput) {
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
-    auto got = InputString(fakeStreams(c.input, out), "Name", c.defaultText);
-    if (c.wantErr) {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_TRUE(errors::Is(got.error(), c.wantErr)) << c.name << ": " << got.error().Message();
-    } else {
-      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-      EXPECT_EQ(*got, c.want) << c.name;
-    }
+    auto got = InputString(FakeStreams(c.input, out), "Name", c.defaultText);
+    ExpectOutcome(got, c.want, c.wantErr, c.name);
     EXPECT_EQ(out->str(), c.output) << c.name;
   }
 }
@@ -102,7 +93,7 @@ TEST(InputStringTest, AsksAgainUntilTheValidatorAccepts) {
     }
     return Error();
   };
-  auto got = RunLinePrompt(fakeStreams("12x\n\n42\n", out), p);
+  auto got = RunLinePrompt(FakeStreams("12x\n\n42\n", out), p);
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_EQ(*got, "42");
   EXPECT_EQ(out->str(),
@@ -113,7 +104,7 @@ TEST(InputStringTest, AsksAgainUntilTheValidatorAccepts) {
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {
   auto out = std::make_shared<io::StringWriter>();
-  auto got = InputSensitiveString(fakeStreams("s3cr3t\n", out), "Token");
+  auto got = InputSensitiveString(FakeStreams("s3cr3t\n", out), "Token");
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, "s3cr3t");
   EXPECT_EQ(out->str().find("s3cr3t"), std::string::npos);

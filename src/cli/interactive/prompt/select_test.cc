@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "cli/interactive/errors/errors.h"
+#include "cli/interactive/prompt/testing_prompt.h"
 
 namespace tarvix::interactive {
 namespace {
 
 const std::vector<std::string> kActions = {"Apply", "Correct the values", "Abort"};
-
-Streams fakeStreams(std::string input, std::shared_ptr<io::StringWriter> out) {
-  return Streams{std::make_shared<io::StringReader>(std::move(input)), std::move(out), false};
-}
 
 TEST(SelectItemTest, ChoosesWithKeys) {
   const std::string down = "\x1b[B", up = "\x1b[A";
@@ -40,16 +37,11 @@ TEST(SelectItemTest, ChoosesWithKeys) {
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
-    auto got = SelectItem(fakeStreams(c.input, out), "Select an action", kActions);
-    if (c.wantErr) {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_TRUE(errors::Is(got.error(), c.wantErr)) << c.name << ": " << got.error().Message();
-      EXPECT_EQ(out->str(), "Select an action: \n") << c.name;
-    } else {
-      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-      EXPECT_EQ(*got, c.want) << c.name;
-      EXPECT_EQ(out->str(), "Select an action: " + kActions[c.want] + "\n") << c.name;
-    }
+    auto got = SelectItem(FakeStreams(c.input, out), "Select an action", kActions);
+    ExpectOutcome(got, c.want, c.wantErr, c.name);
+    // Only the label stays when nothing was chosen.
+    std::string choice = c.wantErr ? "" : kActions[c.want];
+    EXPECT_EQ(out->str(), "Select an action: " + choice + "\n") << c.name;
   }
 }
 
@@ -123,14 +115,14 @@ TEST(SelectItemWithOptionsTest, UsesTheCallersTemplatesAndSearch) {
   auto byID = [&](std::string_view in, size_t i) { return projects[i].id.find(in) != std::string::npos; };
 
   auto out = std::make_shared<io::StringWriter>();
-  auto got = SelectItemWithOptions(fakeStreams("b2\r", out), "Project", projects.size(), t, byID);
+  auto got = SelectItemWithOptions(FakeStreams("b2\r", out), "Project", projects.size(), t, byID);
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_EQ(*got, 1);
   EXPECT_EQ(out->str(), "Project: staging (project-e0b2)\n");
 
   // The default search folds case beyond ASCII too.
   std::vector<std::string> names = {"default", "staging", "\u00c9tude"};
-  auto accented = SelectItem(fakeStreams("\u00e9T\r", std::make_shared<io::StringWriter>()), "Project", names);
+  auto accented = SelectItem(FakeStreams("\u00e9T\r", std::make_shared<io::StringWriter>()), "Project", names);
   ASSERT_TRUE(accented.ok());
   EXPECT_EQ(*accented, 2);
 }
