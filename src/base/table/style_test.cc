@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "base/table/width.h"
+#include "base/text/width.h"
 
 namespace tarvix::table {
 namespace {
@@ -52,7 +52,7 @@ TEST(StyleTest, LineStylesUseSingleColumnCharacters) {
     for (const std::string* c : {&b.topLeft, &b.topRight, &b.bottomLeft, &b.bottomRight, &b.topJoint,
                                  &b.bottomJoint, &b.leftJoint, &b.rightJoint, &b.middleJoint, &b.horizontal,
                                  &b.vertical}) {
-      EXPECT_EQ(DisplayWidth(*c), 1u) << s.name << " '" << *c << "'";
+      EXPECT_EQ(text::DisplayWidth(*c), 1u) << s.name << " '" << *c << "'";
     }
     EXPECT_TRUE(s.headerColor.empty() && s.rowColor.empty() && s.rowAlternateColor.empty()) << s.name;
   }

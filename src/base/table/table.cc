@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "base/table/width.h"
+#include "base/text/width.h"
 
 namespace tarvix::table {
 namespace {
@@ -35,7 +35,7 @@ Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
     const size_t nl = text.find('\n', start);
     const std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     cell.lines.push_back(line);
-    cell.lineWidths.push_back(DisplayWidth(line));
+    cell.lineWidths.push_back(text::DisplayWidth(line));
     cell.width = std::max(cell.width, cell.lineWidths.back());
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -61,7 +61,7 @@ class Drawer {
   Drawer(const Style& style, size_t columns)
       : style_(style),
         widths_(columns, 0),
-        separator_(style.drawLines ? DisplayWidth(style.box.vertical) : 0) {}
+        separator_(style.drawLines ? text::DisplayWidth(style.box.vertical) : 0) {}
 
   // Sizes the columns to the cells: first the one-column cells, then cells
   // that span columns widen those columns evenly where they need more room.

@@ -67,6 +67,23 @@ PositionalArgs MatchAll(std::vector<PositionalArgs> validators);
 // command that cannot run). Execute() handles it by showing help.
 Error ErrHelp();
 
+// Completion helpers: offer nothing and no file names; offer fixed choices
+// (filtered by the typed prefix) with a directive.
+std::pair<std::vector<std::string>, int> NoFileCompletions(Command&, const Args&, const std::string&);
+CompletionFunc FixedCompletions(std::vector<std::string> choices, int directive);
+// "ShellCompDirectiveNoSpace, ShellCompDirectiveNoFileComp", for messages.
+std::string DirectiveNames(int directive);
+
+// The process's arguments without the program name: what Execute() runs
+// when SetArgs was not called. main() records them once at start.
+void SetProcessArgs(int argc, const char* const* argv);
+Args ProcessArgs();
+
+// The flag annotation that MarkFlagRequired sets ("true").
+inline constexpr const char* kRequiredFlagAnnotation = "command_required_flag";
+// The flag annotation listing the mutually exclusive groups a flag is in.
+inline constexpr const char* kMutuallyExclusiveAnnotation = "command_mutually_exclusive";
+
 class Command : public std::enable_shared_from_this<Command> {
  public:
   static CommandPtr New() { return std::make_shared<Command>(); }
@@ -136,8 +153,9 @@ class Command : public std::enable_shared_from_this<Command> {
   std::string CalledAs() const;
 
   // --- flags ---
-  // All flags of the command: its local flags and, after parsing (or after
-  // InheritedFlags/LocalFlags), the persistent flags of its ancestors.
+  // All flags of the command: its local flags and, once it was parsed
+  // (ParseFlags, execution, completion), the persistent flags of its own and
+  // of its ancestors. LocalFlags/InheritedFlags do not change it.
   FlagSet& Flags();
   FlagSet& PersistentFlags();
   FlagSet LocalFlags();            // own flags, local and persistent
@@ -154,6 +172,9 @@ class Command : public std::enable_shared_from_this<Command> {
   Error ValidateRequiredFlags();
   Error ValidateFlagGroups();
   Error MarkFlagRequired(std::string_view name);
+  // Using more than one of these flags on one command line is rejected
+  // before the run function. An unknown name aborts (a malformed tree).
+  void MarkFlagsMutuallyExclusive(const std::vector<std::string>& names);
   Error RegisterFlagCompletionFunc(std::string_view flagName, CompletionFunc fn);
   CompletionFunc GetFlagCompletionFunc(std::string_view flagName);
 
@@ -181,7 +202,12 @@ class Command : public std::enable_shared_from_this<Command> {
   std::shared_ptr<io::Writer> OutOrStdout();
   std::shared_ptr<io::Writer> ErrOrStderr();
   std::shared_ptr<io::Reader> InOrStdin();
-  // Prints; write errors are ignored here (callers that care write directly).
+  // The output stream when one is set (here or above), else standard error:
+  // where usage and the framework's notices go.
+  std::shared_ptr<io::Writer> OutOrStderr();
+  // Print/Println write to OutOrStderr() (messages, not results: results go
+  // to OutOrStdout()); PrintErr/PrintErrln to ErrOrStderr(). Write errors are
+  // ignored here (callers that care write directly).
   void Print(std::string_view s);
   void Println(std::string_view s);
   void PrintErr(std::string_view s);
@@ -189,7 +215,10 @@ class Command : public std::enable_shared_from_this<Command> {
 
   // --- context ---
   const Context& GetContext() const { return ctx_; }
-  void SetContext(Context ctx) { ctx_ = std::move(ctx); }
+  void SetContext(Context ctx) {
+    ctx_ = std::move(ctx);
+    ctxSet_ = true;
+  }
 
   // --- finding and executing ---
   // The deepest command whose name words (names or aliases) the arguments
@@ -221,10 +250,19 @@ class Command : public std::enable_shared_from_this<Command> {
   static void ResetInitializersForTest();
 
  private:
+  friend class CompletionEngine;
+
   Error execute(const Args& args);
-  std::tuple<Command*, Args, Error> findInternal(const Args& args, bool traverse);
+  Command* findNext(std::string_view word);
+  Args stripFlags(const Args& args);
+  Args argsMinusFirstX(const Args& args, std::string_view x);
   void mergePersistentFlags();
+  FlagPtr inheritedLookup(std::string_view name);
   void sortIfNeeded();
+  void initDefaultCompletionCmd(const Args& args);
+  void initCompleteCmd(const Args& args);
+  void initDefaultVersionFlag();
+  std::string_view nameView() const;
 
   Command* parent_ = nullptr;
   std::vector<CommandPtr> children_;
@@ -235,13 +273,14 @@ class Command : public std::enable_shared_from_this<Command> {
   UsageFunc usageFunc_;
   FlagErrorFunc flagErrorFunc_;
   CommandPtr helpCommand_;
-  std::map<std::string, CompletionFunc, std::less<>> flagCompletion_;
   std::shared_ptr<io::Writer> out_, err_;
   std::shared_ptr<io::Reader> in_;
   Context ctx_;
+  bool ctxSet_ = false;
   Args args_;
   bool argsSet_ = false;
   std::string commandCalledAs_;
+  bool called_ = false;
 };
 
 }  // namespace tarvix::command

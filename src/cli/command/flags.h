@@ -30,6 +30,9 @@ class FlagValue {
   virtual std::optional<std::vector<std::string>> PossibleValuesSet() const { return std::nullopt; }
 };
 
+// A flag's value completion; defined and filled by the command layer.
+struct FlagCompletion;
+
 // One flag. Flag records are shared (an alias command shares its original's
 // flags), so they are held by shared_ptr.
 struct Flag {
@@ -44,8 +47,16 @@ struct Flag {
   std::string deprecated;  // non-empty: deprecated, with this message
   std::string shorthandDeprecated;
   std::map<std::string, std::vector<std::string>> annotations;
+  // Registered with Command::RegisterFlagCompletionFunc; travels with the
+  // record, so every command sharing the flag completes it alike.
+  std::shared_ptr<FlagCompletion> completion;
 };
 using FlagPtr = std::shared_ptr<Flag>;
+
+class FlagSet;
+// Maps a flag name as typed (or as defined) to the name it is stored under,
+// so one flag can answer to several spellings.
+using NormalizeFunc = std::function<std::string(const FlagSet&, std::string_view)>;
 
 class FlagSet {
  public:
@@ -80,11 +91,17 @@ class FlagSet {
   Error MarkHidden(std::string_view name);
   Error MarkDeprecated(std::string_view name, std::string message);
 
+  // Installs a name normaliser; flags already defined are re-keyed (and
+  // renamed) under their normalised names. Lookups and parsing go through it.
+  void SetNormalizeFunc(NormalizeFunc fn);
+  std::string NormalizeName(std::string_view name) const;
+
   // In definition order / sorted by name.
   const std::vector<FlagPtr>& InOrder() const { return order_; }
   std::vector<FlagPtr> Sorted() const;
-  void VisitAll(const std::function<void(const FlagPtr&)>& fn) const;  // sorted by name
-  void Visit(const std::function<void(const FlagPtr&)>& fn) const;     // changed ones, sorted
+  // Sorted by name, or in definition order when sortFlags is off.
+  void VisitAll(const std::function<void(const FlagPtr&)>& fn) const;
+  void Visit(const std::function<void(const FlagPtr&)>& fn) const;  // changed ones, same order
   bool HasFlags() const { return !order_.empty(); }
   bool HasAvailableFlags() const;  // any not hidden
   bool Changed(std::string_view name) const;
@@ -98,10 +115,14 @@ class FlagSet {
   int ArgsLenAtDash() const { return argsLenAtDash_; }
   bool Parsed() const { return parsed_; }
 
-  // Unknown flags are skipped instead of failing the parse.
+  // Unknown flags are skipped instead of failing the parse. A skipped
+  // "--x" or "-x" also takes the next argument when that is not a flag.
   bool ignoreUnknown = false;
-  // Where deprecation notices of used flags are written ("Flag --x has been
-  // deprecated, ..."). Defaults to standard error.
+  // Listing (VisitAll, FlagUsages) by name; off: in definition order.
+  bool sortFlags = true;
+  // Where deprecation notices of used flags go ("Flag --x has been
+  // deprecated, ...", one line without its line break). Defaults to
+  // standard error.
   std::function<void(const std::string&)> notice;
 
   // The usage lines of the visible flags, one per flag, aligned:
@@ -110,7 +131,15 @@ class FlagSet {
   std::string FlagUsagesWrapped(int cols) const;
 
  private:
+  void emitNotice(const std::string& line) const;
+  // Parse one flag word at args[i], advancing i past it and its value.
+  Error parseLong(const std::vector<std::string>& args, size_t& i);
+  Error parseShortGroup(const std::vector<std::string>& args, size_t& i);
+  Error setFlag(const FlagPtr& flag, std::string_view value);
+  std::vector<FlagPtr> listing() const;
+
   std::string name_;
+  NormalizeFunc normalize_;
   std::vector<FlagPtr> order_;
   std::map<std::string, FlagPtr, std::less<>> byName_;
   std::map<std::string, FlagPtr, std::less<>> byShort_;
@@ -131,5 +160,8 @@ std::shared_ptr<FlagValue> NewStringToStringValue(std::map<std::string, std::str
 
 // True for a flag whose bare form ("--x") takes no value.
 inline bool IsBoolLike(const Flag& f) { return !f.noOptDefVal.empty(); }
+
+// The flag as written in messages: "-s, --long" or "--long".
+std::string FlagDisplayName(const Flag& f);
 
 }  // namespace tarvix::command

@@ -1,6 +1,7 @@
 #include "cli/headers/trace.h"
 
-#include <openssl/rand.h>
+#include "base/random/random.h"
+
 
 #include <algorithm>
 
@@ -28,7 +29,9 @@ int hexValue(char c) {
   return -1;
 }
 
-bool secureRandom(std::span<uint8_t> out) { return RAND_bytes(out.data(), static_cast<int>(out.size())) == 1; }
+// The kernel's generator: it needs no library start-up, which matters on a
+// path every invocation takes.
+bool secureRandom(std::span<uint8_t> out) { return !random::FillSecureRandom(out.data(), out.size()); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "base/errors/errors.h"
 #include "base/io/io.h"
+#include "base/term/color.h"
 
 namespace tarvix::command {
 class Command;
@@ -19,17 +20,9 @@ class Command;
 
 namespace tarvix::output {
 
-// Terminal SGR attributes.
-inline constexpr int kColorRed = 31;
-inline constexpr int kColorYellow = 33;
-
-// ESC "[" attribute "m", the text, then the reset ESC "[0m"; the text alone
-// when colour is off.
-std::string Colorize(std::string_view text, int attribute, bool enabled);
-
 // Writes text as one line: a trailing line break is dropped, the rest is
 // coloured, and one line break follows the reset sequence.
-void PrintColoredLine(io::Writer& w, bool color, int attribute, std::string_view text);
+void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text);
 
 // The values' texts joined by single blanks.
 template <class... V>
@@ -47,29 +40,29 @@ std::string JoinValues(const V&... values) {
 
 // PrintColoredLine on the command's error stream (its own, an ancestor's, or
 // standard error).
-void PrintColoredLine(command::Command& cmd, bool color, int attribute, std::string_view text);
+void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, std::string_view text);
 
 // One yellow line of the values, joined by single blanks.
 template <class... V>
 void PrintWarn(io::Writer& w, bool color, const V&... values) {
-  PrintColoredLine(w, color, kColorYellow, JoinValues(values...));
+  PrintColoredLine(w, color, term::Color::kYellow, JoinValues(values...));
 }
 
 // One red line of the values, joined by single blanks.
 template <class... V>
 void PrintError(io::Writer& w, bool color, const V&... values) {
-  PrintColoredLine(w, color, kColorRed, JoinValues(values...));
+  PrintColoredLine(w, color, term::Color::kRed, JoinValues(values...));
 }
 
 // The same on the command's error stream.
 template <class... V>
 void PrintWarnCMD(command::Command& cmd, bool color, const V&... values) {
-  PrintColoredLine(cmd, color, kColorYellow, JoinValues(values...));
+  PrintColoredLine(cmd, color, term::Color::kYellow, JoinValues(values...));
 }
 
 template <class... V>
 void PrintErrorCMD(command::Command& cmd, bool color, const V&... values) {
-  PrintColoredLine(cmd, color, kColorRed, JoinValues(values...));
+  PrintColoredLine(cmd, color, term::Color::kRed, JoinValues(values...));
 }
 
 }  // namespace tarvix::output

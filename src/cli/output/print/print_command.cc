@@ -3,7 +3,7 @@
 
 namespace tarvix::output {
 
-void PrintColoredLine(command::Command& cmd, bool color, int attribute, std::string_view text) {
+void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, std::string_view text) {
   auto w = cmd.ErrOrStderr();
   if (w) PrintColoredLine(*w, color, attribute, text);
 }

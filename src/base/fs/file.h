@@ -1,0 +1,36 @@
+// Reading and probing files and directories. Failures are io::PathError
+// values, so io::IsNotExist and io::IsPermission classify them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/env/env.h"
+#include "base/errors/errors.h"
+
+namespace tarvix::fs {
+
+// The whole content of the file at path.
+Result<std::string> ReadFile(const std::string& path);
+
+// True when something exists at path (symbolic links followed).
+bool FileExists(const std::string& path);
+
+// True when a and b name the same file (same device and inode); false when
+// either cannot be examined.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Creates path and any missing parents with mode (less the umask). A path
+// that is already a directory is no error; one that exists as something
+// else fails with "mkdir <path>: Not a directory".
+Error MkdirAll(const std::string& path, mode_t mode);
+
+// The user's home directory: $HOME when set and not empty, else the
+// password database entry of the current user; "$HOME is not defined" when
+// neither gives one.
+Result<std::string> HomeDir(const env::Env& env);
+Result<std::string> HomeDir();
+
+}  // namespace tarvix::fs

@@ -1,0 +1,117 @@
+#include "base/fs/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "base/fs/testing_tempdir.h"
+#include "base/io/io.h"
+
+namespace tarvix::fs {
+namespace {
+
+using testing::CurrentUmask;
+using testing::ModeOf;
+using testing::TempDir;
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(FileTest, ReadFile) {
+  TempDir dir;
+  const std::string big(200 * 1024, 'x');  // more than one read
+  WriteText(dir / "small", "hello\n");
+  WriteText(dir / "empty", "");
+  WriteText(dir / "big", big);
+  struct Case {
+    std::string name, want;
+  };
+  const Case cases[] = {{"small", "hello\n"}, {"empty", ""}, {"big", big}};
+  for (const Case& c : cases) {
+    Result<std::string> got = ReadFile(dir / c.name);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
+
+  Result<std::string> missing = ReadFile(dir / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(io::IsNotExist(missing.error()));
+  EXPECT_EQ(missing.error().Message(), "open " + (dir / "missing") + ": No such file or directory");
+
+  Result<std::string> directory = ReadFile(dir.path());
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(directory.error().Message(), "read " + dir.path() + ": Is a directory");
+}
+
+TEST(FileTest, ExistsAndSameFile) {
+  TempDir dir;
+  WriteText(dir / "a", "1");
+  WriteText(dir / "b", "1");
+  ASSERT_EQ(::symlink((dir / "a").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+
+  EXPECT_TRUE(FileExists(dir / "a"));
+  EXPECT_TRUE(FileExists(dir.path()));
+  EXPECT_FALSE(FileExists(dir / "missing"));
+  EXPECT_FALSE(FileExists(dir / "dangling"));
+
+  struct Case {
+    const char* name;
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"itself", dir / "a", dir / "a", true},
+      {"another spelling", dir / "a", dir.path() + "/./a", true},
+      {"through a link", dir / "link", dir / "a", true},
+      {"equal content", dir / "a", dir / "b", false},
+      {"missing", dir / "a", dir / "missing", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.name;
+}
+
+TEST(FileTest, MkdirAll) {
+  TempDir dir;
+  const int want = 0700 & ~static_cast<int>(CurrentUmask());
+
+  ASSERT_FALSE(MkdirAll(dir / "x/logs/deep", 0700));
+  EXPECT_EQ(ModeOf(dir / "x"), want);
+  EXPECT_EQ(ModeOf(dir / "x/logs"), want);
+  EXPECT_EQ(ModeOf(dir / "x/logs/deep"), want);
+
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case ok[] = {
+      {"existing", dir / "x/logs"},
+      {"trailing slash", dir / "y/z/"},
+      {"dot element", dir / "y/z/."},
+      {"double slashes", dir.path() + "//w//v"},
+  };
+  for (const Case& c : ok) {
+    EXPECT_FALSE(MkdirAll(c.path, 0755)) << c.name;
+    EXPECT_TRUE(FileExists(c.path)) << c.name;
+  }
+
+  WriteText(dir / "file", "");
+  Error err = MkdirAll(dir / "file", 0700);
+  EXPECT_EQ(err.Message(), "mkdir " + (dir / "file") + ": Not a directory");
+  // The parent that is in the way is named.
+  err = MkdirAll(dir / "file/sub", 0700);
+  EXPECT_EQ(err.Message(), "mkdir " + (dir / "file") + ": Not a directory");
+}
+
+TEST(FileTest, HomeDir) {
+  EXPECT_EQ(*HomeDir(env::MapEnv{{"HOME", "/home/someone"}}), "/home/someone");
+  // Without HOME the password database answers; every account there has a
+  // home directory field.
+  for (const env::MapEnv& e : {env::MapEnv{}, env::MapEnv{{"HOME", ""}}}) {
+    Result<std::string> home = HomeDir(e);
+    ASSERT_TRUE(home.ok()) << home.error().Message();
+    EXPECT_FALSE(home->empty());
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::fs

@@ -1,0 +1,45 @@
+// Where log records go. A handler decides which levels it takes, formats and
+// writes records, and can be derived with attributes added to every record.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "base/log/level.h"
+#include "base/log/record.h"
+
+namespace tarvix::log {
+
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  // Asked before a record is built, so that disabled levels cost nothing.
+  virtual bool Enabled(Level level) const = 0;
+  virtual Error Handle(const Record& record) = 0;
+  // A handler that writes attrs with every record, after the handler's own.
+  virtual std::shared_ptr<Handler> WithAttrs(std::vector<Attr> attrs) const = 0;
+};
+
+// Takes no level and writes nothing.
+class DiscardHandler : public Handler {
+ public:
+  bool Enabled(Level) const override { return false; }
+  Error Handle(const Record&) override { return Error(); }
+  std::shared_ptr<Handler> WithAttrs(std::vector<Attr>) const override;
+};
+
+// Hands each record to every handler that takes its level; their errors are
+// joined.
+class FanoutHandler : public Handler {
+ public:
+  explicit FanoutHandler(std::vector<std::shared_ptr<Handler>> handlers);
+  bool Enabled(Level level) const override;
+  Error Handle(const Record& record) override;
+  std::shared_ptr<Handler> WithAttrs(std::vector<Attr> attrs) const override;
+
+ private:
+  std::vector<std::shared_ptr<Handler>> handlers_;
+};
+
+}  // namespace tarvix::log

@@ -1,0 +1,31 @@
+#include "base/log/logger.h"
+
+namespace tarvix::log {
+
+Logger::Logger() : handler_(std::make_shared<DiscardHandler>()) {}
+
+Logger::Logger(std::shared_ptr<Handler> handler)
+    : handler_(handler ? std::move(handler) : std::make_shared<DiscardHandler>()) {}
+
+Logger Logger::Discard() { return Logger(); }
+
+void Logger::LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs) const {
+  if (!handler_->Enabled(level)) return;
+  emit(level, msg, std::move(attrs));
+}
+
+void Logger::emit(Level level, std::string_view msg, std::vector<Attr> attrs) const {
+  Record record;
+  record.time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  record.level = level;
+  record.message.assign(msg);
+  record.attrs = std::move(attrs);
+  (void)handler_->Handle(record);
+}
+
+Logger Logger::WithAttrs(std::vector<Attr> attrs) const {
+  if (attrs.empty()) return *this;
+  return Logger(handler_->WithAttrs(std::move(attrs)));
+}
+
+}  // namespace tarvix::log

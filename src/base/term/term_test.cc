@@ -1,0 +1,83 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "base/term/color.h"
+#include "base/term/terminal.h"
+
+namespace tarvix::term {
+namespace {
+
+TEST(ColorTest, Sequences) {
+  struct Case {
+    const char* name;
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {"red", Red("boom"), "\x1b[31mboom\x1b[0m"},
+      {"yellow", Yellow("warn"), "\x1b[33mwarn\x1b[0m"},
+      {"green", Green("+x"), "\x1b[32m+x\x1b[0m"},
+      {"cyan", Cyan("c"), "\x1b[36mc\x1b[0m"},
+      {"bold", Bold("b"), "\x1b[1mb\x1b[0m"},
+      {"faint", Faint("f"), "\x1b[2mf\x1b[0m"},
+      {"several attributes", Colorize("Examine", {Color::kHiCyan, Color::kBold}, true),
+       "\x1b[96;1mExamine\x1b[0m"},
+      {"disabled", Colorize("plain", Color::kRed, false), "plain"},
+      {"disabled several", Colorize("plain", {Color::kRed, Color::kBold}, false), "plain"},
+      {"empty text", Colorize("", Color::kHiYellow, true), "\x1b[93m\x1b[0m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(TerminalTest, ColorDecisions) {
+  // A pipe is never a terminal, so the default is off whatever TERM says.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_FALSE(IsTerminal(fds[1]));
+  EXPECT_FALSE(ColorDefault(fds[1], env::MapEnv{{"TERM", "xterm"}}));
+  EXPECT_FALSE(GetSize(fds[1]).ok());
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_FALSE(IsTerminal(-1));
+
+  // A pseudo-terminal stands in for a real one.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(tty, 0);
+  EXPECT_TRUE(IsTerminal(tty));
+  EXPECT_TRUE(ColorDefault(tty, env::MapEnv{{"TERM", "xterm-256color"}}));
+  EXPECT_TRUE(ColorDefault(tty, env::MapEnv{}));
+  EXPECT_FALSE(ColorDefault(tty, env::MapEnv{{"TERM", "dumb"}}));
+  EXPECT_TRUE(ColorDefault(tty, env::MapEnv{{"TERM", "dumber"}}));
+  struct winsize ws {};
+  ws.ws_col = 132;
+  ws.ws_row = 43;
+  ASSERT_EQ(::ioctl(tty, TIOCSWINSZ, &ws), 0);
+  Result<Size> size = GetSize(tty);
+  ASSERT_TRUE(size.ok()) << size.error().Message();
+  EXPECT_EQ(size->cols, 132);
+  EXPECT_EQ(size->rows, 43);
+  ::close(tty);
+  ::close(master);
+
+  struct Case {
+    const char* name;
+    env::MapEnv env;
+    bool set;
+  };
+  const Case cases[] = {
+      {"unset", env::MapEnv{}, false},
+      {"empty", env::MapEnv{{"NO_COLOR", ""}}, false},
+      {"one", env::MapEnv{{"NO_COLOR", "1"}}, true},
+      {"any text", env::MapEnv{{"NO_COLOR", "false"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoColorSet(c.env), c.set) << c.name;
+}
+
+}  // namespace
+}  // namespace tarvix::term

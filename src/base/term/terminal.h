@@ -1,0 +1,30 @@
+// Terminal facts the CLI bases its output decisions on.
+#pragma once
+
+#include "base/env/env.h"
+#include "base/errors/errors.h"
+
+namespace tarvix::term {
+
+// True when fd refers to a terminal.
+bool IsTerminal(int fd);
+
+struct Size {
+  int cols = 0;
+  int rows = 0;
+};
+// The window size of the terminal on fd; an error when fd is not a terminal.
+Result<Size> GetSize(int fd);
+
+// The default of colour output: fd is a terminal and TERM is not exactly
+// "dumb" (an unset TERM does not turn colour off).
+bool ColorDefault(int fd, const env::Env& env);
+// The same for standard error and the process environment.
+bool ColorDefault();
+
+// True when NO_COLOR is set to a non-empty value (the convention: present
+// and not empty turns colour off).
+bool NoColorSet(const env::Env& env);
+bool NoColorSet();
+
+}  // namespace tarvix::term

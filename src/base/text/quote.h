@@ -1,0 +1,26 @@
+// Double-quoted string literals in the exact form the CLI shows quoted values
+// in messages and logs (the C-like %q form): the output must match byte for
+// byte, so the escaping rules below are fixed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvix::text {
+
+// s between double quotes. \a \b \f \n \r \t \v, backslash and double quote
+// are escaped with a backslash; other ASCII control bytes and every byte of
+// invalid UTF-8 become \xNN; non-printable runes become \uNNNN (or
+// \UNNNNNNNN above U+FFFF); printable Unicode is kept as is.
+std::string Quote(std::string_view s);
+void AppendQuote(std::string& out, std::string_view s);
+
+// True when s can be written between backquotes unchanged: valid UTF-8
+// without control characters other than tab, without a backquote, DEL or a
+// byte order mark.
+bool CanBackquote(std::string_view s);
+
+// The alternate %#q form: `s` when CanBackquote(s), else Quote(s).
+std::string QuoteBackquote(std::string_view s);
+
+}  // namespace tarvix::text

@@ -1,0 +1,77 @@
+#include "base/text/utf8.h"
+
+namespace tarvix::text {
+
+DecodedRune DecodeRune(std::string_view s) {
+  if (s.empty()) return {kRuneError, 0};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+
+  size_t need;
+  char32_t r;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2, r = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 3, r = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4, r = b0 & 0x07, min = 0x10000;
+  } else {
+    return {kRuneError, 1};
+  }
+  if (s.size() < need) return {kRuneError, 1};
+  for (size_t i = 1; i < need; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {kRuneError, 1};
+    r = (r << 6) | (b & 0x3F);
+  }
+  if (r < min || !ValidRune(r)) return {kRuneError, 1};
+  return {r, need};
+}
+
+void AppendRune(std::string& out, char32_t r) {
+  if (!ValidRune(r)) r = kRuneError;
+  if (r < 0x80) {
+    out.push_back(static_cast<char>(r));
+  } else if (r < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (r >> 6)));
+    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  } else if (r < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (r >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (r >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  }
+}
+
+size_t RuneCount(std::string_view s) {
+  size_t n = 0;
+  while (!s.empty()) {
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+      s.remove_prefix(1);
+    } else {
+      s.remove_prefix(DecodeRune(s).size);
+    }
+    ++n;
+  }
+  return n;
+}
+
+bool ValidUTF8(std::string_view s) {
+  while (!s.empty()) {
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+      s.remove_prefix(1);
+      continue;
+    }
+    DecodedRune d = DecodeRune(s);
+    if (d.rune == kRuneError && d.size == 1) return false;
+    s.remove_prefix(d.size);
+  }
+  return true;
+}
+
+}  // namespace tarvix::text

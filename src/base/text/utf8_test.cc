@@ -1,0 +1,64 @@
+#include "base/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::text {
+namespace {
+
+TEST(Utf8Test, DecodeRune) {
+  struct Case {
+    const char* name;
+    std::string_view in;
+    char32_t rune;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"empty", "", kRuneError, 0},
+      {"ascii", "ab", 'a', 1},
+      {"two bytes", "\xC3\xA9x", 0xE9, 2},
+      {"three bytes", "\xE2\x82\xAC", 0x20AC, 3},
+      {"four bytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
+      {"encoded replacement char", "\xEF\xBF\xBD", 0xFFFD, 3},
+      {"max rune", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+      {"lone continuation", "\x80", kRuneError, 1},
+      {"overlong nul", "\xC0\x80", kRuneError, 1},
+      {"overlong three bytes", "\xE0\x80\xAF", kRuneError, 1},
+      {"surrogate", "\xED\xA0\x80", kRuneError, 1},
+      {"above max", "\xF4\x90\x80\x80", kRuneError, 1},
+      {"truncated", "\xE2\x82", kRuneError, 1},
+      {"bad continuation", "\xE2\x28\xA1", kRuneError, 1},
+      {"invalid lead", "\xFF", kRuneError, 1},
+  };
+  for (const Case& c : cases) {
+    DecodedRune d = DecodeRune(c.in);
+    EXPECT_EQ(d.rune, c.rune) << c.name;
+    EXPECT_EQ(d.size, c.size) << c.name;
+  }
+}
+
+TEST(Utf8Test, AppendRoundTripsAndReplacesInvalid) {
+  for (char32_t r : {char32_t{0}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
+                     char32_t{0xFFFF}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
+    std::string s;
+    AppendRune(s, r);
+    DecodedRune d = DecodeRune(s);
+    EXPECT_EQ(d.rune, r) << std::hex << static_cast<uint32_t>(r);
+    EXPECT_EQ(d.size, s.size()) << std::hex << static_cast<uint32_t>(r);
+  }
+  std::string s;
+  AppendRune(s, 0xD800);
+  AppendRune(s, 0x110000);
+  EXPECT_EQ(s, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, CountAndValidate) {
+  EXPECT_EQ(RuneCount(""), 0u);
+  EXPECT_EQ(RuneCount("a\xFF\xC3\xA9\xE6\x97\xA5"), 4u);
+  EXPECT_EQ(RuneCount("\xE2\x82"), 2u);  // each byte of a truncated rune counts
+  EXPECT_TRUE(ValidUTF8("h\xC3\xA9llo \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(ValidUTF8("ok\xC0\x80"));
+  EXPECT_FALSE(ValidUTF8("\xED\xA0\x80"));
+}
+
+}  // namespace
+}  // namespace tarvix::text

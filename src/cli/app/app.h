@@ -1,0 +1,29 @@
+// The entry point of the tarvix executable: assembles the command tree, runs
+// the tree passes, executes one command and maps its outcome to the exit
+// status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/command/command.h"
+
+namespace tarvix::cli {
+
+// Builds the whole tree: the root, the generated areas, the global flags,
+// the hand-written commands, the descriptions and the tree passes.
+command::CommandPtr BuildRootCommand();
+
+// Runs one invocation with the arguments (without the program name) and
+// returns the exit status.
+int Run(const std::vector<std::string>& args);
+
+// Process entry: fixes the invoked path, ignores SIGPIPE and calls Run.
+int Main(int argc, char** argv);
+
+// Help, completion and schema runs write no log file.
+bool CommandSkipsLogFile(command::Command* cmd);
+// The root's own --schema flag is set for this command.
+bool SchemaRequested(command::Command* cmd);
+
+}  // namespace tarvix::cli

@@ -1,0 +1,296 @@
+#include "cli/app/passes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "base/text/quote.h"
+#include "base/text/strings.h"
+#include "cli/aliasing/aliasing.h"
+#include "cli/app/hooks.h"
+#include "cli/completion/completion.h"
+#include "cli/errors/kinds.h"
+#include "cli/generated/root/groups.h"
+
+namespace tarvix::cli {
+
+using command::Args;
+using command::Command;
+using command::CommandPtr;
+
+namespace {
+
+const char* const kNonlocalUnprocessed = "nonlocal_aliases_unprocessed";
+const char* const kNonlocalRealpaths = "nonlocal_aliases_realpaths";
+
+std::string annotation(const Command& cmd, const std::string& key) {
+  auto it = cmd.annotations.find(key);
+  return it == cmd.annotations.end() ? std::string() : it->second;
+}
+
+std::string q(const std::string& s) { return text::Quote(s); }
+
+std::vector<std::string> splitWhitespace(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+std::vector<std::string> splitBar(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = s.find('|', start);
+    out.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return out;
+}
+
+Command* findChild(Command& cmd, const std::string& name) {
+  for (const auto& child : cmd.Commands()) {
+    if (child->Name() == name) return child.get();
+  }
+  return nullptr;
+}
+
+void addNonLocalAliasOfCommandToCommand(Command& cmd, const std::string& aliasName, Command& target) {
+  if (Command* existing = findChild(target, aliasName)) {
+    TreeFatal("alias " + q(aliasName) + " for command " + q(cmd.CommandPath()) +
+              " conflicts with existing command " + q(existing->CommandPath()));
+  }
+  std::string use = text::ReplaceFirst(cmd.use, cmd.Name(), aliasName);
+  auto alias = aliasing::NewAlias(cmd, use);
+  target.AddCommand(alias);
+  std::string old = annotation(cmd, kNonlocalRealpaths);
+  cmd.annotations[kNonlocalRealpaths] = old.empty() ? alias->CommandPath() : old + "|" + alias->CommandPath();
+}
+
+// The command that a full path ("tarvix iam whoami") names, or nullptr.
+Command* commandAtPath(Command& root, const std::string& path) {
+  auto words = splitWhitespace(path);
+  if (words.empty() || words[0] != root.Name()) return nullptr;
+  Command* cur = &root;
+  for (size_t i = 1; i < words.size(); ++i) {
+    cur = findChild(*cur, words[i]);
+    if (cur == nullptr) return nullptr;
+  }
+  return cur;
+}
+
+bool isExcludedFromHooks(Command& cmd) {
+  static const std::set<std::string> excluded = {"version", "update", "__post_update_hook",
+                                                 "profile", "config", "feedback"};
+  auto topLevel = [&](Command& c) { return c.Parent() != nullptr && c.Parent()->Parent() == nullptr; };
+  if (topLevel(cmd) && excluded.count(cmd.Name())) return true;
+  Command* p = cmd.Parent();
+  return p != nullptr && topLevel(*p) && excluded.count(p->Name());
+}
+
+bool isAvailableChild(Command& c) {
+  if (c.hidden || !c.deprecated.empty() || c.Name() == "help") return false;
+  if (c.Runnable()) return true;
+  for (const auto& grand : c.Commands()) {
+    if (isAvailableChild(*grand)) return true;
+  }
+  return false;
+}
+
+bool isRepeatable(const command::Flag& f) {
+  std::string type = f.value->Type();
+  return text::HasSuffix(type, "Slice") || type == "stringToString";
+}
+
+}  // namespace
+
+void TreeFatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void WalkPostOrder(Command& cmd, const std::function<void(Command&)>& fn) {
+  std::vector<CommandPtr> children = cmd.Commands();  // a copy: the walk may change the list
+  for (const auto& child : children) WalkPostOrder(*child, fn);
+  fn(cmd);
+}
+
+void AddNonLocalAliases(Command& cmd) {
+  std::string value = annotation(cmd, kNonlocalUnprocessed);
+  cmd.annotations.erase(kNonlocalUnprocessed);
+  if (value.empty()) return;
+  for (const std::string& piece : splitBar(value)) {
+    auto words = splitWhitespace(piece);
+    if (words.empty()) TreeFatal("empty alias found in command " + q(cmd.CommandPath()));
+    if (words.size() == 1) TreeFatal("single segment alias found in nonlocal aliases of " + q(cmd.CommandPath()));
+    Command* pos = cmd.Parent();
+    if (pos == nullptr) TreeFatal("alias " + q(piece) + " for command " + q(cmd.CommandPath()) + " has no parent");
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+      const std::string& step = words[i];
+      if (step == ".") continue;
+      if (step == "..") {
+        if (pos->Name() == "inner") {
+          TreeFatal("alias " + q(piece) + " for command " + q(cmd.CommandPath()) +
+                    " cannot go up from inner command");
+        }
+        pos = pos->Parent();
+        if (pos == nullptr || pos->Parent() == nullptr) {
+          TreeFatal("alias " + q(piece) + " crosses top-level command for command " + q(cmd.CommandPath()));
+        }
+        continue;
+      }
+      Command* next = findChild(*pos, step);
+      if (next == nullptr) {
+        auto group = generated::NewGroup(step);
+        pos->AddCommand(group);
+        next = group.get();
+      }
+      pos = next;
+    }
+    const std::string& last = words.back();
+    if (last == "*") {
+      if (!cmd.HasSubCommands()) {
+        TreeFatal("command " + q(cmd.CommandPath()) + " has no child commands, can't create wildcard alias");
+      }
+      std::vector<CommandPtr> children = cmd.Commands();
+      for (const auto& child : children) addNonLocalAliasOfCommandToCommand(*child, child->Name(), *pos);
+    } else {
+      addNonLocalAliasOfCommandToCommand(cmd, last, *pos);
+    }
+  }
+}
+
+void AliasV1Commands(Command& cmd) {
+  if (cmd.Name() != "v1" || cmd.Parent() == nullptr) return;
+  Command* parent = cmd.Parent();
+  std::vector<CommandPtr> children = cmd.Commands();
+  for (const auto& child : children) {
+    cmd.RemoveCommand(child.get());
+    parent->AddCommand(child);
+    cmd.AddCommand(aliasing::NewAlias(*child, child->use));
+  }
+}
+
+void FixAliases(Command& cmd) {
+  if (!aliasing::IsAlias(cmd)) return;
+  Command* original = aliasing::ResolveOriginal(&cmd);
+  if (original == nullptr) TreeFatal("alias " + q(cmd.CommandPath()) + " has no original command");
+  std::string prefix = cmd.Root()->CommandPath() + " ";
+  std::string relative = original->CommandPath().substr(prefix.size());
+  std::string old = annotation(cmd, aliasing::kAliasOf);
+  if (old == relative) return;
+  cmd.shortDesc = text::ReplaceFirst(cmd.shortDesc, q(prefix + old), q(prefix + relative));
+  cmd.annotations[aliasing::kAliasOf] = relative;
+}
+
+void CheckDuplicates(Command& cmd) {
+  std::set<std::string> seen;
+  for (const auto& child : cmd.Commands()) {
+    std::vector<std::string> names = {child->Name()};
+    names.insert(names.end(), child->aliases.begin(), child->aliases.end());
+    for (const auto& name : names) {
+      if (!seen.insert(name).second) {
+        TreeFatal("command " + q(child->CommandPath()) + " has duplicate name or alias " + q(name));
+      }
+    }
+  }
+}
+
+bool IsRemovableEmpty(Command* cmd) {
+  if (cmd == nullptr) return true;
+  if (aliasing::IsAlias(*cmd)) {
+    Command* original = aliasing::ResolveOriginal(cmd);
+    return original == nullptr || IsRemovableEmpty(original);
+  }
+  return annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands &&
+         !cmd->HasSubCommands();
+}
+
+void RemoveCommand(Command* cmd) {
+  if (cmd == nullptr || cmd->Parent() == nullptr) return;
+  Command* root = cmd->Root();
+  CommandPtr keep = cmd->shared_from_this();  // the paths below are read after detaching
+  cmd->Parent()->RemoveCommand(cmd);
+  std::string realpaths = annotation(*cmd, kNonlocalRealpaths);
+  if (realpaths.empty()) return;
+  for (const auto& path : splitBar(realpaths)) {
+    RemoveCommand(commandAtPath(*root, path));
+  }
+}
+
+void MaybeRemove(Command& cmd) {
+  if (IsRemovableEmpty(&cmd)) RemoveCommand(&cmd);
+}
+
+void SetPreAndPostRun(Command& cmd) {
+  if (isExcludedFromHooks(cmd) || aliasing::IsAlias(cmd)) return;
+  auto helper = std::make_shared<HookHelper>();
+  if (!cmd.preRun && !cmd.preRunE) {
+    cmd.preRunE = [helper](Command& c, const Args& a) { return helper->DefaultPreRunE(c, a); };
+  }
+  if (!cmd.postRun && !cmd.postRunE) {
+    cmd.postRun = [helper](Command& c, const Args& a) { helper->DefaultPostRun(c, a); };
+  }
+}
+
+void WrapPositionalArgsFunc(Command& cmd) {
+  if (!cmd.args) return;
+  command::PositionalArgs inner = cmd.args;
+  cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
+}
+
+void SetNoFileCompletionFunc(Command& cmd) {
+  for (const auto& flag : cmd.Flags().InOrder()) {
+    if (cmd.GetFlagCompletionFunc(flag->name)) continue;
+    command::CompletionFunc fn;
+    if (flag->name == "region") {
+      fn = RegionsArgsFunction;
+    } else {
+      fn = [](Command&, const Args&, const std::string&) {
+        return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveNoFileComp));
+      };
+    }
+    Error err = cmd.RegisterFlagCompletionFunc(flag->name, fn);
+    if (err) TreeFatal("register flag completion for " + q(flag->name) + " flag: " + err.Message());
+  }
+  if (!cmd.validArgs.empty() || cmd.validArgsFunction) return;
+  for (const auto& child : cmd.Commands()) {
+    if (isAvailableChild(*child)) return;
+  }
+  // A leaf: offer the flags that can still be given.
+  cmd.validArgsFunction = [](Command& c, const Args&, const std::string&) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    auto offer = [&](const command::FlagPtr& f) {
+      if (!seen.insert(f->name).second) return;
+      if (!f->changed || isRepeatable(*f)) out.push_back("--" + f->name);
+    };
+    for (const auto& f : c.LocalFlags().Sorted()) offer(f);
+    for (const auto& f : c.InheritedFlags().Sorted()) offer(f);
+    std::sort(out.begin(), out.end());
+    return std::make_pair(out, static_cast<int>(command::ShellCompDirectiveNoFileComp));
+  };
+}
+
+void RunTreePasses(Command& root) {
+  WalkPostOrder(root, AddNonLocalAliases);
+  WalkPostOrder(root, AliasV1Commands);
+  WalkPostOrder(root, FixAliases);
+  WalkPostOrder(root, CheckDuplicates);
+  WalkPostOrder(root, MaybeRemove);
+  WalkPostOrder(root, SetPreAndPostRun);
+  WalkPostOrder(root, WrapPositionalArgsFunc);
+  WalkPostOrder(root, SetNoFileCompletionFunc);
+}
+
+}  // namespace tarvix::cli

@@ -1,0 +1,201 @@
+#include "cli/app/passes.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/aliasing/aliasing.h"
+#include "cli/generated/root/groups.h"
+
+namespace tarvix::cli {
+namespace {
+
+using command::Command;
+using command::CommandPtr;
+
+CommandPtr leaf(const std::string& name, const std::string& shortDesc = "") {
+  auto c = Command::New();
+  c->use = name + " [id]";
+  c->shortDesc = shortDesc;
+  c->runE = [](Command&, const command::Args&) { return Error(); };
+  return c;
+}
+
+// A small tree shaped like the generated one: areas with version groups.
+struct Tree {
+  CommandPtr root = generated::NewGroup("tarvix");
+  CommandPtr iam = generated::NewGroup("iam");
+  CommandPtr iamV1 = generated::NewGroup("v1");
+  CommandPtr profile = generated::NewGroup("profile");
+  CommandPtr profileGet = leaf("get", "Get the caller's profile");
+  CommandPtr compute = generated::NewGroup("compute");
+  CommandPtr computeV1 = generated::NewGroup("v1");
+  CommandPtr instance = generated::NewGroup("instance");
+  CommandPtr instanceGet = leaf("get");
+  CommandPtr sched = generated::NewGroup("sched");
+
+  Tree() {
+    profile->shortDesc = "Profiles";
+    instance->shortDesc = "Manage instances";
+    profileGet->annotations["nonlocal_aliases_unprocessed"] = ".. whoami";
+    profile->AddCommand(profileGet);
+    iamV1->AddCommand(profile);
+    iam->AddCommand(iamV1);
+    instance->AddCommand(instanceGet);
+    computeV1->AddCommand(instance);
+    compute->AddCommands({computeV1, generated::NewGroup("v1alpha1")});
+    auto legacy = generated::NewGroup("legacy");
+    auto ht = generated::NewGroup("hivetender");
+    ht->AddCommand(generated::NewGroup("v1alpha1"));
+    legacy->AddCommand(ht);
+    sched->AddCommand(legacy);
+    root->AddCommands({iam, compute, sched});
+  }
+
+  Command* find(const command::Args& words) {
+    auto [cmd, rest, err] = root->Find(words);
+    if (err || !rest.empty()) return nullptr;
+    return cmd;
+  }
+};
+
+TEST(TreePassesTest, AliasesFlatteningAndRemoval) {
+  Tree t;
+  RunTreePasses(*t.root);
+
+  Command* whoami = t.find({"iam", "whoami"});
+  ASSERT_NE(whoami, nullptr);
+  EXPECT_EQ(whoami->annotations["alias_of"], "iam profile get");
+  EXPECT_EQ(whoami->shortDesc, "An alias of \"tarvix iam profile get\" \u2014 Get the caller's profile.");
+  Command* v1Whoami = t.find({"iam", "v1", "whoami"});
+  ASSERT_NE(v1Whoami, nullptr);
+  EXPECT_EQ(aliasing::ResolveOriginal(v1Whoami), t.profileGet.get());
+  EXPECT_EQ(t.profileGet->annotations["nonlocal_aliases_realpaths"], "tarvix iam v1 whoami");
+  EXPECT_EQ(t.profileGet->annotations.count("nonlocal_aliases_unprocessed"), 0u);
+
+  EXPECT_EQ(t.find({"compute", "instance", "get"}), t.instanceGet.get());
+  Command* v1Instance = t.find({"compute", "v1", "instance"});
+  ASSERT_NE(v1Instance, nullptr);
+  EXPECT_EQ(v1Instance->annotations["alias_of"], "compute instance");
+  EXPECT_EQ(v1Instance->shortDesc, "An alias of \"tarvix compute instance\" \u2014 Manage instances.");
+  EXPECT_EQ(t.find({"compute", "v1alpha1"}), nullptr) << "empty version group removed";
+  EXPECT_EQ(t.find({"sched"}), nullptr) << "placeholder area removed bottom-up";
+
+  // Default hooks: ordinary commands and groups get them, aliases do not.
+  EXPECT_TRUE(t.instanceGet->preRunE);
+  EXPECT_TRUE(t.compute->preRunE);
+  EXPECT_TRUE(t.root->postRun);
+  EXPECT_FALSE(whoami->preRunE);
+}
+
+TEST(TreePassesTest, AliasOfRemovedOriginalIsRemoved) {
+  auto root = generated::NewGroup("tarvix");
+  auto area = generated::NewGroup("area");
+  auto empty = generated::NewGroup("empty");
+  empty->annotations["nonlocal_aliases_unprocessed"] = ". shortcut";
+  auto keep = leaf("keep");
+  area->AddCommands({empty, keep});
+  root->AddCommand(area);
+  RunTreePasses(*root);
+  for (const auto& c : area->Commands()) EXPECT_NE(c->Name(), "shortcut");
+  for (const auto& c : area->Commands()) EXPECT_NE(c->Name(), "empty");
+  EXPECT_EQ(area->Commands().size(), 1u);
+}
+
+TEST(TreePassesTest, OwnHooksAndExcludedCommandsKeepTheirs) {
+  auto root = generated::NewGroup("tarvix");
+  auto own = leaf("own");
+  bool ran = false;
+  own->preRun = [&](Command&, const command::Args&) { ran = true; };
+  auto profile = Command::New();
+  profile->use = "profile";
+  auto create = leaf("create");
+  profile->AddCommand(create);
+  auto version = leaf("version");
+  root->AddCommands({own, profile, version});
+  RunTreePasses(*root);
+  EXPECT_FALSE(own->preRunE);
+  EXPECT_TRUE(own->postRun);
+  EXPECT_FALSE(create->preRunE);
+  EXPECT_FALSE(create->postRun);
+  EXPECT_FALSE(version->preRunE);
+  EXPECT_FALSE(profile->preRunE);
+}
+
+TEST(TreePassesTest, PositionalErrorsBecomeBadInput) {
+  auto root = generated::NewGroup("tarvix");
+  auto one = leaf("one");
+  one->args = command::ExactArgs(1);
+  root->AddCommand(one);
+  RunTreePasses(*root);
+  Error err = one->args(*one, {});
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "accepts 1 arg(s), received 0");
+  EXPECT_FALSE(one->args(*one, {"x"}));
+}
+
+TEST(TreePassesTest, LeafCompletionOffersFlagsNotYetGiven) {
+  auto root = generated::NewGroup("tarvix");
+  bool debug = false;
+  root->PersistentFlags().BoolVar(&debug, "debug", "", false, "debug");
+  auto get = leaf("get");
+  std::string name;
+  std::vector<std::string> labels;
+  get->Flags().StringVar(&name, "name", "", "", "name");
+  get->Flags().StringSliceVar(&labels, "labels", "", {}, "labels");
+  root->AddCommand(get);
+  RunTreePasses(*root);
+  ASSERT_TRUE(get->validArgsFunction);
+  ASSERT_FALSE(get->Flags().Set("name", "x"));
+  ASSERT_FALSE(get->Flags().Set("labels", "a"));
+  auto [candidates, directive] = get->validArgsFunction(*get, {}, "");
+  EXPECT_EQ(candidates, (std::vector<std::string>{"--debug", "--labels"}));
+  EXPECT_EQ(directive, command::ShellCompDirectiveNoFileComp);
+}
+
+struct FatalCase {
+  const char* name;
+  const char* annotation;
+  bool withChildren;
+  const char* message;
+};
+
+TEST(TreePassesDeathTest, MalformedAliasesStopStartUp) {
+  const FatalCase cases[] = {
+      {"empty piece", "a b||", false, "empty alias found in command \"tarvix area grp cmd\""},
+      {"single word", "whoami", false, "single segment alias found in nonlocal aliases of \"tarvix area grp cmd\""},
+      {"crosses top", ".. .. .. x", false, "alias \".. .. .. x\" crosses top-level command for command"},
+      {"wildcard on leaf", ". *", false, "has no child commands, can't create wildcard alias"},
+      {"conflict", ". sibling", false, "alias \"sibling\" for command \"tarvix area grp cmd\" conflicts with existing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          auto root = generated::NewGroup("tarvix");
+          auto area = generated::NewGroup("area");
+          auto grp = generated::NewGroup("grp");
+          auto cmd = leaf("cmd");
+          cmd->annotations["nonlocal_aliases_unprocessed"] = c.annotation;
+          grp->AddCommands({cmd, leaf("sibling")});
+          area->AddCommand(grp);
+          root->AddCommand(area);
+          RunTreePasses(*root);
+        },
+        c.message)
+        << c.name;
+  }
+}
+
+TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
+  EXPECT_DEATH(
+      {
+        auto root = generated::NewGroup("tarvix");
+        auto a = leaf("alpha");
+        auto b = leaf("beta");
+        b->aliases = {"alpha"};
+        root->AddCommands({a, b});
+        RunTreePasses(*root);
+      },
+      "command \"tarvix beta\" has duplicate name or alias \"alpha\"");
+}
+
+}  // namespace
+}  // namespace tarvix::cli

@@ -1,0 +1,350 @@
+// The built-in flag value kinds. Each writes through to storage the caller
+// owns, so a command's options struct holds the parsed values directly.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "base/text/duration.h"
+#include "cli/command/flags.h"
+#include "base/text/quote.h"
+#include "cli/command/quote.h"
+
+namespace tarvix::command {
+namespace {
+
+Error syntaxError(std::string_view text) { return errors::New(fmt::format("parsing {}: invalid syntax", text::Quote(text))); }
+Error rangeError(std::string_view text) { return errors::New(fmt::format("parsing {}: value out of range", text::Quote(text))); }
+
+// Parses an unsigned magnitude with an optional base prefix (0x, 0o, 0b, or a
+// leading 0 for octal) and "_" between digits, as integer literals are written.
+// Sets *overflow when the value does not fit in 64 bits.
+bool parseMagnitude(std::string_view s, uint64_t* out, bool* overflow) {
+  *overflow = false;
+  if (s.empty()) return false;
+  int base = 10;
+  bool prefixed = false;
+  if (s.size() >= 2 && s[0] == '0') {
+    char p = static_cast<char>(s[1] | 0x20);
+    if (p == 'x') base = 16, prefixed = true;
+    else if (p == 'o') base = 8, prefixed = true;
+    else if (p == 'b') base = 2, prefixed = true;
+    else base = 8;
+    if (prefixed) s.remove_prefix(2);
+    else s.remove_prefix(1);
+    if (prefixed && s.empty()) return false;
+  }
+  enum { kStart, kPrefix, kDigit, kUnderscore } prev = kStart;
+  if (prefixed) prev = kPrefix;
+  else if (base == 8) prev = kDigit;  // the leading 0 is a digit
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c == '_') {
+      // Only between digits, or between a base prefix and a digit.
+      if (prev != kPrefix && prev != kDigit) return false;
+      prev = kUnderscore;
+      continue;
+    }
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') d = (c | 0x20) - 'a' + 10;
+    else return false;
+    if (d >= base) return false;
+    prev = kDigit;
+    if (v > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) {
+      *overflow = true;
+    } else {
+      v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    }
+  }
+  if (prev != kDigit) return false;
+  *out = v;
+  return true;
+}
+
+Result<int64_t> parseInt(std::string_view text) {
+  std::string_view s = text;
+  bool neg = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  uint64_t mag = 0;
+  bool overflow = false;
+  if (!parseMagnitude(s, &mag, &overflow)) return syntaxError(text);
+  if (overflow) return rangeError(text);
+  if (neg) {
+    if (mag > uint64_t{1} << 63) return rangeError(text);
+    return static_cast<int64_t>(0 - mag);
+  }
+  if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return rangeError(text);
+  return static_cast<int64_t>(mag);
+}
+
+Result<uint64_t> parseUint(std::string_view text) {
+  uint64_t mag = 0;
+  bool overflow = false;
+  if (!parseMagnitude(text, &mag, &overflow)) return syntaxError(text);
+  if (overflow) return rangeError(text);
+  return mag;
+}
+
+Result<bool> parseBool(std::string_view text) {
+  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
+    if (text == t) return true;
+  }
+  for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
+    if (text == f) return false;
+  }
+  return syntaxError(text);
+}
+
+// One comma-separated record; fields may be double-quoted with "" for a quote.
+Result<std::vector<std::string>> readCSV(std::string_view s) {
+  std::vector<std::string> fields;
+  if (s.empty()) return fields;
+  size_t i = 0;
+  while (true) {
+    std::string field;
+    if (i < s.size() && s[i] == '"') {
+      i++;
+      while (true) {
+        if (i >= s.size()) return errors::New("extraneous or missing \" in quoted-field");
+        if (s[i] == '"') {
+          if (i + 1 < s.size() && s[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          i++;
+          break;
+        }
+        field += s[i++];
+      }
+      if (i < s.size() && s[i] != ',') return errors::New("extraneous or missing \" in quoted-field");
+    } else {
+      while (i < s.size() && s[i] != ',') {
+        if (s[i] == '"') return errors::New("bare \" in non-quoted-field");
+        field += s[i++];
+      }
+    }
+    fields.push_back(std::move(field));
+    if (i >= s.size()) break;
+    i++;  // the comma
+    if (i == s.size()) {
+      fields.emplace_back();
+      break;
+    }
+  }
+  return fields;
+}
+
+bool needsQuotes(std::string_view f) {
+  if (f.empty()) return false;
+  if (f == "\\.") return true;
+  if (f.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  return f[0] == ' ' || f[0] == '\t';
+}
+
+std::string writeCSV(const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); i++) {
+    if (i > 0) out += ',';
+    const std::string& f = fields[i];
+    if (!needsQuotes(f)) {
+      out += f;
+      continue;
+    }
+    out += '"';
+    for (char c : f) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+class BoolValue : public FlagValue {
+ public:
+  explicit BoolValue(bool* p) : p_(p) {}
+  std::string String() const override { return *p_ ? "true" : "false"; }
+  Error Set(std::string_view text) override {
+    auto v = parseBool(text);
+    if (!v.ok()) return v.error();
+    *p_ = *v;
+    return nullptr;
+  }
+  std::string Type() const override { return "bool"; }
+
+ private:
+  bool* p_;
+};
+
+class StringValue : public FlagValue {
+ public:
+  explicit StringValue(std::string* p) : p_(p) {}
+  std::string String() const override { return *p_; }
+  Error Set(std::string_view text) override {
+    p_->assign(text);
+    return nullptr;
+  }
+  std::string Type() const override { return "string"; }
+
+ private:
+  std::string* p_;
+};
+
+class IntValue : public FlagValue {
+ public:
+  explicit IntValue(int64_t* p) : p_(p) {}
+  std::string String() const override { return std::to_string(*p_); }
+  Error Set(std::string_view text) override {
+    auto v = parseInt(text);
+    if (!v.ok()) return v.error();
+    *p_ = *v;
+    return nullptr;
+  }
+  std::string Type() const override { return "int64"; }
+
+ private:
+  int64_t* p_;
+};
+
+class UintValue : public FlagValue {
+ public:
+  explicit UintValue(uint64_t* p) : p_(p) {}
+  std::string String() const override { return std::to_string(*p_); }
+  Error Set(std::string_view text) override {
+    auto v = parseUint(text);
+    if (!v.ok()) return v.error();
+    *p_ = *v;
+    return nullptr;
+  }
+  std::string Type() const override { return "uint64"; }
+
+ private:
+  uint64_t* p_;
+};
+
+class DurationValue : public FlagValue {
+ public:
+  explicit DurationValue(std::chrono::nanoseconds* p) : p_(p) {}
+  std::string String() const override { return text::FormatDuration(*p_); }
+  Error Set(std::string_view text) override {
+    auto v = text::ParseDuration(text);
+    if (!v.ok()) return v.error();
+    *p_ = *v;
+    return nullptr;
+  }
+  std::string Type() const override { return "duration"; }
+
+ private:
+  std::chrono::nanoseconds* p_;
+};
+
+// Comma-separated lists: the first use on the command line replaces the
+// default, later uses add to it.
+class StringSliceValue : public FlagValue {
+ public:
+  explicit StringSliceValue(std::vector<std::string>* p) : p_(p) {}
+  std::string String() const override { return "[" + writeCSV(*p_) + "]"; }
+  Error Set(std::string_view text) override {
+    auto v = readCSV(text);
+    if (!v.ok()) return v.error();
+    if (!set_) {
+      *p_ = std::move(*v);
+    } else {
+      p_->insert(p_->end(), v->begin(), v->end());
+    }
+    set_ = true;
+    return nullptr;
+  }
+  std::string Type() const override { return "stringSlice"; }
+
+ private:
+  std::vector<std::string>* p_;
+  bool set_ = false;
+};
+
+// Like a slice, but each use is one element, commas included.
+class StringArrayValue : public FlagValue {
+ public:
+  explicit StringArrayValue(std::vector<std::string>* p) : p_(p) {}
+  std::string String() const override { return "[" + writeCSV(*p_) + "]"; }
+  Error Set(std::string_view text) override {
+    if (!set_) p_->clear();
+    p_->emplace_back(text);
+    set_ = true;
+    return nullptr;
+  }
+  std::string Type() const override { return "stringArray"; }
+
+ private:
+  std::vector<std::string>* p_;
+  bool set_ = false;
+};
+
+class StringToStringValue : public FlagValue {
+ public:
+  explicit StringToStringValue(std::map<std::string, std::string>* p) : p_(p) {}
+  std::string String() const override {
+    std::vector<std::string> records;
+    records.reserve(p_->size());
+    for (const auto& [k, v] : *p_) records.push_back(k + "=" + v);
+    return "[" + writeCSV(records) + "]";
+  }
+  Error Set(std::string_view text) override {
+    std::vector<std::string> pairs;
+    size_t equals = std::count(text.begin(), text.end(), '=');
+    if (equals == 0) return errors::New(fmt::format("{} must be formatted as key=value", text));
+    if (equals == 1) {
+      // One pair: commas belong to the value ("k=a,b").
+      std::string_view t = text;
+      while (!t.empty() && t.front() == '"') t.remove_prefix(1);
+      while (!t.empty() && t.back() == '"') t.remove_suffix(1);
+      pairs.emplace_back(t);
+    } else {
+      auto v = readCSV(text);
+      if (!v.ok()) return v.error();
+      pairs = std::move(*v);
+    }
+    std::map<std::string, std::string> parsed;
+    for (const std::string& pair : pairs) {
+      size_t eq = pair.find('=');
+      if (eq == std::string::npos) return errors::New(fmt::format("{} must be formatted as key=value", pair));
+      parsed[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    if (!set_) {
+      *p_ = std::move(parsed);
+    } else {
+      for (auto& [k, v] : parsed) (*p_)[k] = std::move(v);
+    }
+    set_ = true;
+    return nullptr;
+  }
+  std::string Type() const override { return "stringToString"; }
+
+ private:
+  std::map<std::string, std::string>* p_;
+  bool set_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<FlagValue> NewBoolValue(bool* p) { return std::make_shared<BoolValue>(p); }
+std::shared_ptr<FlagValue> NewStringValue(std::string* p) { return std::make_shared<StringValue>(p); }
+std::shared_ptr<FlagValue> NewIntValue(int64_t* p) { return std::make_shared<IntValue>(p); }
+std::shared_ptr<FlagValue> NewUintValue(uint64_t* p) { return std::make_shared<UintValue>(p); }
+std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p) { return std::make_shared<DurationValue>(p); }
+std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p) {
+  return std::make_shared<StringSliceValue>(p);
+}
+std::shared_ptr<FlagValue> NewStringArrayValue(std::vector<std::string>* p) {
+  return std::make_shared<StringArrayValue>(p);
+}
+std::shared_ptr<FlagValue> NewStringToStringValue(std::map<std::string, std::string>* p) {
+  return std::make_shared<StringToStringValue>(p);
+}
+
+}  // namespace tarvix::command

@@ -1,0 +1,221 @@
+#include "cli/command/flags.h"
+
+#include <gtest/gtest.h>
+
+#include "base/text/duration.h"
+
+namespace tarvix::command {
+namespace {
+
+// A flag set with one flag of every kind, bound to fields the test reads.
+struct Fixture {
+  bool verbose = false, all = false, quiet = false;
+  std::string name, output;
+  int64_t count = 0;
+  uint64_t size = 0;
+  std::chrono::nanoseconds timeout{0};
+  std::vector<std::string> tags, notes;
+  std::map<std::string, std::string> labels;
+  FlagSet fs{"test"};
+
+  Fixture() {
+    fs.BoolVar(&verbose, "verbose", "v", false, "");
+    fs.BoolVar(&all, "all", "a", false, "");
+    fs.BoolVar(&quiet, "quiet", "q", false, "");
+    fs.StringVar(&name, "name", "n", "", "");
+    fs.StringVar(&output, "output", "o", "text", "");
+    fs.IntVar(&count, "count", "c", 0, "");
+    fs.UintVar(&size, "size", "", 0, "");
+    fs.DurationVar(&timeout, "timeout", "", std::chrono::seconds(20), "");
+    fs.StringSliceVar(&tags, "tag", "t", {"default"}, "");
+    fs.StringArrayVar(&notes, "note", "", {}, "");
+    fs.StringToStringVar(&labels, "label", "l", {}, "");
+  }
+  // The current text of every flag that was set, "name=value" joined by ";".
+  std::string changed() const {
+    std::string out;
+    fs.Visit([&](const FlagPtr& f) { out += f->name + "=" + f->value->String() + ";"; });
+    return out;
+  }
+};
+
+TEST(FlagSetParse, Table) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string wantErr;  // empty: success
+    std::string wantChanged;
+    std::vector<std::string> wantArgs;
+    int wantDash = -1;
+  };
+  const Case cases[] = {
+      {"long with =", {"--name=x"}, "", "name=x;", {}},
+      {"long with next word", {"--name", "x", "pos"}, "", "name=x;", {"pos"}},
+      {"long empty value", {"--name="}, "", "name=;", {}},
+      {"bare bool", {"--verbose"}, "", "verbose=true;", {}},
+      {"bool =false", {"--verbose=false"}, "", "verbose=false;", {}},
+      {"bool does not take next word", {"--verbose", "false"}, "", "verbose=true;", {"false"}},
+      {"short value glued", {"-nvalue"}, "", "name=value;", {}},
+      {"short value next", {"-n", "value"}, "", "name=value;", {}},
+      {"short value =", {"-n=value"}, "", "name=value;", {}},
+      {"short group of bools", {"-vaq"}, "", "all=true;quiet=true;verbose=true;", {}},
+      {"short group ends in value flag", {"-vnx"}, "", "name=x;verbose=true;", {}},
+      {"short group value flag takes next", {"-vn", "x"}, "", "name=x;verbose=true;", {}},
+      {"short bool =false", {"-v=false"}, "", "verbose=false;", {}},
+      {"interspersed", {"a", "--name", "x", "b", "-v", "c"}, "", "name=x;verbose=true;", {"a", "b", "c"}},
+      {"dash alone is positional", {"-", "--verbose"}, "", "verbose=true;", {"-"}},
+      {"double dash ends flags", {"a", "--", "--name", "x"}, "", "", {"a", "--name", "x"}, 1},
+      {"double dash first", {"--", "-v"}, "", "", {"-v"}, 0},
+      {"int prefixes", {"--count", "0x1f"}, "", "count=31;", {}},
+      {"negative int", {"--count=-5"}, "", "count=-5;", {}},
+      {"int underscores", {"--count=1_000"}, "", "count=1000;", {}},
+      {"uint", {"--size", "18446744073709551615"}, "", "size=18446744073709551615;", {}},
+      {"duration", {"--timeout", "1.5h"}, "", "timeout=1h30m0s;", {}},
+      {"slice replaces default then appends", {"--tag", "a,b", "-t", "c"}, "", "tag=[a,b,c];", {}},
+      {"slice quoted comma", {"--tag", "\"a,b\",c"}, "", "tag=[\"a,b\",c];", {}},
+      {"array keeps commas", {"--note", "a,b", "--note", "c"}, "", "note=[\"a,b\",c];", {}},
+      {"map merges and sorts", {"--label", "b=2,a=1", "-l", "c=3"}, "", "label=[a=1,b=2,c=3];", {}},
+      {"map single pair keeps comma", {"--label", "k=a,b"}, "", "label=[\"k=a,b\"];", {}},
+      {"unknown long", {"--nope"}, "unknown flag: --nope"},
+      {"unknown long with value", {"--nope=1"}, "unknown flag: --nope"},
+      {"unknown short", {"-x"}, "unknown shorthand flag: 'x' in -x"},
+      {"unknown short in group", {"-vxq"}, "unknown shorthand flag: 'x' in -xq"},
+      {"long needs argument", {"--name"}, "flag needs an argument: --name"},
+      {"short needs argument", {"-vn"}, "flag needs an argument: 'n' in -n"},
+      {"bad syntax triple dash", {"---name"}, "bad flag syntax: ---name"},
+      {"bad syntax =", {"--=x"}, "bad flag syntax: --=x"},
+      {"invalid bool", {"--verbose=maybe"}, "invalid argument \"maybe\" for \"-v, --verbose\" flag: parsing \"maybe\": invalid syntax"},
+      {"invalid int", {"--count", "x"}, "invalid argument \"x\" for \"-c, --count\" flag: parsing \"x\": invalid syntax"},
+      {"int out of range", {"--count=9223372036854775808"},
+       "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: parsing \"9223372036854775808\": value out of range"},
+      {"uint negative", {"--size=-1"}, "invalid argument \"-1\" for \"--size\" flag: parsing \"-1\": invalid syntax"},
+      {"invalid duration", {"--timeout=5"}, "invalid argument \"5\" for \"--timeout\" flag: time: missing unit in duration \"5\""},
+      {"map without =", {"--label", "x"}, "invalid argument \"x\" for \"-l, --label\" flag: x must be formatted as key=value"},
+      {"value quoted in message", {"--count", "a\nb"},
+       "invalid argument \"a\\nb\" for \"-c, --count\" flag: parsing \"a\\nb\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    Error err = f.fs.Parse(c.args);
+    if (!c.wantErr.empty()) {
+      EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(err) << c.name << ": " << err.Message();
+    EXPECT_EQ(f.changed(), c.wantChanged) << c.name;
+    EXPECT_EQ(f.fs.Args(), c.wantArgs) << c.name;
+    EXPECT_EQ(f.fs.ArgsLenAtDash(), c.wantDash) << c.name;
+  }
+}
+
+TEST(FlagSetParse, IgnoreUnknownSkipsFlagAndItsValue) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> wantArgs;
+    std::string wantChanged;
+  };
+  const Case cases[] = {
+      {"long takes next word", {"--nope", "v", "pos"}, {"pos"}, ""},
+      {"long before flag", {"--nope", "--verbose", "pos"}, {"pos"}, "verbose=true;"},
+      {"long with =", {"--nope=v", "pos"}, {"pos"}, ""},
+      {"short takes next word", {"-x", "v", "pos"}, {"pos"}, ""},
+      {"short =", {"-x=v", "pos"}, {"pos"}, ""},
+      {"known after unknown in group", {"-xv"}, {}, "verbose=true;"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.fs.ignoreUnknown = true;
+    ASSERT_FALSE(f.fs.Parse(c.args)) << c.name;
+    EXPECT_EQ(f.fs.Args(), c.wantArgs) << c.name;
+    EXPECT_EQ(f.changed(), c.wantChanged) << c.name;
+  }
+}
+
+TEST(FlagSet, DeprecationNotices) {
+  Fixture f;
+  ASSERT_FALSE(f.fs.MarkDeprecated("name", "use --output instead"));
+  f.fs.Lookup("quiet")->shorthandDeprecated = "use --quiet";
+  std::vector<std::string> notices;
+  f.fs.notice = [&](const std::string& line) { notices.push_back(line); };
+  ASSERT_FALSE(f.fs.Parse({"--name", "x", "-q"}));
+  EXPECT_EQ(notices, (std::vector<std::string>{"Flag --name has been deprecated, use --output instead",
+                                               "Flag shorthand -q has been deprecated, use --quiet"}));
+  EXPECT_TRUE(f.fs.Lookup("name")->hidden);
+}
+
+TEST(FlagSet, DefaultsAndChanged) {
+  Fixture f;
+  EXPECT_EQ(f.output, "text");
+  EXPECT_EQ(f.fs.Lookup("output")->defValue, "text");
+  EXPECT_EQ(f.fs.Lookup("timeout")->defValue, "20s");
+  EXPECT_EQ(f.fs.Lookup("tag")->defValue, "[default]");
+  ASSERT_FALSE(f.fs.Set("output", "json"));
+  EXPECT_TRUE(f.fs.Changed("output"));
+  EXPECT_FALSE(f.fs.Changed("name"));
+  EXPECT_EQ(f.fs.NFlag(), 1u);
+  EXPECT_EQ(f.fs.Set("missing", "x").Message(), "no such flag -missing");
+}
+
+TEST(FlagSet, NormalizeFuncMapsAliases) {
+  Fixture f;
+  f.fs.SetNormalizeFunc([](const FlagSet&, std::string_view name) {
+    return name == "old-name" ? std::string("name") : std::string(name);
+  });
+  ASSERT_FALSE(f.fs.Parse({"--old-name", "x"}));
+  EXPECT_EQ(f.name, "x");
+  EXPECT_EQ(f.fs.Lookup("old-name"), f.fs.Lookup("name"));
+}
+
+TEST(FlagSet, FlagUsages) {
+  bool b = false;
+  std::string s;
+  int64_t i = 0;
+  uint64_t u = 0;
+  std::chrono::nanoseconds d{0};
+  std::vector<std::string> sl, arr;
+  std::map<std::string, std::string> m;
+  FlagSet fs;
+  fs.StringVar(&s, "config", "c", "", "Provide path to config file.");
+  fs.StringVar(&s, "format", "", "yaml", "Output format.");
+  fs.BoolVar(&b, "debug", "", false, "Debug logging.");
+  fs.BoolVar(&b, "color", "", true, "Colors.");
+  fs.IntVar(&i, "limit", "", 10, "Limit.");
+  fs.UintVar(&u, "size", "", 0, "Size.");
+  fs.DurationVar(&d, "timeout", "", std::chrono::minutes(15), "Timeout.");
+  fs.DurationVar(&d, "wait", "", std::chrono::nanoseconds(0), "Wait.");
+  fs.StringSliceVar(&sl, "tags", "", {}, "Tags.");
+  fs.StringArrayVar(&arr, "notes", "", {"a"}, "Notes.");
+  fs.StringToStringVar(&m, "labels", "", {}, "Labels.");
+  fs.StringVar(&s, "secret", "", "", "Hidden.");
+  ASSERT_FALSE(fs.MarkHidden("secret"));
+  fs.StringVar(&s, "multi", "", "", "Line one.\nLine two.");
+  EXPECT_EQ(fs.FlagUsages(),
+            "      --color                   Colors. (default true)\n"
+            "  -c, --config string           Provide path to config file.\n"
+            "      --debug                   Debug logging.\n"
+            "      --format string           Output format. (default \"yaml\")\n"
+            "      --labels stringToString   Labels.\n"
+            "      --limit int               Limit. (default 10)\n"
+            "      --multi string            Line one.\n"
+            "                                Line two.\n"
+            "      --notes stringArray       Notes. (default [a])\n"
+            "      --size uint               Size.\n"
+            "      --tags strings            Tags.\n"
+            "      --timeout duration        Timeout. (default 15m0s)\n"
+            "      --wait duration           Wait.\n");
+  fs.sortFlags = false;
+  EXPECT_EQ(fs.FlagUsages().substr(0, 40), "  -c, --config string           Provide ");
+}
+
+TEST(FlagSet, FlagUsagesWrapped) {
+  std::string s;
+  FlagSet fs;
+  fs.StringVar(&s, "name", "", "", "one two three four five six seven eight nine ten eleven twelve");
+  EXPECT_EQ(fs.FlagUsagesWrapped(60),
+            "      --name string   one two three four five six\n"
+            "                      seven eight nine ten eleven twelve\n");
+}
+
+}  // namespace
+}  // namespace tarvix::command

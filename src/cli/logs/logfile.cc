@@ -1,0 +1,132 @@
+#include "cli/logs/logfile.h"
+
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "base/fs/create_exclusive.h"
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/log/handler.h"
+#include "base/log/text_handler.h"
+#include "base/text/rfc3339.h"
+#include "base/text/strings.h"
+#include "cli/globalflags/globalflags.h"
+#include "sdk/config/paths/paths.h"
+
+namespace tarvix::cli {
+
+namespace {
+
+constexpr size_t kKeptLogFiles = 10;
+
+// Writes to the log file; a failure is reported on the fallback logger (so
+// it shows under --debug) and returned.
+class LogFileWriter : public io::Writer {
+ public:
+  LogFileWriter(int fd, log::Logger fallback) : file_(fd), fallback_(std::move(fallback)) {}
+  Error Write(std::string_view data) override {
+    Error err = file_.Write(data);
+    if (err) fallback_.Debug("failed to write CLI log file", log::Err(err));
+    return err;
+  }
+
+ private:
+  io::FdWriter file_;
+  log::Logger fallback_;
+};
+
+struct Cell {
+  LogFile file;
+  Error err;
+};
+
+const Cell& logFileCell() {
+  static Cell cell;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (NoLogFile().load()) return;
+    std::string path = GlobalFlags().ConfigPath;
+    if (path.empty()) {
+      auto def = config::GetDefaultConfigPath();
+      if (!def.ok()) {
+        cell.err = def.error();
+        return;
+      }
+      path = *def;
+    }
+    auto [file, err] = CreateLogFile(path);
+    cell.file = file;
+    cell.err = err;
+  });
+  return cell;
+}
+
+}  // namespace
+
+std::string LogFilePrefix(std::chrono::system_clock::time_point t) {
+  text::CivilTime c = text::ToCivil(t, 0);
+  return fmt::format("cli-{:04d}{:02d}{:02d}T{:02d}{:02d}{:02d}.{:09d}Z-", c.year, c.month, c.day, c.hour,
+                     c.minute, c.second, c.nanosecond);
+}
+
+std::pair<LogFile, Error> CreateLogFile(const std::string& configPath) {
+  std::string dir = fs::Join(fs::Dir(configPath), "logs");
+  if (Error err = fs::MkdirAll(dir, 0700)) return {{}, errors::Wrap(err, "create CLI log directory")};
+  auto created = fs::CreateExclusive(dir, LogFilePrefix(std::chrono::system_clock::now()), ".log", 0600);
+  if (!created.ok()) return {{}, errors::Wrap(created.error(), "create CLI log file")};
+  LogFile file{created->fd, created->path};
+  return {file, RotateLogFiles(dir)};
+}
+
+Error RotateLogFiles(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return errors::Wrap(io::PathError("open", dir, errno), "read CLI log directory");
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (!text::HasPrefix(name, "cli-") || !text::HasSuffix(name, ".log")) continue;
+    struct stat st {};
+    if (::lstat(fs::Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(d);
+  if (names.size() <= kKeptLogFiles) return Error();
+  std::sort(names.begin(), names.end());
+  std::vector<Error> errs;
+  for (size_t i = 0; i + kKeptLogFiles < names.size(); ++i) {
+    std::string path = fs::Join(dir, names[i]);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) errs.push_back(io::PathError("remove", path, errno));
+  }
+  return errors::Join(std::move(errs));
+}
+
+log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io::Writer> stderrWriter, bool debug) {
+  std::shared_ptr<log::Handler> base;
+  if (debug) {
+    base = std::make_shared<log::TextHandler>(stderrWriter, log::Level::kDebug);
+  } else {
+    base = std::make_shared<log::DiscardHandler>();
+  }
+  log::Logger logger(base);
+  if (fd >= 0) {
+    auto writer = std::make_shared<LogFileWriter>(fd, log::Logger(base));
+    auto fileHandler = std::make_shared<log::TextHandler>(writer, log::Level::kDebug);
+    logger = log::Logger(std::make_shared<log::FanoutHandler>(std::vector<std::shared_ptr<log::Handler>>{base, fileHandler}));
+  }
+  if (prepareErr) logger.Debug("failed to prepare CLI log file", log::Err(prepareErr));
+  return logger;
+}
+
+log::Logger CreateDefaultLogger() {
+  const Cell& cell = logFileCell();
+  return NewDefaultLogger(cell.file.fd, cell.err, io::Stderr(), GlobalFlags().Debug);
+}
+
+}  // namespace tarvix::cli

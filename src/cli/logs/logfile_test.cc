@@ -1,0 +1,67 @@
+#include "cli/logs/logfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+
+namespace tarvix::cli {
+namespace {
+
+namespace sfs = std::filesystem;
+
+TEST(LogFileTest, NameSortsByTime) {
+  auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1797451595)) + std::chrono::nanoseconds(7);
+  EXPECT_EQ(LogFilePrefix(t), "cli-20261216T200635.000000007Z-");
+}
+
+TEST(LogFileTest, CreatesDirectoryAndRotatesOnlyLogFiles) {
+  sfs::path dir = sfs::temp_directory_path() / ("logfile-" + std::to_string(::getpid()));
+  sfs::remove_all(dir);
+  std::string config = (dir / "sub" / "my.yaml").string();
+  sfs::path logs = dir / "sub" / "logs";
+  sfs::create_directories(logs / "cli-old.log");  // a directory with a log-like name
+  std::ofstream(logs / "cli-notes.txt") << "keep";
+  for (int i = 0; i < 12; ++i) std::ofstream(logs / ("cli-2000010" + std::to_string(i % 10) + "T000000." + std::to_string(i) + "Z-1.log")) << "x";
+
+  auto [file, err] = CreateLogFile(config);
+  ASSERT_GE(file.fd, 0) << err.Message();
+  EXPECT_FALSE(err) << err.Message();
+  ::close(file.fd);
+  struct stat st {};
+  ASSERT_EQ(::stat(logs.c_str(), &st), 0);
+  ASSERT_EQ(::stat(file.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int logCount = 0;
+  for (const auto& e : sfs::directory_iterator(logs)) {
+    std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name.rfind("cli-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log") {
+      ++logCount;
+    }
+  }
+  EXPECT_EQ(logCount, 10);
+  EXPECT_TRUE(sfs::exists(file.path)) << "this run's file is among the newest";
+  EXPECT_TRUE(sfs::exists(logs / "cli-notes.txt"));
+  EXPECT_TRUE(sfs::is_directory(logs / "cli-old.log"));
+  sfs::remove_all(dir);
+}
+
+TEST(LogFileTest, UnusableDirectoryIsReportedNotFatal) {
+  auto [file, err] = CreateLogFile("/proc/nonexistent-dir/config.yaml");
+  EXPECT_EQ(file.fd, -1);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("create CLI log directory: ", 0), 0u) << err.Message();
+
+  auto out = std::make_shared<io::StringWriter>();
+  NewDefaultLogger(-1, err, out, true).Debug("x");
+  EXPECT_NE(out->str().find("msg=\"failed to prepare CLI log file\""), std::string::npos) << out->str();
+  auto quiet = std::make_shared<io::StringWriter>();
+  NewDefaultLogger(-1, err, quiet, false).Debug("x");
+  EXPECT_EQ(quiet->str(), "");
+}
+
+}  // namespace
+}  // namespace tarvix::cli

@@ -1,0 +1,18 @@
+#include "cli/output/printer/printer.h"
+
+#include <string>
+
+#include "cli/command/command.h"
+#include "cli/errors/kinds.h"
+
+namespace tarvix::output {
+
+Error WriterPrintln(io::Writer& w, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  return clierrors::NewInternalError(w.Write(line));
+}
+
+Error Println(command::Command& cmd, std::string_view text) { return WriterPrintln(*cmd.OutOrStdout(), text); }
+
+}  // namespace tarvix::output

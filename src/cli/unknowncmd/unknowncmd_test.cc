@@ -1,0 +1,104 @@
+#include "cli/unknowncmd/unknowncmd.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::cli {
+namespace {
+
+using command::Args;
+using command::Command;
+using command::CommandPtr;
+
+struct Tree {
+  CommandPtr root = Command::New();
+  CommandPtr compute = Command::New();
+  CommandPtr instance = Command::New();
+  CommandPtr get = Command::New();
+  CommandPtr image = Command::New();
+  bool debug = false;
+  std::string format, value;
+  bool verbose = false, quiet = false;
+
+  Tree() {
+    root->use = "tarvix";
+    compute->use = "compute";
+    instance->use = "instance";
+    image->use = "image";
+    get->use = "get";
+    get->runE = [](Command&, const Args&) { return Error(); };
+    root->PersistentFlags().BoolVar(&debug, "debug", "", false, "");
+    root->PersistentFlags().StringVar(&format, "format", "", "yaml", "");
+    get->Flags().StringVar(&value, "value", "v", "", "");
+    get->Flags().BoolVar(&verbose, "verbose", "b", false, "");
+    get->Flags().BoolVar(&quiet, "quiet", "q", false, "");
+    instance->AddCommand(get);
+    compute->AddCommands({instance, image});
+    root->AddCommand(compute);
+  }
+};
+
+TEST(PreflightUnknownCommandTest, Cases) {
+  struct Case {
+    const char* name;
+    Args args;
+    const char* wantErr;  // empty: no error
+  };
+  const Case cases[] = {
+      {"known path", {"compute", "instance", "get", "id"}, ""},
+      {"misspelled group word",
+       {"compute", "instanse", "get"},
+       "unknown command \"instanse\" for \"tarvix compute\", did you mean \"instance\" ?\n\n"
+       "To see available options, use:\n    $ tarvix compute --help"},
+      {"close word", {"compute", "imagf"}, "unknown command \"imagf\" for \"tarvix compute\", did you mean \"image\" ?\n\nTo see available options, use:\n    $ tarvix compute --help"},
+      {"no suggestion for a far word", {"xyzzy"}, "unknown command \"xyzzy\" for \"tarvix\"\n\nTo see available options, use:\n    $ tarvix --help"},
+      {"one byte word gets no suggestion", {"c"}, "unknown command \"c\" for \"tarvix\"\n\nTo see available options, use:\n    $ tarvix --help"},
+      {"misspelled flag",
+       {"--formt", "json"},
+       "unknown flag --formt for \"tarvix\", did you mean --format ?\n\nTo see available options, use:\n    $ tarvix --help"},
+      {"far flag", {"compute", "--xyz"}, "unknown flag --xyz for \"tarvix compute\"\n\nTo see available options, use:\n    $ tarvix compute --help"},
+      {"unknown short flag", {"compute", "instance", "get", "-z"}, "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
+      {"value of a flag is skipped", {"--format", "compute", "compute"}, ""},
+      {"attached short value", {"compute", "instance", "get", "-vfoo", "-q"}, ""},
+      {"short value in next arg", {"compute", "instance", "get", "-v", "-z"}, ""},
+      {"bool group", {"compute", "instance", "get", "-bq", "id"}, ""},
+      {"equals never takes next", {"compute", "instance", "get", "--value=x", "-z"}, "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
+      {"positional after leaf", {"compute", "instance", "get", "anything"}, ""},
+      {"after double dash", {"--", "--nope"}, ""},
+      {"skip list", {"help", "nope"}, ""},
+      {"completion request", {"__complete", "nope", ""}, ""},
+      {"stdin marker", {"-", "compute"}, ""},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    auto [cmd, err] = PreflightUnknownCommand(*t.root, c.args);
+    if (std::string(c.wantErr).empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+    } else {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+      EXPECT_NE(cmd, nullptr) << c.name;
+    }
+  }
+}
+
+TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheWalk) {
+  Tree t;
+  t.compute->args = command::ArbitraryArgs();
+  auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
+  EXPECT_FALSE(err);
+  t.compute->args = command::NoArgs();
+  std::tie(cmd, err) = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
+  EXPECT_TRUE(err);
+  EXPECT_EQ(cmd, t.compute.get());
+}
+
+TEST(FindClosestTest, DistanceLimitAndOrder) {
+  EXPECT_EQ(FindClosest({"get", "set", "list"}, "bet"), (std::vector<std::string>{"get", "set"}));
+  EXPECT_TRUE(FindClosest({"get"}, "gxx").empty()) << "3-byte word allows distance 1 only";
+  EXPECT_EQ(FindClosest({"get"}, "gex"), (std::vector<std::string>{"get"}));
+  EXPECT_TRUE(FindClosest({}, "anything").empty());
+  EXPECT_EQ(FindClosest({"prüfen"}, "prufen"), (std::vector<std::string>{"prüfen"})) << "distance counts characters";
+}
+
+}  // namespace
+}  // namespace tarvix::cli

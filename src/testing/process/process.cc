@@ -1,0 +1,139 @@
+#include "testing/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tarvix::testing {
+
+ProcessResult RunProcess(const std::string& program, const ProcessOptions& options) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC)) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  int deadPipe[2] = {-1, -1};
+  if (!options.stdoutPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else if (options.stdoutClosedPipe) {
+    if (pipe2(deadPipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    close(deadPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, deadPipe[1], 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
+
+  std::vector<std::string> argStore = {program};
+  argStore.insert(argStore.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore;
+  for (const auto& [k, v] : options.env) envStore.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (deadPipe[1] >= 0) close(deadPipe[1]);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  ProcessResult result;
+  if (rc != 0) {
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.err = std::string("spawn failed: ") + strerror(rc);
+    return result;
+  }
+
+  // Feed standard input from the poll loop so a child that writes a lot
+  // before reading cannot dead-lock against us.
+  size_t written = 0;
+  int inFd = inPipe[1];
+  fcntl(inFd, F_SETFL, O_NONBLOCK);
+  if (options.stdinData.empty()) {
+    close(inFd);
+    inFd = -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  bool outOpen = true, errOpen = true;
+  char buf[65536];
+  while (outOpen || errOpen) {
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) continue;
+    for (const auto& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == inFd) {
+        ssize_t n = write(inFd, options.stdinData.data() + written, options.stdinData.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 || written == options.stdinData.size()) {
+          close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      ssize_t n = read(p.fd, buf, sizeof(buf));
+      if (n <= 0) {
+        if (p.fd == outPipe[0]) outOpen = false;
+        else errOpen = false;
+        continue;
+      }
+      (p.fd == outPipe[0] ? result.out : result.err).append(buf, static_cast<size_t>(n));
+    }
+  }
+  if (inFd >= 0) close(inFd);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string TarvixBinary() { return std::string(TARVIX_BINARY_DIR) + "/tarvix"; }
+
+std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
+  const char* path = getenv("PATH");
+  return {{"HOME", home}, {"PATH", path ? path : "/usr/bin:/bin"}, {"TARVIX_CLI_TEST", "1"}};
+}
+
+std::string MakeTempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tarvix-test-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+
+void RemoveAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace tarvix::testing

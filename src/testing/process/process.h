@@ -1,0 +1,45 @@
+// Runs a program as a child process for end-to-end tests: arguments, an
+// environment, standard input, and the captured output and exit status.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvix::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::vector<std::string> args;            // without the program name
+  std::map<std::string, std::string> env;   // the whole environment (nothing inherited)
+  std::string stdinData;
+  std::string workDir;
+  int timeoutSeconds = 60;
+  // Standard output goes to this file instead of being captured
+  // ("/dev/full" for a full disk).
+  std::string stdoutPath;
+  // Standard output is a pipe whose reader has already gone.
+  bool stdoutClosedPipe = false;
+};
+
+ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);
+
+// The built tarvix binary.
+std::string TarvixBinary();
+
+// An environment for running tarvix in isolation: HOME in a fresh temporary
+// directory, PATH, and no colour/terminal variables.
+std::map<std::string, std::string> IsolatedEnv(const std::string& home);
+
+// A fresh temporary directory, removed by the caller (or left for the OS).
+std::string MakeTempDir();
+void RemoveAll(const std::string& path);
+
+}  // namespace tarvix::testing
