@@ -1,4 +1,4 @@
-// ANSI control sequences the terminal views write.
+// ANSI control sequences the terminal views write (colours: base/term/color.h).
 #pragma once
 
 #include <string>
@@ -18,22 +18,8 @@ inline constexpr std::string_view kCursorHome = "\x1b[H";
 inline constexpr std::string_view kClearLine = "\x1b[2K";
 inline constexpr std::string_view kClearToLineEnd = "\x1b[K";
 inline constexpr std::string_view kClearToScreenEnd = "\x1b[J";
-inline constexpr std::string_view kReset = "\x1b[0m";
-
-inline constexpr std::string_view kBold = "1";
-inline constexpr std::string_view kFaint = "2";
 
 inline std::string CursorUp(int n) { return n > 0 ? "\x1b[" + std::to_string(n) + "A" : std::string(); }
 inline std::string CursorForward(int n) { return n > 0 ? "\x1b[" + std::to_string(n) + "C" : std::string(); }
-
-// text between the SGR sequence of attrs ("1", "2;33") and a reset.
-inline std::string Styled(std::string_view attrs, std::string_view text) {
-  std::string out = "\x1b[";
-  out.append(attrs);
-  out += 'm';
-  out.append(text);
-  out.append(kReset);
-  return out;
-}
 
 }  // namespace tarvix::rawterm::ansi

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <vector>
 
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+#include "base/text/utf8.h"
 
 namespace tarvix::rawterm {
 
@@ -170,9 +171,9 @@ DecodedKey decodePlain(std::string_view in, bool final) {
   auto b = static_cast<unsigned char>(in[0]);
   if (b < 0x20 || b == 0x7F) return {controlByte(b), 1};
   if (!final && !FullRune(in)) return {Key{}, 0};
-  Rune r = DecodeRune(in);
+  text::DecodedRune r = text::DecodeRune(in);
   Key k = typed(KeyType::Rune);
-  k.rune = r.cp;
+  k.rune = r.rune;
   return {k, r.size};
 }
 

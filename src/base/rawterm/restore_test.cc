@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/rawterm/raw_mode.h"
-#include "base/rawterm/size.h"
+#include "base/term/terminal.h"
 
 namespace tarvix::rawterm {
 namespace {
@@ -121,7 +121,7 @@ TEST(RestoreGuardTest, UndoRunsWhenTheProcessEndsEarly) {
 
 TEST(RawModeTest, EntersAndRestores) {
   Pty pty;
-  ASSERT_TRUE(IsTerminal(pty.slave));
+  ASSERT_TRUE(term::IsTerminal(pty.slave));
   tcflag_t before = pty.lflag();
   ASSERT_TRUE(before & ECHO);
   {

@@ -162,7 +162,7 @@ class Terminal {
   bool started_ = false;
 };
 
-class TerminalTest : public ::testing::Test {
+class RealTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -175,7 +175,7 @@ class TerminalTest : public ::testing::Test {
   std::unique_ptr<Terminal> term_;
 };
 
-TEST_F(TerminalTest, ConfirmationAnsweredAndTimedOut) {
+TEST_F(RealTerminalTest, ConfirmationAnsweredAndTimedOut) {
   struct Case {
     std::string name;
     std::string flags;
@@ -209,7 +209,7 @@ TEST_F(TerminalTest, ConfirmationAnsweredAndTimedOut) {
   }
 }
 
-TEST_F(TerminalTest, ConfirmationReadsLinesFromRedirectedInput) {
+TEST_F(RealTerminalTest, ConfirmationReadsLinesFromRedirectedInput) {
   term_->start("piped", "printf 'what\\n YES \\n' | " + kDemo + " confirm");
   EXPECT_EQ(term_->finish("piped"), 0);
   std::string s = term_->screen();
@@ -217,7 +217,7 @@ TEST_F(TerminalTest, ConfirmationReadsLinesFromRedirectedInput) {
   EXPECT_NE(s.find("answer: yes"), std::string::npos) << s;
 }
 
-TEST_F(TerminalTest, LinePrompt) {
+TEST_F(RealTerminalTest, LinePrompt) {
   struct Case {
     std::string name;
     std::string flags;
@@ -250,7 +250,7 @@ TEST_F(TerminalTest, LinePrompt) {
   }
 }
 
-TEST_F(TerminalTest, SelectList) {
+TEST_F(RealTerminalTest, SelectList) {
   struct Case {
     std::string name;
     std::vector<std::string> keys;
@@ -299,7 +299,7 @@ std::string firstTextRow(const std::string& screen) {
   return row;
 }
 
-TEST_F(TerminalTest, PagedListScrollsAndQuits) {
+TEST_F(RealTerminalTest, PagedListScrollsAndQuits) {
   term_->start("pager", kDemo + " pager");
   ASSERT_TRUE(term_->waitForText("page 1 \u2022 \u2190/\u2192 pages"));
   std::string s = term_->screen();
@@ -344,7 +344,7 @@ TEST_F(TerminalTest, PagedListScrollsAndQuits) {
   term_->expectRestored("pager");
 }
 
-TEST_F(TerminalTest, PagedListLeftWithCtrlCOrEscOrKilled) {
+TEST_F(RealTerminalTest, PagedListLeftWithCtrlCOrEscOrKilled) {
   struct Case {
     std::string name;
     std::string key;  // "TERM": the process gets SIGTERM
@@ -371,7 +371,7 @@ TEST_F(TerminalTest, PagedListLeftWithCtrlCOrEscOrKilled) {
   }
 }
 
-TEST_F(TerminalTest, SpinnerOnlyOnATerminalAndWithProgress) {
+TEST_F(RealTerminalTest, SpinnerOnlyOnATerminalAndWithProgress) {
   // The demo spins until the file exists; nothing is typed meanwhile.
   const std::string stop = term_->dir() + "/stop";
   term_->start("spin", kDemo + " spinner --until-file " + stop);

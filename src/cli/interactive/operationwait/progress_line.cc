@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+#include "base/text/utf8.h"
 
 namespace tarvix::operationwait {
 
@@ -12,7 +13,7 @@ namespace {
 std::vector<std::string_view> splitRunes(std::string_view s) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < s.size();) {
-    size_t n = rawterm::DecodeRune(s.substr(i)).size;
+    size_t n = text::DecodeRune(s.substr(i)).size;
     out.push_back(s.substr(i, n));
     i += n;
   }
@@ -25,7 +26,7 @@ std::string_view firstRunes(std::string_view s, int n) {
 
 }  // namespace
 
-size_t runeLen(std::string_view text) { return rawterm::RuneCount(text); }
+size_t runeLen(std::string_view s) { return text::RuneCount(s); }
 
 std::string truncateEllipsis(std::string_view text, int width, std::string_view ellipsis) {
   if (width <= 0) return "";

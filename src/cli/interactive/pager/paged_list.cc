@@ -10,7 +10,8 @@
 #include "base/iobuf/buffered_reader.h"
 #include "base/rawterm/key_reader.h"
 #include "base/rawterm/resize.h"
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+#include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/pager/events.h"
 #include "cli/interactive/pager/screen.h"
@@ -56,7 +57,7 @@ std::string cropHorizontal(std::string_view text, int width, int xOffset) {
   std::string out;
   size_t start = static_cast<size_t>(std::max(xOffset, 0));
   forEachLine(text, [&](std::string_view line) {
-    if (start < rawterm::RuneCount(line)) out.append(rawterm::RuneSlice(line, start, static_cast<size_t>(width)));
+    if (start < text::RuneCount(line)) out.append(rawterm::RuneSlice(line, start, static_cast<size_t>(width)));
     out += '\n';
   });
   return out;
@@ -65,7 +66,7 @@ std::string cropHorizontal(std::string_view text, int width, int xOffset) {
 int computeMaxXOffset(std::string_view text, int width) {
   if (width <= 0) return 0;
   size_t longest = 0;
-  forEachLine(text, [&](std::string_view line) { longest = std::max(longest, rawterm::RuneCount(line)); });
+  forEachLine(text, [&](std::string_view line) { longest = std::max(longest, text::RuneCount(line)); });
   return std::max(0, static_cast<int>(longest) - width);
 }
 

@@ -1,7 +1,8 @@
 #include "cli/interactive/pager/screen.h"
 
 #include "base/rawterm/ansi.h"
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+#include "base/rawterm/window.h"
 
 namespace tarvix::interactive {
 
@@ -16,7 +17,7 @@ Result<std::unique_ptr<FullScreen>> FullScreen::Open(const std::shared_ptr<io::R
     leave = std::string(ansi::kMouseOff) + leave;
   }
   std::unique_ptr<FullScreen> s(new FullScreen(in, out, leave));
-  if (rawterm::IsTerminal(in->Fd())) {
+  if (term::IsTerminal(in->Fd())) {
     auto raw = rawterm::RawMode::Enter(in->Fd());
     if (!raw.ok()) return raw.error();
     s->raw_ = std::move(*raw);
@@ -29,17 +30,12 @@ Result<std::unique_ptr<FullScreen>> FullScreen::Open(const std::shared_ptr<io::R
   return s;
 }
 
-rawterm::WindowSize FullScreen::Size() const {
-  for (int fd : {out_->Fd(), in_->Fd()}) {
-    if (!rawterm::IsTerminal(fd)) continue;
-    auto size = rawterm::GetWindowSize(fd);
-    if (size.ok()) return *size;
-  }
-  return rawterm::WindowSize{80, 24};
+term::Size FullScreen::Size() const {
+  return rawterm::WindowOf({out_->Fd(), in_->Fd()}).value_or(term::Size{80, 24});
 }
 
 Error FullScreen::Render(const std::string& view) {
-  rawterm::WindowSize size = Size();
+  term::Size size = Size();
   std::string frame(ansi::kCursorHome);
   size_t start = 0;
   for (int row = 0; row < size.rows; ++row) {

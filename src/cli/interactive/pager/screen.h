@@ -11,7 +11,7 @@
 #include "base/io/io.h"
 #include "base/rawterm/raw_mode.h"
 #include "base/rawterm/restore.h"
-#include "base/rawterm/size.h"
+#include "base/term/terminal.h"
 
 namespace tarvix::interactive {
 
@@ -24,7 +24,7 @@ class FullScreen {
   FullScreen& operator=(const FullScreen&) = delete;
 
   // The terminal's size; 80 by 24 when neither stream is a terminal.
-  rawterm::WindowSize Size() const;
+  term::Size Size() const;
   // Draws the view's lines from the top, each cut to the width, as many as
   // the terminal has rows; unchanged frames are not redrawn.
   Error Render(const std::string& view);

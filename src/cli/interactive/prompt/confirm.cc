@@ -1,7 +1,5 @@
 #include "cli/interactive/prompt/confirm.h"
 
-#include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -10,20 +8,16 @@
 
 #include "base/iobuf/buffered_reader.h"
 #include "base/iobuf/cancelable_reader.h"
-#include "base/rawterm/ansi.h"
+#include "base/term/color.h"
+#include "base/text/duration.h"
+#include "base/text/strings.h"
 #include "cli/interactive/errors/errors.h"
-#include "cli/interactive/prompt/duration_text.h"
-#include "cli/interactive/prompt/input_value.h"
 
 namespace tarvix::interactive {
 
 namespace {
 
-std::string normalize(std::string_view line) {
-  std::string out = trimSpace(line);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+std::string normalize(std::string_view line) { return text::ToLower(text::TrimSpace(line)); }
 
 // One answer handed from the reading task to the waiting caller.
 struct confirmResult {
@@ -46,7 +40,7 @@ Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer&
                               bool defaultYes, bool color) {
   auto reader = io::Buffered(in);
   std::string prompt = std::string(question) + " " + (defaultYes ? "[Y/n]" : "[y/N]") + ": ";
-  if (color) prompt = rawterm::ansi::Styled(rawterm::ansi::kBold, prompt);
+  prompt = term::Colorize(prompt, term::Color::kBold, color);
   std::string line;
   for (;;) {
     TARVIX_RETURN_IF_ERROR(out.Write(prompt));
@@ -101,7 +95,7 @@ Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::strin
       if (!cause) cause = ContextDeadlineExceededError();
       outcome = errors::Wrap(cause, "command context is done");
     } else {
-      outcome = errors::New("confirmation timed out after " + DurationText(limit));
+      outcome = errors::New("confirmation timed out after " + text::FormatDuration(limit));
     }
   }
   unregister();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/rawterm/ansi.h"
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
 
 namespace tarvix::interactive {
 

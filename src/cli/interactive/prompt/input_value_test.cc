@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,9 +22,9 @@ class InputValueTest : public ::testing::Test {
 
   // A resolver whose home directory is the test's folder.
   PathResolver resolver() const {
-    return [dir = dir_](std::string_view p) -> Result<std::string> {
-      if (!p.empty() && p[0] == '~') return dir + std::string(p.substr(1));
-      return std::string(p);
+    return [dir = dir_](const std::string& p) -> Result<std::string> {
+      if (!p.empty() && p[0] == '~') return dir + p.substr(1);
+      return p;
     };
   }
 
@@ -63,42 +62,30 @@ TEST_F(InputValueTest, FileFailuresAreReturned) {
   auto dir = inputValue("file:" + dir_, resolver());
   EXPECT_FALSE(dir.ok()) << "a directory has no contents to read";
 
-  auto failing = inputValue("file:x", [](std::string_view) -> Result<std::string> {
+  auto failing = inputValue("file:x", [](const std::string&) -> Result<std::string> {
     return errors::New("no home");
   });
   ASSERT_FALSE(failing.ok());
   EXPECT_EQ(failing.error().Message(), "no home");
 }
 
-TEST(AbsolutePathTest, ResolvesHomeAndWorkingDirectory) {
+TEST(InputValueHomeTest, TildeIsTheHomeDirectory) {
+  char tmpl[] = "/tmp/tarvix-home-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string home = tmpl;
+  std::ofstream(home + "/notes.txt") << "from home";
   const char* oldHome = ::getenv("HOME");
   std::string saved = oldHome ? oldHome : "";
-  ::setenv("HOME", "/home/someone", 1);
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  std::string wd = cwd;
-  struct Case {
-    std::string path;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"~/a/../b", "/home/someone/a/../b"},  // only the "~" is replaced
-      {"~", "/home/someone"},
-      {"/a/./b//c/", "/a/b/c"},
-      {"/..", "/"},
-      {"rel/../x", wd + "/x"},
-      {"", wd},
-  };
-  for (const Case& c : cases) {
-    auto got = AbsolutePath(c.path);
-    ASSERT_TRUE(got.ok()) << c.path;
-    EXPECT_EQ(*got, c.want) << c.path;
-  }
+  ::setenv("HOME", home.c_str(), 1);
+  auto got = inputValue("file: ~/notes.txt");
   if (oldHome) {
     ::setenv("HOME", saved.c_str(), 1);
   } else {
     ::unsetenv("HOME");
   }
+  std::filesystem::remove_all(home);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(*got, "from home");
 }
 
 TEST(EscapeNewlinesTest, ShowsLineBreaksAsBackslashN) {

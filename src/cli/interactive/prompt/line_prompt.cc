@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/rawterm/ansi.h"
-#include "base/rawterm/text.h"
+#include "base/term/color.h"
+#include "base/text/utf8.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/session.h"
 
 namespace tarvix::interactive {
 
-namespace ansi = rawterm::ansi;
 using rawterm::Key;
 using rawterm::KeyType;
 
@@ -19,8 +18,8 @@ namespace {
 std::u32string toRunes(std::string_view s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
-    rawterm::Rune r = rawterm::DecodeRune(s.substr(i));
-    out += r.cp;
+    text::DecodedRune r = text::DecodeRune(s.substr(i));
+    out += r.rune;
     i += r.size;
   }
   return out;
@@ -28,7 +27,7 @@ std::u32string toRunes(std::string_view s) {
 
 std::string fromRunes(std::u32string_view r) {
   std::string out;
-  for (char32_t c : r) rawterm::AppendRune(out, c);
+  for (char32_t c : r) text::AppendRune(out, c);
   return out;
 }
 
@@ -108,7 +107,7 @@ class LineView {
 
   Error Draw(Frame& frame, const LineEditor& ed, const std::string& problem, int width) {
     std::string head = p_.label + ": ";
-    size_t headLen = rawterm::RuneCount(head);
+    size_t headLen = text::RuneCount(head);
     std::u32string shown = p_.mask ? std::u32string(ed.Runes().size(), U'*') : ed.Runes();
     size_t cursor = ed.Cursor();
     size_t room = width > 1 && static_cast<size_t>(width - 1) > headLen + 1 ? width - 1 - headLen : 0;
@@ -119,7 +118,7 @@ class LineView {
       cursor -= scroll_;
     }
     std::vector<std::string> lines = {head + fromRunes(shown)};
-    if (!problem.empty()) lines.push_back(styled_ ? ansi::Styled("31", "\u2717 " + problem) : "\u2717 " + problem);
+    if (!problem.empty()) lines.push_back(term::Colorize("\u2717 " + problem, term::Color::kRed, styled_));
     return frame.Draw(lines, 0, static_cast<int>(headLen + cursor));
   }
 

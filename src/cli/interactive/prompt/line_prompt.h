@@ -54,10 +54,10 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt);
 // A one-line prompt pre-filled with the default (its line breaks shown as
 // "\n"); the answer goes through inputValue.
 Result<std::string> InputString(const Streams& s, std::string_view label, std::string_view defaultText,
-                                const PathResolver& resolve = AbsolutePath);
+                                const PathResolver& resolve = cli::GetAbsolutePath);
 
 // A one-line prompt with masked entry; the answer goes through inputValue.
 Result<std::string> InputSensitiveString(const Streams& s, std::string_view label,
-                                         const PathResolver& resolve = AbsolutePath);
+                                         const PathResolver& resolve = cli::GetAbsolutePath);
 
 }  // namespace tarvix::interactive

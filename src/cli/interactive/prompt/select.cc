@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "base/rawterm/ansi.h"
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+#include "base/term/color.h"
+#include "base/text/utf8.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/session.h"
 
 namespace tarvix::interactive {
 
-namespace ansi = rawterm::ansi;
 using rawterm::Key;
 using rawterm::KeyType;
 
@@ -58,7 +58,7 @@ SelectList::Outcome SelectList::Handle(const Key& key) {
     case KeyType::Backspace:
       if (!search_.empty()) {
         std::string s = search_;
-        size_t n = rawterm::RuneCount(s);
+        size_t n = text::RuneCount(s);
         s.resize(rawterm::RuneOffset(s, n - 1));
         setSearch(std::move(s));
       }
@@ -66,7 +66,7 @@ SelectList::Outcome SelectList::Handle(const Key& key) {
     case KeyType::Rune:
       if (!key.alt && key.rune >= 0x20) {
         std::string s = search_;
-        rawterm::AppendRune(s, key.rune);
+        text::AppendRune(s, key.rune);
         setSearch(std::move(s));
       }
       break;
@@ -87,7 +87,7 @@ SelectList::Outcome SelectList::Handle(const Key& key) {
 }
 
 std::vector<std::string> RenderSelect(const SelectList& list, const SelectTemplates& t, bool styled) {
-  auto faint = [&](const std::string& s) { return styled ? ansi::Styled(ansi::kFaint, s) : s; };
+  auto faint = [&](const std::string& s) { return term::Colorize(s, term::Color::kFaint, styled); };
   std::vector<std::string> lines = {t.label};
   const auto& visible = list.Visible();
   size_t end = std::min(visible.size(), list.Top() + list.PageSize());
@@ -170,11 +170,11 @@ char32_t toLower(char32_t c) {
 std::string lower(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    rawterm::Rune r = rawterm::DecodeRune(s.substr(i));
-    if (r.cp == rawterm::kReplacementChar) {
+    text::DecodedRune r = text::DecodeRune(s.substr(i));
+    if (r.rune == text::kRuneError) {
       out.append(s.substr(i, r.size));  // keep invalid bytes as they are
     } else {
-      rawterm::AppendRune(out, toLower(r.cp));
+      text::AppendRune(out, toLower(r.rune));
     }
     i += r.size;
   }
@@ -188,13 +188,12 @@ Result<int> SelectItem(const Streams& s, std::string_view label, const std::vect
   SelectTemplates t;
   t.label = std::string(label) + ": ";
   t.active = [&](size_t i) {
-    std::string line = "> " + items[i];
-    return styled ? ansi::Styled("1;36", line) : line;
+    return term::Colorize("> " + items[i], {term::Color::kBold, term::Color::kCyan}, styled);
   };
   t.inactive = [&](size_t i) { return "  " + items[i]; };
   t.selected = [&](size_t i) {
     std::string head = std::string(label) + ":";
-    return (styled ? ansi::Styled(ansi::kFaint, head) : head) + " " + items[i];
+    return term::Colorize(head, term::Color::kFaint, styled) + " " + items[i];
   };
   auto search = [&](std::string_view input, size_t i) {
     return i < items.size() && lower(items[i]).find(lower(input)) != std::string::npos;

@@ -2,7 +2,8 @@
 
 #include "base/iobuf/buffered_reader.h"
 #include "base/rawterm/ansi.h"
-#include "base/rawterm/size.h"
+#include "base/rawterm/window.h"
+#include "base/term/terminal.h"
 #include "cli/interactive/errors/errors.h"
 
 namespace tarvix::interactive {
@@ -10,7 +11,7 @@ namespace tarvix::interactive {
 namespace ansi = rawterm::ansi;
 
 bool Interactive(const Streams& s) {
-  return rawterm::IsTerminal(s.in ? s.in->Fd() : -1) || rawterm::IsTerminal(s.out ? s.out->Fd() : -1);
+  return term::IsTerminal(s.in ? s.in->Fd() : -1) || term::IsTerminal(s.out ? s.out->Fd() : -1);
 }
 
 KeySession::KeySession(const Streams& s, bool live)
@@ -19,7 +20,7 @@ KeySession::KeySession(const Streams& s, bool live)
 Result<std::unique_ptr<KeySession>> KeySession::Open(const Streams& s, bool hideCursor) {
   std::unique_ptr<KeySession> session(new KeySession(s, Interactive(s)));
   int inFd = s.in->Fd();
-  if (rawterm::IsTerminal(inFd)) {
+  if (term::IsTerminal(inFd)) {
     auto raw = rawterm::RawMode::Enter(inFd);
     if (!raw.ok()) return raw.error();
     session->raw_ = std::move(*raw);
@@ -46,12 +47,8 @@ Result<rawterm::Key> KeySession::NextKey() {
 }
 
 int KeySession::Width() const {
-  for (int fd : {streams_.out->Fd(), streams_.in->Fd()}) {
-    if (!rawterm::IsTerminal(fd)) continue;
-    auto size = rawterm::GetWindowSize(fd);
-    if (size.ok()) return size->cols;
-  }
-  return 0;
+  auto size = rawterm::WindowOf({streams_.out->Fd(), streams_.in->Fd()});
+  return size ? size->cols : 0;
 }
 
 }  // namespace tarvix::interactive

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "base/rawterm/ansi.h"
+#include "base/rawterm/chars.h"
 #include "base/rawterm/restore.h"
-#include "base/rawterm/size.h"
-#include "base/rawterm/text.h"
+#include "base/rawterm/window.h"
+#include "base/term/color.h"
+#include "base/term/terminal.h"
 
 namespace tarvix::interactive {
 
@@ -64,9 +66,10 @@ class Spinner {
   }
 
   void draw(size_t tick) {
-    std::string line = ansi::Styled("37", kSpinnerFrames[tick % kSpinnerFrames.size()]) + opts_.suffix;
+    std::string line = term::Colorize(kSpinnerFrames[tick % kSpinnerFrames.size()], term::Color::kWhite, true);
+    line += opts_.suffix;
     // A line that wrapped could not be erased with one carriage return.
-    if (auto size = rawterm::GetWindowSize(STDOUT_FILENO); size.ok() && size->cols > 1) {
+    if (auto size = rawterm::WindowOf({STDOUT_FILENO}); size && size->cols > 1) {
       line = rawterm::CropVisible(line, static_cast<size_t>(size->cols - 1));
     }
     std::string out = "\r";
@@ -85,7 +88,7 @@ class Spinner {
 
 StopSpinner StartSpinner(SpinnerOptions opts) {
   if (!opts.progressEnabled) return [] {};
-  bool terminal = opts.stdoutIsTerminal.value_or(rawterm::IsTerminal(STDOUT_FILENO));
+  bool terminal = opts.stdoutIsTerminal.value_or(term::IsTerminal(STDOUT_FILENO));
   if (!terminal) return [] {};
   if (!opts.writer) opts.writer = io::Stdout();
   auto spinner = std::make_shared<Spinner>(std::move(opts));

@@ -1,5 +1,6 @@
-// Character-wise text handling for terminal drawing: widths are counted in
-// characters (code points), and control sequences count nothing.
+// Character-wise slicing of text for terminal drawing, and its visible
+// length: positions are counted in characters (code points, an invalid byte
+// counting one), and control sequences count nothing.
 #pragma once
 
 #include <string>
@@ -7,22 +8,10 @@
 
 namespace tarvix::rawterm {
 
-inline constexpr char32_t kReplacementChar = 0xFFFD;
-
-struct Rune {
-  char32_t cp = 0;
-  size_t size = 0;  // bytes taken; 0 only for empty input
-};
-
-// The character at the start of s. A byte that does not begin a valid UTF-8
-// sequence (invalid, overlong, surrogate, beyond U+10FFFF or truncated) is
-// one character, U+FFFD, of one byte.
-Rune DecodeRune(std::string_view s);
-// False when s is the first part of a valid sequence that needs more bytes.
+// False when s is the first part of a valid UTF-8 sequence that needs more
+// bytes; true for a complete character or a byte that cannot start one.
 bool FullRune(std::string_view s);
-void AppendRune(std::string& out, char32_t cp);
 
-size_t RuneCount(std::string_view s);
 // The byte offset of character n (the size of s when it has fewer).
 size_t RuneOffset(std::string_view s, size_t n);
 // Characters [from, from + count) of s.

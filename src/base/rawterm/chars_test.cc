@@ -1,4 +1,6 @@
-#include "base/rawterm/text.h"
+#include "base/rawterm/chars.h"
+
+#include "base/text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,7 @@
 namespace tarvix::rawterm {
 namespace {
 
-TEST(RawtermTextTest, CountsCharacters) {
+TEST(RawtermCharsTest, CountsVisibleCharacters) {
   struct Case {
     std::string name;
     std::string text;
@@ -25,12 +27,12 @@ TEST(RawtermTextTest, CountsCharacters) {
       {"escape without bracket counts", "a\x1bZ", 3, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RuneCount(c.text), c.runes) << c.name;
+    EXPECT_EQ(text::RuneCount(c.text), c.runes) << c.name;
     EXPECT_EQ(VisibleLen(c.text), c.visible) << c.name;
   }
 }
 
-TEST(RawtermTextTest, SlicesAndCrops) {
+TEST(RawtermCharsTest, SlicesAndCrops) {
   EXPECT_EQ(RuneSlice("h\u00e9llo", 1, 3), "\u00e9ll");
   EXPECT_EQ(RuneSlice("abc", 2, 10), "c");
   EXPECT_EQ(RuneSlice("abc", 5, 1), "");
@@ -54,15 +56,26 @@ TEST(RawtermTextTest, SlicesAndCrops) {
   }
 }
 
-TEST(RawtermTextTest, EncodesWhatItDecodes) {
-  for (char32_t cp : {U'a', U'\u00e9', U'\u2713', U'\U0001F680'}) {
-    std::string s;
-    AppendRune(s, cp);
-    Rune r = DecodeRune(s);
-    EXPECT_EQ(r.cp, cp);
-    EXPECT_EQ(r.size, s.size());
-    EXPECT_TRUE(FullRune(s));
-    EXPECT_EQ(s.size() == 1, FullRune(s.substr(0, 1)));
+TEST(RawtermCharsTest, TellsCompleteCharacters) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool full;
+  };
+  const Case cases[] = {
+      {"ascii", "a", true},
+      {"two bytes", "\xc3\xa9", true},
+      {"first of two", "\xc3", false},
+      {"first two of three", "\xe2\x9c", false},
+      {"first three of four", "\xf0\x9f\x9a", false},
+      {"invalid lead", "\xff", true},
+      {"lone continuation", "\x80", true},
+      {"bad second byte", "\xe2\x41", true},
+      {"overlong start", "\xe0\x80", true},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FullRune(c.bytes), c.full) << c.name;
   }
 }
 
