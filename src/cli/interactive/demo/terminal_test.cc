@@ -4,8 +4,7 @@
 // with a generous bound, and asserts nothing about time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,44 +16,38 @@
 #include <thread>
 #include <vector>
 
+#include "base/fs/lookpath.h"
+#include "testing/process/process.h"
+
 namespace tarvix::interactive {
 namespace {
 
-namespace fs = std::filesystem;
 
 const std::string kDemo = std::string(TARVIX_BINARY_DIR) + "/src/cli/interactive/demo/tarvix_interactive_demo";
 constexpr auto kBound = std::chrono::seconds(20);
 
-// Runs a program without a shell; returns its standard output and sets rc.
-std::string run(const std::vector<std::string>& argv, int* rc = nullptr) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
+// Runs tmux with the arguments; its standard output, and its status in rc.
+std::string tmux(const std::vector<std::string>& args, int* rc = nullptr) {
+  static const std::string program = [] {
+    auto path = fs::LookPath("tmux");
+    return path.ok() ? *path : std::string();
+  }();
+  if (program.empty()) {
+    if (rc) *rc = -1;
+    return "";
   }
-  ::close(out[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return text;
+  testing::ProcessOptions o;
+  o.args = args;
+  // The server and the shell it starts see only this environment.
+  o.env = {{"PATH", ::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin"}};
+  auto r = testing::RunProcess(program, o);
+  if (rc) *rc = r.exitCode;
+  return r.out;
 }
 
 bool haveTmux() {
   int rc = -1;
-  run({"tmux", "-V"}, &rc);
+  tmux({"-V"}, &rc);
   return rc == 0;
 }
 
@@ -65,24 +58,23 @@ class Terminal {
   Terminal() {
     static int counter = 0;
     socket_ = "tarvix-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    char tmpl[] = "/tmp/tarvix-term-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    dir_ = testing::MakeTempDir();
     int rc = -1;
-    run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", "-s", "t",
-         "env PS1='$ ' TERM=xterm bash --norc --noprofile"},
-        &rc);
+    tmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", "-s", "t",
+          "env PS1='$ ' TERM=xterm bash --norc --noprofile"},
+         &rc);
     started_ = rc == 0;
   }
   ~Terminal() {
-    run({"tmux", "-L", socket_, "kill-server"});
-    fs::remove_all(dir_);
+    tmux({"-L", socket_, "kill-server"});
+    testing::RemoveAll(dir_);
   }
   bool started() const { return started_; }
   const std::string& dir() const { return dir_; }
 
-  void type(const std::string& text) { run({"tmux", "-L", socket_, "send-keys", "-t", "t", "-l", text}); }
+  void type(const std::string& text) { tmux({"-L", socket_, "send-keys", "-t", "t", "-l", text}); }
   // Named keys: Enter, C-c, C-d, Up, Down, Left, Right, Escape, BSpace.
-  void press(const std::string& key) { run({"tmux", "-L", socket_, "send-keys", "-t", "t", key}); }
+  void press(const std::string& key) { tmux({"-L", socket_, "send-keys", "-t", "t", key}); }
   // Each entry is a key name, or "text:" and text to type.
   void keys(const std::vector<std::string>& entries) {
     for (const auto& k : entries) {
@@ -97,9 +89,9 @@ class Terminal {
     type(text);
     press("Enter");
   }
-  std::string screen() { return run({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "t"}); }
+  std::string screen() { return tmux({"-L", socket_, "capture-pane", "-p", "-t", "t"}); }
   void resize(int cols, int rows) {
-    run({"tmux", "-L", socket_, "resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    tmux({"-L", socket_, "resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
   }
 
   // Polls the screen until pred holds; false (with the screen shown) when
@@ -132,7 +124,7 @@ class Terminal {
     if (!waitForText(marker)) return -1;
     std::string s = screen();
     size_t p = s.rfind(marker) + marker.size();
-    waitFor([&](const std::string&) { return fs::exists(dir_ + "/" + tag + ".after") && !read(tag + ".after").empty(); },
+    waitFor([&](const std::string&) { return std::filesystem::exists(dir_ + "/" + tag + ".after") && !read(tag + ".after").empty(); },
             "the settings after " + tag);
     return std::stoi(s.substr(p));
   }
@@ -166,7 +158,7 @@ class RealTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(fs::exists(kDemo)) << kDemo << " is not built";
+    ASSERT_TRUE(std::filesystem::exists(kDemo)) << kDemo << " is not built";
     term_ = std::make_unique<Terminal>();
     ASSERT_TRUE(term_->started()) << "tmux did not start";
     // The screen capture drops trailing blanks: the prompt shows as "$".

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "base/fs/testing_tempdir.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -13,12 +14,10 @@ namespace {
 class InputValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarvix-input-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::ofstream(dir_ + "/data.txt") << "line\\none\nsecond\n\n";
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
+    std::ofstream(tmp_ / "data.txt") << "line\\none\nsecond\n\n";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // A resolver whose home directory is the test's folder.
   PathResolver resolver() const {
@@ -28,6 +27,7 @@ class InputValueTest : public ::testing::Test {
     };
   }
 
+  fs::testing::TempDir tmp_;
   std::string dir_;
 };
 
@@ -70,10 +70,9 @@ TEST_F(InputValueTest, FileFailuresAreReturned) {
 }
 
 TEST(InputValueHomeTest, TildeIsTheHomeDirectory) {
-  char tmpl[] = "/tmp/tarvix-home-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::string home = tmpl;
-  std::ofstream(home + "/notes.txt") << "from home";
+  fs::testing::TempDir tmp;
+  std::string home = tmp.path();
+  std::ofstream(tmp / "notes.txt") << "from home";
   const char* oldHome = ::getenv("HOME");
   std::string saved = oldHome ? oldHome : "";
   ::setenv("HOME", home.c_str(), 1);
@@ -83,7 +82,6 @@ TEST(InputValueHomeTest, TildeIsTheHomeDirectory) {
   } else {
     ::unsetenv("HOME");
   }
-  std::filesystem::remove_all(home);
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_EQ(*got, "from home");
 }
