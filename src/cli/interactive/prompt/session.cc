@@ -26,7 +26,7 @@ Result<std::unique_ptr<KeySession>> KeySession::Open(const Streams& s, bool hide
     session->raw_ = std::move(*raw);
   }
   if (hideCursor && session->live()) {
-    session->cursorGuard_ = rawterm::RestoreGuard::Arm(s.out->Fd(), ansi::kShowCursor);
+    if (s.out->Fd() >= 0) session->cursorGuard_ = rawterm::RestoreGuard::Arm(s.out->Fd(), ansi::kShowCursor);
     session->cursorHidden_ = true;
     TARVIX_RETURN_IF_ERROR(s.out->Write(ansi::kHideCursor));
   }
