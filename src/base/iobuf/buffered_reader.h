@@ -1,0 +1,52 @@
+// A reader with read-ahead: line reads and byte-wise decoding take what they
+// need and leave the rest for the next caller of the same reader.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+
+namespace tarvix::io {
+
+class BufferedReader : public Reader {
+ public:
+  static constexpr size_t kDefaultSize = 4096;
+
+  // size is the most one read of the underlying reader asks for.
+  explicit BufferedReader(std::shared_ptr<Reader> under, size_t size = kDefaultSize);
+
+  // Serves buffered bytes first; reads the underlying reader only when
+  // nothing is buffered.
+  Error Read(std::string& out, size_t max) override;
+  int Fd() const override { return under_->Fd(); }
+
+  size_t Size() const { return size_; }
+
+  // Reads up to and including the next '\n'. At end of input, `line` holds
+  // what came before it (possibly nothing) and `eof` is true.
+  Error ReadLine(std::string& line, bool& eof);
+
+  // The bytes read ahead and not yet consumed.
+  std::string_view Buffered() const { return std::string_view(buf_).substr(pos_); }
+  void Consume(size_t n);
+  // Appends one read of the underlying reader to the buffer. False at end
+  // of input.
+  Result<bool> Fill();
+
+ private:
+  std::shared_ptr<Reader> under_;
+  size_t size_;
+  std::string buf_;
+  size_t pos_ = 0;
+  std::string chunk_;
+};
+
+// The reader itself when it is a BufferedReader of at least minSize bytes,
+// so that successive users share its read-ahead; else a new one over it.
+std::shared_ptr<BufferedReader> Buffered(const std::shared_ptr<Reader>& r,
+                                         size_t minSize = BufferedReader::kDefaultSize);
+
+}  // namespace tarvix::io

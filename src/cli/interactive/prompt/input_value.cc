@@ -1,0 +1,40 @@
+#include "cli/interactive/prompt/input_value.h"
+
+#include "base/fs/file.h"
+#include "base/text/strings.h"
+
+namespace tarvix::interactive {
+
+Result<std::string> inputValue(std::string_view answer, const PathResolver& resolve) {
+  constexpr std::string_view kFilePrefix = "file:";
+  if (answer.size() >= kFilePrefix.size() && text::HasPrefix(answer, kFilePrefix)) {
+    auto path = resolve(std::string(text::TrimSpace(answer.substr(kFilePrefix.size()))));
+    if (!path.ok()) return path.error();
+    return fs::ReadFile(*path);
+  }
+  std::string out;
+  out.reserve(answer.size());
+  for (size_t i = 0; i < answer.size(); ++i) {
+    if (answer[i] == '\\' && i + 1 < answer.size() && answer[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += answer[i];
+    }
+  }
+  return out;
+}
+
+std::string escapeNewlines(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace tarvix::interactive

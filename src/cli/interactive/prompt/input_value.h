@@ -1,0 +1,26 @@
+// What becomes of a typed answer: "file:<path>" stands for the contents of
+// that file, and a typed backslash-n is a line break.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "cli/fs/abspath.h"
+
+namespace tarvix::interactive {
+
+// Makes a typed path absolute ("~" is the home directory).
+using PathResolver = std::function<Result<std::string>(const std::string&)>;
+
+// An answer of at least five characters that begins with exactly "file:"
+// gives the whole contents of the file named by the rest (blanks around it
+// removed); otherwise every "\n" (backslash, n) becomes a line break.
+// Failures to resolve or read the path are returned unchanged.
+Result<std::string> inputValue(std::string_view answer, const PathResolver& resolve = cli::GetAbsolutePath);
+
+// The default text as a one-line prompt shows it: every line break as "\n".
+std::string escapeNewlines(std::string_view text);
+
+}  // namespace tarvix::interactive

@@ -1,0 +1,130 @@
+#include "cli/interactive/prompt/line_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/rawterm/keys.h"
+#include "cli/interactive/errors/errors.h"
+#include "cli/interactive/prompt/testing_prompt.h"
+#include "cli/interactive/prompt/frame.h"
+
+namespace tarvix::interactive {
+namespace {
+
+std::vector<rawterm::Key> keysOf(std::string_view bytes) {
+  std::vector<rawterm::Key> keys;
+  while (!bytes.empty()) {
+    rawterm::DecodedKey d = rawterm::DecodeKey(bytes, true);
+    keys.push_back(d.key);
+    bytes.remove_prefix(d.size);
+  }
+  return keys;
+}
+
+TEST(LineEditorTest, EditsTheAnswer) {
+  struct Case {
+    std::string name;
+    std::string initial;
+    std::string keys;
+    std::string text;
+    size_t cursor;
+  };
+  const Case cases[] = {
+      {"typing after the default", "ab", "cd", "abcd", 4},
+      {"backspace in the middle", "hello", "\x1b[D\x1b[D\x7f", "helo", 2},
+      {"home then insert", "hello", "\x01x", "xhello", 1},
+      {"delete at the cursor", "abc", "\x1b[H\x1b[3~", "bc", 0},
+      {"cut before the cursor", "one two", "\x1b[D\x15", "o", 0},
+      {"cut after the cursor", "one two", "\x1b[H\x1b[C\x0b", "o", 1},
+      {"cut the word before", "one two  ", "\x17", "one ", 4},
+      {"multibyte characters", "\u00e9t\u00e9", "\x7f\xe2\x9c\x93", "\u00e9t\u2713", 3},
+      {"moves stop at the ends", "ab", "\x1b[C\x1b[C\x1b[D\x1b[D\x1b[D", "ab", 0},
+      {"alt letters are not typed", "", "\x1b" "b", "", 0},
+  };
+  for (const Case& c : cases) {
+    LineEditor ed(c.initial);
+    for (const auto& k : keysOf(c.keys)) {
+      EXPECT_EQ(ed.Handle(k), LineEditor::Outcome::Editing) << c.name;
+    }
+    EXPECT_EQ(ed.Text(), c.text) << c.name;
+    EXPECT_EQ(ed.Cursor(), c.cursor) << c.name;
+  }
+  LineEditor ed("x");
+  EXPECT_EQ(ed.Handle(keysOf("\r")[0]), LineEditor::Outcome::Submit);
+  EXPECT_EQ(ed.Handle(keysOf("\x03")[0]), LineEditor::Outcome::Interrupt);
+  EXPECT_EQ(ed.Handle(keysOf("\x04")[0]), LineEditor::Outcome::EndOfInput);
+}
+
+TEST(InputStringTest, AnswersFromRedirectedInput) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string defaultText;
+    std::string want;
+    Error wantErr;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"typed answer", "web-1\n", "", "web-1", {}, "Name: web-1\n"},
+      {"enter keeps a two-line default", "\n", "one\ntwo", "one\ntwo", {}, "Name: one\\ntwo\n"},
+      {"typed answer replaces the default", "other\n", "dflt", "other", {}, "Name: other\n"},
+      {"escaped line break in the answer", "a\\nb\n", "", "a\nb", {}, "Name: a\\nb\n"},
+      {"ctrl-c", "ab\x03", "", "", ErrInterrupt(), "Name: ab\n"},
+      {"ctrl-d", "\x04", "", "", ErrEOF(), "Name: \n"},
+      {"end of input before enter", "abc", "", "", ErrEOF(), "Name: abc\n"},
+  };
+  for (const Case& c : cases) {
+    auto out = std::make_shared<io::StringWriter>();
+    auto got = InputString(FakeStreams(c.input, out), "Name", c.defaultText);
+    ExpectOutcome(got, c.want, c.wantErr, c.name);
+    EXPECT_EQ(out->str(), c.output) << c.name;
+  }
+}
+
+TEST(InputStringTest, AsksAgainUntilTheValidatorAccepts) {
+  auto out = std::make_shared<io::StringWriter>();
+  LinePrompt p;
+  p.label = "size (int64)";
+  p.validate = [](std::string_view a) -> Error {
+    if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos) {
+      return NewParseError("int64", std::string(a));
+    }
+    return Error();
+  };
+  auto got = RunLinePrompt(FakeStreams("12x\n\n42\n", out), p);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(*got, "42");
+  EXPECT_EQ(out->str(),
+            "size (int64): 12x\n\u2717 could not parse int64 value: 12x\n"
+            "size (int64): \n\u2717 could not parse int64 value: \n"
+            "size (int64): 42\n");
+}
+
+TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {
+  auto out = std::make_shared<io::StringWriter>();
+  auto got = InputSensitiveString(FakeStreams("s3cr3t\n", out), "Token");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, "s3cr3t");
+  EXPECT_EQ(out->str().find("s3cr3t"), std::string::npos);
+}
+
+TEST(FrameTest, RedrawsInPlaceWithinTheWidth) {
+  io::StringWriter out;
+  Frame f(out, true, [] { return 6; });
+  ASSERT_FALSE(f.Draw({"abcdefgh", "xy"}, 0, 2));
+  EXPECT_EQ(out.str(), "abcde\r\nxy\x1b[1A\r\x1b[2C");
+  out.clear();
+  ASSERT_FALSE(f.Draw({"z"}));
+  EXPECT_EQ(out.str(), "\r\x1b[Jz") << "the cursor was on the first line already";
+  out.clear();
+  ASSERT_FALSE(f.Finish({"done"}));
+  EXPECT_EQ(out.str(), "\r\x1b[Jdone\r\n");
+  out.clear();
+  ASSERT_FALSE(f.Clear());
+  EXPECT_EQ(out.str(), "") << "nothing is drawn after Finish";
+}
+
+}  // namespace
+}  // namespace tarvix::interactive
