@@ -103,12 +103,12 @@ class CurlClient : public Client {
 
     for (int hops = 0;; ++hops) {
       Result<Response> resp = perform(ctx, req, url, limit);
-      if (!resp.ok()) return errors::Wrap(resp.error(), fmt::format("{} {}", req.method, url.String()));
+      if (!resp.ok()) return errors::Wrap(resp.error(), fmt::format("{} {}", req.method, url.Redacted()));
       Result<std::optional<Request>> next = NextRequest(original, req, url, *resp);
-      if (!next.ok()) return errors::Wrap(next.error(), fmt::format("{} {}", req.method, url.String()));
+      if (!next.ok()) return errors::Wrap(next.error(), fmt::format("{} {}", req.method, url.Redacted()));
       if (!next->has_value()) return resp;
       if (hops >= options_.max_redirects) {
-        return errors::New(fmt::format("{} {}: stopped after {} redirects", request.method, request.url,
+        return errors::New(fmt::format("{} {}: stopped after {} redirects", request.method, original.Redacted(),
                                        options_.max_redirects));
       }
       req = std::move(**next);

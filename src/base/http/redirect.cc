@@ -20,7 +20,7 @@ Result<std::optional<Request>> NextRequest(const URL& original, const Request& c
   bool allowed = to.scheme == "https" ||
                  (to.scheme == "http" && original.scheme == "http" && original.IsLoopback() && to.IsLoopback());
   if (!allowed) {
-    return errors::New(fmt::format("redirect to {} refused: only https redirects are followed", to.String()));
+    return errors::New(fmt::format("redirect to {} refused: only https redirects are followed", to.Redacted()));
   }
 
   Request next = current;

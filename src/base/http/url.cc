@@ -71,6 +71,14 @@ std::string URL::String() const {
   return out;
 }
 
+std::string URL::Redacted() const {
+  size_t colon = userinfo.find(':');
+  if (colon == std::string::npos) return String();
+  URL copy = *this;
+  copy.userinfo = userinfo.substr(0, colon) + ":xxxxx";
+  return copy.String();
+}
+
 std::string URL::Hostname() const {
   std::string h = host;
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);

@@ -22,6 +22,9 @@ struct URL {
 
   // scheme://[userinfo@]host[:port]path[?query] (no fragment).
   std::string String() const;
+  // String() with a password in the userinfo replaced by "xxxxx", for
+  // messages.
+  std::string Redacted() const;
   // The host without IPv6 brackets, in lower case.
   std::string Hostname() const;
   // The port, or the scheme's default ("80", "443").
