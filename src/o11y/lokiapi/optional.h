@@ -42,28 +42,33 @@ using OptPrometheusDuration = Opt<PrometheusDuration>;
 
 // Encode writes nothing when unset; Decode marks the wrapper set, then reads
 // the value (a JSON null is not accepted).
-struct OptBool : Opt<bool>, JsonMethods<OptBool> {
+struct OptBool : Opt<bool> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const;
   errors::Error Decode(JsonReader& r);
 };
 
-struct OptInt : Opt<int64_t>, JsonMethods<OptInt> {
+struct OptInt : Opt<int64_t> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const;
   errors::Error Decode(JsonReader& r);
 };
 
-struct OptUint64 : Opt<uint64_t>, JsonMethods<OptUint64> {
+struct OptUint64 : Opt<uint64_t> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const;
   errors::Error Decode(JsonReader& r);
 };
 
-struct OptFloat64 : Opt<double>, JsonMethods<OptFloat64> {
+struct OptFloat64 : Opt<double> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const;
   errors::Error Decode(JsonReader& r);
 };
 
 // A list of strings that may be absent, JSON null, or a list (maybe empty).
-struct OptNilStringArray : JsonMethods<OptNilStringArray> {
+struct OptNilStringArray {
+  LOKIAPI_JSON_METHODS
   std::optional<std::vector<std::string>> Value;
   bool Set = false;
   bool Null = false;
@@ -84,7 +89,8 @@ struct OptNilStringArray : JsonMethods<OptNilStringArray> {
 
 // The wrapper of a record type with Encode and Decode (OptStats and the like).
 template <class T>
-struct OptRecord : Opt<T>, JsonMethods<OptRecord<T>> {
+struct OptRecord : Opt<T> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const {
     if (this->Set) this->Value.Encode(w);
   }
