@@ -39,6 +39,15 @@ class Gate {
   bool entered_ = false, open_ = false;
 };
 
+// Serves "/slow", whose handler waits at the gate.
+void serveSlow(LoopbackServer& srv, Gate& gate) {
+  srv.server().Get("/slow", [&gate](const httplib::Request&, httplib::Response& res) {
+    gate.Enter();
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_FALSE(srv.Start());
+}
+
 TEST(CurlClientTest, SendsTheRequestAsGivenAndKeepsEveryResponseHeader) {
   LoopbackServer srv;
   auto answer = [](const httplib::Request& req, httplib::Response& res) {
@@ -120,11 +129,7 @@ TEST(CurlClientTest, RefusesWhatCannotBeSentSafely) {
 TEST(CurlClientTest, CancellationOfTheContextEndsTheExchange) {
   LoopbackServer srv;
   Gate gate;
-  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    gate.Enter();
-    res.set_content("late", "text/plain");
-  });
-  ASSERT_FALSE(srv.Start());
+  serveSlow(srv, gate);
   auto client = NewCurlClient();
 
   auto [ctx, cancel] = Context::Background().WithCancel();
@@ -150,11 +155,7 @@ TEST(CurlClientTest, CancellationOfTheContextEndsTheExchange) {
 TEST(CurlClientTest, TimeoutOnlyWhenTheCallerSetsOne) {
   LoopbackServer srv;
   Gate gate;
-  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    gate.Enter();
-    res.set_content("late", "text/plain");
-  });
-  ASSERT_FALSE(srv.Start());
+  serveSlow(srv, gate);
   auto client = NewCurlClient({.timeout = std::chrono::milliseconds(50)});
   Result<Response> resp = client->Do(Context::Background(), {"GET", srv.URL() + "/slow", {}, ""});
   gate.Open();
@@ -165,8 +166,7 @@ TEST(CurlClientTest, TimeoutOnlyWhenTheCallerSetsOne) {
   auto [ctx, cancel] = Context::Background().WithTimeout(std::chrono::milliseconds(50));
   Gate gate2;
   LoopbackServer srv2;
-  srv2.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) { gate2.Enter(); });
-  ASSERT_FALSE(srv2.Start());
+  serveSlow(srv2, gate2);
   Result<Response> resp2 = NewCurlClient()->Do(ctx, {"GET", srv2.URL() + "/slow", {}, ""});
   gate2.Open();
   ASSERT_FALSE(resp2.ok());
