@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -124,6 +126,20 @@ TEST(CurlClientTest, RefusesWhatCannotBeSentSafely) {
     EXPECT_EQ(resp.error().Message().rfind(c.error, 0), 0u) << c.name << ": " << resp.error().Message();
   }
   EXPECT_TRUE(srv.Requests().empty());
+}
+
+TEST(CurlClientTest, LoopbackRequestsSkipProxiesFromTheEnvironment) {
+  LoopbackServer srv;
+  srv.server().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  ASSERT_FALSE(srv.Start());
+  // Nothing listens on port 1: a request through this proxy would fail.
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+  Result<Response> resp = NewCurlClient()->Do(Context::Background(), {"GET", srv.URL() + "/", {}, ""});
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->body, "ok");
 }
 
 TEST(CurlClientTest, CancellationOfTheContextEndsTheExchange) {
