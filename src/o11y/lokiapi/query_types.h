@@ -100,7 +100,7 @@ using OptStats = OptRecord<Stats>;
 
 // A JSON array that may be null: nullopt stands for null, which a decoded
 // value never is but one built in code may be.
-template <class T, class Self>
+template <class T>
 struct NamedList : std::optional<std::vector<T>> {
   LOKIAPI_JSON_METHODS
   using std::optional<std::vector<T>>::optional;
@@ -111,22 +111,22 @@ struct NamedList : std::optional<std::vector<T>> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct Streams : NamedList<lokiapi::Stream, Streams> {
+struct Streams : NamedList<lokiapi::Stream> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct Matrix : NamedList<Series, Matrix> {
+struct Matrix : NamedList<Series> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct Vector : NamedList<Sample, Vector> {
+struct Vector : NamedList<Sample> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct QueryResponseWarnings : NamedList<std::string, QueryResponseWarnings> {
+struct QueryResponseWarnings : NamedList<std::string> {
   using NamedList::NamedList;
   using NamedList::operator=;
 };
