@@ -136,7 +136,8 @@ class CurlClient : public Client {
     if (auto deadline = ctx.Deadline()) limit = limit ? std::min(*limit, *deadline) : *deadline;
     long timeout_ms = 0;
     if (limit) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*limit - Clock::now()).count();
+      // Rounded up, so that a context deadline has passed when curl gives up.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*limit - Clock::now()).count();
       if (left <= 0) {
         if (Error err = ctx.Err()) return err;
         return errors::New("request timed out");
