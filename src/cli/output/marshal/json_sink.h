@@ -20,7 +20,8 @@ class JSONSink {
   virtual void EndArray() = 0;
   virtual void Null() = 0;
   virtual void Bool(bool value) = 0;
-  // literal is a valid JSON number ("12", "-0.5", "1e+21").
+  // The number's text as it is to be printed: a JSON number ("12", "-0.5",
+  // "1e+21"); a sink that writes YAML also takes ".inf", "-.inf" and ".nan".
   virtual void Number(std::string_view literal) = 0;
   // value is valid UTF-8.
   virtual void String(std::string_view value) = 0;

@@ -20,7 +20,7 @@ class Node {
 
   static Node Null() { return Node(); }
   static Node Bool(bool value);
-  // literal must be a valid JSON number ("12", "-0.5", "1e+21").
+  // literal: as for JSONSink::Number.
   static Node Number(std::string literal);
   static Node String(std::string value);
   static Node Object();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "cli/output/marshal/json_writer.h"
-#include "cli/output/marshal/node.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/yaml_writer.h"
@@ -21,51 +20,50 @@ Error Unsupported(const json& value) {
   return errors::New(std::string("unsupported plain value of type ") + value.type_name());
 }
 
-Error ToNode(const json& value, Flavor flavor, Node& out) {
+Error Emit(const json& value, Flavor flavor, JSONSink& sink) {
   switch (value.type()) {
     case json::value_t::null:
     case json::value_t::discarded:
-      out = Node::Null();
+      sink.Null();
       return nullptr;
     case json::value_t::boolean:
-      out = Node::Bool(value.get<bool>());
+      sink.Bool(value.get<bool>());
       return nullptr;
     case json::value_t::number_integer:
-      out = Node::Number(std::to_string(value.get<int64_t>()));
+      sink.Number(std::to_string(value.get<int64_t>()));
       return nullptr;
     case json::value_t::number_unsigned:
-      out = Node::Number(std::to_string(value.get<uint64_t>()));
+      sink.Number(std::to_string(value.get<uint64_t>()));
       return nullptr;
     case json::value_t::number_float: {
       const double v = value.get<double>();
       if (flavor == Flavor::kJSON) {
         if (!std::isfinite(v)) return errors::New("unsupported plain value: " + GeneralFloat(v));
-        out = Node::Number(JSONFloat(v));
+        sink.Number(JSONFloat(v));
       } else if (std::isnan(v)) {
-        out = Node::Number(".nan");
+        sink.Number(".nan");
       } else if (std::isinf(v)) {
-        out = Node::Number(v > 0 ? ".inf" : "-.inf");
+        sink.Number(v > 0 ? ".inf" : "-.inf");
       } else {
-        out = Node::Number(GeneralFloat(v));
+        sink.Number(GeneralFloat(v));
       }
       return nullptr;
     }
     case json::value_t::string:
-      out = Node::String(ToValidUTF8(value.get_ref<const std::string&>()));
+      sink.String(ToValidUTF8(value.get_ref<const std::string&>()));
       return nullptr;
     case json::value_t::array:
-      out = Node::Array();
-      out.Reserve(value.size());
-      for (const json& element : value) {
-        TARVIX_RETURN_IF_ERROR(ToNode(element, flavor, out.Append(Node())));
-      }
+      sink.BeginArray();
+      for (const json& element : value) TARVIX_RETURN_IF_ERROR(Emit(element, flavor, sink));
+      sink.EndArray();
       return nullptr;
     case json::value_t::object:
-      out = Node::Object();
-      out.Reserve(value.size());
+      sink.BeginObject();
       for (auto it = value.begin(); it != value.end(); ++it) {
-        TARVIX_RETURN_IF_ERROR(ToNode(it.value(), flavor, out.Add(ToValidUTF8(it.key()), Node())));
+        sink.Key(ToValidUTF8(it.key()));
+        TARVIX_RETURN_IF_ERROR(Emit(it.value(), flavor, sink));
       }
+      sink.EndObject();
       return nullptr;
     case json::value_t::binary:
       break;
@@ -135,15 +133,17 @@ Error AppendText(const json& value, std::string& out) {
 }  // namespace
 
 Result<std::string> PlainToJSON(const json& value) {
-  Node node;
-  TARVIX_RETURN_IF_ERROR(ToNode(value, Flavor::kJSON, node));
-  return WriteJSON(node, JSONStyle{.indent = 0, .escapeHTML = true});
+  std::string out;
+  JSONWriter writer(out, JSONStyle{.indent = 0, .escapeHTML = true});
+  TARVIX_RETURN_IF_ERROR(Emit(value, Flavor::kJSON, writer));
+  return out;
 }
 
 Result<std::string> PlainToYAML(const json& value) {
-  Node node;
-  TARVIX_RETURN_IF_ERROR(ToNode(value, Flavor::kYAML, node));
-  return WriteYAML(node, 4);
+  std::string out;
+  YAMLWriter writer(out, 4);
+  TARVIX_RETURN_IF_ERROR(Emit(value, Flavor::kYAML, writer));
+  return out;
 }
 
 Result<std::string> PlainToText(const json& value) {
