@@ -13,6 +13,7 @@
 #include "cli/input/decode/enum_names.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/wkt.h"
+#include "cli/output/marshal/yaml_scalar.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -94,27 +95,22 @@ std::optional<std::string> YAMLInteger(std::string_view text) {
 // "1_000.5") as a JSON number; none otherwise.
 std::optional<std::string> YAMLFloat(std::string_view text) {
   std::string s = WithoutUnderscores(text);
+  if (!marshal::IsYAMLFloat(s)) return std::nullopt;
   std::string_view v = s;
-  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
-  size_t i = 0;
-  if (i < v.size() && v[i] == '-') ++i;
-  size_t mantissaDigits = 0;
-  for (; i < v.size() && IsDigit(v[i]); ++i) ++mantissaDigits;
-  if (i < v.size() && v[i] == '.') {
-    for (++i; i < v.size() && IsDigit(v[i]); ++i) ++mantissaDigits;
-  }
-  if (mantissaDigits == 0) return std::nullopt;
-  if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-    ++i;
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-    if (i >= v.size() || !IsDigit(v[i])) return std::nullopt;
-    while (i < v.size() && IsDigit(v[i])) ++i;
-  }
-  if (i != v.size()) return std::nullopt;
+  if (v[0] == '+') v.remove_prefix(1);
   double d = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
   if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d)) return std::nullopt;
   return marshal::JSONFloat(d);
+}
+
+// The JSON number of a plain YAML number: as written when JSON takes it,
+// else converted (0x1F is 31, +7 is 7, .5 is 0.5); none for other text.
+std::optional<std::string> YAMLNumber(std::string_view s, bool integersOnly) {
+  if (IsJSONNumber(s)) return std::string(s);
+  if (auto number = YAMLInteger(s)) return number;
+  if (integersOnly) return std::nullopt;
+  return YAMLFloat(s);
 }
 
 // YAML's infinities and not-a-number in the JSON mapping's words.
@@ -272,10 +268,10 @@ class Converter {
       return nullptr;
     }
     const std::string& s = n.text;
+    std::optional<std::string> number;
     switch (fd->cpp_type()) {
       case FieldDescriptor::CPPTYPE_STRING:
-        out = Node::String(s);
-        return nullptr;
+        break;
       case FieldDescriptor::CPPTYPE_BOOL:
         if (auto b = YAMLBool(s)) {
           out = Node::Bool(*b);
@@ -284,35 +280,17 @@ class Converter {
         break;
       case FieldDescriptor::CPPTYPE_DOUBLE:
       case FieldDescriptor::CPPTYPE_FLOAT:
-        if (IsJSONNumber(s)) {
-          out = Node::Number(s);
-          return nullptr;
-        }
         if (auto special = YAMLSpecialFloat(s)) {
           out = Node::String(*special);
           return nullptr;
         }
-        if (auto number = YAMLInteger(s)) {
-          out = Node::Number(*number);
-          return nullptr;
-        }
-        if (auto number = YAMLFloat(s)) {
-          out = Node::Number(*number);
-          return nullptr;
-        }
+        number = YAMLNumber(s, false);
         break;
       default:  // integers
-        if (IsJSONNumber(s)) {
-          out = Node::Number(s);
-          return nullptr;
-        }
-        if (auto number = YAMLInteger(s)) {
-          out = Node::Number(*number);
-          return nullptr;
-        }
+        number = YAMLNumber(s, true);
         break;
     }
-    out = Node::String(s);
+    out = number ? Node::Number(std::move(*number)) : Node::String(s);
     return nullptr;
   }
 
@@ -401,9 +379,7 @@ class Converter {
   static Node YAMLScalar(const std::string& s) {
     if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Node::Null();
     if (auto b = YAMLBool(s)) return Node::Bool(*b);
-    if (IsJSONNumber(s)) return Node::Number(s);
-    if (auto number = YAMLInteger(s)) return Node::Number(*number);
-    if (auto number = YAMLFloat(s)) return Node::Number(*number);
+    if (auto number = YAMLNumber(s, false)) return Node::Number(std::move(*number));
     return Node::String(s);
   }
 

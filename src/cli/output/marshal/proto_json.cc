@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output/marshal/map_entries.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/wkt.h"
@@ -178,68 +179,16 @@ class Encoder {
   }
 
   Error Map(const Message& m, const FieldDescriptor* fd) {
-    const Reflection* r = m.GetReflection();
-    const int n = r->FieldSize(m, fd);
     const FieldDescriptor* keyField = fd->message_type()->map_key();
     const FieldDescriptor* valueField = fd->message_type()->map_value();
-    struct Entry {
-      const Message* message = nullptr;
-      int64_t signedKey = 0;
-      uint64_t unsignedKey = 0;
-      std::string key;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      const Message& entry = r->GetRepeatedMessage(m, fd, i);
-      const Reflection* er = entry.GetReflection();
-      Entry& e = entries[static_cast<size_t>(i)];
-      e.message = &entry;
-      switch (keyField->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_BOOL:
-          e.unsignedKey = er->GetBool(entry, keyField) ? 1 : 0;
-          e.key = e.unsignedKey ? "true" : "false";
-          break;
-        case FieldDescriptor::CPPTYPE_INT32:
-          e.signedKey = er->GetInt32(entry, keyField);
-          e.key = IntText(e.signedKey).view();
-          break;
-        case FieldDescriptor::CPPTYPE_INT64:
-          e.signedKey = er->GetInt64(entry, keyField);
-          e.key = IntText(e.signedKey).view();
-          break;
-        case FieldDescriptor::CPPTYPE_UINT32:
-          e.unsignedKey = er->GetUInt32(entry, keyField);
-          e.key = IntText(e.unsignedKey).view();
-          break;
-        case FieldDescriptor::CPPTYPE_UINT64:
-          e.unsignedKey = er->GetUInt64(entry, keyField);
-          e.key = IntText(e.unsignedKey).view();
-          break;
-        default:
-          e.key = er->GetString(entry, keyField);
-          if (!IsValidUTF8(e.key)) return InvalidUTF8(keyField);
-          break;
-      }
-    }
-    switch (keyField->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_INT32:
-      case FieldDescriptor::CPPTYPE_INT64:
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.signedKey < b.signedKey; });
-        break;
-      case FieldDescriptor::CPPTYPE_STRING:
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        break;
-      default:
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.unsignedKey < b.unsignedKey; });
-        break;
-    }
+    const std::vector<MapEntry> entries = SortedMapEntries(m, fd);
     sink_.BeginObject();
-    for (const Entry& e : entries) {
+    for (const MapEntry& e : entries) {
+      if (keyField->type() == FieldDescriptor::TYPE_STRING && !IsValidUTF8(e.key)) {
+        return InvalidUTF8(keyField);
+      }
       sink_.Key(e.key);
-      TARVIX_RETURN_IF_ERROR(Value({*e.message, valueField, -1}));
+      TARVIX_RETURN_IF_ERROR(Value({*e.entry, valueField, -1}));
     }
     sink_.EndObject();
     return nullptr;

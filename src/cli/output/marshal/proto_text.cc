@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/output/marshal/map_entries.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/wkt.h"
@@ -134,38 +135,15 @@ class Printer {
   }
 
   Error Map(const Message& m, const FieldDescriptor* fd, const std::string& name) {
-    const Reflection* r = m.GetReflection();
     const FieldDescriptor* keyField = fd->message_type()->map_key();
     const FieldDescriptor* valueField = fd->message_type()->map_value();
-    std::vector<const Message*> entries;
-    const int n = r->FieldSize(m, fd);
-    entries.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) entries.push_back(&r->GetRepeatedMessage(m, fd, i));
-    std::sort(entries.begin(), entries.end(), [keyField](const Message* a, const Message* b) {
-      const Reflection* ra = a->GetReflection();
-      const Reflection* rb = b->GetReflection();
-      switch (keyField->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_BOOL:
-          return ra->GetBool(*a, keyField) < rb->GetBool(*b, keyField);
-        case FieldDescriptor::CPPTYPE_INT32:
-          return ra->GetInt32(*a, keyField) < rb->GetInt32(*b, keyField);
-        case FieldDescriptor::CPPTYPE_INT64:
-          return ra->GetInt64(*a, keyField) < rb->GetInt64(*b, keyField);
-        case FieldDescriptor::CPPTYPE_UINT32:
-          return ra->GetUInt32(*a, keyField) < rb->GetUInt32(*b, keyField);
-        case FieldDescriptor::CPPTYPE_UINT64:
-          return ra->GetUInt64(*a, keyField) < rb->GetUInt64(*b, keyField);
-        default:
-          return ra->GetString(*a, keyField) < rb->GetString(*b, keyField);
-      }
-    });
-    for (const Message* entry : entries) {
+    for (const MapEntry& e : SortedMapEntries(m, fd)) {
       Name(name);
       Open();
       Name("key");
-      TARVIX_RETURN_IF_ERROR(Value(*entry, keyField, -1));
+      TARVIX_RETURN_IF_ERROR(Value(*e.entry, keyField, -1));
       Name("value");
-      TARVIX_RETURN_IF_ERROR(Value(*entry, valueField, -1));
+      TARVIX_RETURN_IF_ERROR(Value(*e.entry, valueField, -1));
       Close();
     }
     return nullptr;

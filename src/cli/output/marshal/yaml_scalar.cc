@@ -143,33 +143,6 @@ bool IsInteger(std::string_view s) {
   return AllOf(s, IsDigit);
 }
 
-// [-+]? ( \.[0-9]+ | [0-9]+ (\.[0-9]*)? ) ([eE][-+]?[0-9]+)?
-bool IsFloat(std::string_view s) {
-  size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    return i - start;
-  };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (digits() == 0) return false;
-  } else {
-    if (digits() == 0) return false;
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      digits();
-    }
-  }
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == s.size();
-}
-
 // YAML 1.1 sexagesimal numbers: [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?
 bool IsSexagesimal(std::string_view s) {
   size_t i = 0;
@@ -240,6 +213,32 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
+bool IsYAMLFloat(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  } else {
+    if (digits() == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      digits();
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
 bool ReadsAsNonString(std::string_view s) {
   if (s.empty()) return true;
   switch (s[0]) {
@@ -267,7 +266,7 @@ bool ReadsAsNonString(std::string_view s) {
   for (char c : s) {
     if (c != '_') plain += c;
   }
-  return IsInteger(plain) || IsFloat(plain) || IsSexagesimal(s) || IsTimestamp(s);
+  return IsInteger(plain) || IsYAMLFloat(plain) || IsSexagesimal(s) || IsTimestamp(s);
 }
 
 ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey) {

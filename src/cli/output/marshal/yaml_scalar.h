@@ -22,6 +22,10 @@ ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey);
 // double-quoted, so older readers do not take "no" for false either.
 bool ReadsAsNonString(std::string_view value);
 
+// YAML's float syntax: [-+]? ( .digits | digits [. digits?] ) [eE [-+] digits]?
+// ("1.5", ".5", "1.", "-2e3"); digit separators must be removed first.
+bool IsYAMLFloat(std::string_view value);
+
 // 'text' with every ' doubled. Only for text without line breaks, tabs or
 // non-printable characters.
 void AppendSingleQuoted(std::string& out, std::string_view value);
