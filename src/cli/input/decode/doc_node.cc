@@ -9,18 +9,33 @@
 namespace tarvix::inputdecode {
 namespace {
 
+constexpr size_t kMinAliasBudget = 100000;
+constexpr size_t kAliasExpansion = 16;
+
 void SetMark(DocNode& out, const YAML::Mark& mark) {
   if (mark.is_null()) return;
   out.line = mark.line + 1;
   out.column = mark.column + 1;
 }
 
-Error FromYAML(const YAML::Node& node, int depth, DocNode& out) {
+// Aliases repeat the node they name, so a small document can stand for an
+// enormous one ("billion laughs"). Without aliases a document has fewer nodes
+// than bytes; a document that expands far beyond its size is refused.
+struct Budget {
+  size_t nodesLeft;
+};
+
+Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
   SetMark(out, node.Mark());
   if (depth > kMaxDocumentDepth) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", out.line,
                                    out.column));
   }
+  if (budget.nodesLeft == 0) {
+    return errors::New(fmt::format("line {}, column {}: the document expands too much through aliases",
+                                   out.line, out.column));
+  }
+  --budget.nodesLeft;
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
       out.kind = DocNode::Kind::kScalar;
@@ -33,7 +48,7 @@ Error FromYAML(const YAML::Node& node, int depth, DocNode& out) {
       out.kind = DocNode::Kind::kSequence;
       out.items.reserve(node.size());
       for (const YAML::Node& item : node) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(item, depth + 1, out.items.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(item, depth + 1, budget, out.items.emplace_back()));
       }
       return nullptr;
     case YAML::NodeType::Map:
@@ -41,8 +56,8 @@ Error FromYAML(const YAML::Node& node, int depth, DocNode& out) {
       out.items.reserve(node.size());
       out.keys.reserve(node.size());
       for (auto it = node.begin(); it != node.end(); ++it) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, depth + 1, out.keys.emplace_back()));
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, depth + 1, out.items.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, depth + 1, budget, out.keys.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, depth + 1, budget, out.items.emplace_back()));
       }
       return nullptr;
     default:
@@ -123,7 +138,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
   try {
     YAML::Node node = YAML::Load(std::string(text));
     DocNode out;
-    TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, out));
+    Budget budget{kMinAliasBudget + kAliasExpansion * text.size()};
+    TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
     return out;
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply",

@@ -33,7 +33,9 @@ struct DocNode {
 inline constexpr int kMaxDocumentDepth = 1000;
 
 // The first document of a YAML stream; an empty stream is null. Errors carry
-// the position: "line 2, column 5: illegal map value".
+// the position: "line 2, column 5: illegal map value". Aliases are expanded;
+// a document that expands to many times more nodes than it has bytes is
+// refused.
 Result<DocNode> ParseYAMLDocument(std::string_view text);
 
 // A JSON text, numbers kept as written; none when it is not well-formed JSON

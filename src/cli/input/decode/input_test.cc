@@ -74,6 +74,8 @@ TEST(InputTest, YAMLDocuments) {
        "by_id {key: -4 value {name: 'x'}} by_id {key: 16 value {}} counters {key: 5 value: 6}"},
       {"nulls leave fields unset", "inner: null\nid: ~\nnumbers:\n", ""},
       {"empty document", "# nothing here\n", ""},
+      {"aliases repeat their node", "tags: [&t x, *t]\ninner: &i {name: n}\nchoice_inner: *i\n",
+       "tags: 'x' tags: 'x' inner {name: 'n'} choice_inner {name: 'n'}"},
       {"multi-line strings",
        "id: |\n  line1\n  line2\ntags:\n  - \"a\\tb\"\n  - 'it''s'\n",
        "id: 'line1\\nline2\\n' tags: 'a\\tb' tags: \"it's\""},
@@ -133,6 +135,17 @@ TEST(InputTest, JSONDocuments) {
   for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
 }
 
+// Nine levels of ten aliases each: a billion strings in a few hundred bytes.
+std::string AliasBomb() {
+  std::string yaml = "tags: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level < 9; ++level) {
+    yaml += "k" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+    for (int i = 0; i < 10; ++i) yaml += (i > 0 ? ", *l" : "*l") + std::to_string(level - 1);
+    yaml += "]\n";
+  }
+  return yaml;
+}
+
 TEST(InputTest, DecodingErrors) {
   struct Case {
     std::string name;
@@ -167,6 +180,9 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
       {"YAML nested too deeply", YAML(std::string(3000, '[')),
        "read protoyaml from stdin: line 1, column 1: the document nests too deeply"},
+      {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
+       "read protoyaml from stdin: line 1, column 12: the document expands too much through "
+       "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
        "read protojson from file specified by --file: unknown field \"nme\" in "
        "tarvix.marshaltest.Inner"},
