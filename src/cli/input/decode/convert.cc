@@ -73,10 +73,20 @@ std::optional<std::string> YAMLInteger(std::string_view text) {
   int base = 10;
   if (digits.size() > 2 && digits[0] == '0') {
     switch (digits[1]) {
-      case 'x': case 'X': base = 16; break;
-      case 'o': case 'O': base = 8; break;
-      case 'b': case 'B': base = 2; break;
-      default: break;
+      case 'x':
+      case 'X':
+        base = 16;
+        break;
+      case 'o':
+      case 'O':
+        base = 8;
+        break;
+      case 'b':
+      case 'B':
+        base = 2;
+        break;
+      default:
+        break;
     }
     if (base != 10) digits.remove_prefix(2);
   }
@@ -195,7 +205,8 @@ class Converter {
         return errors::New(
             fmt::format("unknown field \"{}\" in {}{}", key.text, type->full_name(), Where(key)));
       }
-      TARVIX_RETURN_IF_ERROR(Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
+      TARVIX_RETURN_IF_ERROR(
+          Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
     }
     return nullptr;
   }
@@ -223,14 +234,17 @@ class Converter {
         if (key.kind != DocNode::Kind::kScalar) {
           return errors::New(fmt::format("a map key must be a scalar{}", Where(key)));
         }
-        TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(MapKey(key, keyField), Node())));
+        TARVIX_RETURN_IF_ERROR(
+            Value(n.items[i], valueField, out.Add(MapKey(key, keyField), Node())));
       }
       return nullptr;
     }
     if (fd->is_repeated() && !fd->is_map() && n.kind == DocNode::Kind::kSequence) {
       out = Node::Array();
       out.Reserve(n.items.size());
-      for (const DocNode& item : n.items) TARVIX_RETURN_IF_ERROR(Value(item, fd, out.Append(Node())));
+      for (const DocNode& item : n.items) {
+        TARVIX_RETURN_IF_ERROR(Value(item, fd, out.Append(Node())));
+      }
       return nullptr;
     }
     if (fd->is_repeated()) return Generic(n, out);
@@ -316,12 +330,12 @@ class Converter {
     if (n.kind != DocNode::Kind::kMapping) return Generic(n, out);
     const DocNode* typeURL = nullptr;
     for (size_t i = 0; i < n.keys.size(); ++i) {
-      if (n.keys[i].kind == DocNode::Kind::kScalar && n.keys[i].text == "@type") typeURL = &n.items[i];
+      if (n.keys[i].kind == DocNode::Kind::kScalar && n.keys[i].text == "@type") {
+        typeURL = &n.items[i];
+      }
     }
     if (typeURL == nullptr || typeURL->kind != DocNode::Kind::kScalar) return Generic(n, out);
-    std::string_view name = typeURL->text;
-    if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    const Descriptor* type = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(std::string(name));
+    const Descriptor* type = marshal::FindAnyType(typeURL->text);
     // An unknown type is the decoder's to report.
     if (type == nullptr) return Generic(n, out);
 
@@ -361,7 +375,9 @@ class Converter {
       case DocNode::Kind::kSequence:
         out = Node::Array();
         out.Reserve(n.items.size());
-        for (const DocNode& item : n.items) TARVIX_RETURN_IF_ERROR(Generic(item, out.Append(Node())));
+        for (const DocNode& item : n.items) {
+          TARVIX_RETURN_IF_ERROR(Generic(item, out.Append(Node())));
+        }
         return nullptr;
       case DocNode::Kind::kMapping:
         out = Node::Object();
@@ -404,7 +420,8 @@ const FieldDescriptor* FindFieldByKey(const Descriptor* type, std::string_view k
   return type->FindFieldByName(std::string(key));
 }
 
-Result<Node> ToProtoJSON(const DocNode& document, const Descriptor* type, const ConvertOptions& options) {
+Result<Node> ToProtoJSON(const DocNode& document, const Descriptor* type,
+                         const ConvertOptions& options) {
   if (document.kind == DocNode::Kind::kNull) return Node::Object();
   Node out;
   TARVIX_RETURN_IF_ERROR(Converter(options).Message(document, type, out));

@@ -28,12 +28,12 @@ struct Budget {
 Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
   SetMark(out, node.Mark());
   if (depth > kMaxDocumentDepth) {
-    return errors::New(fmt::format("line {}, column {}: the document nests too deeply", out.line,
-                                   out.column));
+    return errors::New(
+        fmt::format("line {}, column {}: the document nests too deeply", out.line, out.column));
   }
   if (budget.nodesLeft == 0) {
-    return errors::New(fmt::format("line {}, column {}: the document expands too much through aliases",
-                                   out.line, out.column));
+    return errors::New(fmt::format(
+        "line {}, column {}: the document expands too much through aliases", out.line, out.column));
   }
   --budget.nodesLeft;
   switch (node.Type()) {
@@ -72,7 +72,9 @@ class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
   DocNode root;
 
   bool null() override { return Scalar(DocNode::Kind::kNull, "", false); }
-  bool boolean(bool v) override { return Scalar(DocNode::Kind::kScalar, v ? "true" : "false", false); }
+  bool boolean(bool v) override {
+    return Scalar(DocNode::Kind::kScalar, v ? "true" : "false", false);
+  }
   bool number_integer(number_integer_t v) override {
     return Scalar(DocNode::Kind::kScalar, std::to_string(v), false);
   }
@@ -146,7 +148,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
                                    e.mark.line + 1, e.mark.column + 1));
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return errors::New(e.msg);
-    return errors::New(fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
+    return errors::New(
+        fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
   } catch (const std::exception& e) {
     return errors::New(e.what());
   }

@@ -15,7 +15,9 @@
 namespace tarvix::inputdecode {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The strict decoder of the JSON mapping: unknown fields are errors.
 Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
@@ -28,7 +30,8 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 
 // The JSON text to decode: the document converted under the options, or the
 // text itself when it is not well-formed JSON (the decoder then says why).
-Result<std::string> JSONForDecoder(const std::string& text, const google::protobuf::Descriptor* type,
+Result<std::string> JSONForDecoder(const std::string& text,
+                                   const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
   std::optional<DocNode> doc = ParseJSONDocument(text);
   if (!doc) return text;
@@ -81,7 +84,8 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   auto json = JSONForDecoder(document, message->GetDescriptor(), kJSONFlagOptions);
   Error err = json.ok() ? DecodeProtoJSON(*json, scratch.get()) : json.error();
   if (err) {
-    return clierrors::NewBadInputError(errors::Wrap(err, fmt::format("read protojson from --{}", flagName)));
+    return clierrors::NewBadInputError(
+        errors::Wrap(err, fmt::format("read protojson from --{}", flagName)));
   }
   const google::protobuf::FieldDescriptor* field =
       FindFieldByKey(message->GetDescriptor(), fieldName);

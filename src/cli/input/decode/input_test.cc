@@ -37,8 +37,13 @@ TEST(InputTest, DetectInputType) {
     std::string want;
   };
   const Case cases[] = {
-      {"{\"a\": 1}", "json"}, {" \n\t[1]", "json"}, {"a: 1", "yaml"}, {"- {a: 1}", "yaml"},
-      {"", ""},               {" \n\t ", ""},       {"null", "yaml"},
+      {"{\"a\": 1}", "json"},
+      {" \n\t[1]", "json"},
+      {"a: 1", "yaml"},
+      {"- {a: 1}", "yaml"},
+      {"", ""},
+      {" \n\t ", ""},
+      {"null", "yaml"},
   };
   for (const Case& c : cases) EXPECT_EQ(DetectInputType(c.data), c.want) << "data: " << c.data;
 }
@@ -55,10 +60,11 @@ TEST(InputTest, YAMLDocuments) {
        "colors: [red, Green]\ncolor_by_code: {7: dark_BLUE}\nitems:\n  - color: green\n",
        "colors: RED colors: GREEN color_by_code {key: 7 value: DARK_BLUE} items {color: GREEN}"},
       {"enum by number", "color: 2", "color: GREEN"},
-      {"fields by JSON name, schema name and number",
-       "choiceText: a\nopt_count: 3\n2: the-id\n", "choice_text: 'a' opt_count: 3 id: 'the-id'"},
+      {"fields by JSON name, schema name and number", "choiceText: a\nopt_count: 3\n2: the-id\n",
+       "choice_text: 'a' opt_count: 3 id: 'the-id'"},
       {"64-bit integers as numbers or strings",
-       "scalars: {f_int64: -9223372036854775808, f_uint64: '18446744073709551615', f_fixed64: 0x10}",
+       "scalars: {f_int64: -9223372036854775808, f_uint64: '18446744073709551615', f_fixed64: "
+       "0x10}",
        "scalars {f_int64: -9223372036854775808 f_uint64: 18446744073709551615 f_fixed64: 16}"},
       {"YAML number forms",
        "scalars: {f_int32: +7, f_sint32: 1_000, f_uint32: 0o17, f_double: .5, f_float: -.inf}",
@@ -76,8 +82,7 @@ TEST(InputTest, YAMLDocuments) {
       {"empty document", "# nothing here\n", ""},
       {"aliases repeat their node", "tags: [&t x, *t]\ninner: &i {name: n}\nchoice_inner: *i\n",
        "tags: 'x' tags: 'x' inner {name: 'n'} choice_inner {name: 'n'}"},
-      {"multi-line strings",
-       "id: |\n  line1\n  line2\ntags:\n  - \"a\\tb\"\n  - 'it''s'\n",
+      {"multi-line strings", "id: |\n  line1\n  line2\ntags:\n  - \"a\\tb\"\n  - 'it''s'\n",
        "id: 'line1\\nline2\\n' tags: 'a\\tb' tags: \"it's\""},
       {"well-known types",
        "well_known:\n"
@@ -168,7 +173,8 @@ TEST(InputTest, DecodingErrors) {
        "column 64"},
       {"YAML well-known type in an Any with a stray key",
        YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
-       "read protoyaml from stdin: unknown field \"x\" in google.protobuf.Any at line 1, column 75"},
+       "read protoyaml from stdin: unknown field \"x\" in google.protobuf.Any at line 1, column "
+       "75"},
       {"YAML enum name that does not exist", YAML("color: purple"),
        "read protoyaml from stdin: (color): invalid value \"purple\" for type "
        "type.googleapis.com/tarvix.marshaltest.Color"},

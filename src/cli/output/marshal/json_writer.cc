@@ -13,6 +13,27 @@ void AppendUnicodeEscape(std::string& out, unsigned code) {
   out += kHex[code & 0xF];
 }
 
+// The letter of JSON's one-letter escape for c ("\\n", "\\t", ...), or 0.
+char ShortEscape(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+      return static_cast<char>(c);
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view value, bool escapeHTML) {
@@ -21,19 +42,10 @@ void AppendJSONString(std::string& out, std::string_view value, bool escapeHTML)
   auto flush = [&](size_t end) { out.append(value.data() + start, end - start); };
   for (size_t i = 0; i < value.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
-    const char* escape = nullptr;
-    switch (c) {
-      case '"': escape = "\\\""; break;
-      case '\\': escape = "\\\\"; break;
-      case '\b': escape = "\\b"; break;
-      case '\f': escape = "\\f"; break;
-      case '\n': escape = "\\n"; break;
-      case '\r': escape = "\\r"; break;
-      case '\t': escape = "\\t"; break;
-      default: break;
-    }
-    if (escape != nullptr) {
+    const char escape = ShortEscape(c);
+    if (escape != 0) {
       flush(i);
+      out += '\\';
       out += escape;
       start = i + 1;
     } else if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {

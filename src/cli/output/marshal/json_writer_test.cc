@@ -59,7 +59,8 @@ TEST(JSONWriterTest, StringEscapes) {
   const Case cases[] = {
       {"quote and backslash", "a\"b\\c", false, R"("a\"b\\c")"},
       {"short escapes", "\b\f\n\r\t", false, R"("\b\f\n\r\t")"},
-      {"other control characters", std::string("\x00\x01\x1f", 3), false, R"("\u0000\u0001\u001f")"},
+      {"other control characters", std::string("\x00\x01\x1f", 3), false,
+       R"("\u0000\u0001\u001f")"},
       {"DEL and UTF-8 kept", "\x7f\xc3\xa9\xe2\x80\xa8", false, "\"\x7f\xc3\xa9\xe2\x80\xa8\""},
       {"HTML characters kept", "<a>&", false, R"("<a>&")"},
       {"HTML characters escaped", "<a>&", true, R"("\u003ca\u003e\u0026")"},

@@ -1,9 +1,9 @@
 #include "cli/output/marshal/marshal.h"
 
 #include <google/protobuf/message.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "cli/output/marshal/json_writer.h"

@@ -8,9 +8,8 @@
 // writes as strings, therefore appear quoted), ending with a line break.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "base/errors/errors.h"
 

@@ -51,7 +51,8 @@ const ListInstancesResponse& Instances() {
       nic->set_subnet_id("vpcsubnet-e00a1b2c3d4e5f6a7b");
       nic->set_name("eth0");
       nic->set_public_ip_address(i % 2 == 0);
-      spec->set_cloud_init_user_data("#cloud-config\nusers:\n  - name: ubuntu\n    sudo: ALL=(ALL) NOPASSWD:ALL\n");
+      spec->set_cloud_init_user_data(
+          "#cloud-config\nusers:\n  - name: ubuntu\n    sudo: ALL=(ALL) NOPASSWD:ALL\n");
       spec->set_service_account_id("serviceaccount-e00a1b2c3d4e5f6a7b");
       auto* status = in->mutable_status();
       status->set_state(i % 10 == 0 ? InstanceStatus::STARTING : InstanceStatus::RUNNING);
@@ -60,7 +61,8 @@ const ListInstancesResponse& Instances() {
       nicStatus->set_name("eth0");
       nicStatus->set_ip_address(fmt::format("10.0.{}.{}/32", i / 256 % 256, i % 256));
       nicStatus->set_public_ip_address(i % 2 == 0 ? fmt::format("203.0.113.{}/32", i % 256) : "");
-      nicStatus->set_mac_address(fmt::format("02:00:00:{:02x}:{:02x}:{:02x}", i >> 16 & 255, i >> 8 & 255, i & 255));
+      nicStatus->set_mac_address(
+          fmt::format("02:00:00:{:02x}:{:02x}:{:02x}", i >> 16 & 255, i >> 8 & 255, i & 255));
       status->mutable_uptime()->set_seconds(86400 + i);
     }
     return list;
@@ -93,13 +95,16 @@ void Format(benchmark::State& state, F format) {
 }
 
 void BM_JSON(benchmark::State& state) {
-  Format(state, [](const ListInstancesResponse& m) { return tarvix::marshal::marshalJSON(m, false); });
+  Format(state,
+         [](const ListInstancesResponse& m) { return tarvix::marshal::marshalJSON(m, false); });
 }
 void BM_YAML(benchmark::State& state) {
-  Format(state, [](const ListInstancesResponse& m) { return tarvix::marshal::marshalYAML(m, false); });
+  Format(state,
+         [](const ListInstancesResponse& m) { return tarvix::marshal::marshalYAML(m, false); });
 }
 void BM_YAMLUnpopulated(benchmark::State& state) {
-  Format(state, [](const ListInstancesResponse& m) { return tarvix::marshal::marshalYAML(m, true); });
+  Format(state,
+         [](const ListInstancesResponse& m) { return tarvix::marshal::marshalYAML(m, true); });
 }
 void BM_Text(benchmark::State& state) {
   Format(state, [](const ListInstancesResponse& m) { return tarvix::marshal::marshalText(m); });

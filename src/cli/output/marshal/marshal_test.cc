@@ -26,8 +26,10 @@ using marshaltest::Rich;
 // Compares with testdata/<name> byte for byte; TARVIX_UPDATE_GOLDEN=1 writes
 // the file instead.
 void ExpectMatchesGolden(const std::string& name, const std::string& got) {
-  const std::string path = std::string(TARVIX_SOURCE_DIR) + "/src/cli/output/marshal/testdata/" + name;
-  if (const char* update = std::getenv("TARVIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  const std::string path =
+      std::string(TARVIX_SOURCE_DIR) + "/src/cli/output/marshal/testdata/" + name;
+  if (const char* update = std::getenv("TARVIX_UPDATE_GOLDEN");
+      update && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << got;
     return;
   }
@@ -180,7 +182,8 @@ TEST(MarshalTest, Errors) {
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.got.ok()) << c.name;
-    EXPECT_EQ(c.got.error().Message(), "google.protobuf.Timestamp: nanos out of range -1") << c.name;
+    EXPECT_EQ(c.got.error().Message(), "google.protobuf.Timestamp: nanos out of range -1")
+        << c.name;
   }
 }
 

@@ -1,8 +1,7 @@
 #include "cli/output/marshal/plain.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "cli/output/marshal/json_writer.h"
 #include "cli/output/marshal/number_text.h"

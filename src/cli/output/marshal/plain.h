@@ -3,9 +3,8 @@
 // kept sorted.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "base/errors/errors.h"
 

@@ -11,15 +11,18 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string Text(const Result<std::string>& r) { return r.ok() ? *r : "error: " + r.error().Message(); }
+std::string Text(const Result<std::string>& r) {
+  return r.ok() ? *r : "error: " + r.error().Message();
+}
 
 json Record() {
-  return json{{"name", "web<1>&co"},
-              {"ids", json::array({"a", "b"})},
-              {"count", 3},
-              {"ratio", 0.25},
-              {"nested", json{{"ok", true}, {"none", nullptr}, {"list", json::array({json{{"k", "v"}}})}}},
-              {"empty", json::array()}};
+  return json{
+      {"name", "web<1>&co"},
+      {"ids", json::array({"a", "b"})},
+      {"count", 3},
+      {"ratio", 0.25},
+      {"nested", json{{"ok", true}, {"none", nullptr}, {"list", json::array({json{{"k", "v"}}})}}},
+      {"empty", json::array()}};
 }
 
 TEST(PlainTest, JSON) {
@@ -37,7 +40,8 @@ TEST(PlainTest, JSON) {
       {"large numbers", json::array({std::numeric_limits<uint64_t>::max(), 1e21, -1e-7}),
        R"([18446744073709551615,1e+21,-1e-7])"},
       {"invalid UTF-8 replaced", "a\xff", "\"a\xEF\xBF\xBD\""},
-      {"not a number", std::numeric_limits<double>::quiet_NaN(), "error: unsupported plain value: nan"},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(),
+       "error: unsupported plain value: nan"},
       {"binary", json::binary({1, 2}), "error: unsupported plain value of type binary"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(PlainToJSON(c.value)), c.want) << c.name;
@@ -80,7 +84,8 @@ TEST(PlainTest, Text) {
   };
   const Case cases[] = {
       {"list", json::array({"a", "b c"}), "[a b c]"},
-      {"record", json{{"k", 1}, {"j", json::array({true, nullptr, 2.5})}}, "map[j:[true <nil> 2.5] k:1]"},
+      {"record", json{{"k", 1}, {"j", json::array({true, nullptr, 2.5})}},
+       "map[j:[true <nil> 2.5] k:1]"},
       {"string as it is", "x\ny", "x\ny"},
       {"null", nullptr, "<nil>"},
   };

@@ -76,10 +76,10 @@ struct FieldRef {
   int index;
 };
 
-#define TARVIX_FIELD_GET(ref, Type)                                                          \
-  ((ref).index < 0 ? (ref).message.GetReflection()->Get##Type((ref).message, (ref).field) \
-                   : (ref).message.GetReflection()->GetRepeated##Type((ref).message,       \
-                                                                    (ref).field, (ref).index))
+#define TARVIX_FIELD_GET(ref, Type)                                                               \
+  ((ref).index < 0 ? (ref).message.GetReflection()->Get##Type((ref).message, (ref).field)         \
+                   : (ref).message.GetReflection()->GetRepeated##Type((ref).message, (ref).field, \
+                                                                      (ref).index))
 
 const std::string& StringOf(const FieldRef& ref, std::string& scratch) {
   const Reflection* r = ref.message.GetReflection();
@@ -151,9 +151,10 @@ class Encoder {
       std::vector<const FieldDescriptor*> fields;
       r->ListFields(m, &fields);
       std::erase_if(fields, [](const FieldDescriptor* fd) { return !fd->is_extension(); });
-      std::sort(fields.begin(), fields.end(), [](const FieldDescriptor* a, const FieldDescriptor* b) {
-        return a->full_name() < b->full_name();
-      });
+      std::sort(fields.begin(), fields.end(),
+                [](const FieldDescriptor* a, const FieldDescriptor* b) {
+                  return a->full_name() < b->full_name();
+                });
       for (const FieldDescriptor* fd : fields) {
         sink_.Key("[" + fd->full_name() + "]");
         TARVIX_RETURN_IF_ERROR(Field(m, fd, true));
@@ -288,7 +289,8 @@ class Encoder {
   Error EncodeTime(const Message& m, Result<std::string> (*format)(int64_t, int32_t)) {
     const Reflection* r = m.GetReflection();
     const Descriptor* d = m.GetDescriptor();
-    auto text = format(r->GetInt64(m, d->FindFieldByNumber(1)), r->GetInt32(m, d->FindFieldByNumber(2)));
+    auto text =
+        format(r->GetInt64(m, d->FindFieldByNumber(1)), r->GetInt32(m, d->FindFieldByNumber(2)));
     if (!text.ok()) return text.error();
     sink_.String(*text);
     return nullptr;
@@ -312,7 +314,9 @@ class Encoder {
   Error EncodeValue(const Message& m) {
     const Reflection* r = m.GetReflection();
     const FieldDescriptor* kind = r->GetOneofFieldDescriptor(m, m.GetDescriptor()->oneof_decl(0));
-    if (kind == nullptr) return errors::New("google.protobuf.Value: none of the oneof fields is set");
+    if (kind == nullptr) {
+      return errors::New("google.protobuf.Value: none of the oneof fields is set");
+    }
     if (kind->cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE) {
       const double v = r->GetDouble(m, kind);
       if (!std::isfinite(v)) {
@@ -334,12 +338,14 @@ class Encoder {
 Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOptions& options,
                     JSONSink& sink) {
   if (!message.IsInitialized()) {
-    return errors::New(fmt::format("required fields not set: {}", message.InitializationErrorString()));
+    return errors::New(
+        fmt::format("required fields not set: {}", message.InitializationErrorString()));
   }
   return Encoder(options, sink).Encode(message);
 }
 
-Result<Node> MessageToNode(const google::protobuf::Message& message, const ProtoJSONOptions& options) {
+Result<Node> MessageToNode(const google::protobuf::Message& message,
+                           const ProtoJSONOptions& options) {
   NodeBuilder builder;
   TARVIX_RETURN_IF_ERROR(EncodeMessage(message, options, builder));
   return builder.Take();

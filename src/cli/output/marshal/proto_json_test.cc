@@ -59,8 +59,7 @@ TEST(ProtoJSONTest, Scalars) {
   const double inf = std::numeric_limits<double>::infinity();
   RunCases({
       {"nothing set", Of<Scalars>([](Scalars&) {}), "{}"},
-      {"64-bit integers are strings, 32-bit are numbers",
-       Of<Scalars>([](Scalars& m) {
+      {"64-bit integers are strings, 32-bit are numbers", Of<Scalars>([](Scalars& m) {
          m.set_f_int32(-2147483647 - 1);
          m.set_f_int64(std::numeric_limits<int64_t>::min());
          m.set_f_uint32(4294967295u);
@@ -71,14 +70,12 @@ TEST(ProtoJSONTest, Scalars) {
        }),
        R"({"f_int32":-2147483648,"f_int64":"-9223372036854775808","f_uint32":4294967295,)"
        R"("f_uint64":"18446744073709551615","f_sint64":"-1","f_fixed64":"1","f_sfixed64":"-2"})"},
-      {"floats shortest, from their own width",
-       Of<Scalars>([](Scalars& m) {
+      {"floats shortest, from their own width", Of<Scalars>([](Scalars& m) {
          m.set_f_double(0.1);
          m.set_f_float(0.1f);
        }),
        R"({"f_double":0.1,"f_float":0.1})"},
-      {"non-finite floats are strings",
-       Of<Scalars>([inf](Scalars& m) {
+      {"non-finite floats are strings", Of<Scalars>([inf](Scalars& m) {
          m.set_f_double(-inf);
          m.set_f_float(std::nanf(""));
        }),
@@ -90,8 +87,7 @@ TEST(ProtoJSONTest, Scalars) {
        R"({"f_bytes":"AP/+AQ=="})"},
       {"invalid UTF-8 in a string", Of<Scalars>([](Scalars& m) { m.set_f_string("a\xff"); }),
        "error: field tarvix.marshaltest.Scalars.f_string contains invalid UTF-8"},
-      {"enum by name, unknown number as number",
-       Of<Rich>([](Rich& m) {
+      {"enum by name, unknown number as number", Of<Rich>([](Rich& m) {
          m.set_color(marshaltest::DARK_BLUE);
          m.add_colors(marshaltest::RED);
          m.add_colors(static_cast<Color>(42));
@@ -102,40 +98,34 @@ TEST(ProtoJSONTest, Scalars) {
 
 TEST(ProtoJSONTest, MapsAndOrder) {
   RunCases({
-      {"declaration order, not field numbers",
-       Of<Rich>([](Rich& m) {
+      {"declaration order, not field numbers", Of<Rich>([](Rich& m) {
          m.mutable_scalars()->set_f_bool(true);
          m.set_id("x");
        }),
        R"({"id":"x","scalars":{"f_bool":true}})"},
-      {"string keys by bytes",
-       Of<Rich>([](Rich& m) {
+      {"string keys by bytes", Of<Rich>([](Rich& m) {
          (*m.mutable_labels())["b"] = "2";
          (*m.mutable_labels())["B"] = "3";
          (*m.mutable_labels())["a"] = "1";
        }),
        R"({"labels":{"B":"3","a":"1","b":"2"}})"},
-      {"signed integer keys by value",
-       Of<Rich>([](Rich& m) {
+      {"signed integer keys by value", Of<Rich>([](Rich& m) {
          (*m.mutable_counters())[10] = 1;
          (*m.mutable_counters())[-3] = 2;
          (*m.mutable_counters())[2] = 3;
        }),
        R"({"counters":{"-3":"2","2":"3","10":"1"}})"},
-      {"unsigned keys by value, enum values by name",
-       Of<Rich>([](Rich& m) {
+      {"unsigned keys by value, enum values by name", Of<Rich>([](Rich& m) {
          (*m.mutable_color_by_code())[4000000000u] = marshaltest::GREEN;
          (*m.mutable_color_by_code())[9] = marshaltest::RED;
        }),
        R"({"color_by_code":{"9":"RED","4000000000":"GREEN"}})"},
-      {"false before true",
-       Of<Rich>([](Rich& m) {
+      {"false before true", Of<Rich>([](Rich& m) {
          (*m.mutable_flags())[true] = "t";
          (*m.mutable_flags())[false] = "f";
        }),
        R"({"flags":{"false":"f","true":"t"}})"},
-      {"message values, an empty one as {}",
-       Of<Rich>([](Rich& m) {
+      {"message values, an empty one as {}", Of<Rich>([](Rich& m) {
          (*m.mutable_by_id())[2].set_name("two");
          (*m.mutable_by_id())[1];
        }),
@@ -145,8 +135,7 @@ TEST(ProtoJSONTest, MapsAndOrder) {
 
 TEST(ProtoJSONTest, Unpopulated) {
   RunCases({
-      {"without: oneof member and optional fields when set, also to zero",
-       Of<Rich>([](Rich& m) {
+      {"without: oneof member and optional fields when set, also to zero", Of<Rich>([](Rich& m) {
          m.mutable_choice_inner();
          m.set_opt_count(0);
        }),
@@ -216,8 +205,7 @@ TEST(ProtoJSONTest, WellKnownTypes) {
        "error: google.protobuf.Duration: signs of seconds and nanos do not match"},
       {"duration too long", dur(315576000001, 0),
        "error: google.protobuf.Duration: seconds out of range 315576000001"},
-      {"wrappers are their values",
-       Of<WellKnown>([](WellKnown& m) {
+      {"wrappers are their values", Of<WellKnown>([](WellKnown& m) {
          m.mutable_bool_value()->set_value(false);
          m.mutable_int32_value()->set_value(-1);
          m.mutable_int64_value()->set_value(5);
@@ -231,8 +219,7 @@ TEST(ProtoJSONTest, WellKnownTypes) {
        R"({"bool_value":false,"int32_value":-1,"int64_value":"5","uint32_value":7,)"
        R"("uint64_value":"8","float_value":1.5,"double_value":"Infinity","string_value":"",)"
        R"("bytes_value":"aGk="})"},
-      {"struct sorted, values of every kind",
-       Of<pb::Struct>([](pb::Struct& m) {
+      {"struct sorted, values of every kind", Of<pb::Struct>([](pb::Struct& m) {
          auto& f = *m.mutable_fields();
          f["z"].set_null_value(pb::NULL_VALUE);
          f["b"].set_bool_value(true);
@@ -243,8 +230,7 @@ TEST(ProtoJSONTest, WellKnownTypes) {
          (*f["o"].mutable_struct_value()->mutable_fields())["k"].set_number_value(1e21);
        }),
        R"({"b":true,"i":3,"l":["y"],"n":2.5,"o":{"k":1e+21},"s":"x","z":null})"},
-      {"empty struct and list",
-       Of<WellKnown>([](WellKnown& m) {
+      {"empty struct and list", Of<WellKnown>([](WellKnown& m) {
          m.mutable_details();
          m.mutable_list_value();
        }),
@@ -253,14 +239,14 @@ TEST(ProtoJSONTest, WellKnownTypes) {
        "error: google.protobuf.Value: none of the oneof fields is set"},
       {"value with NaN", Of<pb::Value>([](pb::Value& m) { m.set_number_value(std::nan("")); }),
        "error: google.protobuf.Value.number_value: invalid NaN value"},
-      {"field mask in lower camel case",
-       Of<pb::FieldMask>([](pb::FieldMask& m) {
+      {"field mask in lower camel case", Of<pb::FieldMask>([](pb::FieldMask& m) {
          m.add_paths("spec.boot_disk.attach_mode");
          m.add_paths("metadata");
        }),
        R"("spec.bootDisk.attachMode,metadata")"},
       {"empty field mask", Of<pb::FieldMask>([](pb::FieldMask&) {}), R"("")"},
-      {"field mask path with an empty part", Of<pb::FieldMask>([](pb::FieldMask& m) { m.add_paths("a..b"); }),
+      {"field mask path with an empty part",
+       Of<pb::FieldMask>([](pb::FieldMask& m) { m.add_paths("a..b"); }),
        "error: google.protobuf.FieldMask.paths contains invalid path: \"a..b\""},
       {"field mask path that cannot round trip",
        Of<pb::FieldMask>([](pb::FieldMask& m) { m.add_paths("a_B"); }),
@@ -298,8 +284,7 @@ TEST(ProtoJSONTest, Any) {
        Of<pb::Any>([](pb::Any& m) { m.set_type_url("type.googleapis.com/tarvix.Nope"); }),
        "error: google.protobuf.Any: unable to resolve \"type.googleapis.com/tarvix.Nope\": "
        "message type not found"},
-      {"bytes that do not parse",
-       Of<pb::Any>([](pb::Any& m) {
+      {"bytes that do not parse", Of<pb::Any>([](pb::Any& m) {
          m.set_type_url("type.googleapis.com/tarvix.marshaltest.Inner");
          m.set_value("\xff");
        }),
@@ -337,8 +322,8 @@ TEST(ProtoJSONTest, ReadsBackAsTheSameMessage) {
   Rich back;
   const auto status = pb::util::JsonStringToMessage(WriteJSON(*node), &back);
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_TRUE(pb::util::MessageDifferencer::Equals(m, back))
-      << m.ShortDebugString() << "\n" << back.ShortDebugString();
+  EXPECT_TRUE(pb::util::MessageDifferencer::Equals(m, back)) << m.ShortDebugString() << "\n"
+                                                             << back.ShortDebugString();
 }
 
 }  // namespace

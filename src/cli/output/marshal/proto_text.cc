@@ -51,11 +51,21 @@ void AppendQuoted(std::string& out, std::string_view s) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
@@ -87,9 +97,10 @@ class Printer {
       std::vector<const FieldDescriptor*> fields;
       r->ListFields(m, &fields);
       std::erase_if(fields, [](const FieldDescriptor* fd) { return !fd->is_extension(); });
-      std::sort(fields.begin(), fields.end(), [](const FieldDescriptor* a, const FieldDescriptor* b) {
-        return a->full_name() < b->full_name();
-      });
+      std::sort(fields.begin(), fields.end(),
+                [](const FieldDescriptor* a, const FieldDescriptor* b) {
+                  return a->full_name() < b->full_name();
+                });
       for (const FieldDescriptor* fd : fields) TARVIX_RETURN_IF_ERROR(Field(m, fd, NameOf(fd)));
     }
     return nullptr;
@@ -193,7 +204,8 @@ class Printer {
       }
       case FieldDescriptor::CPPTYPE_MESSAGE: {
         Open();
-        TARVIX_RETURN_IF_ERROR(Fields(one ? r->GetMessage(m, fd) : r->GetRepeatedMessage(m, fd, index)));
+        TARVIX_RETURN_IF_ERROR(
+            Fields(one ? r->GetMessage(m, fd) : r->GetRepeatedMessage(m, fd, index)));
         Close();
         return nullptr;
       }
@@ -231,7 +243,8 @@ class Printer {
 
 Result<std::string> MessageToText(const google::protobuf::Message& message) {
   if (!message.IsInitialized()) {
-    return errors::New(fmt::format("required fields not set: {}", message.InitializationErrorString()));
+    return errors::New(
+        fmt::format("required fields not set: {}", message.InitializationErrorString()));
   }
   std::string out;
   // The text takes about twice the wire size; reserving spares the copies of

@@ -39,51 +39,45 @@ TEST(ProtoTextTest, CompactForm) {
   };
   const Case cases[] = {
       {"nothing set", Of<Rich>([](Rich&) {}), ""},
-      {"pairs in declaration order, 64-bit integers bare",
-       Of<Rich>([](Rich& m) {
+      {"pairs in declaration order, 64-bit integers bare", Of<Rich>([](Rich& m) {
          m.mutable_scalars()->set_f_int64(-5);
          m.set_id("a");
          m.set_color(marshaltest::GREEN);
        }),
        R"(id:"a" scalars:{f_int64:-5} color:GREEN)"},
       {"empty message set", Of<Rich>([](Rich& m) { m.mutable_inner(); }), "inner:{}"},
-      {"repeated fields repeat the name",
-       Of<Rich>([](Rich& m) {
+      {"repeated fields repeat the name", Of<Rich>([](Rich& m) {
          m.add_numbers(1);
          m.add_numbers(2);
          m.add_items()->set_name("x");
        }),
        R"(numbers:1 numbers:2 items:{name:"x"})"},
-      {"map entries by key",
-       Of<Rich>([](Rich& m) {
+      {"map entries by key", Of<Rich>([](Rich& m) {
          (*m.mutable_counters())[10] = 1;
          (*m.mutable_counters())[-1] = 0;
        }),
        "counters:{key:-1 value:0} counters:{key:10 value:1}"},
-      {"floats in general notation",
-       Of<Scalars>([](Scalars& m) {
+      {"floats in general notation", Of<Scalars>([](Scalars& m) {
          m.set_f_double(1e6);
          m.set_f_float(std::numeric_limits<float>::infinity());
        }),
        "f_double:1e+06 f_float:inf"},
       {"string escapes",
        Of<Scalars>([](Scalars& m) { m.set_f_string("q\"\\\n\t\x01\x7f\xc2\x85\xc3\xa9"); }),
-       R"(f_string:"q\"\\\n\t\x01\x7f\u0085)" "\xc3\xa9\""},
+       R"(f_string:"q\"\\\n\t\x01\x7f\u0085)"
+       "\xc3\xa9\""},
       {"bytes that are not UTF-8",
        Of<Scalars>([](Scalars& m) { m.set_f_bytes(std::string("\x00\xff", 2)); }),
        R"(f_bytes:"\x00\xff")"},
-      {"invalid UTF-8 in a string",
-       Of<Scalars>([](Scalars& m) { m.set_f_string("\xff"); }),
+      {"invalid UTF-8 in a string", Of<Scalars>([](Scalars& m) { m.set_f_string("\xff"); }),
        "error: field tarvix.marshaltest.Scalars.f_string contains invalid UTF-8"},
-      {"known Any expanded",
-       Of<Rich>([](Rich& m) {
+      {"known Any expanded", Of<Rich>([](Rich& m) {
          Inner inner;
          inner.set_size(3);
          m.add_anys()->PackFrom(inner);
        }),
        "anys:{[type.googleapis.com/tarvix.marshaltest.Inner]:{size:3}}"},
-      {"unknown Any as its fields",
-       Of<Rich>([](Rich& m) {
+      {"unknown Any as its fields", Of<Rich>([](Rich& m) {
          auto* any = m.add_anys();
          any->set_type_url("example.com/x.Y");
          any->set_value("v");

@@ -50,18 +50,24 @@ bool HasOwnJSONForm(const google::protobuf::Descriptor* type) {
          type->full_name() == "google.protobuf.Empty";
 }
 
+const google::protobuf::Descriptor* FindAnyType(std::string_view typeURL) {
+  std::string_view name = typeURL;
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+      std::string(name));
+}
+
 Result<std::unique_ptr<google::protobuf::Message>> UnpackAny(std::string_view typeURL,
                                                              std::string_view value) {
-  std::string_view name = typeURL;
-  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(std::string(name));
+  const google::protobuf::Descriptor* type = FindAnyType(typeURL);
   const google::protobuf::Message* prototype =
       type == nullptr ? nullptr
                       : google::protobuf::MessageFactory::generated_factory()->GetPrototype(type);
   if (prototype == nullptr) {
-    return errors::New(
-        fmt::format("google.protobuf.Any: unable to resolve \"{}\": message type not found", typeURL));
+    return errors::New(fmt::format(
+        "google.protobuf.Any: unable to resolve \"{}\": message type not found", typeURL));
   }
   std::unique_ptr<google::protobuf::Message> message(prototype->New());
   if (!message->ParsePartialFromArray(value.data(), static_cast<int>(value.size()))) {

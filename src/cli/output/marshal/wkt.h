@@ -22,8 +22,11 @@ inline constexpr std::string_view kNullValueName = "google.protobuf.NullValue";
 // Any) and for Empty: packed into an Any, their JSON goes under "value".
 bool HasOwnJSONForm(const google::protobuf::Descriptor* type);
 
-// The packed message of an Any: its type is the part of the URL after the
-// last "/", looked up among the messages compiled into the program.
+// The message type an Any's type URL names: the part after the last "/",
+// looked up among the messages compiled into the program; nullptr if unknown.
+const google::protobuf::Descriptor* FindAnyType(std::string_view typeURL);
+
+// The packed message of an Any, its type found by FindAnyType.
 Result<std::unique_ptr<google::protobuf::Message>> UnpackAny(std::string_view typeURL,
                                                              std::string_view value);
 

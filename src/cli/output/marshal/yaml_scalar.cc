@@ -1,6 +1,9 @@
 #include "cli/output/marshal/yaml_scalar.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace tarvix::marshal {
 namespace {
@@ -62,17 +65,11 @@ Analysis Analyze(std::string_view value) {
     const bool last = i + width >= value.size();
     const bool followedByBlank = last || value[i + width] == ' ' || value[i + width] == '\t';
     if (i == 0) {
-      switch (c) {
-        case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*':
-        case '!': case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
-          indicators = true;
-          break;
-        case '?': case ':': case '-':
-          if (followedByBlank) indicators = true;
-          break;
-        default:
-          break;
-      }
+      // Characters that start YAML syntax when they open a scalar; "?", ":"
+      // and "-" only when a blank follows.
+      constexpr std::string_view kIndicators = "#,[]{}&*!|>'\"%@`";
+      const bool indicator = c < 0x80 && kIndicators.find(static_cast<char>(c)) != kIndicators.npos;
+      if (indicator || ((c == '?' || c == ':' || c == '-') && followedByBlank)) indicators = true;
     } else if ((c == ':' && followedByBlank) || (c == '#' && precededByBlank)) {
       indicators = true;
     }
@@ -128,11 +125,14 @@ bool IsInteger(std::string_view s) {
   if (s.size() > 2 && s[0] == '0') {
     std::string_view rest = s.substr(2);
     switch (s[1]) {
-      case 'b': case 'B':
+      case 'b':
+      case 'B':
         return AllOf(rest, [](char c) { return c == '0' || c == '1'; });
-      case 'o': case 'O':
+      case 'o':
+      case 'O':
         return AllOf(rest, [](char c) { return c >= '0' && c <= '7'; });
-      case 'x': case 'X':
+      case 'x':
+      case 'X':
         return AllOf(rest, [](char c) {
           return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         });
@@ -202,14 +202,18 @@ bool IsTimestamp(std::string_view s) {
   return i == s.size();
 }
 
-bool OneOf(std::string_view s, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (s == w) return true;
-  }
-  return false;
-}
-
 constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The letter of YAML's one-letter escape for c ("\\n", "\\e", ...), or 0.
+char ShortEscape(char32_t c) {
+  static constexpr std::pair<char32_t, char> kEscapes[] = {
+      {0x00, '0'}, {0x07, 'a'}, {0x08, 'b'}, {0x09, 't'},  {0x0A, 'n'},   {0x0B, 'v'},  {0x0C, 'f'},
+      {0x0D, 'r'}, {0x1B, 'e'}, {'"', '"'},  {'\\', '\\'}, {0x2028, 'L'}, {0x2029, 'P'}};
+  for (const auto& [code, letter] : kEscapes) {
+    if (code == c) return letter;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -240,26 +244,17 @@ bool IsYAMLFloat(std::string_view s) {
 }
 
 bool ReadsAsNonString(std::string_view s) {
-  if (s.empty()) return true;
-  switch (s[0]) {
-    case '~': case 'n': case 'N': case 'y': case 'Y': case 't': case 'T': case 'f': case 'F':
-    case 'o': case 'O':
-      return OneOf(s, {"~", "null", "Null", "NULL", "true", "True", "TRUE", "false", "False",
-                       "FALSE", "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on",
-                       "On", "ON", "off", "Off", "OFF"});
-    case '<':
-      return s == "<<";
-    case '=':
-      return s == "=";
-    default:
-      break;
-  }
+  // Null, the booleans of YAML 1.2 and 1.1, the special floats, and the merge
+  // and value keys.
+  static constexpr std::string_view kWords[] = {
+      "",      "~",     "null",  "Null", "NULL", "true", "True",  "TRUE",  "false",
+      "False", "FALSE", "y",     "Y",    "yes",  "Yes",  "YES",   "n",     "N",
+      "no",    "No",    "NO",    "on",   "On",   "ON",   "off",   "Off",   "OFF",
+      ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
+      "-.inf", "-.Inf", "-.INF", "<<",   "="};
+  if (std::find(std::begin(kWords), std::end(kWords), s) != std::end(kWords)) return true;
   const char first = s[0];
   if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return false;
-  if (OneOf(s, {".nan", ".NaN", ".NAN", ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
-                "-.inf", "-.Inf", "-.INF"})) {
-    return true;
-  }
   // Readers drop the digit separator "_" before reading a number.
   std::string plain;
   plain.reserve(s.size());
@@ -298,21 +293,9 @@ void AppendDoubleQuoted(std::string& out, std::string_view value) {
       continue;
     }
     out += '\\';
-    switch (c) {
-      case 0x00: out += '0'; continue;
-      case 0x07: out += 'a'; continue;
-      case 0x08: out += 'b'; continue;
-      case 0x09: out += 't'; continue;
-      case 0x0A: out += 'n'; continue;
-      case 0x0B: out += 'v'; continue;
-      case 0x0C: out += 'f'; continue;
-      case 0x0D: out += 'r'; continue;
-      case 0x1B: out += 'e'; continue;
-      case '"': out += '"'; continue;
-      case '\\': out += '\\'; continue;
-      case 0x2028: out += 'L'; continue;
-      case 0x2029: out += 'P'; continue;
-      default: break;
+    if (const char letter = ShortEscape(c)) {
+      out += letter;
+      continue;
     }
     int digits;
     if (c <= 0xFF) {

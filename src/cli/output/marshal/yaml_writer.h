@@ -37,9 +37,9 @@ class YAMLWriter : public JSONSink {
 
   struct Frame {
     bool mapping;
-    Slot slot;    // where the collection itself stands
-    int indent;   // column of its keys or dashes
-    bool opened;  // a first member has been written
+    Slot slot;        // where the collection itself stands
+    int indent;       // column of its keys or dashes
+    bool opened;      // a first member has been written
     bool inlineNext;  // the next member continues the line (after "- ")
   };
 
