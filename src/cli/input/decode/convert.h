@@ -1,0 +1,57 @@
+// Turns an input document into the JSON that the schema's strict JSON decoder
+// takes, guided by the schema:
+// - mapping keys are found as fields by JSON name, then by schema name (and,
+//   for YAML, by field number); a key that names no field is an error that
+//   names it;
+// - enum values may be written in any letter case (YAML, JSON flags) and are
+//   given their exact names;
+// - YAML scalars become what the JSON mapping expects for the field: a plain
+//   5 for a string field is "5"; 0x1F, +7 or 1_000 for an integer field are
+//   decimal numbers; .inf and .nan for a float field are "Infinity" and "NaN";
+//   True is true for a bool field; a 64-bit integer may be a number or a
+//   string;
+// - an Any of the empty message may carry "value": {}, as the writer puts it.
+// Values of the wrong shape are passed on for the decoder to reject.
+#pragma once
+
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "cli/input/decode/doc_node.h"
+#include "cli/output/marshal/node.h"
+
+namespace google::protobuf {
+class Descriptor;
+class FieldDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::inputdecode {
+
+struct ConvertOptions {
+  // Scalars are YAML scalars, typed by the field they fill. Off: they are JSON
+  // tokens and pass unchanged.
+  bool yamlScalars = false;
+  // Enum value names in any letter case.
+  bool foldEnumCase = false;
+  // A decimal key may name a field by its number.
+  bool fieldNumbers = false;
+};
+
+// A JSON document: decoded strictly, so only keys are checked.
+inline constexpr ConvertOptions kJSONDocumentOptions{};
+// The JSON value of a flag: enum names in any case.
+inline constexpr ConvertOptions kJSONFlagOptions{.foldEnumCase = true};
+inline constexpr ConvertOptions kYAMLDocumentOptions{
+    .yamlScalars = true, .foldEnumCase = true, .fieldNumbers = true};
+
+// The field a document key names: by JSON name ("parentId"), else by schema
+// name ("parent_id"); nullptr for neither.
+const google::protobuf::FieldDescriptor* FindFieldByKey(const google::protobuf::Descriptor* type,
+                                                        std::string_view key);
+
+// The document as JSON for a message of the given type. A null document (an
+// empty YAML stream) is an empty message.
+Result<marshal::Node> ToProtoJSON(const DocNode& document, const google::protobuf::Descriptor* type,
+                                  const ConvertOptions& options);
+
+}  // namespace tarvix::inputdecode

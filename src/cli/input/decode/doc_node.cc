@@ -1,0 +1,168 @@
+#include "cli/input/decode/doc_node.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/yaml.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvix::inputdecode {
+namespace {
+
+constexpr size_t kMinAliasBudget = 100000;
+constexpr size_t kAliasExpansion = 16;
+
+void SetMark(DocNode& out, const YAML::Mark& mark) {
+  if (mark.is_null()) return;
+  out.line = mark.line + 1;
+  out.column = mark.column + 1;
+}
+
+// Aliases repeat the node they name, so a small document can stand for an
+// enormous one ("billion laughs"). Without aliases a document has fewer nodes
+// than bytes; a document that expands far beyond its size is refused.
+struct Budget {
+  size_t nodesLeft;
+};
+
+Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
+  SetMark(out, node.Mark());
+  if (depth > kMaxDocumentDepth) {
+    return errors::New(
+        fmt::format("line {}, column {}: the document nests too deeply", out.line, out.column));
+  }
+  if (budget.nodesLeft == 0) {
+    return errors::New(fmt::format(
+        "line {}, column {}: the document expands too much through aliases", out.line, out.column));
+  }
+  --budget.nodesLeft;
+  switch (node.Type()) {
+    case YAML::NodeType::Scalar:
+      out.kind = DocNode::Kind::kScalar;
+      out.text = node.Scalar();
+      // "?" marks a plain scalar whose type the content decides; "!" a quoted
+      // one; a tag such as !!str also makes it a string.
+      out.quoted = node.Tag() != "?";
+      return nullptr;
+    case YAML::NodeType::Sequence:
+      out.kind = DocNode::Kind::kSequence;
+      out.items.reserve(node.size());
+      for (const YAML::Node& item : node) {
+        TARVIX_RETURN_IF_ERROR(FromYAML(item, depth + 1, budget, out.items.emplace_back()));
+      }
+      return nullptr;
+    case YAML::NodeType::Map:
+      out.kind = DocNode::Kind::kMapping;
+      out.items.reserve(node.size());
+      out.keys.reserve(node.size());
+      for (auto it = node.begin(); it != node.end(); ++it) {
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, depth + 1, budget, out.keys.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, depth + 1, budget, out.items.emplace_back()));
+      }
+      return nullptr;
+    default:
+      out.kind = DocNode::Kind::kNull;
+      return nullptr;
+  }
+}
+
+// Builds a DocNode from the JSON parser's events.
+class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  DocNode root;
+
+  bool null() override { return Scalar(DocNode::Kind::kNull, "", false); }
+  bool boolean(bool v) override {
+    return Scalar(DocNode::Kind::kScalar, v ? "true" : "false", false);
+  }
+  bool number_integer(number_integer_t v) override {
+    return Scalar(DocNode::Kind::kScalar, std::to_string(v), false);
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    return Scalar(DocNode::Kind::kScalar, std::to_string(v), false);
+  }
+  bool number_float(number_float_t, const string_t& text) override {
+    return Scalar(DocNode::Kind::kScalar, text, false);
+  }
+  bool string(string_t& v) override { return Scalar(DocNode::Kind::kScalar, std::move(v), true); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return Open(DocNode::Kind::kMapping); }
+  bool key(string_t& v) override {
+    DocNode& key = stack_.back()->keys.emplace_back();
+    key.kind = DocNode::Kind::kScalar;
+    key.quoted = true;
+    key.text = std::move(v);
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return Open(DocNode::Kind::kSequence); }
+  bool end_array() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  DocNode& Next() {
+    if (stack_.empty()) return root;
+    return stack_.back()->items.emplace_back();
+  }
+
+  bool Scalar(DocNode::Kind kind, std::string text, bool quoted) {
+    DocNode& n = Next();
+    n.kind = kind;
+    n.text = std::move(text);
+    n.quoted = quoted;
+    return true;
+  }
+
+  bool Open(DocNode::Kind kind) {
+    if (static_cast<int>(stack_.size()) >= kMaxDocumentDepth) return false;
+    DocNode& n = Next();
+    n.kind = kind;
+    stack_.push_back(&n);
+    return true;
+  }
+
+  // Open containers; pointers stay valid because a container's items only
+  // grow while it is the innermost one.
+  std::vector<DocNode*> stack_;
+};
+
+}  // namespace
+
+Result<DocNode> ParseYAMLDocument(std::string_view text) {
+  try {
+    YAML::Node node = YAML::Load(std::string(text));
+    DocNode out;
+    Budget budget{kMinAliasBudget + kAliasExpansion * text.size()};
+    TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
+    return out;
+  } catch (const YAML::DeepRecursion& e) {
+    return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
+                                   e.mark.line + 1, e.mark.column + 1));
+  } catch (const YAML::Exception& e) {
+    if (e.mark.is_null()) return errors::New(e.msg);
+    return errors::New(
+        fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
+  } catch (const std::exception& e) {
+    return errors::New(e.what());
+  }
+}
+
+std::optional<DocNode> ParseJSONDocument(std::string_view text) {
+  JSONBuilder builder;
+  try {
+    if (!nlohmann::json::sax_parse(text, &builder)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return std::move(builder.root);
+}
+
+}  // namespace tarvix::inputdecode

@@ -1,0 +1,46 @@
+// A parsed input document before it meets the schema: the common shape of a
+// YAML document and a JSON text, with enough detail (quoted or not, where it
+// stood) to convert scalars the way the schema wants and to point at errors.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::inputdecode {
+
+struct DocNode {
+  enum class Kind { kNull, kScalar, kSequence, kMapping };
+
+  Kind kind = Kind::kNull;
+  // A scalar that was written quoted: a string whatever it looks like. JSON
+  // strings are quoted; JSON numbers and booleans are plain.
+  bool quoted = false;
+  std::string text;
+  // Sequence items, or mapping values (keys[i] names items[i]).
+  std::vector<DocNode> items;
+  std::vector<DocNode> keys;
+  // 1-based position in the document; 0 when unknown (JSON).
+  int line = 0;
+  int column = 0;
+};
+
+// Documents nested deeper than this are refused: nothing the schema
+// describes comes close, and the converters recurse.
+inline constexpr int kMaxDocumentDepth = 1000;
+
+// The first document of a YAML stream; an empty stream is null. Errors carry
+// the position: "line 2, column 5: illegal map value". Aliases are expanded;
+// a document that expands to many times more nodes than it has bytes is
+// refused.
+Result<DocNode> ParseYAMLDocument(std::string_view text);
+
+// A JSON text, numbers kept as written; none when it is not well-formed JSON
+// (or nests deeper than kMaxDocumentDepth), so that the schema's own decoder
+// reports the fault.
+std::optional<DocNode> ParseJSONDocument(std::string_view text);
+
+}  // namespace tarvix::inputdecode

@@ -1,0 +1,100 @@
+#include "cli/input/decode/input.h"
+
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
+
+#include <memory>
+
+#include "cli/errors/kinds.h"
+#include "cli/input/decode/convert.h"
+#include "cli/input/decode/doc_node.h"
+#include "cli/output/marshal/json_writer.h"
+
+namespace tarvix::inputdecode {
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The strict decoder of the JSON mapping: unknown fields are errors.
+Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
+  google::protobuf::util::JsonParseOptions options;
+  options.ignore_unknown_fields = false;
+  const auto status = google::protobuf::util::JsonStringToMessage(json, message, options);
+  if (status.ok()) return nullptr;
+  return errors::New(std::string(status.message()));
+}
+
+// The JSON text to decode: the document converted under the options, or the
+// text itself when it is not well-formed JSON (the decoder then says why).
+Result<std::string> JSONForDecoder(const std::string& text,
+                                   const google::protobuf::Descriptor* type,
+                                   const ConvertOptions& options) {
+  std::optional<DocNode> doc = ParseJSONDocument(text);
+  if (!doc) return text;
+  auto json = ToProtoJSON(*doc, type, options);
+  if (!json.ok()) return json.error();
+  return marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0});
+}
+
+Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
+  auto json = JSONForDecoder(in.Data, message->GetDescriptor(), kJSONDocumentOptions);
+  Error err = json.ok() ? DecodeProtoJSON(*json, message) : json.error();
+  return errors::Wrap(err, fmt::format("read protojson from {}", in.Source));
+}
+
+Error UnmarshalYAML(const Input& in, google::protobuf::Message* message) {
+  const std::string prefix = fmt::format("read protoyaml from {}", in.Source);
+  auto doc = ParseYAMLDocument(in.Data);
+  if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
+  auto json = ToProtoJSON(*doc, message->GetDescriptor(), kYAMLDocumentOptions);
+  if (!json.ok()) return errors::Wrap(json.error(), prefix);
+  return errors::Wrap(
+      DecodeProtoJSON(marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0}), message), prefix);
+}
+
+}  // namespace
+
+InputType DetectInputType(std::string_view data) {
+  size_t i = 0;
+  while (i < data.size() && IsSpace(data[i])) ++i;
+  if (i == data.size()) return "";
+  return std::string(data[i] == '{' || data[i] == '[' ? kInputTypeJSON : kInputTypeYAML);
+}
+
+Error Input::Unmarshal(google::protobuf::Message* message) const {
+  if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
+  if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+  return errors::New(fmt::format("unknown input type: {}", Type));
+}
+
+Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fieldName,
+                        std::string_view flagName, std::string_view text) {
+  if (text.empty()) {
+    return clierrors::NewBadInputError(
+        errors::New(fmt::format("read json from --{}: empty value", flagName)));
+  }
+  const std::string document = fmt::format("{{\"{}\": {}}}", fieldName, text);
+  // The value is decoded into a scratch message of the same type, because the
+  // decoder replaces a message's whole content; only the flag's field moves.
+  std::unique_ptr<google::protobuf::Message> scratch(message->New());
+  auto json = JSONForDecoder(document, message->GetDescriptor(), kJSONFlagOptions);
+  Error err = json.ok() ? DecodeProtoJSON(*json, scratch.get()) : json.error();
+  if (err) {
+    return clierrors::NewBadInputError(
+        errors::Wrap(err, fmt::format("read protojson from --{}", flagName)));
+  }
+  const google::protobuf::FieldDescriptor* field =
+      FindFieldByKey(message->GetDescriptor(), fieldName);
+  if (field != nullptr) {
+    const google::protobuf::Reflection* reflection = message->GetReflection();
+    reflection->ClearField(message, field);
+    reflection->SwapFields(message, scratch.get(), {field});
+  }
+  return nullptr;
+}
+
+}  // namespace tarvix::inputdecode

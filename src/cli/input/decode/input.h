@@ -1,0 +1,57 @@
+// Request documents: a JSON or YAML text decoded into the request message by
+// the schema's JSON mapping.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+
+namespace google::protobuf {
+class Message;
+}  // namespace google::protobuf
+
+namespace tarvix::inputdecode {
+
+// The kind of a document: "json", "yaml", or empty for a blank one.
+using InputType = std::string;
+inline constexpr std::string_view kInputTypeJSON = "json";
+inline constexpr std::string_view kInputTypeYAML = "yaml";
+
+// Where a document came from, as error messages name it.
+inline constexpr std::string_view kSourceFile = "file specified by --file";
+inline constexpr std::string_view kSourceStdin = "stdin";
+inline constexpr std::string_view kSourceArguments = "positional arguments";
+
+// "json" when the data, trimmed of white space, starts with "{" or "[",
+// "yaml" for any other non-blank data, "" for blank data.
+InputType DetectInputType(std::string_view data);
+
+struct Input {
+  std::string Data;
+  std::string Source;
+  InputType Type;
+
+  // Replaces the message's content with the document.
+  // - json: decoded strictly by the JSON mapping (unknown fields are errors;
+  //   names in JSON or schema form; enum values by exact name or number).
+  //   Errors: "read protojson from <Source>: <cause>".
+  // - yaml: the JSON mapping read from YAML; enum names in any letter case,
+  //   fields also by number, unknown fields are errors.
+  //   Errors: "read protoyaml from <Source>: <cause>".
+  // - anything else: "unknown input type: <Type>" (so a blank document fails
+  //   with "unknown input type: ").
+  // A failure may leave the message partly filled.
+  Error Unmarshal(google::protobuf::Message* message) const;
+};
+
+// Sets one field of the message from a flag whose value is JSON (the
+// generated commands use it for repeated message fields), leaving the other
+// fields alone. fieldName is the field's JSON name ("networkInterfaces") or
+// schema name; enum names in the value may be in any letter case. Errors are
+// bad input: "read json from --<flag>: empty value" or
+// "read protojson from --<flag>: <cause>".
+Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fieldName,
+                        std::string_view flagName, std::string_view text);
+
+}  // namespace tarvix::inputdecode

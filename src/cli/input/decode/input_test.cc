@@ -1,0 +1,277 @@
+#include "cli/input/decode/input.h"
+
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/errors/kinds.h"
+#include "cli/output/marshal/marshal.h"
+#include "marshaltest/marshal_test.pb.h"
+
+namespace tarvix::inputdecode {
+namespace {
+
+namespace pb = google::protobuf;
+using marshaltest::Instance;
+using marshaltest::Rich;
+
+Input YAML(std::string data) { return Input{std::move(data), "stdin", "yaml"}; }
+Input JSON(std::string data) { return Input{std::move(data), "file specified by --file", "json"}; }
+
+// Decodes into a Rich message and compares with the text-format expectation.
+void ExpectDecodes(const std::string& name, const Input& in, const std::string& wantText) {
+  Rich got;
+  Error err = in.Unmarshal(&got);
+  ASSERT_FALSE(err) << name << ": " << err.Message();
+  Rich want;
+  ASSERT_TRUE(pb::TextFormat::ParseFromString(wantText, &want)) << name << ": bad expectation";
+  EXPECT_TRUE(pb::util::MessageDifferencer::Equals(got, want))
+      << name << "\n got: " << got.ShortDebugString() << "\nwant: " << want.ShortDebugString();
+}
+
+TEST(InputTest, DetectInputType) {
+  struct Case {
+    std::string data;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"{\"a\": 1}", "json"},
+      {" \n\t[1]", "json"},
+      {"a: 1", "yaml"},
+      {"- {a: 1}", "yaml"},
+      {"", ""},
+      {" \n\t ", ""},
+      {"null", "yaml"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectInputType(c.data), c.want) << "data: " << c.data;
+}
+
+TEST(InputTest, YAMLDocuments) {
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string want;  // text format of the Rich message
+  };
+  const Case cases[] = {
+      {"enum in lower case", "color: dark_blue", "color: DARK_BLUE"},
+      {"enum in a list, a map and a nested message",
+       "colors: [red, Green]\ncolor_by_code: {7: dark_BLUE}\nitems:\n  - color: green\n",
+       "colors: RED colors: GREEN color_by_code {key: 7 value: DARK_BLUE} items {color: GREEN}"},
+      {"enum by number", "color: 2", "color: GREEN"},
+      {"fields by JSON name, schema name and number", "choiceText: a\nopt_count: 3\n2: the-id\n",
+       "choice_text: 'a' opt_count: 3 id: 'the-id'"},
+      {"64-bit integers as numbers or strings",
+       "scalars: {f_int64: -9223372036854775808, f_uint64: '18446744073709551615', f_fixed64: "
+       "0x10}",
+       "scalars {f_int64: -9223372036854775808 f_uint64: 18446744073709551615 f_fixed64: 16}"},
+      {"YAML number forms",
+       "scalars: {f_int32: +7, f_sint32: 1_000, f_uint32: 0o17, f_double: .5, f_float: -.inf}",
+       "scalars {f_int32: 7 f_sint32: 1000 f_uint32: 15 f_double: 0.5 f_float: -inf}"},
+      {"plain scalars for strings stay text",
+       "id: 0123\ntags: [true, 1.50, null-ish, ~x]\nlabels: {a: 1, b: no}\n",
+       "id: '0123' tags: 'true' tags: '1.50' tags: 'null-ish' tags: '~x' labels {key: 'a' value: "
+       "'1'} labels {key: 'b' value: 'no'}"},
+      {"booleans in any YAML case", "scalars: {f_bool: True}\nflags: {TRUE: a, false: b}",
+       "scalars {f_bool: true} flags {key: true value: 'a'} flags {key: false value: 'b'}"},
+      {"bytes in base64", "scalars: {f_bytes: aGk=}", "scalars {f_bytes: 'hi'}"},
+      {"map keys of integer fields", "by_id: {-4: {name: x}, 0x10: {}}\ncounters: {'5': 6}",
+       "by_id {key: -4 value {name: 'x'}} by_id {key: 16 value {}} counters {key: 5 value: 6}"},
+      {"nulls leave fields unset", "inner: null\nid: ~\nnumbers:\n", ""},
+      {"empty document", "# nothing here\n", ""},
+      {"aliases repeat their node", "tags: [&t x, *t]\ninner: &i {name: n}\nchoice_inner: *i\n",
+       "tags: 'x' tags: 'x' inner {name: 'n'} choice_inner {name: 'n'}"},
+      {"multi-line strings", "id: |\n  line1\n  line2\ntags:\n  - \"a\\tb\"\n  - 'it''s'\n",
+       "id: 'line1\\nline2\\n' tags: 'a\\tb' tags: \"it's\""},
+      {"well-known types",
+       "well_known:\n"
+       "  timestamp: 2024-05-01T10:00:00.5+02:00\n"
+       "  duration: 1.5s\n"
+       "  field_mask: spec.bootDisk,metadata\n"
+       "  int64_value: 5\n"
+       "  bool_value: false\n"
+       "  string_value: 12\n"
+       "  double_value: -.Inf\n"
+       "  details: {a: 1, b: [x, true, null], c: {d: '2'}}\n"
+       "  value: 0x10\n"
+       "  list_value: [1.5, yes]\n"
+       "  values: {v: ~}\n"
+       "  empty: {}\n",
+       "well_known {timestamp {seconds: 1714550400 nanos: 500000000} duration {seconds: 1 nanos: "
+       "500000000} field_mask {paths: 'spec.boot_disk' paths: 'metadata'} int64_value {value: 5} "
+       "bool_value {} string_value {value: '12'} double_value {value: -inf} details {fields {key: "
+       "'a' value {number_value: 1}} fields {key: 'b' value {list_value {values {string_value: "
+       "'x'} values {bool_value: true} values {null_value: NULL_VALUE}}}} fields {key: 'c' value "
+       "{struct_value {fields {key: 'd' value {string_value: '2'}}}}}} value {number_value: 16} "
+       "list_value {values {number_value: 1.5} values {string_value: 'yes'}} values {key: 'v' "
+       "value {null_value: NULL_VALUE}} empty {}}"},
+      {"Any of a message, enum folded inside",
+       "anys:\n  - '@type': type.googleapis.com/tarvix.marshaltest.Inner\n    color: red\n    "
+       "size: 3\n",
+       "anys {[type.googleapis.com/tarvix.marshaltest.Inner] {color: RED size: 3}}"},
+      {"Any of a well-known type and of Empty",
+       "anys:\n  - {'@type': type.googleapis.com/google.protobuf.Duration, value: 2s}\n"
+       "  - {'@type': type.googleapis.com/google.protobuf.Empty, value: {}}\n",
+       "anys {[type.googleapis.com/google.protobuf.Duration] {seconds: 2}} "
+       "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
+  };
+  for (const Case& c : cases) ExpectDecodes(c.name, YAML(c.yaml), c.want);
+}
+
+TEST(InputTest, JSONDocuments) {
+  struct Case {
+    std::string name;
+    std::string json;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"names in both forms, exact enum names and numbers",
+       R"({"choiceText": "a", "opt_count": 3, "color": "RED", "colors": [2]})",
+       "choice_text: 'a' opt_count: 3 color: RED colors: GREEN"},
+      {"64-bit integers keep every digit",
+       R"({"scalars": {"f_int64": 9223372036854775807, "f_uint64": "18446744073709551615"}})",
+       "scalars {f_int64: 9223372036854775807 f_uint64: 18446744073709551615}"},
+      {"Any of Empty as the writer puts it",
+       R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Empty", "value": {}}]})",
+       "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
+      {"top-level array text is no message", R"({"tags": ["[x]"]})", "tags: '[x]'"},
+  };
+  for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
+}
+
+// Nine levels of ten aliases each: a billion strings in a few hundred bytes.
+std::string AliasBomb() {
+  std::string yaml = "tags: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level < 9; ++level) {
+    yaml += "k" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+    for (int i = 0; i < 10; ++i) yaml += (i > 0 ? ", *l" : "*l") + std::to_string(level - 1);
+    yaml += "]\n";
+  }
+  return yaml;
+}
+
+TEST(InputTest, DecodingErrors) {
+  struct Case {
+    std::string name;
+    Input in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"YAML unknown field", YAML("id: a\nnme: x\n"),
+       "read protoyaml from stdin: unknown field \"nme\" in tarvix.marshaltest.Rich at line 2, "
+       "column 1"},
+      {"YAML unknown nested field", YAML("items:\n  - name: a\n    colour: red\n"),
+       "read protoyaml from stdin: unknown field \"colour\" in tarvix.marshaltest.Inner at line 3, "
+       "column 5"},
+      {"YAML unknown field number", YAML("99: x"),
+       "read protoyaml from stdin: unknown field \"99\" in tarvix.marshaltest.Rich at line 1, "
+       "column 1"},
+      {"YAML unknown field in an Any",
+       YAML("anys: [{'@type': type.googleapis.com/tarvix.marshaltest.Inner, nam: x}]"),
+       "read protoyaml from stdin: unknown field \"nam\" in tarvix.marshaltest.Inner at line 1, "
+       "column 64"},
+      {"YAML well-known type in an Any with a stray key",
+       YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
+       "read protoyaml from stdin: unknown field \"x\" in google.protobuf.Any at line 1, column "
+       "75"},
+      {"YAML enum name that does not exist", YAML("color: purple"),
+       "read protoyaml from stdin: (color): invalid value \"purple\" for type "
+       "type.googleapis.com/tarvix.marshaltest.Color"},
+      {"YAML wrong scalar for an integer", YAML("numbers: [1, two]"),
+       "read protoyaml from stdin: (numbers[1]): invalid value \"two\" for type TYPE_INT32"},
+      {"YAML syntax", YAML("id: a: b"),
+       "read protoyaml from stdin: line 1, column 6: illegal map value"},
+      {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
+       "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
+      {"YAML nested too deeply", YAML(std::string(3000, '[')),
+       "read protoyaml from stdin: line 1, column 1: the document nests too deeply"},
+      {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
+       "read protoyaml from stdin: line 1, column 12: the document expands too much through "
+       "aliases"},
+      {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
+       "read protojson from file specified by --file: unknown field \"nme\" in "
+       "tarvix.marshaltest.Inner"},
+      {"JSON enum in lower case is not folded", JSON(R"({"color": "red"})"),
+       "read protojson from file specified by --file: (color): invalid value \"red\" for type "
+       "type.googleapis.com/tarvix.marshaltest.Color"},
+      {"JSON number for a string field", JSON(R"({"id": 5})"),
+       "read protojson from file specified by --file: (id): invalid value 5 for type TYPE_STRING"},
+      {"JSON syntax", JSON(R"({"id": })"),
+       "read protojson from file specified by --file: Unexpected token.\n}\n^"},
+      {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    Error err = c.in.Unmarshal(&m);
+    EXPECT_EQ(err.Message(), c.want) << c.name;
+  }
+}
+
+TEST(InputTest, UnmarshalJSONFlag) {
+  struct Case {
+    std::string name;
+    std::string field;
+    std::string text;
+    std::string want;     // text format of the message afterwards
+    std::string wantErr;  // or the error
+  };
+  const Case cases[] = {
+      {"array of objects with an enum in lower case", "items",
+       R"([{"name": "a", "color": "dark_blue"}, {"size": 9223372036854775807}])",
+       "id: 'kept' numbers: 1 items {name: 'a' color: DARK_BLUE} items {size: 9223372036854775807}",
+       ""},
+      {"replaces what the field held", "numbers", "[4]", "id: 'kept' numbers: 4", ""},
+      {"schema name works too", "color_by_code", R"({"3": "green"})",
+       "id: 'kept' numbers: 1 color_by_code {key: 3 value: GREEN}", ""},
+      {"empty value", "items", "", "", "read json from --flag-name: empty value"},
+      {"not JSON", "items", "[{", "",
+       "read protojson from --flag-name: Unexpected end of string. Expected , or ] after array "
+       "value.\n\n^"},
+      {"unknown field in an element", "items", R"([{"bad": 1}])", "",
+       "read protojson from --flag-name: unknown field \"bad\" in tarvix.marshaltest.Inner"},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    m.set_id("kept");
+    m.add_numbers(1);
+    Error err = UnmarshalJSONFlag(&m, c.field, "flag-name", c.text);
+    if (!c.wantErr.empty()) {
+      EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+      EXPECT_NE(errors::As<clierrors::BadInputError>(err), nullptr) << c.name << ": not bad input";
+      continue;
+    }
+    ASSERT_FALSE(err) << c.name << ": " << err.Message();
+    Rich want;
+    ASSERT_TRUE(pb::TextFormat::ParseFromString(c.want, &want)) << c.name;
+    EXPECT_TRUE(pb::util::MessageDifferencer::Equals(m, want))
+        << c.name << "\n got: " << m.ShortDebugString() << "\nwant: " << want.ShortDebugString();
+  }
+}
+
+// What the writer prints, edited or not, the reader takes back.
+TEST(InputTest, ReadsWhatTheWriterPrints) {
+  Instance m;
+  m.mutable_metadata()->set_id("computeinstance-e00a");
+  m.mutable_metadata()->set_resource_version(7);
+  (*m.mutable_metadata()->mutable_labels())["1"] = "true";
+  m.mutable_metadata()->mutable_created_at()->set_seconds(1714557600);
+  m.mutable_spec()->set_cloud_init_user_data("#cloud-config\nusers:\n  - name: a\n");
+  m.mutable_spec()->add_network_interfaces()->set_name(" eth0");
+  m.mutable_status()->set_state(marshaltest::InstanceStatus::RUNNING);
+  m.mutable_status()->mutable_uptime()->set_nanos(1000);
+  for (bool emitUnpopulated : {false, true}) {
+    auto yaml = marshal::marshalYAML(m, emitUnpopulated);
+    auto json = marshal::marshalJSON(m, emitUnpopulated);
+    ASSERT_TRUE(yaml.ok() && json.ok());
+    for (const Input& in : {YAML(*yaml), JSON(*json)}) {
+      Instance back;
+      Error err = in.Unmarshal(&back);
+      ASSERT_FALSE(err) << in.Type << ": " << err.Message();
+      EXPECT_TRUE(pb::util::MessageDifferencer::Equals(m, back)) << in.Type << ":\n" << in.Data;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::inputdecode

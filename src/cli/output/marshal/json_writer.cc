@@ -1,0 +1,140 @@
+#include "cli/output/marshal/json_writer.h"
+
+namespace tarvix::marshal {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  out += kHex[(code >> 12) & 0xF];
+  out += kHex[(code >> 8) & 0xF];
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
+// The letter of JSON's one-letter escape for c ("\\n", "\\t", ...), or 0.
+char ShortEscape(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+      return static_cast<char>(c);
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view value, bool escapeHTML) {
+  out += '"';
+  size_t start = 0;
+  auto flush = [&](size_t end) { out.append(value.data() + start, end - start); };
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    const char escape = ShortEscape(c);
+    if (escape != 0) {
+      flush(i);
+      out += '\\';
+      out += escape;
+      start = i + 1;
+    } else if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {
+      flush(i);
+      AppendUnicodeEscape(out, c);
+      start = i + 1;
+    } else if (escapeHTML && c == 0xE2 && i + 2 < value.size() &&
+               static_cast<unsigned char>(value[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(value[i + 2]) & 0xFE) == 0xA8) {
+      // U+2028 and U+2029 end a line in script code.
+      flush(i);
+      AppendUnicodeEscape(out, 0x2028u + (static_cast<unsigned char>(value[i + 2]) & 1u));
+      i += 2;
+      start = i + 1;
+    }
+  }
+  flush(value.size());
+  out += '"';
+}
+
+void JSONWriter::Newline() {
+  if (style_.indent <= 0) return;
+  out_ += '\n';
+  out_.append(filled_.size() * static_cast<size_t>(style_.indent), ' ');
+}
+
+// Separates a value from the one before it in its container and puts it on
+// a line of its own.
+void JSONWriter::BeforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (filled_.empty()) return;
+  if (filled_.back()) out_ += ',';
+  filled_.back() = true;
+  Newline();
+}
+
+void JSONWriter::Open(char bracket) {
+  BeforeValue();
+  out_ += bracket;
+  filled_.push_back(false);
+}
+
+void JSONWriter::Close(char bracket) {
+  const bool filled = filled_.back();
+  filled_.pop_back();
+  if (filled) Newline();
+  out_ += bracket;
+}
+
+void JSONWriter::BeginObject() { Open('{'); }
+void JSONWriter::EndObject() { Close('}'); }
+void JSONWriter::BeginArray() { Open('['); }
+void JSONWriter::EndArray() { Close(']'); }
+
+void JSONWriter::Key(std::string_view key) {
+  BeforeValue();
+  AppendJSONString(out_, key, style_.escapeHTML);
+  out_ += style_.indent > 0 ? ": " : ":";
+  afterKey_ = true;
+}
+
+void JSONWriter::Null() {
+  BeforeValue();
+  out_ += "null";
+}
+
+void JSONWriter::Bool(bool value) {
+  BeforeValue();
+  out_ += value ? "true" : "false";
+}
+
+void JSONWriter::Number(std::string_view literal) {
+  BeforeValue();
+  out_ += literal;
+}
+
+void JSONWriter::String(std::string_view value) {
+  BeforeValue();
+  AppendJSONString(out_, value, style_.escapeHTML);
+}
+
+std::string WriteJSON(const Node& node, const JSONStyle& style) {
+  std::string out;
+  JSONWriter writer(out, style);
+  Replay(node, writer);
+  return out;
+}
+
+}  // namespace tarvix::marshal

@@ -1,0 +1,354 @@
+#include "cli/output/marshal/proto_json.h"
+
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/output/marshal/map_entries.h"
+#include "cli/output/marshal/number_text.h"
+#include "cli/output/marshal/utf8.h"
+#include "cli/output/marshal/wkt.h"
+
+namespace tarvix::marshal {
+namespace {
+
+namespace pb = google::protobuf;
+using pb::Descriptor;
+using pb::FieldDescriptor;
+using pb::Message;
+using pb::Reflection;
+
+std::string Base64(std::string_view data) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    const uint32_t v = (uint32_t(uint8_t(data[i])) << 16) | (uint32_t(uint8_t(data[i + 1])) << 8) |
+                       uint8_t(data[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i + 1 == data.size()) {
+    const uint32_t v = uint32_t(uint8_t(data[i])) << 16;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == data.size()) {
+    const uint32_t v = (uint32_t(uint8_t(data[i])) << 16) | (uint32_t(uint8_t(data[i + 1])) << 8);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+// Decimal text of an integer in a buffer of its own, without allocating.
+class IntText {
+ public:
+  template <class I>
+  explicit IntText(I value) {
+    size_ = static_cast<size_t>(std::to_chars(buf_, buf_ + sizeof(buf_), value).ptr - buf_);
+  }
+  std::string_view view() const { return {buf_, size_}; }
+
+ private:
+  char buf_[24];
+  size_t size_;
+};
+
+// A field's value: the singular value when index < 0, else one element.
+struct FieldRef {
+  const Message& message;
+  const FieldDescriptor* field;
+  int index;
+};
+
+#define TARVIX_FIELD_GET(ref, Type)                                                               \
+  ((ref).index < 0 ? (ref).message.GetReflection()->Get##Type((ref).message, (ref).field)         \
+                   : (ref).message.GetReflection()->GetRepeated##Type((ref).message, (ref).field, \
+                                                                      (ref).index))
+
+const std::string& StringOf(const FieldRef& ref, std::string& scratch) {
+  const Reflection* r = ref.message.GetReflection();
+  return ref.index < 0 ? r->GetStringReference(ref.message, ref.field, &scratch)
+                       : r->GetRepeatedStringReference(ref.message, ref.field, ref.index, &scratch);
+}
+
+bool IsProto2Scalar(const FieldDescriptor* fd) {
+  return fd->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO2 && !fd->is_repeated() &&
+         fd->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE;
+}
+
+Error InvalidUTF8(const FieldDescriptor* fd) {
+  return errors::New(fmt::format("field {} contains invalid UTF-8", fd->full_name()));
+}
+
+class Encoder {
+ public:
+  Encoder(const ProtoJSONOptions& options, JSONSink& sink) : options_(options), sink_(sink) {}
+
+  Error Encode(const Message& m) {
+    const Descriptor* d = m.GetDescriptor();
+    switch (d->well_known_type()) {
+      case Descriptor::WELLKNOWNTYPE_ANY:
+        return EncodeAny(m);
+      case Descriptor::WELLKNOWNTYPE_TIMESTAMP:
+        return EncodeTime(m, FormatTimestamp);
+      case Descriptor::WELLKNOWNTYPE_DURATION:
+        return EncodeTime(m, FormatDuration);
+      case Descriptor::WELLKNOWNTYPE_FIELDMASK:
+        return EncodeFieldMask(m);
+      case Descriptor::WELLKNOWNTYPE_STRUCT:
+        return Map(m, d->FindFieldByNumber(1));
+      case Descriptor::WELLKNOWNTYPE_VALUE:
+        return EncodeValue(m);
+      case Descriptor::WELLKNOWNTYPE_LISTVALUE:
+        return Field(m, d->FindFieldByNumber(1), true);
+      case Descriptor::WELLKNOWNTYPE_DOUBLEVALUE:
+      case Descriptor::WELLKNOWNTYPE_FLOATVALUE:
+      case Descriptor::WELLKNOWNTYPE_INT64VALUE:
+      case Descriptor::WELLKNOWNTYPE_UINT64VALUE:
+      case Descriptor::WELLKNOWNTYPE_INT32VALUE:
+      case Descriptor::WELLKNOWNTYPE_UINT32VALUE:
+      case Descriptor::WELLKNOWNTYPE_STRINGVALUE:
+      case Descriptor::WELLKNOWNTYPE_BYTESVALUE:
+      case Descriptor::WELLKNOWNTYPE_BOOLVALUE:
+        return Value({m, d->FindFieldByNumber(1), -1});
+      default:
+        sink_.BeginObject();
+        TARVIX_RETURN_IF_ERROR(EncodeFields(m));
+        sink_.EndObject();
+        return nullptr;
+    }
+  }
+
+ private:
+  // The message's fields as members of the object being written.
+  Error EncodeFields(const Message& m) {
+    const Descriptor* d = m.GetDescriptor();
+    const Reflection* r = m.GetReflection();
+    for (int i = 0; i < d->field_count(); ++i) {
+      const FieldDescriptor* fd = d->field(i);
+      const bool present = fd->is_repeated() ? r->FieldSize(m, fd) > 0 : r->HasField(m, fd);
+      if (!present && (!options_.emitUnpopulated || fd->containing_oneof() != nullptr)) continue;
+      sink_.Key(fd->name());
+      TARVIX_RETURN_IF_ERROR(Field(m, fd, present));
+    }
+    if (d->extension_range_count() > 0) {
+      std::vector<const FieldDescriptor*> fields;
+      r->ListFields(m, &fields);
+      std::erase_if(fields, [](const FieldDescriptor* fd) { return !fd->is_extension(); });
+      std::sort(fields.begin(), fields.end(),
+                [](const FieldDescriptor* a, const FieldDescriptor* b) {
+                  return a->full_name() < b->full_name();
+                });
+      for (const FieldDescriptor* fd : fields) {
+        sink_.Key("[" + fd->full_name() + "]");
+        TARVIX_RETURN_IF_ERROR(Field(m, fd, true));
+      }
+    }
+    return nullptr;
+  }
+
+  Error Field(const Message& m, const FieldDescriptor* fd, bool present) {
+    if (fd->is_map()) return Map(m, fd);
+    if (fd->is_repeated()) {
+      const int n = m.GetReflection()->FieldSize(m, fd);
+      sink_.BeginArray();
+      for (int i = 0; i < n; ++i) TARVIX_RETURN_IF_ERROR(Value({m, fd, i}));
+      sink_.EndArray();
+      return nullptr;
+    }
+    if (!present && (fd->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE || IsProto2Scalar(fd))) {
+      sink_.Null();
+      return nullptr;
+    }
+    return Value({m, fd, -1});
+  }
+
+  Error Map(const Message& m, const FieldDescriptor* fd) {
+    const FieldDescriptor* keyField = fd->message_type()->map_key();
+    const FieldDescriptor* valueField = fd->message_type()->map_value();
+    const std::vector<MapEntry> entries = SortedMapEntries(m, fd);
+    sink_.BeginObject();
+    for (const MapEntry& e : entries) {
+      if (keyField->type() == FieldDescriptor::TYPE_STRING && !IsValidUTF8(e.key)) {
+        return InvalidUTF8(keyField);
+      }
+      sink_.Key(e.key);
+      TARVIX_RETURN_IF_ERROR(Value({*e.entry, valueField, -1}));
+    }
+    sink_.EndObject();
+    return nullptr;
+  }
+
+  template <class F>
+  void Float(F value) {
+    if (std::isnan(value)) {
+      sink_.String("NaN");
+    } else if (std::isinf(value)) {
+      sink_.String(value > 0 ? "Infinity" : "-Infinity");
+    } else {
+      sink_.Number(JSONFloat(value));
+    }
+  }
+
+  // One value of a field that is not a map: a singular value or an element.
+  Error Value(const FieldRef& ref) {
+    switch (ref.field->cpp_type()) {
+      case FieldDescriptor::CPPTYPE_INT32:
+        sink_.Number(IntText(TARVIX_FIELD_GET(ref, Int32)).view());
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_UINT32:
+        sink_.Number(IntText(TARVIX_FIELD_GET(ref, UInt32)).view());
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_INT64:
+        sink_.String(IntText(TARVIX_FIELD_GET(ref, Int64)).view());
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_UINT64:
+        sink_.String(IntText(TARVIX_FIELD_GET(ref, UInt64)).view());
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_DOUBLE:
+        Float(TARVIX_FIELD_GET(ref, Double));
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_FLOAT:
+        Float(TARVIX_FIELD_GET(ref, Float));
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_BOOL:
+        sink_.Bool(TARVIX_FIELD_GET(ref, Bool));
+        return nullptr;
+      case FieldDescriptor::CPPTYPE_ENUM: {
+        const int number = TARVIX_FIELD_GET(ref, EnumValue);
+        const pb::EnumDescriptor* type = ref.field->enum_type();
+        if (type->full_name() == kNullValueName) {
+          sink_.Null();
+        } else if (const pb::EnumValueDescriptor* v = type->FindValueByNumber(number)) {
+          sink_.String(v->name());
+        } else {
+          sink_.Number(IntText(number).view());
+        }
+        return nullptr;
+      }
+      case FieldDescriptor::CPPTYPE_STRING: {
+        std::string scratch;
+        const std::string& s = StringOf(ref, scratch);
+        if (ref.field->type() == FieldDescriptor::TYPE_BYTES) {
+          sink_.String(Base64(s));
+          return nullptr;
+        }
+        if (!IsValidUTF8(s)) return InvalidUTF8(ref.field);
+        sink_.String(s);
+        return nullptr;
+      }
+      case FieldDescriptor::CPPTYPE_MESSAGE:
+        return Encode(TARVIX_FIELD_GET(ref, Message));
+    }
+    return errors::New(fmt::format("field {}: unsupported type", ref.field->full_name()));
+  }
+
+  Error EncodeAny(const Message& m) {
+    const Reflection* r = m.GetReflection();
+    const Descriptor* d = m.GetDescriptor();
+    const std::string typeURL = r->GetString(m, d->FindFieldByNumber(1));
+    const std::string value = r->GetString(m, d->FindFieldByNumber(2));
+    if (typeURL.empty()) {
+      if (!value.empty()) return errors::New("google.protobuf.Any: type_url is not set");
+      sink_.BeginObject();
+      sink_.EndObject();
+      return nullptr;
+    }
+    auto packed = UnpackAny(typeURL, value);
+    if (!packed.ok()) return packed.error();
+    const Message& inner = **packed;
+    sink_.BeginObject();
+    sink_.Key("@type");
+    sink_.String(typeURL);
+    if (HasOwnJSONForm(inner.GetDescriptor())) {
+      sink_.Key("value");
+      TARVIX_RETURN_IF_ERROR(Encode(inner));
+    } else {
+      TARVIX_RETURN_IF_ERROR(EncodeFields(inner));
+    }
+    sink_.EndObject();
+    return nullptr;
+  }
+
+  Error EncodeTime(const Message& m, Result<std::string> (*format)(int64_t, int32_t)) {
+    const Reflection* r = m.GetReflection();
+    const Descriptor* d = m.GetDescriptor();
+    auto text =
+        format(r->GetInt64(m, d->FindFieldByNumber(1)), r->GetInt32(m, d->FindFieldByNumber(2)));
+    if (!text.ok()) return text.error();
+    sink_.String(*text);
+    return nullptr;
+  }
+
+  Error EncodeFieldMask(const Message& m) {
+    const Reflection* r = m.GetReflection();
+    const FieldDescriptor* paths = m.GetDescriptor()->FindFieldByNumber(1);
+    std::string joined;
+    const int n = r->FieldSize(m, paths);
+    for (int i = 0; i < n; ++i) {
+      auto camel = FieldMaskPathToJSON(r->GetRepeatedString(m, paths, i));
+      if (!camel.ok()) return camel.error();
+      if (i > 0) joined += ',';
+      joined += *camel;
+    }
+    sink_.String(joined);
+    return nullptr;
+  }
+
+  Error EncodeValue(const Message& m) {
+    const Reflection* r = m.GetReflection();
+    const FieldDescriptor* kind = r->GetOneofFieldDescriptor(m, m.GetDescriptor()->oneof_decl(0));
+    if (kind == nullptr) {
+      return errors::New("google.protobuf.Value: none of the oneof fields is set");
+    }
+    if (kind->cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE) {
+      const double v = r->GetDouble(m, kind);
+      if (!std::isfinite(v)) {
+        return errors::New(fmt::format("google.protobuf.Value.number_value: invalid {} value",
+                                       std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
+      }
+    }
+    return Value({m, kind, -1});
+  }
+
+  const ProtoJSONOptions& options_;
+  JSONSink& sink_;
+};
+
+#undef TARVIX_FIELD_GET
+
+}  // namespace
+
+Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOptions& options,
+                    JSONSink& sink) {
+  if (!message.IsInitialized()) {
+    return errors::New(
+        fmt::format("required fields not set: {}", message.InitializationErrorString()));
+  }
+  return Encoder(options, sink).Encode(message);
+}
+
+Result<Node> MessageToNode(const google::protobuf::Message& message,
+                           const ProtoJSONOptions& options) {
+  NodeBuilder builder;
+  TARVIX_RETURN_IF_ERROR(EncodeMessage(message, options, builder));
+  return builder.Take();
+}
+
+}  // namespace tarvix::marshal

@@ -1,0 +1,316 @@
+#include "cli/output/marshal/yaml_scalar.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+namespace tarvix::marshal {
+namespace {
+
+// Decodes the code point at value[i] (valid UTF-8 assumed) and its width.
+char32_t DecodeAt(std::string_view value, size_t i, size_t& width) {
+  const unsigned char c = static_cast<unsigned char>(value[i]);
+  auto cont = [&](size_t k) -> char32_t {
+    return i + k < value.size() ? static_cast<unsigned char>(value[i + k]) & 0x3Fu : 0u;
+  };
+  if (c < 0x80) {
+    width = 1;
+    return c;
+  }
+  if ((c & 0xE0) == 0xC0) {
+    width = 2;
+    return (char32_t(c & 0x1F) << 6) | cont(1);
+  }
+  if ((c & 0xF0) == 0xE0) {
+    width = 3;
+    return (char32_t(c & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+  }
+  width = 4;
+  return (char32_t(c & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// Characters a YAML stream may carry as they are; tabs and line breaks are
+// judged separately.
+bool IsPrintable(char32_t c) {
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Line breaks other than \n: YAML 1.1 readers break lines at them, YAML 1.2
+// readers do not, so they are only ever written escaped.
+bool IsOtherBreak(char32_t c) { return c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+struct Analysis {
+  bool multiline = false;
+  bool plainAllowed = true;
+  bool singleQuotedAllowed = true;
+  bool literalAllowed = true;
+};
+
+Analysis Analyze(std::string_view value) {
+  Analysis a;
+  if (value.empty()) {
+    a.literalAllowed = false;
+    return a;
+  }
+  bool indicators = value.starts_with("---") || value.starts_with("...");
+  bool lineBreaks = false, tabs = false, special = false;
+  bool leadingSpace = false, leadingBreak = false, trailingSpace = false, trailingBreak = false;
+  bool breakSpace = false, spaceBreak = false;
+  bool previousSpace = false, previousBreak = false, precededByBlank = true;
+
+  for (size_t i = 0, width = 1; i < value.size(); i += width) {
+    const char32_t c = DecodeAt(value, i, width);
+    const bool last = i + width >= value.size();
+    const bool followedByBlank = last || value[i + width] == ' ' || value[i + width] == '\t';
+    if (i == 0) {
+      // Characters that start YAML syntax when they open a scalar; "?", ":"
+      // and "-" only when a blank follows.
+      constexpr std::string_view kIndicators = "#,[]{}&*!|>'\"%@`";
+      const bool indicator = c < 0x80 && kIndicators.find(static_cast<char>(c)) != kIndicators.npos;
+      if (indicator || ((c == '?' || c == ':' || c == '-') && followedByBlank)) indicators = true;
+    } else if ((c == ':' && followedByBlank) || (c == '#' && precededByBlank)) {
+      indicators = true;
+    }
+
+    if (c == '\t') {
+      tabs = true;
+    } else if (c != '\n' && (!IsPrintable(c) || IsOtherBreak(c))) {
+      special = true;
+    }
+
+    if (c == ' ') {
+      if (i == 0) leadingSpace = true;
+      if (last) trailingSpace = true;
+      if (previousBreak) breakSpace = true;
+      previousSpace = true;
+      previousBreak = false;
+    } else if (c == '\n') {
+      lineBreaks = true;
+      if (i == 0) leadingBreak = true;
+      if (last) trailingBreak = true;
+      if (previousSpace) spaceBreak = true;
+      previousSpace = false;
+      previousBreak = true;
+    } else {
+      previousSpace = false;
+      previousBreak = false;
+    }
+    precededByBlank = c == ' ' || c == '\t' || c == '\n';
+  }
+
+  a.multiline = lineBreaks;
+  if (leadingSpace || leadingBreak || trailingSpace || trailingBreak || lineBreaks || indicators ||
+      breakSpace || spaceBreak || tabs || special) {
+    a.plainAllowed = false;
+  }
+  if (breakSpace || spaceBreak || tabs || special || lineBreaks) a.singleQuotedAllowed = false;
+  if (trailingSpace || spaceBreak || special) a.literalAllowed = false;
+  return a;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllOf(std::string_view s, bool (*pred)(char)) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!pred(c)) return false;
+  }
+  return true;
+}
+
+bool IsInteger(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.size() > 2 && s[0] == '0') {
+    std::string_view rest = s.substr(2);
+    switch (s[1]) {
+      case 'b':
+      case 'B':
+        return AllOf(rest, [](char c) { return c == '0' || c == '1'; });
+      case 'o':
+      case 'O':
+        return AllOf(rest, [](char c) { return c >= '0' && c <= '7'; });
+      case 'x':
+      case 'X':
+        return AllOf(rest, [](char c) {
+          return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        });
+      default:
+        break;
+    }
+  }
+  return AllOf(s, IsDigit);
+}
+
+// YAML 1.1 sexagesimal numbers: [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?
+bool IsSexagesimal(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i >= s.size() || !IsDigit(s[i])) return false;
+  while (i < s.size() && (IsDigit(s[i]) || s[i] == '_')) ++i;
+  int groups = 0;
+  while (i < s.size() && s[i] == ':') {
+    ++i;
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i]) && i - start < 2) ++i;
+    size_t n = i - start;
+    if (n == 0 || (n == 2 && s[start] > '5')) return false;
+    ++groups;
+  }
+  if (groups == 0) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && (IsDigit(s[i]) || s[i] == '_')) ++i;
+  }
+  return i == s.size();
+}
+
+// YAML timestamps: a date (YYYY-M-D) alone, or followed by T, t or blanks and
+// a time H:MM:SS with an optional fraction and zone (Z or +-H[:MM]).
+bool IsTimestamp(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&](size_t min, size_t max) {
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i]) && i - start < max) ++i;
+    return i - start >= min;
+  };
+  auto lit = [&](char c) {
+    if (i < s.size() && s[i] == c) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  if (!digits(4, 4) || !lit('-') || !digits(1, 2) || !lit('-') || !digits(1, 2)) return false;
+  if (i == s.size()) return true;
+  if (s[i] == 'T' || s[i] == 't') {
+    ++i;
+  } else {
+    size_t start = i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i == start) return false;
+  }
+  if (!digits(1, 2) || !lit(':') || !digits(2, 2) || !lit(':') || !digits(2, 2)) return false;
+  if (lit('.')) digits(0, SIZE_MAX);
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i == s.size()) return true;
+  if (lit('Z')) return i == s.size();
+  if (!lit('+') && !lit('-')) return false;
+  if (!digits(1, 2)) return false;
+  if (lit(':') && !digits(2, 2)) return false;
+  return i == s.size();
+}
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The letter of YAML's one-letter escape for c ("\\n", "\\e", ...), or 0.
+char ShortEscape(char32_t c) {
+  static constexpr std::pair<char32_t, char> kEscapes[] = {
+      {0x00, '0'}, {0x07, 'a'}, {0x08, 'b'}, {0x09, 't'},  {0x0A, 'n'},   {0x0B, 'v'},  {0x0C, 'f'},
+      {0x0D, 'r'}, {0x1B, 'e'}, {'"', '"'},  {'\\', '\\'}, {0x2028, 'L'}, {0x2029, 'P'}};
+  for (const auto& [code, letter] : kEscapes) {
+    if (code == c) return letter;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsYAMLFloat(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  } else {
+    if (digits() == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      digits();
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+bool ReadsAsNonString(std::string_view s) {
+  // Null, the booleans of YAML 1.2 and 1.1, the special floats, and the merge
+  // and value keys.
+  static constexpr std::string_view kWords[] = {
+      "",      "~",     "null",  "Null", "NULL", "true", "True",  "TRUE",  "false",
+      "False", "FALSE", "y",     "Y",    "yes",  "Yes",  "YES",   "n",     "N",
+      "no",    "No",    "NO",    "on",   "On",   "ON",   "off",   "Off",   "OFF",
+      ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
+      "-.inf", "-.Inf", "-.INF", "<<",   "="};
+  if (std::find(std::begin(kWords), std::end(kWords), s) != std::end(kWords)) return true;
+  const char first = s[0];
+  if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return false;
+  // Readers drop the digit separator "_" before reading a number.
+  std::string plain;
+  plain.reserve(s.size());
+  for (char c : s) {
+    if (c != '_') plain += c;
+  }
+  return IsInteger(plain) || IsYAMLFloat(plain) || IsSexagesimal(s) || IsTimestamp(s);
+}
+
+ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey) {
+  const Analysis a = Analyze(value);
+  if (a.multiline) {
+    return !simpleKey && a.literalAllowed ? ScalarStyle::kLiteral : ScalarStyle::kDoubleQuoted;
+  }
+  if (ReadsAsNonString(value)) return ScalarStyle::kDoubleQuoted;
+  if (a.plainAllowed) return ScalarStyle::kPlain;
+  if (a.singleQuotedAllowed) return ScalarStyle::kSingleQuoted;
+  return ScalarStyle::kDoubleQuoted;
+}
+
+void AppendSingleQuoted(std::string& out, std::string_view value) {
+  out += '\'';
+  for (char c : value) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+}
+
+void AppendDoubleQuoted(std::string& out, std::string_view value) {
+  out += '"';
+  for (size_t i = 0, width = 1; i < value.size(); i += width) {
+    const char32_t c = DecodeAt(value, i, width);
+    if (IsPrintable(c) && c != '"' && c != '\\' && !IsOtherBreak(c)) {
+      out.append(value.data() + i, width);
+      continue;
+    }
+    out += '\\';
+    if (const char letter = ShortEscape(c)) {
+      out += letter;
+      continue;
+    }
+    int digits;
+    if (c <= 0xFF) {
+      out += 'x';
+      digits = 2;
+    } else if (c <= 0xFFFF) {
+      out += 'u';
+      digits = 4;
+    } else {
+      out += 'U';
+      digits = 8;
+    }
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kUpperHex[(c >> shift) & 0xF];
+  }
+  out += '"';
+}
+
+}  // namespace tarvix::marshal
