@@ -1,5 +1,7 @@
 #include "o11y/lokiapi/quote.h"
 
+#include "base/text/quote.h"
+
 #include <fmt/format.h>
 
 namespace tarvix::lokiapi {
@@ -56,22 +58,7 @@ size_t decodeRune(std::string_view s, char32_t* r) {
 
 }  // namespace
 
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    char32_t r = 0;
-    size_t n = decodeRune(text.substr(i), &r);
-    if (n == 0) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
-      ++i;
-      continue;
-    }
-    appendRune(out, r, text.substr(i, n), '"');
-    i += n;
-  }
-  out += '"';
-  return out;
-}
+std::string Quote(std::string_view text) { return text::Quote(text); }
 
 std::string QuoteByte(unsigned char c) {
   std::string out = "'";
