@@ -18,6 +18,7 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 
 namespace tarvix::cli {
 
@@ -178,6 +179,7 @@ CommandPtr BuildRootCommand() {
 }
 
 int Run(const Args& rawArgs) {
+  grpcheader::RegisterSDKResetMaskHook();
   CommandPtr root = BuildRootCommand();
   aliasing::SetProcessArgs(rawArgs);
 
