@@ -101,4 +101,14 @@ std::string QuoteBackquote(std::string_view s) {
   return out;
 }
 
+std::string QuoteRune(char32_t r) {
+  if (!ValidRune(r)) r = 0xFFFD;
+  if (r == '\'') return "'\\''";
+  if (r == '"') return "'\"'";
+  std::string utf8;
+  AppendRune(utf8, r);
+  std::string q = Quote(utf8);
+  return "'" + q.substr(1, q.size() - 2) + "'";
+}
+
 }  // namespace tarvix::text

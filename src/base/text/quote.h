@@ -15,6 +15,11 @@ namespace tarvix::text {
 std::string Quote(std::string_view s);
 void AppendQuote(std::string& out, std::string_view s);
 
+// r between single quotes (the %q form of a character): escaped as Quote
+// escapes, except that ' is escaped and " is not. An invalid code point is
+// written as U+FFFD.
+std::string QuoteRune(char32_t r);
+
 // True when s can be written between backquotes unchanged: valid UTF-8
 // without control characters other than tab, without a backquote, DEL or a
 // byte order mark.

@@ -68,5 +68,17 @@ TEST(QuoteTest, QuoteBackquote) {
   for (const Case& c : cases) EXPECT_EQ(QuoteBackquote(c.in), c.want) << c.name;
 }
 
+TEST(QuoteRuneTest, Cases) {
+  struct Case {
+    char32_t r;
+    std::string want;
+  };
+  const Case cases[] = {
+      {U'a', "'a'"},   {U'\'', "'\\''"}, {U'"', "'\"'"},       {U'\n', "'\\n'"},
+      {0x1b, "'\\x1b'"}, {0x80, "'\\u0080'"}, {U'\u00e9', "'\u00e9'"}, {0xD800, "'\ufffd'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteRune(c.r), c.want) << static_cast<uint32_t>(c.r);
+}
+
 }  // namespace
 }  // namespace tarvix::text
