@@ -186,6 +186,24 @@ TEST(LiquidTest, ParseErrors) {
   }
 }
 
+TEST(LiquidTest, NestingIsBounded) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += i % 2 ? "{% for x in nested.1 %}" : "{% if user.admin %}";  // one pass per loop
+    s += "!";
+    for (int i = depth - 1; i >= 0; --i) s += i % 2 ? "{% endfor %}" : "{% endif %}";
+    return s;
+  };
+  const Engine engine = TestEngine();
+  auto deepest = engine.Parse(nested(100));
+  ASSERT_TRUE(deepest.ok()) << deepest.error().Message();
+  EXPECT_TRUE(deepest->Render(Bindings()).ok());
+
+  auto tooDeep = engine.Parse(nested(100000));
+  ASSERT_FALSE(tooDeep.ok());
+  EXPECT_EQ(tooDeep.error().Message(), "line 1: blocks nested deeper than 100");
+}
+
 TEST(LiquidTest, TemplateKeepsFiltersItWasParsedWith) {
   Engine engine = TestEngine();
   auto t = engine.Parse("{{ 'a' | kind }}");

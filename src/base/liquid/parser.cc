@@ -281,6 +281,10 @@ size_t findClose(std::string_view src, size_t from, std::string_view close) {
   return std::string_view::npos;
 }
 
+// Templates come from the services; parsing and rendering recurse once per
+// open block, so the nesting is bounded well below what the stack bears.
+constexpr int kMaxNesting = 100;
+
 class TemplateParser {
  public:
   TemplateParser(std::string_view src, const std::map<std::string, Filter, std::less<>>& filters)
@@ -373,12 +377,19 @@ class TemplateParser {
           return words;
         }
       }
+      if ((words.name == "if" || words.name == "unless" || words.name == "for") && depth_ >= kMaxNesting) {
+        return errorAt(seg.offset, fmt::format("blocks nested deeper than {}", kMaxNesting));
+      }
       if (words.name == "if" || words.name == "unless") {
+        ++depth_;
         auto node = parseIf(words, seg.offset);
+        --depth_;
         if (!node.ok()) return node.error();
         block.nodes.push_back({std::move(*node)});
       } else if (words.name == "for") {
+        ++depth_;
         auto node = parseFor(words, seg.offset);
+        --depth_;
         if (!node.ok()) return node.error();
         block.nodes.push_back({std::move(*node)});
       } else if (words.name == "elsif" || words.name == "else" || words.name == "endif" ||
@@ -456,6 +467,7 @@ class TemplateParser {
   const std::map<std::string, Filter, std::less<>>& filters_;
   std::vector<Segment> segs_;
   size_t next_ = 0;
+  int depth_ = 0;
   size_t lastOffset_ = 0;
 };
 
