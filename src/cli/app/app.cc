@@ -18,6 +18,9 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "cli/warnings/bindings.h"
+#include "cli/warnings/format_error.h"
+#include "cli/warnings/warnings.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 
 namespace tarvix::cli {
@@ -119,6 +122,12 @@ int processError(Command& cmd, const headers::Container& container, const Error&
   opts.color = ColorEnabled();
   opts.profileFlag = GlobalFlags().Profile;
   opts.configFlag = GlobalFlags().ConfigPath;
+  Command* failed = &cmd;
+  opts.formatError = [failed](const Error& e) -> std::optional<std::string> {
+    auto [text, formatted] = warnings::FormatError(failed, e);
+    if (!formatted) return std::nullopt;
+    return text;
+  };
   return clierrors::processError(cmd, &container, err, opts);
 }
 
@@ -218,15 +227,20 @@ int Run(const Args& rawArgs) {
       logger.Debug("CLI command completed");
     }
   }
+  Command& ran = executed != nullptr ? *executed : *root;
+  // True asks for an offer to update now. Without an interactive prompt and
+  // a self-update to offer, the outcome is reported as for any other run.
+  (void)warnings::ProcessWarnings(ran, container.get());
   if (!err) return 0;
   // A reader that went away (a pager quit early, `| head`) is no failure
   // worth a report, but the output is incomplete: exit as internal error.
   if (io::IsBrokenPipe(err)) return clierrors::ExitCode(clierrors::NewInternalError(err));
-  return processError(executed != nullptr ? *executed : *root, *container, err);
+  return processError(ran, *container, err);
 }
 
 int Main(int argc, char** argv) {
   InitInvokedBinPath(argc > 0 ? argv[0] : nullptr);
+  warnings::SetExecutable(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   // Writes to a closed pipe must come back as errors, not kill the process.
   ::signal(SIGPIPE, SIG_IGN);
   Args args;
