@@ -4,8 +4,10 @@
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "cli/aiassistant/assistant_env.h"
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
+#include "cli/custom/docs/telemetry.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/version/version_cmd.h"
 #include "cli/errors/exit_code.h"
@@ -13,6 +15,7 @@
 #include "cli/errors/report.h"
 #include "cli/generated/root/groups.h"
 #include "cli/globalflags/globalflags.h"
+#include "cli/grpc/headers/headers.h"
 #include "cli/headers/container.h"
 #include "cli/headers/trace.h"
 #include "cli/invoked/invoked.h"
@@ -194,7 +197,8 @@ int Run(const Args& rawArgs) {
 
   auto container = std::make_shared<headers::Container>();
   Context ctx = headers::ContextWithContainer(Context::Background(), container);
-  ctx = headers::ContextWithTraceID(ctx);
+  auto assistant = aiassistant::ReadAssistantEnv();
+  ctx = headers::ContextWithTraceparent(headers::ContextWithTraceID(ctx, assistant ? assistant->TraceID : ""));
 
   auto canonical = canonicalArgs(ctx, *root, rawArgs);
   if (canonical.err) return processError(*root, *container, clierrors::NewInternalError(canonical.err));
@@ -208,6 +212,9 @@ int Run(const Args& rawArgs) {
     CreateDefaultLogger().Debug("CLI command failed", log::Err(unknownErr));
     return processError(*failedAt, *container, clierrors::NewBadInputError(unknownErr));
   }
+
+  // Every API call of the command reports which command it serves.
+  ctx = headers::ContextWithCLICommand(ctx, TelemetryCommandPathFromArgs(root.get(), rawArgs));
 
   Command* rootPtr = root.get();
   Command::OnInitialize([rootPtr, args] {
