@@ -459,7 +459,7 @@ class Parser {
     switch (t.type) {
       case Tok::kDot:
         op.kind = Operand::Kind::kDot;
-        op.text = ".";
+        op.text.assign(1, '.');
         ++i;
         break;
       case Tok::kField:

@@ -24,7 +24,12 @@ class Object {
   // For messages about the object.
   virtual std::string TypeName() const = 0;
   // How the object prints as action output.
-  virtual std::string Print() const { return "{" + TypeName() + "}"; }
+  virtual std::string Print() const {
+    std::string out(1, '{');
+    out += TypeName();
+    out += '}';
+    return out;
+  }
 };
 
 class Value {
