@@ -207,7 +207,7 @@ std::string RenderMarkdownInTerminal(const std::string& markdown) {
   return out.ok() ? *out : markdown;
 }
 
-Result<std::string> HelpRenderer::Render(const DocData& data) const {
+MarkdownRenderer TerminalMarkdownRenderer() {
   static const usage::TextFunctions marks{
       [](std::string_view s) { return mark("**", s); },
       [](std::string_view s) { return mark("*", s); },
@@ -218,7 +218,11 @@ Result<std::string> HelpRenderer::Render(const DocData& data) const {
   md.TextFunctions = &marks;
   md.CommandEntry = [](const CommandInfo& c) { return ident(4) + "**" + c.NameAndAliases + "**"; };
   md.WithInputSchema = true;
-  auto markdown = md.Render(data);
+  return md;
+}
+
+Result<std::string> HelpRenderer::Render(const DocData& data) const {
+  auto markdown = TerminalMarkdownRenderer().Render(data);
   if (!markdown.ok()) return markdown.error();
   return RenderMarkdownInTerminal(*markdown);
 }

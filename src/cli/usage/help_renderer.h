@@ -22,8 +22,11 @@ struct MarkdownRenderer : DocRenderer {
   Result<std::string> Render(const DocData& data) const override;
 };
 
-// The terminal help: Markdown with "**" and "*" marks and "## " headings,
-// rendered for the terminal.
+// The Markdown of the terminal help: "**" and "*" marks, "## " headings in
+// upper case, the Input Schema section.
+MarkdownRenderer TerminalMarkdownRenderer();
+
+// The terminal help: that Markdown rendered for the terminal.
 struct HelpRenderer : DocRenderer {
   Result<std::string> Render(const DocData& data) const override;
 };
