@@ -78,7 +78,7 @@ inline std::string Golden(const std::string& name, const std::string& got) {
 //         create              generated: proto flags, annotations
 //         get [id]            --id, --full, --view (enum), example
 //         hidden-and-long     hidden
-//         old                 deprecated, with deprecation details
+//         old                 deprecated (annotations), with details
 //         topic               a help topic (not listed)
 //         v1                  group (not listed)
 //           thing
@@ -144,7 +144,7 @@ struct TestTree {
     hidden = make("hidden-and-long-name", "Hidden.", true);
     hidden->hidden = true;
     old = make("old", "the old way\nkept for now", true);
-    old->deprecated = "use get";
+    old->annotations["deprecated"] = "use get";
     old->annotations["deprecation_details"] = R"({"effective_at":"2027-03-31","description_cli":"use get instead"})";
     topic = make("topic", "A topic.", false);
     v1 = make("v1", "Version one.", false);
