@@ -18,6 +18,9 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "cli/usage/input_schema.h"
+#include "cli/usage/schema_dispatch.h"
+#include "cli/usage/template_funcs.h"
 
 namespace tarvix::cli {
 
@@ -121,6 +124,16 @@ int processError(Command& cmd, const headers::Container& container, const Error&
   return clierrors::processError(cmd, &container, err, opts);
 }
 
+// The schema output step: the input schema of cmd in the kind the command
+// line selects; any failure is bad input.
+int writeInputSchema(Command& cmd, const headers::Container& container) {
+  NoLogFile().store(true);
+  auto kind = usage::SchemaFormat(cmd);
+  Error failure = kind.ok() ? usage::WriteInputSchema(cmd, *kind) : kind.error();
+  if (failure) return processError(cmd, container, clierrors::NewBadInputError(failure));
+  return 0;
+}
+
 }  // namespace
 
 bool SchemaRequested(Command* cmd) {
@@ -151,6 +164,8 @@ bool CommandSkipsLogFile(Command* cmd) {
 }
 
 CommandPtr BuildRootCommand() {
+  // Help templates are parsed with these; they must exist before any help.
+  usage::RegisterHelpTemplateFuncs();
   auto root = Command::New();
   root->use = "tarvix";
   root->shortDesc = "Manage Tarvix resources.";
@@ -198,6 +213,9 @@ int Run(const Args& rawArgs) {
     return processError(*failedAt, *container, clierrors::NewBadInputError(unknownErr));
   }
 
+  // --schema stops a command before its hooks; the schema is printed below.
+  std::shared_ptr<usage::SchemaDispatch> dispatch = usage::InstallSchemaDispatch(*root, SchemaRequested);
+
   Command* rootPtr = root.get();
   Command::OnInitialize([rootPtr, args] {
     auto [found, rest, err] = rootPtr->Find(args);
@@ -207,6 +225,9 @@ int Run(const Args& rawArgs) {
   root->SetArgs(args);
   auto [executed, err] = root->ExecuteContextC(ctx);
 
+  if (usage::SchemaOutputRequested(*dispatch, executed, err)) {
+    return writeInputSchema(executed != nullptr ? *executed : *root, *container);
+  }
   if (!err && CommandSkipsLogFile(executed)) NoLogFile().store(true);
   {
     auto logger = CreateDefaultLogger();

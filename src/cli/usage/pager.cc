@@ -22,24 +22,24 @@ void closeFd(int& fd) {
 }
 
 // Interrupt and quit go to the pager (it shares our terminal); we wait for
-// it instead of dying under it.
-class IgnoreTerminalSignals {
+// it instead of dying under it. A pager that quits before reading all its
+// input must not end us either.
+class IgnoreSignals {
  public:
-  IgnoreTerminalSignals() {
+  IgnoreSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInt_);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+    for (size_t i = 0; i < kCount; ++i) ::sigaction(kSignals[i], &ignore, &old_[i]);
   }
-  ~IgnoreTerminalSignals() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  ~IgnoreSignals() {
+    for (size_t i = 0; i < kCount; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
   }
 
  private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldQuit_ {};
+  static constexpr size_t kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGQUIT, SIGPIPE};
+  struct sigaction old_[kCount] {};
 };
 
 }  // namespace
@@ -93,7 +93,7 @@ PagerResult TryPager(const Context& ctx, const std::string& pagerCommand, const 
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  IgnoreTerminalSignals ignore;
+  IgnoreSignals ignore;
   pid_t pid = -1;
   int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

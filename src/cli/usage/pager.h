@@ -18,7 +18,8 @@ struct PagerResult {
 // the arguments (two blanks in a row give an empty argument); no quoting.
 // The program is looked up in PATH. Its standard output is the process's,
 // its standard input is input. Cancelling ctx ends it. Interrupt and quit
-// signals from the terminal are left to the pager while it runs.
+// signals from the terminal are left to the pager while it runs, and a
+// pager that quits before reading all its input ends nothing but itself.
 PagerResult TryPager(const Context& ctx, const std::string& pagerCommand, const std::string& input);
 
 // The program and arguments of a pager command, as TryPager splits it.
