@@ -3,7 +3,17 @@
 // forms only read them, except where a function below says otherwise.
 #pragma once
 
+#include <string>
+
+#include "cli/command/command.h"
+
 namespace tarvix::usage {
+
+// The command's annotation, or "" when it has none.
+inline std::string AnnotationOf(const command::Command& cmd, const char* key) {
+  auto it = cmd.annotations.find(key);
+  return it == cmd.annotations.end() ? std::string() : it->second;
+}
 
 // --- command annotations ---
 inline constexpr const char* kDeprecated = "deprecated";

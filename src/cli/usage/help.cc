@@ -29,11 +29,6 @@ void appendWarning(const Context& ctx, const std::string& summary, const std::st
   if (const PagerWarningSink& sink = warningSink()) sink(ctx, summary, details);
 }
 
-std::string annotation(const Command& cmd, const char* key) {
-  auto it = cmd.annotations.find(key);
-  return it == cmd.annotations.end() ? std::string() : it->second;
-}
-
 // The kind of the global --format when it was given as json or yaml.
 std::string structuredFormat(Command& cmd) {
   command::FlagPtr flag = cmd.Root()->PersistentFlags().Lookup("format");
@@ -68,7 +63,7 @@ void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const H
     auto own = cmd.annotations.find(kHelpOldTemplate);
     if (own != cmd.annotations.end()) {
       SetHelpTemplate(cmd, own->second);
-    } else if (annotation(cmd, kGeneratedFromProto) != "true") {
+    } else if (AnnotationOf(cmd, kGeneratedFromProto) != "true") {
       SetHelpTemplate(cmd, std::string(text::TrimSpace(ClassicHelpTemplate())));
     }
     RunTemplateHelp(cmd, args, kept);

@@ -16,6 +16,7 @@
 #include "cli/usage/annotations.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/help_renderer.h"
+#include "cli/usage/schema_dispatch.h"
 #include "cli/usage/structured.h"
 #include "cli/usage/value_spec.h"
 
@@ -28,18 +29,11 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kSchemaURI = "https://json-schema.org/draft/2020-12/schema";
-constexpr const char* kBehaviorAnnotation = "tarvix_behavior";
-constexpr const char* kRemoveIfNoChildCommands = "remove_if_no_child_commands";
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   std::abort();
-}
-
-std::string annotation(const Command& cmd, const char* key) {
-  auto it = cmd.annotations.find(key);
-  return it == cmd.annotations.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> words(const std::string& s) {
@@ -508,17 +502,16 @@ Result<json> decodeStoredSchema(const std::string& text) {
 }
 
 Error disabled(Command& cmd) {
-  std::string why = annotation(cmd, kDisabledInputSchema);
+  std::string why = AnnotationOf(cmd, kDisabledInputSchema);
   if (why.empty()) return nullptr;
   return errors::New("input schema disabled for " + cmd.CommandPath() + ": " + why);
 }
 
 Result<json> schemaOf(Command& cmd) {
-  if (!cmd.HasParent() || !cmd.Runnable() || annotation(cmd, kHelpOnly) == "true" ||
-      annotation(cmd, kBehaviorAnnotation) == kRemoveIfNoChildCommands) {
+  if (!cmd.HasParent() || IsHelpOnly(cmd)) {
     return errors::New("select an executable command under " + cmd.CommandPath());
   }
-  std::string stored = annotation(cmd, kInputSchema);
+  std::string stored = AnnotationOf(cmd, kInputSchema);
   if (!stored.empty()) return decodeStoredSchema(stored);
   return customInputSchema(cmd);
 }

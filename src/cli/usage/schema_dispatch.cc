@@ -1,5 +1,6 @@
 #include "cli/usage/schema_dispatch.h"
 
+#include "cli/generated/root/groups.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/usage/annotations.h"
@@ -30,11 +31,8 @@ const Error& ErrInputSchemaRequested() {
 }
 
 bool IsHelpOnly(const Command& cmd) {
-  auto value = [&](const char* key) {
-    auto it = cmd.annotations.find(key);
-    return it == cmd.annotations.end() ? std::string() : it->second;
-  };
-  return !cmd.Runnable() || value(kHelpOnly) == "true" || value("tarvix_behavior") == "remove_if_no_child_commands";
+  return !cmd.Runnable() || AnnotationOf(cmd, kHelpOnly) == "true" ||
+         AnnotationOf(cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands;
 }
 
 std::shared_ptr<SchemaDispatch> InstallSchemaDispatch(Command& root, std::function<bool(Command*)> schemaRequested) {

@@ -127,20 +127,9 @@ void emit(const ojson& v, const std::string& indent, std::string& out);
 // The value after "key:" or "- ": inline for scalars and empty collections,
 // on the following lines otherwise.
 void emitValue(const ojson& v, const std::string& indent, bool inList, std::string& out) {
-  if (v.is_object() && !v.empty()) {
+  if (isCollection(v)) {
     if (inList) {
-      // The first key follows the dash; the others line up with it.
-      std::string nested;
-      emit(v, indent + "  ", nested);
-      out += nested.substr(indent.size() + 2);
-    } else {
-      out += "\n";
-      emit(v, indent + "  ", out);
-    }
-    return;
-  }
-  if (v.is_array() && !v.empty()) {
-    if (inList) {
+      // The first line follows the dash; the others line up with it.
       std::string nested;
       emit(v, indent + "  ", nested);
       out += nested.substr(indent.size() + 2);
