@@ -59,7 +59,7 @@ std::string sprint(const std::vector<Value>& args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0 && args[i].kind() != Value::Kind::kString && args[i - 1].kind() != Value::Kind::kString) out += ' ';
-    out += args[i].Print();
+    out += args[i].IsNil() ? "<nil>" : args[i].Print();
   }
   return out;
 }

@@ -106,6 +106,68 @@ TEST_F(ClassicHelpTest, TemplateInheritanceAndFallback) {
   SetHelpTemplate(*t.get, "");
 }
 
+// The fixed head and tail of the template that every generated command
+// carries, with its pre-rendered proto flags between them.
+std::string generatedTemplate(const std::string& protoFlags) {
+  const char* head[] = {
+      R"({{if ne .Long ""}}{{print .Long "\n\n"}}{{else if ne .Short ""}}{{print .Short "\n\n"}}{{end}}Usage:{{if gt (len (. | aliasesUsed)) 0}})",
+      R"(  {{. | usedPath}} - is alias for:{{end}}{{if .Runnable}})",
+      R"(  {{.UseLine}}{{end}}{{if .HasAvailableSubCommands}})",
+      R"(  {{.CommandPath}} [command]{{end}}{{if gt (len (. | aliasesUsed)) 0}})",
+      "",
+      R"(Alias chain:{{range $alias := (. | aliasesUsed)}})",
+      R"(  {{ $alias.CommandPath }} - {{ $alias.Short }}{{end}}{{end}}{{if gt (len .Aliases) 0}})",
+      "",
+      "Local Aliases:",
+      R"(  {{.NameAndAliases}}{{end}}{{if .HasExample}})",
+      "",
+      "Examples:",
+      R"({{.Example}}{{end}}{{if .HasAvailableSubCommands}}{{$cmds := .Commands}}{{if eq (len .Groups) 0}})",
+      "",
+      R"(Available Commands:{{range $cmds}}{{if (or .IsAvailableCommand (eq .Name "help"))}})",
+      R"(  {{rpad .NameAndAliases (. | nameAndAliasesPadding) }} {{ (index .Annotations "deprecation_details") | deprecatedInfoForSubcommand }}{{ printMultilineWithPadding .Short ( sum (. | nameAndAliasesPadding) 3 ) (index .Annotations "deprecation_details") }}{{end}}{{end}}{{else}}{{range $group := .Groups}})",
+      "",
+      R"({{.Title}}{{range $cmds}}{{if (and (eq .GroupID $group.ID) (or .IsAvailableCommand (eq .Name "help")))}})",
+      R"(  {{rpad .NameAndAliases (. | nameAndAliasesPadding) }} {{.Short}}{{end}}{{end}}{{end}}{{if not .AllChildCommandsHaveGroup}})",
+      "",
+      R"(Additional Commands:{{range $cmds}}{{if (and (eq .GroupID "") (or .IsAvailableCommand (eq .Name "help")))}})",
+      R"(  {{rpad .NameAndAliases (. | nameAndAliasesPadding) }} {{.Short}}{{end}}{{end}}{{end}}{{end}}{{end}})",
+      R"({{if .HasAvailableLocalFlags}})",
+      "Flags:",
+      R"({{.LocalFlags | excludeProtoFlags | printFlags}}{{end}})",
+  };
+  const char* tail[] = {
+      R"({{with (. | exitCodesText)}})", "Exit Codes:", "{{.}}", R"({{end}}{{if .HasAvailableInheritedFlags}})",
+      "Global Flags:", R"({{.InheritedFlags | printFlags }}{{end}})",
+  };
+  std::vector<std::string> h(std::begin(head), std::end(head)), t(std::begin(tail), std::end(tail));
+  std::string headText = text::Join(h, "\n"), tailText = text::Join(t, "\n");
+  EXPECT_EQ(headText.size(), 1552u);
+  EXPECT_EQ(tailText.size(), 143u);
+  return headText + protoFlags + tailText;
+}
+
+TEST_F(ClassicHelpTest, GeneratedCommandTemplate) {
+  TestTree t;
+  std::string id;
+  auto get = TestTree::make("get [id]", "Returns the specified instance.", true);
+  get->Flags().StringVar(&id, "id", "", "", "")->annotations["generated_from_proto"] = {"true"};
+  get->annotations["generated_from_proto"] = "true";
+  get->annotations["tarvix_help_old_template"] = generatedTemplate("  --id <value> (string)\n");
+  EXPECT_EQ(get->annotations["tarvix_help_old_template"].size(), 1719u);
+  t.instance->AddCommand(get);
+  std::string got = classic(t, *get);
+  EXPECT_EQ(got, Golden("classic_generated_get.txt", got));
+  EXPECT_TRUE(text::HasPrefix(got, "Returns the specified instance.\n\nUsage:\n  tarvix compute instance get [id] [flags]\n\n"
+                                   "Flags:\n  --id <value> (string)\n\nGlobal Flags:\n"))
+      << got;
+
+  // The same template on a group lists its commands.
+  t.instance->annotations["tarvix_help_old_template"] = generatedTemplate("");
+  std::string group = classic(t, *t.instance);
+  EXPECT_NE(group.find("Available Commands:\n  create               Create an instance.\n"), std::string::npos) << group;
+}
+
 TEST(TemplateFuncsTest, Helpers) {
   struct Case {
     const char* text;
