@@ -21,10 +21,15 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "cli/usage/help.h"
+#include "cli/usage/input_schema.h"
+#include "cli/usage/schema_dispatch.h"
+#include "cli/usage/template_funcs.h"
 #include "cli/warnings/bindings.h"
 #include "cli/warnings/format_error.h"
 #include "cli/warnings/warnings.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
+#include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::cli {
 
@@ -134,6 +139,16 @@ int processError(Command& cmd, const headers::Container& container, const Error&
   return clierrors::processError(cmd, &container, err, opts);
 }
 
+// The schema output step: the input schema of cmd in the kind the command
+// line selects; any failure is bad input.
+int writeInputSchema(Command& cmd, const headers::Container& container) {
+  NoLogFile().store(true);
+  auto kind = usage::SchemaFormat(cmd);
+  Error failure = kind.ok() ? usage::WriteInputSchema(cmd, *kind) : kind.error();
+  if (failure) return processError(cmd, container, clierrors::NewBadInputError(failure));
+  return 0;
+}
+
 }  // namespace
 
 bool SchemaRequested(Command* cmd) {
@@ -164,6 +179,8 @@ bool CommandSkipsLogFile(Command* cmd) {
 }
 
 CommandPtr BuildRootCommand() {
+  // Help templates are parsed with these; they must exist before any help.
+  usage::RegisterHelpTemplateFuncs();
   auto root = Command::New();
   root->use = "tarvix";
   root->shortDesc = "Manage Tarvix resources.";
@@ -213,6 +230,21 @@ int Run(const Args& rawArgs) {
     return processError(*failedAt, *container, clierrors::NewBadInputError(unknownErr));
   }
 
+  // A pager that fails is reported with the other warnings after the command.
+  usage::SetPagerWarningSink([](const Context& c, const std::string& summary, const std::string& details) {
+    auto target = headers::ContainerFromContext(c);
+    if (!target) return;
+    auto list = std::make_shared<common::v1::Warnings>();
+    common::v1::Warning* w = list->add_warnings();
+    w->set_target(common::v1::Warning::TARGET_CLI);
+    w->set_summary_fallback(summary);
+    w->set_details_fallback(details);
+    target->AddTrailers({list});
+  });
+
+  // --schema stops a command before its hooks; the schema is printed below.
+  std::shared_ptr<usage::SchemaDispatch> dispatch = usage::InstallSchemaDispatch(*root, SchemaRequested);
+
   // Every API call of the command reports which command it serves.
   ctx = headers::ContextWithCLICommand(ctx, TelemetryCommandPathFromArgs(root.get(), rawArgs));
 
@@ -225,6 +257,9 @@ int Run(const Args& rawArgs) {
   root->SetArgs(args);
   auto [executed, err] = root->ExecuteContextC(ctx);
 
+  if (usage::SchemaOutputRequested(*dispatch, executed, err)) {
+    return writeInputSchema(executed != nullptr ? *executed : *root, *container);
+  }
   if (!err && CommandSkipsLogFile(executed)) NoLogFile().store(true);
   {
     auto logger = CreateDefaultLogger();

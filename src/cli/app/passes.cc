@@ -11,6 +11,7 @@
 #include "cli/completion/completion.h"
 #include "cli/errors/kinds.h"
 #include "cli/generated/root/groups.h"
+#include "cli/usage/help.h"
 
 namespace tarvix::cli {
 
@@ -291,6 +292,7 @@ void RunTreePasses(Command& root) {
   WalkPostOrder(root, SetPreAndPostRun);
   WalkPostOrder(root, WrapPositionalArgsFunc);
   WalkPostOrder(root, SetNoFileCompletionFunc);
+  WalkPostOrder(root, [](Command& cmd) { usage::SetHelpFunc(cmd); });
 }
 
 }  // namespace tarvix::cli

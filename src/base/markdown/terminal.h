@@ -1,0 +1,30 @@
+// Markdown rendered for a terminal: text wrapped to a width, strong text in
+// bold and emphasis in italics (ANSI SGR sequences), headings in bold,
+// lists with bullets, code kept as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::markdown {
+
+struct TerminalOptions {
+  // Lines are wrapped between words so that none is wider than this many
+  // terminal cells, margins included; a word wider than that stands alone.
+  int wordWrap = 80;
+  // Blanks before every line of the document.
+  int margin = 2;
+  // Blanks before every line of a code block, on top of the margin.
+  int codeMargin = 2;
+  // A line break in the source breaks the line in the output as well,
+  // instead of joining the lines of a paragraph.
+  bool preserveNewLines = true;
+};
+
+// Raw HTML in the source is shown as text. An error only when the parser
+// gives up.
+Result<std::string> RenderForTerminal(std::string_view source, const TerminalOptions& options);
+
+}  // namespace tarvix::markdown

@@ -1,0 +1,51 @@
+#include "base/markdown/terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::markdown {
+namespace {
+
+const std::string B = "\x1b[1m";
+const std::string I = "\x1b[3m";
+const std::string R = "\x1b[0m";
+
+TEST(RenderForTerminalTest, Blocks) {
+  struct Case {
+    const char* name;
+    std::string source;
+    int width;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"level-2 heading has no prefix", "## NAME\n", 80, "\n  " + B + "NAME" + R + "\n"},
+      {"other headings keep their marks", "### Sub\n", 80, "\n  " + B + "### Sub" + R + "\n"},
+      {"strong and emphasis", "a **b** *c*\n", 80, "\n  a " + B + "b" + R + " " + I + "c" + R + "\n"},
+      {"paragraph wraps between words", "one two three four five\n", 14, "\n  one two\n  three four\n  five\n"},
+      {"a long word stands alone", "a verylongword b\n", 8, "\n  a\n  verylongword\n  b\n"},
+      {"tiny width puts every word on its own line", "x y z\n", 1, "\n  x\n  y\n  z\n"},
+      {"source line breaks are kept", "first\nsecond  \nthird\n", 80, "\n  first\n  second\n  third\n"},
+      {"blocks are separated by a blank line", "## A\n\npara\n", 80, "\n  " + B + "A" + R + "\n\n  para\n"},
+      {"code block keeps its lines", "```\nx  =  1\n  y\n```\n", 5, "\n    x  =  1\n      y\n"},
+      {"no-break spaces keep their place", "\u00a0\u00a0**name**  \n\u00a0\u00a0\u00a0text\n", 80,
+       "\n  \u00a0\u00a0" + B + "name" + R + "\n  \u00a0\u00a0\u00a0text\n"},
+      {"bold word wraps as one with its indentation", "\u00a0\u00a0**abc** def\n", 8,
+       "\n  \u00a0\u00a0" + B + "abc" + R + "\n  def\n"},
+      {"tight list", "- one\n- two\n", 80, "\n  • one\n  • two\n"},
+      {"ordered list with wrapped item", "1. alpha beta\n2. gamma\n", 12,
+       "\n  1. alpha\n     beta\n  2. gamma\n"},
+      {"html shows as text", "a <value> b\n", 80, "\n  a <value> b\n"},
+      {"escaped angle bracket", "get \\<id>\n", 80, "\n  get <id>\n"},
+      {"entities are decoded", "a &amp; b &#8226;\n", 80, "\n  a & b \u2022\n"},
+      {"block quote", "> quoted\n", 80, "\n  │ quoted\n"},
+  };
+  for (const Case& c : cases) {
+    TerminalOptions opts;
+    opts.wordWrap = c.width;
+    auto out = RenderForTerminal(c.source, opts);
+    ASSERT_TRUE(out.ok()) << c.name;
+    EXPECT_EQ(*out, c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::markdown

@@ -1,0 +1,60 @@
+// The parsed form of a template; shared by the parser and the executor only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/template/value.h"
+
+namespace tarvix::tmpl::internal {
+
+struct Pipeline;
+
+// One operand of a command.
+struct Operand {
+  enum class Kind {
+    kDot,       // .
+    kField,     // .A.B (fields of dot)
+    kVariable,  // $x or $x.A.B
+    kFunction,  // a function name
+    kLiteral,   // "text", 12, true, nil
+    kPipeline,  // (pipeline), possibly followed by .A.B
+  };
+  Kind kind = Kind::kDot;
+  std::string name;                 // variable or function name
+  std::vector<std::string> fields;  // the field chain after the term
+  Value literal;
+  std::shared_ptr<Pipeline> pipeline;
+  std::string text;  // as written, for messages
+};
+
+// Operands separated by blanks: a function call, or a single value.
+struct Command {
+  std::vector<Operand> operands;
+};
+
+// "$a := cmd | cmd", "$i, $x := ...", "$a = ...".
+struct Pipeline {
+  std::vector<std::string> decls;  // variable names, with "$"
+  bool isAssign = false;
+  std::vector<Command> commands;
+  int line = 1;
+};
+
+struct Node;
+struct ListNode {
+  std::vector<std::shared_ptr<Node>> nodes;
+};
+
+struct Node {
+  enum class Kind { kText, kAction, kIf, kRange, kWith };
+  Kind kind = Kind::kText;
+  std::string text;  // kText
+  std::shared_ptr<Pipeline> pipeline;
+  std::shared_ptr<ListNode> list;      // the body of if/range/with
+  std::shared_ptr<ListNode> elseList;  // may be null
+  int line = 1;
+};
+
+}  // namespace tarvix::tmpl::internal

@@ -1,0 +1,49 @@
+// The command and flag annotation keys that help, usage and the input schema
+// read and write. Commands and their flag definitions write them; the help
+// forms only read them, except where a function below says otherwise.
+#pragma once
+
+#include <string>
+
+#include "cli/command/command.h"
+
+namespace tarvix::usage {
+
+// The command's annotation, or "" when it has none.
+inline std::string AnnotationOf(const command::Command& cmd, const char* key) {
+  auto it = cmd.annotations.find(key);
+  return it == cmd.annotations.end() ? std::string() : it->second;
+}
+
+// --- command annotations ---
+inline constexpr const char* kDeprecated = "deprecated";
+inline constexpr const char* kDeprecationDetails = "deprecation_details";
+inline constexpr const char* kInputJSONSchema = "input_json_schema";
+inline constexpr const char* kPositionalArgs = "tarvix_annotation_positional_args";
+inline constexpr const char* kExitCodes = "tarvix_annotation_exit_codes";
+inline constexpr const char* kFlagAliases = "flag_aliases";
+inline constexpr const char* kHelpOldTemplate = "tarvix_help_old_template";
+inline constexpr const char* kInputSchema = "tarvix_input_schema";
+inline constexpr const char* kDisabledInputSchema = "tarvix_disabled_input_schema";
+inline constexpr const char* kCommandInput = "tarvix_command_input";
+inline constexpr const char* kHelpOnly = "help_only";
+
+// --- command and flag annotations ---
+// "true" on generated commands and on the flags made from the API schema.
+inline constexpr const char* kGeneratedFromProto = "generated_from_proto";
+
+// --- flag annotations ---
+inline constexpr const char* kJSONSchema = "json_schema";
+inline constexpr const char* kRequiredFlag = "tarvix_annotation_required_flag";
+inline constexpr const char* kMutuallyExclusiveFlag = "tarvix_annotation_mutually_exclusive_flag";
+inline constexpr const char* kValueSpec = "tarvix_annotation_value_spec";
+inline constexpr const char* kCommandFormats = "tarvix_command_formats";
+
+// The framework's marks of the two flag-group kinds that it does not
+// enforce itself (its required mark and its mutually exclusive groups are
+// command::kRequiredFlagAnnotation and command::kMutuallyExclusiveAnnotation):
+// each holds the group texts, the member names separated by blanks.
+inline constexpr const char* kOneRequiredGroup = "command_one_required";
+inline constexpr const char* kRequiredTogetherGroup = "command_required_together";
+
+}  // namespace tarvix::usage

@@ -1,0 +1,166 @@
+#include "cli/usage/flag_usage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "base/text/strings.h"
+#include "cli/usage/annotations.h"
+#include "cli/usage/help_text.h"
+
+namespace tarvix::usage {
+
+namespace {
+
+std::string firstAnnotation(const command::Flag& flag, const char* key) {
+  auto it = flag.annotations.find(key);
+  if (it == flag.annotations.end() || it->second.empty()) return std::string();
+  return it->second[0];
+}
+
+std::string spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
+
+}  // namespace
+
+std::vector<FlagAlias> FlagAliasesOf(const command::Command& cmd) {
+  std::vector<FlagAlias> out;
+  auto it = cmd.annotations.find(kFlagAliases);
+  if (it == cmd.annotations.end() || it->second == "null") return out;
+  nlohmann::json doc = nlohmann::json::parse(it->second, nullptr, false);
+  if (!doc.is_array()) return out;
+  for (const auto& item : doc) {
+    if (!item.is_object()) continue;
+    FlagAlias a;
+    if (auto v = item.find("alias"); v != item.end() && v->is_string()) a.Alias = v->get<std::string>();
+    if (auto v = item.find("flag"); v != item.end() && v->is_string()) a.Flag = v->get<std::string>();
+    if (auto v = item.find("hide_original"); v != item.end() && v->is_boolean()) a.HideOriginal = v->get<bool>();
+    if (auto v = item.find("hidden"); v != item.end() && v->is_boolean()) a.Hidden = v->get<bool>();
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+ShownName ShownFlagName(const command::Flag& flag, const std::vector<FlagAlias>& aliases) {
+  std::vector<std::string> names;
+  bool hideOriginal = false;
+  for (const FlagAlias& a : aliases) {
+    if (a.Hidden || a.Flag != flag.name) continue;
+    names.push_back(a.Alias);
+    hideOriginal = a.HideOriginal;
+  }
+  std::sort(names.begin(), names.end());
+  if (!hideOriginal || names.empty()) return {flag.name, names};
+  return {names.front(), std::vector<std::string>(names.begin() + 1, names.end())};
+}
+
+bool FlagUsageLine::HasTag(const Tag& tag) const { return std::find(Tags.begin(), Tags.end(), tag) != Tags.end(); }
+
+std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
+  const TextFunctions& tf = o.TextFunctions ? *o.TextFunctions : PlainTextFunctions();
+  std::string names;
+  if (!Short.empty()) {
+    names = "-" + Short + ", --" + Name;
+  } else {
+    names = (o.Idents.WithShort ? "    --" : "--") + Name;
+  }
+  for (const std::string& alias : Aliases) names += ", --" + alias;
+  std::string flagText = o.Idents.Flag + Apply(tf.FlagName, names);
+  if (o.WithTypeDefValue) flagText += " " + TypeDefaultValue;
+  if (o.WithType) flagText += " (" + Type + ")";
+  if (o.WithTags) {
+    for (const Tag& tag : Tags) (flagText += ' ') += Apply(tf.Italic, tag);
+  }
+  if (!o.WithUsage) return flagText;
+
+  std::string body = Usage;
+  std::string summary = ValueSpec.Summary();
+  if (!summary.empty()) body += "\n" + summary;
+  if (!EnumValues.empty()) {
+    body += "\nA value must be one of: ";
+    for (const std::string& v : EnumValues) body += "\n * " + v;
+  }
+  if (o.WithMutuallyExclusive && !MutuallyExclusive.empty()) {
+    body += "\nMutually exclusive with: ";
+    for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
+      if (i > 0) body += ", ";
+      body += Apply(tf.Italic, "--" + MutuallyExclusive[i]);
+    }
+  }
+  if (!JSONSchema.empty()) {
+    auto entry = UnmarshalEntry(JSONSchema);
+    if (o.WithStructure && entry.ok()) (body += '\n') += PrintEntry(*entry, 0, tf);
+    body += "\n\n(schema)\n\n";
+    body += entry.ok() ? o.JSONOptions.Marshal(*entry) : entry.error().Message();
+  }
+  std::string layout = GenUsage(text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagText.size()),
+                                static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
+  if (layout.empty()) return flagText;
+  return flagText + (o.NewLineUsage ? "\n" : "") + layout;
+}
+
+size_t FlagUsageLine::LenToUsage() const {
+  PrintOptions o;
+  o.Idents.WithShort = true;
+  o.WithTypeDefValue = true;
+  o.WithType = true;
+  o.WithTags = true;
+  return PrintWithIdent(o).size();
+}
+
+FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vector<FlagAlias>& aliases) {
+  FlagUsageLine line;
+  if (!flag.deprecated.empty() || !firstAnnotation(flag, kDeprecationDetails).empty()) line.Tags.push_back(kTagDeprecated);
+  if (firstAnnotation(flag, command::kRequiredFlagAnnotation) == "true" ||
+      firstAnnotation(flag, kRequiredFlag) == "true") {
+    line.Tags.push_back(kTagRequired);
+  }
+  std::string typeName = flag.value ? flag.value->Type() : std::string("string");
+  TypeText type = PrintType(typeName);
+  if (typeName == "enum") {
+    type = PrintType("string");
+    if (flag.value) line.EnumValues = flag.value->PossibleValuesSet().value_or(std::vector<std::string>{});
+  }
+  std::string jsonSchema = firstAnnotation(flag, kJSONSchema);
+  if (!jsonSchema.empty()) {
+    type = PrintType(typeName == "stringArray" ? "json array" : "json");
+    line.JSONSchema = jsonSchema;
+  }
+  line.TypeDefaultValue = type.placeholder;
+  line.Type = type.label;
+  if (auto it = flag.annotations.find(kMutuallyExclusiveFlag); it != flag.annotations.end()) {
+    line.MutuallyExclusive = it->second;
+  }
+  ShownName shown = ShownFlagName(flag, aliases);
+  line.Name = shown.name;
+  line.Aliases = shown.aliases;
+  line.Short = flag.shorthand;
+  line.ValueType = typeName;
+  line.Usage = FormatUsage(flag.usage);
+  line.ValueSpec = ValueSpecOf(flag);
+  return line;
+}
+
+std::string PrintEntry(const Entry& e, int indent, const TextFunctions& tf) {
+  std::string s(1, '\n');
+  s += spaces(indent);
+  if (!e.Name.empty()) s += Apply(tf.Bold, e.Name) + " -> ";
+  s += "(" + (e.Type == "enum" ? std::string("string") : e.Type) + ")";
+  for (const Tag& tag : e.Tags) (s += ' ') += Apply(tf.Italic, tag);
+  std::string m = spaces(indent + 2);
+  for (const std::string& c : e.Comments) s += "\n" + m + c;
+  if (!e.Oneofs.empty()) {
+    std::vector<std::string> partners = e.Oneofs;
+    std::sort(partners.begin(), partners.end());
+    std::string list;
+    for (size_t i = 0; i < partners.size(); ++i) list += (i > 0 ? ", " : "") + Apply(tf.Italic, partners[i]);
+    s += "\n" + m + "Mutually exclusive with: " + list;
+  }
+  for (const auto& [key, child] : e.Children) (s += '\n') += PrintEntry(child, indent + 2, tf);
+  if (!e.EnumValues.empty()) {
+    s += "\n" + m + "A value must be one of:";
+    for (const Entry& v : e.EnumValues) s += "\n" + m + " * " + text::ToLower(v.Name);
+  }
+  return s;
+}
+
+}  // namespace tarvix::usage

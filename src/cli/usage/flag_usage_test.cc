@@ -1,0 +1,226 @@
+#include "cli/usage/flag_usage.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/usage/flags_block.h"
+#include "cli/usage/help_text.h"
+#include "cli/usage/usage_testing.h"
+
+namespace tarvix::usage {
+namespace {
+
+using testutil::EnumValue;
+using testutil::sp;
+
+TEST(FlagUsageLineTest, FromFlag) {
+  command::Command cmd;
+  std::string s;
+  bool b = false;
+  std::vector<std::string> list;
+  auto& fs = cmd.Flags();
+  auto name = fs.StringVar(&s, "name", "n", "", "name of the thing");
+  auto force = fs.BoolVar(&b, "force", "", false, "");
+  auto kind = fs.Var(std::make_shared<EnumValue>(std::vector<std::string>{"SMALL", "LARGE"}), "kind", "", "kind");
+  auto items = fs.StringArrayVar(&list, "items", "", {}, "items");
+  items->annotations["json_schema"] = {R"({"type":"structure","is_list":true})"};
+  name->annotations[command::kRequiredFlagAnnotation] = {"true"};
+  name->annotations["tarvix_annotation_required_flag"] = {"true"};
+  force->deprecated = "use --yes";
+  kind->annotations["tarvix_annotation_mutually_exclusive_flag"] = {"size", "other"};
+
+  struct Case {
+    command::FlagPtr flag;
+    std::string placeholder, type, valueType, usage;
+    std::vector<std::string> tags, enumValues, exclusive;
+  };
+  const Case cases[] = {
+      {name, "<value>", "string", "string", "Name of the thing.", {"[required]"}, {}, {}},
+      {force, "", "bool", "bool", "", {"[deprecated]"}, {}, {}},
+      {kind, "<value>", "string", "enum", "Kind.", {}, {"SMALL", "LARGE"}, {"size", "other"}},
+      {items, "<value>", "json array", "stringArray", "Items.", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    FlagUsageLine line = FlagUsageLineFromPflag(*c.flag, {});
+    EXPECT_EQ(line.TypeDefaultValue, c.placeholder) << c.flag->name;
+    EXPECT_EQ(line.Type, c.type) << c.flag->name;
+    EXPECT_EQ(line.ValueType, c.valueType) << c.flag->name;
+    EXPECT_EQ(line.Usage, c.usage) << c.flag->name;
+    EXPECT_EQ(line.Tags, c.tags) << c.flag->name;
+    EXPECT_EQ(line.EnumValues, c.enumValues) << c.flag->name;
+    EXPECT_EQ(line.MutuallyExclusive, c.exclusive) << c.flag->name;
+  }
+}
+
+TEST(FlagUsageLineTest, AliasesShowSorted) {
+  command::Flag flag;
+  flag.name = "name";
+  struct Case {
+    const char* name;
+    std::vector<FlagAlias> aliases;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"no aliases", {}, "--name"},
+      {"sorted aliases", {{"b", "name", false, false}, {"a", "name", false, false}}, "--name, --a, --b"},
+      {"hidden original", {{"b", "name", false, false}, {"a", "name", true, false}}, "--a, --b"},
+      {"hidden alias and other flag", {{"x", "name", false, true}, {"y", "other", false, false}}, "--name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FlagUsageLineFromPflag(flag, c.aliases).PrintWithIdent({}), c.want) << c.name;
+  }
+  command::Command cmd;
+  cmd.annotations["flag_aliases"] = R"([{"alias":"a","flag":"name","hide_original":true}])";
+  auto read = FlagAliasesOf(cmd);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Alias, "a");
+  EXPECT_TRUE(read[0].HideOriginal);
+  cmd.annotations["flag_aliases"] = "null";
+  EXPECT_TRUE(FlagAliasesOf(cmd).empty());
+}
+
+TEST(FlagUsageLineTest, Print) {
+  FlagUsageLine line;
+  line.Name = "kind";
+  line.TypeDefaultValue = "<value>";
+  line.Type = "string";
+  line.Tags = {"[required]"};
+  line.Usage = "Kind of disk.\n\nSecond paragraph.";
+  line.EnumValues = {"SSD", "HDD"};
+  line.MutuallyExclusive = {"size", "preset"};
+  line.ValueSpec.Default = "SSD";
+
+  TextFunctions marks{[](std::string_view s) { return "**" + std::string(s) + "**"; },
+                      [](std::string_view s) { return "*" + std::string(s) + "*"; },
+                      [](std::string_view s) { return "**" + std::string(s) + "**"; }, nullptr};
+  struct Case {
+    const char* name;
+    PrintOptions opts;
+    std::string want;
+  };
+  PrintOptions column;
+  column.Idents = {"  ", "   ", false};
+  column.WithTypeDefValue = column.WithType = column.WithTags = column.WithUsage = column.WithMutuallyExclusive = true;
+  PrintOptions markdown;
+  markdown.Idents = {"    ", "      ", false};
+  markdown.WithType = markdown.WithTags = markdown.WithUsage = markdown.WithMutuallyExclusive = true;
+  markdown.NewLineUsage = true;
+  markdown.TextFunctions = &marks;
+  PrintOptions synopsis;
+  synopsis.Idents = {"      ", "", false};
+  synopsis.WithTags = true;
+  synopsis.TextFunctions = &marks;
+  const Case cases[] = {
+      {"classic column", column,
+       "  --kind <value> (string) [required]    Kind of disk.\n" + sp(39) + "\n" + sp(40) + "Second paragraph.\n" +
+           sp(40) + "Default: `SSD`\n" + sp(40) + "A value must be one of: \n" + sp(41) + "* SSD\n" + sp(41) +
+           "* HDD\n" + sp(40) + "Mutually exclusive with: --size, --preset"},
+      {"markdown options", markdown,
+       "    **--kind** (string) *[required]*\n"
+       "       Kind of disk.\n"
+       "      \n"
+       "       Second paragraph.\n"
+       "       Default: `SSD`\n"
+       "       A value must be one of: \n"
+       "        * SSD\n"
+       "        * HDD\n"
+       "       Mutually exclusive with: *--size*, *--preset*"},
+      {"synopsis", synopsis, "      **--kind** *[required]*"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(line.PrintWithIdent(c.opts), c.want) << c.name;
+}
+
+TEST(FlagUsageLineTest, JSONValuedFlag) {
+  FlagUsageLine line;
+  line.Name = "items";
+  line.TypeDefaultValue = "<value>";
+  line.Type = "json array";
+  line.Usage = "Items.";
+  line.JSONSchema = R"({"type":"structure","is_list":true,"children":{"id":{"name":"id","type":"string","tags":["[required]"]}}})";
+  PrintOptions o;
+  o.WithUsage = true;
+  o.WithStructure = true;
+  o.JSONOptions = {true, true, false, 2, false};
+  EXPECT_EQ(line.PrintWithIdent(o),
+            "--items Items.\n" + sp(7) + "\n" + sp(8) + "(structure)\n" + sp(7) + "\n" + sp(10) +
+                "id -> (string) [required]\n" + sp(7) + "\n" + sp(8) + "(schema)\n" + sp(7) + "\n" + sp(8) + "[{" +
+                sp(13) + "\n" + sp(10) + "\"id\": string  // [required]\n" + sp(8) + "}]");
+  line.JSONSchema = "{oops";
+  std::string printed = line.PrintWithIdent(o);
+  EXPECT_NE(printed.find("(schema)\n" + sp(7) + "\n" + sp(8) + "read input structure: parse error"), std::string::npos) << printed;
+}
+
+TEST(FlagsUsageBlockTest, Layout) {
+  auto flag = [](std::string name, std::string shorthand, std::string type, std::string usage) {
+    FlagUsageLine l;
+    l.Name = std::move(name);
+    l.Short = std::move(shorthand);
+    TypeText t = PrintType(type);
+    l.TypeDefaultValue = t.placeholder;
+    l.Type = t.label;
+    l.Usage = std::move(usage);
+    return l;
+  };
+  struct Case {
+    const char* name;
+    FlagsUsageBlock block;
+    std::string want;
+  };
+  FlagsUsageBlock nested;
+  {
+    FlagsUsageBlock user{"UserAccount"}, service{"ServiceAccount"};
+    user.Lines = {flag("account-user-account-id", "", "string", "")};
+    service.Lines = {flag("account-service-account-id", "", "string", "")};
+    FlagsUsageBlock alt1, alt2;
+    alt1.SubBlocks = {user};
+    alt2.SubBlocks = {service};
+    FlagsUsageBlock type{"Type"};
+    type.OneOf = true;
+    type.SubBlocks = {alt1, alt2};
+    FlagsUsageBlock account{"Account"};
+    account.Alternatives = {type};
+    FlagsUsageBlock spec{"Spec"};
+    spec.SubBlocks = {account};
+    spec.Lines = {flag("expires-at", "", "timestamp", "")};
+    nested.SubBlocks = {spec};
+  }
+  FlagsUsageBlock described{"Disk", "The boot disk.\nSecond line."};
+  described.Tags = {"[required]"};
+  described.Lines = {flag("disk-size", "", "int64", "Size."), flag("disk-name", "", "string", "Name.")};
+  FlagsUsageBlock tight{"Ab", "Desc."};
+  tight.Lines = {flag("x", "", "bool", "")};
+  const Case cases[] = {
+      {"flat block without shorthands",
+       FlagsUsageBlock{"", "", false, {}, {}, {}, {flag("force", "", "bool", "Force it."), flag("name", "", "string", "Name.")}},
+       "  --force  (bool)" + sp(9) + "Force it.\n"
+       "  --name <value> (string) Name.\n"},
+      {"one shorthand shifts the others",
+       FlagsUsageBlock{"", "", false, {}, {}, {}, {flag("all", "", "bool", "All."), flag("name", "n", "string", "")}},
+       "      --all  (bool)" + sp(11) + "All.\n"
+       "  -n, --name <value> (string)\n"},
+      {"nested groups and alternatives", nested,
+       "  Spec:\n"
+       "    Account:\n"
+       "      Type one of:\n"
+       "        UserAccount:\n"
+       "          --account-user-account-id <value> (string)\n"
+       "      or:\n"
+       "        ServiceAccount:\n"
+       "          --account-service-account-id <value> (string)\n"
+       "    --expires-at <value> (timestamp: 1970-01-31T02:30:59Z)\n"},
+      {"description in the flags' column", FlagsUsageBlock{"", "", false, {}, {described}, {}, {}},
+       "  Disk [required]:" + sp(15) + "The boot disk.\n" + sp(33) + "Second line.\n" +
+           "    --disk-size <value> (int64)" + sp(2) + "Size.\n" + "    --disk-name <value> (string) Name.\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.block.PrintWithIdent(""), c.want) << c.name;
+  // The header-only text "Ab:" is narrower than the flag column minus two:
+  // the description moves out to that column.
+  EXPECT_EQ(tight.PrintWithIdent(""), "Ab:" + sp(11) + "Desc.\n  --x  (bool)\n");
+  // A flag column exactly one wider than the header: one blank after it.
+  FlagsUsageBlock edge{"Abcdefghijklm", "Desc."};
+  edge.Lines = {flag("x", "", "bool", "")};
+  ASSERT_EQ(edge.Lines[0].LenToUsage(), edge.HeaderOnly().size() + 1);
+  EXPECT_EQ(edge.PrintWithIdent(""), "Abcdefghijklm: Desc.\n  --x  (bool)\n");
+}
+
+}  // namespace
+}  // namespace tarvix::usage

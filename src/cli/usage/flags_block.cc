@@ -1,0 +1,92 @@
+#include "cli/usage/flags_block.h"
+
+#include <algorithm>
+
+#include "base/text/strings.h"
+
+namespace tarvix::usage {
+
+namespace {
+std::string spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
+}  // namespace
+
+std::string FlagsUsageBlock::HeaderOnly() const {
+  std::string h = Name;
+  if (OneOf) h += " one of";
+  for (const Tag& tag : Tags) h += " " + tag;
+  return h + ":";
+}
+
+int FlagsUsageBlock::FlagsUsageIdent() const {
+  int m = static_cast<int>(HeaderOnly().size());
+  for (const FlagUsageLine& line : Lines) m = std::max(m, static_cast<int>(line.LenToUsage()));
+  return m;
+}
+
+int FlagsUsageBlock::UsageIdent() const {
+  int header = static_cast<int>(HeaderOnly().size());
+  if (!SubBlocks.empty()) {
+    int v = SubBlocks.front().UsageIdent() + 2;
+    if (v > header) return v;
+  }
+  if (!Alternatives.empty()) {
+    int v = Alternatives.front().UsageIdent() + 2;
+    if (v > header) return v;
+  }
+  int v = FlagsUsageIdent() - 2;
+  return v > header ? v : header;
+}
+
+namespace {
+
+std::string header(const FlagsUsageBlock& b, const std::string& indent) {
+  std::string h = b.HeaderOnly();
+  if (b.Description.empty()) return indent + h;
+  int pad = std::max(0, b.UsageIdent() - static_cast<int>(h.size()));
+  std::vector<std::string> lines = text::Split(b.Description, "\n");
+  std::string out = indent + h + spaces(pad) + " " + lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    out += '\n';
+    out += spaces(static_cast<int>(indent.size() + h.size()) + pad);
+    (out += ' ') += lines[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FlagsUsageBlock::PrintWithIdent(const std::string& indent) const {
+  std::string out;
+  if (!Name.empty()) out += header(*this, indent) + "\n";
+  std::string inner = indent + "  ";
+  for (const FlagsUsageBlock& sub : SubBlocks) out += sub.PrintWithIdent(inner);
+  for (const FlagsUsageBlock& group : Alternatives) {
+    out += header(group, inner) + "\n";
+    bool first = true;
+    for (const FlagsUsageBlock& alternative : group.SubBlocks) {
+      std::string text = alternative.PrintWithIdent(inner);
+      if (text.empty()) continue;
+      if (!first) out += inner + "or:\n";
+      first = false;
+      out += text;
+    }
+  }
+  bool anyShort = std::any_of(Lines.begin(), Lines.end(), [](const FlagUsageLine& l) { return !l.Short.empty(); });
+  int column = FlagsUsageIdent();
+  for (const FlagUsageLine& line : Lines) {
+    PrintOptions o;
+    o.Idents.Flag = inner;
+    o.Idents.Usage = spaces(column - static_cast<int>(line.LenToUsage()));
+    o.Idents.WithShort = anyShort;
+    o.JSONOptions = MarshalOptions{true, true, false, 2, false};
+    o.WithTypeDefValue = true;
+    o.WithType = true;
+    o.WithTags = true;
+    o.WithUsage = true;
+    o.WithMutuallyExclusive = true;
+    out += line.PrintWithIdent(o) + "\n";
+  }
+  return out;
+}
+
+}  // namespace tarvix::usage

@@ -1,0 +1,281 @@
+// End-to-end tests of help and --schema: the real tarvix binary in an
+// isolated home directory, its standard output a pipe or a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "testing/process/process.h"
+
+namespace tarvix {
+namespace {
+
+namespace sfs = std::filesystem;
+using nlohmann::json;
+using testing::IsolatedEnv;
+using testing::MakeTempDir;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TarvixBinary;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+class HelpE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { home_ = MakeTempDir(); }
+  void TearDown() override { testing::RemoveAll(home_); }
+
+  ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {}) {
+    ProcessOptions opts;
+    opts.args = std::move(args);
+    opts.env = IsolatedEnv(home_);
+    for (auto& [k, v] : extraEnv) opts.env[k] = v;
+    return RunProcess(TarvixBinary(), opts);
+  }
+
+  // Runs tarvix with its standard output on a terminal of 100 columns;
+  // returns what the terminal showed and the exit status.
+  std::pair<std::string, int> runOnTerminal(std::vector<std::string> args, std::map<std::string, std::string> env) {
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 40;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", -1};
+    std::map<std::string, std::string> full = IsolatedEnv(home_);
+    for (auto& [k, v] : env) full[k] = v;
+    std::vector<std::string> envStrings;
+    for (auto& [k, v] : full) envStrings.push_back(k + "=" + v);
+    std::string binary = TarvixBinary();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      ::dup2(slave, STDOUT_FILENO);
+      int devnull = ::open("/dev/null", O_RDWR);
+      ::dup2(devnull, STDIN_FILENO);
+      ::dup2(devnull, STDERR_FILENO);
+      ::close(master);
+      ::close(slave);
+      std::vector<char*> argv = {binary.data()};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (auto& e : envStrings) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      ::execve(binary.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(slave);
+    std::string shown;
+    char buf[4096];
+    while (true) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) {
+        shown.append(buf, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // EIO once the last writer is gone
+      }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+  std::string home_;
+};
+
+TEST_F(HelpE2E, MarkdownHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shows;
+  };
+  const Case cases[] = {
+      {{"--help"}, {"NAME", "tarvix", "Manage Tarvix resources.", "COMMANDS", "version", "OPTIONS", "-h, --help"}},
+      {{"version", "--help"},
+       {"NAME", "tarvix version", "Display Tarvix CLI version (--full for build details).", "SYNOPSIS", "--full",
+        "Display full version.", "GLOBAL OPTIONS", "--schema"}},
+      {{"help", "version"}, {"SYNOPSIS", "tarvix version"}},
+      {{"version", "--help", "--format", "table"}, {"SYNOPSIS"}},
+      {{"version", "--help"}, {"\x1b[1mtarvix version\x1b[0m"}},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args, {{"TARVIX_OLD_HELP", "yes"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& s : c.shows) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    EXPECT_EQ(r.out.find("[flags]"), std::string::npos) << r.out;
+  }
+  // Global options in their help order.
+  auto r = run({"version", "--help"});
+  size_t help = r.out.find("-h, --help"), profile = r.out.find("-p, --profile"), schema = r.out.find("--schema");
+  EXPECT_LT(help, profile);
+  EXPECT_LT(profile, schema);
+  EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/logs")) << "help writes no log file";
+}
+
+TEST_F(HelpE2E, StructuredHelp) {
+  auto r = run({"version", "--help", "--format", "json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["path"], "tarvix version");
+  EXPECT_EQ(doc["flags"][0]["name"], "full");
+  std::vector<std::string> globals;
+  for (const auto& f : doc["global_flags"]) globals.push_back(f["name"]);
+  EXPECT_EQ(globals, (std::vector<std::string>{"help", "profile", "format", "file", "config", "debug",
+                                               "impersonate-service-account-id", "color", "no-browser", "insecure",
+                                               "auth-timeout", "per-retry-timeout", "retries", "timeout",
+                                               "no-check-update", "no-progress", "schema"}));
+
+  auto yaml = run({"--format", "yaml", "version", "--help"});
+  ASSERT_EQ(yaml.exitCode, 0) << yaml.err;
+  EXPECT_TRUE(startsWith(yaml.out, "path: tarvix version\nname: version\nshort: Display Tarvix CLI version (--full for "
+                                   "build details).\nusage: tarvix version\nflags:\n  - name: full\n"))
+      << yaml.out;
+
+  auto root = run({"--help", "--format", "json"});
+  ASSERT_EQ(root.exitCode, 0);
+  json rootDoc = json::parse(root.out);
+  EXPECT_FALSE(rootDoc.contains("usage"));
+  EXPECT_EQ(rootDoc["subcommands"][0]["path"], "tarvix version");
+}
+
+TEST_F(HelpE2E, ClassicHelp) {
+  struct Case {
+    const char* value;
+    bool classic;
+  };
+  const Case cases[] = {{"1", true}, {"TRUE", true}, {"true", true}, {"yes", false}, {" 1", false}};
+  for (const Case& c : cases) {
+    auto r = run({"version", "--help", "--format", "json"}, {{"TARVIX_OLD_HELP", c.value}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (!c.classic) {
+      EXPECT_TRUE(startsWith(r.out, "{")) << c.value << "\n" << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.out,
+              "Display Tarvix CLI version (--full for build details).\n\n"
+              "Usage:\n"
+              "  tarvix version [flags]\n\n"
+              "Flags:\n"
+              "  --full  (bool) Display full version.\n\n"
+              "Global Flags:\n"
+              "      --auth-timeout <value> (duration: 2h30m10s)       Set the timeout for the request including "
+              "authentication process, default is 15m0s.\n"
+              "      --color  (bool)                                   Enable colored output.\n"
+              "  -c, --config <value> (string)                         Provide path to config file.\n"
+              "      --debug  (bool)                                   Write debug logs to stderr. Commands save debug "
+              "logs in the config directory under logs/, except help and shell completion.\n"
+              "  -f, --file <value> (string)                           Input file. For 'update' commands automatically "
+              "set --full=true.\n"
+              "      --format <value> (string)                         Output format. Supported values: "
+              "yaml|json|jsonpath|table|text.\n"
+              "  -h, --help  (bool)                                    Show this message.\n"
+              "  -I, --impersonate-service-account-id <value> (string) Impersonate into the service account and use "
+              "its token for a command.\n"
+              "      --insecure  (bool)                                Disable transport security.\n"
+              "      --no-browser  (bool)                              Do not open browser automatically on auth.\n"
+              "      --no-check-update  (bool)                         Suppress check for updates.\n"
+              "      --no-progress  (bool)                             Suppress progress indicators and spinners.\n"
+              "      --per-retry-timeout <value> (duration: 2h30m10s)  Set the timeout for each retry attempt, default "
+              "is 20s.\n"
+              "  -p, --profile <value> (string)                        Set a profile for interacting with the cloud.\n"
+              "      --retries <value> (uint64)                        Set the number of retry attempts, 1 is disable "
+              "retries, default is 3.\n"
+              "      --schema  (bool)                                  Show the input schema for the command.\n"
+              "      --timeout <value> (duration: 2h30m10s)            Set the timeout for the main request, default "
+              "is 1m0s.\n")
+        << c.value;
+  }
+  auto root = run({"--help"}, {{"TARVIX_OLD_HELP", "1"}});
+  EXPECT_NE(root.out.find("Usage:\n  tarvix [flags]\n  tarvix [command]\n\nAvailable Commands:\n"), std::string::npos)
+      << root.out;
+  // The hidden __post_update_hook sets the width of the name column.
+  EXPECT_NE(root.out.find("\n  help               Help about any command\n"), std::string::npos) << root.out;
+}
+
+TEST_F(HelpE2E, Schema) {
+  auto root = run({"--schema"});
+  EXPECT_EQ(root.exitCode, 2);
+  EXPECT_NE(root.err.find("select an executable command under tarvix"), std::string::npos) << root.err;
+  EXPECT_EQ(root.out, "");
+
+  auto yaml = run({"version", "--schema"});
+  ASSERT_EQ(yaml.exitCode, 0) << yaml.err;
+  EXPECT_TRUE(startsWith(yaml.out, "$schema: https://json-schema.org/draft/2020-12/schema\nadditionalProperties: false\n"))
+      << yaml.out;
+
+  auto jsonOut = run({"version", "--schema", "--format", "json"});
+  ASSERT_EQ(jsonOut.exitCode, 0) << jsonOut.err;
+  json doc = json::parse(jsonOut.out);
+  EXPECT_EQ(doc["x-tarvix-input"], "arguments");
+  EXPECT_EQ(doc["x-tarvix-coverage"],
+            json::parse(R"({"args":"unknown","passthrough":"unknown","stdin":"unknown","flags":"partial"})"));
+  EXPECT_EQ(doc["properties"]["flags"]["properties"]["full"]["type"], "boolean");
+
+  auto table = run({"version", "--schema", "--format", "table"});
+  EXPECT_EQ(table.exitCode, 0);
+  EXPECT_NE(table.out.find("SYNOPSIS"), std::string::npos) << "the table format prints the help";
+
+  auto help = run({"version", "--schema", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("SYNOPSIS"), std::string::npos);
+
+  EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/logs")) << "a schema run writes no log file";
+
+  auto bad = run({"version", "--schema", "--format", "nonsense"});
+  EXPECT_EQ(bad.exitCode, 2) << bad.err;
+}
+
+TEST_F(HelpE2E, PagerOnATerminal) {
+  std::string record = home_ + "/pager.sh";
+  std::ofstream(record) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << home_ << "/pager.args\"\ncat > \"" << home_
+                        << "/pager.in\"\n";
+  ::chmod(record.c_str(), 0755);
+  std::string failing = home_ + "/failing.sh";
+  std::ofstream(failing) << "#!/bin/sh\necho 'no terminal for me' >&2\nexit 1\n";
+  ::chmod(failing.c_str(), 0755);
+
+  auto [shown, code] = runOnTerminal({"version", "--help"}, {{"TARVIX_PAGER", record + " -x  -y"}});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readFile(home_ + "/pager.args"), "-x||-y|") << "arguments split at single blanks, without a shell";
+  std::string paged = readFile(home_ + "/pager.in");
+  EXPECT_NE(paged.find("SYNOPSIS"), std::string::npos) << paged;
+  EXPECT_EQ(shown.find("SYNOPSIS"), std::string::npos) << "the help went to the pager, not the terminal";
+
+  // A failing pager, then a missing fallback: the help goes straight to the
+  // terminal.
+  auto [direct, code2] = runOnTerminal({"version", "--help"},
+                                       {{"TARVIX_PAGER", failing}, {"PATH", home_}, {"MANPAGER", record + " x"}});
+  EXPECT_EQ(code2, 0);
+  EXPECT_EQ(readFile(home_ + "/pager.args"), "x|");
+
+  sfs::remove(home_ + "/pager.args");
+  auto [noPager, code3] = runOnTerminal({"version", "--help"},
+                                        {{"TARVIX_PAGER", record}, {"TARVIX_NO_ALTERNATE_SCREEN", "true"}});
+  EXPECT_EQ(code3, 0);
+  EXPECT_FALSE(sfs::exists(home_ + "/pager.args"));
+  EXPECT_NE(noPager.find("SYNOPSIS"), std::string::npos) << noPager;
+
+  auto [allFail, code4] = runOnTerminal({"version", "--help"}, {{"TARVIX_PAGER", failing}, {"PATH", home_}});
+  EXPECT_EQ(code4, 0);
+  EXPECT_NE(allFail.find("SYNOPSIS"), std::string::npos) << "printed directly when no pager works";
+}
+
+}  // namespace
+}  // namespace tarvix

@@ -1,0 +1,235 @@
+#include "cli/usage/help_renderer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "base/markdown/terminal.h"
+#include "base/term/terminal.h"
+#include "base/text/strings.h"
+#include "cli/usage/help_text.h"
+
+namespace tarvix::usage {
+
+namespace {
+
+constexpr int kMaxHelpTextWidth = 140;
+constexpr int kUnset = INT32_MIN;
+std::atomic<int> gHelpTextWidth{kUnset};
+
+std::string ident(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+// Description lines, each laid out in the description column.
+void appendDescription(std::string& s, const std::string& text, int width) {
+  for (const std::string& piece : text::Split(FormatUsage(text), "\n")) {
+    s += '\n';
+    if (!piece.empty()) s += GenUsage(piece, 0, 5, width);
+  }
+}
+
+std::string flagBlock(const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\n\n";
+    out += lines[i]->PrintWithIdent(opts);
+  }
+  return out;
+}
+
+std::string mark(const char* around, std::string_view s) { return around + std::string(s) + around; }
+
+}  // namespace
+
+int HelpTextWidthFor(int cols) { return cols > 0 ? std::min(kMaxHelpTextWidth, cols - 20) : kMaxHelpTextWidth; }
+
+int HelpTextWidth() {
+  int w = gHelpTextWidth.load();
+  if (w != kUnset) return w;
+  int cols = 0;
+  if (term::IsTerminal(STDOUT_FILENO)) {
+    auto size = term::GetSize(STDOUT_FILENO);
+    // A terminal that reports no columns says nothing about its width.
+    if (size.ok() && size->cols > 0) cols = size->cols;
+  }
+  w = HelpTextWidthFor(cols);
+  gHelpTextWidth.store(w);
+  return w;
+}
+
+void SetHelpTextWidth(int width) { gHelpTextWidth.store(width); }
+
+Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
+  const usage::TextFunctions& tf = TextFunctions ? *TextFunctions : PlainTextFunctions();
+  auto H = [&](std::string_view s) { return Apply(tf.Header, s); };
+  auto B = [&](std::string_view s) { return Apply(tf.Bold, s); };
+  const int width = HelpTextWidth();
+
+  std::string s = H("Name") + "\n" + ident(4) + B(d.UsedPath);
+  if (const std::string& desc = !d.Long.empty() ? d.Long : d.Short; !desc.empty()) appendDescription(s, desc, width);
+  s += "\n\n";
+
+  if (!d.Deprecated.empty()) s += H("Deprecated") + "\n" + ident(4) + d.Deprecated + "\n\n";
+
+  if (!d.Aliases.empty()) {
+    s += H("Alias");
+    for (const AliasInfo& a : d.Aliases) {
+      s += '\n';
+      s += ident(4);
+      s += B(a.AliasPath);
+      if (!a.OriginalPath.empty()) s += " is an alias of " + B(a.OriginalRoot) + " " + B(a.OriginalPath);
+    }
+    s += "\n\n";
+  }
+
+  if (d.Synopsis) {
+    usage::TextFunctions synopsisTF = PlainTextFunctions();
+    if (tf.Italic) synopsisTF.Italic = tf.Italic;
+    PrintOptions o;
+    o.Idents = {ident(6), "", false};
+    o.WithTags = true;
+    o.TextFunctions = &synopsisTF;
+    std::string useLine = d.Synopsis->UseLine;
+    for (size_t pos = 0; (pos = useLine.find('<', pos)) != std::string::npos; pos += 2) useLine.insert(pos, 1, '\\');
+    s += H("Synopsis") + "\n" + ident(4) + B(useLine);
+    for (const auto* list : {&d.LocalProtoFlags, &d.LocalNonProtoFlags}) {
+      for (const FlagLineRef& line : *list) (s += '\n') += line->PrintWithIdent(o);
+    }
+    s += "\n\n";
+  }
+
+  if (auto examples = RenderExamples(d, true); examples.ok()) s += H("Examples") + "\n" + *examples + "\n\n";
+
+  if (!d.Commands.empty()) {
+    s += H("Commands");
+    for (const CommandInfo& c : d.Commands) {
+      s += "\n\n";
+      if (CommandEntry) s += CommandEntry(c);
+      if (!c.DeprecationInfo.empty()) s += " " + c.DeprecationInfo;
+      if (!c.Short.empty()) appendDescription(s, c.Short, width);
+    }
+    s += "\n\n";
+  }
+
+  if (!d.PositionalArgs.empty()) {
+    s += H("Positional Arguments");
+    for (const PositionalArgument& a : d.PositionalArgs) {
+      s += '\n';
+      s += ident(4);
+      s += B(a.Name);
+      if (!a.Usage.empty()) {
+        for (const std::string& line : text::Split(a.Usage, "\n")) {
+          s += '\n';
+          if (!line.empty()) s += ident(6) + line;
+        }
+      }
+      s += "\n";
+    }
+    s += "\n";
+  }
+
+  PrintOptions column;
+  column.Idents = {ident(4), ident(6), false};
+  column.JSONOptions = MarshalOptions{false, false, true, 2, false};
+  column.WithType = column.WithTags = column.WithUsage = true;
+  column.WithMutuallyExclusive = column.WithStructure = column.NewLineUsage = true;
+  column.TextWrap = width;
+  column.TextFunctions = &tf;
+
+  if (!d.LocalProtoFlags.empty() || !d.LocalNonProtoFlags.empty()) {
+    s += H("Options");
+    if (!d.LocalProtoFlags.empty()) (s += '\n') += flagBlock(d.LocalProtoFlags, column);
+    if (!d.LocalNonProtoFlags.empty()) {
+      if (!d.LocalProtoFlags.empty()) s += "\n";
+      (s += '\n') += flagBlock(d.LocalNonProtoFlags, column);
+    }
+    s += "\n\n";
+  }
+
+  if (!d.ExitCodes.empty()) {
+    s += H("Exit Codes");
+    for (const ExitCode& c : d.ExitCodes) {
+      s += '\n';
+      s += ident(4);
+      s += B(std::to_string(c.Code));
+      s += '\n';
+      s += GenUsage(c.Description, 0, 5, width);
+    }
+    s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
+  }
+
+  if (!d.GlobalFlags.empty()) s += H("Global Options") + "\n" + flagBlock(d.GlobalFlags, column) + "\n\n";
+
+  if (WithInputSchema && !d.JSONSchema.empty()) {
+    auto entry = UnmarshalEntry(d.JSONSchema);
+    std::string sample = entry.ok() ? MarshalOptions{false, false, true, 2, false}.Marshal(*entry)
+                                    : entry.error().Message();
+    s += H("Input Schema") + "\n" +
+         "You can also provide a positional argument as a text in a json or yaml format which will be converted to "
+         "the corresponding request structure.\n\n" +
+         d.UsedPath + " '\n" + sample + "\n'";
+  }
+  return PrepareMarkdownText(s);
+}
+
+std::string PrepareMarkdownText(const std::string& markdown) {
+  std::string replaced;
+  replaced.reserve(markdown.size());
+  for (size_t i = 0; i < markdown.size(); ++i) {
+    if (markdown.compare(i, 3, " * ") == 0) {
+      replaced += " \u2022 ";
+      i += 2;
+      continue;
+    }
+    replaced += markdown[i];
+  }
+  std::vector<std::string> lines = text::Split(replaced, "\n");
+  for (std::string& line : lines) {
+    if (line.empty()) continue;
+    size_t lead = 0;
+    while (lead < line.size() && line[lead] == ' ') ++lead;
+    std::string out;
+    for (size_t i = 0; i < lead; ++i) out += "\u00a0";
+    out.append(line, lead);
+    out += "  ";
+    line = std::move(out);
+  }
+  return text::Join(lines, "\n");
+}
+
+std::string RenderMarkdownInTerminal(const std::string& markdown) {
+  markdown::TerminalOptions opts;
+  opts.wordWrap = HelpTextWidth() + 20;
+  opts.margin = 2;
+  opts.codeMargin = 2;
+  opts.preserveNewLines = true;
+  auto out = markdown::RenderForTerminal(markdown, opts);
+  return out.ok() ? *out : markdown;
+}
+
+MarkdownRenderer TerminalMarkdownRenderer() {
+  static const usage::TextFunctions marks{
+      [](std::string_view s) { return mark("**", s); },
+      [](std::string_view s) { return mark("*", s); },
+      [](std::string_view s) { return mark("**", s); },
+      [](std::string_view s) { return "## " + text::ToUpper(s); },
+  };
+  MarkdownRenderer md;
+  md.TextFunctions = &marks;
+  md.CommandEntry = [](const CommandInfo& c) { return ident(4) + "**" + c.NameAndAliases + "**"; };
+  md.WithInputSchema = true;
+  return md;
+}
+
+Result<std::string> HelpRenderer::Render(const DocData& data) const {
+  auto markdown = TerminalMarkdownRenderer().Render(data);
+  if (!markdown.ok()) return markdown.error();
+  return RenderMarkdownInTerminal(*markdown);
+}
+
+std::string GenerateHelp(command::Command& cmd) {
+  auto out = GenerateDoc(cmd, HelpRenderer{});
+  return out.ok() ? *out : std::string();
+}
+
+}  // namespace tarvix::usage

@@ -1,0 +1,32 @@
+// The small text routines that every help form shares: tidying a usage text,
+// laying descriptions out under a heading or a flag, and the placeholder and
+// type label of a flag value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvix::usage {
+
+// Empty text stays empty; otherwise a final "." is added when missing and
+// the first letter (a whole multi-byte letter too) is put in upper case.
+std::string FormatUsage(std::string_view s);
+
+// s with its first character in upper case.
+std::string UpperFirst(std::string_view s);
+
+// Lays text out line by line: the first line after indent blanks, later
+// lines after indent + ident blanks, each line keeping its own leading
+// blanks, one blank before the text. With a width other than 0, lines
+// longer than width bytes are broken between words (a negative width puts
+// every word on its own line). The trailing line breaks are removed.
+std::string GenUsage(std::string_view text, int ident, int indent, int width);
+
+struct TypeText {
+  std::string placeholder;  // "<value>", "" for booleans
+  std::string label;        // "string", "duration: 2h30m10s", "string array"
+};
+// The value placeholder and the type label for a flag value type name.
+TypeText PrintType(std::string_view typeName);
+
+}  // namespace tarvix::usage

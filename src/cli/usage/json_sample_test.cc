@@ -1,0 +1,153 @@
+#include "cli/usage/json_sample.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/usage/entry_json.h"
+
+namespace tarvix::usage {
+namespace {
+
+std::string stripTrailingBlanks(const std::string& s) {
+  std::string out, line;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == '\n') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line;
+      if (i < s.size()) out += '\n';
+      line.clear();
+    } else {
+      line += s[i];
+    }
+  }
+  return out;
+}
+
+// A request with a map, a required text, an enum, a one-of pair, a duration
+// and a list.
+const char* kRequest = R"({
+  "type": "structure",
+  "children": {
+    "kind": {"name": "kind", "type": "enum", "comments": ["Kind."],
+             "enum_values": [{"name": "\"UNSPECIFIED\"", "type": "enum_value"},
+                             {"name": "\"SMALL\"", "type": "enum_value"}]},
+    "labels": {"name": "labels", "type": "map", "tags": ["[map]"], "comments": ["Labels."],
+               "children": {"key": {"name": "key", "type": "string"}, "value": {"name": "value", "type": "string"}}},
+    "name": {"name": "name", "type": "string", "tags": ["[required]"],
+             "comments": ["Name of the thing.", "Unique in the project."]},
+    "size_bytes": {"name": "size_bytes", "type": "int64", "oneofs": ["size_gibibytes"]},
+    "size_gibibytes": {"name": "size_gibibytes", "type": "int64", "oneofs": ["size_bytes"]},
+    "ttl": {"name": "ttl", "type": "duration", "tags": ["[google.protobuf.Duration]"]},
+    "zones": {"name": "zones", "type": "string", "is_list": true}
+  }
+})";
+
+TEST(MarshalTest, Samples) {
+  struct Case {
+    const char* name;
+    MarshalOptions opts;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"tags and comments",
+       {true, true, false, 2, false},
+       R"({
+  "kind": enum(    // Kind.
+    "UNSPECIFIED",
+    "SMALL"
+  ),
+  "labels": {              // [map]
+                           // Labels.
+    string: string
+  },
+  "name": string,          // [required]
+                           // Name of the thing.
+                           // Unique in the project.
+  "size_bytes": int64,     // Cannot be set together with: size_gibibytes
+  "size_gibibytes": int64, // Cannot be set together with: size_bytes
+  "ttl": "2h30m10s",       // [google.protobuf.Duration]
+  "zones": [string]
+})"},
+      {"real values",
+       {false, false, true, 2, false},
+       R"({
+  "kind": "unspecified"|"small",
+  "labels": {
+    "": ""
+  },
+  "name": "",
+  "size_bytes": 0,
+  "ttl": "2h30m10s",
+  "zones": [""]
+})"},
+      {"one line", {true, true, true, 4, true},
+       R"({"kind":"unspecified"|"small","labels":{"":""},"name":"","size_bytes":0,"ttl":"2h30m10s","zones":[""]})"},
+  };
+  auto entry = UnmarshalEntry(kRequest);
+  ASSERT_TRUE(entry.ok()) << entry.error().Message();
+  for (const Case& c : cases) EXPECT_EQ(stripTrailingBlanks(c.opts.Marshal(*entry)), c.want) << c.name;
+}
+
+TEST(MarshalTest, CommentColumnsAndLists) {
+  // The blanks before a comment run up to the column; lines without a
+  // comment are padded to it as well.
+  auto entry = UnmarshalEntry(R"({"type": "structure", "children": {
+      "a": {"name": "a", "type": "bool", "comments": ["A."]},
+      "long_name": {"name": "long_name", "type": "string"}}})");
+  ASSERT_TRUE(entry.ok());
+  EXPECT_EQ(MarshalOptions({true, true, false, 2, false}).Marshal(*entry),
+            "{                     \n"
+            "  \"a\": bool,           // A.\n"
+            "  \"long_name\": string \n"
+            "}");
+
+  auto list = UnmarshalEntry(R"({"type": "structure", "is_list": true, "children": {
+      "x": {"name": "x", "type": "uint64"}}})");
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(stripTrailingBlanks(MarshalOptions({false, false, true, 2, false}).Marshal(*list)),
+            "[{\n  \"x\": 0\n}]");
+
+  // An enum between other fields takes its comma after the alternatives.
+  auto withEnum = UnmarshalEntry(R"({"type": "structure", "children": {
+      "e": {"name": "e", "type": "enum", "enum_values": [{"name": "\"A\"", "type": "enum_value"}]},
+      "z": {"name": "z", "type": "timestamp"}}})");
+  ASSERT_TRUE(withEnum.ok());
+  EXPECT_EQ(stripTrailingBlanks(MarshalOptions({false, false, true, 2, false}).Marshal(*withEnum)),
+            "{\n  \"e\": \"a\",\n  \"z\": \"1970-01-31T02:30:59Z\"\n}");
+  EXPECT_EQ(stripTrailingBlanks(MarshalOptions({false, false, false, 2, false}).Marshal(*withEnum)),
+            "{\n  \"e\": enum(\n    \"A\"\n  ),\n  \"z\": \"1970-01-31T02:30:59Z\"\n}");
+}
+
+TEST(UnmarshalEntryTest, ErrorsAndRoundTrip) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;  // nullptr: decodes
+  };
+  const Case cases[] = {
+      {"not json", "{", "read input structure: parse error"},
+      {"wrong field type", R"({"name": 3})", "read input structure: field \"name\" is not a text"},
+      {"wrong list", R"({"tags": "x"})", "read input structure: field \"tags\" is not a list"},
+      {"unknown keys are ignored", R"({"type": "string", "extra": 1})", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto e = UnmarshalEntry(c.json);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(e.ok()) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(e.ok()) << c.name;
+    EXPECT_EQ(e.error().Message().rfind(c.error, 0), 0u) << c.name << ": " << e.error().Message();
+  }
+  EXPECT_EQ(PrintJSON({}, "["), UnmarshalEntry("[").error().Message());
+
+  auto entry = UnmarshalEntry(kRequest);
+  ASSERT_TRUE(entry.ok());
+  auto again = UnmarshalEntry(EntryJSON(*entry).dump());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(EntryJSON(*again), EntryJSON(*entry));
+  EXPECT_EQ(EntryJSON(entry->Children.at("zones")).dump(), R"({"name":"zones","is_list":true,"type":"string"})");
+}
+
+}  // namespace
+}  // namespace tarvix::usage
