@@ -1,0 +1,97 @@
+#include "cli/input/positional_args.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "base/text/quote.h"
+#include "base/text/strings.h"
+#include "cli/errors/kinds.h"
+
+namespace tarvix::input {
+namespace {
+
+Error badInput(std::string message) { return clierrors::NewBadInputError(errors::New(std::move(message))); }
+
+// The canonical "true" or "false" of a boolean word.
+std::optional<std::string> isBool(std::string_view text) {
+  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
+    if (text == t) return "true";
+  }
+  for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
+    if (text == f) return "false";
+  }
+  return std::nullopt;
+}
+
+Error boolArgError(const std::string& canonical) {
+  return badInput(fmt::format("invalid positional arguments: use --flag={} for boolean flags", canonical));
+}
+
+// The first YAML document of the text, or nullopt when it does not parse.
+std::optional<YAML::Node> loadYAML(std::string_view text) {
+  try {
+    return YAML::Load(std::string(text));
+  } catch (const YAML::Exception&) {
+    return std::nullopt;
+  }
+}
+
+bool isJSON(std::string_view text, bool object) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return object ? j.is_object() : j.is_array();
+}
+
+// Empty and null documents decode into an empty mapping or sequence.
+bool isParsedMap(std::string_view text) {
+  if (isJSON(text, true)) return true;
+  auto doc = loadYAML(text);
+  return doc && (doc->IsMap() || doc->IsNull());
+}
+
+bool isParsedArray(std::string_view text) {
+  if (isJSON(text, false)) return true;
+  auto doc = loadYAML(text);
+  return doc && (doc->IsSequence() || doc->IsNull());
+}
+
+}  // namespace
+
+bool isMostLikelyID(std::string_view text) {
+  if (text == "-") return false;
+  const std::string_view trimmed = text::TrimSpace(text);
+  if (trimmed.starts_with("{") || trimmed.starts_with("[")) return false;
+  return !isParsedMap(text) && !isParsedArray(text);
+}
+
+Result<PositionalArgs> ParsePositionalArgs(const std::vector<std::string>& args) {
+  if (args.empty()) return PositionalArgs{};
+  if (args.size() == 1) {
+    if (auto b = isBool(args[0])) return boolArgError(*b);
+    if (isMostLikelyID(args[0])) return PositionalArgs{.ID = args[0]};
+    return PositionalArgs{.Input = args[0]};
+  }
+  if (args.size() == 2) {
+    for (const std::string& arg : args) {
+      if (auto b = isBool(arg)) return boolArgError(*b);
+    }
+    const bool firstID = isMostLikelyID(args[0]);
+    const bool secondID = isMostLikelyID(args[1]);
+    if (firstID && !secondID) return PositionalArgs{.ID = args[0], .Input = args[1]};
+    if (secondID && !firstID) return PositionalArgs{.ID = args[1], .Input = args[0]};
+    return badInput("invalid positional arguments: use one for ID and another for input data (json or yaml)");
+  }
+  return badInput("invalid number of positional arguments");
+}
+
+Result<std::string> GetResourceID(std::string_view positional, std::string_view flag) {
+  if (positional.empty()) return std::string(flag);
+  if (flag.empty() || positional == flag) return std::string(positional);
+  return clierrors::NewInvalidArgumentError(
+      errors::New(fmt::format("ids from positional arguments and from flag are different: {} and {}",
+                              text::Quote(positional), text::Quote(flag))));
+}
+
+}  // namespace tarvix::input
