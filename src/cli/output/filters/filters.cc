@@ -32,30 +32,26 @@ std::vector<int> behaviors(const google::protobuf::FieldDescriptor* field) {
   return out;
 }
 
-}  // namespace
-
-bool IsRequired(const google::protobuf::FieldDescriptor* field) {
-  if (field == nullptr) return false;
+// The `required` rule of a field's or oneof's validation rules: set and true.
+template <class Options, class Extension>
+bool requiredRule(const Options& options, const Extension& extension) {
   try {
-    const auto& options = field->options();
-    if (!options.HasExtension(buf::validate::field)) return false;
-    const auto& rules = options.GetExtension(buf::validate::field);
+    if (!options.HasExtension(extension)) return false;
+    const auto& rules = options.GetExtension(extension);
     return rules.has_required() && rules.required();
   } catch (const std::exception&) {
     return false;
   }
 }
 
+}  // namespace
+
+bool IsRequired(const google::protobuf::FieldDescriptor* field) {
+  return field != nullptr && requiredRule(field->options(), buf::validate::field);
+}
+
 bool IsOneofRequired(const google::protobuf::OneofDescriptor* oneof) {
-  if (oneof == nullptr) return false;
-  try {
-    const auto& options = oneof->options();
-    if (!options.HasExtension(buf::validate::oneof)) return false;
-    const auto& rules = options.GetExtension(buf::validate::oneof);
-    return rules.has_required() && rules.required();
-  } catch (const std::exception&) {
-    return false;
-  }
+  return oneof != nullptr && requiredRule(oneof->options(), buf::validate::oneof);
 }
 
 bool IsFieldDeprecated(const google::protobuf::FieldDescriptor* field) {
