@@ -15,4 +15,6 @@ Error WriterPrintln(io::Writer& w, std::string_view text) {
 
 Error Println(command::Command& cmd, std::string_view text) { return WriterPrintln(*cmd.OutOrStdout(), text); }
 
+void PrintText(command::Command& cmd, std::string_view text) { (void)cmd.OutOrStdout()->Write(text); }
+
 }  // namespace tarvix::output

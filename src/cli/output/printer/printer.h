@@ -1,7 +1,10 @@
 // Writing a command's result to its output stream.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string_view>
+#include <utility>
 
 #include "base/errors/errors.h"
 #include "base/io/io.h"
@@ -18,5 +21,14 @@ Error WriterPrintln(io::Writer& w, std::string_view text);
 // The same on the command's output stream (its own, an ancestor's, or
 // standard output).
 Error Println(command::Command& cmd, std::string_view text);
+
+// Writes text to the command's output stream; a failed write is dropped.
+void PrintText(command::Command& cmd, std::string_view text);
+
+// Formatted write to the command's output stream, best effort.
+template <class... A>
+void Printf(command::Command& cmd, fmt::format_string<A...> format, A&&... args) {
+  PrintText(cmd, fmt::format(format, std::forward<A>(args)...));
+}
 
 }  // namespace tarvix::output

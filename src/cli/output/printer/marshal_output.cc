@@ -1,0 +1,96 @@
+#include "cli/output/printer/marshal_output.h"
+
+#include <google/protobuf/message.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "base/jsonpath/jsonpath.h"
+#include "cli/errors/kinds.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/output/format/outputformat.h"
+#include "cli/output/marshal/marshal.h"
+#include "cli/output/marshal/plain.h"
+#include "cli/output/table/table.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
+
+namespace tarvix::output {
+namespace {
+
+const cli::OutputFormat& globalFormat() {
+  // The flag binding creates the format; before that (or in a program that
+  // binds no flags) the default, yaml, applies.
+  static const cli::OutputFormat fallback;
+  const auto& format = cli::GlobalFlags().Format;
+  return format ? *format : fallback;
+}
+
+}  // namespace
+
+Result<std::string> marshalJSONPath(const nlohmann::json& value, const jsonpath::Template* tmpl) {
+  if (tmpl == nullptr) return std::string();
+  auto out = tmpl->ExecuteToString(value);
+  if (!out.ok()) return errors::Wrap(out.error(), "failed to execute jsonpath");
+  return out;
+}
+
+Result<std::string> marshalProtoMessage(const google::protobuf::Message& message, bool emitUnpopulated,
+                                        const cli::OutputFormat& format) {
+  const std::string& kind = format.Kind();
+  if (kind == "json") return marshal::marshalJSON(message, emitUnpopulated, true);
+  if (kind == "text") return marshal::marshalText(message);
+  if (kind == "yaml") return marshal::marshalYAML(message, emitUnpopulated);
+  if (kind == "table") return marshalTable(message, format.Mask().get());
+  if (kind == "jsonpath") {
+    auto value = marshal::MessageToPlainValue(message, emitUnpopulated);
+    if (!value.ok()) return value.error();
+    const auto& tmpl = format.JSONPath();
+    if (!tmpl) return marshalJSONPath(*value, nullptr);
+    // The JSON form of a message leaves out every field at its default
+    // value (false, 0, "", an unset message), so a path to such a field
+    // selects nothing. Failing there would make a valid field path of the
+    // schema an error depending on the data; such a path prints nothing
+    // instead. The shared template is left as the user gave it.
+    jsonpath::Template lenient = *tmpl;
+    lenient.AllowMissingKeys(true);
+    return marshalJSONPath(*value, &lenient);
+  }
+  return errors::New("unsupported output format: " + kind);
+}
+
+Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated,
+                                  const cli::OutputFormat& format) {
+  auto out = marshalProtoMessage(message, emitUnpopulated, format);
+  if (!out.ok()) return clierrors::NewInternalError(out.error());
+  return out;
+}
+
+Result<std::string> MarshalOutput(const nlohmann::json& value, bool /*emitUnpopulated*/,
+                                  const cli::OutputFormat& format) {
+  const std::string& kind = format.Kind();
+  std::optional<Result<std::string>> out;
+  if (kind == "json") {
+    out = marshal::PlainToJSON(value);
+  } else if (kind == "text") {
+    out = marshal::PlainToText(value);
+  } else if (kind == "yaml") {
+    out = marshal::PlainToYAML(value);
+  } else if (kind == "jsonpath") {
+    // Plain values hold every key they have, so the template stays strict.
+    return marshalJSONPath(value, format.JSONPath().get());
+  } else {
+    return clierrors::NewInternalError(errors::New(kind + " format not yet supported"));
+  }
+  if (!out->ok()) return clierrors::NewInternalError(out->error());
+  return std::move(*out);
+}
+
+Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated) {
+  return MarshalOutput(message, emitUnpopulated, globalFormat());
+}
+
+Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopulated) {
+  return MarshalOutput(value, emitUnpopulated, globalFormat());
+}
+
+}  // namespace tarvix::output

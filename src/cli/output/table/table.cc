@@ -1,0 +1,436 @@
+#include "cli/output/table/table.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/reflection.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "base/table/table.h"
+#include "cli/output/filters/filters.h"
+#include "cli/output/marshal/json_writer.h"
+#include "cli/output/marshal/marshal.h"
+#include "cli/output/marshal/node.h"
+#include "cli/output/marshal/number_text.h"
+#include "cli/output/marshal/proto_json.h"
+#include "cli/output/marshal/utf8.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
+#include "sdk/proto/fieldmask/mask/parse.h"
+#include "sdk/proto/fieldmask/protobuf/filter.h"
+
+namespace tarvix::output {
+namespace {
+
+namespace gpb = google::protobuf;
+using marshal::Node;
+
+constexpr std::string_view kStatusType = "google.rpc.Status";
+
+// Full names of the operation message in every API version.
+bool isOperationName(const std::string& name) {
+  return name == "tarvix.common.v1.Operation" || name == "tarvix.common.v1alpha1.Operation";
+}
+
+mask::MaskPtr parseFixedMask(std::string_view text) {
+  auto parsed = mask::Parse(text);
+  // The texts are constants of this file; they always parse.
+  return parsed.ok() ? *parsed : mask::New();
+}
+
+const char kOperationMask[] = "id,description,created_at,created_by,finished_at,resource_id,status";
+const char kVmAppTemplateMask[] =
+    "metadata.(id,parent_id,name,created_at,updated_at,labels,region),"
+    "status.(min_disk_size_bytes,supported_platforms,input_fields)";
+const char kResourceMask[] = "metadata.(id,parent_id,name,created_at,updated_at,labels,region)";
+
+// Go's json.Marshal of a decoded value sorts object keys; cells follow that.
+Node sortedKeys(const Node& node) {
+  if (node.IsArray()) {
+    Node out = Node::Array();
+    out.Reserve(node.size());
+    for (const auto& v : node.values()) out.Append(sortedKeys(v));
+    return out;
+  }
+  if (!node.IsObject()) return node;
+  std::vector<size_t> order(node.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return node.keys()[a] < node.keys()[b]; });
+  Node out = Node::Object();
+  out.Reserve(node.size());
+  for (size_t i : order) out.Add(node.keys()[i], sortedKeys(node.values()[i]));
+  return out;
+}
+
+std::string enumText(const gpb::FieldDescriptor* field, int number) {
+  const auto* value = field->enum_type()->FindValueByNumber(number);
+  // A value newer than the schema shows its number, as JSON and YAML do.
+  return value != nullptr ? value->name() : std::to_string(number);
+}
+
+const char* const kCodeNames[] = {
+    "OK",       "Canceled",        "Unknown",          "InvalidArgument",   "DeadlineExceeded",
+    "NotFound", "AlreadyExists",   "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
+    "Aborted",  "OutOfRange",      "Unimplemented",    "Internal",          "Unavailable",
+    "DataLoss", "Unauthenticated",
+};
+
+std::string codeText(int64_t code) {
+  if (code >= 0 && code < static_cast<int64_t>(std::size(kCodeNames))) return kCodeNames[code];
+  return "Code(" + std::to_string(code) + ")";
+}
+
+// The lookup hands out the type's shared default instance for a message
+// field that is not set: that instance is never a field's own value.
+bool isUnsetMessage(const gpb::Message* m) {
+  return m == nullptr || m == m->GetReflection()->GetMessageFactory()->GetPrototype(m->GetDescriptor());
+}
+
+// The plain text of a scalar value.
+std::string scalarText(const fieldmask::Value& value) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return ""; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int32_t v) const { return std::to_string(v); }
+    std::string operator()(int64_t v) const { return std::to_string(v); }
+    std::string operator()(uint32_t v) const { return std::to_string(v); }
+    std::string operator()(uint64_t v) const { return std::to_string(v); }
+    std::string operator()(float v) const { return marshal::GeneralFloat(v); }
+    std::string operator()(double v) const { return marshal::GeneralFloat(v); }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(fieldmask::EnumNumber e) const { return std::to_string(e.number); }
+    std::string operator()(const gpb::Message*) const { return ""; }
+    std::string operator()(const fieldmask::ListRef&) const { return ""; }
+    std::string operator()(const fieldmask::MapRef&) const { return ""; }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+// The JSON element of a repeated scalar; false when JSON cannot hold it.
+bool appendListElement(Node& array, const gpb::Message& m, const gpb::FieldDescriptor* field, int i) {
+  const gpb::Reflection* r = m.GetReflection();
+  switch (field->cpp_type()) {
+    case gpb::FieldDescriptor::CPPTYPE_STRING:
+      array.Append(Node::String(marshal::ToValidUTF8(r->GetRepeatedString(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_ENUM:
+      array.Append(Node::String(enumText(field, r->GetRepeatedEnumValue(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_BOOL:
+      array.Append(Node::Bool(r->GetRepeatedBool(m, field, i)));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_INT32:
+      array.Append(Node::Number(std::to_string(r->GetRepeatedInt32(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_INT64:
+      array.Append(Node::Number(std::to_string(r->GetRepeatedInt64(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_UINT32:
+      array.Append(Node::Number(std::to_string(r->GetRepeatedUInt32(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_UINT64:
+      array.Append(Node::Number(std::to_string(r->GetRepeatedUInt64(m, field, i))));
+      return true;
+    case gpb::FieldDescriptor::CPPTYPE_FLOAT: {
+      float v = r->GetRepeatedFloat(m, field, i);
+      if (!std::isfinite(v)) return false;
+      array.Append(Node::Number(marshal::JSONFloat(v)));
+      return true;
+    }
+    case gpb::FieldDescriptor::CPPTYPE_DOUBLE: {
+      double v = r->GetRepeatedDouble(m, field, i);
+      if (!std::isfinite(v)) return false;
+      array.Append(Node::Number(marshal::JSONFloat(v)));
+      return true;
+    }
+    case gpb::FieldDescriptor::CPPTYPE_MESSAGE:
+      return false;
+  }
+  return false;
+}
+
+// The text of a populated field below the tables.
+std::string extraLineValue(const gpb::Message& m, const gpb::FieldDescriptor* field) {
+  const gpb::Reflection* r = m.GetReflection();
+  if (field->is_map()) return marshalProtoReflectMap(field, fieldmask::MapRef{&m, field});
+  if (field->is_repeated()) return marshalProtoReflectList(field, fieldmask::ListRef{&m, field});
+  switch (field->cpp_type()) {
+    case gpb::FieldDescriptor::CPPTYPE_MESSAGE: {
+      auto text = marshal::marshalText(r->GetMessage(m, field));
+      return text.ok() ? *text : "";
+    }
+    case gpb::FieldDescriptor::CPPTYPE_ENUM:
+      return std::to_string(r->GetEnumValue(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_STRING:
+      if (field->type() == gpb::FieldDescriptor::TYPE_BYTES) {
+        std::string out = "[";
+        bool first = true;
+        for (unsigned char c : r->GetString(m, field)) {
+          if (!first) out += ' ';
+          first = false;
+          out += std::to_string(c);
+        }
+        return out + "]";
+      }
+      return r->GetString(m, field);
+    case gpb::FieldDescriptor::CPPTYPE_BOOL:
+      return r->GetBool(m, field) ? "true" : "false";
+    case gpb::FieldDescriptor::CPPTYPE_INT32:
+      return std::to_string(r->GetInt32(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_INT64:
+      return std::to_string(r->GetInt64(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_UINT32:
+      return std::to_string(r->GetUInt32(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_UINT64:
+      return std::to_string(r->GetUInt64(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_FLOAT:
+      return marshal::GeneralFloat(r->GetFloat(m, field));
+    case gpb::FieldDescriptor::CPPTYPE_DOUBLE:
+      return marshal::GeneralFloat(r->GetDouble(m, field));
+  }
+  return "";
+}
+
+// Populated fields in declaration order; extensions after the fields.
+std::vector<const gpb::FieldDescriptor*> populatedFields(const gpb::Message& m) {
+  std::vector<const gpb::FieldDescriptor*> fields;
+  m.GetReflection()->ListFields(m, &fields);
+  std::stable_sort(fields.begin(), fields.end(), [](const auto* a, const auto* b) {
+    if (a->is_extension() != b->is_extension()) return !a->is_extension();
+    return !a->is_extension() && a->index() < b->index();
+  });
+  return fields;
+}
+
+std::vector<std::string> headerOf(const std::vector<columnInfo>& columns) {
+  std::vector<std::string> header;
+  header.reserve(columns.size());
+  for (const auto& c : columns) header.push_back(c.fieldPath.String());
+  return header;
+}
+
+}  // namespace
+
+std::string outputTable::String() const {
+  table::Table t;
+  if (options.PrintName) t.title = name;
+  if (options.PrintHeader) t.header = header;
+  t.rows = rows;
+  return table::Render(t, options.Style);
+}
+
+bool isOperation(const gpb::Descriptor* message) { return message != nullptr && isOperationName(message->full_name()); }
+
+bool hasOperationField(const gpb::Descriptor* message) {
+  for (int i = 0; i < message->field_count(); ++i) {
+    const auto* f = message->field(i);
+    if (f->is_repeated() && !f->is_map() && isOperation(f->message_type())) return true;
+  }
+  return false;
+}
+
+mask::MaskPtr defaultMask(const gpb::Descriptor* message) {
+  if (isOperation(message) || hasOperationField(message)) return parseFixedMask(kOperationMask);
+  const std::string& name = message->full_name();
+  if (name == "tarvix.applications.v1alpha1.VmAppTemplate" ||
+      name == "tarvix.applications.v1alpha1.ListVmAppTemplatesResponse") {
+    return parseFixedMask(kVmAppTemplateMask);
+  }
+  return parseFixedMask(kResourceMask);
+}
+
+void walkDescriptor(const gpb::Descriptor* message, const mask::Mask* mask, const mask::FieldPath& path,
+                    const std::vector<int32_t>& numbers, std::vector<columnInfo>& result) {
+  for (int i = 0; i < message->field_count(); ++i) {
+    const auto* field = message->field(i);
+    mask::FieldPath fieldPath = path.Join({field->name()});
+    std::vector<int32_t> fieldNumbers = numbers;
+    fieldNumbers.push_back(field->number());
+    const bool singularMessage = field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && !field->is_repeated();
+    if (singularMessage && !filters::IsWellKnown(field->message_type()) &&
+        !filters::traverseMessage(field->message_type(), 0, {}).first) {
+      walkDescriptor(field->message_type(), mask, fieldPath, fieldNumbers, result);
+      continue;
+    }
+    if (fieldPath.MatchesSelectMask(mask)) result.push_back(columnInfo{std::move(fieldPath), std::move(fieldNumbers)});
+  }
+}
+
+std::vector<columnInfo> columnsForMessage(const gpb::Descriptor* message, const mask::Mask* mask) {
+  std::vector<columnInfo> columns;
+  walkDescriptor(message, mask, mask::FieldPath(), {}, columns);
+  std::stable_sort(columns.begin(), columns.end(), [](const columnInfo& a, const columnInfo& b) {
+    return std::lexicographical_compare(a.fieldNumbers.begin(), a.fieldNumbers.end(), b.fieldNumbers.begin(),
+                                        b.fieldNumbers.end());
+  });
+  return columns;
+}
+
+bool hasStatusParent(const gpb::FieldDescriptor* field) {
+  return field != nullptr && field->containing_type() != nullptr &&
+         field->containing_type()->full_name() == kStatusType;
+}
+
+bool insideEmptyStatus(const gpb::FieldDescriptor* field, const mask::FieldPath& path,
+                       const std::vector<int32_t>& /*numbers*/, const gpb::Message& message) {
+  if (!hasStatusParent(field)) return false;
+  auto holder = fieldmask::GetAtFieldPath(message, path.Parent());
+  if (holder.error) return true;
+  if (const auto* const* m = std::get_if<const gpb::Message*>(&holder.value)) return isUnsetMessage(*m);
+  return !fieldmask::IsValid(holder.value);
+}
+
+std::vector<std::string> tableRow(const gpb::Message& message, const std::vector<columnInfo>& columns) {
+  std::vector<std::string> row;
+  row.reserve(columns.size());
+  for (const auto& column : columns) {
+    auto found = fieldmask::GetAtFieldPath(message, column.fieldPath);
+    if (found.error || !fieldmask::IsValid(found.value) || found.field == nullptr ||
+        insideEmptyStatus(found.field, column.fieldPath, column.fieldNumbers, message)) {
+      row.emplace_back();
+      continue;
+    }
+    row.push_back(fieldToString(found.field, found.value));
+  }
+  return row;
+}
+
+std::string fieldToString(const gpb::FieldDescriptor* field, const fieldmask::Value& value) {
+  if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && !field->is_repeated()) {
+    const auto* const* m = std::get_if<const gpb::Message*>(&value);
+    if (m == nullptr || isUnsetMessage(*m)) return "";
+    auto json = marshal::marshalJSON(**m, false);
+    if (!json.ok()) return "";
+    std::string_view text = *json;
+    while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return std::string(text);
+  }
+  if (const auto* map = std::get_if<fieldmask::MapRef>(&value)) return marshalProtoReflectMap(field, *map);
+  if (const auto* list = std::get_if<fieldmask::ListRef>(&value)) return marshalProtoReflectList(field, *list);
+  if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_ENUM) {
+    if (const auto* e = std::get_if<fieldmask::EnumNumber>(&value)) return enumText(field, e->number);
+  }
+  if (field->name() == "code" && hasStatusParent(field)) {
+    if (const auto* code = std::get_if<int32_t>(&value)) return codeText(*code);
+  }
+  return scalarText(value);
+}
+
+std::string marshalProtoReflectMap(const gpb::FieldDescriptor* field, const fieldmask::MapRef& value) {
+  const gpb::Message& source = *value.message;
+  const gpb::Reflection* r = source.GetReflection();
+  const int n = r->FieldSize(source, field);
+  if (n == 0) return "{}";
+  std::unique_ptr<gpb::Message> holder(source.New());
+  const gpb::Reflection* hr = holder->GetReflection();
+  for (int i = 0; i < n; ++i) hr->AddMessage(holder.get(), field)->CopyFrom(r->GetRepeatedMessage(source, field, i));
+  auto node = marshal::MessageToNode(*holder);
+  if (!node.ok() || !node->IsObject() || node->size() != 1) return "{}";
+  return marshal::WriteJSON(sortedKeys(node->values()[0]), marshal::JSONStyle{.indent = 2, .escapeHTML = true});
+}
+
+std::string marshalProtoReflectList(const gpb::FieldDescriptor* field, const fieldmask::ListRef& value) {
+  const gpb::Message& source = *value.message;
+  const gpb::Reflection* r = source.GetReflection();
+  const int n = r->FieldSize(source, field);
+  if (n == 0) return "[]";
+  if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE) {
+    const std::string& type = field->message_type()->full_name();
+    const bool oneLine = type == "google.protobuf.Timestamp" || type == "google.protobuf.Duration";
+    std::string out = "[";
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+      auto json = marshal::marshalJSON(r->GetRepeatedMessage(source, field, i), false);
+      if (!json.ok()) continue;
+      if (!first) out += oneLine ? "," : ",\n";
+      first = false;
+      out += *json;
+    }
+    return out + "]";
+  }
+  Node array = Node::Array();
+  array.Reserve(n);
+  for (int i = 0; i < n; ++i) {
+    if (!appendListElement(array, source, field, i)) return "[]";
+  }
+  return marshal::WriteJSON(array, marshal::JSONStyle{.indent = 0, .escapeHTML = true});
+}
+
+Result<std::string> marshalTable(const gpb::Message& message, const mask::Mask* mask) {
+  mask::MaskPtr chosen;
+  if (mask == nullptr || mask->IsEmpty()) {
+    chosen = defaultMask(message.GetDescriptor());
+    mask = chosen.get();
+  }
+  tableOptions options;
+  options.PrintHeader = true;
+  options.PrintName = false;
+  options.Style = table::StyleFromProcessEnv();
+  return marshalTableWithOptions(message, mask, options);
+}
+
+Result<std::string> marshalTableWithOptions(const gpb::Message& message, const mask::Mask* mask,
+                                            const tableOptions& options) {
+  std::vector<outputTable> tables;
+  std::vector<std::string> extraLines;
+
+  std::unique_ptr<gpb::Message> clone(message.New());
+  clone->CopyFrom(message);
+  const gpb::Reflection* r = clone->GetReflection();
+  for (const auto* field : populatedFields(*clone)) {
+    if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && field->is_repeated() && !field->is_map()) {
+      auto columns = columnsForMessage(field->message_type(), mask);
+      outputTable t{field->name(), headerOf(columns), {}, options, field};
+      bool failed = false;
+      const int n = r->FieldSize(*clone, field);
+      t.rows.reserve(n);
+      for (int i = 0; i < n && !failed; ++i) {
+        gpb::Message* element = r->MutableRepeatedMessage(clone.get(), field, i);
+        if (fieldmask::FilterWithSelectMaskAndReduceLists(element, mask, true)) {
+          failed = true;
+          break;
+        }
+        t.rows.push_back(tableRow(*element, columns));
+      }
+      // A list that cannot be cut down to the columns is left out; the rest
+      // of the output still helps.
+      if (!failed) tables.push_back(std::move(t));
+      continue;
+    }
+    extraLines.push_back(field->name() + ": " + extraLineValue(*clone, field));
+  }
+
+  if (tables.empty()) {
+    std::unique_ptr<gpb::Message> filtered(message.New());
+    filtered->CopyFrom(message);
+    TARVIX_RETURN_IF_ERROR(fieldmask::FilterWithSelectMaskAndReduceLists(filtered.get(), mask, true));
+    extraLines.clear();
+    auto columns = columnsForMessage(message.GetDescriptor(), mask);
+    outputTable t{message.GetDescriptor()->name(), headerOf(columns), {}, options, nullptr};
+    t.rows.push_back(tableRow(*filtered, columns));
+    tables.push_back(std::move(t));
+  }
+
+  std::stable_sort(tables.begin(), tables.end(), [](const outputTable& a, const outputTable& b) {
+    return (a.fd ? a.fd->number() : 0) < (b.fd ? b.fd->number() : 0);
+  });
+
+  std::string out;
+  const bool named = tables.size() > 1;
+  for (auto& t : tables) {
+    t.options.PrintName = named;
+    out += t.String();
+  }
+  for (size_t i = 0; i < extraLines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += extraLines[i];
+  }
+  return out;
+}
+
+}  // namespace tarvix::output
