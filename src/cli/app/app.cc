@@ -6,7 +6,9 @@
 #include "base/text/strings.h"
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
+#include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/update/post_update_hook.h"
+#include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
@@ -39,7 +41,7 @@ bool boolFlag(Command& cmd, const char* name) {
 }
 
 void addCustomCommands(Command& root) {
-  root.AddCommands({NewPostUpdateHookCommand(), NewVersionCommand()});
+  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
 }
 
 void setCommandDescriptions() {
