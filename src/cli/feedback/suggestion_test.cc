@@ -135,7 +135,9 @@ TEST_F(SuggestionTest, ReadingTheStateFile) {
     writeRaw(c.content);
     auto state = ReadState();
     ASSERT_EQ(state.ok(), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(state->AcceptedCommandAt.size(), c.accepted) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(state->AcceptedCommandAt.size(), c.accepted) << c.name;
+    }
   }
 }
 

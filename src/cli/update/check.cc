@@ -1,22 +1,45 @@
 #include "cli/update/check.h"
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "base/http/curl_client.h"
 #include "base/semver/semver.h"
 #include "base/text/strings.h"
 #include "cli/update/cache.h"
+#include "cli/update/homebrew.h"
 #include "cli/update/settings.h"
 #include "cli/useragent/useragent.h"
 #include "cli/version/version.h"
 #include "tarvix/common/v1/warning.pb.h"
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 
 namespace tarvix::update {
 
 namespace {
 
 const ContextKey<std::string> kOriginCallsiteKey;
+
+// The running executable's path with symbolic links resolved.
+Result<std::string> runningExecutable() {
+  std::error_code ec;
+#if defined(__APPLE__)
+  char buf[4096];
+  uint32_t size = sizeof buf;
+  if (_NSGetExecutablePath(buf, &size) != 0) return errors::Wrap(errors::New("path too long"), "locate CLI executable");
+  std::string located = buf;
+#else
+  std::string located = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return errors::Wrap(errors::New(ec.message()), "locate CLI executable");
+#endif
+  std::string resolved = std::filesystem::canonical(located, ec).string();
+  if (ec) return errors::Wrap(errors::New(ec.message()), "resolve CLI executable");
+  return resolved;
+}
 
 }  // namespace
 
@@ -52,7 +75,9 @@ Result<std::string> GetStableVersion(const Context& ctx, const log::Logger& logg
   if (agentErr) logger.Debug("failed to build user agent", log::Err(agentErr));
   req.headers.Set("User-Agent", agent + " (" + OriginCallsiteFromContext(ctx) + ")");
 
-  auto client = http::NewCurlClient({.timeout = std::chrono::seconds(5)});
+  http::CurlClientOptions options;
+  options.timeout = std::chrono::seconds(5);
+  auto client = http::NewCurlClient(options);
   auto resp = client->Do(ctx, req);
   if (!resp.ok()) return errors::Wrap(resp.error(), "making request fail");
   if (resp->status != 200) return errors::New("request failed with status " + std::to_string(resp->status));
@@ -83,6 +108,10 @@ Result<CheckResult> Check(const Context& ctx, const log::Logger& logger, bool fo
     logger.Warn("failed to save update cache", log::Err(err));
     return err;
   }
+
+  auto exe = runningExecutable();
+  if (!exe.ok()) return exe.error();
+  if (auto brew = HomebrewInstallation(*exe)) return CheckHomebrew(ctx, *brew);
 
   auto stable = GetStableVersion(ctx, logger);
   if (!stable.ok()) {

@@ -2,12 +2,8 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +17,12 @@
 #include "cli/feedback/suggestion.h"
 #include "cli/interactive/spinner/spinner.h"
 #include "cli/update/check.h"
+#include "cli/update/homebrew.h"
+#include "cli/update/program.h"
 #include "cli/update/replace.h"
 #include "cli/update/settings.h"
 #include "cli/useragent/useragent.h"
 #include "cli/version/version.h"
-
-extern char** environ;
 
 namespace tarvix::update {
 
@@ -63,7 +59,9 @@ Result<http::Response> fetch(const Context& ctx, const log::Logger& logger, cons
   auto [agent, agentErr] = cli::UserAgent();
   if (agentErr) logger.Debug("build user agent", log::Err(agentErr));
   req.headers.Set("User-Agent", agent);
-  auto client = http::NewCurlClient({.timeout = std::chrono::seconds(300)});
+  http::CurlClientOptions options;
+  options.timeout = std::chrono::seconds(300);
+  auto client = http::NewCurlClient(options);
   return client->Do(ctx, req);
 }
 
@@ -111,6 +109,28 @@ Error verifyChecksum(const Context& ctx, const log::Logger& logger, const std::s
   return Error();
 }
 
+UpdateResult homebrewUpdate(const Context& ctx, const HomebrewPackage& pkg, std::shared_ptr<io::Writer> out,
+                            std::shared_ptr<io::Writer> errOut) {
+  auto name = pkg.PackageName();
+  if (!name.ok()) {
+    return {"", "",
+            errors::New("identify installed Homebrew package: " + name.error().Message() +
+                        ". Select its tap and run: brew upgrade " + pkg.kind + " OWNER/TAP/tarvix")};
+  }
+  if (Error err = ctx.Err()) return {"", "", errors::Wrap(err, "homebrew update failed")};
+  ProgramRun run;
+  run.argv = {pkg.brew, "upgrade", pkg.kind, *name};
+  run.timeout = std::chrono::hours(1);
+  run.out = out.get();
+  run.err = errOut.get();
+  auto res = RunProgram(run);
+  if (res.err) return {"", "", errors::Wrap(res.err, "homebrew update failed")};
+  if (res.exitCode != 0) {
+    return {"", "", errors::Wrap(errors::New("exit status " + std::to_string(res.exitCode)), "homebrew update failed")};
+  }
+  return {"", "Homebrew update completed", Error()};
+}
+
 }  // namespace
 
 std::string Sha256Hex(std::string_view data) {
@@ -127,52 +147,15 @@ std::string Sha256Hex(std::string_view data) {
 }
 
 Error SelfCheck(const std::string& path, const std::string& expectedVersion) {
-  int pipefd[2];
-  if (::pipe2(pipefd, O_CLOEXEC) != 0) return io::ErrnoError("pipe", errno);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string arg0 = path, arg1 = "version";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipefd[1]);
-  if (rc != 0) {
-    ::close(pipefd[0]);
-    return io::PathError("run", path, rc);
-  }
-  std::string output;
-  bool timedOut = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSelfCheckSeconds);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{pipefd[0], POLLIN, 0};
-    int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) continue;
-    char buf[4096];
-    ssize_t got = ::read(pipefd[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (output.size() < 65536) output.append(buf, static_cast<size_t>(got));
-  }
-  ::close(pipefd[0]);
-  if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut) return errors::New("the new executable did not answer within 30s");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return errors::New("the new executable failed to run");
-  }
-  std::string_view got = text::TrimSpace(output);
+  ProgramRun run;
+  run.argv = {path, "version"};
+  run.timeout = std::chrono::seconds(kSelfCheckSeconds);
+  io::DiscardWriter discard;
+  run.err = &discard;
+  auto res = RunProgram(run);
+  if (res.err) return res.err;
+  if (res.exitCode != 0) return errors::New("the new executable failed to run: exit status " + std::to_string(res.exitCode));
+  std::string_view got = text::TrimSpace(res.output);
   if (got != expectedVersion) {
     return errors::New("the new executable reports version \"" + std::string(got) + "\", expected \"" +
                        expectedVersion + "\"");
@@ -185,6 +168,8 @@ UpdateResult Update(const Context& ctx, const log::Logger& logger, std::shared_p
   std::error_code ec;
   std::string resolved = std::filesystem::canonical(executablePath, ec).string();
   if (ec) return {"", "", io::PathError("resolve", executablePath, ec.value())};
+
+  if (auto brew = HomebrewInstallation(resolved)) return homebrewUpdate(ctx, *brew, out, errOut);
 
   auto current = cli::Version(false);
   std::string currentText = "unknown";

@@ -47,7 +47,7 @@ TEST_F(BrowserTest, RunsTheOpenerWithTheURLAsOneArgument) {
   const std::string url = "https://example.test/form?a=1&b=$(id) ;x";
   auto cmd = Command(Context::Background(), url, env());
   ASSERT_TRUE(cmd.ok()) << cmd.error().Message();
-  ASSERT_FALSE(Run(Context::Background(), nullptr, *cmd));
+  ASSERT_FALSE(browser::Run(Context::Background(), nullptr, *cmd));
   EXPECT_EQ(*fs::ReadFile(dir_.path() + "/args"), url + "\n");
 }
 
@@ -55,7 +55,7 @@ TEST_F(BrowserTest, FailuresCarryTheOutput) {
   installOpener(3);
   auto cmd = Command(Context::Background(), "https://example.test/", env());
   ASSERT_TRUE(cmd.ok());
-  Error err = Run(Context::Background(), nullptr, *cmd);
+  Error err = browser::Run(Context::Background(), nullptr, *cmd);
   ASSERT_TRUE(err);
   EXPECT_NE(err.Message().find("exit status 3"), std::string::npos) << err.Message();
   EXPECT_NE(err.Message().find("opener says hi"), std::string::npos) << err.Message();
