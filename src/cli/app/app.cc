@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/aliasing/aliasing.h"
@@ -20,6 +23,7 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "cli/update/checker.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 
 namespace tarvix::cli {
@@ -233,7 +237,14 @@ int Main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   Args args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return Run(args);
+  int code = Run(args);
+  // A background update check may still be on the network; the process
+  // ends with it instead of tearing down libraries it is using.
+  if (update::BackgroundCheckRunning()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace tarvix::cli

@@ -105,6 +105,16 @@ TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {
   }
 }
 
+TEST_F(UpdateE2E, AQuickCommandDoesNotWaitForASlowCheck) {
+  server_.Put("stable", "99.0.0");
+  server_.Hold();  // the release server does not answer while the command runs
+  auto r = run({}, {{"TARVIX_CLI_TEST", ""}});
+  server_.Release();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Manage Tarvix resources."), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("There is a new"), std::string::npos) << r.err;
+}
+
 TEST_F(UpdateE2E, FeedbackPrintsTheFormAndRecordsThePrint) {
   // PATH without an opener: the command still succeeds.
   const std::string emptyPath = binDir_ + "/nothing";

@@ -134,6 +134,15 @@ TEST(NewVersionAvailableWarning, Texts) {
 // The background check as the default hooks drive it.
 class CheckerTest : public CheckTest {
  protected:
+  void TearDown() override {
+    server_.Release();
+    // The task must be done before the process ends.
+    for (int i = 0; i < 1000 && BackgroundCheckRunning(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(BackgroundCheckRunning());
+    CheckTest::TearDown();
+  }
   command::CommandPtr newCommand() {
     auto cmd = command::Command::New();
     cmd->use = "get";

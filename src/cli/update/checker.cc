@@ -1,5 +1,6 @@
 #include "cli/update/checker.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,8 @@ struct UpdateChecker::Slot {
 
 namespace {
 
+std::atomic<int> runningChecks{0};
+
 bool checkDisabled() {
   if (!env::ProcessEnv()->Get("TARVIX_CLI_TEST").empty()) return true;
   return aiassistant::IsValidateOnly();
@@ -57,16 +60,26 @@ Error UpdateChecker::PreRunE(command::Command& cmd, const command::Args&) {
   std::string path = cmd.CommandPath();
   // Detached: a process that is done with its command does not wait for the
   // network. The task owns everything it touches.
-  std::thread([slot, logger, parent, path] {
-    auto [ctx, cancel] = parent.WithTimeout(std::chrono::seconds(5));
-    ctx = WithBackgroundOriginCallsite(ctx, path);
-    auto result = Check(ctx, *logger, false);
-    if (!result.ok()) logger->Warn("check update failed", log::Err(result.error()));
-    slot->Put(result.ok() ? *result : CheckResult{});
-    cancel();
+  runningChecks.fetch_add(1);
+  std::thread([slot, logger, parent, path]() mutable {
+    {
+      auto [ctx, cancel] = parent.WithTimeout(std::chrono::seconds(5));
+      ctx = WithBackgroundOriginCallsite(ctx, path);
+      auto result = Check(ctx, *logger, false);
+      if (!result.ok()) logger->Warn("check update failed", log::Err(result.error()));
+      slot->Put(result.ok() ? *result : CheckResult{});
+      cancel();
+    }
+    // Everything the task holds goes before it counts as finished.
+    slot.reset();
+    logger.reset();
+    parent = Context();
+    runningChecks.fetch_sub(1);
   }).detach();
   return Error();
 }
+
+bool BackgroundCheckRunning() { return runningChecks.load() > 0; }
 
 Error UpdateChecker::PostRunE(command::Command& cmd, const command::Args&) {
   if (checkDisabled()) return Error();

@@ -25,4 +25,9 @@ class UpdateChecker {
   std::shared_ptr<Slot> res_;
 };
 
+// True while a check started by PreRunE is still running. The process must
+// then end without running static destructors (the TLS library's clean-up
+// among them) under the task's feet.
+bool BackgroundCheckRunning();
+
 }  // namespace tarvix::update
