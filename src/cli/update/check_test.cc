@@ -21,27 +21,18 @@ namespace {
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* home = ::getenv("HOME");
-    oldHome_ = home != nullptr ? home : "";
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv(kReleaseBaseURLEnv, server_.BaseURL().c_str(), 1);
     ::unsetenv("TARVIX_CLI_TEST");
     current_ = cli::Version(false).value();
   }
-  void TearDown() override {
-    ::setenv("HOME", oldHome_.c_str(), 1);
-    ::unsetenv(kReleaseBaseURLEnv);
-  }
-  std::string cachePath() const { return home_.path() + "/.tarvix/.last_check_update.yaml"; }
+  std::string cachePath() const { return env_.home() + "/.tarvix/.last_check_update.yaml"; }
   size_t stableRequests() const {
     size_t n = 0;
     for (const auto& r : server_.Requests()) n += r.Path() == "/cli/release/stable";
     return n;
   }
 
-  fs::testing::TempDir home_;
-  std::string oldHome_;
-  testing::ReleaseServer server_;
+  testing::ReleaseEnvironment env_;
+  testing::ReleaseServer& server_ = env_.server;
   std::string current_;
 };
 
@@ -141,7 +132,6 @@ class CheckerTest : public CheckTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(BackgroundCheckRunning());
-    CheckTest::TearDown();
   }
   command::CommandPtr newCommand() {
     auto cmd = command::Command::New();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/fs/testing_tempdir.h"
 #include "cli/update/settings.h"
 #include "testing/logfake/loopback_server.h"
 
@@ -70,6 +71,29 @@ class ReleaseServer {
   std::condition_variable cv_;
   bool held_ = false;
   std::map<std::string, std::string> files_;
+};
+
+// A fresh home directory (so a fresh ~/.tarvix) and the release server as
+// the release directory, for the life of the object.
+class ReleaseEnvironment {
+ public:
+  ReleaseEnvironment() {
+    const char* home = ::getenv("HOME");
+    oldHome_ = home != nullptr ? home : "";
+    ::setenv("HOME", home_.path().c_str(), 1);
+    ::setenv(kReleaseBaseURLEnv, server.BaseURL().c_str(), 1);
+  }
+  ~ReleaseEnvironment() {
+    ::setenv("HOME", oldHome_.c_str(), 1);
+    ::unsetenv(kReleaseBaseURLEnv);
+  }
+  const std::string& home() const { return home_.path(); }
+
+  ReleaseServer server;
+
+ private:
+  fs::testing::TempDir home_;
+  std::string oldHome_;
 };
 
 }  // namespace tarvix::update::testing

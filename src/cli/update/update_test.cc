@@ -22,17 +22,9 @@ std::string program(const std::string& version) { return "#!/bin/sh\necho " + ve
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* home = ::getenv("HOME");
-    oldHome_ = home != nullptr ? home : "";
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv(kReleaseBaseURLEnv, server_.BaseURL().c_str(), 1);
     current_ = cli::Version(false).value();
     ASSERT_FALSE(fs::MkdirAll(bin_.path() + "/bin", 0755));
     ASSERT_FALSE(fs::WriteFileAtomic(target(), kOldProgram, 0755));
-  }
-  void TearDown() override {
-    ::setenv("HOME", oldHome_.c_str(), 1);
-    ::unsetenv(kReleaseBaseURLEnv);
   }
   std::string target() const { return bin_.path() + "/bin/tarvix"; }
   std::string artifactPath(const std::string& version) const {
@@ -50,10 +42,9 @@ class UpdateTest : public ::testing::Test {
                   std::make_shared<io::DiscardWriter>(), target(), true);
   }
 
-  fs::testing::TempDir home_;
+  testing::ReleaseEnvironment env_;
+  testing::ReleaseServer& server_ = env_.server;
   fs::testing::TempDir bin_;
-  std::string oldHome_;
-  testing::ReleaseServer server_;
   std::string current_;
 };
 
@@ -87,7 +78,7 @@ TEST_F(UpdateTest, ReplacesTheExecutableAndKeepsABackup) {
     EXPECT_EQ(res.version, next) << c.name;
     EXPECT_EQ(*fs::ReadFile(target()), program(next)) << c.name;
     EXPECT_EQ(fs::testing::ModeOf(target()), 0755) << c.name;
-    EXPECT_EQ(*fs::ReadFile(home_.path() + "/.tarvix/bin/.backup/tarvix"), kOldProgram) << c.name;
+    EXPECT_EQ(*fs::ReadFile(env_.home() + "/.tarvix/bin/.backup/tarvix"), kOldProgram) << c.name;
     EXPECT_EQ(binEntries(), std::vector<std::string>{"tarvix"}) << c.name;
   }
 }
@@ -125,10 +116,10 @@ TEST_F(UpdateTest, FailuresLeaveTheInstalledProgramUntouched) {
     };
     publish(artifactPath(next), c.artifact);
     publish(artifactPath(next) + ".sha256", c.checksum);
-    std::filesystem::remove_all(home_.path() + "/.tarvix");
+    std::filesystem::remove_all(env_.home() + "/.tarvix");
     if (c.blockBackupDir) {
-      ASSERT_FALSE(fs::MkdirAll(home_.path() + "/.tarvix", 0755));
-      std::ofstream(home_.path() + "/.tarvix/bin") << "in the way";
+      ASSERT_FALSE(fs::MkdirAll(env_.home() + "/.tarvix", 0755));
+      std::ofstream(env_.home() + "/.tarvix/bin") << "in the way";
     }
 
     auto res = run();
