@@ -1,14 +1,22 @@
 #include "cli/app/app.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "base/term/terminal.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/custom/docs/telemetry.h"
+#include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/update/post_update_hook.h"
+#include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
@@ -18,9 +26,13 @@
 #include "cli/grpc/headers/headers.h"
 #include "cli/headers/container.h"
 #include "cli/headers/trace.h"
+#include "cli/interactive/prompt/confirm.h"
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
+#include "cli/output/print/print.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "cli/update/checker.h"
+#include "cli/update/update.h"
 #include "cli/usage/help.h"
 #include "cli/usage/input_schema.h"
 #include "cli/usage/schema_dispatch.h"
@@ -50,7 +62,7 @@ bool boolFlag(Command& cmd, const char* name) {
 }
 
 void addCustomCommands(Command& root) {
-  root.AddCommands({NewPostUpdateHookCommand(), NewVersionCommand()});
+  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
 }
 
 void setCommandDescriptions() {
@@ -146,6 +158,33 @@ int writeInputSchema(Command& cmd, const headers::Container& container) {
   auto kind = usage::SchemaFormat(cmd);
   Error failure = kind.ok() ? usage::WriteInputSchema(cmd, *kind) : kind.error();
   if (failure) return processError(cmd, container, clierrors::NewBadInputError(failure));
+  return 0;
+}
+
+// A service said this version is deprecated: on a terminal, offer to update
+// now. An accepted update ends the run without the command's own report:
+// with 0 when it succeeds, with the command's status when it fails. Nothing
+// when the offer was not taken.
+std::optional<int> offerUpdate(Command& cmd, const Context& ctx, const Error& err) {
+  int status = clierrors::ExitCode(err);
+  if (!term::IsTerminal(STDIN_FILENO)) return std::nullopt;
+  std::shared_ptr<io::Writer> out = io::Discard();
+  if (term::IsTerminal(STDOUT_FILENO)) out = cmd.OutOrStdout();
+  (void)out->Write("\n");
+  interactive::Streams streams{cmd.InOrStdin(), out, ColorEnabled()};
+  auto answer = interactive::ConfirmWithTimeout(ctx, streams, "Would you like to update now?", true,
+                                                std::chrono::seconds(20));
+  if (!answer.ok()) {
+    (void)out->Write(answer.error().Message() + "\n");
+    return std::nullopt;
+  }
+  if (!*answer) return std::nullopt;
+  auto result = update::Update(ctx, CreateDefaultLogger(), out, cmd.ErrOrStderr(), InvokedBinPath(), true);
+  if (result.err) {
+    output::PrintWarnCMD(cmd, ColorEnabled(), result.err.Message());
+    return status;
+  }
+  (void)out->Write(result.message + "\n");
   return 0;
 }
 
@@ -272,7 +311,9 @@ int Run(const Args& rawArgs) {
   Command& ran = executed != nullptr ? *executed : *root;
   // True asks for an offer to update now. Without an interactive prompt and
   // a self-update to offer, the outcome is reported as for any other run.
-  (void)warnings::ProcessWarnings(ran, container.get());
+  if (warnings::ProcessWarnings(ran, container.get())) {
+    if (auto code = offerUpdate(ran, ctx, err)) return *code;
+  }
   if (!err) return 0;
   // A reader that went away (a pager quit early, `| head`) is no failure
   // worth a report, but the output is incomplete: exit as internal error.
@@ -287,7 +328,14 @@ int Main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   Args args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return Run(args);
+  int code = Run(args);
+  // A background update check may still be on the network; the process
+  // ends with it instead of tearing down libraries it is using.
+  if (update::BackgroundCheckRunning()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace tarvix::cli

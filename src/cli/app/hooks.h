@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/command/command.h"
+#include "cli/update/checker.h"
 
 namespace tarvix::cli {
 
@@ -14,6 +15,9 @@ class HookHelper {
   Error DefaultPreRunE(command::Command& cmd, const command::Args& args);
   // Runs only after the command succeeded.
   void DefaultPostRun(command::Command& cmd, const command::Args& args);
+
+ private:
+  update::UpdateChecker updateChecker;
 };
 
 }  // namespace tarvix::cli

@@ -152,7 +152,9 @@ TEST_F(HelpE2E, StructuredHelp) {
   ASSERT_EQ(root.exitCode, 0);
   json rootDoc = json::parse(root.out);
   EXPECT_FALSE(rootDoc.contains("usage"));
-  EXPECT_EQ(rootDoc["subcommands"][0]["path"], "tarvix version");
+  bool listsVersion = false;
+  for (const auto& sub : rootDoc["subcommands"]) listsVersion = listsVersion || sub["path"] == "tarvix version";
+  EXPECT_TRUE(listsVersion) << root.out;
 }
 
 TEST_F(HelpE2E, ClassicHelp) {

@@ -1,0 +1,161 @@
+// End-to-end tests of `update` and `feedback`: a copy of the real binary in
+// an isolated home, against a loopback release server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/fs/atomic_write.h"
+#include "base/fs/file.h"
+#include "cli/update/testing_release_server.h"
+#include "cli/version/version.h"
+#include "testing/process/process.h"
+
+namespace tarvix {
+namespace {
+
+namespace sfs = std::filesystem;
+
+class UpdateE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::MakeTempDir();
+    binDir_ = testing::MakeTempDir();
+    // Never the binary under test: a copy that the update may replace.
+    sfs::copy_file(testing::TarvixBinary(), copy());
+    original_ = fs::ReadFile(copy()).value();
+    current_ = firstLine(run({"version"}).out);
+  }
+  void TearDown() override {
+    testing::RemoveAll(home_);
+    testing::RemoveAll(binDir_);
+  }
+
+  std::string copy() const { return binDir_ + "/tarvix"; }
+  static std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+  testing::ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    testing::ProcessOptions opts;
+    opts.args = std::move(args);
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["TARVIX_RELEASE_BASE_URL"] = server_.BaseURL();
+    opts.env["TARVIX_FEEDBACK_URL"] = "https://feedback.test/form";
+    for (auto& [k, v] : extra) opts.env[k] = v;
+    return testing::RunProcess(copy(), opts);
+  }
+  std::string artifact(const std::string& version) const {
+    return version + "/" + cli::TargetOS() + "/" + cli::TargetArch() + "/tarvix";
+  }
+
+  std::string home_, binDir_, original_, current_;
+  update::testing::ReleaseServer server_;
+};
+
+TEST_F(UpdateE2E, AlreadyLatest) {
+  ASSERT_FALSE(current_.empty());
+  server_.Put("stable", current_ + "\n");
+  auto r = run({"update"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "You are already using the latest version\n");
+  EXPECT_EQ(*fs::ReadFile(copy()), original_);
+}
+
+TEST_F(UpdateE2E, ReplacesTheRunningExecutable) {
+  const std::string next = "99.0.0";
+  const std::string release = "#!/bin/sh\necho " + next + "\n";
+  server_.Put("stable", next);
+  server_.Put(artifact(next), release);
+  auto r = run({"update"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "tarvix has been updated from version " + current_ + " to " + next + "\n");
+  EXPECT_EQ(*fs::ReadFile(copy()), release);
+  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/bin/.backup/tarvix"), original_);
+  // The download progress is not drawn into a pipe.
+  EXPECT_EQ(r.out.find("downloading"), std::string::npos);
+}
+
+TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {
+  struct Case {
+    const char* name;
+    std::string artifact;  // empty: not published
+    std::string checksum;  // empty: not published
+    std::string wantInErr;
+  };
+  const std::string next = "99.0.0";
+  const Case cases[] = {
+      {"missing", "", "", "received non-200 status code 404"},
+      {"checksum mismatch", "#!/bin/sh\necho 99.0.0\n", std::string(64, '0'), "checksum mismatch"},
+      {"wrong program", "#!/bin/sh\necho 1.0.0\n", "", "the new executable reports version"},
+  };
+  for (const auto& c : cases) {
+    server_.Put("stable", next);
+    if (c.artifact.empty()) {
+      server_.Remove(artifact(next));
+    } else {
+      server_.Put(artifact(next), c.artifact);
+    }
+    if (c.checksum.empty()) {
+      server_.Remove(artifact(next) + ".sha256");
+    } else {
+      server_.Put(artifact(next) + ".sha256", c.checksum);
+    }
+    auto r = run({"update"});
+    EXPECT_NE(r.exitCode, 0) << c.name;
+    EXPECT_NE(r.err.find(c.wantInErr), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(*fs::ReadFile(copy()), original_) << c.name;
+  }
+}
+
+TEST_F(UpdateE2E, AQuickCommandDoesNotWaitForASlowCheck) {
+  server_.Put("stable", "99.0.0");
+  server_.Hold();  // the release server does not answer while the command runs
+  auto r = run({}, {{"TARVIX_CLI_TEST", ""}});
+  server_.Release();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Manage Tarvix resources."), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("There is a new"), std::string::npos) << r.err;
+}
+
+TEST_F(UpdateE2E, FeedbackPrintsTheFormAndRecordsThePrint) {
+  // PATH without an opener: the command still succeeds.
+  const std::string emptyPath = binDir_ + "/nothing";
+  sfs::create_directory(emptyPath);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+  };
+  const Case cases[] = {
+      {"no browser flag", {"feedback", "--no-browser"}, {}},
+      {"opener missing", {"feedback"}, {{"PATH", emptyPath}}},
+  };
+  for (const auto& c : cases) {
+    sfs::remove_all(home_ + "/.tarvix");
+    auto r = run(c.args, c.env);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "Feedback form:\nhttps://feedback.test/form\n") << c.name;
+    auto state = fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml");
+    ASSERT_TRUE(state.ok()) << c.name;
+    EXPECT_EQ(state->rfind("last_printed_at: ", 0), 0u) << c.name << ": " << *state;
+  }
+}
+
+TEST_F(UpdateE2E, FeedbackOpensTheBrowser) {
+  const std::string openerDir = binDir_ + "/opener";
+  sfs::create_directory(openerDir);
+  ASSERT_FALSE(fs::WriteFileAtomic(openerDir + "/xdg-open",
+                                   "#!/bin/sh\necho \"$@\" > '" + openerDir + "/opened'\n", 0755));
+  auto r = run({"feedback"}, {{"PATH", openerDir + ":/usr/bin:/bin"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(*fs::ReadFile(openerDir + "/opened"), "https://feedback.test/form\n");
+}
+
+TEST_F(UpdateE2E, FeedbackDisable) {
+  auto r = run({"feedback", "disable"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Feedback suggestions disabled.\n");
+  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml"), "disabled: true\n");
+  EXPECT_EQ(run({"feedback", "disable", "x"}).exitCode == 0, false);
+}
+
+}  // namespace
+}  // namespace tarvix

@@ -1,0 +1,216 @@
+#include "cli/feedback/suggestion.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <memory>
+#include <mutex>
+
+#include "base/env/env.h"
+#include "base/fs/atomic_write.h"
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/term/color.h"
+#include "base/text/strings.h"
+#include "cli/feedback/ci.h"
+#include "cli/globalflags/globalflags.h"
+#include "sdk/config/paths/paths.h"
+
+namespace tarvix::feedback {
+
+namespace {
+
+constexpr const char* kDefaultFeedbackURL = "https://tarvix.cloud/cli/feedback";
+constexpr auto kPause = std::chrono::seconds(518400);  // 6 days
+constexpr auto kWindow = std::chrono::hours(24);
+
+// Present in a context when this run may print the invitation.
+struct CommandRun {
+  std::mutex mu;
+  bool printed = false;
+};
+const ContextKey<std::shared_ptr<CommandRun>> kCommandRunKey;
+
+std::shared_ptr<CommandRun> commandRunFrom(const Context& ctx) {
+  const auto* run = ctx.Value(kCommandRunKey);
+  return run == nullptr ? nullptr : *run;
+}
+
+void logDebug(const log::Logger* logger, std::string_view message, const Error& err) {
+  if (logger != nullptr && err) logger->Debug(message, log::Err(err));
+}
+
+std::pair<State, bool> getStateAndCanPrint(const Context& ctx, const log::Logger* logger, const Surroundings& s) {
+  if (!s.interactive || s.ci || s.noProgress) return {State{}, false};
+  auto run = commandRunFrom(ctx);
+  if (run && run->printed) return {State{}, false};
+  auto state = ReadStateOrDefault();
+  if (!state.ok()) {
+    logDebug(logger, "read feedback suggestion state before print failed", state.error());
+    return {State{}, true};
+  }
+  return {*state, !state->Disabled};
+}
+
+void printSuggestion(io::Writer* stream, bool color) {
+  std::shared_ptr<io::Writer> fallback;
+  if (stream == nullptr) {
+    fallback = io::Stderr();
+    stream = fallback.get();
+  }
+  std::string out = "\n";
+  out += term::Colorize("Help us improve the Tarvix CLI: share feedback, bugs, or missing features: ",
+                        term::Color::kYellow, color);
+  out += term::Colorize(FeedbackFormURL(), term::Color::kBlue, color);
+  out += "\n";
+  out += "To hide this message, run: ";
+  out += term::Colorize("$ tarvix feedback disable\n\n", term::Color::kCyan, color);
+  (void)stream->Write(out);  // best effort, like the other notices
+}
+
+Result<text::TimePoint> parseTime(const YAML::Node& node) {
+  return text::ParseRFC3339(node.as<std::string>());
+}
+
+}  // namespace
+
+std::string FeedbackFormURL() {
+  auto value = env::ProcessEnv()->Get(kFeedbackURLEnv);
+  return value.empty() ? kDefaultFeedbackURL : value;
+}
+
+Surroundings CurrentSurroundings() {
+  Surroundings s;
+  s.interactive = IsInputOutputTerminal();
+  s.ci = IsCIWithLookup(*env::ProcessEnv());
+  s.noProgress = cli::GlobalFlags().NoProgress;
+  s.color = cli::GlobalFlags().Color;
+  s.now = std::chrono::system_clock::now();
+  return s;
+}
+
+Result<std::string> StateFilePath() {
+  auto dir = config::GetAbsoluteDefaultConfigDir();
+  if (!dir.ok()) return dir.error();
+  return fs::Join(*dir, ".feedback_suggestion.yaml");
+}
+
+Result<State> ReadState() {
+  auto path = StateFilePath();
+  if (!path.ok()) return path.error();
+  auto data = fs::ReadFile(*path);
+  if (!data.ok()) return data.error();
+  State state;
+  if (text::TrimSpace(*data).empty()) return state;
+  try {
+    YAML::Node root = YAML::Load(*data);
+    if (!root.IsMap()) return errors::New("feedback suggestion state: not a mapping");
+    if (auto n = root["disabled"]) state.Disabled = n.as<bool>();
+    if (auto n = root["last_printed_at"]) {
+      auto t = parseTime(n);
+      if (!t.ok()) return t.error();
+      state.LastPrintedAt = *t;
+    }
+    if (auto n = root["accepted_command_at"]) {
+      if (!n.IsSequence() && !n.IsNull()) return errors::New("feedback suggestion state: accepted_command_at is not a list");
+      for (const auto& item : n) {
+        auto t = parseTime(item);
+        if (!t.ok()) return t.error();
+        state.AcceptedCommandAt.push_back(*t);
+      }
+    }
+  } catch (const YAML::Exception& e) {
+    return errors::New(std::string("feedback suggestion state: ") + e.what());
+  }
+  return state;
+}
+
+Result<State> ReadStateOrDefault() {
+  auto state = ReadState();
+  if (!state.ok() && io::IsNotExist(state.error())) return State{};
+  return state;
+}
+
+Error WriteState(bool disabled, text::TimePoint lastPrintedAt, const std::vector<text::TimePoint>& accepted) {
+  auto dir = config::GetAbsoluteDefaultConfigDir();
+  if (!dir.ok()) return dir.error();
+  TARVIX_RETURN_IF_ERROR(fs::MkdirAll(*dir, 0755));
+  YAML::Emitter out;
+  out << YAML::BeginMap;
+  if (disabled) out << YAML::Key << "disabled" << YAML::Value << true;
+  if (lastPrintedAt != text::TimePoint{}) {
+    out << YAML::Key << "last_printed_at" << YAML::Value << text::FormatRFC3339NanoLocal(lastPrintedAt);
+  }
+  if (!accepted.empty()) {
+    out << YAML::Key << "accepted_command_at" << YAML::Value << YAML::BeginSeq;
+    for (const auto& t : accepted) out << text::FormatRFC3339NanoLocal(t);
+    out << YAML::EndSeq;
+  }
+  out << YAML::EndMap;
+  std::string data = out.c_str();
+  if (data == "{}") data.clear();
+  if (!data.empty()) data += "\n";
+  return fs::WriteFileAtomic(fs::Join(*dir, ".feedback_suggestion.yaml"), data, 0644);
+}
+
+Context PrepareContext(const Context& ctx, const log::Logger* logger) {
+  return PrepareContextIn(ctx, logger, CurrentSurroundings());
+}
+
+Context PrepareContextIn(const Context& ctx, const log::Logger* logger, const Surroundings& s) {
+  auto [state, canPrint] = getStateAndCanPrint(ctx, logger, s);
+  if (!canPrint) return ctx;
+  const text::TimePoint now = s.now;
+  if (state.LastPrintedAt != text::TimePoint{} && now - state.LastPrintedAt < kPause) return ctx;
+
+  std::vector<text::TimePoint> accepted;
+  for (const auto& t : state.AcceptedCommandAt) {
+    if (t >= now - kWindow) accepted.push_back(t);
+  }
+  accepted.push_back(now);
+  if (Error err = WriteState(state.Disabled, state.LastPrintedAt, accepted)) {
+    logDebug(logger, "write feedback suggestion state failed", err);
+    return ctx;
+  }
+  if (accepted.size() > 2) return ctx.WithValue(kCommandRunKey, std::make_shared<CommandRun>());
+  return ctx;
+}
+
+void MaybePrint(const Context& ctx, const log::Logger* logger, io::Writer* stream) {
+  MaybePrintIn(ctx, logger, stream, CurrentSurroundings());
+}
+
+void MaybePrintIn(const Context& ctx, const log::Logger* logger, io::Writer* stream, const Surroundings& s) {
+  auto run = commandRunFrom(ctx);
+  if (!run) return;
+  std::lock_guard<std::mutex> lock(run->mu);
+  auto [state, canPrint] = getStateAndCanPrint(ctx, logger, s);
+  if (!canPrint) return;
+  printSuggestion(stream, s.color);
+  run->printed = true;
+  logDebug(logger, "write feedback suggestion print state failed", MarkPrintedAt(s.now));
+}
+
+void MaybePrintUntracked(const Context& ctx, const log::Logger* logger, io::Writer* stream) {
+  MaybePrintUntrackedIn(ctx, logger, stream, CurrentSurroundings());
+}
+
+void MaybePrintUntrackedIn(const Context& ctx, const log::Logger* logger, io::Writer* stream,
+                           const Surroundings& s) {
+  auto run = commandRunFrom(ctx);
+  std::unique_lock<std::mutex> lock;
+  if (run) lock = std::unique_lock<std::mutex>(run->mu);
+  auto [state, canPrint] = getStateAndCanPrint(ctx, logger, s);
+  if (!canPrint) return;
+  printSuggestion(stream, s.color);
+  if (run) run->printed = true;
+}
+
+Error MarkPrinted() { return MarkPrintedAt(std::chrono::system_clock::now()); }
+
+Error MarkPrintedAt(text::TimePoint now) {
+  auto state = ReadStateOrDefault();
+  if (!state.ok()) return state.error();
+  return WriteState(state->Disabled, now, {});
+}
+
+}  // namespace tarvix::feedback

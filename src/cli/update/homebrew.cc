@@ -1,0 +1,109 @@
+#include "cli/update/homebrew.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "cli/update/program.h"
+
+namespace tarvix::update {
+
+Result<std::string> HomebrewPackage::PackageName() const {
+  auto data = fs::ReadFile(receiptPath);
+  if (!data.ok()) return errors::Wrap(data.error(), "read installed Homebrew receipt");
+  std::string tap;
+  try {
+    auto doc = nlohmann::json::parse(*data);
+    if (doc.contains("source") && doc["source"].is_object() && doc["source"].contains("tap") &&
+        !doc["source"]["tap"].is_null()) {
+      tap = doc["source"]["tap"].get<std::string>();
+    }
+  } catch (const nlohmann::json::exception& e) {
+    return errors::Wrap(errors::New(e.what()), "decode installed Homebrew receipt");
+  }
+  if (tap.empty()) return errors::New("installed Homebrew receipt has no tap");
+  return tap + "/tarvix";
+}
+
+std::optional<HomebrewPackage> FindHomebrewPackage(const std::string& resolvedPath) {
+  std::string child;
+  std::string current = fs::Dir(resolvedPath);
+  for (;;) {
+    std::string parent = fs::Dir(current);
+    if (parent == current) return std::nullopt;
+    if (fs::Base(current) == "tarvix") {
+      std::string kindDir = fs::Base(parent);
+      std::string prefix = fs::Dir(parent);
+      if (kindDir == "Cellar" && !child.empty()) {
+        return HomebrewPackage{fs::Join(prefix, "bin", "brew"), "--formula", fs::Join(child, "INSTALL_RECEIPT.json")};
+      }
+      if (kindDir == "Caskroom") {
+        return HomebrewPackage{fs::Join(prefix, "bin", "brew"), "--cask",
+                               fs::Join(current, ".metadata", "INSTALL_RECEIPT.json")};
+      }
+    }
+    child = current;
+    current = parent;
+  }
+}
+
+std::optional<HomebrewPackage> HomebrewInstallation(const std::string& resolvedPath) {
+#if defined(__APPLE__)
+  return FindHomebrewPackage(resolvedPath);
+#else
+  (void)resolvedPath;
+  return std::nullopt;
+#endif
+}
+
+Result<CheckResult> ParseHomebrewOutdated(const std::string& json, const std::string& kind, int exitCode) {
+  std::optional<CheckResult> decided;
+  try {
+    auto doc = nlohmann::json::parse(json);
+    if (!doc.is_object() || !doc.contains("formulae") || !doc.contains("casks") || !doc["formulae"].is_array() ||
+        !doc["casks"].is_array()) {
+      return errors::New("homebrew updates response has no package lists");
+    }
+    for (const auto& pkg : doc[kind == "--formula" ? "formulae" : "casks"]) {
+      std::string name = pkg.value("name", "");
+      std::string current = pkg.value("current_version", "");
+      auto slash = name.rfind('/');
+      if (slash != std::string::npos) name = name.substr(slash + 1);
+      if (name != "tarvix" || current.empty()) continue;
+      if (pkg.value("pinned", false)) {
+        decided = CheckResult{};
+      } else {
+        decided = CheckResult{true, current};
+      }
+      break;
+    }
+  } catch (const nlohmann::json::exception& e) {
+    return errors::Wrap(errors::New(e.what()), "decode Homebrew updates");
+  }
+  if (decided) return *decided;
+  if (exitCode == 0) return CheckResult{};
+  return errors::Wrap(errors::New("exit status " + std::to_string(exitCode)), "query Homebrew updates");
+}
+
+Result<CheckResult> CheckHomebrew(const Context& ctx, const HomebrewPackage& pkg) {
+  auto name = pkg.PackageName();
+  if (!name.ok()) return name.error();
+  ProgramRun run;
+  run.argv = {pkg.brew, "outdated", "--json=v2", pkg.kind, *name};
+  run.extraEnv = {{"HOMEBREW_NO_AUTO_UPDATE", "1"}};
+  run.timeout = std::chrono::seconds(5);
+  if (auto deadline = ctx.Deadline()) {
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(*deadline - Clock::now());
+    if (left < run.timeout) run.timeout = std::max(left, std::chrono::seconds(1));
+  }
+  io::DiscardWriter discard;
+  run.err = &discard;
+  auto res = RunProgram(run);
+  if (res.err) return errors::Wrap(res.err, "query Homebrew updates");
+  if (res.exitCode != 0 && res.exitCode != 1) {
+    return errors::Wrap(errors::New("exit status " + std::to_string(res.exitCode)), "query Homebrew updates");
+  }
+  return ParseHomebrewOutdated(res.output, pkg.kind, res.exitCode);
+}
+
+}  // namespace tarvix::update
