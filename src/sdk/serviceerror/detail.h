@@ -6,9 +6,14 @@
 // in `body` (Unknown when the service error had none).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
+
+namespace tarvix::common::v1 {
+class ServiceError;
+}  // namespace tarvix::common::v1
 
 namespace tarvix::serviceerror {
 
@@ -107,6 +112,9 @@ struct Detail {
   std::string code;
   RetryType retryType = RetryType::Unspecified;
   DetailBody body;
+  // The service error message the detail was read from; null for a detail
+  // built by hand.
+  std::shared_ptr<const common::v1::ServiceError> source;
 
   // The structured detail when it is a T, else nullptr.
   template <class T>
@@ -114,6 +122,7 @@ struct Detail {
     return std::get_if<T>(&body);
   }
   bool IsUnknown() const { return std::holds_alternative<Unknown>(body); }
+  const common::v1::ServiceError* Proto() const { return source.get(); }
   // The human text of the detail, one line except for violation lists and
   // a bad resource state.
   std::string String() const;

@@ -1,0 +1,24 @@
+#include "sdk/auth/authenticator.h"
+
+#include "sdk/metadata/metadata.h"
+
+namespace tarvix::auth {
+namespace {
+// The token a context was authenticated with, for HandleError.
+const ContextKey<BearerToken> kTokenKey;
+}  // namespace
+
+Result<Context> AuthenticatorFromBearerTokener::Auth(const Context& ctx) {
+  auto token = provider_->BearerToken(ctx);
+  if (!token) return token.error();
+  Context out = metadata::SetOutgoing(ctx, kAuthorizationKey, "Bearer " + token->Token);
+  return out.WithValue(kTokenKey, std::move(*token));
+}
+
+tarvix::Error AuthenticatorFromBearerTokener::HandleError(const Context& ctx, const tarvix::Error& err) {
+  const BearerToken* token = ctx.Value(kTokenKey);
+  if (!token) return err;
+  return provider_->HandleError(ctx, *token, err);
+}
+
+}  // namespace tarvix::auth

@@ -1,0 +1,84 @@
+// The SDK's structured logger: records with a level, a message and key=value
+// attributes, handed to a pluggable handler. The CLI plugs its own logger in
+// through a handler; without one the SDK logs nowhere.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvix::sdklog {
+
+enum class Level : int { Debug = -4, Info = 0, Warn = 4, Error = 8 };
+
+// "DEBUG", "INFO", "WARN", "ERROR".
+std::string_view LevelName(Level level);
+
+struct Attr {
+  std::string key;
+  std::string value;
+};
+
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  virtual bool Enabled(Level level) const = 0;
+  // attrs holds the logger's own attributes first, then the record's.
+  virtual void Handle(Level level, std::string_view message, const std::vector<Attr>& attrs) = 0;
+};
+
+// Cheap to copy; an empty logger (no handler) drops every record.
+class Logger {
+ public:
+  Logger() = default;
+  explicit Logger(std::shared_ptr<Handler> handler) : handler_(std::move(handler)) {}
+
+  // A logger that adds attrs to every record.
+  Logger With(std::vector<Attr> attrs) const;
+  bool Enabled(Level level) const { return handler_ && handler_->Enabled(level); }
+  void Log(Level level, std::string_view message, std::vector<Attr> attrs = {}) const;
+  void Debug(std::string_view message, std::vector<Attr> attrs = {}) const {
+    Log(Level::Debug, message, std::move(attrs));
+  }
+  void Info(std::string_view message, std::vector<Attr> attrs = {}) const {
+    Log(Level::Info, message, std::move(attrs));
+  }
+  void Warn(std::string_view message, std::vector<Attr> attrs = {}) const {
+    Log(Level::Warn, message, std::move(attrs));
+  }
+  void Error(std::string_view message, std::vector<Attr> attrs = {}) const {
+    Log(Level::Error, message, std::move(attrs));
+  }
+  const std::shared_ptr<Handler>& GetHandler() const { return handler_; }
+
+ private:
+  std::shared_ptr<Handler> handler_;
+  std::vector<Attr> attrs_;
+};
+
+// Keeps every record in memory (tests).
+class RecordingHandler : public Handler {
+ public:
+  struct Record {
+    Level level;
+    std::string message;
+    std::vector<Attr> attrs;
+    // The value of the first attribute named key, or "".
+    std::string Value(std::string_view key) const;
+  };
+  explicit RecordingHandler(Level min = Level::Debug) : min_(min) {}
+  bool Enabled(Level level) const override { return level >= min_; }
+  void Handle(Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override;
+  std::vector<Record> Records() const;
+  // The records whose message is message.
+  std::vector<Record> Find(std::string_view message) const;
+
+ private:
+  Level min_;
+  mutable std::mutex mu_;
+  std::vector<Record> records_;
+};
+
+}  // namespace tarvix::sdklog

@@ -1,0 +1,1 @@
+#include "sdk/serviceerror/convert.h"

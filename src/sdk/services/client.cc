@@ -1,0 +1,143 @@
+#include "sdk/services/client.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "sdk/operations/alphaops/alphaops.h"
+#include "sdk/operations/operation.h"
+#include "sdk/services/autofill.h"
+#include "sdk/services/reset_mask.h"
+#include "tarvix/common/v1/operation_service.pb.h"
+#include "tarvix/common/v1alpha1/operation_service.pb.h"
+
+namespace tarvix::services {
+namespace {
+
+// What the schema says about a method, read once per method path.
+struct methodPlan {
+  ParentFill fill;
+  bool update = false;
+};
+
+const methodPlan& planOf(const std::string& method) {
+  static std::shared_mutex mu;
+  static auto* plans = new std::unordered_map<std::string, methodPlan>();
+  {
+    std::shared_lock lock(mu);
+    auto it = plans->find(method);
+    if (it != plans->end()) return it->second;
+  }
+  methodPlan plan;
+  std::string full = method.starts_with('/') ? method.substr(1) : method;
+  const size_t slash = full.rfind('/');
+  if (slash != std::string::npos) {
+    full[slash] = '.';
+    if (const auto* m = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(full)) {
+      plan.fill = ParentFillOf(*m);
+      plan.update = IsUpdateMethod(*m);
+    }
+  }
+  std::unique_lock lock(mu);
+  return plans->try_emplace(method, std::move(plan)).first->second;
+}
+
+}  // namespace
+
+Result<conn::ServiceID> ServiceIDOfMethod(std::string_view method) {
+  std::string_view m = method;
+  if (m.starts_with('/')) m.remove_prefix(1);
+  const size_t slash = m.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == m.size() ||
+      m.find('/', slash + 1) != std::string_view::npos) {
+    return errors::New("malformed method name " + std::string(method));
+  }
+  return conn::ServiceID(m.substr(0, slash));
+}
+
+Result<std::shared_ptr<conn::ClientConn>> Connect(iface::SDK& sdk, const Context& ctx, const conn::ServiceID& id) {
+  auto address = sdk.Resolve(ctx, id);
+  if (!address) return address.error();
+  return sdk.Dial(ctx, *address);
+}
+
+Error InvokeMethod(iface::SDKWithParentID& sdk, const Context& ctx, const std::string& method,
+                   pipeline::Message& request, pipeline::Message& reply, const pipeline::CallOptions& opts,
+                   std::shared_ptr<conn::ClientConn>* used) {
+  auto id = ServiceIDOfMethod(method);
+  if (!id) return id.error();
+  const methodPlan& plan = planOf(method);
+  AutoFillParentID(plan.fill, request, sdk.ParentID(), sdk.TenantID());
+  Context callCtx = ctx;
+  if (plan.update) {
+    auto masked = EnsureResetMask(ctx, request);
+    if (!masked) return masked.error();
+    callCtx = std::move(*masked);
+  }
+  auto cc = Connect(sdk, callCtx, *id);
+  if (!cc) return cc.error();
+  if (used) *used = *cc;
+  return (*cc)->Invoke(callCtx, method, request, reply, opts);
+}
+
+ServiceClient::ServiceClient(std::shared_ptr<iface::SDK> sdk, conn::ServiceID id)
+    : sdk_(iface::WrapSDK(std::move(sdk))), id_(std::move(id)) {}
+
+Result<std::shared_ptr<operations::Operation>> ServiceClient::InvokeOperation(const Context& ctx,
+                                                                              const std::string& method,
+                                                                              pipeline::Message& request,
+                                                                              const pipeline::CallOptions& opts) const {
+  auto reply = std::make_shared<common::v1::Operation>();
+  std::shared_ptr<conn::ClientConn> cc;
+  TARVIX_RETURN_IF_ERROR(InvokeMethod(*sdk_, ctx, method, request, *reply, opts, &cc));
+  return operations::New(std::move(reply), operations::NewOperationServiceClient(cc));
+}
+
+Result<std::shared_ptr<alphaops::Operation>> ServiceClient::InvokeAlphaOperation(
+    const Context& ctx, const std::string& method, pipeline::Message& request,
+    const pipeline::CallOptions& opts) const {
+  auto reply = std::make_shared<common::v1alpha1::Operation>();
+  std::shared_ptr<conn::ClientConn> cc;
+  TARVIX_RETURN_IF_ERROR(InvokeMethod(*sdk_, ctx, method, request, *reply, opts, &cc));
+  return alphaops::Wrap(std::move(reply), alphaops::NewOperationServiceClient(cc));
+}
+
+Result<std::shared_ptr<operations::Operation>> ServiceClient::GetOperation(
+    const Context& ctx, const common::v1::GetOperationRequest& request, const pipeline::CallOptions& opts) const {
+  auto cc = Connect(*sdk_, ctx, id_);
+  if (!cc) return cc.error();
+  auto service = operations::NewOperationServiceClient(*cc);
+  auto msg = service->Get(ctx, request, opts);
+  if (!msg) return msg.error();
+  return operations::New(std::move(*msg), std::move(service));
+}
+
+Result<std::shared_ptr<common::v1::ListOperationsResponse>> ServiceClient::ListOperations(
+    const Context& ctx, const common::v1::ListOperationsRequest& request, const pipeline::CallOptions& opts) const {
+  auto cc = Connect(*sdk_, ctx, id_);
+  if (!cc) return cc.error();
+  return operations::NewOperationServiceClient(*cc)->List(ctx, request, opts);
+}
+
+Result<std::shared_ptr<alphaops::Operation>> ServiceClient::GetAlphaOperation(
+    const Context& ctx, const common::v1alpha1::GetOperationRequest& request,
+    const pipeline::CallOptions& opts) const {
+  auto cc = Connect(*sdk_, ctx, id_);
+  if (!cc) return cc.error();
+  auto service = alphaops::NewOperationServiceClient(*cc);
+  auto msg = service->Get(ctx, request, opts);
+  if (!msg) return msg.error();
+  return alphaops::Wrap(std::move(*msg), std::move(service));
+}
+
+Result<std::shared_ptr<common::v1alpha1::ListOperationsResponse>> ServiceClient::ListAlphaOperations(
+    const Context& ctx, const common::v1alpha1::ListOperationsRequest& request,
+    const pipeline::CallOptions& opts) const {
+  auto cc = Connect(*sdk_, ctx, id_);
+  if (!cc) return cc.error();
+  return alphaops::NewOperationServiceClient(*cc)->List(ctx, request, opts);
+}
+
+}  // namespace tarvix::services
