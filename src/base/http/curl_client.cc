@@ -1,0 +1,264 @@
+#include "base/http/curl_client.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "base/http/redirect.h"
+#include "base/http/url.h"
+
+namespace tarvix::http {
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// What one transfer collects through curl's callbacks.
+struct Transfer {
+  const Context* ctx = nullptr;
+  Response response;
+};
+
+size_t onBody(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->response.body.append(data, size * n);
+  return size * n;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line: interim (1xx) answers and proxy replies come first;
+    // only the last block belongs to the response.
+    t->response.headers = Header();
+    return size * n;
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    t->response.headers.Add(trimSpace(line.substr(0, colon)), trimSpace(line.substr(colon + 1)));
+  }
+  return size * n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->ctx->Done() ? 1 : 0;
+}
+
+bool validHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c >= 0x7f || c == ':') return false;
+  }
+  return true;
+}
+
+bool validHeaderValue(std::string_view value) {
+  for (unsigned char c : value) {
+    if ((c < ' ' && c != '\t') || c == 0x7f) return false;
+  }
+  return true;
+}
+
+// curl adds these unless told not to; a caller that wants one sets it.
+constexpr std::string_view kSuppressedDefaults[] = {"Accept", "Expect", "Content-Type"};
+
+class CurlClient : public Client {
+ public:
+  explicit CurlClient(CurlClientOptions options) : options_(std::move(options)) { globalInit(); }
+
+  ~CurlClient() override {
+    for (CURL* h : idle_) curl_easy_cleanup(h);
+  }
+
+  Result<Response> Do(const Context& ctx, const Request& request) override {
+    Request req = request;
+    Result<URL> parsed = ParseURL(req.url);
+    if (!parsed.ok()) return errors::Wrap(parsed.error(), req.method);
+    URL original = *parsed;
+    URL url = original;
+
+    std::optional<Clock::time_point> limit;
+    if (options_.timeout.count() > 0) limit = Clock::now() + options_.timeout;
+
+    for (int hops = 0;; ++hops) {
+      Result<Response> resp = perform(ctx, req, url, limit);
+      if (!resp.ok()) return errors::Wrap(resp.error(), fmt::format("{} {}", req.method, url.Redacted()));
+      Result<std::optional<Request>> next = NextRequest(original, req, url, *resp);
+      if (!next.ok()) return errors::Wrap(next.error(), fmt::format("{} {}", req.method, url.Redacted()));
+      if (!next->has_value()) return resp;
+      if (hops >= options_.max_redirects) {
+        return errors::New(fmt::format("{} {}: stopped after {} redirects", request.method, original.Redacted(),
+                                       options_.max_redirects));
+      }
+      req = std::move(**next);
+      Result<URL> to = ParseURL(req.url);
+      if (!to.ok()) return errors::Wrap(to.error(), req.method);
+      url = *to;
+    }
+  }
+
+ private:
+  Result<Response> perform(const Context& ctx, const Request& req, const URL& url,
+                           std::optional<Clock::time_point> limit) {
+    if (Error err = ctx.Err()) return err;
+    if (url.scheme != "http" && url.scheme != "https") {
+      return errors::New(fmt::format("unsupported protocol scheme \"{}\"", url.scheme));
+    }
+
+    // The earlier of the client's limit and the context's deadline.
+    if (auto deadline = ctx.Deadline()) limit = limit ? std::min(*limit, *deadline) : *deadline;
+    long timeout_ms = 0;
+    if (limit) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*limit - Clock::now()).count();
+      if (left <= 0) {
+        if (Error err = ctx.Err()) return err;
+        return errors::New("request timed out");
+      }
+      timeout_ms = static_cast<long>(std::min<long long>(left, LONG_MAX));
+    }
+
+    Slist headers;
+    {
+      curl_slist* list = nullptr;
+      auto append = [&](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown) list = grown;
+        return grown != nullptr;
+      };
+      bool ok = true;
+      for (const auto& [name, value] : req.headers.Fields()) {
+        if (!validHeaderName(name)) {
+          curl_slist_free_all(list);
+          return errors::New(fmt::format("invalid header field name \"{}\"", name));
+        }
+        if (!validHeaderValue(value)) {
+          curl_slist_free_all(list);
+          return errors::New(fmt::format("invalid header field value for \"{}\"", name));
+        }
+        // "Name;" is curl's way of sending a header with an empty value.
+        ok = ok && append(value.empty() ? name + ";" : name + ": " + value);
+      }
+      for (std::string_view name : kSuppressedDefaults) {
+        if (!req.headers.Has(name)) ok = ok && append(std::string(name) + ":");
+      }
+      if (!ok) {
+        curl_slist_free_all(list);
+        return errors::New("out of memory");
+      }
+      headers.reset(list);
+    }
+
+    CURL* h = acquire();
+    if (h == nullptr) return errors::New("out of memory");
+    Transfer t;
+    t.ctx = &ctx;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    std::string target = url.String();
+
+    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    // curl's own connect limit (300 s) would be a timeout the caller did not
+    // ask for.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms > 0 ? timeout_ms : static_cast<long>(INT_MAX));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    if (!options_.user_agent.empty() && !req.headers.Has("User-Agent")) {
+      curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    }
+    if (req.method == "GET" && req.body.empty()) {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (req.method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+      if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    }
+
+    CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    release(h);
+
+    if (rc != CURLE_OK) {
+      if (Error err = ctx.Err()) return err;
+      std::string detail = errbuf[0] ? fmt::format("{}: {}", curl_easy_strerror(rc), trimSpace(errbuf))
+                                     : std::string(curl_easy_strerror(rc));
+      return errors::New(detail);
+    }
+    t.response.status = static_cast<int>(status);
+    return std::move(t.response);
+  }
+
+  // An easy handle, reused when one is idle so its connections are reused.
+  CURL* acquire() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!idle_.empty()) {
+        CURL* h = idle_.back();
+        idle_.pop_back();
+        curl_easy_reset(h);
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void release(CURL* h) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (idle_.size() < kMaxIdle) {
+      idle_.push_back(h);
+      return;
+    }
+    curl_easy_cleanup(h);
+  }
+
+  static constexpr size_t kMaxIdle = 4;
+  CurlClientOptions options_;
+  std::mutex mu_;
+  std::vector<CURL*> idle_;
+};
+
+}  // namespace
+
+std::shared_ptr<Client> NewCurlClient(CurlClientOptions options) {
+  return std::make_shared<CurlClient>(std::move(options));
+}
+
+std::shared_ptr<Client> DefaultClient() {
+  static const std::shared_ptr<Client> client = NewCurlClient();
+  return client;
+}
+
+}  // namespace tarvix::http

@@ -1,0 +1,98 @@
+// A fake of the log read API for tests: a loopback HTTP server that answers
+// the query, label and label-value operations from a data set (streams with
+// labels and entries, a matrix, a vector), records every request raw, and
+// can be told to give any answer for a path instead.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "testing/logfake/loopback_server.h"
+
+namespace tarvix::logfake {
+
+using LabelMap = std::map<std::string, std::string>;
+
+struct Entry {
+  uint64_t ts = 0;  // nanoseconds since the Unix epoch
+  std::string line;
+};
+
+struct StreamData {
+  LabelMap labels;
+  std::vector<Entry> entries;
+};
+
+struct Point {
+  double t = 0;  // seconds since the Unix epoch
+  std::string v;
+};
+
+struct SeriesData {
+  LabelMap metric;
+  std::vector<Point> points;
+};
+
+struct DataSet {
+  std::vector<StreamData> streams;  // log queries, labels and label values
+  std::vector<SeriesData> matrix;   // range queries with a step
+  std::vector<SeriesData> vector;   // instant queries (first point of each)
+
+  // Two streams of a few entries (app "api" and "web"), a matrix of one
+  // series and a vector of one sample.
+  static DataSet Example();
+};
+
+// An answer given in place of the data set's.
+struct Reply {
+  int status = 200;
+  std::string content_type = "application/json";  // no Content-Type when empty
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// How the data set is served:
+// - query_range without "step": the entries of the streams that match the
+//   selectors in "query" and "base_query" ({name="value", name!="value"}),
+//   with start <= time < end (decimal nanoseconds; an empty bound is open),
+//   ordered by "direction" (default backward) and cut to "limit" (default
+//   100) over all streams; each stream's entries in that order.
+// - query_range with "step": the matrix, points with start <= t <= end.
+// - query: the vector.
+// - labels and label/{name}/values: the sorted names and values of the
+//   matching streams that have entries in the range.
+// The local variants of these paths are served the same way. A selector
+// that does not parse gives status 400 with a JSON string body; an unknown
+// path gives 404.
+class LogServer {
+ public:
+  explicit LogServer(DataSet data = DataSet());
+
+  Error Start() { return server_.Start(); }
+  void Stop() { server_.Stop(); }
+  std::string URL() const { return server_.URL(); }
+  int port() const { return server_.port(); }
+
+  // Answers requests whose path ends with path_suffix (for example
+  // "/loki/api/v1/labels") with reply; "*" answers every path.
+  void SetReply(std::string path_suffix, Reply reply);
+  void ClearReplies();
+
+  std::vector<RecordedRequest> Requests() const { return server_.Requests(); }
+  void ClearRequests() { server_.ClearRequests(); }
+
+ private:
+  void handle(const httplib::Request& req, httplib::Response& res) const;
+
+  DataSet data_;
+  LoopbackServer server_;
+  mutable std::mutex mu_;
+  std::vector<std::pair<std::string, Reply>> replies_;
+};
+
+}  // namespace tarvix::logfake
