@@ -10,9 +10,6 @@
 
 namespace tarvix::auth {
 
-// base64url without padding.
-std::string Base64URL(std::string_view data);
-
 // Header {alg, kid, typ} and claims {iss, sub, aud: [audience], exp, iat},
 // exp = iat + 60 s, whole seconds; empty iss and sub are left out.
 Result<std::string> SignServiceAccountAssertion(const ServiceAccount& account, const std::string& audience,
