@@ -36,21 +36,24 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
+// "zero <what> provided" and "negative <what> provided".
+Error checkTimeout(Clock::duration d, std::string_view what) {
+  if (d == Clock::duration::zero()) return errors::New("zero " + std::string(what) + " provided");
+  if (d < Clock::duration::zero()) return errors::New("negative " + std::string(what) + " provided");
+  return Error();
+}
+
 Error applyOptions(const std::vector<Option>& opts, settings& s) {
   for (const auto& opt : opts) {
     Error err = std::visit(
         overloaded{
             [&](const optionTimeout& o) -> Error {
-              if (o.timeout == Clock::duration::zero()) return errors::New("zero timeout provided");
-              if (o.timeout < Clock::duration::zero()) return errors::New("negative timeout provided");
               s.timeout = o.timeout;
-              return Error();
+              return checkTimeout(o.timeout, "timeout");
             },
             [&](const optionAuthTimeout& o) -> Error {
-              if (o.timeout == Clock::duration::zero()) return errors::New("zero auth timeout provided");
-              if (o.timeout < Clock::duration::zero()) return errors::New("negative auth timeout provided");
               s.authTimeout = o.timeout;
-              return Error();
+              return checkTimeout(o.timeout, "auth timeout");
             },
             [&](const optionConfigReader& o) -> Error {
               s.reader = o.reader;

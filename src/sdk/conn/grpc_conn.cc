@@ -12,11 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
+#include "base/text/quote.h"
 #include "google/rpc/status.pb.h"
 #include "sdk/status/status.h"
 
@@ -53,6 +54,9 @@ grpc::ChannelArguments channelArgs(const DialSettings& s) {
   args.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
   // Addresses come from our resolver chain; no service config is fetched.
   args.SetInt(GRPC_ARG_SERVICE_CONFIG_DISABLE_RESOLUTION, 1);
+  // Each connection keeps its own transport, so that a new connection is a
+  // new connection and closing one ends it, whatever other channels exist.
+  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   if (s.keepalive) {
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, clampMillis(s.keepalive->time));
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, clampMillis(s.keepalive->timeout));
@@ -80,6 +84,29 @@ Error statusError(const grpc::Status& st) {
     }
   }
   return status::NewError(std::move(out));
+}
+
+// gRPC aborts the process on metadata it cannot send, so a bad key or value
+// fails the call here instead: keys of lower-case letters, digits and
+// "-_.", values of printable ASCII unless the key ends in "-bin".
+Error checkMetadata(const metadata::MD& md) {
+  for (const auto& [key, values] : md) {
+    const bool keyOK = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+    if (!keyOK) {
+      return status::NewError(status::Code::Internal,
+                              "header key " + text::Quote(key) + " contains illegal characters");
+    }
+    if (key.ends_with("-bin")) continue;
+    for (const auto& v : values) {
+      if (!std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+        return status::NewError(status::Code::Internal, "header key " + text::Quote(key) +
+                                                            " contains value with non-printable ASCII characters");
+      }
+    }
+  }
+  return Error();
 }
 
 // A call that did not start because the context had already ended, as gRPC
@@ -138,6 +165,7 @@ class grpcConn : public ClientConn {
                                     gpr_time_from_nanos(std::max<int64_t>(left.count(), 0), GPR_TIMESPAN)));
     }
     if (const metadata::MD* md = metadata::OutgoingView(ctx)) {
+      if (Error bad = checkMetadata(*md)) return bad;
       for (const auto& [key, values] : *md) {
         for (const auto& v : values) cc->AddMetadata(key, v);
       }

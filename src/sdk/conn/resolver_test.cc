@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "sdk/conn/registry.h"
+#include "sdk/logging/recording_handler_test.h"
 
 namespace tarvix::conn {
 namespace {

@@ -33,29 +33,4 @@ void Logger::Log(Level level, std::string_view message, std::vector<Attr> attrs)
   handler_->Handle(level, message, all);
 }
 
-std::string RecordingHandler::Record::Value(std::string_view key) const {
-  for (const auto& a : attrs) {
-    if (a.key == key) return a.value;
-  }
-  return "";
-}
-
-void RecordingHandler::Handle(Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) {
-  std::lock_guard lock(mu_);
-  records_.push_back(Record{level, std::string(message), attrs});
-}
-
-std::vector<RecordingHandler::Record> RecordingHandler::Records() const {
-  std::lock_guard lock(mu_);
-  return records_;
-}
-
-std::vector<RecordingHandler::Record> RecordingHandler::Find(std::string_view message) const {
-  std::vector<Record> out;
-  for (auto& r : Records()) {
-    if (r.message == message) out.push_back(std::move(r));
-  }
-  return out;
-}
-
 }  // namespace tarvix::sdklog

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,29 +55,6 @@ class Logger {
  private:
   std::shared_ptr<Handler> handler_;
   std::vector<Attr> attrs_;
-};
-
-// Keeps every record in memory (tests).
-class RecordingHandler : public Handler {
- public:
-  struct Record {
-    Level level;
-    std::string message;
-    std::vector<Attr> attrs;
-    // The value of the first attribute named key, or "".
-    std::string Value(std::string_view key) const;
-  };
-  explicit RecordingHandler(Level min = Level::Debug) : min_(min) {}
-  bool Enabled(Level level) const override { return level >= min_; }
-  void Handle(Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override;
-  std::vector<Record> Records() const;
-  // The records whose message is message.
-  std::vector<Record> Find(std::string_view message) const;
-
- private:
-  Level min_;
-  mutable std::mutex mu_;
-  std::vector<Record> records_;
 };
 
 }  // namespace tarvix::sdklog

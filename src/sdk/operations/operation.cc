@@ -1,6 +1,5 @@
 #include "sdk/operations/operation.h"
 
-#include <fmt/format.h>
 
 #include <shared_mutex>
 
@@ -215,10 +214,6 @@ Fraction progressTrackerWrapper::WorkFraction() const {
 Fraction OperationProgressTracker::TimeFraction() const {
   return TimeFractionAt(Time(std::chrono::duration_cast<std::chrono::nanoseconds>(
       std::chrono::system_clock::now().time_since_epoch())));
-}
-
-std::string Error::Message() const {
-  return fmt::format("operation failed [id={}, code={}]: {}", op_ ? op_->ID() : std::string(), code_, message_);
 }
 
 Result<std::shared_ptr<Operation>> New(std::shared_ptr<const pb::Operation> msg,

@@ -12,6 +12,7 @@
 
 #include "base/context/context.h"
 #include "base/errors/errors.h"
+#include "sdk/operations/operation_error.h"
 #include "sdk/operations/operation_service.h"
 #include "sdk/operations/unpack.h"
 #include "sdk/operations/wait.h"
@@ -88,21 +89,8 @@ class Operation {
   virtual Result<std::shared_ptr<Operation>> Wait(const Context& ctx, const pipeline::CallOptions& opts = {}) = 0;
 };
 
-// The error of a failed operation: "operation failed [id=<id>, code=<n>]: <message>".
-class Error : public errors::ErrorImpl {
- public:
-  Error(std::shared_ptr<Operation> op, uint32_t code, std::string message)
-      : op_(std::move(op)), code_(code), message_(std::move(message)) {}
-  std::string Message() const override;
-  const std::shared_ptr<Operation>& GetOperation() const { return op_; }
-  uint32_t Code() const { return code_; }
-  const std::string& StatusMessage() const { return message_; }
-
- private:
-  std::shared_ptr<Operation> op_;
-  uint32_t code_;
-  std::string message_;
-};
+// The error of a failed operation; GetOperation gives the operation.
+using Error = OperationError<Operation>;
 
 // Checks and unpacks msg; the joined check failures and no operation when
 // it is not valid.

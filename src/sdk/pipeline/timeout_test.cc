@@ -44,19 +44,19 @@ TEST(TimeoutTest, OnlyTheSDKsOwnLimitsBecomeTimeoutErrors) {
 }
 
 TEST(TimeoutTest, RequestTimeoutBoundsAllAttemptsTogether) {
+  // Attempts that would each be allowed an hour end with the request's limit,
+  // and no attempt follows.
   FakeInvoker fake;
   fake.BlockUntilDone(100);
   const UnaryInvoker invoker =
-      Chain({UnaryClientTimeoutInterceptor(std::chrono::milliseconds(60)),
-             UnaryClientRetryInterceptor({WithMax(100), WithPerRetryTimeout(std::chrono::milliseconds(15)),
-                                          WithBackoff([](unsigned) { return std::chrono::milliseconds(1); })})},
+      Chain({UnaryClientTimeoutInterceptor(std::chrono::milliseconds(30)),
+             UnaryClientRetryInterceptor({WithMax(3), WithPerRetryTimeout(std::chrono::hours(1))})},
             fake.Invoker());
   const Error err = CallOnce(invoker, Context::Background());
   ASSERT_NE(errors::As<TimeoutError>(err), nullptr) << err.Message();
   EXPECT_EQ(err.Message(), "corekit request timeout: rpc error: code = DeadlineExceeded desc = Deadline Exceeded");
   EXPECT_EQ(status::CodeFromError(err), status::Code::DeadlineExceeded);
-  EXPECT_GT(fake.Attempts().size(), 1u);
-  EXPECT_LT(fake.Attempts().size(), 100u);
+  EXPECT_EQ(fake.Attempts().size(), 1u);
 }
 
 }  // namespace

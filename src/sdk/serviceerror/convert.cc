@@ -141,8 +141,15 @@ tarvix::Error FromRPCError(const tarvix::Error& err, const metadata::MD& header,
 tarvix::Error UnaryClientInterceptor(const Context& ctx, const std::string& method, const pipeline::Message& request,
                                      pipeline::Message& reply, const pipeline::CallOptions& opts,
                                      const pipeline::UnaryInvoker& next) {
-  metadata::MD header;
-  tarvix::Error err = next(ctx, method, request, reply, pipeline::WithHeaderCapture(opts, &header));
+  metadata::MD header, trailer;
+  tarvix::Error err = next(ctx, method, request, reply,
+                           pipeline::WithTrailerCapture(pipeline::WithHeaderCapture(opts, &header), &trailer));
+  if (!err) return err;
+  // A server that sets the request ID as a trailer still names the call.
+  if (metadata::First(header, kRequestIDHeader).empty()) {
+    auto fromTrailer = trailer.find(kRequestIDHeader);
+    if (fromTrailer != trailer.end()) header[std::string(kRequestIDHeader)] = fromTrailer->second;
+  }
   return FromRPCError(err, header);
 }
 

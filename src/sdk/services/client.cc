@@ -44,6 +44,29 @@ const methodPlan& planOf(const std::string& method) {
   return plans->try_emplace(method, std::move(plan)).first->second;
 }
 
+// Operations read through the operation service at the address of the
+// client's own service: one operation, wrapped, or a list.
+template <class Op, class Req, class NewClient, class Wrap>
+Result<std::shared_ptr<Op>> getOperation(iface::SDK& sdk, const conn::ServiceID& id, const Context& ctx,
+                                         const Req& request, const pipeline::CallOptions& opts, NewClient newClient,
+                                         Wrap wrap) {
+  auto cc = Connect(sdk, ctx, id);
+  if (!cc) return cc.error();
+  auto service = newClient(*cc);
+  auto msg = service->Get(ctx, request, opts);
+  if (!msg) return msg.error();
+  return wrap(std::move(*msg), std::move(service));
+}
+
+template <class Resp, class Req, class NewClient>
+Result<std::shared_ptr<Resp>> listOperations(iface::SDK& sdk, const conn::ServiceID& id, const Context& ctx,
+                                             const Req& request, const pipeline::CallOptions& opts,
+                                             NewClient newClient) {
+  auto cc = Connect(sdk, ctx, id);
+  if (!cc) return cc.error();
+  return newClient(*cc)->List(ctx, request, opts);
+}
+
 }  // namespace
 
 Result<conn::ServiceID> ServiceIDOfMethod(std::string_view method) {
@@ -106,38 +129,28 @@ Result<std::shared_ptr<alphaops::Operation>> ServiceClient::InvokeAlphaOperation
 
 Result<std::shared_ptr<operations::Operation>> ServiceClient::GetOperation(
     const Context& ctx, const common::v1::GetOperationRequest& request, const pipeline::CallOptions& opts) const {
-  auto cc = Connect(*sdk_, ctx, id_);
-  if (!cc) return cc.error();
-  auto service = operations::NewOperationServiceClient(*cc);
-  auto msg = service->Get(ctx, request, opts);
-  if (!msg) return msg.error();
-  return operations::New(std::move(*msg), std::move(service));
+  return getOperation<operations::Operation>(*sdk_, id_, ctx, request, opts, operations::NewOperationServiceClient,
+                                             operations::New);
 }
 
 Result<std::shared_ptr<common::v1::ListOperationsResponse>> ServiceClient::ListOperations(
     const Context& ctx, const common::v1::ListOperationsRequest& request, const pipeline::CallOptions& opts) const {
-  auto cc = Connect(*sdk_, ctx, id_);
-  if (!cc) return cc.error();
-  return operations::NewOperationServiceClient(*cc)->List(ctx, request, opts);
+  return listOperations<common::v1::ListOperationsResponse>(*sdk_, id_, ctx, request, opts,
+                                                            operations::NewOperationServiceClient);
 }
 
 Result<std::shared_ptr<alphaops::Operation>> ServiceClient::GetAlphaOperation(
     const Context& ctx, const common::v1alpha1::GetOperationRequest& request,
     const pipeline::CallOptions& opts) const {
-  auto cc = Connect(*sdk_, ctx, id_);
-  if (!cc) return cc.error();
-  auto service = alphaops::NewOperationServiceClient(*cc);
-  auto msg = service->Get(ctx, request, opts);
-  if (!msg) return msg.error();
-  return alphaops::Wrap(std::move(*msg), std::move(service));
+  return getOperation<alphaops::Operation>(*sdk_, id_, ctx, request, opts, alphaops::NewOperationServiceClient,
+                                           alphaops::Wrap);
 }
 
 Result<std::shared_ptr<common::v1alpha1::ListOperationsResponse>> ServiceClient::ListAlphaOperations(
     const Context& ctx, const common::v1alpha1::ListOperationsRequest& request,
     const pipeline::CallOptions& opts) const {
-  auto cc = Connect(*sdk_, ctx, id_);
-  if (!cc) return cc.error();
-  return alphaops::NewOperationServiceClient(*cc)->List(ctx, request, opts);
+  return listOperations<common::v1alpha1::ListOperationsResponse>(*sdk_, id_, ctx, request, opts,
+                                                                  alphaops::NewOperationServiceClient);
 }
 
 }  // namespace tarvix::services

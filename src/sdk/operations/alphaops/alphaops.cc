@@ -1,6 +1,5 @@
 #include "sdk/operations/alphaops/alphaops.h"
 
-#include <fmt/format.h>
 
 #include <mutex>
 
@@ -114,10 +113,6 @@ Result<std::shared_ptr<Operation>> Operation::WaitWithTiming(const Context& ctx,
                                                              const operations::WaitTiming& timing) {
   return operations::waitOperation(shared_from_this(), ctx, opts, timing,
                                    [](const std::shared_ptr<Operation>& o) { return NewError(o); });
-}
-
-std::string Error::Message() const {
-  return fmt::format("operation failed [id={}, code={}]: {}", op_ ? op_->ID() : std::string(), code_, message_);
 }
 
 Result<std::shared_ptr<Operation>> Wrap(std::shared_ptr<const pb::Operation> msg,

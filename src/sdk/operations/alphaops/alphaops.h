@@ -12,6 +12,7 @@
 #include "base/context/context.h"
 #include "base/errors/errors.h"
 #include "sdk/conn/client_conn.h"
+#include "sdk/operations/operation_error.h"
 #include "sdk/operations/unpack.h"
 #include "sdk/operations/wait.h"
 #include "sdk/pipeline/call.h"
@@ -87,21 +88,8 @@ class Operation : public std::enable_shared_from_this<Operation> {
   std::shared_ptr<const unmarshalled> parts_;
 };
 
-// "operation failed [id=<id>, code=<n>]: <message>", never with details.
-class Error : public errors::ErrorImpl {
- public:
-  Error(std::shared_ptr<Operation> op, uint32_t code, std::string message)
-      : op_(std::move(op)), code_(code), message_(std::move(message)) {}
-  std::string Message() const override;
-  const std::shared_ptr<Operation>& GetOperation() const { return op_; }
-  uint32_t Code() const { return code_; }
-  const std::string& StatusMessage() const { return message_; }
-
- private:
-  std::shared_ptr<Operation> op_;
-  uint32_t code_;
-  std::string message_;
-};
+// The error of a failed operation, never with service-error details.
+using Error = operations::OperationError<Operation>;
 
 // Checks and unpacks msg (request, resource, progress data).
 Result<std::shared_ptr<Operation>> Wrap(std::shared_ptr<const common::v1alpha1::Operation> msg,

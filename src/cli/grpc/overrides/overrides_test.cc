@@ -1,0 +1,46 @@
+#include "cli/grpc/overrides/overrides.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/errors/exit_code.h"
+#include "cli/errors/kinds.h"
+
+namespace tarvix::cli {
+namespace {
+
+TEST(ResolverOverridesFromEnvTest, Table) {
+  struct Case {
+    std::string name;
+    env::MapEnv env;
+    bool present;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"unset", {}, false, ""},
+      {"empty", {{"ZORP_OVERRIDE_RESOLVERS", ""}}, false, ""},
+      {"every service to one address", {{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:9443;insecure"}}, true, ""},
+      {"no equals sign", {{"ZORP_OVERRIDE_RESOLVERS", "127.0.0.1:9443"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: missing \"=\" in \"127.0.0.1:9443\""},
+      {"unknown option", {{"ZORP_OVERRIDE_RESOLVERS", "*=a:1;fast"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: unknown option \"fast\""},
+  };
+  for (const auto& c : cases) {
+    auto got = ResolverOverridesFromEnv(c.env);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error().Message(), c.error) << c.name;
+      EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
+      EXPECT_EQ(clierrors::ExitCode(got.error()), 2) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.name;
+    EXPECT_EQ(got->has_value(), c.present) << c.name;
+  }
+  auto all = ResolverOverridesFromEnv(env::MapEnv{{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:9443;insecure"}});
+  ASSERT_TRUE(all.ok() && all->has_value());
+  EXPECT_EQ(*(*all)->resolver->Resolve(Context::Background(), "tarvix.iam.v1.ProjectService"), "127.0.0.1:9443");
+  EXPECT_EQ((*all)->dialOptions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvix::cli
