@@ -28,6 +28,7 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 struct Transfer {
   const Context* ctx = nullptr;
   Response response;
+  std::vector<Header::Field> fields;  // of the last header block
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -50,12 +51,17 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     // A new status line: interim (1xx) answers and proxy replies come first;
     // only the last block belongs to the response.
-    t->response.headers = Header();
+    t->fields.clear();
+    return size * n;
+  }
+  if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    // An obsolete folded line continues the previous field's value.
+    if (!t->fields.empty()) t->fields.back().second += " " + std::string(trimSpace(line));
     return size * n;
   }
   size_t colon = line.find(':');
   if (colon != std::string_view::npos && colon > 0) {
-    t->response.headers.Add(trimSpace(line.substr(0, colon)), trimSpace(line.substr(colon + 1)));
+    t->fields.emplace_back(trimSpace(line.substr(0, colon)), trimSpace(line.substr(colon + 1)));
   }
   return size * n;
 }
@@ -130,7 +136,8 @@ class CurlClient : public Client {
     if (auto deadline = ctx.Deadline()) limit = limit ? std::min(*limit, *deadline) : *deadline;
     long timeout_ms = 0;
     if (limit) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*limit - Clock::now()).count();
+      // Rounded up, so that a context deadline has passed when curl gives up.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*limit - Clock::now()).count();
       if (left <= 0) {
         if (Error err = ctx.Err()) return err;
         return errors::New("request timed out");
@@ -193,6 +200,9 @@ class CurlClient : public Client {
     // ask for.
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms > 0 ? timeout_ms : static_cast<long>(INT_MAX));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    // Like the platform's usual proxy rule, loopback requests never go
+    // through a proxy from the environment.
+    if (url.IsLoopback()) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     if (!options_.user_agent.empty() && !req.headers.Has("User-Agent")) {
       curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }
@@ -218,6 +228,7 @@ class CurlClient : public Client {
       return errors::New(detail);
     }
     t.response.status = static_cast<int>(status);
+    t.response.headers = Header(std::move(t.fields));
     return std::move(t.response);
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -38,6 +40,15 @@ class Gate {
   std::condition_variable cv_;
   bool entered_ = false, open_ = false;
 };
+
+// Serves "/slow", whose handler waits at the gate.
+void serveSlow(LoopbackServer& srv, Gate& gate) {
+  srv.server().Get("/slow", [&gate](const httplib::Request&, httplib::Response& res) {
+    gate.Enter();
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_FALSE(srv.Start());
+}
 
 TEST(CurlClientTest, SendsTheRequestAsGivenAndKeepsEveryResponseHeader) {
   LoopbackServer srv;
@@ -117,14 +128,24 @@ TEST(CurlClientTest, RefusesWhatCannotBeSentSafely) {
   EXPECT_TRUE(srv.Requests().empty());
 }
 
+TEST(CurlClientTest, LoopbackRequestsSkipProxiesFromTheEnvironment) {
+  LoopbackServer srv;
+  srv.server().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  ASSERT_FALSE(srv.Start());
+  // Nothing listens on port 1: a request through this proxy would fail.
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+  Result<Response> resp = NewCurlClient()->Do(Context::Background(), {"GET", srv.URL() + "/", {}, ""});
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->body, "ok");
+}
+
 TEST(CurlClientTest, CancellationOfTheContextEndsTheExchange) {
   LoopbackServer srv;
   Gate gate;
-  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    gate.Enter();
-    res.set_content("late", "text/plain");
-  });
-  ASSERT_FALSE(srv.Start());
+  serveSlow(srv, gate);
   auto client = NewCurlClient();
 
   auto [ctx, cancel] = Context::Background().WithCancel();
@@ -150,11 +171,7 @@ TEST(CurlClientTest, CancellationOfTheContextEndsTheExchange) {
 TEST(CurlClientTest, TimeoutOnlyWhenTheCallerSetsOne) {
   LoopbackServer srv;
   Gate gate;
-  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    gate.Enter();
-    res.set_content("late", "text/plain");
-  });
-  ASSERT_FALSE(srv.Start());
+  serveSlow(srv, gate);
   auto client = NewCurlClient({.timeout = std::chrono::milliseconds(50)});
   Result<Response> resp = client->Do(Context::Background(), {"GET", srv.URL() + "/slow", {}, ""});
   gate.Open();
@@ -165,8 +182,7 @@ TEST(CurlClientTest, TimeoutOnlyWhenTheCallerSetsOne) {
   auto [ctx, cancel] = Context::Background().WithTimeout(std::chrono::milliseconds(50));
   Gate gate2;
   LoopbackServer srv2;
-  srv2.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) { gate2.Enter(); });
-  ASSERT_FALSE(srv2.Start());
+  serveSlow(srv2, gate2);
   Result<Response> resp2 = NewCurlClient()->Do(ctx, {"GET", srv2.URL() + "/slow", {}, ""});
   gate2.Open();
   ASSERT_FALSE(resp2.ok());

@@ -15,6 +15,7 @@ class Header {
 
   Header() = default;
   Header(std::initializer_list<Field> fields) : fields_(fields) {}
+  explicit Header(std::vector<Field> fields) : fields_(std::move(fields)) {}
 
   // Appends a value; earlier values of the name stay.
   void Add(std::string_view name, std::string_view value);

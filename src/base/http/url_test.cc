@@ -31,6 +31,11 @@ TEST(URLTest, ParseKeepsTheEscapedPathAndRawQuery) {
   }
 }
 
+TEST(URLTest, RedactedHidesAPassword) {
+  EXPECT_EQ(ParseURL("https://u:secret@h/x?q=1")->Redacted(), "https://u:xxxxx@h/x?q=1");
+  EXPECT_EQ(ParseURL("https://u@h/")->Redacted(), "https://u@h/");
+}
+
 TEST(URLTest, ParseRejectsWhatIsNoAbsoluteURL) {
   for (std::string in : {"", "no scheme", "http://"}) {
     Result<URL> u = ParseURL(in);

@@ -19,7 +19,8 @@ using Buckets = DataList<Bucket, kBucketsName>;
 using Workspaces = DataList<Workspace, kWorkspacesName>;
 
 // A command text and its description.
-struct CreateZORPCommandOK : JsonMethods<CreateZORPCommandOK> {
+struct CreateZORPCommandOK {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Command)
   LOKIAPI_FIELD(std::string, Description)
 
@@ -28,7 +29,8 @@ struct CreateZORPCommandOK : JsonMethods<CreateZORPCommandOK> {
 };
 
 // The ID and address of a query created elsewhere.
-struct CreateYTQueryOK : JsonMethods<CreateYTQueryOK> {
+struct CreateYTQueryOK {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, QueryID)
   LOKIAPI_FIELD(std::string, QueryURL)
 

@@ -13,7 +13,8 @@
 namespace tarvix::lokiapi {
 
 template <class T, const char* Name>
-struct DataList : JsonMethods<DataList<T, Name>> {
+struct DataList {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::optional<std::vector<T>>, Data)  // required
   LOKIAPI_FIELD(std::string, Status)                  // required; "success" by default
 

@@ -12,7 +12,8 @@
 
 namespace tarvix::lokiapi {
 
-struct IndexStats : JsonMethods<IndexStats> {
+struct IndexStats {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(int64_t, Streams)
   LOKIAPI_FIELD(int64_t, Chunks)
   LOKIAPI_FIELD(int64_t, Entries)
@@ -23,7 +24,8 @@ struct IndexStats : JsonMethods<IndexStats> {
 };
 
 // A pair of integers, passed through without a unit.
-struct PatternSample : JsonMethods<PatternSample> {
+struct PatternSample {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(int64_t, T)
   LOKIAPI_FIELD(int64_t, V)
 
@@ -31,7 +33,8 @@ struct PatternSample : JsonMethods<PatternSample> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct PatternSeries : JsonMethods<PatternSeries> {
+struct PatternSeries {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Pattern)
   LOKIAPI_FIELD(std::optional<std::vector<PatternSample>>, Samples)  // optional
   LOKIAPI_FIELD(std::string, Level)
@@ -40,7 +43,8 @@ struct PatternSeries : JsonMethods<PatternSeries> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct PatternsResponse : JsonMethods<PatternsResponse> {
+struct PatternsResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Status)  // required; "success" by default
   LOKIAPI_FIELD(std::optional<std::vector<PatternSeries>>, Data)  // optional
 
@@ -49,7 +53,8 @@ struct PatternsResponse : JsonMethods<PatternsResponse> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct DetectedField : JsonMethods<DetectedField> {
+struct DetectedField {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Label)
   LOKIAPI_FIELD(std::string, Type)
   LOKIAPI_FIELD(int64_t, Cardinality)
@@ -60,7 +65,8 @@ struct DetectedField : JsonMethods<DetectedField> {
   errors::Error Validate() const;
 };
 
-struct DetectedFieldsResponse : JsonMethods<DetectedFieldsResponse> {
+struct DetectedFieldsResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::optional<std::vector<DetectedField>>, Fields)  // optional
   LOKIAPI_FIELD(OptUint64, Limit)
 
@@ -69,7 +75,8 @@ struct DetectedFieldsResponse : JsonMethods<DetectedFieldsResponse> {
   errors::Error Validate() const;
 };
 
-struct DetectedFieldValuesResponse : JsonMethods<DetectedFieldValuesResponse> {
+struct DetectedFieldValuesResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptNilStringArray, Values)
   LOKIAPI_FIELD(OptUint64, Limit)
 
@@ -78,7 +85,8 @@ struct DetectedFieldValuesResponse : JsonMethods<DetectedFieldValuesResponse> {
   errors::Error Validate() const;
 };
 
-struct DetectedLabel : JsonMethods<DetectedLabel> {
+struct DetectedLabel {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Label)
   LOKIAPI_FIELD(int64_t, Cardinality)
 
@@ -86,7 +94,8 @@ struct DetectedLabel : JsonMethods<DetectedLabel> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct DetectedLabelsResponse : JsonMethods<DetectedLabelsResponse> {
+struct DetectedLabelsResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::optional<std::vector<DetectedLabel>>, DetectedLabels)  // optional
   LOKIAPI_FIELD(OptUint64, Limit)
 
@@ -94,7 +103,8 @@ struct DetectedLabelsResponse : JsonMethods<DetectedLabelsResponse> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct DrilldownLimitsResponseLimits : JsonMethods<DrilldownLimitsResponseLimits> {
+struct DrilldownLimitsResponseLimits {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptBool, VolumeEnabled)
 
   void Encode(JsonWriter& w) const;
@@ -102,7 +112,8 @@ struct DrilldownLimitsResponseLimits : JsonMethods<DrilldownLimitsResponseLimits
 };
 using OptDrilldownLimitsResponseLimits = OptRecord<DrilldownLimitsResponseLimits>;
 
-struct DrilldownLimitsResponse : JsonMethods<DrilldownLimitsResponse> {
+struct DrilldownLimitsResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptDrilldownLimitsResponseLimits, Limits)
   LOKIAPI_FIELD(OptBool, PatternIngesterEnabled)
   LOKIAPI_FIELD(std::string, Version)

@@ -249,38 +249,8 @@ errors::Error JsonReader::Float64(double& out) {
   return errors::Error();
 }
 
-errors::Error JsonReader::Int64(int64_t& out) {
-  skipSpace();
-  bool neg = pos_ < data_.size() && data_[pos_] == '-';
-  size_t p = pos_ + (neg ? 1 : 0);
-  if (p >= data_.size() || !isDigit(data_[p])) {
-    pos_ = p;
-    return badByte();
-  }
-  uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-  uint64_t v = 0;
-  size_t start = p;
-  while (p < data_.size() && isDigit(data_[p])) {
-    if (p > start && data_[start] == '0') {
-      pos_ = p;
-      return errors::Wrap(badByte(), "digit after leading zero");
-    }
-    unsigned d = static_cast<unsigned>(data_[p] - '0');
-    if (v > (limit - d) / 10) return errors::New("int64 overflow");
-    v = v * 10 + d;
-    ++p;
-  }
-  if (p < data_.size() && (data_[p] == '.' || data_[p] == 'e' || data_[p] == 'E')) {
-    pos_ = p;
-    return errors::Wrap(badByte(), "unexpected floating point character");
-  }
-  pos_ = p;
-  out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-  return errors::Error();
-}
-
-errors::Error JsonReader::UInt64(uint64_t& out) {
-  skipSpace();
+// The digits of an integer at pos_ (after any sign), at most limit.
+errors::Error JsonReader::digits(uint64_t limit, std::string_view type, uint64_t* out) {
   size_t p = pos_;
   if (p >= data_.size() || !isDigit(data_[p])) return badByte();
   uint64_t v = 0;
@@ -290,7 +260,7 @@ errors::Error JsonReader::UInt64(uint64_t& out) {
       return errors::Wrap(badByte(), "digit after leading zero");
     }
     unsigned d = static_cast<unsigned>(data_[p] - '0');
-    if (v > (UINT64_MAX - d) / 10) return errors::New("uint64 overflow");
+    if (v > (limit - d) / 10) return errors::New(std::string(type) + " overflow");
     v = v * 10 + d;
     ++p;
   }
@@ -299,8 +269,23 @@ errors::Error JsonReader::UInt64(uint64_t& out) {
     return errors::Wrap(badByte(), "unexpected floating point character");
   }
   pos_ = p;
-  out = v;
+  *out = v;
   return errors::Error();
+}
+
+errors::Error JsonReader::Int64(int64_t& out) {
+  skipSpace();
+  bool neg = pos_ < data_.size() && data_[pos_] == '-';
+  if (neg) ++pos_;
+  uint64_t v = 0;
+  if (errors::Error err = digits(neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX), "int64", &v)) return err;
+  out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return errors::Error();
+}
+
+errors::Error JsonReader::UInt64(uint64_t& out) {
+  skipSpace();
+  return digits(UINT64_MAX, "uint64", &out);
 }
 
 errors::Error JsonReader::ParseUInt64(std::string_view text, uint64_t& out) {

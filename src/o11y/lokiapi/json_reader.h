@@ -68,6 +68,7 @@ class JsonReader {
   void skipSpace();
   errors::Error readString(std::string* out);  // out may be null: skip
   errors::Error numberSpan(size_t* end);
+  errors::Error digits(uint64_t limit, std::string_view type, uint64_t* out);
   errors::Error literal(std::string_view word);
   errors::Error enter();
   errors::Error badByte() const;  // at pos_, or unexpected EOF

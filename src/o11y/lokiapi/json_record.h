@@ -17,21 +17,28 @@
 
 namespace tarvix::lokiapi {
 
-// Gives a type with Encode(JsonWriter&) and Decode(JsonReader&) the byte
-// buffer forms. Nothing after the value is checked by UnmarshalJSON: the
-// response decoders do that.
+// The byte buffer forms of a type with Encode(JsonWriter&) and
+// Decode(JsonReader&). Nothing after the value is checked by UnmarshalJSON:
+// the response decoders do that.
 template <class T>
-struct JsonMethods {
-  std::string MarshalJSON() const {
-    JsonWriter w;
-    static_cast<const T*>(this)->Encode(w);
-    return w.Take();
+std::string MarshalJSONOf(const T& v) {
+  JsonWriter w;
+  v.Encode(w);
+  return w.Take();
+}
+template <class T>
+errors::Error UnmarshalJSONOf(T& v, std::string_view data) {
+  JsonReader r(data);
+  return v.Decode(r);
+}
+
+// Declares MarshalJSON and UnmarshalJSON in a type with Encode and Decode
+// (a macro rather than a base class, so the types stay plain aggregates).
+#define LOKIAPI_JSON_METHODS                                                                \
+  std::string MarshalJSON() const { return ::tarvix::lokiapi::MarshalJSONOf(*this); }      \
+  ::tarvix::errors::Error UnmarshalJSON(std::string_view data) {                             \
+    return ::tarvix::lokiapi::UnmarshalJSONOf(*this, data);                                 \
   }
-  errors::Error UnmarshalJSON(std::string_view data) {
-    JsonReader r(data);
-    return static_cast<T*>(this)->Decode(r);
-  }
-};
 
 // A public field with its getter and setter.
 #define LOKIAPI_FIELD(Type, Name)                            \
@@ -94,7 +101,8 @@ namespace tarvix::lokiapi {
 // (LabelSet, MapsDataItem). Decode adds to what is there; a value that is
 // not a string fails in the member context, everything in "decode <Name>".
 template <const char* Name>
-struct StringMap : std::map<std::string, std::string>, JsonMethods<StringMap<Name>> {
+struct StringMap : std::map<std::string, std::string> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const {
     w.ObjStart();
     for (const auto& [k, v] : *this) {
@@ -117,7 +125,8 @@ struct StringMap : std::map<std::string, std::string>, JsonMethods<StringMap<Nam
 // A string with a JSON form of its own (Bucket, Workspace, Error): a failure
 // to read it comes in the context "alias".
 template <const char* Name>
-struct StringAlias : std::string, JsonMethods<StringAlias<Name>> {
+struct StringAlias : std::string {
+  LOKIAPI_JSON_METHODS
   using std::string::string;
   StringAlias() = default;
   StringAlias(std::string s) : std::string(std::move(s)) {}

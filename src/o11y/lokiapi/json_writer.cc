@@ -148,23 +148,49 @@ void JsonWriter::Float64(double v) {
     return;
   }
   beforeValue();
+  // The shortest digits that read back to v, from the exponent form.
   char tmp[40];
-  double a = std::fabs(v);
-  if (a == 0 || (a >= 1e-6 && a < 1e21)) {
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed);
-    buf_.append(tmp, r.ptr);
-    return;
-  }
   auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific);
   std::string_view s(tmp, r.ptr - tmp);
-  // "1e-07" -> "1e-7": a two-digit exponent loses its leading zero.
   size_t e = s.find('e');
-  if (e != std::string_view::npos && s.size() - e == 4 && s[e + 2] == '0') {
-    buf_.append(s.substr(0, e + 2));
-    buf_ += s[e + 3];
+  std::string_view mantissa = s.substr(0, e);
+  int exp = 0;
+  std::string_view exp_text = s.substr(e + 1);
+  if (!exp_text.empty() && exp_text[0] == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
+  double a = std::fabs(v);
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    // "1e-07" -> "1e-7": a two-digit exponent loses its leading zero.
+    buf_.append(mantissa);
+    buf_ += 'e';
+    buf_ += exp < 0 ? '-' : '+';
+    buf_ += std::to_string(exp < 0 ? -exp : exp);
     return;
   }
-  buf_.append(s);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  if (v < 0) buf_ += '-';
+  if (a == 0) {
+    buf_ += '0';
+    return;
+  }
+  if (exp >= 0) {
+    size_t int_len = static_cast<size_t>(exp) + 1;
+    if (digits.size() <= int_len) {
+      buf_ += digits;
+      buf_.append(int_len - digits.size(), '0');
+    } else {
+      buf_.append(digits, 0, int_len);
+      buf_ += '.';
+      buf_.append(digits, int_len);
+    }
+  } else {
+    buf_ += "0.";
+    buf_.append(static_cast<size_t>(-exp - 1), '0');
+    buf_ += digits;
+  }
 }
 
 void JsonWriter::Raw(std::string_view json) {

@@ -75,36 +75,11 @@ std::string encodeQuery(const std::map<std::string, std::vector<std::string>>& q
   return out;
 }
 
-// Parameter encoders, one per record; a local variant adds its header.
+// Parameter encoders, one per record; a local variant adds its header. The
+// query string is sorted by name when encoded, so the order of the calls
+// matters only among values of one name.
 
-void encode(const QueryParams& p, request& r) {
-  queryParam(r, "query", p.Query);
-  queryParam(r, "base_query", p.BaseQuery);
-  queryParam(r, "limit", p.Limit);
-  queryParam(r, "time", p.Time);
-  queryParam(r, "direction", p.Direction);
-  header(r, "X-Query-Tags", p.XQueryTags);
-  header(r, "X-Tarvix-Grafana", p.XTarvixGrafana);
-  header(r, "X-Region", p.XRegion);
-  header(r, "X-Time-Now-Moment", p.XTimeNowMoment);
-}
-
-void encode(const QueryRangeParams& p, request& r) {
-  queryParam(r, "start", p.Start);
-  queryParam(r, "end", p.End);
-  queryParam(r, "since", p.Since);
-  queryParam(r, "query", p.Query);
-  queryParam(r, "base_query", p.BaseQuery);
-  queryParam(r, "step", p.Step);
-  queryParam(r, "limit", p.Limit);
-  queryParam(r, "direction", p.Direction);
-  header(r, "X-Query-Tags", p.XQueryTags);
-  header(r, "X-Tarvix-Grafana", p.XTarvixGrafana);
-  header(r, "X-Region", p.XRegion);
-  header(r, "X-Time-Now-Moment", p.XTimeNowMoment);
-}
-
-// start, end, since, query, base_query: the selection of many operations.
+// start, end, since, query, base_query: the selection of most operations.
 template <class P>
 void encodeSelection(const P& p, request& r) {
   queryParam(r, "start", p.Start);
@@ -112,6 +87,32 @@ void encodeSelection(const P& p, request& r) {
   queryParam(r, "since", p.Since);
   queryParam(r, "query", p.Query);
   queryParam(r, "base_query", p.BaseQuery);
+}
+
+// The headers of the query operations.
+template <class P>
+void encodeQueryHeaders(const P& p, request& r) {
+  header(r, "X-Query-Tags", p.XQueryTags);
+  header(r, "X-Tarvix-Grafana", p.XTarvixGrafana);
+  header(r, "X-Region", p.XRegion);
+  header(r, "X-Time-Now-Moment", p.XTimeNowMoment);
+}
+
+void encode(const QueryParams& p, request& r) {
+  queryParam(r, "query", p.Query);
+  queryParam(r, "base_query", p.BaseQuery);
+  queryParam(r, "limit", p.Limit);
+  queryParam(r, "time", p.Time);
+  queryParam(r, "direction", p.Direction);
+  encodeQueryHeaders(p, r);
+}
+
+void encode(const QueryRangeParams& p, request& r) {
+  encodeSelection(p, r);
+  queryParam(r, "step", p.Step);
+  queryParam(r, "limit", p.Limit);
+  queryParam(r, "direction", p.Direction);
+  encodeQueryHeaders(p, r);
 }
 
 void encode(const LabelsParams& p, request& r) {
@@ -211,11 +212,7 @@ void encode(const CreateZORPCommandParams& p, request& r) {
 
 void encode(const CreateYTQueryParams& p, request& r) {
   queryParam(r, "query_engine", p.QueryEngine);
-  queryParam(r, "start", p.Start);
-  queryParam(r, "end", p.End);
-  queryParam(r, "since", p.Since);
-  queryParam(r, "query", p.Query);
-  queryParam(r, "base_query", p.BaseQuery);
+  encodeSelection(p, r);
   queryParam(r, "step", p.Step);
   queryParam(r, "limit", p.Limit);
   queryParam(r, "direction", p.Direction);

@@ -2,37 +2,14 @@
 
 namespace tarvix::lokiapi {
 
-void OptBool::Encode(JsonWriter& w) const {
-  if (Set) w.Bool(Value);
-}
-errors::Error OptBool::Decode(JsonReader& r) {
-  Set = true;
-  return r.Bool(Value);
-}
-
-void OptInt::Encode(JsonWriter& w) const {
-  if (Set) w.Int(Value);
-}
-errors::Error OptInt::Decode(JsonReader& r) {
-  Set = true;
-  return r.Int64(Value);
-}
-
-void OptUint64::Encode(JsonWriter& w) const {
-  if (Set) w.UInt(Value);
-}
-errors::Error OptUint64::Decode(JsonReader& r) {
-  Set = true;
-  return r.UInt64(Value);
-}
-
-void OptFloat64::Encode(JsonWriter& w) const {
-  if (Set) w.Float64(Value);
-}
-errors::Error OptFloat64::Decode(JsonReader& r) {
-  Set = true;
-  return r.Float64(Value);
-}
+void WriteJSONValue(JsonWriter& w, bool v) { w.Bool(v); }
+void WriteJSONValue(JsonWriter& w, int64_t v) { w.Int(v); }
+void WriteJSONValue(JsonWriter& w, uint64_t v) { w.UInt(v); }
+void WriteJSONValue(JsonWriter& w, double v) { w.Float64(v); }
+errors::Error ReadJSONValue(JsonReader& r, bool& v) { return r.Bool(v); }
+errors::Error ReadJSONValue(JsonReader& r, int64_t& v) { return r.Int64(v); }
+errors::Error ReadJSONValue(JsonReader& r, uint64_t& v) { return r.UInt64(v); }
+errors::Error ReadJSONValue(JsonReader& r, double& v) { return r.Float64(v); }
 
 void OptNilStringArray::Reset() {
   Value.reset();

@@ -40,30 +40,37 @@ using OptString = Opt<std::string>;
 using OptDirection = Opt<Direction>;
 using OptPrometheusDuration = Opt<PrometheusDuration>;
 
-// Encode writes nothing when unset; Decode marks the wrapper set, then reads
-// the value (a JSON null is not accepted).
-struct OptBool : Opt<bool>, JsonMethods<OptBool> {
-  void Encode(JsonWriter& w) const;
-  errors::Error Decode(JsonReader& r);
+void WriteJSONValue(JsonWriter& w, bool v);
+void WriteJSONValue(JsonWriter& w, int64_t v);
+void WriteJSONValue(JsonWriter& w, uint64_t v);
+void WriteJSONValue(JsonWriter& w, double v);
+errors::Error ReadJSONValue(JsonReader& r, bool& v);
+errors::Error ReadJSONValue(JsonReader& r, int64_t& v);
+errors::Error ReadJSONValue(JsonReader& r, uint64_t& v);
+errors::Error ReadJSONValue(JsonReader& r, double& v);
+
+// The wrapper of a JSON scalar. Encode writes nothing when unset; Decode
+// marks the wrapper set, then reads the value (a JSON null is not accepted).
+template <class T>
+struct OptScalar : Opt<T> {
+  LOKIAPI_JSON_METHODS
+  void Encode(JsonWriter& w) const {
+    if (this->Set) WriteJSONValue(w, this->Value);
+  }
+  errors::Error Decode(JsonReader& r) {
+    this->Set = true;
+    return ReadJSONValue(r, this->Value);
+  }
 };
 
-struct OptInt : Opt<int64_t>, JsonMethods<OptInt> {
-  void Encode(JsonWriter& w) const;
-  errors::Error Decode(JsonReader& r);
-};
-
-struct OptUint64 : Opt<uint64_t>, JsonMethods<OptUint64> {
-  void Encode(JsonWriter& w) const;
-  errors::Error Decode(JsonReader& r);
-};
-
-struct OptFloat64 : Opt<double>, JsonMethods<OptFloat64> {
-  void Encode(JsonWriter& w) const;
-  errors::Error Decode(JsonReader& r);
-};
+using OptBool = OptScalar<bool>;
+using OptInt = OptScalar<int64_t>;
+using OptUint64 = OptScalar<uint64_t>;
+using OptFloat64 = OptScalar<double>;
 
 // A list of strings that may be absent, JSON null, or a list (maybe empty).
-struct OptNilStringArray : JsonMethods<OptNilStringArray> {
+struct OptNilStringArray {
+  LOKIAPI_JSON_METHODS
   std::optional<std::vector<std::string>> Value;
   bool Set = false;
   bool Null = false;
@@ -84,7 +91,8 @@ struct OptNilStringArray : JsonMethods<OptNilStringArray> {
 
 // The wrapper of a record type with Encode and Decode (OptStats and the like).
 template <class T>
-struct OptRecord : Opt<T>, JsonMethods<OptRecord<T>> {
+struct OptRecord : Opt<T> {
+  LOKIAPI_JSON_METHODS
   void Encode(JsonWriter& w) const {
     if (this->Set) this->Value.Encode(w);
   }

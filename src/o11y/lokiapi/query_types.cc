@@ -217,8 +217,8 @@ errors::Error Stats::Validate() const {
 
 // Named lists
 
-template <class T, class Self>
-void NamedList<T, Self>::Encode(JsonWriter& w) const {
+template <class T>
+void NamedList<T>::Encode(JsonWriter& w) const {
   w.ArrStart();
   if (this->has_value()) {
     for (const T& item : **this) {
@@ -232,8 +232,8 @@ void NamedList<T, Self>::Encode(JsonWriter& w) const {
   w.ArrEnd();
 }
 
-template <class T, class Self>
-errors::Error NamedList<T, Self>::Decode(JsonReader& r) {
+template <class T>
+errors::Error NamedList<T>::Decode(JsonReader& r) {
   std::vector<T> items;
   errors::Error err = r.Arr([&](JsonReader& r) -> errors::Error {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -247,10 +247,10 @@ errors::Error NamedList<T, Self>::Decode(JsonReader& r) {
   return errors::Error();
 }
 
-template struct NamedList<lokiapi::Stream, Streams>;
-template struct NamedList<Series, Matrix>;
-template struct NamedList<Sample, Vector>;
-template struct NamedList<std::string, QueryResponseWarnings>;
+template struct NamedList<lokiapi::Stream>;
+template struct NamedList<Series>;
+template struct NamedList<Sample>;
+template struct NamedList<std::string>;
 
 errors::Error Streams::Validate() const { return validateRequiredList(*this); }
 errors::Error Matrix::Validate() const { return validateRequiredList(*this); }

@@ -22,7 +22,8 @@ using OptLabelSet = OptRecord<LabelSet>;
 
 // One log line: its time in nanoseconds since the Unix epoch (a decimal
 // string in JSON) and the line.
-struct LogEntry : JsonMethods<LogEntry> {
+struct LogEntry {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(uint64_t, T)
   LOKIAPI_FIELD(std::string, V)
 
@@ -32,7 +33,8 @@ struct LogEntry : JsonMethods<LogEntry> {
 
 // One point: its time in seconds since the Unix epoch and the value as the
 // server wrote it.
-struct FPoint : JsonMethods<FPoint> {
+struct FPoint {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(double, T)
   LOKIAPI_FIELD(std::string, V)
 
@@ -41,7 +43,8 @@ struct FPoint : JsonMethods<FPoint> {
   errors::Error Validate() const;
 };
 
-struct Stream : JsonMethods<lokiapi::Stream> {
+struct Stream {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptLabelSet, Stream)
   LOKIAPI_FIELD(std::optional<std::vector<LogEntry>>, Values)  // required
 
@@ -50,7 +53,8 @@ struct Stream : JsonMethods<lokiapi::Stream> {
   errors::Error Validate() const;
 };
 
-struct Series : JsonMethods<Series> {
+struct Series {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptLabelSet, Metric)
   LOKIAPI_FIELD(std::optional<std::vector<FPoint>>, Values)  // optional
 
@@ -59,7 +63,8 @@ struct Series : JsonMethods<Series> {
   errors::Error Validate() const;
 };
 
-struct Sample : JsonMethods<Sample> {
+struct Sample {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptLabelSet, Metric)
   LOKIAPI_FIELD(FPoint, Value)
 
@@ -68,7 +73,8 @@ struct Sample : JsonMethods<Sample> {
   errors::Error Validate() const;
 };
 
-struct StatsSummary : JsonMethods<StatsSummary> {
+struct StatsSummary {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptInt, BytesProcessedPerSecond)
   LOKIAPI_FIELD(OptFloat64, ExecTime)
   LOKIAPI_FIELD(OptInt, LinesProcessedPerSecond)
@@ -82,7 +88,8 @@ struct StatsSummary : JsonMethods<StatsSummary> {
 };
 using OptStatsSummary = OptRecord<StatsSummary>;
 
-struct Stats : JsonMethods<Stats> {
+struct Stats {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(OptStatsSummary, Summary)
 
   void Encode(JsonWriter& w) const;
@@ -93,8 +100,9 @@ using OptStats = OptRecord<Stats>;
 
 // A JSON array that may be null: nullopt stands for null, which a decoded
 // value never is but one built in code may be.
-template <class T, class Self>
-struct NamedList : std::optional<std::vector<T>>, JsonMethods<Self> {
+template <class T>
+struct NamedList : std::optional<std::vector<T>> {
+  LOKIAPI_JSON_METHODS
   using std::optional<std::vector<T>>::optional;
   using std::optional<std::vector<T>>::operator=;
   // An array; "[]" when null.
@@ -103,22 +111,22 @@ struct NamedList : std::optional<std::vector<T>>, JsonMethods<Self> {
   errors::Error Decode(JsonReader& r);
 };
 
-struct Streams : NamedList<lokiapi::Stream, Streams> {
+struct Streams : NamedList<lokiapi::Stream> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct Matrix : NamedList<Series, Matrix> {
+struct Matrix : NamedList<Series> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct Vector : NamedList<Sample, Vector> {
+struct Vector : NamedList<Sample> {
   using NamedList::NamedList;
   using NamedList::operator=;
   errors::Error Validate() const;
 };
-struct QueryResponseWarnings : NamedList<std::string, QueryResponseWarnings> {
+struct QueryResponseWarnings : NamedList<std::string> {
   using NamedList::NamedList;
   using NamedList::operator=;
 };
@@ -126,7 +134,8 @@ struct QueryResponseWarnings : NamedList<std::string, QueryResponseWarnings> {
 // One kind of query result: "result" (the list, or a point for a scalar)
 // and optional "stats".
 template <class R, const char* Name>
-struct QueryResult : JsonMethods<QueryResult<R, Name>> {
+struct QueryResult {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(R, Result)
   LOKIAPI_FIELD(OptStats, Stats)
 
@@ -156,7 +165,8 @@ struct QueryResponseDataType : std::string {
 // The result data: one of four kinds, chosen by the member "resultType",
 // which may stand anywhere in the object. Only the variant named by Type
 // has meaning.
-struct QueryResponseData : JsonMethods<QueryResponseData> {
+struct QueryResponseData {
+  LOKIAPI_JSON_METHODS
   QueryResponseDataType Type;
   lokiapi::StreamsResult StreamsResult;
   lokiapi::ScalarResult ScalarResult;
@@ -184,7 +194,8 @@ struct QueryResponseData : JsonMethods<QueryResponseData> {
   errors::Error Validate() const;
 };
 
-struct QueryResponse : JsonMethods<QueryResponse> {
+struct QueryResponse {
+  LOKIAPI_JSON_METHODS
   LOKIAPI_FIELD(std::string, Status)  // required; "success" by default
   LOKIAPI_FIELD(QueryResponseData, Data)
   LOKIAPI_FIELD(QueryResponseWarnings, Warnings)  // written only when not null

@@ -132,11 +132,7 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
       const Reply& r = it->second;
       res.status = r.status;
       for (const auto& [k, v] : r.headers) res.headers.emplace(k, v);
-      if (r.content_type.empty()) {
-        res.body = r.body;
-      } else {
-        res.set_content(r.body, r.content_type.c_str());
-      }
+      res.set_content(r.body, r.content_type.c_str());
       return;
     }
   }

@@ -51,7 +51,9 @@ struct DataSet {
 // An answer given in place of the data set's.
 struct Reply {
   int status = 200;
-  std::string content_type = "application/json";  // no Content-Type when empty
+  // An empty one is sent as a Content-Type header with an empty value (the
+  // server sends one whenever there is a body).
+  std::string content_type = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
