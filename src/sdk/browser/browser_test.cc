@@ -1,3 +1,4 @@
+#include "sdk/logging/recording_handler_test.h"
 #include "sdk/browser/browser.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "sdk/logging/recording_handler_test.h"
 #include "sdk/auth/filecache/token_cache.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "sdk/logging/recording_handler_test.h"
 #include "sdk/auth/tokener/cached_tokener.h"
 
 #include <gtest/gtest.h>

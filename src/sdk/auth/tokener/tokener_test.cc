@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sdk/logging/recording_handler_test.h"
 #include "sdk/auth/tokener/basic_tokeners.h"
 #include "sdk/auth/tokener/cached_tokener.h"
 #include "sdk/auth/tokener/testing.h"
