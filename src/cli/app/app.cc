@@ -6,6 +6,8 @@
 #include "base/text/strings.h"
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
+#include "cli/config/config.h"
+#include "cli/custom/iam/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/version/version_cmd.h"
 #include "cli/errors/exit_code.h"
@@ -18,6 +20,7 @@
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/unknowncmd/unknowncmd.h"
+#include "sdk/services/tarvix/iam/v1/services.h"
 
 namespace tarvix::cli {
 
@@ -39,6 +42,7 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewPostUpdateHookCommand(), NewVersionCommand()});
+  AddIAMCustomCommands();
 }
 
 void setCommandDescriptions() {
@@ -171,6 +175,8 @@ CommandPtr BuildRootCommand() {
   generated::ReleaseRoot();
 
   BindFlags(*root);
+  services::iam::v1::RegisterServiceNames();
+  InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();
   RunTreePasses(*root);
