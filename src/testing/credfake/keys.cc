@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "sdk/auth/encoding/base64url.h"
+
 namespace tarvix::credfake {
 namespace {
 
@@ -15,23 +17,6 @@ std::string bioText(BIO* bio) {
   char* data = nullptr;
   const long len = BIO_get_mem_data(bio, &data);
   return std::string(data, static_cast<size_t>(len));
-}
-
-std::string base64url(const unsigned char* data, size_t n) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t buf = 0;
-  int bits = 0;
-  for (size_t i = 0; i < n; ++i) {
-    buf = (buf << 8) | data[i];
-    bits += 8;
-    while (bits >= 6) {
-      out += a[(buf >> (bits - 6)) & 63];
-      bits -= 6;
-    }
-  }
-  if (bits > 0) out += a[(buf << (6 - bits)) & 63];
-  return out;
 }
 
 }  // namespace
@@ -113,7 +98,7 @@ bool VerifyRS256(const std::string& jwt, const std::string& publicPEM) {
 std::string S256(const std::string& text) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-  return base64url(digest, sizeof digest);
+  return auth::Base64URL(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 }  // namespace tarvix::credfake

@@ -66,6 +66,14 @@ class FakeTokenService {
     const auto& req = dynamic_cast<const pb::ExchangeTokenRequest&>(request);
     auto& res = dynamic_cast<pb::CreateTokenResponse&>(response);
     const int n = ++calls_;
+    if (req.subject_token_type() == "urn:tarvix:params:oauth:token-type:subject_identifier" &&
+        req.actor_token_type() == "urn:ietf:params:oauth:token-type:access_token") {
+      // Impersonation: the caller's own token acts for the service account.
+      res.set_access_token(kPrefix + "IMP-" + req.subject_token() + "-for-" + req.actor_token() + ".SIG");
+      res.set_token_type("Bearer");
+      res.set_expires_in(lifetime_);
+      return grpc::Status::OK;
+    }
     std::string sub;
     if (Error err = check(req, sub)) {
       std::lock_guard lock(mu_);
@@ -201,6 +209,35 @@ TEST_F(AccessTokenE2E, StaticTokenFromTheEnvironment) {
   auto loud = getToken({{"TARVIX_IAM_TOKEN", token}, {"TARVIX_CLI_TEST", "0"}});
   ASSERT_EQ(loud.exitCode, 0) << loud.err;
   EXPECT_NE(loud.err.find("token from TARVIX_IAM_TOKEN env is used"), std::string::npos) << loud.err;
+}
+
+TEST_F(AccessTokenE2E, Impersonation) {
+  std::ofstream(home_ + "/token") << "own";
+  writeConfig("profiles:\n  dev:\n    token-file: " + home_ + "/token\n"
+              "    impersonate-service-account-id: serviceaccount-e00profile\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"profile", {}, kPrefix + "IMP-serviceaccount-e00profile-for-own.SIG"},
+      {"flag overrides the profile", {"-I", "serviceaccount-e00flag"}, kPrefix + "IMP-serviceaccount-e00flag-for-own.SIG"},
+  };
+  for (const Case& c : cases) {
+    auto r = getToken({}, c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.want + "\n") << c.name;
+    EXPECT_EQ(checkedTokens().back(), "Bearer " + c.want) << c.name;
+  }
+  EXPECT_FALSE(sfs::exists(cacheFile())) << "impersonated tokens stay in memory";
+}
+
+TEST_F(AccessTokenE2E, ProfileCompletion) {
+  writeConfig("default: b\nprofiles:\n  a: {}\n  b: {}\n");
+  auto r = run({"__complete", "iam", "get-access-token", "--profile", ""});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "a\nb\n:4\n");
 }
 
 TEST_F(AccessTokenE2E, TokenFileAndMetadataService) {
