@@ -76,13 +76,14 @@ void exchangeClientSlot::Set(std::shared_ptr<TokenExchangeServiceClient> client)
   client_ = std::move(client);
 }
 
-Result<std::shared_ptr<TokenExchangeServiceClient>> exchangeClientSlot::Get() {
+Result<std::shared_ptr<TokenExchangeServiceClient>> exchangeClientSlot::Get(const char* missing) {
   std::lock_guard lock(mu_);
   if (!client_ && fn_) {
     auto client = fn_();
     if (!client.ok()) return errors::Wrap(client.error(), "get token exchange client");
     client_ = *client;
   }
+  if (!client_) return errors::New(missing);
   return client_;
 }
 
@@ -92,9 +93,8 @@ Result<BearerToken> ExchangeableBearerTokener::BearerToken(const Context& ctx) {
     metrics_.tokenAcquireError(ctx, this, since(start, now_()), 0);
     return err;
   };
-  auto client = client_.Get();
+  auto client = client_.Get("tokenService client is not defined");
   if (!client.ok()) return fail(client.error());
-  if (!*client) return fail(errors::New("tokenService client is not defined"));
   const auto issued = now_();
   auto request = creds_->GetExchangeTokenRequest(ctx);
   if (!request.ok()) return fail(request.error());
@@ -121,9 +121,8 @@ Result<BearerToken> ExchangeImpersonatedBearerTokener::BearerToken(const Context
     metrics_.tokenAcquireError(ctx, this, since(start, now_()), 0);
     return err;
   };
-  auto client = client_.Get();
+  auto client = client_.Get("token exchange client is not set");
   if (!client.ok()) return fail(client.error());
-  if (!*client) return fail(errors::New("token exchange client is not set"));
   auto own = tokener_->BearerToken(ctx);
   if (!own.ok()) return fail(own.error());
   auto exchange = [&](const auth::BearerToken& actor) {

@@ -95,8 +95,8 @@ class exchangeClientSlot {
  public:
   explicit exchangeClientSlot(TokenExchangeClientFunc fn) : fn_(std::move(fn)) {}
   void Set(std::shared_ptr<TokenExchangeServiceClient> client);
-  // nullptr with no error: neither a client nor a supplier.
-  Result<std::shared_ptr<TokenExchangeServiceClient>> Get();
+  // The error missing when there is neither a client nor a supplier.
+  Result<std::shared_ptr<TokenExchangeServiceClient>> Get(const char* missing);
 
  private:
   std::mutex mu_;
