@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
+#include <mutex>
 
 #include "base/fs/lookpath.h"
 #include "base/io/io.h"
@@ -70,8 +70,17 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
     ::close(pipefd[0]);
     return io::PathError("fork/exec", cmd.path, rc);
   }
-  // Stop the program when either context ends.
-  auto stop = [pid] { ::kill(pid, SIGKILL); };
+  // Stop the program when either context ends. The signal is sent only
+  // while the child is not reaped, so that it never reaches a reused ID.
+  struct childState {
+    std::mutex mu;
+    bool reaped = false;
+  };
+  auto child = std::make_shared<childState>();
+  auto stop = [pid, child] {
+    std::lock_guard lock(child->mu);
+    if (!child->reaped) ::kill(pid, SIGKILL);
+  };
   auto unregisterRun = ctx.AfterCancel(stop);
   auto unregisterCmd = cmd.ctx.AfterCancel(stop);
 
@@ -98,11 +107,19 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
       ::usleep(20000);
     }
     if (ctx.Err() || cmd.ctx.Err()) stop();
-    pid_t done;
+    // Look without reaping; reap under the lock that stop takes.
+    siginfo_t info {};
+    int rc;
     do {
-      done = ::waitpid(pid, &status, WNOHANG);
-    } while (done < 0 && errno == EINTR);
-    exited = done == pid || done < 0;
+      rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || info.si_pid == pid) {
+      std::lock_guard lock(child->mu);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      child->reaped = true;
+      exited = true;
+    }
   }
   if (pipeOpen) {
     ::fcntl(pipefd[0], F_SETFL, O_NONBLOCK);

@@ -195,6 +195,16 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
                               state->expectedState);
   if (!url.ok()) return configerror::NewError(url.error());
 
+  // The opener's task ends with the sign-in: an opener still running then is
+  // stopped, and the task is joined on every way out.
+  struct openerTask {
+    CancelFunc cancel;
+    std::thread thread;
+    ~openerTask() {
+      if (cancel) cancel();
+      if (thread.joinable()) thread.join();
+    }
+  } opener;
   std::optional<browser::Command> cmd;
   if (!options.noBrowserOpen) {
     auto prepared = browser::NewCommand(ctx, *url);
@@ -214,16 +224,17 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
     TARVIX_RETURN_IF_ERROR(writeOrLog(options.writer, logger,
                                       "Switch to your browser to complete the authentication process. If it didn't "
                                       "open automatically, use the following link: " + *url));
-    // The opener may outlive the sign-in; it is stopped with ctx.
-    std::thread([state, ctx, logger, command = *cmd] {
-      if (Error err = browser::Run(ctx, &logger, command)) {
+    auto [openerCtx, cancelOpener] = ctx.WithCancel();
+    opener.cancel = cancelOpener;
+    opener.thread = std::thread([state, openerCtx = openerCtx, logger, command = *cmd] {
+      if (Error err = browser::Run(openerCtx, &logger, command)) {
         {
           std::lock_guard lock(state->mu);
           state->browserErr = err;
         }
         state->cv.notify_all();
       }
-    }).detach();
+    });
   }
 
   std::unique_lock lock(state->mu);
