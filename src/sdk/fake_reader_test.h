@@ -30,6 +30,10 @@ class FakeReader : public config::ConfigInterface {
     }
   }
   Error LoadIfNeeded(const Context&) override { return loadErr; }
+  Error Load(const Context&) override { return loadErr; }
+  std::string GetAuthType() const override { return ""; }
+  std::shared_ptr<config::Config> GetConfig() const override { return nullptr; }
+  Result<std::string> GetConfigPath() override { return std::string(); }
   std::string CurrentProfileName() const override { return "dev"; }
   std::string Endpoint() const override { return endpoint; }
   Result<std::shared_ptr<auth::BearerTokener>> GetCredentials(const Context&) override {

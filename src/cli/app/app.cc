@@ -13,8 +13,10 @@
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
+#include "cli/config/config.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
+#include "cli/custom/iam/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -41,6 +43,7 @@
 #include "cli/warnings/format_error.h"
 #include "cli/warnings/warnings.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
+#include "sdk/services/tarvix/iam/v1/services.h"
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::cli {
@@ -63,6 +66,7 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
+  AddIAMCustomCommands();
 }
 
 void setCommandDescriptions() {
@@ -240,6 +244,8 @@ CommandPtr BuildRootCommand() {
   generated::ReleaseRoot();
 
   BindFlags(*root);
+  services::iam::v1::RegisterServiceNames();
+  InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();
   RunTreePasses(*root);

@@ -106,9 +106,13 @@ TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {
 }
 
 TEST_F(UpdateE2E, AQuickCommandDoesNotWaitForASlowCheck) {
+  // Running the root alone builds the dependency bundle, which needs a profile.
+  ASSERT_FALSE(fs::MkdirAll(home_ + "/.tarvix", 0700));
+  ASSERT_FALSE(fs::WriteFileAtomic(home_ + "/.tarvix/config.yaml",
+                                   "default: test\nprofiles:\n  test:\n    endpoint: 127.0.0.1:1\n", 0600));
   server_.Put("stable", "99.0.0");
   server_.Hold();  // the release server does not answer while the command runs
-  auto r = run({}, {{"TARVIX_CLI_TEST", ""}});
+  auto r = run({}, {{"TARVIX_CLI_TEST", ""}, {"TARVIX_IAM_TOKEN", "test-token"}});
   server_.Release();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Manage Tarvix resources."), std::string::npos) << r.out;

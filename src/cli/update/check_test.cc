@@ -1,6 +1,8 @@
 #include "cli/update/check.h"
 
 #include <gtest/gtest.h>
+
+#include "base/log/logger.h"
 #include <stdlib.h>
 
 #include <fstream>
@@ -136,9 +138,11 @@ class CheckerTest : public CheckTest {
   command::CommandPtr newCommand() {
     auto cmd = command::Command::New();
     cmd->use = "get";
-    auto deps = cli::NewDepsWithBase(Context::Background(), nullptr);
+    // The checker needs only the bundle's logger.
+    auto deps = std::make_shared<cli::Deps>();
+    deps->Logger = std::make_shared<log::Logger>(log::Logger::Discard());
     Context ctx = headers::ContextWithContainer(Context::Background(), container_);
-    cmd->SetContext(cli::ContextWithDeps(ctx, deps.value()));
+    cmd->SetContext(cli::ContextWithDeps(ctx, deps));
     return cmd;
   }
   std::vector<std::string> warningPaths() const {

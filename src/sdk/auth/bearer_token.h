@@ -15,6 +15,17 @@ struct BearerToken {
   std::string Token;
   // The zero time when the provider does not know it.
   std::chrono::system_clock::time_point ExpiresAt{};
+
+  // The token text is empty (the expiry is not looked at).
+  bool Empty() const { return Token.empty(); }
+  bool NotEmpty() const { return !Token.empty(); }
+  bool HasExpiry() const { return ExpiresAt != std::chrono::system_clock::time_point{}; }
+  // The same text and the same expiry instant (two unknown expiries match).
+  bool Equal(const BearerToken& other) const { return Token == other.Token && ExpiresAt == other.ExpiresAt; }
+  // The expiry is known and lies strictly before now.
+  bool IsExpired(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const {
+    return HasExpiry() && ExpiresAt < now;
+  }
 };
 
 class BearerTokener {

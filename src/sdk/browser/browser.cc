@@ -1,12 +1,15 @@
 #include "sdk/browser/browser.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
-#include <stdio.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <mutex>
 
 #include "base/fs/lookpath.h"
 #include "base/io/io.h"
@@ -14,101 +17,125 @@
 extern char** environ;
 
 namespace tarvix::browser {
-
 namespace {
 
-// The opener's output goes to an unnamed file rather than a pipe: a browser
-// it starts may inherit the descriptor and live on, and a pipe would then
-// never reach its end.
-std::string readBack(FILE* f) {
-  std::string out;
-  if (f == nullptr) return out;
-  ::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = ::fread(buf, 1, sizeof buf, f)) > 0 && out.size() < 65536) out.append(buf, n);
-  return out;
-}
+#ifdef __APPLE__
+constexpr const char* kOpener = "open";
+#else
+constexpr const char* kOpener = "xdg-open";
+#endif
 
-Result<std::string> runCollecting(const OpenCommand& cmd, Error& runErr) {
-  FILE* out = ::tmpfile();
-  if (out == nullptr) return io::ErrnoError("create output file", errno);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ::fileno(out), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, ::fileno(out), STDERR_FILENO);
-  std::vector<std::string> args = cmd.argv;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ::fclose(out);
-    runErr = io::PathError("fork/exec", args[0], rc);
-    return std::string();
+// The outcome of a finished child as an error, nil for exit status 0.
+Error exitError(int status) {
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return Error();
+    return errors::New("exit status " + std::to_string(WEXITSTATUS(status)));
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      runErr = io::ErrnoError("wait", errno);
-      break;
-    }
-  }
-  if (!runErr) {
-    if (!WIFEXITED(status)) {
-      runErr = errors::New("signal: " + std::to_string(WTERMSIG(status)));
-    } else if (WEXITSTATUS(status) != 0) {
-      runErr = errors::New("exit status " + std::to_string(WEXITSTATUS(status)));
-    }
-  }
-  std::string text = readBack(out);
-  ::fclose(out);
-  return text;
+  if (WIFSIGNALED(status)) return errors::New(std::string("signal: ") + ::strsignal(WTERMSIG(status)));
+  return errors::New("unknown exit status");
 }
 
 }  // namespace
 
-const char* OpenerName() {
-#if defined(__APPLE__)
-  return "open";
-#else
-  return "xdg-open";
-#endif
+std::string Command::String() const {
+  std::string out = path;
+  for (const auto& a : args) out += " " + a;
+  return out;
 }
 
-Result<OpenCommand> Command(const Context&, const std::string& url, const env::Env& env) {
-  if (!url.starts_with("https://") && !url.starts_with("http://")) {
-    return errors::New("refusing to open \"" + url + "\" in a browser: not an http or https URL");
-  }
-  auto program = fs::LookPath(OpenerName(), env);
-  if (!program.ok()) return program.error();
-  return OpenCommand{{*program, url}};
+Result<Command> NewCommand(const Context& ctx, const std::string& url) {
+  auto path = fs::LookPath(kOpener);
+  if (!path.ok()) return path.error();
+  return Command{*path, {url}, ctx};
 }
 
-Result<OpenCommand> Command(const Context& ctx, const std::string& url) {
-  return Command(ctx, url, *env::ProcessEnv());
-}
+Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) {
+  if (logger) logger->Debug("exec browser command", {{"cmd", cmd.String()}});
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return io::ErrnoError("pipe", errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(cmd.path.c_str()));
+  for (const auto& a : cmd.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, cmd.path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipefd[1]);
+  if (rc != 0) {
+    ::close(pipefd[0]);
+    return io::PathError("fork/exec", cmd.path, rc);
+  }
+  // Stop the program when either context ends. The signal is sent only
+  // while the child is not reaped, so that it never reaches a reused ID.
+  struct childState {
+    std::mutex mu;
+    bool reaped = false;
+  };
+  auto child = std::make_shared<childState>();
+  auto stop = [pid, child] {
+    std::lock_guard lock(child->mu);
+    if (!child->reaped) ::kill(pid, SIGKILL);
+  };
+  auto unregisterRun = ctx.AfterCancel(stop);
+  auto unregisterCmd = cmd.ctx.AfterCancel(stop);
 
-Error Run(const Context& ctx, const log::Logger* logger, const OpenCommand& cmd) {
-  if (cmd.argv.empty()) return errors::New("no browser command");
-  if (Error err = ctx.Err()) return err;
-  if (logger != nullptr) logger->Debug("exec browser command", log::String("command", cmd.argv[0]));
-  Error runErr;
-  auto output = runCollecting(cmd, runErr);
-  if (!output.ok()) runErr = output.error();
-  if (!runErr) {
-    if (logger != nullptr) logger->Debug("open browser command completed");
-    return Error();
+  // The output is read until the program ends; programs it started may keep
+  // the pipe open (a browser), so its end, not the pipe's, decides.
+  std::string output;
+  char buf[4096];
+  int status = 0;
+  bool exited = false;
+  bool pipeOpen = true;
+  while (!exited) {
+    if (pipeOpen) {
+      struct pollfd p {pipefd[0], POLLIN, 0};
+      const int ready = ::poll(&p, 1, 50);
+      if (ready > 0) {
+        const ssize_t n = ::read(pipefd[0], buf, sizeof buf);
+        if (n > 0) {
+          output.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          pipeOpen = false;
+        }
+      }
+    } else {
+      ::usleep(20000);
+    }
+    if (ctx.Err() || cmd.ctx.Err()) stop();
+    // Look without reaping; reap under the lock that stop takes.
+    siginfo_t info {};
+    int rc;
+    do {
+      rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || info.si_pid == pid) {
+      std::lock_guard lock(child->mu);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      child->reaped = true;
+      exited = true;
+    }
   }
-  std::string text = output.ok() ? *output : std::string();
-  if (logger != nullptr) {
-    logger->Error("open browser command failed", log::String("output", text), log::Err(runErr));
+  if (pipeOpen) {
+    ::fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
   }
-  if (text.empty()) return runErr;
-  return errors::Join({runErr, errors::New(text)});
+  ::close(pipefd[0]);
+  unregisterRun();
+  unregisterCmd();
+
+  Error err = exitError(status);
+  if (err) {
+    if (logger) logger->Error("open browser command failed", {{"output", output}, {"error", err.Message()}});
+    return errors::Join({err, errors::New(output)});
+  }
+  if (logger) logger->Debug("open browser command completed", {{"output", output}});
+  return Error();
 }
 
 }  // namespace tarvix::browser

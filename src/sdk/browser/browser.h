@@ -1,33 +1,33 @@
-// Opening a web page in the user's browser through the system's opener
-// program, started directly (no shell) with the URL as its one argument.
+// Opening a URL in the person's browser through the system's opener, run as
+// a program with an argument vector (no shell ever sees the URL).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "base/context/context.h"
-#include "base/env/env.h"
 #include "base/errors/errors.h"
-#include "base/log/logger.h"
+#include "sdk/logging/logger.h"
 
 namespace tarvix::browser {
 
-// The opener program of this system: "open" on macOS, "xdg-open" elsewhere.
-const char* OpenerName();
+// A prepared command: the program found on the search path and its
+// arguments (the URL alone), bound to a context that stops it when it ends.
+struct Command {
+  std::string path;
+  std::vector<std::string> args;
+  Context ctx;
 
-// A prepared run of the opener.
-struct OpenCommand {
-  std::vector<std::string> argv;  // the program's path, then the URL
+  // The command line as text, for logs.
+  std::string String() const;
 };
 
-// The opener for url. Only http and https URLs are opened (anything else
-// could name a local file or pass for an option); an error when the opener
-// program is not on PATH.
-Result<OpenCommand> Command(const Context& ctx, const std::string& url, const env::Env& env);
-Result<OpenCommand> Command(const Context& ctx, const std::string& url);
+// The system opener ("open" on macOS, "xdg-open" elsewhere) with url as its
+// single argument; fails with the search-path error when it is not found.
+Result<Command> NewCommand(const Context& ctx, const std::string& url);
 
-// Runs the command to its end, collecting its combined output. A failure
-// is the run's error joined with that output. The logger may be null.
-Error Run(const Context& ctx, const log::Logger* logger, const OpenCommand& cmd);
+// Runs the command to its end with standard output and error collected
+// together. A failure is joined with an error whose text is that output.
+Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd);
 
 }  // namespace tarvix::browser

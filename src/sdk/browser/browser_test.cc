@@ -1,69 +1,82 @@
+#include "sdk/logging/recording_handler_test.h"
 #include "sdk/browser/browser.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
-#include "base/fs/atomic_write.h"
-#include "base/fs/file.h"
+#include <fstream>
+
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::browser {
 namespace {
 
-class BrowserTest : public ::testing::Test {
- protected:
-  // An opener on PATH that writes its arguments, one per line, and then
-  // says something and exits with the given status.
-  void installOpener(int status) {
-    std::string script = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + dir_.path() +
-                         "/args'; done\necho opener says hi\nexit " + std::to_string(status) + "\n";
-    ASSERT_FALSE(fs::WriteFileAtomic(dir_.path() + "/" + OpenerName(), script, 0755));
+// A fake opener on a PATH of its own.
+class FakeOpener {
+ public:
+  explicit FakeOpener(const std::string& script) {
+#ifdef __APPLE__
+    const std::string name = "open";
+#else
+    const std::string name = "xdg-open";
+#endif
+    path_ = dir_ / name;
+    std::string body = script;
+    for (size_t at; (at = body.find("%DIR%")) != std::string::npos;) body.replace(at, 5, dir_.path());
+    std::ofstream(path_) << "#!/bin/sh\n" << body;
+    ::chmod(path_.c_str(), 0755);
+    const char* old = ::getenv("PATH");
+    saved_ = old ? old : "";
+    ::setenv("PATH", dir_.path().c_str(), 1);
   }
-  env::MapEnv env() const { return env::MapEnv{{"PATH", dir_.path()}}; }
+  ~FakeOpener() { ::setenv("PATH", saved_.c_str(), 1); }
+  const std::string& path() const { return path_; }
+  std::string dir() const { return dir_.path(); }
 
+ private:
   fs::testing::TempDir dir_;
+  std::string path_;
+  std::string saved_;
 };
 
-TEST_F(BrowserTest, OpensOnlyWebAddresses) {
-  installOpener(0);
-  struct Case {
-    const char* url;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"https://example.test/form?a=1&b=$(id)", true},
-      {"http://127.0.0.1:8080/callback", true},
-      {"file:///etc/passwd", false},
-      {"--help", false},
-      {"javascript:alert(1)", false},
-  };
-  for (const auto& c : cases) {
-    auto cmd = Command(Context::Background(), c.url, env());
-    EXPECT_EQ(cmd.ok(), c.ok) << c.url;
-  }
-}
-
-TEST_F(BrowserTest, RunsTheOpenerWithTheURLAsOneArgument) {
-  installOpener(0);
-  const std::string url = "https://example.test/form?a=1&b=$(id) ;x";
-  auto cmd = Command(Context::Background(), url, env());
-  ASSERT_TRUE(cmd.ok()) << cmd.error().Message();
-  ASSERT_FALSE(browser::Run(Context::Background(), nullptr, *cmd));
-  EXPECT_EQ(*fs::ReadFile(dir_.path() + "/args"), url + "\n");
-}
-
-TEST_F(BrowserTest, FailuresCarryTheOutput) {
-  installOpener(3);
-  auto cmd = Command(Context::Background(), "https://example.test/", env());
+TEST(Browser, RunsTheOpenerWithTheURLAsOneArgument) {
+  FakeOpener opener("printf '%s|' \"$@\" > %DIR%/args\necho opened\n");
+  const std::string url = "http://127.0.0.1:9/a?b=c&d=$(touch x);e";
+  auto cmd = NewCommand(Context::Background(), url);
   ASSERT_TRUE(cmd.ok());
-  Error err = browser::Run(Context::Background(), nullptr, *cmd);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Message().find("exit status 3"), std::string::npos) << err.Message();
-  EXPECT_NE(err.Message().find("opener says hi"), std::string::npos) << err.Message();
+  EXPECT_EQ(cmd->path, opener.path());
+  auto recording = std::make_shared<sdklog::RecordingHandler>();
+  sdklog::Logger logger(recording);
+  ASSERT_FALSE(browser::Run(Context::Background(), &logger, *cmd));
+  std::ifstream in(opener.dir() + "/args");
+  std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(args, url + "|");
+  ASSERT_EQ(recording->Find("open browser command completed").size(), 1u);
+  EXPECT_EQ(recording->Find("open browser command completed")[0].Value("output"), "opened\n");
 }
 
-TEST_F(BrowserTest, MissingOpenerIsAnError) {
-  auto cmd = Command(Context::Background(), "https://example.test/", env());
-  EXPECT_FALSE(cmd.ok());
+TEST(Browser, Failures) {
+  {
+    FakeOpener opener("echo 'no display' >&2\nexit 3\n");
+    auto cmd = NewCommand(Context::Background(), "https://example.invalid/");
+    ASSERT_TRUE(cmd.ok());
+    Error err = browser::Run(Context::Background(), nullptr, *cmd);
+    EXPECT_EQ(err.Message(), "exit status 3\nno display\n");
+  }
+  {
+    FakeOpener opener("sleep 30\n");
+    auto [ctx, cancel] = Context::Background().WithCancel();
+    auto cmd = NewCommand(ctx, "https://example.invalid/");
+    cancel();
+    EXPECT_EQ(browser::Run(Context::Background(), nullptr, *cmd).Message().rfind("signal: Killed", 0), 0u);
+  }
+  fs::testing::TempDir empty;
+  const char* old = ::getenv("PATH");
+  const std::string saved = old ? old : "";
+  ::setenv("PATH", empty.path().c_str(), 1);
+  EXPECT_FALSE(NewCommand(Context::Background(), "x").ok());
+  ::setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ Error RunFeedbackCommand(const Context& ctx, const log::Logger* logger, std::sha
   const std::string url = feedback::FeedbackFormURL();
   TARVIX_RETURN_IF_ERROR(out->Write("Feedback form:\n" + url + "\n"));
   if (noBrowser) return Error();
-  auto opener = browser::Command(ctx, url);
+  auto opener = browser::NewCommand(ctx, url);
   if (!opener.ok()) {
     if (logger != nullptr) logger->Debug("feedback browser command unavailable", log::Err(opener.error()));
     return Error();
   }
-  if (Error err = browser::Run(ctx, logger, *opener)) {
+  if (Error err = browser::Run(ctx, nullptr, *opener)) {
     if (logger != nullptr) logger->Debug("open feedback form in browser failed", log::Err(err));
   }
   return Error();

@@ -1,0 +1,30 @@
+// A small YAML file loader and saver bound to a path function: the CLI
+// configuration saves itself with it, the update check keeps its cache file
+// with it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::cli {
+
+class Loader {
+ public:
+  std::function<Result<std::string>()> GetConfigPathFunc;
+
+  // Reads the whole file and hands its text to decode; the path comes back
+  // with the error (a missing file gives the platform's not-exist error).
+  std::pair<std::string, Error> Load(const std::function<Error(const std::string& yaml)>& decode) const;
+
+  // Writes the YAML text to the path: the directory is created (0755) when
+  // missing, and the file is replaced by a new one of mode 0600, written
+  // beside it and renamed over it, so a failed write never leaves a
+  // truncated file (it can hold a private key). A failing path function is
+  // a configuration error; any other failure an internal error.
+  Error Save(const std::string& yaml) const;
+};
+
+}  // namespace tarvix::cli

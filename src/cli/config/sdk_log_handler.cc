@@ -1,0 +1,31 @@
+#include "cli/config/sdk_log_handler.h"
+
+namespace tarvix::cli {
+namespace {
+
+log::Level toLevel(sdklog::Level level) { return static_cast<log::Level>(static_cast<int>(level)); }
+
+class sdkLogHandler : public sdklog::Handler {
+ public:
+  explicit sdkLogHandler(log::Logger logger) : logger_(std::move(logger)) {}
+  bool Enabled(sdklog::Level level) const override { return logger_.Enabled(toLevel(level)); }
+  void Handle(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {
+    std::vector<log::Attr> out;
+    out.reserve(attrs.size());
+    for (const auto& a : attrs) out.push_back(log::String(a.key, a.value));
+    logger_.LogAttrs(toLevel(level), message, std::move(out));
+  }
+
+ private:
+  log::Logger logger_;
+};
+
+}  // namespace
+
+std::shared_ptr<sdklog::Handler> NewSDKLogHandler(log::Logger logger) {
+  return std::make_shared<sdkLogHandler>(std::move(logger));
+}
+
+sdklog::Logger SDKLogger(const log::Logger& logger) { return sdklog::Logger(NewSDKLogHandler(logger)); }
+
+}  // namespace tarvix::cli

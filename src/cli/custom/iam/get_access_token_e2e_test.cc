@@ -1,0 +1,501 @@
+// End-to-end tests of `iam get-access-token`: the real binary in an isolated
+// home directory, every service sent to a fake cloud on loopback, and fakes
+// of the metadata service, the identity federation and the browser opener.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/auth/exchange/jwt.h"
+#include "sdk/auth/exchange/service_account.h"
+#include "sdk/auth/filecache/token_cache.h"
+#include "sdk/proto/tokensanitizer/tokensanitizer.h"
+#include "tarvix/iam/v1/profile_service.pb.h"
+#include "tarvix/iam/v1/token_service.pb.h"
+#include "testing/credfake/federation.h"
+#include "testing/credfake/keys.h"
+#include "testing/fakecloud/fakecloud.h"
+#include "testing/logfake/loopback_server.h"
+#include "testing/process/process.h"
+
+namespace tarvix {
+namespace {
+
+namespace sfs = std::filesystem;
+namespace pb = tarvix::iam::v1;
+using testing::ProcessResult;
+
+const char* const kProfileGet = "/tarvix.iam.v1.ProfileService/Get";
+const char* const kExchange = "/tarvix.iam.v1.TokenExchangeService/Exchange";
+const std::string kPrefix(tokensanitizer::kAccessTokenPrefix);
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// The token exchange of the fake cloud: checks each service-account
+// assertion (header, claims, RS256 signature with the account's public key)
+// and answers with a token that names the account.
+class FakeTokenService {
+ public:
+  void AddKey(const std::string& kid, const std::string& publicPEM) {
+    std::lock_guard lock(mu_);
+    keys_[kid] = publicPEM;
+  }
+  void SetLifetime(int64_t seconds) { lifetime_ = seconds; }
+  int Calls() const { return calls_.load(); }
+  std::vector<std::string> Problems() {
+    std::lock_guard lock(mu_);
+    return problems_;
+  }
+
+  grpc::Status Exchange(const google::protobuf::Message& request, google::protobuf::Message& response) {
+    const auto& req = dynamic_cast<const pb::ExchangeTokenRequest&>(request);
+    auto& res = dynamic_cast<pb::CreateTokenResponse&>(response);
+    const int n = ++calls_;
+    if (req.subject_token_type() == "urn:tarvix:params:oauth:token-type:subject_identifier" &&
+        req.actor_token_type() == "urn:ietf:params:oauth:token-type:access_token") {
+      // Impersonation: the caller's own token acts for the service account.
+      res.set_access_token(kPrefix + "IMP-" + req.subject_token() + "-for-" + req.actor_token() + ".SIG");
+      res.set_token_type("Bearer");
+      res.set_expires_in(lifetime_);
+      return grpc::Status::OK;
+    }
+    std::string sub;
+    if (Error err = check(req, sub)) {
+      std::lock_guard lock(mu_);
+      problems_.push_back(err.Message());
+      return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "assertion refused");
+    }
+    res.set_access_token(kPrefix + "SA-" + sub + "-" + std::to_string(n) + ".SIGNATURE");
+    res.set_token_type("Bearer");
+    res.set_expires_in(lifetime_);
+    return grpc::Status::OK;
+  }
+
+ private:
+  Error check(const pb::ExchangeTokenRequest& req, std::string& sub) {
+    if (req.grant_type() != "urn:ietf:params:oauth:grant-type:token-exchange") return errors::New("grant type");
+    if (req.subject_token_type() != "urn:ietf:params:oauth:token-type:jwt") return errors::New("subject type");
+    auto jwt = credfake::DecodeJWT(req.subject_token());
+    if (!jwt.ok()) return jwt.error();
+    auto header = nlohmann::json::parse(jwt->headerJSON);
+    auto claims = nlohmann::json::parse(jwt->claimsJSON);
+    if (header.value("alg", "") != "RS256" || header.value("typ", "") != "JWT") return errors::New("header");
+    std::string publicPEM;
+    {
+      std::lock_guard lock(mu_);
+      auto it = keys_.find(header.value("kid", ""));
+      if (it == keys_.end()) return errors::New("unknown kid");
+      publicPEM = it->second;
+    }
+    if (!credfake::VerifyRS256(req.subject_token(), publicPEM)) return errors::New("signature");
+    sub = claims.value("sub", "");
+    if (sub.empty() || claims.value("iss", "") != sub) return errors::New("iss/sub");
+    if (claims["aud"] != nlohmann::json::array({auth::TokenServiceAudience()})) return errors::New("aud");
+    const int64_t iat = claims.value("iat", int64_t{0});
+    if (claims.value("exp", int64_t{0}) - iat != 60) return errors::New("exp");
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    if (iat > now + 5 || iat < now - 300) return errors::New("iat");
+    return Error();
+  }
+
+  std::mutex mu_;
+  std::map<std::string, std::string> keys_;
+  std::vector<std::string> problems_;
+  std::atomic<int> calls_{0};
+  std::atomic<int64_t> lifetime_{3600};
+};
+
+class AccessTokenE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::MakeTempDir();
+    sfs::create_directories(home_ + "/.tarvix");
+    fakecloud::Options options;
+    options.tls = false;
+    auto started = fakecloud::FakeCloud::Start(options);
+    ASSERT_TRUE(started.ok()) << started.error().Message();
+    cloud_ = std::move(started).value();
+    cloud_->SetHandler(kProfileGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+      dynamic_cast<pb::GetProfileResponse&>(response).mutable_service_account_profile();
+      return grpc::Status::OK;
+    });
+    cloud_->SetHandler(kExchange, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
+      return tokens_.Exchange(req, res);
+    });
+  }
+  void TearDown() override {
+    cloud_.reset();
+    testing::RemoveAll(home_);
+  }
+
+  void writeConfig(const std::string& yaml) {
+    const std::string path = home_ + "/.tarvix/config.yaml";
+    std::ofstream(path) << yaml;
+    ::chmod(path.c_str(), 0600);
+  }
+
+  std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) {
+    auto e = testing::IsolatedEnv(home_);
+    e["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    for (auto& [k, v] : extra) e[k] = v;
+    return e;
+  }
+
+  ProcessResult run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    testing::ProcessOptions opts;
+    opts.args = std::move(args);
+    opts.env = env(std::move(extra));
+    return testing::RunProcess(testing::TarvixBinary(), opts);
+  }
+
+  ProcessResult getToken(std::map<std::string, std::string> extra = {}, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"iam", "get-access-token"};
+    args.insert(args.end(), more.begin(), more.end());
+    return run(args, std::move(extra));
+  }
+
+  // The authorization header of every profile check the cloud received.
+  std::vector<std::string> checkedTokens() {
+    std::vector<std::string> out;
+    for (const auto& call : cloud_->CallsTo(kProfileGet)) out.push_back(call.Value("authorization"));
+    return out;
+  }
+
+  std::string cacheFile() const { return home_ + "/.tarvix/credentials.yaml"; }
+
+  // A service-account profile with a fresh key the token service knows.
+  std::string serviceAccountProfile(const std::string& name, const std::string& account) {
+    const auto key = credfake::GenerateRSAKey();
+    const std::string kid = "key-" + account;
+    tokens_.AddKey(kid, key.publicPEM);
+    const std::string credsPath = home_ + "/" + account + ".json";
+    std::ofstream(credsPath) << auth::MarshalServiceAccountCredentials(
+        {"JWT", "RS256", key.privatePKCS8, kid, account, account}, false);
+    return "  " + name + ":\n    endpoint: api.example\n    auth-type: service account\n"
+           "    service-account-credentials-file-path: " + credsPath + "\n";
+  }
+
+  std::string home_;
+  std::unique_ptr<fakecloud::FakeCloud> cloud_;
+  FakeTokenService tokens_;
+};
+
+TEST_F(AccessTokenE2E, StaticTokenFromTheEnvironment) {
+  writeConfig("profiles:\n  dev:\n    auth-type: federation\n");
+  const std::string token = kPrefix + "ENVTOKEN.SIG";
+  auto r = getToken({{"TARVIX_IAM_TOKEN", token}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, token + "\n");
+  EXPECT_EQ(r.err.find("token from TARVIX_IAM_TOKEN env is used"), std::string::npos) << "silenced in test mode";
+  EXPECT_EQ(checkedTokens(), std::vector<std::string>{"Bearer " + token});
+
+  auto loud = getToken({{"TARVIX_IAM_TOKEN", token}, {"TARVIX_CLI_TEST", "0"}});
+  ASSERT_EQ(loud.exitCode, 0) << loud.err;
+  EXPECT_NE(loud.err.find("token from TARVIX_IAM_TOKEN env is used"), std::string::npos) << loud.err;
+}
+
+TEST_F(AccessTokenE2E, Impersonation) {
+  std::ofstream(home_ + "/token") << "own";
+  writeConfig("profiles:\n  dev:\n    token-file: " + home_ + "/token\n"
+              "    impersonate-service-account-id: serviceaccount-e00profile\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"profile", {}, kPrefix + "IMP-serviceaccount-e00profile-for-own.SIG"},
+      {"flag overrides the profile", {"-I", "serviceaccount-e00flag"}, kPrefix + "IMP-serviceaccount-e00flag-for-own.SIG"},
+  };
+  for (const Case& c : cases) {
+    auto r = getToken({}, c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.want + "\n") << c.name;
+    EXPECT_EQ(checkedTokens().back(), "Bearer " + c.want) << c.name;
+  }
+  EXPECT_FALSE(sfs::exists(cacheFile())) << "impersonated tokens stay in memory";
+}
+
+TEST_F(AccessTokenE2E, ProfileCompletion) {
+  writeConfig("default: b\nprofiles:\n  a: {}\n  b: {}\n");
+  auto r = run({"__complete", "iam", "get-access-token", "--profile", ""});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "a\nb\n:4\n");
+}
+
+TEST_F(AccessTokenE2E, TokenFileAndMetadataService) {
+  std::ofstream(home_ + "/token") << kPrefix + "FILETOKEN.SIG\n";
+  logfake::LoopbackServer metadata;
+  metadata.server().Get("/v1/iam/sa/token", [](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Metadata") != "true") {
+      res.status = 400;
+      return;
+    }
+    res.set_content(R"({"access_token":")" + kPrefix + R"(VMTOKEN.SIG","expires_at":"2099-01-01T00:00:00Z"})",
+                    "application/json");
+  });
+  ASSERT_FALSE(metadata.Start());
+  writeConfig("default: file\nprofiles:\n  file:\n    token-file: ~/token\n  imds:\n    token-endpoint: " +
+              metadata.URL() + "/v1/iam/sa/token\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"token file", {}, {}, kPrefix + "FILETOKEN.SIG"},
+      {"metadata service", {"--profile", "imds"}, {}, kPrefix + "VMTOKEN.SIG"},
+  };
+  for (const Case& c : cases) {
+    auto r = getToken(c.env, c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.want + "\n") << c.name;
+  }
+}
+
+TEST_F(AccessTokenE2E, VirtualMachineWithoutAProfilesFile) {
+  logfake::LoopbackServer metadata;
+  metadata.server().Get("/v1/iam/sa/token", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"access_token":")" + kPrefix + R"(VM.SIG"})", "application/json");
+  });
+  ASSERT_FALSE(metadata.Start());
+  auto r = getToken({{"TARVIX_TEST_METADATA_TOKEN_ENDPOINT", metadata.URL() + "/v1/iam/sa/token"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kPrefix + "VM.SIG\n");
+  EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/config.yaml"));
+
+  auto missing = getToken();
+  EXPECT_EQ(missing.exitCode, 4) << missing.err;
+  EXPECT_NE(missing.err.find("missing configuration: "), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("$ tarvix profile create"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+}
+
+TEST_F(AccessTokenE2E, ProfileAndEndpointPrecedence) {
+  std::string yaml = "default: b\nprofiles:\n";
+  for (const char* name : {"a", "b", "c"}) {
+    std::ofstream(home_ + "/" + name) << "token-" + std::string(name);
+    yaml += std::string("  ") + name + ":\n    endpoint: " + name + ".example\n    token-file: " + home_ + "/" + name +
+            "\n";
+  }
+  writeConfig(yaml);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string wantToken;
+    std::string wantEndpoint;
+  };
+  const Case cases[] = {
+      {"the file's default", {}, {}, "token-b", "b.example"},
+      {"the environment", {}, {{"TARVIX_PROFILE", "c"}}, "token-c", "c.example"},
+      {"the flag wins", {"-p", "a"}, {{"TARVIX_PROFILE", "c"}}, "token-a", "a.example"},
+      {"endpoint from the environment", {}, {{"TARVIX_ENDPOINT", "env.example"}}, "token-b", "env.example"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--debug");
+    auto r = getToken(c.env, args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.wantToken + "\n") << c.name;
+    EXPECT_NE(r.err.find("endpoint=" + c.wantEndpoint), std::string::npos) << c.name << ": " << r.err;
+  }
+  struct Bad {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+  };
+  const Bad unknown[] = {
+      {"flag", {"--profile", "zzz"}, {}},
+      {"environment", {}, {{"TARVIX_PROFILE", "zzz"}}},
+  };
+  for (const Bad& c : unknown) {
+    auto r = getToken(c.env, c.args);
+    EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("get profile: unknown profile \"zzz\""), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("$ tarvix profile activate a"), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(AccessTokenE2E, ServiceAccountTokenIsCached) {
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00one"));
+  auto first = getToken();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out.rfind(kPrefix + "SA-serviceaccount-e00one-1.SIGNATURE", 0), 0u) << first.out;
+  EXPECT_TRUE(tokens_.Problems().empty()) << tokens_.Problems().front();
+  auto second = getToken();
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(tokens_.Calls(), 1) << "the second run takes the token from the cache";
+  EXPECT_EQ(modeOf(cacheFile()), 0600);
+  auto entries = auth::UnmarshalCacheContents(readFile(cacheFile()));
+  ASSERT_TRUE(entries.ok());
+  EXPECT_TRUE(entries->count("service-account/serviceaccount-e00one/key-serviceaccount-e00one"));
+  for (const auto& call : cloud_->CallsTo(kExchange)) {
+    EXPECT_TRUE(call.Value("authorization").empty()) << "the exchange carries no token of its own";
+  }
+}
+
+TEST_F(AccessTokenE2E, BrowserSignInThenCache) {
+  credfake::FakeFederation federation;
+  federation.SetToken(kPrefix + "FEDTOKEN.SIG", 3600);
+  writeConfig("profiles:\n  me:\n    auth-type: federation\n    federation-endpoint: " + federation.URL() +
+              "\n    federation-id: fed-e00one\n");
+  const std::string bin = home_ + "/bin";
+  sfs::create_directories(bin);
+  sfs::create_symlink(std::string(TARVIX_BINARY_DIR) + "/tarvix_fake_browser", bin + "/xdg-open");
+  sfs::create_symlink(std::string(TARVIX_BINARY_DIR) + "/tarvix_fake_browser", bin + "/open");
+  const std::map<std::string, std::string> withBrowser = {{"PATH", bin + ":/usr/bin:/bin"}};
+
+  auto first = getToken(withBrowser);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, kPrefix + "FEDTOKEN.SIG\n");
+  EXPECT_NE(first.err.find("Switch to your browser to complete the authentication process."), std::string::npos)
+      << first.err;
+  EXPECT_TRUE(federation.Problems().empty()) << federation.Problems().front();
+  EXPECT_EQ(federation.authorizeCalls(), 1);
+  EXPECT_EQ(federation.tokenCalls(), 1);
+  EXPECT_EQ(federation.LastAuthorizeParams()["client_id"], "tarvix-cli");
+
+  auto second = getToken(withBrowser);
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(federation.authorizeCalls(), 1) << "no second sign-in";
+  auto entries = auth::UnmarshalCacheContents(readFile(cacheFile()));
+  ASSERT_TRUE(entries.ok());
+  EXPECT_TRUE(entries->count("federation/" + federation.URL() + "/fed-e00one/me"));
+}
+
+TEST_F(AccessTokenE2E, ParallelRunsKeepEveryProfilesToken) {
+  constexpr int kProfiles = 4;
+  constexpr int kRuns = 20;
+  std::string yaml = "profiles:\n";
+  std::vector<std::string> accounts;
+  for (int i = 0; i < kProfiles; ++i) {
+    accounts.push_back("serviceaccount-e00p" + std::to_string(i));
+    yaml += serviceAccountProfile("p" + std::to_string(i), accounts.back());
+  }
+  writeConfig(yaml);
+  // Every profile's cached token is about to expire: the runs renew them all
+  // at once.
+  std::string cache = "tokens:\n";
+  for (const auto& a : accounts) {
+    cache += "  service-account/" + a + "/key-" + a + ":\n    token: old\n    expires_at: 1000\n";
+  }
+  std::ofstream(cacheFile()) << cache;
+  std::vector<ProcessResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] { results[i] = getToken({}, {"--profile", "p" + std::to_string(i % kProfiles)}); });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kRuns; ++i) {
+    ASSERT_EQ(results[i].exitCode, 0) << i << ": " << results[i].err;
+    EXPECT_EQ(results[i].out.rfind(kPrefix + "SA-" + accounts[i % kProfiles] + "-", 0), 0u) << results[i].out;
+  }
+  auto entries = auth::UnmarshalCacheContents(readFile(cacheFile()));
+  ASSERT_TRUE(entries.ok()) << readFile(cacheFile());
+  ASSERT_EQ(entries->size(), static_cast<size_t>(kProfiles)) << readFile(cacheFile());
+  for (const auto& a : accounts) {
+    const auto& token = entries->at("service-account/" + a + "/key-" + a);
+    EXPECT_EQ(token.Token.rfind(kPrefix + "SA-" + a + "-", 0), 0u) << a;
+    EXPECT_FALSE(token.IsExpired()) << a;
+  }
+  EXPECT_EQ(modeOf(cacheFile()), 0600);
+}
+
+TEST_F(AccessTokenE2E, DamagedCacheIsReplaced) {
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00dmg"));
+  const std::string damaged[] = {std::string("\x00\x01garbage: [", 11), "tokens:\n    service-account/x:\n        tok"};
+  for (const auto& content : damaged) {
+    std::ofstream(cacheFile()) << content;
+    auto r = getToken();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(kPrefix + "SA-serviceaccount-e00dmg-", 0), 0u);
+    auto entries = auth::UnmarshalCacheContents(readFile(cacheFile()));
+    ASSERT_TRUE(entries.ok()) << readFile(cacheFile());
+    EXPECT_EQ(entries->size(), 1u);
+  }
+}
+
+TEST_F(AccessTokenE2E, TokensNeverReachLogsWhole) {
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00log"));
+  auto r = getToken({}, {"--debug"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string token = r.out.substr(0, r.out.size() - 1);
+  ASSERT_EQ(token.rfind(kPrefix, 0), 0u);
+  const std::string signature = token.substr(token.find('.'));
+  EXPECT_EQ(r.err.find(token), std::string::npos) << "--debug output holds the token";
+  const std::string sanitized = token.substr(0, token.find('.')) + ".**";
+  EXPECT_NE(r.err.find(sanitized), std::string::npos) << "tokens are logged in their sanitised form\n" << r.err;
+  auto second = getToken({}, {"--debug"});
+  EXPECT_EQ(second.err.find(token), std::string::npos) << "a token read from the cache is not shown either";
+  int logs = 0;
+  for (const auto& entry : sfs::directory_iterator(home_ + "/.tarvix/logs")) {
+    const std::string text = readFile(entry.path().string());
+    EXPECT_EQ(text.find(token), std::string::npos) << entry.path();
+    EXPECT_EQ(text.find(signature), std::string::npos) << entry.path();
+    ++logs;
+  }
+  EXPECT_EQ(logs, 2);
+}
+
+TEST_F(AccessTokenE2E, ExitCodes) {
+  std::ofstream(home_ + "/token") << "tok";
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00exit") +
+              "  missingfile:\n    token-file: " + home_ + "/none\n"
+              "  insecure:\n    auth-type: federation\n    federation-endpoint: http://auth.example.com\n"
+              "  static:\n    token-file: " + home_ + "/token\n");
+  {
+    SCOPED_TRACE("the profile check is refused");
+    cloud_->InjectFault(kProfileGet, fakecloud::Fault{grpc::StatusCode::UNAUTHENTICATED, "expired"});
+    auto r = getToken({{"TARVIX_IAM_TOKEN", "expired-token"}}, {"-p", "static"});
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+    EXPECT_NE(r.err.find("The TARVIX_IAM_TOKEN environment variable likely contains an expired token."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+    cloud_->ClearFaults();
+  }
+  {
+    SCOPED_TRACE("the exchange is refused");
+    cloud_->InjectFault(kExchange, fakecloud::Fault{grpc::StatusCode::PERMISSION_DENIED, "no"});
+    auto r = getToken({}, {"-p", "sa"});
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+    EXPECT_NE(r.err.find("exchange token: "), std::string::npos) << r.err;
+    cloud_->ClearFaults();
+  }
+  {
+    SCOPED_TRACE("a missing token file is a configuration failure");
+    auto r = getToken({}, {"-p", "missingfile"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("read file: "), std::string::npos) << r.err;
+  }
+  {
+    SCOPED_TRACE("a plain-http federation off loopback is refused");
+    auto r = getToken({}, {"-p", "insecure", "--no-browser"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("only https is allowed"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix

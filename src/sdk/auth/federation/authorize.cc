@@ -1,0 +1,329 @@
+#include "sdk/auth/federation/authorize.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "base/http/curl_client.h"
+#include "base/http/url.h"
+#include "sdk/auth/federation/endpoint.h"
+#include "sdk/auth/federation/pkce.h"
+#include "sdk/auth/tokener/wait.h"
+#include "sdk/browser/browser.h"
+#include "sdk/config/errors/errors.h"
+
+namespace tarvix::federation {
+namespace {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// The page a failed callback shows: it never repeats anything of the request.
+const char* const kFailurePage =
+    "<!DOCTYPE html><html><body><p>Login did not succeed. You may close this browser tab and try again.</p>"
+    "<script>setTimeout(function() { window.close(); }, 10000);</script></body></html>";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string queryUnescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+Params parseQuery(std::string_view query) {
+  Params out;
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    std::string_view part = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (part.empty()) continue;
+    const size_t eq = part.find('=');
+    out.emplace_back(queryUnescape(part.substr(0, eq)),
+                     eq == std::string_view::npos ? std::string() : queryUnescape(part.substr(eq + 1)));
+  }
+  return out;
+}
+
+// name=value pairs sorted by name (stable), escaped, joined with "&".
+std::string encode(Params params) {
+  std::stable_sort(params.begin(), params.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [k, v] : params) {
+    if (!out.empty()) out += '&';
+    out += http::QueryEscape(k) + "=" + http::QueryEscape(v);
+  }
+  return out;
+}
+
+// What the callback server and the waiting sign-in share.
+struct signInState {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::string code;
+  std::string expectedState;
+  std::optional<Error> serveErr;
+  std::optional<Error> browserErr;
+};
+
+struct callbackServer {
+  httplib::Server server;
+  std::thread serving;
+  std::string address;  // "127.0.0.1:port" or "[::1]:port"
+
+  void Shutdown() {
+    server.stop();
+    if (serving.joinable()) serving.join();
+  }
+};
+
+Error writeOrLog(const std::shared_ptr<io::Writer>& writer, const sdklog::Logger& logger, const std::string& text) {
+  if (!writer) {
+    logger.Info(text);
+    return Error();
+  }
+  if (Error err = writer->Write(text + "\n")) return errors::Wrap(err, "fprintln error");
+  return Error();
+}
+
+Result<std::unique_ptr<callbackServer>> startCallbackServer(const std::shared_ptr<signInState>& state,
+                                                            const sdklog::Logger& logger,
+                                                            const std::string& successURL) {
+  auto cb = std::make_unique<callbackServer>();
+  auto handler = [state, successURL](const httplib::Request& req, httplib::Response& res) {
+    const std::string code = req.get_param_value("code");
+    const std::string reqState = req.get_param_value("state");
+    bool accepted = false;
+    {
+      std::lock_guard lock(state->mu);
+      if (!state->done) {
+        if (!code.empty() && reqState == state->expectedState) state->code = code;
+        state->done = true;
+      }
+      accepted = !state->code.empty() && reqState == state->expectedState;
+    }
+    state->cv.notify_all();
+    if (accepted) {
+      res.set_header("Referrer-Policy", "no-referrer");
+      res.set_redirect(successURL, 302);
+      return;
+    }
+    res.status = 200;
+    res.set_content(kFailurePage, "text/html; charset=utf-8");
+  };
+  const char* anyPath = R"(.*)";
+  cb->server.Get(anyPath, handler);
+  cb->server.Post(anyPath, handler);
+  cb->server.Put(anyPath, handler);
+  cb->server.Patch(anyPath, handler);
+  cb->server.Delete(anyPath, handler);
+  cb->server.Options(anyPath, handler);
+  cb->server.set_logger([logger](const httplib::Request&, const httplib::Response& res) {
+    if (res.status >= 500) logger.Error("callback server error", {{"status", std::to_string(res.status)}});
+  });
+
+  int port = cb->server.bind_to_any_port("127.0.0.1");
+  if (port > 0) {
+    cb->address = "127.0.0.1:" + std::to_string(port);
+  } else {
+    const Error v4 = errors::New("listen tcp 127.0.0.1:0: cannot bind");
+    port = cb->server.bind_to_any_port("::1");
+    if (port <= 0) return errors::Join({v4, errors::New("listen tcp [::1]:0: cannot bind")});
+    cb->address = "[::1]:" + std::to_string(port);
+  }
+  callbackServer* raw = cb.get();
+  cb->serving = std::thread([raw, state] {
+    if (!raw->server.listen_after_bind()) {
+      {
+        std::lock_guard lock(state->mu);
+        state->serveErr = errors::New("callback server stopped serving");
+      }
+      state->cv.notify_all();
+    }
+  });
+  // stop() does nothing to a server that has not started its loop yet, so
+  // the loop must be running before anything may stop it.
+  for (int i = 0; i < 5000 && !raw->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return cb;
+}
+
+struct codeResult {
+  std::string code;
+  std::string redirectURI;
+};
+
+Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpoint, const std::string& clientID,
+                           const std::string& federationID, const PKCECode& verifier, const sdklog::Logger& logger,
+                           const AuthorizeOptions& options) {
+  if (auto parsed = http::ParseURL(authorizeEndpoint); !parsed.ok()) return configerror::NewError(parsed.error());
+  auto state = std::make_shared<signInState>();
+  auto expected = GenerateRandomString();
+  if (!expected.ok()) return expected.error();
+  state->expectedState = *expected;
+
+  const std::string successURL = DefaultFederationEndpoint() + "/ui/success";
+  auto server = startCallbackServer(state, logger, successURL);
+  if (!server.ok()) return server.error();
+  // Every way out stops the server.
+  struct stopper {
+    callbackServer* s;
+    ~stopper() { s->Shutdown(); }
+  } stop{server->get()};
+
+  const std::string redirectURI = "http://" + (*server)->address;
+  auto url = AuthorizationURL(authorizeEndpoint, clientID, verifier.Challenge(), federationID, redirectURI,
+                              state->expectedState);
+  if (!url.ok()) return configerror::NewError(url.error());
+
+  // The opener's task ends with the sign-in: an opener still running then is
+  // stopped, and the task is joined on every way out.
+  struct openerTask {
+    CancelFunc cancel;
+    std::thread thread;
+    ~openerTask() {
+      if (cancel) cancel();
+      if (thread.joinable()) thread.join();
+    }
+  } opener;
+  std::optional<browser::Command> cmd;
+  if (!options.noBrowserOpen) {
+    auto prepared = browser::NewCommand(ctx, *url);
+    if (prepared.ok()) {
+      cmd = *prepared;
+    } else {
+      logger.Warn("no command found to open browser", {{"error", prepared.error().Message()}});
+    }
+  }
+  if (!cmd) {
+    logger.Debug("no browser flag is found, asking user to open auth link", {{"url", *url}});
+    TARVIX_RETURN_IF_ERROR(writeOrLog(options.writer, logger,
+                                      "To complete the authentication process, open the following link in your "
+                                      "browser: " + *url));
+  } else {
+    logger.Debug("open browser", {{"url", *url}});
+    TARVIX_RETURN_IF_ERROR(writeOrLog(options.writer, logger,
+                                      "Switch to your browser to complete the authentication process. If it didn't "
+                                      "open automatically, use the following link: " + *url));
+    auto [openerCtx, cancelOpener] = ctx.WithCancel();
+    opener.cancel = cancelOpener;
+    opener.thread = std::thread([state, openerCtx = openerCtx, logger, command = *cmd] {
+      if (Error err = browser::Run(openerCtx, &logger, command)) {
+        {
+          std::lock_guard lock(state->mu);
+          state->browserErr = err;
+        }
+        state->cv.notify_all();
+      }
+    });
+  }
+
+  std::unique_lock lock(state->mu);
+  auto waited = auth::WaitFor(lock, state->cv, ctx,
+                              [&] { return state->done || state->serveErr || state->browserErr; });
+  if (waited == auth::WaitResult::kContextDone) return ctx.Err();
+  if (state->done) {
+    if (state->code.empty()) return errors::New("callback brought no valid authorization code");
+    return codeResult{state->code, redirectURI};
+  }
+  if (state->serveErr) return errors::Wrap(*state->serveErr, "server callback handler");
+  return errors::Wrap(*state->browserErr, "open browser");
+}
+
+Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEndpoint, const std::string& clientID,
+                                 const codeResult& code, const PKCECode& verifier,
+                                 const std::shared_ptr<http::Client>& client) {
+  http::Request req;
+  req.method = "POST";
+  req.url = tokenEndpoint;
+  req.headers.Set("Content-Type", "application/x-www-form-urlencoded");
+  req.body = encode({{"client_id", clientID},
+                     {"code", code.code},
+                     {"code_verifier", verifier.verifier},
+                     {"grant_type", "authorization_code"},
+                     {"redirect_uri", code.redirectURI}});
+  auto res = client->Do(ctx, req);
+  if (!res.ok()) return res.error();
+  // An error answer must not pass as a sign-in with an empty token.
+  if (res->status < 200 || res->status > 299) {
+    std::string body = res->body.substr(0, 1024);
+    return errors::New("token endpoint answered HTTP " + std::to_string(res->status) +
+                       (body.empty() ? std::string() : ": " + body));
+  }
+  AuthorizeResult out;
+  try {
+    const auto doc = nlohmann::json::parse(res->body);
+    if (!doc.is_object()) return errors::New("json: cannot unmarshal " + std::string(doc.type_name()));
+    if (auto it = doc.find("access_token"); it != doc.end() && it->is_string()) out.accessToken = it->get<std::string>();
+    if (auto it = doc.find("expires_in"); it != doc.end() && it->is_number_integer()) out.expiresIn = it->get<int64_t>();
+  } catch (const nlohmann::json::exception& e) {
+    return errors::New(e.what());
+  }
+  if (out.accessToken.empty()) return errors::New("token endpoint returned no access token");
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> AuthorizationURL(const std::string& authorizeEndpoint, const std::string& clientID,
+                                     const std::string& challenge, const std::string& federationID,
+                                     const std::string& redirectURI, const std::string& state) {
+  auto u = http::ParseURL(authorizeEndpoint);
+  if (!u.ok()) return u.error();
+  Params ours = {{"client_id", clientID},       {"code_challenge", challenge}, {"code_challenge_method", "S256"},
+                 {"redirect_uri", redirectURI}, {"response_type", "code"},     {"scope", "openid"},
+                 {"state", state}};
+  if (!federationID.empty()) ours.emplace_back("federation-id", federationID);
+  Params params;
+  for (auto& p : parseQuery(u->query)) {
+    const bool replaced = std::any_of(ours.begin(), ours.end(), [&](const auto& o) { return o.first == p.first; });
+    if (!replaced) params.push_back(std::move(p));
+  }
+  params.insert(params.end(), ours.begin(), ours.end());
+  u->query = encode(std::move(params));
+  u->has_query = true;
+  return u->String();
+}
+
+Result<AuthorizeResult> Authorize(const Context& ctx, const std::string& clientID,
+                                  const std::string& federationEndpoint, const std::string& federationID,
+                                  const sdklog::Logger& baseLogger, const AuthorizeOptions& options) {
+  const sdklog::Logger logger = baseLogger.With({{"name", "federation_authorize"}});
+  auto endpoint = NormalizeEndpoint(federationEndpoint);
+  if (!endpoint.ok()) return configerror::NewError(endpoint.error());
+  if (Error insecure = CheckTransport(*endpoint)) return configerror::NewError(insecure);
+  const std::string tokenEndpoint = *endpoint + "/oauth2/token";
+  if (auto parsed = http::ParseURL(tokenEndpoint); !parsed.ok()) return configerror::NewError(parsed.error());
+  auto verifierText = GenerateRandomString();
+  if (!verifierText.ok()) return verifierText.error();
+  const PKCECode verifier{*verifierText};
+
+  auto code = getCode(ctx, *endpoint + "/oauth2/authorize", clientID, federationID, verifier, logger, options);
+  if (!code.ok()) return errors::Wrap(code.error(), "get code");
+  logger.Debug("auth code is received");
+  auto token = getToken(ctx, tokenEndpoint, clientID, *code, verifier,
+                        options.httpClient ? options.httpClient : http::DefaultClient());
+  if (!token.ok()) return errors::Wrap(token.error(), "exchange code to token");
+  return token;
+}
+
+}  // namespace tarvix::federation

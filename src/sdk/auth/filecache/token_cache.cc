@@ -1,0 +1,398 @@
+#include "sdk/auth/filecache/token_cache.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <string.h>
+#include <unistd.h>
+#include <yaml-cpp/yaml.h>
+
+#include "base/fs/atomic_write.h"
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/io/io.h"
+#include "base/text/quote.h"
+#include "sdk/auth/tokener/token_display.h"
+#include "sdk/config/paths/paths.h"
+
+namespace tarvix::auth {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0750;
+
+int64_t expirySeconds(const BearerToken& token) {
+  if (!token.HasExpiry()) return 0;
+  return std::chrono::duration_cast<std::chrono::seconds>(token.ExpiresAt.time_since_epoch()).count();
+}
+
+// The token as the file keeps it: whole seconds.
+BearerToken stored(const BearerToken& token) {
+  BearerToken out{token.Token, {}};
+  if (const int64_t secs = expirySeconds(token); secs != 0) {
+    out.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+  }
+  return out;
+}
+
+std::string tokenText(const BearerToken& token) { return TokenString(token); }
+
+// "<what> "<path>": <reason>", keeping the system error for classification.
+tarvix::Error fileFailure(const std::string& what, const std::string& path, const tarvix::Error& cause) {
+  std::string reason = cause.Message();
+  if (const auto* sys = errors::As<io::SystemError>(cause)) reason = ::strerror(sys->Errno());
+  return errors::WithMessage(cause, what + " " + text::Quote(path) + ": " + reason);
+}
+
+}  // namespace
+
+Result<std::string> GetDefaultCacheFileName() {
+  auto home = config::UserHomeDir();
+  if (!home.ok()) return home.error();
+  return fs::Join(*home, ".tarvix/", "credentials.yaml");
+}
+
+std::string MarshalCacheContents(const CacheEntries& entries) {
+  YAML::Emitter out;
+  out.SetIndent(4);
+  out << YAML::BeginMap << YAML::Key << "tokens" << YAML::Value;
+  if (entries.empty()) {
+    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+  } else {
+    out << YAML::BeginMap;
+    for (const auto& [name, token] : entries) {
+      out << YAML::Key << name << YAML::Value;
+      const int64_t secs = expirySeconds(token);
+      if (token.Empty() && secs == 0) {
+        out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+        continue;
+      }
+      out << YAML::BeginMap;
+      if (token.NotEmpty()) out << YAML::Key << "token" << YAML::Value << token.Token;
+      if (secs != 0) out << YAML::Key << "expires_at" << YAML::Value << secs;
+      out << YAML::EndMap;
+    }
+    out << YAML::EndMap;
+  }
+  out << YAML::EndMap;
+  return std::string(out.c_str()) + "\n";
+}
+
+Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
+  CacheEntries entries;
+  try {
+    YAML::Node root = YAML::Load(data);
+    if (!root || root.IsNull()) return entries;
+    if (!root.IsMap()) return errors::New("cache file: expected a mapping");
+    YAML::Node tokens = root["tokens"];
+    if (!tokens || tokens.IsNull()) return entries;
+    if (!tokens.IsMap()) return errors::New("tokens: expected a mapping");
+    for (const auto& entry : tokens) {
+      if (!entry.first.IsScalar()) return errors::New("tokens: expected a token name");
+      const std::string name = entry.first.Scalar();
+      BearerToken token;
+      const YAML::Node& value = entry.second;
+      if (!value.IsNull()) {
+        if (!value.IsMap()) return errors::New("tokens: " + text::Quote(name) + ": expected a mapping");
+        if (YAML::Node text = value["token"]; text && !text.IsNull()) {
+          if (!text.IsScalar()) return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
+          token.Token = text.Scalar();
+        }
+        if (YAML::Node expires = value["expires_at"]; expires && !expires.IsNull()) {
+          const int64_t secs = expires.as<int64_t>();
+          if (secs != 0) token.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+        }
+      }
+      entries[name] = token;
+    }
+  } catch (const YAML::Exception& e) {
+    return errors::New(e.what());
+  }
+  return entries;
+}
+
+// The cache file opened and locked. Locking waits as long as another holder
+// keeps the lock. After locking, the file must still be the one at the
+// path: a holder replaces the file (atomic write) or deletes it while it
+// holds the lock, and a process that opened the old file must then start
+// over on the new one.
+class tokenCache::Locked {
+ public:
+  static Result<std::unique_ptr<Locked>> Open(const std::string& path) {
+    for (;;) {
+      int fd;
+      do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return io::PathError("open", path, errno);
+      int rc;
+      do {
+        rc = ::flock(fd, LOCK_EX);
+      } while (rc != 0 && errno == EINTR);
+      if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        return io::PathError("flock", path, err);
+      }
+      struct stat locked {}, current {};
+      if (::fstat(fd, &locked) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return io::PathError("stat", path, err);
+      }
+      if (::stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev && current.st_ino == locked.st_ino) {
+        return std::unique_ptr<Locked>(new Locked(fd, path));
+      }
+      ::close(fd);  // replaced or removed meanwhile: lock the file that is there now
+    }
+  }
+
+  ~Locked() {
+    if (fd_ >= 0) (void)Release();
+  }
+
+  // Unlocks and closes.
+  tarvix::Error Release() {
+    tarvix::Error err;
+    if (::flock(fd_, LOCK_UN) != 0) err = io::PathError("flock", path_, errno);
+    if (::close(fd_) != 0 && !err) err = io::PathError("close", path_, errno);
+    fd_ = -1;
+    return err;
+  }
+
+  Result<std::string> Read() const {
+    std::string out;
+    char buf[16 * 1024];
+    off_t offset = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buf, sizeof buf, offset);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return io::PathError("read", path_, errno);
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<size_t>(n));
+      offset += n;
+    }
+    return out;
+  }
+
+ private:
+  Locked(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
+
+tokenCache::tokenCache(std::string fileName, sdklog::Logger logger) : fileName_(std::move(fileName)) {
+  SetLogger(std::move(logger));
+}
+
+void tokenCache::SetLogger(sdklog::Logger logger) {
+  logger_ = logger.With({{"name", "token_cache"}, {"file_name", fileName_}});
+}
+
+namespace {
+
+// Examines the directory of the file; false when it does not exist.
+Result<bool> dirExists(const std::string& fileName) {
+  struct stat st {};
+  const std::string dir = fs::Dir(fileName);
+  if (::stat(dir.c_str(), &st) == 0) return true;
+  if (errno == ENOENT) return false;
+  return errors::Wrap(io::PathError("stat", dir, errno), "stat cache file directory");
+}
+
+}  // namespace
+
+static Result<std::optional<CacheEntries>> loadLocked(const std::string& fileName, const sdklog::Logger& logger,
+                                                      const std::string& data) {
+  auto parsed = UnmarshalCacheContents(data);
+  if (parsed.ok()) return std::optional<CacheEntries>(std::move(*parsed));
+  logger.Warn("failed to unmarshal cache file, purging cache", {{"error", parsed.error().Message()}});
+  if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) {
+    return fileFailure("remove", fileName, io::PathError("remove", fileName, errno));
+  }
+  logger.Debug("cache file purged due to unmarshal error");
+  return std::optional<CacheEntries>();
+}
+
+static tarvix::Error saveLocked(const std::string& fileName, const sdklog::Logger& logger, CacheEntries& entries) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (it->second.Empty() || it->second.IsExpired()) {
+      logger.Debug("removing expired or empty token from cache",
+                   {{"token_name", it->first}, {"token", tokenText(it->second)}});
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A new file beside the old one, renamed over it: a failed write never
+  // leaves a truncated cache, and the file is 0600 whatever mode it had.
+  if (tarvix::Error err = fs::WriteFileAtomic(fileName, MarshalCacheContents(entries), kFileMode)) {
+    return fileFailure("write to", fileName, err);
+  }
+  return tarvix::Error();
+}
+
+tarvix::Error tokenCache::withLoaded(const std::function<tarvix::Error(std::optional<CacheEntries>&)>& work) {
+  auto locked = Locked::Open(fileName_);
+  if (!locked.ok()) return errors::Wrap(locked.error(), "lock cache file");
+  tarvix::Error opErr = [&]() -> tarvix::Error {
+    auto data = (*locked)->Read();
+    if (!data.ok()) return errors::Wrap(fileFailure("read", fileName_, data.error()), "load cache");
+    auto contents = loadLocked(fileName_, logger_, *data);
+    if (!contents.ok()) return errors::Wrap(contents.error(), "load cache");
+    return work(*contents);
+  }();
+  tarvix::Error unlockErr = errors::Wrap((*locked)->Release(), "unlock cache file");
+  return unlockErr ? errors::Join({opErr, unlockErr}) : opErr;
+}
+
+Result<BearerToken> tokenCache::Get(const Context&, const std::string& name) {
+  auto exists = dirExists(fileName_);
+  if (!exists.ok()) return exists.error();
+  if (!*exists) {
+    logger_.Debug("cache file directory does not exist, returning empty token", {{"token_name", name}});
+    return BearerToken{};
+  }
+  BearerToken found;
+  tarvix::Error err = withLoaded([&](std::optional<CacheEntries>& contents) {
+    if (!contents) {
+      logger_.Debug("cache file is empty or does not exist, returning empty token", {{"token_name", name}});
+      return tarvix::Error();
+    }
+    auto it = contents->find(name);
+    if (it == contents->end()) {
+      logger_.Debug("token not found in cache", {{"token_name", name}});
+      return tarvix::Error();
+    }
+    logger_.Debug("token retrieved from cache", {{"token_name", name}, {"token", tokenText(it->second)}});
+    found = it->second;
+    return tarvix::Error();
+  });
+  if (err) return err;
+  return found;
+}
+
+tarvix::Error tokenCache::Set(const Context& ctx, const std::string& name, const BearerToken& token) {
+  if (token.Empty()) {
+    logger_.Debug("attempt to set an empty token, removing it from cache", {{"token_name", name}});
+    return Remove(ctx, name);
+  }
+  if (tarvix::Error err = fs::MkdirAll(fs::Dir(fileName_), kDirMode)) {
+    return errors::Wrap(err, "create cache file directory");
+  }
+  return withLoaded([&](std::optional<CacheEntries>& contents) {
+    CacheEntries entries = contents ? std::move(*contents) : CacheEntries();
+    entries[name] = stored(token);
+    if (tarvix::Error err = saveLocked(fileName_, logger_, entries)) return errors::Wrap(err, "save cache");
+    logger_.Debug("token set in cache", {{"token_name", name}, {"token", tokenText(token)}});
+    return tarvix::Error();
+  });
+}
+
+tarvix::Error tokenCache::Remove(const Context& ctx, const std::string& name) { return remove(ctx, name, nullptr); }
+
+tarvix::Error tokenCache::RemoveIfEqual(const Context& ctx, const std::string& name, const BearerToken& token) {
+  return remove(ctx, name, &token);
+}
+
+tarvix::Error tokenCache::remove(const Context&, const std::string& name, const BearerToken* ifEqual) {
+  auto exists = dirExists(fileName_);
+  if (!exists.ok()) return exists.error();
+  if (!*exists) {
+    logger_.Debug("cache file directory does not exist, nothing to remove", {{"token_name", name}});
+    return tarvix::Error();
+  }
+  return withLoaded([&](std::optional<CacheEntries>& contents) {
+    if (!contents) {
+      if (ifEqual != nullptr) {
+        logger_.Debug("cache file is empty or does not exist, nothing to remove",
+                      {{"token_name", name}, {"token", tokenText(*ifEqual)}});
+      } else {
+        logger_.Debug("no tokens in cache or token not found, nothing to remove", {{"token_name", name}});
+      }
+      return tarvix::Error();
+    }
+    CacheEntries& entries = *contents;
+    auto it = entries.find(name);
+    if (ifEqual != nullptr) {
+      if (it == entries.end()) {
+        logger_.Debug("token not found in cache, nothing to remove", {{"token_name", name}});
+      } else if (it->second.Equal(*ifEqual)) {
+        logger_.Debug("removing token from cache as it is equal to the provided one", {{"token_name", name}});
+        entries.erase(it);
+      } else {
+        logger_.Debug("token not removed from cache as it is not equal to the provided one",
+                      {{"token_name", name},
+                       {"existing_token", tokenText(it->second)},
+                       {"provided_token", tokenText(*ifEqual)}});
+      }
+    } else if (it != entries.end()) {
+      logger_.Debug("removing token from cache", {{"token_name", name}, {"token", tokenText(it->second)}});
+      entries.erase(it);
+    } else {
+      logger_.Debug("no tokens in cache or token not found, nothing to remove", {{"token_name", name}});
+    }
+    if (entries.empty()) {
+      logger_.Debug("cache file is empty, removing it", {{"token_name", name}});
+      if (::unlink(fileName_.c_str()) != 0 && errno != ENOENT) {
+        return fileFailure("remove cache file", fileName_, io::PathError("remove", fileName_, errno));
+      }
+      return tarvix::Error();
+    }
+    if (tarvix::Error err = saveLocked(fileName_, logger_, entries)) return errors::Wrap(err, "save cache");
+    logger_.Debug("token removed from cache", {{"token_name", name}});
+    return tarvix::Error();
+  });
+}
+
+throttledTokenCache::throttledTokenCache(std::string fileName, std::chrono::nanoseconds throttle, std::string name,
+                                         sdklog::Logger logger)
+    : cache_(std::move(fileName), std::move(logger)),
+      throttle_(throttle),
+      name_(std::move(name)),
+      now_([] { return std::chrono::system_clock::now(); }) {
+  nextCheck_ = now_();
+}
+
+Result<BearerToken> throttledTokenCache::Get(const Context& ctx) {
+  const auto now = now_();
+  if (cachedToken_.NotEmpty() && !cachedToken_.IsExpired(now) && now < nextCheck_) return cachedToken_;
+  return Refresh(ctx);
+}
+
+Result<BearerToken> throttledTokenCache::Refresh(const Context& ctx) {
+  auto token = cache_.Get(ctx, name_);
+  if (!token.ok()) return errors::Wrap(token.error(), "get from cache");
+  cachedToken_ = *token;
+  nextCheck_ = now_() + std::chrono::duration_cast<std::chrono::system_clock::duration>(throttle_);
+  return *token;
+}
+
+tarvix::Error throttledTokenCache::Set(const Context& ctx, const BearerToken& token) {
+  if (token.Equal(cachedToken_)) return tarvix::Error();
+  cachedToken_ = token;
+  if (tarvix::Error err = cache_.Set(ctx, name_, token)) return errors::Wrap(err, "set cache");
+  nextCheck_ = now_() + std::chrono::duration_cast<std::chrono::system_clock::duration>(throttle_);
+  return tarvix::Error();
+}
+
+tarvix::Error throttledTokenCache::RemoveIfEqual(const Context& ctx, const BearerToken& token) {
+  if (cachedToken_.Empty()) return tarvix::Error();
+  if (tarvix::Error err = cache_.RemoveIfEqual(ctx, name_, token)) return errors::Wrap(err, "remove from cache");
+  cachedToken_ = BearerToken{};
+  nextCheck_ = now_();
+  return tarvix::Error();
+}
+
+tarvix::Error throttledTokenCache::Remove(const Context& ctx) {
+  if (cachedToken_.Empty()) return tarvix::Error();
+  if (tarvix::Error err = cache_.Remove(ctx, name_)) return errors::Wrap(err, "remove from cache");
+  cachedToken_ = BearerToken{};
+  nextCheck_ = now_();
+  return tarvix::Error();
+}
+
+}  // namespace tarvix::auth

@@ -1,0 +1,177 @@
+#include "sdk/logging/recording_handler_test.h"
+#include "sdk/auth/filecache/token_cache.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base/fs/file.h"
+#include "base/fs/testing_tempdir.h"
+
+namespace tarvix::auth {
+namespace {
+
+using fs::testing::ModeOf;
+using fs::testing::TempDir;
+using std::chrono::seconds;
+using TimePoint = std::chrono::system_clock::time_point;
+
+const Context bg = Context::Background();
+
+void writeFile(const std::string& path, const std::string& data, mode_t mode = 0600) {
+  std::ofstream(path) << data;
+  ::chmod(path.c_str(), mode);
+}
+
+std::string readFile(const std::string& path) {
+  auto data = fs::ReadFile(path);
+  return data.ok() ? *data : std::string("<missing>");
+}
+
+TimePoint future(int hours = 1) {
+  return std::chrono::time_point_cast<seconds>(std::chrono::system_clock::now()) + std::chrono::hours(hours);
+}
+
+TEST(TokenCache, MissingDirectoryAndFile) {
+  TempDir dir;
+  const std::string file = dir / "sub/credentials.yaml";
+  tokenCache cache(file, sdklog::Logger());
+  auto got = cache.Get(bg, "a");
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(got->Empty());
+  EXPECT_FALSE(fs::FileExists(dir / "sub")) << "Get creates nothing without the directory";
+  EXPECT_FALSE(cache.Remove(bg, "a"));
+
+  ASSERT_FALSE(cache.Set(bg, "a", {"tok", future()}));
+  EXPECT_EQ(ModeOf(dir / "sub"), 0750 & ~fs::testing::CurrentUmask());
+  EXPECT_EQ(ModeOf(file), 0600);
+
+  TempDir other;
+  tokenCache inExisting(other / "credentials.yaml", sdklog::Logger());
+  ASSERT_TRUE(inExisting.Get(bg, "a").ok());
+  EXPECT_EQ(ModeOf(other / "credentials.yaml"), 0600) << "the lock leaves an empty file";
+  EXPECT_EQ(readFile(other / "credentials.yaml"), "");
+}
+
+TEST(TokenCache, FileForm) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  tokenCache cache(file, sdklog::Logger());
+  const TimePoint expiry = TimePoint(seconds(1893456000)) + std::chrono::milliseconds(750);  // 2030-01-01
+  ASSERT_FALSE(cache.Set(bg, "with-expiry", {"t1", expiry}));
+  ASSERT_FALSE(cache.Set(bg, "no-expiry", {"t2", {}}));
+  EXPECT_EQ(readFile(file),
+            "tokens:\n    no-expiry:\n        token: t2\n    with-expiry:\n        token: t1\n"
+            "        expires_at: 1893456000\n");
+  auto back = cache.Get(bg, "with-expiry");
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->ExpiresAt, TimePoint(seconds(1893456000)));
+  EXPECT_FALSE(cache.Get(bg, "no-expiry")->HasExpiry());
+  ASSERT_FALSE(cache.RemoveIfEqual(bg, "with-expiry", {"t1", expiry}));
+  EXPECT_EQ(cache.Get(bg, "with-expiry")->Token, "t1") << "the unrounded instant differs from the stored one";
+  ASSERT_FALSE(cache.RemoveIfEqual(bg, "with-expiry", {"t1", TimePoint(seconds(1893456000))}));
+  EXPECT_TRUE(cache.Get(bg, "with-expiry")->Empty());
+  ASSERT_FALSE(cache.Remove(bg, "no-expiry"));
+  EXPECT_FALSE(fs::FileExists(file)) << "removing the last entry deletes the file";
+}
+
+TEST(TokenCache, DamagedFilesArePurged) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"tokens as a list", "tokens:\n  - a\n"},
+      {"expiry not an integer", "tokens:\n  a:\n    token: x\n    expires_at: soon\n"},
+      {"garbage", "\x01\x02{{{: ::\n\t]"},
+      {"truncated", "tokens:\n    a:\n        token: \"abc"},
+      {"top level list", "- 1\n- 2\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = dir / "credentials.yaml";
+    writeFile(file, c.content);
+    auto recording = std::make_shared<sdklog::RecordingHandler>();
+    tokenCache cache(file, sdklog::Logger(recording));
+    auto got = cache.Get(bg, "a");
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_TRUE(got->Empty()) << c.name;
+    EXPECT_EQ(recording->Find("failed to unmarshal cache file, purging cache").size(), 1u) << c.name;
+    ASSERT_FALSE(cache.Set(bg, "b", {"fresh", future()})) << c.name;
+    EXPECT_EQ(cache.Get(bg, "b")->Token, "fresh") << c.name;
+  }
+}
+
+TEST(TokenCache, SavesDropExpiredEntriesAndTightenTheMode) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  writeFile(file, "tokens:\n  old:\n    token: x\n    expires_at: 1000\n  keep:\n    token: y\n", 0644);
+  tokenCache cache(file, sdklog::Logger());
+  ASSERT_FALSE(cache.Set(bg, "new", {"z", future()}));
+  EXPECT_TRUE(cache.Get(bg, "old")->Empty());
+  EXPECT_EQ(cache.Get(bg, "keep")->Token, "y");
+  EXPECT_EQ(ModeOf(file), 0600);
+  ASSERT_FALSE(cache.RemoveIfEqual(bg, "keep", {"other", {}}));
+  EXPECT_EQ(cache.Get(bg, "keep")->Token, "y") << "a different token stays";
+}
+
+TEST(TokenCache, ConcurrentWritersLoseNothing) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  constexpr int kWriters = 16;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWriters; ++i) {
+    threads.emplace_back([&, i] {
+      // A cache object of its own: like another process, with its own handle.
+      tokenCache cache(file, sdklog::Logger());
+      for (int round = 0; round < 5; ++round) {
+        ASSERT_FALSE(cache.Set(bg, "name-" + std::to_string(i), {"token-" + std::to_string(round), future()}));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  auto entries = UnmarshalCacheContents(readFile(file));
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(entries->size(), static_cast<size_t>(kWriters));
+  for (const auto& [name, token] : *entries) EXPECT_EQ(token.Token, "token-4") << name;
+}
+
+TEST(ThrottledTokenCache, ServesItsCopyWithinTheInterval) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  tokenCache writer(file, sdklog::Logger());
+  ASSERT_FALSE(writer.Set(bg, "a", {"first", future()}));
+  throttledTokenCache throttled(file, std::chrono::minutes(5), "a", sdklog::Logger());
+  EXPECT_EQ(throttled.Get(bg)->Token, "first");
+  ASSERT_FALSE(writer.Set(bg, "a", {"second", future()}));
+  EXPECT_EQ(throttled.Get(bg)->Token, "first") << "within the interval the file is not read";
+  EXPECT_EQ(throttled.Refresh(bg)->Token, "second");
+
+  auto now = std::chrono::system_clock::now();
+  throttled.setClock([&now] { return now; });
+  now += std::chrono::minutes(6);
+  ASSERT_FALSE(writer.Set(bg, "a", {"third", future(2)}));
+  EXPECT_EQ(throttled.Get(bg)->Token, "third") << "after the interval the file is read";
+
+  // Setting the token it already holds does not touch the file.
+  ::unlink(file.c_str());
+  ASSERT_FALSE(throttled.Set(bg, {"third", future(2)}));
+  EXPECT_FALSE(fs::FileExists(file));
+  ASSERT_FALSE(throttled.Set(bg, {"fourth", future(2)}));
+  EXPECT_EQ(writer.Get(bg, "a")->Token, "fourth");
+}
+
+TEST(ThrottledTokenCache, ExpiredCopyIsReadEveryTime) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  writeFile(file, "tokens:\n  a:\n    token: old\n    expires_at: 1000\n");
+  throttledTokenCache throttled(file, std::chrono::minutes(5), "a", sdklog::Logger());
+  EXPECT_EQ(throttled.Get(bg)->Token, "old");
+  writeFile(file, "tokens:\n  a:\n    token: new\n");
+  EXPECT_EQ(throttled.Get(bg)->Token, "new");
+}
+
+}  // namespace
+}  // namespace tarvix::auth

@@ -1,0 +1,151 @@
+#include "sdk/config/config.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+
+#include "base/text/quote.h"
+
+namespace tarvix::config {
+namespace {
+
+// "line 3, column 5: <what>" for a node of the document.
+Error modelError(const YAML::Node& node, const std::string& what) {
+  const YAML::Mark mark = node.Mark();
+  if (mark.line < 0) return errors::New(what);
+  return errors::New(fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what));
+}
+
+Result<std::string> scalarText(const YAML::Node& node, const std::string& key) {
+  if (node.IsNull()) return std::string();
+  if (!node.IsScalar()) return modelError(node, fmt::format("{}: expected a text value", key));
+  return node.Scalar();
+}
+
+Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAML::Node& node) {
+  auto profile = std::make_shared<Profile>();
+  profile->Name = name;
+  // An entry without a mapping behind it reads as a profile with no settings.
+  if (node.IsNull()) return profile;
+  if (!node.IsMap()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
+  for (const auto& entry : node) {
+    if (!entry.first.IsScalar()) continue;
+    const std::string key = entry.first.Scalar();
+    for (const ProfileField& field : ProfileFields()) {
+      if (key != field.key || key == "-") continue;
+      auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), key));
+      if (!value.ok()) return value.error();
+      (*profile).*field.member = *value;
+    }
+  }
+  return profile;
+}
+
+Error parseDocument(const YAML::Node& root, Config& cfg) {
+  if (!root || root.IsNull()) return Error();
+  if (!root.IsMap()) return modelError(root, "expected a mapping at the top level");
+  for (const auto& entry : root) {
+    if (!entry.first.IsScalar()) continue;
+    const std::string key = entry.first.Scalar();
+    if (key == "default") {
+      auto value = scalarText(entry.second, "default");
+      if (!value.ok()) return value.error();
+      cfg.Default = *value;
+    } else if (key == "profiles") {
+      const YAML::Node& profiles = entry.second;
+      if (profiles.IsNull()) continue;
+      if (!profiles.IsMap()) return modelError(profiles, "profiles: expected a mapping");
+      for (const auto& p : profiles) {
+        if (!p.first.IsScalar()) return modelError(p.first, "profiles: expected a profile name");
+        auto profile = parseProfile(p.first.Scalar(), p.second);
+        if (!profile.ok()) return profile.error();
+        cfg.Profiles[p.first.Scalar()] = *profile;
+      }
+    }
+  }
+  return Error();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Profile>> Config::GetProfile(const std::string& name) const {
+  auto it = Profiles.find(name);
+  if (it == Profiles.end()) {
+    return NewGetProfileError(errors::New("unknown profile " + text::Quote(name)), Profiles);
+  }
+  return it->second;
+}
+
+Result<std::shared_ptr<Profile>> Config::GetDefaultProfile() const {
+  if (Default.empty()) {
+    if (Profiles.empty()) {
+      return configerror::NewError(NewGetProfileError(errors::New("no profile configured"), Profiles));
+    }
+    if (Profiles.size() == 1) return Profiles.begin()->second;
+    return configerror::NewError(
+        NewGetProfileError(errors::New("malformed configuration: default profile is empty"), Profiles));
+  }
+  auto profile = GetProfile(Default);
+  if (!profile.ok()) return configerror::NewError(profile.error());
+  return profile;
+}
+
+bool Config::HasProfile(const std::string& name) const { return Profiles.contains(name); }
+
+std::vector<std::string> Config::ProfileNames() const {
+  std::vector<std::string> names;
+  names.reserve(Profiles.size());
+  for (const auto& [name, _] : Profiles) names.push_back(name);
+  return names;
+}
+
+Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles) {
+  std::vector<std::string> names;
+  for (const auto& [name, _] : profiles) names.push_back(name);
+  return NewGetProfileError(cause, std::move(names));
+}
+
+Error UnmarshalConfig(const std::string& data, Config& cfg) {
+  try {
+    return parseDocument(YAML::Load(data), cfg);
+  } catch (const YAML::Exception& e) {
+    return errors::New(e.what());
+  }
+}
+
+std::string MarshalConfig(const Config& cfg) {
+  YAML::Emitter out;
+  out.SetIndent(4);
+  out << YAML::BeginMap;
+  if (!cfg.Default.empty()) out << YAML::Key << "default" << YAML::Value << cfg.Default;
+  out << YAML::Key << "profiles" << YAML::Value;
+  if (cfg.Profiles.empty()) {
+    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+  } else {
+    out << YAML::BeginMap;
+    for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
+      out << YAML::Key << name << YAML::Value;
+      std::vector<const ProfileField*> set;
+      if (profile) {
+        for (const ProfileField& field : ProfileFields()) {
+          if (std::string_view(field.key) != "-" && !((*profile).*field.member).empty()) set.push_back(&field);
+        }
+      }
+      if (set.empty()) {
+        out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+        continue;
+      }
+      out << YAML::BeginMap;
+      for (const ProfileField* field : set) out << YAML::Key << field->key << YAML::Value << (*profile).*field->member;
+      out << YAML::EndMap;
+    }
+    out << YAML::EndMap;
+  }
+  out << YAML::EndMap;
+  std::string text = out.c_str();
+  text += "\n";
+  return text;
+}
+
+}  // namespace tarvix::config

@@ -1,0 +1,41 @@
+// The whole profiles document: the default profile's name and the profiles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "sdk/config/errors/errors.h"
+#include "sdk/config/profile.h"
+
+namespace tarvix::config {
+
+struct Config {
+  std::string Default;
+  ProfilesConfig Profiles;
+
+  // The named profile, or a GetProfileError "unknown profile %q" listing the
+  // names (not marked as a configuration error).
+  Result<std::shared_ptr<Profile>> GetProfile(const std::string& name) const;
+  // The default profile; every failure carries the configuration marker.
+  Result<std::shared_ptr<Profile>> GetDefaultProfile() const;
+  bool HasProfile(const std::string& name) const;
+  // The profile names, in name order.
+  std::vector<std::string> ProfileNames() const;
+};
+
+// A GetProfileError over cause listing the names of profiles; nil for nil.
+Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles);
+
+// Parses a profiles document into cfg (unknown keys ignored; every profile's
+// Name set to its key). An empty document has no profiles. A document that
+// does not fit the model is an error.
+Error UnmarshalConfig(const std::string& data, Config& cfg);
+
+// The document as written: "default" (left out when empty), then
+// "profiles" (always, "{}" when empty) with the names sorted and each
+// profile's non-empty fields in declaration order; four-space indentation.
+std::string MarshalConfig(const Config& cfg);
+
+}  // namespace tarvix::config

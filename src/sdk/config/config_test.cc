@@ -1,0 +1,120 @@
+#include "sdk/config/config.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvix::config {
+namespace {
+
+bool isConfigMarked(const Error& err) { return errors::As<configerror::Error>(err) != nullptr; }
+
+TEST(ConfigModel, DefaultProfileRule) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string wantProfile;  // empty: an error is expected
+    std::string wantErr;
+    std::vector<std::string> wantAvailable;
+  };
+  const Case cases[] = {
+      {"empty file", "", "", "config: get profile: no profile configured", {}},
+      {"default without profiles", "default: dev\n", "", "config: get profile: unknown profile \"dev\"", {}},
+      {"one profile, no default", "profiles:\n  solo:\n    endpoint: e\n", "solo", "", {}},
+      {"two profiles, no default", "profiles:\n  a: {}\n  b: {}\n", "",
+       "config: get profile: malformed configuration: default profile is empty", {"a", "b"}},
+      {"default names a missing profile", "default: x\nprofiles:\n  a: {}\n", "",
+       "config: get profile: unknown profile \"x\"", {"a"}},
+      {"default names a profile", "default: b\nprofiles:\n  a: {}\n  b: {}\n", "b", "", {}},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    ASSERT_FALSE(UnmarshalConfig(c.yaml, cfg)) << c.name;
+    auto got = cfg.GetDefaultProfile();
+    if (c.wantProfile.empty()) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error().Message(), c.wantErr) << c.name;
+      EXPECT_TRUE(isConfigMarked(got.error())) << c.name;
+      const auto* gp = errors::As<GetProfileError>(got.error());
+      ASSERT_NE(gp, nullptr) << c.name;
+      auto names = gp->AvailableProfiles();
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, c.wantAvailable) << c.name;
+    } else {
+      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+      EXPECT_EQ((*got)->Name, c.wantProfile) << c.name;
+    }
+  }
+}
+
+TEST(ConfigModel, GetProfileIsNotConfigMarked) {
+  Config cfg;
+  ASSERT_FALSE(UnmarshalConfig("default: x\nprofiles:\n  a: {}\n", cfg));
+  auto got = cfg.GetProfile("x");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(), "get profile: unknown profile \"x\"");
+  EXPECT_FALSE(isConfigMarked(got.error()));
+  EXPECT_TRUE(cfg.HasProfile("a"));
+  EXPECT_FALSE(cfg.HasProfile("x"));
+}
+
+TEST(ConfigModel, Parsing) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    bool wantErr;
+  };
+  const Case cases[] = {
+      {"profiles as a list", "profiles:\n  - a\n", true},
+      {"field as a mapping", "profiles:\n  a:\n    endpoint: {x: 1}\n", true},
+      {"top level scalar", "hello\n", true},
+      {"broken yaml", "profiles: [\n", true},
+      {"unknown keys", "other: 1\nprofiles:\n  a:\n    colour: red\n    name: other\n", false},
+      {"entry without a mapping", "profiles:\n  a:\n", false},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    EXPECT_EQ(static_cast<bool>(UnmarshalConfig(c.yaml, cfg)), c.wantErr) << c.name;
+  }
+  Config cfg;
+  ASSERT_FALSE(UnmarshalConfig("profiles:\n  a:\n    name: other\n    parent-id: p\n  b:\n", cfg));
+  EXPECT_EQ(cfg.Profiles.at("a")->Name, "a");
+  EXPECT_EQ(cfg.Profiles.at("a")->ParentID, "p");
+  ASSERT_NE(cfg.Profiles.at("b"), nullptr);
+  EXPECT_EQ(cfg.Profiles.at("b")->Name, "b");
+}
+
+TEST(ConfigModel, RoundTrip) {
+  Config cfg;
+  EXPECT_EQ(MarshalConfig(cfg), "profiles: {}\n");
+  auto p = std::make_shared<Profile>();
+  p->Name = "dev";
+  p->Endpoint = "api.example:443";
+  p->AuthType = "service account";
+  p->PrivateKey = "-----BEGIN KEY-----\nabc\n-----END KEY-----\n";
+  p->ParentID = "project-1";
+  cfg.Default = "dev";
+  cfg.Profiles["dev"] = p;
+  cfg.Profiles["alpha"] = std::make_shared<Profile>();
+  const std::string text = MarshalConfig(cfg);
+  EXPECT_EQ(text.find("tenant-id"), std::string::npos);
+  EXPECT_EQ(text.rfind("default: dev\nprofiles:\n    alpha: {}\n    dev:\n        endpoint: api.example:443\n", 0), 0u)
+      << text;
+  Config back;
+  ASSERT_FALSE(UnmarshalConfig(text, back));
+  EXPECT_EQ(back.Default, "dev");
+  EXPECT_EQ(back.Profiles.at("dev")->PrivateKey, p->PrivateKey);
+  EXPECT_EQ(back.Profiles.at("dev")->AuthType, "service account");
+}
+
+TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {
+  Profile p;
+  p.Name = "dev";
+  p.PrivateKey = "SECRET";
+  p.PrivateKeyFilePath = "/k.pem";
+  auto attrs = p.LogValue();
+  EXPECT_EQ(attrs.size(), 15u);
+  EXPECT_EQ(attrs.front().key, "name");
+  for (const auto& a : attrs) EXPECT_NE(a.value, "SECRET") << a.key;
+}
+
+}  // namespace
+}  // namespace tarvix::config
