@@ -130,6 +130,28 @@ TEST_F(TarvixE2E, VersionCommand) {
   EXPECT_EQ(hook.out + hook.err, "");
 }
 
+TEST_F(TarvixE2E, BadEnvironmentSettingsAreBadInput) {
+  sfs::create_directories(home_ + "/.tarvix");
+  std::ofstream(home_ + "/.tarvix/config.yaml") << "default: test\nprofiles:\n  test:\n    endpoint: 127.0.0.1:1\n";
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{{"TARVIX_CLI_USER_AGENT_PREFIX", "MyApp/1.0"}},
+       "Error: TARVIX_CLI_USER_AGENT_PREFIX must contain lowercase products, optional /versions, and optional "
+       "(key; key/value) comments"},
+      {{{"ZORP_OVERRIDE_RESOLVERS", "=="}}, "Error: parse ZORP_OVERRIDE_RESOLVERS: "},
+  };
+  for (const auto& c : cases) {
+    auto env = c.env;
+    env["TARVIX_IAM_TOKEN"] = "test-token";
+    auto r = run({"iam", "get-access-token"}, env);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(firstLine(r.err).rfind(c.firstLine, 0), 0u) << r.err;
+  }
+}
+
 TEST_F(TarvixE2E, FailedOutputWritesAreInternalErrors) {
   ProcessOptions full;
   full.args = {"version"};

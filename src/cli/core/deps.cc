@@ -1,13 +1,16 @@
 #include "cli/core/deps.h"
 
 #include "base/text/strings.h"
+#include "cli/aiassistant/assistant_env.h"
 #include "cli/config/config.h"
 #include "cli/config/sdk_log_handler.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
+#include "cli/grpc/headers/headers.h"
 #include "cli/grpc/overrides/overrides.h"
 #include "cli/logs/logfile.h"
 #include "cli/output/print/print.h"
+#include "cli/useragent/useragent.h"
 #include "cli/version/version.h"
 #include "sdk/config/reader/reader.h"
 #include "sdk/pipeline/retry.h"
@@ -40,7 +43,14 @@ Result<std::shared_ptr<sdk::SDK>> newSDK(const Context& ctx, const Deps& deps, c
       dialOptions.insert(dialOptions.end(), (*overrides)->dialOptions.begin(), (*overrides)->dialOptions.end());
     }
   }
+  // Every call carries the failover permission and leaves its response
+  // headers and warnings in the invocation's container.
+  dialOptions.push_back(conn::WithChainUnaryInterceptor({headers::RegionRoutingFailoverUnaryClientInterceptor(),
+                                                         headers::IncomingHeadersUnaryClientInterceptor(*deps.Logger)}));
   dialOptions.push_back(conn::WithMaxCallRecvMsgSize(kMaxReceiveMessageBytes));
+  auto [userAgent, uaErr] = UserAgent();
+  if (errors::As<clierrors::BadInputError>(uaErr) != nullptr) return uaErr;
+  if (uaErr) deps.Logger->Debug("build user agent", log::Err(uaErr));
   std::vector<pipeline::RetryOption> retry = {
       pipeline::WithMax(static_cast<unsigned>(flags.Retries)),
       pipeline::WithPerRetryTimeout(std::chrono::duration_cast<Clock::duration>(flags.PerRetryTimeout)),
@@ -51,6 +61,7 @@ Result<std::shared_ptr<sdk::SDK>> newSDK(const Context& ctx, const Deps& deps, c
                                 sdk::WithAuthTimeout(std::chrono::duration_cast<Clock::duration>(flags.AuthTimeout)),
                                 sdk::WithConfigReader(deps.SDKConfig),
                                 sdk::WithRetryOptions(std::move(retry)),
+                                sdk::WithUserAgentPrefix(userAgent),
                                 sdk::WithLogHandler(NewSDKLogHandler(*deps.Logger)),
                                 sdk::WithResolvers(std::move(resolvers)),
                                 sdk::WithDialOptions(std::move(dialOptions)),
@@ -80,7 +91,8 @@ Result<std::shared_ptr<const Deps>> NewDepsWithBase(const Context& ctx, const De
     deps->Config = cfg;
   }
   if (!deps->SDKConfig) deps->SDKConfig = deps->Config->GetSDKConfig();
-  if (deps->SDK) return std::shared_ptr<const Deps>(deps);
+  // An assistant that only validates requests needs no SDK.
+  if (aiassistant::ShouldSkipSDKInit() || deps->SDK) return std::shared_ptr<const Deps>(deps);
 
   std::vector<config::ReaderOption> opts = {config::WithClientID(ClientID(env)), config::WithWriter(deps->Writer)};
   if (GlobalFlags().NoBrowser) opts.push_back(config::WithoutBrowserOpen());
