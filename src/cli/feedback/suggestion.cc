@@ -11,7 +11,7 @@
 #include "base/fs/path.h"
 #include "base/term/color.h"
 #include "base/text/strings.h"
-#include "cli/feedback/ci.h"
+#include "cli/output/printer/terminal.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/paths/paths.h"
 
@@ -80,8 +80,9 @@ std::string FeedbackFormURL() {
 
 Surroundings CurrentSurroundings() {
   Surroundings s;
-  s.interactive = IsInputOutputTerminal();
-  s.ci = IsCIWithLookup(*env::ProcessEnv());
+  s.interactive = output::IsInputOutputTerminal();
+  auto processEnv = env::ProcessEnv();
+  s.ci = output::IsCIWithLookup([&](std::string_view name) { return processEnv->Lookup(name); });
   s.noProgress = cli::GlobalFlags().NoProgress;
   s.color = cli::GlobalFlags().Color;
   s.now = std::chrono::system_clock::now();
