@@ -1,6 +1,5 @@
 #include "base/http/curl_client.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,19 +7,16 @@
 #include <mutex>
 #include <vector>
 
+#include "base/http/curl_api.h"
 #include "base/http/redirect.h"
 #include "base/http/url.h"
 
 namespace tarvix::http {
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  const CurlApi* api = nullptr;
+  void operator()(curl_slist* l) const { api->slist_free_all(l); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
@@ -91,13 +87,18 @@ constexpr std::string_view kSuppressedDefaults[] = {"Accept", "Expect", "Content
 
 class CurlClient : public Client {
  public:
-  explicit CurlClient(CurlClientOptions options) : options_(std::move(options)) { globalInit(); }
+  explicit CurlClient(CurlClientOptions options) : options_(std::move(options)) {}
 
   ~CurlClient() override {
-    for (CURL* h : idle_) curl_easy_cleanup(h);
+    for (CURL* h : idle_) api_->easy_cleanup(h);
   }
 
   Result<Response> Do(const Context& ctx, const Request& request) override {
+    if (api_ == nullptr) {
+      Result<const CurlApi*> api = Curl();
+      if (!api.ok()) return errors::Wrap(api.error(), request.method);
+      api_ = *api;
+    }
     Request req = request;
     Result<URL> parsed = ParseURL(req.url);
     if (!parsed.ok()) return errors::Wrap(parsed.error(), req.method);
@@ -145,22 +146,22 @@ class CurlClient : public Client {
       timeout_ms = static_cast<long>(std::min<long long>(left, LONG_MAX));
     }
 
-    Slist headers;
+    Slist headers(nullptr, SlistDeleter{api_});
     {
       curl_slist* list = nullptr;
       auto append = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
+        curl_slist* grown = api_->slist_append(list, line.c_str());
         if (grown) list = grown;
         return grown != nullptr;
       };
       bool ok = true;
       for (const auto& [name, value] : req.headers.Fields()) {
         if (!validHeaderName(name)) {
-          curl_slist_free_all(list);
+          api_->slist_free_all(list);
           return errors::New(fmt::format("invalid header field name \"{}\"", name));
         }
         if (!validHeaderValue(value)) {
-          curl_slist_free_all(list);
+          api_->slist_free_all(list);
           return errors::New(fmt::format("invalid header field value for \"{}\"", name));
         }
         // "Name;" is curl's way of sending a header with an empty value.
@@ -170,7 +171,7 @@ class CurlClient : public Client {
         if (!req.headers.Has(name)) ok = ok && append(std::string(name) + ":");
       }
       if (!ok) {
-        curl_slist_free_all(list);
+        api_->slist_free_all(list);
         return errors::New("out of memory");
       }
       headers.reset(list);
@@ -183,48 +184,48 @@ class CurlClient : public Client {
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::string target = url.String();
 
-    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    api_->easy_setopt(h, CURLOPT_URL, target.c_str());
+    api_->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api_->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    api_->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api_->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    api_->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    api_->easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    api_->easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    api_->easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    api_->easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    api_->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api_->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    api_->easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     // curl's own connect limit (300 s) would be a timeout the caller did not
     // ask for.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms > 0 ? timeout_ms : static_cast<long>(INT_MAX));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    api_->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms > 0 ? timeout_ms : static_cast<long>(INT_MAX));
+    api_->easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
     // Like the platform's usual proxy rule, loopback requests never go
     // through a proxy from the environment.
-    if (url.IsLoopback()) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    if (url.IsLoopback()) api_->easy_setopt(h, CURLOPT_NOPROXY, "*");
     if (!options_.user_agent.empty() && !req.headers.Has("User-Agent")) {
-      curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+      api_->easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }
     if (req.method == "GET" && req.body.empty()) {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      api_->easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (req.method == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      api_->easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
-      if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+      api_->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+      api_->easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+      if (req.method != "POST") api_->easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     }
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = api_->easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    api_->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     release(h);
 
     if (rc != CURLE_OK) {
       if (Error err = ctx.Err()) return err;
-      std::string detail = errbuf[0] ? fmt::format("{}: {}", curl_easy_strerror(rc), trimSpace(errbuf))
-                                     : std::string(curl_easy_strerror(rc));
+      std::string detail = errbuf[0] ? fmt::format("{}: {}", api_->easy_strerror(rc), trimSpace(errbuf))
+                                     : std::string(api_->easy_strerror(rc));
       return errors::New(detail);
     }
     t.response.status = static_cast<int>(status);
@@ -239,11 +240,11 @@ class CurlClient : public Client {
       if (!idle_.empty()) {
         CURL* h = idle_.back();
         idle_.pop_back();
-        curl_easy_reset(h);
+        api_->easy_reset(h);
         return h;
       }
     }
-    return curl_easy_init();
+    return api_->easy_init();
   }
 
   void release(CURL* h) {
@@ -252,13 +253,14 @@ class CurlClient : public Client {
       idle_.push_back(h);
       return;
     }
-    curl_easy_cleanup(h);
+    api_->easy_cleanup(h);
   }
 
   static constexpr size_t kMaxIdle = 4;
   CurlClientOptions options_;
   std::mutex mu_;
   std::vector<CURL*> idle_;
+  const CurlApi* api_ = nullptr;  // loaded by the first request
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "base/http/url.h"
 
-#include <curl/curl.h>
+#include "base/http/curl_api.h"
+
 #include <fmt/format.h>
 
 #include <memory>
@@ -9,41 +10,42 @@ namespace tarvix::http {
 namespace {
 
 struct UrlHandleDeleter {
-  void operator()(CURLU* h) const { curl_url_cleanup(h); }
+  const CurlApi* api = nullptr;
+  void operator()(CURLU* h) const { api->url_cleanup(h); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
 // One part of a parsed URL; empty when the URL has none.
-std::string part(CURLU* h, CURLUPart which, bool* present = nullptr) {
+std::string part(const CurlApi& api, CURLU* h, CURLUPart which, bool* present = nullptr) {
   char* out = nullptr;
-  CURLUcode rc = curl_url_get(h, which, &out, 0);
+  CURLUcode rc = api.url_get(h, which, &out, 0);
   if (present) *present = rc == CURLUE_OK;
   if (rc != CURLUE_OK || out == nullptr) return std::string();
   std::string s(out);
-  curl_free(out);
+  api.free(out);
   return s;
 }
 
-Result<URL> fromHandle(CURLU* h) {
+Result<URL> fromHandle(const CurlApi& api, CURLU* h) {
   URL u;
-  u.scheme = part(h, CURLUPART_SCHEME);
+  u.scheme = part(api, h, CURLUPART_SCHEME);
   for (char& c : u.scheme) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   bool has_password = false;
-  std::string user = part(h, CURLUPART_USER);
-  std::string password = part(h, CURLUPART_PASSWORD, &has_password);
+  std::string user = part(api, h, CURLUPART_USER);
+  std::string password = part(api, h, CURLUPART_PASSWORD, &has_password);
   u.userinfo = has_password ? user + ":" + password : user;
-  u.host = part(h, CURLUPART_HOST);
-  u.port = part(h, CURLUPART_PORT);
-  u.path = part(h, CURLUPART_PATH);
-  u.query = part(h, CURLUPART_QUERY, &u.has_query);
-  u.fragment = part(h, CURLUPART_FRAGMENT);
+  u.host = part(api, h, CURLUPART_HOST);
+  u.port = part(api, h, CURLUPART_PORT);
+  u.path = part(api, h, CURLUPART_PATH);
+  u.query = part(api, h, CURLUPART_QUERY, &u.has_query);
+  u.fragment = part(api, h, CURLUPART_FRAGMENT);
   return u;
 }
 
-Error urlError(std::string_view text, CURLUcode rc) {
-  return errors::New(fmt::format("parse \"{}\": {}", text, curl_url_strerror(rc)));
+Error urlError(const CurlApi& api, std::string_view text, CURLUcode rc) {
+  return errors::New(fmt::format("parse \"{}\": {}", text, api.url_strerror(rc)));
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -112,24 +114,30 @@ bool URL::IsLoopback() const {
 }
 
 Result<URL> ParseURL(std::string_view text) {
-  UrlHandle h(curl_url());
+  Result<const CurlApi*> loaded = Curl();
+  if (!loaded.ok()) return errors::Wrap(loaded.error(), "parse URL");
+  const CurlApi& api = **loaded;
+  UrlHandle h(api.url(), UrlHandleDeleter{&api});
   if (!h) return errors::New("parse URL: out of memory");
   std::string s(text);
-  CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, s.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (rc != CURLUE_OK) return urlError(text, rc);
-  return fromHandle(h.get());
+  CURLUcode rc = api.url_set(h.get(), CURLUPART_URL, s.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) return urlError(api, text, rc);
+  return fromHandle(api, h.get());
 }
 
 Result<URL> ResolveReference(const URL& base, std::string_view ref) {
-  UrlHandle h(curl_url());
+  Result<const CurlApi*> loaded = Curl();
+  if (!loaded.ok()) return errors::Wrap(loaded.error(), "parse URL");
+  const CurlApi& api = **loaded;
+  UrlHandle h(api.url(), UrlHandleDeleter{&api});
   if (!h) return errors::New("parse URL: out of memory");
   std::string b = base.String();
-  CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, b.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (rc != CURLUE_OK) return urlError(b, rc);
+  CURLUcode rc = api.url_set(h.get(), CURLUPART_URL, b.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) return urlError(api, b, rc);
   std::string r(ref);
-  rc = curl_url_set(h.get(), CURLUPART_URL, r.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (rc != CURLUE_OK) return urlError(ref, rc);
-  return fromHandle(h.get());
+  rc = api.url_set(h.get(), CURLUPART_URL, r.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) return urlError(api, ref, rc);
+  return fromHandle(api, h.get());
 }
 
 bool SameOrigin(const URL& a, const URL& b) {
