@@ -87,18 +87,18 @@ constexpr std::string_view kSuppressedDefaults[] = {"Accept", "Expect", "Content
 
 class CurlClient : public Client {
  public:
-  explicit CurlClient(CurlClientOptions options) : options_(std::move(options)) {}
+  // The library is loaded here rather than by the first request, so that
+  // loading never eats into a request's time limit.
+  explicit CurlClient(CurlClientOptions options) : options_(std::move(options)), loaded_(Curl()) {
+    if (loaded_.ok()) api_ = *loaded_;
+  }
 
   ~CurlClient() override {
-    for (CURL* h : idle_) api_->easy_cleanup(h);
+    for (CURL* h : idle_) api_->easy_cleanup(h);  // only a loaded library has idle handles
   }
 
   Result<Response> Do(const Context& ctx, const Request& request) override {
-    if (api_ == nullptr) {
-      Result<const CurlApi*> api = Curl();
-      if (!api.ok()) return errors::Wrap(api.error(), request.method);
-      api_ = *api;
-    }
+    if (api_ == nullptr) return errors::Wrap(loaded_.error(), request.method);
     Request req = request;
     Result<URL> parsed = ParseURL(req.url);
     if (!parsed.ok()) return errors::Wrap(parsed.error(), req.method);
@@ -260,7 +260,8 @@ class CurlClient : public Client {
   CurlClientOptions options_;
   std::mutex mu_;
   std::vector<CURL*> idle_;
-  const CurlApi* api_ = nullptr;  // loaded by the first request
+  Result<const CurlApi*> loaded_;
+  const CurlApi* api_ = nullptr;
 };
 
 }  // namespace
