@@ -85,7 +85,8 @@ class Drawer {
 
   void DrawRow(std::string& out, const Row& row) const {
     for (size_t i = 0; i < row.height; ++i) {
-      std::string line;
+      std::string& line = line_;  // reused: one allocation for the whole table
+      line.clear();
       if (style_.drawLines) line += style_.box.vertical;
       for (size_t k = 0; k < row.cells.size(); ++k) {
         const Cell& cell = row.cells[k];
@@ -143,9 +144,19 @@ class Drawer {
                        [column](const Cell& cell) { return cell.first == column; });
   }
 
+  // The width of a drawn line in bytes, for reserving the output.
+ public:
+  size_t LineBytes() const {
+    size_t n = 2 * style_.box.vertical.size() + 1;
+    for (size_t w : widths_) n += w + 2 * kPadding + style_.box.vertical.size();
+    return n;
+  }
+
+ private:
   const Style& style_;
   std::vector<size_t> widths_;
   size_t separator_;
+  mutable std::string line_;
 };
 
 }  // namespace
@@ -196,6 +207,9 @@ std::string Render(const Table& table, const Style& style) {
   drawer.Fit(all);
 
   std::string out;
+  size_t lines = 4;
+  for (const Row* row : all) lines += row->height;
+  out.reserve(lines * drawer.LineBytes());
   if (style.drawLines) drawer.DrawRule(out, nullptr, all.front());
   for (const Row& row : head) drawer.DrawRow(out, row);
   if (style.drawLines && !head.empty() && !body.empty()) drawer.DrawRule(out, &head.back(), &body.front());
