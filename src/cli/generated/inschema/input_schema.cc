@@ -211,6 +211,10 @@ class Builder {
         if (r.has_max_items()) schema["maxItems"] = r.max_items();
         if (r.unique()) schema["uniqueItems"] = true;
       }
+      // A required list holds at least one element.
+      if (rules != nullptr && rules->required() && (!schema.contains("minItems") || schema["minItems"] == 0)) {
+        schema["minItems"] = 1;
+      }
     } else {
       schema = valueSchema(f, rules != nullptr && rules->required(), variant);
       if (rules != nullptr) applyScalarRules(schema, *rules);

@@ -171,6 +171,7 @@ class Builder {
     if (o.HasExtension(tarvix::field_deprecation_details)) {
       std::string first = upperFirst(o.GetExtension(tarvix::field_deprecation_details).description());
       if (!first.empty()) {
+        if (first.back() != '.') first += '.';
         if (out.empty()) {
           out.push_back(first);
         } else {
