@@ -36,7 +36,7 @@ inline CommentLookup TestComments() {
       {"tarvix.inschematest.v1.WidgetSpec.hostname", "Host name, such as <hostname>.\n\nShort & lower case."},
       {"tarvix.inschematest.v1.WidgetSpec.old_priority", "Order among widgets."},
       {"tarvix.inschematest.v1.WidgetSpec.mode", "How the widget runs."},
-      {"tarvix.inschematest.v1.Mode.FAST", "Quick, at a cost."},
+      {"tarvix.inschematest.v1.FAST", "Quick, at a cost."},
       {"tarvix.inschematest.v1.GetWidgetRequest.id", "ID of the widget."},
   };
   return [](std::string_view name) -> Result<std::string> {
