@@ -35,6 +35,15 @@ Texts TextsOf(const std::string& service, const std::string& method) {
           structure.ok() ? *structure : "error: " + structure.error().Message()};
 }
 
+// A fact of a method's text at a JSON pointer.
+struct Fact {
+  std::string name;
+  std::string service;
+  std::string method;
+  std::string pointer;
+  json want;  // null: absent
+};
+
 constexpr const char* kInstance = "tarvix.compute.v1.InstanceService";
 constexpr const char* kDisk = "tarvix.compute.v1.DiskService";
 
@@ -75,19 +84,12 @@ TEST(ComputeInputTexts, InstanceGetStructure) {
 
 // Facts the texts must show, by JSON pointer, so that a failure names them.
 TEST(ComputeInputTexts, SchemaFacts) {
-  struct Case {
-    std::string name;
-    std::string service;
-    std::string method;
-    std::string pointer;
-    json want;  // null: absent
-  };
   const std::string meta1 = "/$defs/tarvix.common.v1.ResourceMetadata:1";
   const std::string meta = "/$defs/tarvix.common.v1.ResourceMetadata";
   const std::string spec = "/$defs/tarvix.compute.v1.InstanceSpec";
   const std::string disk = "/$defs/tarvix.compute.v1.AttachedDiskSpec";
   const std::string diskSpec = "/$defs/tarvix.compute.v1.DiskSpec";
-  const Case cases[] = {
+  const Fact cases[] = {
       {"create metadata", kInstance, "Create", "/properties/metadata", {{"$ref", "#/$defs/tarvix.common.v1.ResourceMetadata:1"}}},
       {"create spec", kInstance, "Create", "/properties/spec", {{"$ref", "#/$defs/tarvix.compute.v1.InstanceSpec"}}},
       {"create required", kInstance, "Create", "/required", json::array({"metadata"})},
@@ -134,17 +136,8 @@ TEST(ComputeInputTexts, SchemaFacts) {
       {"source image family required", kDisk, "Create", "/$defs/tarvix.compute.v1.SourceImageFamily/required",
        json::array({"image_family"})},
   };
-  for (const Case& c : cases) {
-    Texts got = TextsOf(c.service, c.method);
-    json doc = json::parse(got.schema, nullptr, false);
-    ASSERT_FALSE(doc.is_discarded()) << c.name << ": " << got.schema;
-    json::json_pointer p(c.pointer);
-    if (c.want.is_null()) {
-      EXPECT_FALSE(doc.contains(p)) << c.name << ": " << doc[p].dump();
-    } else {
-      ASSERT_TRUE(doc.contains(p)) << c.name;
-      EXPECT_EQ(doc[p], c.want) << c.name;
-    }
+  for (const Fact& c : cases) {
+    testutil::ExpectAt(TextsOf(c.service, c.method).schema, c.pointer, c.want, c.name);
   }
   // Exactly the definitions the disk create request reaches.
   json disks = json::parse(TextsOf(kDisk, "Create").schema);
@@ -155,15 +148,8 @@ TEST(ComputeInputTexts, SchemaFacts) {
 }
 
 TEST(ComputeInputTexts, StructureFacts) {
-  struct Case {
-    std::string name;
-    std::string service;
-    std::string method;
-    std::string pointer;
-    json want;  // null: absent
-  };
   const std::string diskSpec = "/children/spec/children";
-  const Case cases[] = {
+  const Fact cases[] = {
       {"disk type tags", kDisk, "Create", diskSpec + "/type/tags", json::array({"[required]", "[immutable]"})},
       {"disk type values", kDisk, "Create", diskSpec + "/type/enum_values/0/name", "\"UNSPECIFIED\""},
       {"encryption value comments", kDisk, "Create", diskSpec + "/disk_encryption/children/type/enum_values/1/comments",
@@ -194,17 +180,8 @@ TEST(ComputeInputTexts, StructureFacts) {
       {"timestamp type", "tarvix.compute.v1.NodeService", "SetUnhealthy",
        "/children/health_check_info/children/observed_at/type", "timestamp"},
   };
-  for (const Case& c : cases) {
-    Texts got = TextsOf(c.service, c.method);
-    json doc = json::parse(got.structure, nullptr, false);
-    ASSERT_FALSE(doc.is_discarded()) << c.name << ": " << got.structure;
-    json::json_pointer p(c.pointer);
-    if (c.want.is_null()) {
-      EXPECT_FALSE(doc.contains(p)) << c.name << ": " << doc[p].dump();
-    } else {
-      ASSERT_TRUE(doc.contains(p)) << c.name;
-      EXPECT_EQ(doc[p], c.want) << c.name;
-    }
+  for (const Fact& c : cases) {
+    testutil::ExpectAt(TextsOf(c.service, c.method).structure, c.pointer, c.want, c.name);
   }
 }
 

@@ -15,19 +15,12 @@ namespace {
 namespace t = tarvix::inschematest::v1;
 using nlohmann::json;
 
-SchemaOptions Options(MethodMode mode) {
-  SchemaOptions opts;
-  opts.mode = mode;
-  opts.comments = testutil::TestComments();
-  return opts;
-}
-
 TEST(InputSchema, Goldens) {
-  SchemaOptions getByName = Options(MethodMode::Plain);
+  SchemaOptions getByName = testutil::TestOptions(MethodMode::Plain);
   getByName.parentFilled = true;
-  SchemaOptions preflight = Options(MethodMode::Plain);
+  SchemaOptions preflight = testutil::TestOptions(MethodMode::Plain);
   preflight.preflight = true;
-  SchemaOptions unnamed = Options(MethodMode::Create);
+  SchemaOptions unnamed = testutil::TestOptions(MethodMode::Create);
   unnamed.resourceUnnamed = true;
   struct Case {
     std::string golden;
@@ -35,13 +28,13 @@ TEST(InputSchema, Goldens) {
     SchemaOptions opts;
   };
   const Case cases[] = {
-      {"widget_create.schema.json", t::CreateWidgetRequest::descriptor(), Options(MethodMode::Create)},
-      {"widget_update.schema.json", t::UpdateWidgetRequest::descriptor(), Options(MethodMode::Update)},
-      {"widget_get.schema.json", t::GetWidgetRequest::descriptor(), Options(MethodMode::Plain)},
+      {"widget_create.schema.json", t::CreateWidgetRequest::descriptor(), testutil::TestOptions(MethodMode::Create)},
+      {"widget_update.schema.json", t::UpdateWidgetRequest::descriptor(), testutil::TestOptions(MethodMode::Update)},
+      {"widget_get.schema.json", t::GetWidgetRequest::descriptor(), testutil::TestOptions(MethodMode::Plain)},
       {"get_by_name.schema.json", tarvix::common::v1::GetByNameRequest::descriptor(), getByName},
       {"widget_list_preflight.schema.json", t::ListWidgetsRequest::descriptor(), preflight},
       {"gadget_create.schema.json", t::CreateGadgetRequest::descriptor(), unnamed},
-      {"empty.schema.json", t::EmptyRequest::descriptor(), Options(MethodMode::Plain)},
+      {"empty.schema.json", t::EmptyRequest::descriptor(), testutil::TestOptions(MethodMode::Plain)},
   };
   for (const Case& c : cases) {
     Result<std::string> got = InputSchema(*c.request, c.opts);
@@ -97,21 +90,14 @@ TEST(InputSchema, ModeRules) {
        json::parse(R"({"maximum":65535,"minimum":1,"type":"integer"})")},
   };
   for (const Case& c : cases) {
-    Result<std::string> text = InputSchema(*c.request, Options(c.mode));
+    Result<std::string> text = InputSchema(*c.request, testutil::TestOptions(c.mode));
     ASSERT_TRUE(text.ok()) << c.name;
-    json doc = json::parse(*text);
-    json::json_pointer p(c.pointer);
-    if (c.want.is_null()) {
-      EXPECT_FALSE(doc.contains(p)) << c.name << ": " << doc[p].dump();
-    } else {
-      ASSERT_TRUE(doc.contains(p)) << c.name;
-      EXPECT_EQ(doc[p], c.want) << c.name;
-    }
+    testutil::ExpectAt(*text, c.pointer, c.want, c.name);
   }
 }
 
 TEST(InputSchema, EscapesMarkupAndKeepsOtherText) {
-  SchemaOptions opts = Options(MethodMode::Create);
+  SchemaOptions opts = testutil::TestOptions(MethodMode::Create);
   Result<std::string> got = InputSchema(*t::CreateWidgetRequest::descriptor(), opts);
   ASSERT_TRUE(got.ok());
   EXPECT_NE(got->find(R"("description":"Host name, such as \u003chostname\u003e.\n\nShort \u0026 lower case.")"),
@@ -121,7 +107,7 @@ TEST(InputSchema, EscapesMarkupAndKeepsOtherText) {
 }
 
 TEST(InputSchema, FailedCommentLookupIsAnError) {
-  SchemaOptions opts = Options(MethodMode::Plain);
+  SchemaOptions opts = testutil::TestOptions(MethodMode::Plain);
   opts.comments = [](std::string_view) -> Result<std::string> { return errors::New("no comments"); };
   Result<std::string> got = InputSchema(*t::GetWidgetRequest::descriptor(), opts);
   ASSERT_FALSE(got.ok());

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
+
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,6 +47,29 @@ inline CommentLookup TestComments() {
     auto it = table.find(std::string(name));
     return it == table.end() ? std::string() : it->second;
   };
+}
+
+// Options of a mode with the test comments.
+inline SchemaOptions TestOptions(MethodMode mode) {
+  SchemaOptions opts;
+  opts.mode = mode;
+  opts.comments = TestComments();
+  return opts;
+}
+
+// Expects want at the JSON pointer of the document text; a null want expects
+// nothing there.
+inline void ExpectAt(const std::string& text, const std::string& pointer, const nlohmann::json& want,
+                     const std::string& name) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << name << ": " << text;
+  nlohmann::json::json_pointer p(pointer);
+  if (want.is_null()) {
+    EXPECT_FALSE(doc.contains(p)) << name << ": " << doc[p].dump();
+  } else {
+    ASSERT_TRUE(doc.contains(p)) << name;
+    EXPECT_EQ(doc[p], want) << name;
+  }
 }
 
 }  // namespace tarvix::inschema::testutil

@@ -13,15 +13,8 @@ namespace {
 
 namespace t = tarvix::inschematest::v1;
 
-SchemaOptions Options(MethodMode mode) {
-  SchemaOptions opts;
-  opts.mode = mode;
-  opts.comments = testutil::TestComments();
-  return opts;
-}
-
 TEST(InputJsonSchema, Goldens) {
-  SchemaOptions unnamed = Options(MethodMode::Create);
+  SchemaOptions unnamed = testutil::TestOptions(MethodMode::Create);
   unnamed.resourceUnnamed = true;
   struct Case {
     std::string golden;
@@ -29,9 +22,9 @@ TEST(InputJsonSchema, Goldens) {
     SchemaOptions opts;
   };
   const Case cases[] = {
-      {"widget_create.structure.json", t::CreateWidgetRequest::descriptor(), Options(MethodMode::Create)},
-      {"widget_update.structure.json", t::UpdateWidgetRequest::descriptor(), Options(MethodMode::Update)},
-      {"get_by_name.structure.json", tarvix::common::v1::GetByNameRequest::descriptor(), Options(MethodMode::Plain)},
+      {"widget_create.structure.json", t::CreateWidgetRequest::descriptor(), testutil::TestOptions(MethodMode::Create)},
+      {"widget_update.structure.json", t::UpdateWidgetRequest::descriptor(), testutil::TestOptions(MethodMode::Update)},
+      {"get_by_name.structure.json", tarvix::common::v1::GetByNameRequest::descriptor(), testutil::TestOptions(MethodMode::Plain)},
       {"gadget_create.structure.json", t::CreateGadgetRequest::descriptor(), unnamed},
   };
   for (const Case& c : cases) {
@@ -58,7 +51,7 @@ TEST(InputJsonSchema, SmallRequests) {
        "      \"comments\": [\n        \"ID of the widget.\"\n      ]\n    }\n  }\n}"},
   };
   for (const Case& c : cases) {
-    Result<std::string> got = InputJsonSchema(*c.request, Options(MethodMode::Plain));
+    Result<std::string> got = InputJsonSchema(*c.request, testutil::TestOptions(MethodMode::Plain));
     ASSERT_TRUE(got.ok()) << c.name;
     EXPECT_EQ(*got, c.want) << c.name;
   }
@@ -75,7 +68,7 @@ TEST(FieldJsonSchema, ListFlagSubtree) {
       {"ports_update.json_schema.json", MethodMode::Update},
   };
   for (const Case& c : cases) {
-    Result<std::string> got = FieldJsonSchema(*ports, Options(c.mode));
+    Result<std::string> got = FieldJsonSchema(*ports, testutil::TestOptions(c.mode));
     ASSERT_TRUE(got.ok()) << c.golden;
     EXPECT_EQ(*got, testutil::Golden(c.golden, *got)) << c.golden;
     EXPECT_EQ(got->rfind("{\n  \"is_list\": true,\n  \"type\": \"structure\",\n", 0), 0u) << c.golden;
