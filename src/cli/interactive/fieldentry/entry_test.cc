@@ -179,7 +179,7 @@ TEST(EntryTest, EndingsAndFailures) {
     std::function<bool(const Error&)> check;
   };
   const std::vector<Case> cases = {
-      {"abort", {{"Select an action", {"Abort"}}, {"size (required) (enum)", {"SMALL"}}},
+      {"abort", withRequired({{"Select an action", {"Abort"}}}),
        [](const Error& e) { return errors::As<clierrors::CancelledByUserError>(e) && e.Message() == "cancelled by the user"; }},
       {"Ctrl+C at a select list is an internal error that stays an interrupt",
        {{"size (required) (enum)", {"^C"}}},

@@ -93,7 +93,7 @@ TEST(WaitTest, ViewEndings) {
        "Operation failed: op-1\nfailed: Create instance\n",
        "operation failed [id=op-1, code=13]: boom"},
       {"poll error",
-       {errors::New("can't get operation: permission denied")},
+       {errors::New("permission denied")},
        false,
        "Stopped waiting for operation op-1; it may still be running\nstopped waiting: Create instance\n",
        "can't get operation: permission denied"},

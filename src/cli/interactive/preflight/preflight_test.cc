@@ -91,7 +91,7 @@ TEST(PreflightTest, Outcomes) {
        Kind::None, "", "", ""},
       {"check call fails", Flag::AutoApprove, Check::CREATE,
        Answer(status::NewError(status::Code::Unavailable, "down")), false, "", true, false, Kind::ExtraCall,
-       "preflight check failed: down", "", ""},
+       "preflight check failed: rpc error: code = Unavailable desc = down", "", ""},
       {"empty result", Flag::None, Check::CREATE, Answer(std::shared_ptr<const google::protobuf::Message>()), false,
        "", true, false, Kind::Internal, "the server returned an empty preflight result", "", ""},
       {"error diagnostics", Flag::None, Check::CREATE, withError, false, "", true, false, Kind::InvalidArgument,
