@@ -209,19 +209,28 @@ std::string ProgressModel::renderMainProgress(int width, TimePoint now) const {
   int spinnerLen = static_cast<int>(runeLen(frame));
   int tickLen = tickmarkLen(frame, s_.finishedTickmark);
   if (snapshot_.WorkDone) {
-    const auto& wd = *snapshot_.WorkDone;
-    int64_t value = finished ? wd.total : wd.done;
-    double ratio = clamp01(safeFraction(value, wd.total));
-    std::string head = addSpinnerPrefix(prefix, counterText(value, wd.total, ratio));
-    std::string bar = finished ? "" : renderPlainBar(barWidthForTerminal(width), barFrames_, ratio);
-    std::string line = s_.buildLineWithBar(width, head, bar, l, suffix);
-    if (s_.colorAvailable && !bar.empty()) {
-      line = colorizeRange(line, barStart(head), static_cast<int>(runeLen(bar)), s_.colorStyles.Progress);
-    }
+    std::string line = workLine(width, *snapshot_.WorkDone, finished, l, suffix, [&](const std::string& counter) {
+      return addSpinnerPrefix(prefix, counter);
+    });
     return s_.colorizeSpinnerPrefix(line, finished, spinnerLen, tickLen);
   }
   std::string line = s_.buildLine(width, prefix, l, suffix);
   return s_.colorizeSpinnerPrefix(line, finished, spinnerLen, tickLen);
+}
+
+std::string ProgressModel::workLine(int width, const WorkDoneSnapshot& wd, bool done, const std::string& label,
+                                    const std::string& suffix,
+                                    const std::function<std::string(const std::string&)>& headOf) const {
+  int64_t value = done ? wd.total : wd.done;
+  double ratio = clamp01(safeFraction(value, wd.total));
+  std::string head = headOf(counterText(value, wd.total, ratio));
+  // Finished work shows its full count and no bar.
+  std::string bar = done ? "" : renderPlainBar(barWidthForTerminal(width), barFrames_, ratio);
+  std::string line = s_.buildLineWithBar(width, head, bar, label, suffix);
+  if (s_.colorAvailable && !bar.empty()) {
+    line = colorizeRange(line, barStart(head), static_cast<int>(runeLen(bar)), s_.colorStyles.Progress);
+  }
+  return line;
 }
 
 std::vector<std::string> ProgressModel::renderSteps(int width, int height) const {
@@ -246,15 +255,8 @@ std::string ProgressModel::renderStepLine(const StepSnapshot& step, int width, c
   int spinnerLen = static_cast<int>(runeLen(frame));
   int tickLen = tickmarkLen(frame, s_.finishedTickmark);
   if (step.WorkDone) {
-    const auto& wd = *step.WorkDone;
-    int64_t value = stepDone ? wd.total : wd.done;
-    double ratio = clamp01(safeFraction(value, wd.total));
-    std::string prefix = head + counterText(value, wd.total, ratio);
-    std::string bar = stepDone ? "" : renderPlainBar(barWidthForTerminal(width), barFrames_, ratio);
-    std::string line = s_.buildLineWithBar(width, prefix, bar, l, "");
-    if (s_.colorAvailable && !bar.empty()) {
-      line = colorizeRange(line, barStart(prefix), static_cast<int>(runeLen(bar)), s_.colorStyles.Progress);
-    }
+    std::string line =
+        workLine(width, *step.WorkDone, stepDone, l, "", [&](const std::string& counter) { return head + counter; });
     line = s_.colorizeSpinnerPrefix(line, stepDone, spinnerLen, tickLen);
     return s_.padLineIfColor(line, width);
   }

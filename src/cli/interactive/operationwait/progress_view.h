@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,11 @@ class ProgressModel {
  private:
   bool finishedSuccessfully() const { return done_ && !doneErr_; }
   std::string label(const char* fallback) const;
+  // The counter (its head made by headOf), the bar unless done, the label
+  // and the suffix; the bar coloured.
+  std::string workLine(int width, const WorkDoneSnapshot& wd, bool done, const std::string& label,
+                       const std::string& suffix,
+                       const std::function<std::string(const std::string&)>& headOf) const;
 
   std::shared_ptr<operations::Operation> op_;
   LineSettings s_;
