@@ -1,0 +1,56 @@
+#include "cli/generated/inschema/field_rules.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include <algorithm>
+
+#include "buf/validate/validate.pb.h"
+#include "sdk/schemadocs/schemadocs.h"
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::inschema {
+
+bool ValidationRequired(const google::protobuf::FieldDescriptor& field) {
+  const google::protobuf::FieldOptions& o = field.options();
+  return o.HasExtension(buf::validate::field) && o.GetExtension(buf::validate::field).required();
+}
+
+bool HasBehavior(const google::protobuf::FieldDescriptor& field, int behavior) {
+  const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
+  return std::find(behaviors.begin(), behaviors.end(), behavior) != behaviors.end();
+}
+
+bool Settable(const google::protobuf::FieldDescriptor& field, MethodMode mode) {
+  if (HasBehavior(field, tarvix::OUTPUT_ONLY)) return false;
+  if (mode == MethodMode::Update && HasBehavior(field, tarvix::IMMUTABLE)) return false;
+  if (mode == MethodMode::Create && HasBehavior(field, tarvix::IDENTIFIER)) return false;
+  return true;
+}
+
+bool IsResourceMetadata(const google::protobuf::FieldDescriptor& field) {
+  return field.name() == "metadata" && !field.is_repeated() && field.message_type() != nullptr &&
+         field.message_type()->full_name() == "tarvix.common.v1.ResourceMetadata";
+}
+
+bool NameRequired(const SchemaOptions& opts) { return opts.mode == MethodMode::Create && !opts.resourceUnnamed; }
+
+Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName) {
+  if (opts.comments) return opts.comments(fullName);
+  return schemadocs::LeadingComment(fullName);
+}
+
+std::string EscapeMarkup(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json) {
+    switch (c) {
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace tarvix::inschema

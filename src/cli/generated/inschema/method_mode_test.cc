@@ -1,0 +1,47 @@
+#include "cli/generated/inschema/method_mode.h"
+
+#include <google/protobuf/descriptor.h>
+#include <gtest/gtest.h>
+
+#include "cli/generated/inschema/schema_options.h"
+#include "tarvix/inschematest/v1/widget.pb.h"
+
+namespace tarvix::inschema {
+namespace {
+
+namespace t = tarvix::inschematest::v1;
+
+TEST(SchemaOptionsFor, ModeParentAndNameFromTheMethod) {
+  const google::protobuf::ServiceDescriptor* widgets = t::Widget::descriptor()->file()->FindServiceByName("WidgetService");
+  const google::protobuf::ServiceDescriptor* gadgets = t::Widget::descriptor()->file()->FindServiceByName("GadgetService");
+  struct Case {
+    const google::protobuf::ServiceDescriptor* service;
+    std::string method;
+    MethodMode mode;
+    bool parentFilled;
+    bool unnamed;
+  };
+  const Case cases[] = {
+      {widgets, "Get", MethodMode::Plain, false, false},
+      {widgets, "GetByName", MethodMode::Plain, true, false},
+      {widgets, "Create", MethodMode::Create, false, false},
+      {widgets, "Update", MethodMode::Update, false, false},
+      {widgets, "UpdateBulk", MethodMode::Update, false, false},
+      {widgets, "List", MethodMode::Plain, true, false},
+      {widgets, "Empty", MethodMode::Plain, false, false},
+      {gadgets, "Create", MethodMode::Create, false, true},
+  };
+  for (const Case& c : cases) {
+    const google::protobuf::MethodDescriptor* m = c.service->FindMethodByName(c.method);
+    ASSERT_NE(m, nullptr) << c.method;
+    SchemaOptions got = SchemaOptionsFor(*m);
+    std::string name = c.service->name() + "." + c.method;
+    EXPECT_EQ(MethodModeOf(*m), c.mode) << name;
+    EXPECT_EQ(got.mode, c.mode) << name;
+    EXPECT_EQ(got.parentFilled, c.parentFilled) << name;
+    EXPECT_EQ(got.resourceUnnamed, c.unnamed) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::inschema

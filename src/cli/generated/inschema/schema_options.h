@@ -1,0 +1,41 @@
+// What, besides the request message, decides the two input texts of a
+// generated command.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "cli/generated/inschema/method_mode.h"
+
+namespace google::protobuf {
+class MethodDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::inschema {
+
+// The documentation comment of a schema element by full name, lines joined
+// by "\n", empty when it has none.
+using CommentLookup = std::function<Result<std::string>(std::string_view fullName)>;
+
+struct SchemaOptions {
+  MethodMode mode = MethodMode::Plain;
+  // The request's own parent_id is filled from the profile when empty, so
+  // the body need not carry it.
+  bool parentFilled = false;
+  // The service's resource has no name: a create request does not need one.
+  bool resourceUnnamed = false;
+  // The schema describes a preflight check, whose required inputs depend on
+  // its action.
+  bool preflight = false;
+  // Unset: the comments the build kept of the compiled-in schema.
+  CommentLookup comments;
+};
+
+// The options of a method's command: its mode, whether the client fills the
+// parent (GetByName, List, ListAggregated) and whether the resource that the
+// service's Get returns is unnamed.
+SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method);
+
+}  // namespace tarvix::inschema

@@ -1,0 +1,27 @@
+// The structure description of a generated command's request (the
+// "input_json_schema" annotation that help and the documentation render) and
+// the subtree of a JSON-list flag (its "json_schema" annotation).
+#pragma once
+
+#include <string>
+
+#include "base/errors/errors.h"
+#include "cli/generated/inschema/schema_options.h"
+
+namespace google::protobuf {
+class Descriptor;
+class FieldDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::inschema {
+
+// JSON indented by two blanks, <, > and & escaped, no final line feed. The
+// empty text for a request without fields: such a command carries no
+// structure description. Fails only when a comment cannot be looked up.
+Result<std::string> InputJsonSchema(const google::protobuf::Descriptor& request, const SchemaOptions& opts);
+
+// The field's node of the structure description without its name, tags and
+// comments, in the same form.
+Result<std::string> FieldJsonSchema(const google::protobuf::FieldDescriptor& field, const SchemaOptions& opts);
+
+}  // namespace tarvix::inschema

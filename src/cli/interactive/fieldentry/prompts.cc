@@ -1,0 +1,48 @@
+#include "cli/interactive/fieldentry/prompts.h"
+
+#include "cli/interactive/fieldentry/values.h"
+#include "cli/interactive/prompt/confirm.h"
+#include "cli/interactive/prompt/line_prompt.h"
+#include "cli/interactive/prompt/select.h"
+#include "cli/output/print/print.h"
+
+namespace tarvix::interactive {
+
+namespace {
+
+class terminalPrompts : public EntryPrompts {
+ public:
+  terminalPrompts(Streams s, std::shared_ptr<io::Writer> err) : s_(std::move(s)), err_(std::move(err)) {}
+
+  Result<int> Select(std::string_view label, const std::vector<std::string>& items) override {
+    return SelectItem(s_, label, items);
+  }
+  Result<bool> Confirm(std::string_view question, bool defaultYes) override {
+    return interactive::Confirm(s_, question, defaultYes);
+  }
+  Result<std::string> InputField(std::string_view label, std::string_view defaultText,
+                                 const google::protobuf::FieldDescriptor* field) override {
+    LinePrompt p;
+    p.label = std::string(label);
+    p.initial = escapeNewlines(defaultText);
+    p.validate = validateFunc(field, !isEffectivelyRequired(field));
+    auto answer = RunLinePrompt(s_, p);
+    if (!answer) return answer.error();
+    return inputValue(*answer);
+  }
+  void Print(std::string_view text) override { (void)s_.out->Write(text); }
+  void Warn(std::string_view text) override { output::PrintWarn(*err_, s_.color, text); }
+
+ private:
+  Streams s_;
+  std::shared_ptr<io::Writer> err_;
+};
+
+}  // namespace
+
+std::unique_ptr<EntryPrompts> NewTerminalPrompts(Streams streams, std::shared_ptr<io::Writer> errStream) {
+  if (!errStream) errStream = io::Stderr();
+  return std::make_unique<terminalPrompts>(std::move(streams), std::move(errStream));
+}
+
+}  // namespace tarvix::interactive

@@ -1,0 +1,63 @@
+#include "cli/interactive/operationwait/options.h"
+
+#include <unistd.h>
+
+#include "cli/globalflags/globalflags.h"
+
+namespace tarvix::operationwait {
+
+const std::vector<std::string>& spinnerFrames() {
+  static const std::vector<std::string> frames = {"⠈⠁", "⠈⠑", "⠈⠱", "⠈⡱", "⢀⡱", "⢄⡱", "⢄⡱", "⢆⡱",
+                                                  "⢎⡱", "⢎⡰", "⢎⡠", "⢎⡀", "⢎⠁", "⠎⠁", "⠊⠁"};
+  return frames;
+}
+
+ColorStyles defaultColorStyles() {
+  return ColorStyles{Style{{32}}, Style{{33}}, Style{{33}}, Style{{32}}};
+}
+
+void normalizeColorStyles(ColorStyles& styles) {
+  ColorStyles d = defaultColorStyles();
+  if (!styles.ProgressFinished) styles.ProgressFinished = d.ProgressFinished;
+  if (!styles.Progress) styles.Progress = d.Progress;
+  if (!styles.Spinner) styles.Spinner = d.Spinner;
+  if (!styles.Tick) styles.Tick = d.Tick;
+}
+
+ResolvedOptions resolveOptions(const WaitOptions& opts, const std::shared_ptr<log::Logger>& contextLogger) {
+  // The view is for a person watching standard output, whatever stream it
+  // is finally written to.
+  bool stdoutTerminal = opts.stdoutIsTerminal ? *opts.stdoutIsTerminal : term::IsTerminal(STDOUT_FILENO);
+  bool progress = opts.progressEnabled ? *opts.progressEnabled : !cli::GlobalFlags().NoProgress;
+  ResolvedOptions r;
+  r.writer = opts.writer ? opts.writer : io::Stdout();
+  r.logger = opts.logger ? opts.logger : contextLogger;
+  r.interactive = opts.interactive.value_or(stdoutTerminal) && progress;
+  r.line.colorAvailable = opts.color.value_or(stdoutTerminal);
+  normalizeColorStyles(r.line.colorStyles);
+  r.line.spinnerFrames = spinnerFrames();
+  r.line.ellipsis = std::string(kEllipsis);
+  r.line.finishedTickmark = std::string(kFinishedTickmark);
+  r.line.padLineSymbol = std::string(kPadLineSymbol);
+  r.progressBarFrames = std::string(kProgressBarFrames);
+  if (opts.keyFd) {
+    r.keyFd = *opts.keyFd;
+  } else if (term::IsTerminal(STDIN_FILENO)) {
+    r.keyFd = STDIN_FILENO;
+  }
+  r.size = opts.size;
+  return r;
+}
+
+std::string sanitizeDescription(std::string_view description, std::string_view ellipsis) {
+  std::string s;
+  s.reserve(description.size());
+  for (char c : description) {
+    if (c != '\r') s += c;
+  }
+  size_t lf = s.find('\n');
+  if (lf == std::string::npos) return s;
+  return s.substr(0, lf) + std::string(ellipsis);
+}
+
+}  // namespace tarvix::operationwait
