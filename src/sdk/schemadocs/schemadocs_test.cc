@@ -216,9 +216,13 @@ TEST(SchemaDocs, LeadingComments) {
   };
   const std::vector<Case> cases = {
       {"tarvix.common.v1.ResourceMetadata",
-       "Common metadata of a resource: its identity, its place, its name, its\nversion and its labels."},
+       "Common resource metadata."},
       {"tarvix.common.v1.ResourceMetadata.parent_id",
-       "Identifier of the parent resource (project or tenant) to which the\nresource belongs."},
+       "Identifier of the parent resource to which the resource belongs."},
+      {"tarvix.common.v1.ResourceMetadata.region",
+       "Resource region, such as `eu-north1` or `us-central1`.\nApplicable when `parent_id` is a project ID.\nIf omitted, "
+       "the project's default region is used."},
+      {"tarvix.common.v1.GetByNameRequest.name", ""},
       {"tarvix.common.v1.ProgressTracker.WorkDone.done_tick_count", "Ticks done so far."},
       {"tarvix.common.v1.ServiceError.details", "What went wrong, in structured form; at most one is set."},
       {"tarvix.common.v1.ServiceError.RetryType", "What may be repeated after a failure."},

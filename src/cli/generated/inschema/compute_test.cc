@@ -165,7 +165,7 @@ TEST(ComputeInputTexts, StructureFacts) {
       {"create region tags", kDisk, "Create", "/children/metadata/children/region/tags",
        json::array({"[immutable]", "[non_empty_default]"})},
       {"labels map", kDisk, "Create", "/children/metadata/children/labels",
-       json::parse(R"({"name":"labels","type":"map","tags":["[map]"],"comments":["Labels of the resource."],"children":{"key":{"name":"key","type":"string"},"value":{"name":"value","type":"string"}}})")},
+       json::parse(R"({"name":"labels","type":"map","tags":["[map]"],"comments":["Labels associated with the resource."],"children":{"key":{"name":"key","type":"string"},"value":{"name":"value","type":"string"}}})")},
       {"update identifier", kInstance, "Update", "/children/metadata/children/id/tags", json::array({"[identifier]"})},
       {"update no immutable", kInstance, "Update", "/children/spec/children/service_account_id", nullptr},
       {"update list drops immutable", kInstance, "Update", "/children/spec/children/network_interfaces/children/subnet_id",
