@@ -23,7 +23,10 @@ namespace tarvix::editor {
 
 std::string EditorCommand::String() const {
   std::string out;
-  for (size_t i = 0; i < words.size(); ++i) out += (i ? " " : "") + words[i];
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += words[i];
+  }
   return out;
 }
 

@@ -4,10 +4,20 @@
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
 
+#include "cli/core/deps.h"
+#include "cli/errors/kinds.h"
+#include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "tarvix/common/v1/operation.pb.h"
 
 namespace tarvix::opending {
+
+Result<services::ServiceClient> ClientFromDeps(const cli::Deps& deps, const std::string& service) {
+  if (deps.SDK == nullptr) {
+    return clierrors::NewInternalError(errors::New("the API client is not set up for this run"));
+  }
+  return services::ServiceClient(deps.SDK, service);
+}
 
 const google::protobuf::MethodDescriptor* FindMethod(const google::protobuf::ServiceDescriptor& service,
                                                      const std::string& name) {

@@ -21,6 +21,9 @@ class Operation;
 namespace tarvix::services {
 class ServiceClient;
 }  // namespace tarvix::services
+namespace tarvix::cli {
+struct Deps;
+}  // namespace tarvix::cli
 
 namespace tarvix::opending {
 
@@ -33,6 +36,10 @@ struct ServiceInfo {
 };
 
 ServiceInfo DescribeService(const google::protobuf::ServiceDescriptor& service);
+
+// A client of the named service over the SDK of the dependency bundle; an
+// InternalError when the run has no SDK (the assistant asked to skip it).
+Result<services::ServiceClient> ClientFromDeps(const cli::Deps& deps, const std::string& service);
 
 // The method named name, or null.
 const google::protobuf::MethodDescriptor* FindMethod(const google::protobuf::ServiceDescriptor& service,

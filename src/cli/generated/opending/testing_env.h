@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/io/io.h"
+#include "base/iobuf/buffered_reader.h"
 #include "base/log/handler.h"
 #include "base/log/logger.h"
 #include "cli/command/command.h"
@@ -51,7 +52,7 @@ struct TestCommand {
     cmd->use = "test";
     cmd->SetOut(out);
     cmd->SetErr(err);
-    cmd->SetIn(std::make_shared<io::StringReader>(std::move(input)));
+    cmd->SetIn(io::Buffered(std::make_shared<io::StringReader>(std::move(input))));
   }
 };
 

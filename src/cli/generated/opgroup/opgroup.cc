@@ -33,10 +33,7 @@ using command::CommandPtr;
 Result<services::ServiceClient> clientOf(const Context& ctx, const std::string& service) {
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
-  if ((*deps)->SDK == nullptr) {
-    return clierrors::NewInternalError(errors::New("the API client is not set up for this run"));
-  }
-  return services::ServiceClient((*deps)->SDK, service);
+  return opending::ClientFromDeps(**deps, service);
 }
 
 // The operation ID from the arguments and --id.
@@ -80,7 +77,10 @@ Result<std::string> renderList(const common::v1::ListOperationsResponse& resp, b
   for (const auto& op : resp.operations()) ids.push_back(op.id());
   if (kind == "text") {
     std::string joined;
-    for (size_t i = 0; i < ids.size(); ++i) joined += (i ? "\n" : "") + ids[i];
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) joined += '\n';
+      joined += ids[i];
+    }
     return output::MarshalOutput(nlohmann::json(joined), false);
   }
   return output::MarshalOutput(nlohmann::json{{"ids", ids}}, false);
