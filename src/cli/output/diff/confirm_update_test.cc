@@ -25,12 +25,12 @@ w::Widget current() {
   return widget;
 }
 
-struct Run {
+struct Outcome {
   Error err;
   std::string out;
 };
 
-Run confirm(const Context& ctx, const w::UpdateWidgetRequest& req, const std::string& answer, bool defaultYes,
+Outcome confirm(const Context& ctx, const w::UpdateWidgetRequest& req, const std::string& answer, bool defaultYes,
             bool color) {
   cli::GlobalFlags().Color = color;
   auto cmd = command::Command::New();
@@ -81,7 +81,7 @@ TEST(ConfirmUpdateTest, Outcomes) {
        "-  name: blue-box"},
   };
   for (const auto& c : cases) {
-    Run r = confirm(c.ctx, c.req, c.answer, c.defaultYes, false);
+    Outcome r = confirm(c.ctx, c.req, c.answer, c.defaultYes, false);
     switch (c.want) {
       case kOK:
         EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
@@ -108,7 +108,7 @@ TEST(ConfirmUpdateTest, ColouredDisplay) {
   w::UpdateWidgetRequest recolor;
   recolor.mutable_metadata()->set_id("widget-e00one");
   recolor.mutable_spec()->set_color("blue");
-  Run r = confirm(patchContext(""), recolor, "y\n", false, true);
+  Outcome r = confirm(patchContext(""), recolor, "y\n", false, true);
   ASSERT_FALSE(r.err) << r.err.Message();
   const std::string want =
       "\x1b[96;1mExamine the update to be performed:\x1b[0m\n"
