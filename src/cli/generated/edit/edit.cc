@@ -1,0 +1,295 @@
+#include "cli/generated/edit/edit.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/env/env.h"
+#include "base/fs/file.h"
+#include "base/log/logger.h"
+#include "base/text/quote.h"
+#include "cli/core/deps.h"
+#include "cli/editor/editor.h"
+#include "cli/errors/kinds.h"
+#include "cli/generated/edit/field_flags.h"
+#include "cli/generated/opending/finish.h"
+#include "cli/generated/opending/service_calls.h"
+#include "cli/generated/runhooks/request_log.h"
+#include "cli/generated/runhooks/validate_only.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/input/decode/input.h"
+#include "cli/input/positional_args.h"
+#include "cli/interactive/prompt/confirm.h"
+#include "cli/output/diff/confirm_update.h"
+#include "cli/output/format/outputformat.h"
+#include "cli/output/print/print.h"
+#include "cli/output/printer/marshal_output.h"
+#include "cli/output/printer/printer.h"
+#include "sdk/operations/operation.h"
+#include "sdk/services/client.h"
+#include "sdk/status/status.h"
+
+namespace tarvix::edit {
+namespace {
+
+using command::Args;
+using command::Command;
+using google::protobuf::Message;
+
+constexpr char kEditorEnv[] = "TARVIX_EDITOR";
+constexpr char kOperationType[] = "tarvix.common.v1.Operation";
+
+struct State {
+  const google::protobuf::ServiceDescriptor* service = nullptr;
+  const google::protobuf::MethodDescriptor* read = nullptr;
+  const google::protobuf::MethodDescriptor* update = nullptr;
+  bool byName = false;
+  std::unique_ptr<Message> fetch;
+  std::string editor;
+  bool async = false;
+};
+
+// Removes TARVIX_EDITOR when the run ends, however it ends.
+struct EditorEnvScope {
+  bool set = false;
+  ~EditorEnvScope() {
+    if (set) ::unsetenv(kEditorEnv);
+  }
+};
+
+const Message* subMessage(const Message& m, const char* name) {
+  const auto* field = m.GetDescriptor()->FindFieldByName(name);
+  if (field == nullptr || field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE ||
+      field->is_repeated() || !m.GetReflection()->HasField(m, field)) {
+    return nullptr;
+  }
+  return &m.GetReflection()->GetMessage(m, field);
+}
+
+std::string stringField(const Message* m, const char* name) {
+  if (m == nullptr) return "";
+  const auto* field = m->GetDescriptor()->FindFieldByName(name);
+  if (field == nullptr || field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_STRING ||
+      field->is_repeated()) {
+    return "";
+  }
+  return m->GetReflection()->GetString(*m, field);
+}
+
+// The edit file's name prefix: the resource's ID, else its name, made safe
+// for a file name, and "-"; empty without metadata.
+std::string namePrefix(const Message& resource) {
+  const Message* metadata = subMessage(resource, "metadata");
+  if (metadata == nullptr) return "";
+  std::string id = stringField(metadata, "id");
+  if (id.empty()) id = stringField(metadata, "name");
+  return editor::SafeFileNamePart(id) + "-";
+}
+
+// A new update request holding the edited resource's metadata and spec.
+std::unique_ptr<Message> updateRequest(const google::protobuf::MethodDescriptor& update, const Message& edited) {
+  auto req = opending::NewMessage(update.input_type());
+  for (const char* name : {"metadata", "spec"}) {
+    const auto* to = req->GetDescriptor()->FindFieldByName(name);
+    const Message* from = subMessage(edited, name);
+    if (to == nullptr || from == nullptr || to->message_type() != from->GetDescriptor()) continue;
+    req->GetReflection()->MutableMessage(req.get(), to)->CopyFrom(*from);
+  }
+  return req;
+}
+
+bool reopensEditor(const Error& err) {
+  using status::Code;
+  Code code = status::CodeFromError(err).value_or(Code::Unknown);
+  switch (code) {
+    case Code::InvalidArgument:
+    case Code::NotFound:
+    case Code::PermissionDenied:
+    case Code::ResourceExhausted:
+    case Code::FailedPrecondition:
+    case Code::OutOfRange:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const std::string& formatKind() {
+  static const std::string yaml = "yaml";
+  const auto& format = cli::GlobalFlags().Format;
+  return format ? format->Kind() : yaml;
+}
+
+Error run(Command& cmd, const Args& args, State& st) {
+  const Context& ctx = cmd.GetContext();
+  auto deps = cli::GetDepsFromContext(ctx);
+  if (!deps.ok()) return deps.error();
+
+  if (!st.byName) {
+    std::string positional = args.size() == 1 ? args[0] : "";
+    auto flag = cmd.Flags().Lookup("id");
+    std::string flagID = flag ? flag->value->String() : "";
+    auto id = input::GetResourceID(positional, flagID);
+    if (!id.ok()) return id.error();
+    if (!id->empty()) (void)cmd.Flags().Set("id", *id);
+  }
+
+  // The assistant's validate-only mode checks the request the command would
+  // send first and sends nothing.
+  auto validated = runhooks::ValidateOnly(*st.fetch);
+  if (!validated.ok()) return validated.error();
+  if (*validated) return nullptr;
+
+  auto madeClient = opending::ClientFromDeps(**deps, std::string(st.service->full_name()));
+  if (!madeClient.ok()) return madeClient.error();
+  const services::ServiceClient& client = *madeClient;
+  const log::Logger logger = (*deps)->Logger ? *(*deps)->Logger : log::Logger::Discard();
+  const bool color = cli::ColorEnabled();
+
+  auto current = opending::Call(ctx, client, *st.read, *st.fetch);
+  if (!current.ok()) return clierrors::NewExtraCallError(current.error());
+  auto document = output::MarshalOutput(**current, true);
+  if (!document.ok()) return document.error();
+
+  EditorEnvScope envScope;
+  if (!st.editor.empty()) {
+    if (::setenv(kEditorEnv, st.editor.c_str(), 1) != 0) {
+      return clierrors::NewInternalError(
+          errors::Wrap(errors::New(std::strerror(errno)), "set editor env"));
+    }
+    envScope.set = true;
+  }
+  const std::string kind = formatKind();
+  const std::string prefix = namePrefix(**current);
+  auto processEnv = env::ProcessEnv();
+  editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, *processEnv), *processEnv);
+  const std::string currentID = stringField(subMessage(**current, "metadata"), "id");
+
+  std::string path;
+  std::shared_ptr<operations::Operation> op;
+  std::unique_ptr<Message> plainResponse;
+  std::unique_ptr<Message> sent;
+  for (bool first = true;; first = false) {
+    std::string content;
+    if (first) {
+      editor::Edited edited = launcher.LaunchTempFile(prefix, "-edit." + kind, *document);
+      path = edited.path;
+      if (edited.err) return KeptCopy(cmd, edited.err, path);
+      content = std::move(edited.content);
+    } else {
+      if (Error err = launcher.Launch(path)) return KeptCopy(cmd, err, path);
+      auto read = fs::ReadFile(path);
+      if (!read.ok()) return KeptCopy(cmd, read.error(), path);
+      content = std::move(*read);
+    }
+
+    std::string problem;
+    auto resource = opending::NewMessage((*current)->GetDescriptor());
+    inputdecode::Input in{content, "external editor", kind};
+    if (Error err = in.Unmarshal(resource.get())) {
+      problem = "edited resource is invalid: " + err.Message();
+    } else if (stringField(subMessage(*resource, "metadata"), "id") != currentID) {
+      problem = "edited resource is invalid: it is forbidden to change the resource id. Use the current one: " +
+                text::Quote(currentID);
+    } else {
+      sent = updateRequest(*st.update, *resource);
+      if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
+      logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
+      Error callErr;
+      if (st.update->output_type()->full_name() == kOperationType) {
+        auto started = client.InvokeOperation(ctx, opending::MethodPath(*st.update), *sent);
+        if (started.ok()) op = *started;
+        callErr = started.ok() ? Error() : started.error();
+      } else {
+        auto response = opending::Call(ctx, client, *st.update, *sent);
+        if (response.ok()) plainResponse = std::move(*response);
+        callErr = response.ok() ? Error() : response.error();
+      }
+      if (!callErr) break;
+      if (!reopensEditor(callErr)) return KeptCopy(cmd, callErr, path);
+      problem = "service error: " + callErr.Message();
+    }
+
+    output::PrintWarnCMD(cmd, color, problem);
+    interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), cli::GlobalFlags().Color};
+    auto again = interactive::Confirm(streams, "Would you like to fix your input?", true);
+    if (!again.ok() || !*again) {
+      return KeptCopy(cmd, clierrors::NewCancelledByUserError(errors::New("edit cancelled")), path);
+    }
+  }
+
+  ::unlink(path.c_str());
+  if (plainResponse) {
+    auto text = output::MarshalOutput(*plainResponse, false);
+    if (!text.ok()) return text.error();
+    return output::Println(cmd, *text);
+  }
+  if (st.byName) {
+    // The read after the wait finds the resource under the name given in
+    // the editor.
+    const std::string newName = stringField(subMessage(*sent, "metadata"), "name");
+    if (const auto* field = st.fetch->GetDescriptor()->FindFieldByName("name")) {
+      st.fetch->GetReflection()->SetString(st.fetch.get(), field, newName);
+    }
+  }
+  opending::Options options;
+  options.async = st.async;
+  options.reread = [&](const Context& c) { return opending::Call(c, client, *st.read, *st.fetch); };
+  return opending::Finish(ctx, cmd, logger, client, opending::DescribeService(*st.service), op, options);
+}
+
+}  // namespace
+
+Error KeptCopy(Command& cmd, const Error& err, const std::string& path) {
+  if (path.empty()) return err;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    output::PrintWarnCMD(cmd, cli::ColorEnabled(), "A copy of your changes has been stored to " + text::Quote(path));
+  }
+  return err;
+}
+
+command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName) {
+  auto st = std::make_shared<State>();
+  st->service = &service;
+  st->byName = byName;
+  st->read = service.FindMethodByName(byName ? "GetByName" : "Get");
+  st->update = service.FindMethodByName("Update");
+  if (st->read == nullptr || st->update == nullptr) return nullptr;
+  const std::string updateOutput(st->update->output_type()->full_name());
+  const bool returnsOperation = updateOutput == kOperationType;
+  if (!returnsOperation && updateOutput.find(".Operation") != std::string::npos) return nullptr;
+
+  st->fetch = opending::NewMessage(st->read->input_type());
+  if (st->fetch == nullptr) return nullptr;
+  command::FlagSet requestFlags("request");
+  AddFieldFlags(requestFlags, st->fetch.get());
+
+  auto cmd = Command::New();
+  if (byName) {
+    cmd->use = "edit-by-name";
+    cmd->args = command::NoArgs();
+    cmd->shortDesc =
+        "Edit resource via external text editor. Uses get-by-name command to receive the current state.";
+  } else {
+    cmd->use = "edit [id]";
+    cmd->args = command::MaximumNArgs(1);
+    cmd->shortDesc = "Edit resource via external text editor. Uses get command to receive the current state.";
+  }
+  cmd->runE = [st](Command& self, const Args& args) { return run(self, args, *st); };
+  cmd->Flags().StringVar(&st->editor, "editor", "", "", "Editor to run for action. Default: vi");
+  cmd->Flags().AddFlagSet(requestFlags);
+  if (returnsOperation) {
+    cmd->Flags().BoolVar(&st->async, "async", "", false,
+                         "If set, returns operation id. Otherwise, waits for the operation to complete and returns "
+                         "its resource.");
+  }
+  return cmd;
+}
+
+}  // namespace tarvix::edit

@@ -1,0 +1,23 @@
+// The edit commands of a generated service: `edit [id]` (with the service's
+// Get) and `edit-by-name` (with GetByName) read the resource, open it in the
+// user's editor, show the diff of the saved document and send its metadata
+// and spec with the service's Update, which replaces them whole.
+#pragma once
+
+#include "cli/command/command.h"
+
+namespace google::protobuf {
+class ServiceDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::edit {
+
+// The command, or null when the service lacks the read method (Get or
+// GetByName) or an Update that returns an operation or a response message.
+command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName);
+
+// "A copy of your changes has been stored to %q" when the file at path
+// still exists; returns err unchanged.
+Error KeptCopy(command::Command& cmd, const Error& err, const std::string& path);
+
+}  // namespace tarvix::edit

@@ -1,0 +1,68 @@
+#include "cli/generated/opending/finish.h"
+
+#include <google/protobuf/message.h>
+
+#include "base/log/logger.h"
+#include "base/text/quote.h"
+#include "base/text/rfc3339.h"
+#include "cli/errors/kinds.h"
+#include "cli/generated/opending/wait.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/output/print/print.h"
+#include "cli/output/printer/marshal_output.h"
+#include "cli/output/printer/printer.h"
+#include "sdk/operations/operation.h"
+#include "sdk/services/client.h"
+#include "tarvix/common/v1/operation.pb.h"
+
+namespace tarvix::opending {
+
+std::string WaitingNotice(const std::string& operationID, const std::string& resourceID) {
+  if (resourceID.empty()) return "waiting for operation " + text::Quote(operationID) + " to complete";
+  return "waiting for operation " + text::Quote(operationID) + " over resource " + text::Quote(resourceID) +
+         " to complete";
+}
+
+namespace {
+
+Result<std::string> outcome(const Context& ctx, const services::ServiceClient& client, const ServiceInfo& service,
+                            const operations::Operation& op, const Options& options) {
+  std::shared_ptr<const common::v1::Operation> raw = op.Raw();
+  const std::string resourceID = op.ResourceID();
+  const bool deleted = options.operationOutcome || (raw != nullptr && IsDeleteOperation(*raw));
+  const bool canRead = options.reread || service.get != nullptr;
+  if (!resourceID.empty() && !deleted && canRead) {
+    auto resource = options.reread ? options.reread(ctx) : GetByID(ctx, client, *service.get, resourceID);
+    if (!resource.ok()) return clierrors::NewExtraCallError(resource.error());
+    return output::MarshalOutput(**resource, false);
+  }
+  if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
+  return output::MarshalOutput(*raw, false);
+}
+
+}  // namespace
+
+Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+             const services::ServiceClient& client, const ServiceInfo& service,
+             std::shared_ptr<operations::Operation> op, const Options& options) {
+  const bool debug = options.debug.value_or(cli::GlobalFlags().Debug);
+  const bool color = options.color.value_or(cli::GlobalFlags().Color);
+  const bool warnColor = options.color.has_value() ? *options.color : cli::ColorEnabled();
+  if (options.async) return output::Println(cmd, op->ID());
+
+  logger.Debug("Operation created", log::String("id", op->ID()),
+               log::String("created_at", text::FormatRFC3339Nano(op->CreatedAt())),
+               log::String("resource_id", op->ResourceID()));
+  if (!debug) output::PrintWarnCMD(cmd, warnColor, WaitingNotice(op->ID(), op->ResourceID()));
+
+  if (!op->Successful()) {
+    auto waited = Wait(ctx, cmd, op, color);
+    if (!waited.ok()) return clierrors::NewExtraCallError(waited.error());
+    op = *waited;
+  }
+  auto text = outcome(ctx, client, service, *op, options);
+  if (!text.ok()) return text.error();
+  return output::Println(cmd, *text);
+}
+
+}  // namespace tarvix::opending

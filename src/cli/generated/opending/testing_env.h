@@ -1,0 +1,67 @@
+// Test helpers of the generated-command modules: a fake cloud with an SDK
+// and a client of its widget service, a command over string streams, and a
+// logger that keeps its records.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/io/io.h"
+#include "base/iobuf/buffered_reader.h"
+#include "base/log/handler.h"
+#include "base/log/logger.h"
+#include "cli/command/command.h"
+#include "sdk/fake_reader_test.h"
+#include "sdk/operations/operation.h"
+#include "sdk/services/client.h"
+
+namespace tarvix::opending::testing {
+
+inline constexpr char kWidgetService[] = "tarvix.fakecloudtest.v1.WidgetService";
+
+class RecordingHandler : public log::Handler {
+ public:
+  bool Enabled(log::Level) const override { return true; }
+  Error Handle(const log::Record& r) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    messages_.push_back(r.message);
+    return Error();
+  }
+  std::shared_ptr<log::Handler> WithAttrs(std::vector<log::Attr>) const override {
+    return std::make_shared<RecordingHandler>();
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return messages_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> messages_;
+};
+
+// A command whose streams are strings.
+struct TestCommand {
+  command::CommandPtr cmd = command::Command::New();
+  std::shared_ptr<io::StringWriter> out = std::make_shared<io::StringWriter>();
+  std::shared_ptr<io::StringWriter> err = std::make_shared<io::StringWriter>();
+
+  explicit TestCommand(std::string input = "") {
+    cmd->use = "test";
+    cmd->SetOut(out);
+    cmd->SetErr(err);
+    cmd->SetIn(io::Buffered(std::make_shared<io::StringReader>(std::move(input))));
+  }
+};
+
+// Quick polls for waits in tests.
+inline operations::WaitTiming QuickPolls() {
+  operations::WaitTiming t;
+  t.interval = std::chrono::milliseconds(1);
+  t.backoff = [](unsigned) { return std::chrono::milliseconds(1); };
+  return t;
+}
+
+}  // namespace tarvix::opending::testing

@@ -1,0 +1,284 @@
+#include "cli/generated/opgroup/opgroup.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli/core/deps.h"
+#include "cli/errors/kinds.h"
+#include "cli/generated/opending/service_calls.h"
+#include "cli/generated/opending/wait.h"
+#include "cli/generated/root/groups.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/input/positional_args.h"
+#include "cli/interactive/pager/paged_list.h"
+#include "cli/interactive/spinner/spinner.h"
+#include "cli/output/format/outputformat.h"
+#include "cli/output/printer/marshal_output.h"
+#include "cli/output/printer/printer.h"
+#include "sdk/operations/operation.h"
+#include "sdk/services/client.h"
+#include "sdk/services/paging.h"
+#include "tarvix/common/v1/operation_service.pb.h"
+
+namespace tarvix::opgroup {
+namespace {
+
+using command::Args;
+using command::Command;
+using command::CommandPtr;
+
+Result<services::ServiceClient> clientOf(const Context& ctx, const std::string& service) {
+  auto deps = cli::GetDepsFromContext(ctx);
+  if (!deps.ok()) return deps.error();
+  return opending::ClientFromDeps(**deps, service);
+}
+
+// The operation ID from the arguments and --id.
+Result<std::string> operationID(const Args& args, const std::string& flagID) {
+  auto positional = input::ParsePositionalArgs(args);
+  if (!positional.ok()) return positional.error();
+  auto id = input::GetResourceID(positional->ID, flagID);
+  if (!id.ok()) return id.error();
+  if (args.empty() && flagID.empty()) {
+    return clierrors::NewBadInputError(errors::New("the operation ID is not specified"));
+  }
+  if (id->empty()) return clierrors::NewInvalidArgumentError(errors::New("the operation ID has an invalid format"));
+  return id;
+}
+
+Result<std::shared_ptr<operations::Operation>> getOperation(const Context& ctx, const services::ServiceClient& client,
+                                                            const std::string& id) {
+  common::v1::GetOperationRequest req;
+  req.set_id(id);
+  return client.GetOperation(ctx, req);
+}
+
+const std::string& formatKind() {
+  static const std::string yaml = "yaml";
+  const auto& format = cli::GlobalFlags().Format;
+  return format ? format->Kind() : yaml;
+}
+
+// The text of `list`: the response, or its operation IDs in the form the
+// output kind asks for.
+Result<std::string> renderList(const common::v1::ListOperationsResponse& resp, bool idsOnly) {
+  if (!idsOnly) return output::MarshalOutput(resp, false);
+  const std::string& kind = formatKind();
+  if (kind == "table") {
+    auto& format = cli::GlobalFlags().Format;
+    if (!format) format = std::make_shared<cli::OutputFormat>();
+    if (Error err = format->Set("table(id)")) return clierrors::NewInternalError(err);
+    return output::MarshalOutput(resp, false);
+  }
+  std::vector<std::string> ids;
+  for (const auto& op : resp.operations()) ids.push_back(op.id());
+  if (kind == "text") {
+    std::string joined;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) joined += '\n';
+      joined += ids[i];
+    }
+    return output::MarshalOutput(nlohmann::json(joined), false);
+  }
+  return output::MarshalOutput(nlohmann::json{{"ids", ids}}, false);
+}
+
+struct ListState {
+  common::v1::ListOperationsRequest request;
+  bool idsOnly = false;
+  bool interactive = false;
+  bool all = false;
+};
+
+// Every page from the request's token on, collected into one response.
+Result<common::v1::ListOperationsResponse> listAll(const Context& ctx, Command& cmd,
+                                                   const services::ServiceClient& client,
+                                                   common::v1::ListOperationsRequest& request) {
+  interactive::SpinnerOptions spin;
+  spin.writer = cmd.OutOrStdout();
+  spin.hideCursor = false;
+  spin.progressEnabled = !cli::GlobalFlags().NoProgress;
+  interactive::StopSpinner stop = interactive::StartSpinner(spin);
+
+  common::v1::ListOperationsResponse all;
+  services::PageWalk walk(request.page_token());
+  for (;;) {
+    auto page = client.ListOperations(ctx, request);
+    if (!page.ok()) {
+      stop();
+      return page.error();
+    }
+    for (auto& op : *(*page)->mutable_operations()) *all.add_operations() = std::move(op);
+    const std::string next = (*page)->next_page_token();
+    if (next.empty()) break;
+    if (Error looped = walk.Next(next)) {
+      stop();
+      return looped;
+    }
+    request.set_page_token(next);
+  }
+  stop();
+  return all;
+}
+
+Error runList(Command& cmd, const std::string& service, ListState& state) {
+  const Context& ctx = cmd.GetContext();
+  auto client = clientOf(ctx, service);
+  if (!client.ok()) return client.error();
+
+  common::v1::ListOperationsResponse resp;
+  if (state.all) {
+    auto all = listAll(ctx, cmd, *client, state.request);
+    if (!all.ok()) return all.error();
+    resp = std::move(*all);
+  } else if (state.interactive) {
+    auto fetch = [&](const Context& fctx, const std::string& token) -> Result<interactive::Page> {
+      state.request.set_page_token(token);
+      auto page = client->ListOperations(fctx, state.request);
+      if (!page.ok()) return page.error();
+      common::v1::ListOperationsResponse shown = **page;
+      std::string next = shown.next_page_token();
+      shown.clear_next_page_token();
+      auto text = output::MarshalOutput(shown, false);
+      if (!text.ok()) return text.error();
+      return interactive::Page{*text, next};
+    };
+    interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), cli::GlobalFlags().Color};
+    return interactive::RunPagedList(ctx, fetch, state.request.page_token(), streams);
+  } else {
+    auto page = client->ListOperations(ctx, state.request);
+    if (!page.ok()) return page.error();
+    resp = **page;
+  }
+  auto text = renderList(resp, state.idsOnly);
+  if (!text.ok()) return clierrors::NewInternalError(text.error());
+  return output::Println(cmd, *text);
+}
+
+Error runWait(Command& cmd, const Args& args, const google::protobuf::ServiceDescriptor& service,
+              const std::string& flagID) {
+  const Context& ctx = cmd.GetContext();
+  auto deps = cli::GetDepsFromContext(ctx);
+  if (!deps.ok()) return deps.error();
+  auto id = operationID(args, flagID);
+  if (!id.ok()) return id.error();
+  auto client = clientOf(ctx, std::string(service.full_name()));
+  if (!client.ok()) return client.error();
+  auto op = getOperation(ctx, *client, *id);
+  if (!op.ok()) return op.error();
+  std::shared_ptr<operations::Operation> current = *op;
+  if (!current->Successful()) {
+    auto waited = opending::Wait(ctx, cmd, current, cli::GlobalFlags().Color);
+    if (!waited.ok()) return waited.error();
+    current = *waited;
+  }
+  // A finished delete leaves nothing to read: its operation is the result.
+  const opending::ServiceInfo info = opending::DescribeService(service);
+  auto raw = current->Raw();
+  const bool deleted = raw != nullptr && opending::IsDeleteOperation(*raw);
+  Result<std::string> text = std::string();
+  if (!current->ResourceID().empty() && info.get != nullptr && !deleted) {
+    auto resource = opending::GetByID(ctx, *client, *info.get, current->ResourceID());
+    if (!resource.ok()) return clierrors::NewExtraCallError(resource.error());
+    text = output::MarshalOutput(**resource, false);
+  } else {
+    if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
+    text = output::MarshalOutput(*raw, false);
+  }
+  if (!text.ok()) return text.error();
+  return output::Println(cmd, *text);
+}
+
+}  // namespace
+
+std::string GroupShort(const google::protobuf::ServiceDescriptor& service) {
+  std::string name(service.name());
+  if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
+  return "Manage operations for " + name + " service.";
+}
+
+CommandPtr NewGetCommand(const google::protobuf::ServiceDescriptor& service) {
+  auto cmd = Command::New();
+  auto id = std::make_shared<std::string>();
+  cmd->use = "get [id]";
+  cmd->shortDesc = "Get operation by ID.";
+  cmd->args = command::MaximumNArgs(1);
+  cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to receive.");
+  const std::string name(service.full_name());
+  cmd->runE = [id, name](Command& self, const Args& args) -> Error {
+    auto opID = operationID(args, *id);
+    if (!opID.ok()) return opID.error();
+    const Context& ctx = self.GetContext();
+    auto client = clientOf(ctx, name);
+    if (!client.ok()) return client.error();
+    auto op = getOperation(ctx, *client, *opID);
+    if (!op.ok()) return op.error();
+    auto raw = (*op)->Raw();
+    if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
+    auto text = output::MarshalOutput(*raw, false);
+    if (!text.ok()) return clierrors::NewInternalError(text.error());
+    return output::Println(self, *text);
+  };
+  return cmd;
+}
+
+CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service) {
+  auto cmd = Command::New();
+  auto state = std::make_shared<ListState>();
+  cmd->use = "list";
+  cmd->shortDesc = "List operations by resource ID.";
+  cmd->args = command::NoArgs();
+
+  // The request's fields are bound through plain variables that are copied
+  // in when the run starts.
+  auto resourceID = std::make_shared<std::string>();
+  auto pageSize = std::make_shared<int64_t>(0);
+  auto pageToken = std::make_shared<std::string>();
+  auto& flags = cmd->Flags();
+  flags.StringVar(resourceID.get(), "resource-id", "", "", "ID of the Resource to list operations for.");
+  flags.IntVar(pageSize.get(), "page-size", "", 0,
+               "Page size. [1...1000]. Optional, if not specified, a reasonable default will be chosen by the "
+               "service.");
+  flags.StringVar(pageToken.get(), "page-token", "", "",
+                  "Listing continuation token. Empty to start listing from the first page.");
+  flags.BoolVar(&state->idsOnly, "ids-only", "", false, "If set, returns only operations IDs.");
+  flags.BoolVar(&state->interactive, "interactive", "i", false, "If set, runs a pagination on an alternate screen.");
+  flags.BoolVar(&state->all, "all", "", false, "List all the operations. Resets --page-size.");
+  (void)cmd->MarkFlagRequired("resource-id");
+
+  const std::string name(service.full_name());
+  cmd->runE = [state, resourceID, pageSize, pageToken, name](Command& self, const Args&) -> Error {
+    state->request.set_resource_id(*resourceID);
+    state->request.set_page_size(*pageSize);
+    state->request.set_page_token(*pageToken);
+    return runList(self, name, *state);
+  };
+  return cmd;
+}
+
+CommandPtr NewWaitCommand(const google::protobuf::ServiceDescriptor& service) {
+  auto cmd = Command::New();
+  auto id = std::make_shared<std::string>();
+  cmd->use = "wait [id]";
+  cmd->shortDesc = "Wait for operation to complete.";
+  cmd->args = command::MaximumNArgs(1);
+  cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to wait.");
+  const google::protobuf::ServiceDescriptor* svc = &service;
+  cmd->runE = [id, svc](Command& self, const Args& args) { return runWait(self, args, *svc, *id); };
+  return cmd;
+}
+
+CommandPtr NewOperationGroup(const google::protobuf::ServiceDescriptor& service) {
+  CommandPtr get = NewGetCommand(service);
+  CommandPtr list = NewListCommand(service);
+  CommandPtr wait = NewWaitCommand(service);
+  CommandPtr group = generated::NewGroup("operation");
+  group->shortDesc = GroupShort(service);
+  group->AddCommands({get, list, wait});
+  return group;
+}
+
+}  // namespace tarvix::opgroup

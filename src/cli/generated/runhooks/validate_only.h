@@ -1,0 +1,31 @@
+// The assistant's validate-only mode of generated commands: the request is
+// checked against the schema's validation rules and nothing is sent. The
+// validator is registered at program start by the module that implements
+// the rules.
+#pragma once
+
+#include <functional>
+
+#include "base/errors/errors.h"
+
+namespace google::protobuf {
+class Message;
+}  // namespace google::protobuf
+
+namespace tarvix::runhooks {
+
+// Nil for a valid request, else the violations.
+using RequestValidator = std::function<Error(const google::protobuf::Message& request)>;
+
+void SetRequestValidator(RequestValidator validator);
+
+// Outside validate-only mode: false, nothing checked. In it: true for a
+// valid request (the caller ends the run successfully, printing nothing and
+// calling nothing); a BadInputError "validation failed: <violations>" for
+// an invalid one; an InternalError when no validator is registered.
+Result<bool> ValidateOnly(const google::protobuf::Message& request);
+
+// The same with the mode given.
+Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request);
+
+}  // namespace tarvix::runhooks

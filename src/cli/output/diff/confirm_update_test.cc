@@ -1,0 +1,128 @@
+#include "cli/output/diff/confirm_update.h"
+
+#include <gtest/gtest.h>
+
+#include "base/io/io.h"
+#include "cli/command/command.h"
+#include "cli/errors/kinds.h"
+#include "cli/globalflags/globalflags.h"
+#include "sdk/metadata/metadata.h"
+#include "tarvix/fakecloudtest/v1/widget_service.pb.h"
+
+namespace tarvix::diff {
+namespace {
+
+namespace w = fakecloudtest::v1;
+
+w::Widget current() {
+  w::Widget widget;
+  widget.mutable_metadata()->set_id("widget-e00one");
+  widget.mutable_metadata()->set_name("blue-box");
+  widget.mutable_metadata()->mutable_created_at()->set_seconds(1700000000);
+  widget.mutable_spec()->set_color("red");
+  widget.mutable_spec()->set_size(3);
+  widget.mutable_status()->set_state("RUNNING");
+  return widget;
+}
+
+struct Outcome {
+  Error err;
+  std::string out;
+};
+
+Outcome confirm(const Context& ctx, const w::UpdateWidgetRequest& req, const std::string& answer, bool defaultYes,
+            bool color) {
+  cli::GlobalFlags().Color = color;
+  auto cmd = command::Command::New();
+  auto out = std::make_shared<io::StringWriter>();
+  cmd->SetOut(out);
+  cmd->SetIn(std::make_shared<io::StringReader>(answer));
+  Error err = ConfirmUpdate(ctx, *cmd, current(), req, defaultYes, false);
+  cli::GlobalFlags().Color = false;
+  return {err, out->str()};
+}
+
+Context patchContext(const std::string& mask) {
+  return metadata::AppendOutgoing(Context::Background(), "x-resetmask", mask);
+}
+
+TEST(ConfirmUpdateTest, Outcomes) {
+  w::UpdateWidgetRequest recolor;
+  recolor.mutable_metadata()->set_id("widget-e00one");
+  recolor.mutable_spec()->set_color("blue");
+
+  w::UpdateWidgetRequest same;
+  same.mutable_metadata()->set_id("widget-e00one");
+  same.mutable_spec()->set_color("red");
+
+  w::UpdateWidgetRequest outputOnly = same;
+  outputOnly.mutable_metadata()->mutable_created_at()->set_seconds(1);
+
+  enum Kind { kOK, kNothing, kCancelled };
+  struct Case {
+    std::string name;
+    Context ctx;
+    w::UpdateWidgetRequest req;
+    std::string answer;
+    bool defaultYes;
+    Kind want;
+    std::string wantDiff;  // a line the diff must show; empty: no diff printed
+  };
+  const Case cases[] = {
+      {"patch agreed", patchContext(""), recolor, "y\n", false, kOK, "-  color: red"},
+      {"patch refused", patchContext(""), recolor, "n\n", true, kCancelled, "+  color: blue"},
+      {"enter takes default no", patchContext(""), recolor, "\n", false, kCancelled, "+  color: blue"},
+      {"enter takes default yes", patchContext(""), recolor, "\n", true, kOK, "+  color: blue"},
+      {"end of input cancels", patchContext(""), recolor, "", true, kCancelled, "+  color: blue"},
+      {"repeating values changes nothing", patchContext(""), same, "y\n", false, kNothing, ""},
+      {"output-only difference changes nothing", patchContext(""), outputOnly, "y\n", false, kNothing, ""},
+      {"header mask resets an unset field", patchContext("spec.size"), same, "y\n", false, kOK, "-  size: \"3\""},
+      {"without header the request's own mask applies", Context::Background(), same, "y\n", false, kOK,
+       "-  name: blue-box"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = confirm(c.ctx, c.req, c.answer, c.defaultYes, false);
+    switch (c.want) {
+      case kOK:
+        EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
+        break;
+      case kNothing:
+        EXPECT_EQ(r.err.Message(), "nothing to update") << c.name;
+        EXPECT_NE(errors::As<clierrors::InvalidArgumentError>(r.err), nullptr) << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": no diff and no question";
+        break;
+      case kCancelled:
+        EXPECT_EQ(r.err.Message(), "update cancelled") << c.name;
+        EXPECT_NE(errors::As<clierrors::CancelledByUserError>(r.err), nullptr) << c.name;
+        break;
+    }
+    if (!c.wantDiff.empty()) {
+      EXPECT_EQ(r.out.rfind("Examine the update to be performed:\n", 0), 0u) << c.name << ": " << r.out;
+      EXPECT_NE(r.out.find("\n" + c.wantDiff + "\n"), std::string::npos) << c.name << ": " << r.out;
+      EXPECT_NE(r.out.find("Do you want to perform this update?"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(ConfirmUpdateTest, ColouredDisplay) {
+  w::UpdateWidgetRequest recolor;
+  recolor.mutable_metadata()->set_id("widget-e00one");
+  recolor.mutable_spec()->set_color("blue");
+  Outcome r = confirm(patchContext(""), recolor, "y\n", false, true);
+  ASSERT_FALSE(r.err) << r.err.Message();
+  const std::string want =
+      "\x1b[96;1mExamine the update to be performed:\x1b[0m\n"
+      "\x1b[93m@@ -2,7 +2,7 @@\x1b[0m\n"
+      "   id: widget-e00one\n"
+      "   name: blue-box\n"
+      " spec:\n"
+      "\x1b[31m-  color: red\x1b[0m\n"
+      "\x1b[32m+  color: blue\x1b[0m\n"
+      "   size: \"3\"\n"
+      " status:\n"
+      "   state: RUNNING\n";
+  EXPECT_EQ(r.out.substr(0, want.size()), want) << r.out;
+}
+
+}  // namespace
+}  // namespace tarvix::diff

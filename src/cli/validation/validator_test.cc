@@ -1,0 +1,126 @@
+#include "cli/validation/validator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tarvix/common/v1/metadata.pb.h"
+#include "tarvix/validationtest/v1/rules.pb.h"
+
+namespace tarvix::validation {
+namespace {
+
+using validationtest::v1::Rules;
+
+// A message that passes every rule; each case breaks one.
+Rules Valid() {
+  Rules r;
+  r.set_req("x");
+  r.set_first("f");
+  r.add_tags("t");
+  return r;
+}
+
+TEST(Validate, FieldRules) {
+  struct Case {
+    std::string name;
+    std::function<void(Rules&)> edit;
+    std::string want;  // the error text; empty for valid
+  };
+  const std::vector<Case> cases = {
+      {"valid", [](Rules&) {}, ""},
+      {"required string", [](Rules& r) { r.clear_req(); }, "req: value is required [required]"},
+      {"min_len counts characters", [](Rules& r) { r.set_chars("\xc3\xa9"); },
+       "chars: value length must be at least 2 characters [string.min_len]"},
+      {"max_len counts characters", [](Rules& r) { r.set_chars("\xc3\xa9\xc3\xa9\xc3\xa9"); }, ""},
+      {"max_len", [](Rules& r) { r.set_chars("abcd"); },
+       "chars: value length must be at most 3 characters [string.max_len]"},
+      {"max_bytes counts bytes", [](Rules& r) { r.set_bytes_len("\xc3\xa9\xc3\xa9"); },
+       "bytes_len: value length must be at most 3 bytes [string.max_bytes]"},
+      {"pattern", [](Rules& r) { r.set_pattern("-a"); },
+       "pattern: value does not match regex pattern `^[0-9a-z][0-9a-z-]*$` [string.pattern]"},
+      {"gte_lte below", [](Rules& r) { r.set_bounded(-1); },
+       "bounded: value must be greater than or equal to 0 and less than or equal to 128 [int64.gte_lte]"},
+      {"gte_lte top is inclusive", [](Rules& r) { r.set_bounded(128); }, ""},
+      {"gt", [](Rules& r) { r.set_positive(-5); }, "positive: value must be greater than 0 [int64.gt]"},
+      {"uint32 lte", [](Rules& r) { r.set_small(11); }, "small: value must be less than or equal to 10 [uint32.lte]"},
+      {"int32 range", [](Rules& r) { r.set_ranged(18251); },
+       "ranged: value must be greater than or equal to 1 and less than or equal to 18250 [int32.gte_lte]"},
+      {"defined_only", [](Rules& r) { r.set_kind_value(7); },
+       "kind: value must be one of the defined enum values [enum.defined_only]"},
+      {"min_items", [](Rules& r) { r.clear_tags(); }, "tags: value must contain at least 1 item(s) [repeated.min_items]"},
+      {"max_items", [](Rules& r) { r.add_tags("u"); r.add_tags("v"); },
+       "tags: value must contain no more than 2 item(s) [repeated.max_items]"},
+      {"unique and item rules", [](Rules& r) { r.add_tags("t"); r.add_tags(""); },
+       "tags: value must contain no more than 2 item(s) [repeated.max_items]\n"
+       "tags: repeated value must contain unique items [repeated.unique]\n"
+       "tags[2]: value length must be at least 1 characters [string.min_len]"},
+      {"max_pairs", [](Rules& r) { (*r.mutable_labels())["a"] = "1"; (*r.mutable_labels())["b"] = "2"; },
+       "labels: map must be at most 1 entries [map.max_pairs]"},
+      {"duration gte", [](Rules& r) { r.mutable_wait()->set_seconds(4); },
+       "wait: value must be greater than or equal to 5s [duration.gte]"},
+      {"duration unset is skipped", [](Rules& r) { r.clear_wait(); }, ""},
+      {"ignore if zero", [](Rules& r) { r.set_page_size(0); }, ""},
+      {"ignore if zero applies the rules otherwise", [](Rules& r) { r.set_page_size(4); },
+       "page_size: value must be greater than or equal to 8 and less than or equal to 256 [int64.gte_lte]"},
+      {"cel field rule one character hostname", [](Rules& r) { r.set_hostname("a"); },
+       "hostname: value must be a valid hostname [hostname.valid]"},
+      {"cel field rule empty hostname", [](Rules& r) { r.set_hostname(""); }, ""},
+      {"nested repeated message", [](Rules& r) { r.add_items()->set_name("a"); r.add_items(); },
+       "items[1].name: value is required [required]"},
+      {"nested message present but empty", [](Rules& r) { r.mutable_item(); },
+       "item.name: value is required [required]"},
+      {"oneof required", [](Rules& r) { r.clear_choice(); },
+       "choice: exactly one field is required in oneof [required]"},
+      {"string in", [](Rules& r) { r.set_in_list("c"); }, "in_list: value must be in list [a, b] [string.in]"},
+      {"email", [](Rules& r) { r.set_email("nope"); }, "email: value must be a valid email address [string.email]"},
+  };
+  for (const Case& c : cases) {
+    Rules r = Valid();
+    c.edit(r);
+    Error err = Validate(r);
+    if (c.want.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      continue;
+    }
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_NE(errors::As<ValidationError>(err), nullptr) << c.name;
+    EXPECT_EQ(err.Message(), c.want) << c.name;
+  }
+}
+
+TEST(Validate, MessageRulesAndEvaluationErrors) {
+  validationtest::v1::Counts counts;
+  counts.set_min(3);
+  counts.set_max(2);
+  EXPECT_EQ(Validate(counts).Message(), "min must not exceed max [counts.order]");
+  counts.set_max(3);
+  EXPECT_FALSE(Validate(counts));
+
+  // Rules that cannot be evaluated fail, and not as a violation.
+  validationtest::v1::Broken broken;
+  Error err = Validate(broken);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(errors::As<ValidationError>(err), nullptr);
+  EXPECT_EQ(err.Message(), "evaluate rule \"broken\" at value: no ordering between string and int");
+
+  validationtest::v1::Mismatched mismatched;
+  mismatched.set_value(1);
+  err = Validate(mismatched);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(errors::As<ValidationError>(err), nullptr);
+}
+
+TEST(Validate, CommonMetadata) {
+  common::v1::ResourceMetadata m;
+  EXPECT_EQ(Validate(m).Message(), "parent_id: value is required [required]");
+  m.set_parent_id("project-1");
+  m.set_name(std::string(1025, 'n'));
+  m.set_resource_version(-1);
+  EXPECT_EQ(Validate(m).Message(),
+            "name: value length must be at most 1024 bytes [string.max_bytes]\n"
+            "resource_version: value must be greater than or equal to 0 [int64.gte]");
+}
+
+}  // namespace
+}  // namespace tarvix::validation

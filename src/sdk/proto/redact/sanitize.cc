@@ -1,0 +1,227 @@
+#include "sdk/proto/redact/sanitize.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "sdk/proto/tokensanitizer/tokensanitizer.h"
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::redact {
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+constexpr std::string_view kAnyName = "google.protobuf.Any";
+constexpr std::string_view kStatusName = "google.rpc.Status";
+constexpr std::string_view kTypeURLPrefix = "type.googleapis.com/";
+
+bool isProductType(const Descriptor& type) {
+  const std::string& pkg = type.file()->package();
+  return pkg == "tarvix" || pkg.starts_with("tarvix.");
+}
+
+bool isAny(const Descriptor& type) { return type.full_name() == kAnyName; }
+bool isStatus(const Descriptor& type) { return type.full_name() == kStatusName; }
+
+bool isSensitive(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::sensitive); }
+bool isCredentials(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::credentials); }
+
+// Existence of a path to something redactable; seen cuts cycles, which is
+// sound because a node on the current path is finished by its own visit.
+bool reaches(const Descriptor& type, std::unordered_set<const Descriptor*>& seen) {
+  if (!isProductType(type) || !seen.insert(&type).second) return false;
+  for (int i = 0; i < type.field_count(); ++i) {
+    const FieldDescriptor& f = *type.field(i);
+    if (isSensitive(f) || isCredentials(f)) return true;
+    if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    const Descriptor& t = *f.message_type();
+    if (isAny(t) || isStatus(t) || reaches(t, seen)) return true;
+  }
+  return false;
+}
+
+void hide(Message& m, const FieldDescriptor& f) {
+  const Reflection& r = *m.GetReflection();
+  if (f.is_map()) {
+    r.ClearField(&m, &f);
+    const FieldDescriptor& key = *f.message_type()->map_key();
+    const FieldDescriptor& value = *f.message_type()->map_value();
+    if (key.cpp_type() == FieldDescriptor::CPPTYPE_STRING && value.cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+      Message* entry = r.AddMessage(&m, &f);
+      entry->GetReflection()->SetString(entry, &key, std::string(kHidden));
+      entry->GetReflection()->SetString(entry, &value, std::string(kHidden));
+    }
+    return;
+  }
+  if (f.is_repeated()) {
+    r.ClearField(&m, &f);
+    if (f.cpp_type() == FieldDescriptor::CPPTYPE_STRING) r.AddString(&m, &f, std::string(kHidden));
+    return;
+  }
+  switch (f.cpp_type()) {
+    case FieldDescriptor::CPPTYPE_STRING:
+      r.SetString(&m, &f, std::string(kHidden));
+      break;
+    case FieldDescriptor::CPPTYPE_MESSAGE:
+      r.ClearField(&m, &f);
+      break;
+    case FieldDescriptor::CPPTYPE_BOOL:
+      r.SetBool(&m, &f, false);
+      break;
+    case FieldDescriptor::CPPTYPE_INT32:
+      r.SetInt32(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_INT64:
+      r.SetInt64(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_UINT32:
+      r.SetUInt32(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_UINT64:
+      r.SetUInt64(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_FLOAT:
+      r.SetFloat(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+      r.SetDouble(&m, &f, 0);
+      break;
+    case FieldDescriptor::CPPTYPE_ENUM: {
+      const auto* zero = f.enum_type()->FindValueByNumber(0);
+      r.SetEnum(&m, &f, zero ? zero : f.enum_type()->value(0));
+      break;
+    }
+  }
+}
+
+// A token the sanitizer knows keeps its displayable part; anything else,
+// the empty token included, is hidden whole.
+std::string maskedToken(const std::string& token) {
+  const auto& sanitizer = tokensanitizer::CredentialsSanitizer();
+  return sanitizer.IsSupported(token) ? sanitizer.Sanitize(token) : std::string(kHidden);
+}
+
+void maskCredentials(Message& m, const FieldDescriptor& f) {
+  if (f.cpp_type() != FieldDescriptor::CPPTYPE_STRING || f.is_map()) {
+    hide(m, f);
+    return;
+  }
+  const Reflection& r = *m.GetReflection();
+  if (f.is_repeated()) {
+    for (int i = 0; i < r.FieldSize(m, &f); ++i) r.SetRepeatedString(&m, &f, i, maskedToken(r.GetRepeatedString(m, &f, i)));
+    return;
+  }
+  r.SetString(&m, &f, maskedToken(r.GetString(m, &f)));
+}
+
+void sanitizeAny(Message& any);
+void sanitizeStatus(Message& status);
+
+void walk(Message& m) {
+  const Descriptor& type = *m.GetDescriptor();
+  const Reflection& r = *m.GetReflection();
+  for (int i = 0; i < type.field_count(); ++i) {
+    const FieldDescriptor& f = *type.field(i);
+    // A oneof member that is not the set one is left alone.
+    if (f.real_containing_oneof() && !r.HasField(m, &f)) continue;
+    if (isSensitive(f)) {
+      hide(m, f);
+      continue;
+    }
+    if (isCredentials(f)) {
+      maskCredentials(m, f);
+      continue;
+    }
+    if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    const Descriptor& t = *f.message_type();
+    void (*visit)(Message&) = nullptr;
+    if (isAny(t)) {
+      visit = sanitizeAny;
+    } else if (isStatus(t)) {
+      visit = sanitizeStatus;
+    } else if (HasSanitize(t)) {
+      visit = walk;
+    } else {
+      continue;
+    }
+    if (f.is_repeated()) {
+      for (int j = 0; j < r.FieldSize(m, &f); ++j) visit(*r.MutableRepeatedMessage(&m, &f, j));
+    } else if (r.HasField(m, &f)) {
+      visit(*r.MutableMessage(&m, &f));
+    }
+  }
+}
+
+// An Any whose content cannot be shown redacted shows as an empty Empty.
+void emptyAny(Message& any, const FieldDescriptor& url, const FieldDescriptor& value) {
+  any.GetReflection()->SetString(&any, &url, std::string(kTypeURLPrefix) + "google.protobuf.Empty");
+  any.GetReflection()->SetString(&any, &value, std::string());
+}
+
+void sanitizeAny(Message& any) {
+  const FieldDescriptor* url = any.GetDescriptor()->FindFieldByNumber(1);
+  const FieldDescriptor* value = any.GetDescriptor()->FindFieldByNumber(2);
+  if (!url || !value) return;
+  const Reflection& r = *any.GetReflection();
+  const std::string typeURL = r.GetString(any, url);
+  const size_t slash = typeURL.rfind('/');
+  const std::string name = slash == std::string::npos ? typeURL : typeURL.substr(slash + 1);
+  const Descriptor* type = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+  const Message* prototype = type ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(type) : nullptr;
+  if (!prototype) return emptyAny(any, *url, *value);
+  std::unique_ptr<Message> inner(prototype->New());
+  if (!inner->ParseFromString(r.GetString(any, value))) return emptyAny(any, *url, *value);
+  inner->DiscardUnknownFields();
+  Sanitize(*inner);
+  std::string bytes;
+  if (!inner->SerializeToString(&bytes)) return emptyAny(any, *url, *value);
+  r.SetString(&any, url, std::string(kTypeURLPrefix) + type->full_name());
+  r.SetString(&any, value, std::move(bytes));
+}
+
+void sanitizeStatus(Message& status) {
+  const FieldDescriptor* details = status.GetDescriptor()->FindFieldByName("details");
+  if (!details || !details->is_repeated() || details->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE ||
+      !isAny(*details->message_type())) {
+    return;
+  }
+  const Reflection& r = *status.GetReflection();
+  for (int i = 0; i < r.FieldSize(status, details); ++i) sanitizeAny(*r.MutableRepeatedMessage(&status, details, i));
+}
+
+}  // namespace
+
+bool HasSanitize(const Descriptor& type) {
+  static std::shared_mutex mu;
+  static auto* known = new std::unordered_map<const Descriptor*, bool>();
+  {
+    std::shared_lock lock(mu);
+    if (auto it = known->find(&type); it != known->end()) return it->second;
+  }
+  std::unordered_set<const Descriptor*> seen;
+  const bool has = reaches(type, seen);
+  std::unique_lock lock(mu);
+  known->emplace(&type, has);
+  return has;
+}
+
+void Sanitize(Message& message) {
+  const Descriptor& type = *message.GetDescriptor();
+  // An Any or a Status, at the top or unpacked from an Any, can carry any
+  // message of the schema; their packed content is redacted too.
+  if (isAny(type)) return sanitizeAny(message);
+  if (isStatus(type)) return sanitizeStatus(message);
+  if (HasSanitize(type)) walk(message);
+}
+
+}  // namespace tarvix::redact

@@ -1,0 +1,231 @@
+#include "sdk/proto/redact/sanitize.h"
+
+#include <google/protobuf/any.pb.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "google/rpc/status.pb.h"
+#include "tarvix/iam/v1/token_service.pb.h"
+#include "tarvix/redacttest/v1/redact_test.pb.h"
+
+namespace tarvix::redact {
+namespace {
+
+namespace pb = tarvix::redacttest::v1;
+using google::protobuf::Any;
+using google::protobuf::TextFormat;
+using google::protobuf::util::MessageDifferencer;
+
+template <class M>
+M parse(const std::string& text) {
+  M m;
+  EXPECT_TRUE(TextFormat::ParseFromString(text, &m)) << text;
+  return m;
+}
+
+// What every redacted Secrets holds whatever it held before: marked texts,
+// bytes, lists and text maps are never empty afterwards, so that the log
+// does not even tell whether they were set.
+const std::string kBaseline =
+    R"(text: "**HIDDEN**" maybe: "**HIDDEN**" blob: "**HIDDEN**" list: "**HIDDEN**" )"
+    R"(labels { key: "**HIDDEN**" value: "**HIDDEN**" } )";
+// An empty token is not one the sanitizer knows, so it is hidden whole.
+const std::string kHiddenToken = R"(token: "**HIDDEN**" )";
+
+TEST(Sanitize, FieldKinds) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string wantExtra;  // besides kBaseline
+    std::string wantToken = kHiddenToken;
+  };
+  const Case cases[] = {
+      {"all empty", "", ""},
+      {"string with data", R"(text: "hunter2")", ""},
+      {"optional string present", R"(maybe: "x")", ""},
+      {"bytes", R"(blob: "\001\002secret")", ""},
+      {"repeated string of three", R"(list: "a" list: "b" list: "c")", ""},
+      {"map of texts", R"(labels { key: "k" value: "v" } labels { key: "k2" value: "v2" })", ""},
+      {"map of messages cleared", R"(inners { key: "a" value { note: "x" } })", ""},
+      {"scalars become zero", R"(flag: true small: 5 big: -6 unsigned: 7 color: RED)", ""},
+      {"message becomes absent", R"(inner { note: "x" })", ""},
+      {"set oneof text member", R"(choice_text: "s")", R"(choice_text: "**HIDDEN**")"},
+      {"set oneof bytes member", R"(choice_blob: "s")", R"(choice_blob: "**HIDDEN**")"},
+      {"oneof holds an unmarked member", R"(choice_plain: "p")", R"(choice_plain: "p")"},
+      {"supported token masked", R"(token: "v1.head.body.signature")", "", R"(token: "v1.head.**.signature")"},
+      {"jwt masked", R"(token: "eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl")", "", R"(token: "eyJhbGciOi.eyJzdWIi.**")"},
+      {"token of unknown version hidden", R"(token: "abcdefghijklmnopqrstuvwxyz")", ""},
+      {"token with too few parts hidden", R"(token: "v1.onlytwo")", ""},
+      {"unmarked field kept", R"(visible: "v")", R"(visible: "v")"},
+  };
+  for (const Case& c : cases) {
+    auto m = parse<pb::Secrets>(c.in);
+    Sanitize(m);
+    const auto want = parse<pb::Secrets>(kBaseline + c.wantToken + c.wantExtra);
+    EXPECT_TRUE(MessageDifferencer::Equals(m, want)) << c.name << ": got {" << m.ShortDebugString() << "}";
+  }
+}
+
+Any pack(const google::protobuf::Message& m) {
+  Any any;
+  any.PackFrom(m);
+  return any;
+}
+
+pb::Secrets redactedSecrets(const std::string& extra = "") {
+  return parse<pb::Secrets>(kBaseline + kHiddenToken + extra);
+}
+
+TEST(Sanitize, NestedAndPacked) {
+  const auto secret = parse<pb::Secrets>(R"(text: "s3cret" visible: "v")");
+  const auto redacted = redactedSecrets(R"(visible: "v")");
+  Any unregistered;
+  unregistered.set_type_url("type.googleapis.com/tarvix.nowhere.v1.Unknown");
+  unregistered.set_value("s3cret");
+  Any undecodable;
+  undecodable.set_type_url("type.googleapis.com/tarvix.redacttest.v1.Secrets");
+  undecodable.set_value("\xff\xff\xff");
+  Any empty;
+  empty.set_type_url("type.googleapis.com/google.protobuf.Empty");
+  google::rpc::Status statusWithSecret;
+  statusWithSecret.set_message("failed");
+  *statusWithSecret.add_details() = pack(secret);
+  google::rpc::Status statusRedacted = statusWithSecret;
+  *statusRedacted.mutable_details(0) = pack(redacted);
+  pb::Holder holderWithSecret;
+  *holderWithSecret.mutable_one() = secret;
+  pb::Holder holderRedacted;
+  *holderRedacted.mutable_one() = redacted;
+  const auto plain = parse<pb::Plain>(R"(text: "kept" inner { note: "kept" })");
+
+  struct Case {
+    const char* name;
+    pb::Holder in;
+    pb::Holder want;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto fill, auto fillWant) {
+    Case c{name, {}, {}};
+    fill(c.in);
+    fillWant(c.want);
+    cases.push_back(std::move(c));
+  };
+  add(
+      "singular message", [&](pb::Holder& h) { *h.mutable_one() = secret; },
+      [&](pb::Holder& h) { *h.mutable_one() = redacted; });
+  add(
+      "repeated keeps length and order",
+      [&](pb::Holder& h) {
+        *h.add_many() = secret;
+        h.add_many();
+        h.add_many()->set_visible("third");
+      },
+      [&](pb::Holder& h) {
+        *h.add_many() = redacted;
+        *h.add_many() = redactedSecrets();
+        *h.add_many() = redactedSecrets(R"(visible: "third")");
+      });
+  add(
+      "map values redacted, keys kept", [&](pb::Holder& h) { (*h.mutable_by_name())["key-kept"] = secret; },
+      [&](pb::Holder& h) { (*h.mutable_by_name())["key-kept"] = redacted; });
+  add(
+      "set oneof member", [&](pb::Holder& h) { *h.mutable_picked() = secret; },
+      [&](pb::Holder& h) { *h.mutable_picked() = redacted; });
+  add(
+      "other oneof member", [&](pb::Holder& h) { h.set_other("o"); }, [&](pb::Holder& h) { h.set_other("o"); });
+  add(
+      "absent message stays absent", [&](pb::Holder& h) { h.set_visible("v"); },
+      [&](pb::Holder& h) { h.set_visible("v"); });
+  add(
+      "any repacked redacted", [&](pb::Holder& h) { *h.mutable_packed() = pack(secret); },
+      [&](pb::Holder& h) { *h.mutable_packed() = pack(redacted); });
+  add(
+      "repeated any",
+      [&](pb::Holder& h) {
+        *h.add_packed_list() = pack(secret);
+        *h.add_packed_list() = pack(plain);
+        *h.add_packed_list() = unregistered;
+        *h.add_packed_list() = undecodable;
+      },
+      [&](pb::Holder& h) {
+        *h.add_packed_list() = pack(redacted);
+        *h.add_packed_list() = pack(plain);
+        *h.add_packed_list() = empty;
+        *h.add_packed_list() = empty;
+      });
+  add(
+      "status details", [&](pb::Holder& h) { *h.mutable_error() = statusWithSecret; },
+      [&](pb::Holder& h) { *h.mutable_error() = statusRedacted; });
+  add(
+      "status packed in any", [&](pb::Holder& h) { *h.mutable_packed() = pack(statusWithSecret); },
+      [&](pb::Holder& h) { *h.mutable_packed() = pack(statusRedacted); });
+  add(
+      "any packed in any", [&](pb::Holder& h) { *h.mutable_packed() = pack(pack(secret)); },
+      [&](pb::Holder& h) { *h.mutable_packed() = pack(pack(redacted)); });
+  add(
+      "holder packed in any", [&](pb::Holder& h) { *h.mutable_packed() = pack(holderWithSecret); },
+      [&](pb::Holder& h) { *h.mutable_packed() = pack(holderRedacted); });
+
+  for (Case& c : cases) {
+    Sanitize(c.in);
+    EXPECT_TRUE(MessageDifferencer::Equals(c.in, c.want))
+        << c.name << ":\n got  {" << c.in.ShortDebugString() << "}\n want {" << c.want.ShortDebugString() << "}";
+    // The secret must not survive in any form, packed bytes included.
+    EXPECT_EQ(c.in.SerializeAsString().find("s3cret"), std::string::npos) << c.name;
+  }
+}
+
+TEST(Sanitize, PackedUnknownFieldsDropped) {
+  pb::Secrets withUnknown;
+  withUnknown.GetReflection()->MutableUnknownFields(&withUnknown)->AddLengthDelimited(99, "s3cret");
+  pb::Holder h;
+  *h.mutable_packed() = pack(withUnknown);
+  Sanitize(h);
+  pb::Secrets out;
+  ASSERT_TRUE(h.packed().UnpackTo(&out));
+  EXPECT_EQ(out.GetReflection()->GetUnknownFields(out).field_count(), 0);
+}
+
+TEST(Sanitize, TopLevelAnyAndStatus) {
+  const auto secret = parse<pb::Secrets>(R"(text: "s3cret")");
+  Any any = pack(secret);
+  Sanitize(any);
+  EXPECT_EQ(any.SerializeAsString().find("s3cret"), std::string::npos);
+  google::rpc::Status status;
+  *status.add_details() = pack(secret);
+  Sanitize(status);
+  EXPECT_EQ(status.SerializeAsString().find("s3cret"), std::string::npos);
+}
+
+TEST(Sanitize, WhichTypesHaveIt) {
+  struct Case {
+    const google::protobuf::Descriptor* type;
+    bool want;
+  };
+  const Case cases[] = {
+      {pb::Secrets::descriptor(), true},
+      {pb::Holder::descriptor(), true},
+      {pb::Node::descriptor(), true},
+      {pb::Plain::descriptor(), false},
+      {pb::Inner::descriptor(), false},
+      {pb::Loop::descriptor(), false},
+      {google::rpc::Status::descriptor(), false},
+      {Any::descriptor(), false},
+      {tarvix::iam::v1::ExchangeTokenRequest::descriptor(), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasSanitize(*c.type), c.want) << c.type->full_name();
+}
+
+TEST(Sanitize, TypeWithoutMarksUntouched) {
+  auto m = parse<pb::Plain>(R"(text: "kept" inner { note: "kept" })");
+  const auto before = m;
+  Sanitize(m);
+  EXPECT_TRUE(MessageDifferencer::Equals(m, before));
+}
+
+}  // namespace
+}  // namespace tarvix::redact
