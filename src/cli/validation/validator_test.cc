@@ -12,10 +12,17 @@ namespace {
 
 using validationtest::v1::Rules;
 
-// A message that passes every rule; each case breaks one.
+// A message that passes every rule; each case breaks one. Fields without
+// presence are checked even when they hold their zero value, so the ones
+// whose rules reject it are set.
 Rules Valid() {
   Rules r;
   r.set_req("x");
+  r.set_chars("ab");
+  r.set_pattern("a");
+  r.set_positive(1);
+  r.set_ranged(1);
+  r.set_in_list("a");
   r.set_first("f");
   r.add_tags("t");
   return r;
@@ -46,7 +53,7 @@ TEST(Validate, FieldRules) {
       {"uint32 lte", [](Rules& r) { r.set_small(11); }, "small: value must be less than or equal to 10 [uint32.lte]"},
       {"int32 range", [](Rules& r) { r.set_ranged(18251); },
        "ranged: value must be greater than or equal to 1 and less than or equal to 18250 [int32.gte_lte]"},
-      {"defined_only", [](Rules& r) { r.set_kind_value(7); },
+      {"defined_only", [](Rules& r) { r.set_kind(static_cast<decltype(r.kind())>(7)); },
        "kind: value must be one of the defined enum values [enum.defined_only]"},
       {"min_items", [](Rules& r) { r.clear_tags(); }, "tags: value must contain at least 1 item(s) [repeated.min_items]"},
       {"max_items", [](Rules& r) { r.add_tags("u"); r.add_tags("v"); },
