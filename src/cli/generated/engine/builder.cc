@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "cli/flags/annotations.h"
+#include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"

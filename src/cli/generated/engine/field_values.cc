@@ -107,7 +107,7 @@ class FieldValue : public command::FlagValue {
           return nullptr;
         }
         std::string bytes;
-        if (!absl::Base64Unescape(text, &bytes)) return errors::New("illegal base64 data");
+        if (!absl::Base64Unescape(absl::string_view(text.data(), text.size()), &bytes)) return errors::New("illegal base64 data");
         r->SetString(owner_, field_, std::move(bytes));
         return nullptr;
       }

@@ -158,8 +158,9 @@ class Builder {
       node.children.push_back(std::move(child));
     }
     // Oneofs, declaration order.
-    for (int i = 0; i < type.real_oneof_decl_count(); ++i) {
-      const pb::OneofDescriptor& o = *type.real_oneof_decl(i);
+    for (int i = 0; i < type.oneof_decl_count(); ++i) {
+      const pb::OneofDescriptor& o = *type.oneof_decl(i);
+      if (o.is_synthetic()) continue;
       bool oneofRequired = IsValidationRequired(o);
       std::vector<const FD*> members;
       for (int j = 0; j < o.field_count(); ++j) {
@@ -438,7 +439,7 @@ class Preparer {
       details = it->second.front();
     }
     if (!details.empty()) {
-      notices_.push_back("--" + pf->flag->name + " flag is deprecated" + deprecation::DeprecationInfoSuffix(details));
+      notices_.push_back("--" + pf->flag->name + " flag is deprecated" + cli::DeprecationInfoSuffix(details));
     }
     if (pf->enumValue) {
       std::string msg = static_cast<flags::EnumFlag&>(*pf->enumValue).DeprecationMessage();

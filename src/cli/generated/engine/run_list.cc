@@ -13,6 +13,7 @@
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/config/reader/reader.h"
+#include "sdk/sdk.h"
 #include "sdk/services/paging.h"
 
 namespace tarvix::engine {

@@ -10,6 +10,7 @@
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/config/reader/reader.h"
+#include "sdk/sdk.h"
 
 namespace tarvix::engine {
 
