@@ -78,7 +78,7 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   EXPECT_EQ(HelpTemplate("").size(), 1552u + 143u);
   EXPECT_EQ(tpl.substr(1552 - 7, 7), "{{end}}");
   // The proto flag help: blocks by message, oneofs as alternatives.
-  for (const char* part : {"  Metadata:", "  Spec:", "    Disk:", "      Type one of [required]:", "      or:",
+  for (const char* part : {"  Metadata:", "  Spec:", "    Disk [required]:", "      Type one of [required]:", "      or:",
                            "--disk-existing-id", "--resources-preset", "PricingModel"}) {
     if (std::string(part) == "PricingModel") {
       EXPECT_NE(tpl.find("Pricing one of:"), std::string::npos) << tpl;

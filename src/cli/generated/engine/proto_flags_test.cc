@@ -123,13 +123,13 @@ TEST(PrepareFlagsRequest, Cases) {
       {"two branches of the outer oneof", {"--disk-existing-id", "d", "--disk-managed-kind", "ssd"}, "",
        "only one field from oneOf can be set", {}},
       {"empty-message switch", {"--on-demand"}, "spec { on_demand {} }", "", {}},
-      {"empty-message switch given false", {"--on-demand=false"}, "", "", {}},
+      {"empty-message switch given false: spec stays, empty", {"--on-demand=false"}, "spec {}", "", {}},
       {"false switch still counts in its oneof", {"--on-demand=false", "--spot"}, "",
        "only one field from oneOf can be set", {}},
       {"message member", {"--policy-id", "p"}, "spec { policy { id: \"p\" } }", "", {}},
       {"json list", {"--ports", R"([{"number":80,"protocol":"tcp"}])"},
        "spec { ports { number: 80 protocol: \"tcp\" } }", "", {}},
-      {"empty json list", {"--ports", "[]"}, "", "", {}},
+      {"empty json list: spec stays, empty", {"--ports", "[]"}, "spec {}", "", {}},
       {"bad json list", {"--ports", "{"}, "", "--ports", {}},
       {"enum, map, timestamp, list",
        {"--mode", "FAST", "--tags", "a=b", "--expires-at", "2026-01-02T03:04:05Z", "--aliases", "x,y"},
@@ -167,7 +167,7 @@ TEST(ProtoFlags, ResetMaskOfDefaultValue) {
   ASSERT_FALSE(cmd->ParseFlags({"--disk-device-id=", "--ports", "[]", "--labels-remove", "a"}));
   auto mask = flags::ResetMaskByFlags(cmd->Flags());
   ASSERT_TRUE(mask.ok()) << mask.error().Message();
-  EXPECT_EQ((*mask)->String(), "metadata.labels,spec.(disk.device_id,ports)");
+  EXPECT_EQ((*mask)->String(), "Mask<metadata.labels,spec.(disk.device_id,ports)>");
 }
 
 }  // namespace

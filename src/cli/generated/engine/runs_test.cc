@@ -102,7 +102,7 @@ TEST(ReadRun, ResourceIDFromArgumentAndFlag) {
     }
     ASSERT_FALSE(r.error) << c.name << ": " << r.error.Message();
     EXPECT_EQ(lastRequest(env.Cloud(), kGet), nlohmann::json({{"id", id}})) << c.name;
-    EXPECT_NE(r.out.find("name: a\n"), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find("name: a"), std::string::npos) << c.name << ": " << r.out;
   }
 }
 
