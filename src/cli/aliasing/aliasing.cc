@@ -164,11 +164,23 @@ CommandPtr NewAlias(Command& cmd, const std::string& useLine) {
   alias->disableFlagsInUseLine = original->disableFlagsInUseLine;
   alias->suggestionsMinimumDistance = original->suggestionsMinimumDistance;
 
-  for (const auto& f : original->PersistentFlags().InOrder()) {
-    if (!alias->PersistentFlags().Lookup(f->name)) alias->PersistentFlags().AddFlag(f);
-  }
-  for (const auto& f : original->Flags().InOrder()) {
-    if (!alias->Flags().Lookup(f->name)) alias->Flags().AddFlag(f);
+  // The flags and the annotations made with them: at once for a complete
+  // original, else when the alias itself is first asked for them, so an
+  // alias keeps a lazily built original lazy.
+  auto copyHeavy = [original](Command& self) {
+    original->EnsureInit();
+    for (const auto& [key, value] : original->annotations) self.annotations.try_emplace(key, value);
+    for (const auto& f : original->PersistentFlags().InOrder()) {
+      if (!self.PersistentFlags().Lookup(f->name)) self.PersistentFlags().AddFlag(f);
+    }
+    for (const auto& f : original->Flags().InOrder()) {
+      if (!self.Flags().Lookup(f->name)) self.Flags().AddFlag(f);
+    }
+  };
+  if (original->Initialized()) {
+    copyHeavy(*alias);
+  } else {
+    alias->SetLazyInit(copyHeavy);
   }
 
   // The original is held by the alias's functions; keep it alive with them.

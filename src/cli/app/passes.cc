@@ -250,7 +250,14 @@ void WrapPositionalArgsFunc(Command& cmd) {
   cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
 }
 
-void SetNoFileCompletionFunc(Command& cmd) {
+static void setNoFileCompletions(Command& cmd);
+
+void SetNoFileCompletionFunc(Command& root) {
+  // Lazily built commands get their completions once their flags exist.
+  root.AfterInit([](Command& cmd) { setNoFileCompletions(cmd); });
+}
+
+void setNoFileCompletions(Command& cmd) {
   for (const auto& flag : cmd.Flags().InOrder()) {
     if (cmd.GetFlagCompletionFunc(flag->name)) continue;
     command::CompletionFunc fn;

@@ -231,12 +231,38 @@ std::string Command::CalledAs() const { return called_ ? commandCalledAs_ : std:
 
 // ---------------------------------------------------------------- flags
 
+void Command::SetLazyInit(std::function<void(Command&)> fn) { lazyInit_ = std::move(fn); }
+
+void Command::EnsureInit() {
+  if (!lazyInit_ || initRunning_) return;
+  // Marked first: the initialisation itself defines flags through the
+  // accessors below.
+  initRunning_ = true;
+  auto fn = std::move(lazyInit_);
+  lazyInit_ = nullptr;
+  fn(*this);
+  auto after = std::move(afterInit_);
+  afterInit_.clear();
+  for (auto& f : after) f(*this);
+  initRunning_ = false;
+}
+
+void Command::AfterInit(std::function<void(Command&)> fn) {
+  if (lazyInit_ || initRunning_) {
+    afterInit_.push_back(std::move(fn));
+    return;
+  }
+  fn(*this);
+}
+
 FlagSet& Command::Flags() {
+  EnsureInit();
   if (!flags_) flags_ = std::make_unique<FlagSet>(Name());
   return *flags_;
 }
 
 FlagSet& Command::PersistentFlags() {
+  EnsureInit();
   if (!pflags_) pflags_ = std::make_unique<FlagSet>(Name());
   return *pflags_;
 }

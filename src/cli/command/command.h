@@ -152,6 +152,22 @@ class Command : public std::enable_shared_from_this<Command> {
   // The name the command was invoked with (an alias, or the name).
   std::string CalledAs() const;
 
+  // --- lazy building ---
+  // fn completes the command (flags, heavy annotations) the first time
+  // anything needs them: every flag accessor and EnsureInit() run it once,
+  // so readers see the same command as if it had been built eagerly. A tree
+  // of thousands of commands then costs only its cheap nodes at start-up.
+  void SetLazyInit(std::function<void(Command&)> fn);
+  // Runs the pending lazy initialisation, if any (then the AfterInit
+  // functions, in registration order).
+  void EnsureInit();
+  // Whether the command has no initialisation pending.
+  bool Initialized() const { return !lazyInit_ && !initRunning_; }
+  // fn runs on the completed command: at once when nothing is pending, else
+  // right after the lazy initialisation. Lets tree passes that change flags
+  // apply to commands built later.
+  void AfterInit(std::function<void(Command&)> fn);
+
   // --- flags ---
   // All flags of the command: its local flags and, once it was parsed
   // (ParseFlags, execution, completion), the persistent flags of its own and
@@ -269,6 +285,9 @@ class Command : public std::enable_shared_from_this<Command> {
   bool childrenSorted_ = true;
   std::unique_ptr<FlagSet> flags_;
   std::unique_ptr<FlagSet> pflags_;
+  std::function<void(Command&)> lazyInit_;
+  std::vector<std::function<void(Command&)>> afterInit_;
+  bool initRunning_ = false;
   HelpFunc helpFunc_;
   UsageFunc usageFunc_;
   FlagErrorFunc flagErrorFunc_;

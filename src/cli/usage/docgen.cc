@@ -185,6 +185,7 @@ Result<std::string> RenderExamples(const DocData& data, bool markdown) {
 }
 
 DocData BuildDocData(Command& cmd) {
+  cmd.EnsureInit();  // the schema annotation of a lazily built command
   cmd.disableFlagsInUseLine = true;
   DocData d;
   d.CommandName = cmd.Name();

@@ -58,6 +58,7 @@ void showThroughPager(Command& cmd, const std::string& help, const HelpEnvironme
 }
 
 void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const HelpEnvironment& environment) {
+  cmd.EnsureInit();  // the help template annotation of a lazily built command
   const env::Env& env = *environment.env;
   if (OldHelpRequested(env)) {
     auto own = cmd.annotations.find(kHelpOldTemplate);

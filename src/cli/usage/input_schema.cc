@@ -511,6 +511,7 @@ Result<json> schemaOf(Command& cmd) {
   if (!cmd.HasParent() || IsHelpOnly(cmd)) {
     return errors::New("select an executable command under " + cmd.CommandPath());
   }
+  cmd.EnsureInit();
   std::string stored = AnnotationOf(cmd, kInputSchema);
   if (!stored.empty()) return decodeStoredSchema(stored);
   return customInputSchema(cmd);

@@ -1,0 +1,294 @@
+#include "cli/generated/engine/builder.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "cli/flags/annotations.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/generated/engine/families.h"
+#include "cli/generated/engine/proto_flags.h"
+#include "cli/generated/engine/schema_hook.h"
+#include "cli/generated/engine/service_table.h"
+#include "cli/usage/flag_usage.h"
+#include "cli/usage/flags_block.h"
+#include "nlohmann/json.hpp"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+using command::Command;
+using command::CommandPtr;
+using FD = pb::FieldDescriptor;
+
+namespace {
+
+// The state of every generated method command, for StateOf.
+struct Holder {
+  std::shared_ptr<CommandState> state;
+  command::RunEFunc run;
+};
+
+// Keyed by address; the weak pointer tells a command apart from a later one
+// at the same address.
+std::unordered_map<const Command*, std::pair<std::weak_ptr<Command>, std::shared_ptr<Holder>>>& holders() {
+  static std::unordered_map<const Command*, std::pair<std::weak_ptr<Command>, std::shared_ptr<Holder>>> h;
+  return h;
+}
+
+const MethodEntry* entryOf(const ServiceTable& table, const std::string& method) {
+  for (const auto& e : table.methods) {
+    if (e.method == method) return &e;
+  }
+  return nullptr;
+}
+
+bool selectedIn(const FD& f, MethodMode mode) {
+  if (IsOutputOnly(f)) return false;
+  if (mode == MethodMode::kUpdate && IsImmutable(f)) return false;
+  if (mode == MethodMode::kCreate && IsIdentifier(f)) return false;
+  return true;
+}
+
+// Whether the proto flags will hold "--id", found without building them:
+// a selected field named id whose path leaves no name prefix (through
+// "spec" and the resource metadata only).
+bool hasIDFlag(const pb::Descriptor& type, MethodMode mode, int depth) {
+  for (int i = 0; i < type.field_count(); ++i) {
+    const FD& f = *type.field(i);
+    if (!selectedIn(f, mode)) continue;
+    if (f.name() == "id" && f.cpp_type() != FD::CPPTYPE_MESSAGE && !f.is_repeated()) return true;
+    if (depth < 4 && f.cpp_type() == FD::CPPTYPE_MESSAGE && !f.is_repeated() &&
+        (f.name() == "spec" || (f.name() == "metadata" && IsResourceMetadata(*f.message_type())))) {
+      if (hasIDFlag(*f.message_type(), mode, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+std::string flagAliasesJSON(const MethodEntry* entry) {
+  if (!entry || entry->flagAliases.empty()) return "null";
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& a : entry->flagAliases) {
+    nlohmann::ordered_json o;
+    o["alias"] = a.alias;
+    o["flag"] = a.flag;
+    if (a.hideOriginal) o["hide_original"] = true;
+    if (a.hidden) o["hidden"] = true;
+    list.push_back(o);
+  }
+  return EscapeJSONForAnnotation(list.dump());
+}
+
+std::string replaceProgramName(std::string text) {
+  // The program is called tarvix, so the text stays as written; the rule
+  // keeps examples right for a renamed binary.
+  const std::string from = "tarvix ";
+  const std::string to = "tarvix ";
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::abort();
+}
+
+// --- the pre-rendered flag help ---
+
+usage::FlagUsageLine lineOf(const ProtoFlag& pf) { return usage::FlagUsageLineFromPflag(*pf.flag, {}); }
+
+std::string messageComment(const FD& field) {
+  std::string c = Comment(field.full_name());
+  if (c.empty() && field.message_type()) c = Comment(field.message_type()->full_name());
+  return c;
+}
+
+bool anyLine(const usage::FlagsUsageBlock& b) {
+  if (!b.Lines.empty()) return true;
+  for (const auto& s : b.SubBlocks) {
+    if (anyLine(s)) return true;
+  }
+  for (const auto& a : b.Alternatives) {
+    if (anyLine(a)) return true;
+  }
+  return false;
+}
+
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode);
+
+usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode) {
+  usage::FlagsUsageBlock b = blockOf(child, mode);
+  b.Name = UpperCamelCase(child.field->name());
+  b.Description = messageComment(*child.field);
+  if (child.required && mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
+  return b;
+}
+
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
+  usage::FlagsUsageBlock b;
+  // Single-member oneofs count as plain fields and come first.
+  for (const auto& m : node.singleMessages) {
+    auto sub = messageBlock(*m, mode);
+    if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
+  }
+  for (const ProtoFlag* pf : node.singleMembers) b.Lines.push_back(lineOf(*pf));
+  // Message fields and repeated message fields by name.
+  size_t c = 0, l = 0;
+  while (c < node.children.size() || l < node.lists.size()) {
+    bool takeChild = l >= node.lists.size() ||
+                     (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
+    if (takeChild) {
+      auto sub = messageBlock(*node.children[c++], mode);
+      if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
+      continue;
+    }
+    const ProtoFlag* pf = node.lists[l++];
+    usage::FlagsUsageBlock sub;
+    sub.Name = UpperCamelCase(pf->field->name());
+    sub.Description = Comment(pf->field->message_type()->full_name());
+    if (pf->required) sub.Tags.push_back(usage::kTagRequired);
+    sub.Lines.push_back(lineOf(*pf));
+    b.SubBlocks.push_back(std::move(sub));
+  }
+  for (const auto& on : node.oneofs) {
+    usage::FlagsUsageBlock group;
+    group.Name = UpperCamelCase(on.oneof->name());
+    group.OneOf = true;
+    group.Description = Comment(on.oneof->full_name());
+    if (on.required) group.Tags.push_back(usage::kTagRequired);
+    for (const auto& br : on.branches) {
+      usage::FlagsUsageBlock alt;
+      if (br->message) {
+        alt = blockOf(*br->message, mode);
+        alt.Name = UpperCamelCase(br->member->name());
+        alt.Description = Comment(br->member->full_name());
+      } else if (br->leaf) {
+        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+          alt.Name = UpperCamelCase(br->member->name());
+          alt.Description = Comment(br->member->full_name());
+        }
+        alt.Lines.push_back(lineOf(*br->leaf));
+      }
+      group.SubBlocks.push_back(std::move(alt));
+    }
+    b.Alternatives.push_back(std::move(group));
+  }
+  for (const ProtoFlag* pf : node.leaves) b.Lines.push_back(lineOf(*pf));
+  return b;
+}
+
+// The heavy part of a method command.
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table,
+              const pb::MethodDescriptor& method) {
+  auto state = std::make_shared<CommandState>();
+  state->method = &method;
+  state->service = table.get();
+  state->entry = entryOf(*table, method.name());
+  state->family = FamilyOf(method);
+  state->mode = ModeOf(method);
+  BuildProtoFlags(*state);
+  flags::SetAnnotationToAllFlags(state->root->flags, kGeneratedFromProto, {"true"});
+
+  const FamilyPlugin& plugin = PluginFor(state->family);
+  command::FlagSet& own = cmd.Flags();
+  if (plugin.addFlags) plugin.addFlags(cmd, *state);
+  own.AddFlagSet(state->root->flags);
+  own.sortFlags = false;
+
+  if (state->entry && !state->entry->flagAliases.empty()) {
+    std::map<std::string, std::string> aliases;
+    for (const auto& a : state->entry->flagAliases) aliases[a.alias] = a.flag;
+    own.SetNormalizeFunc([aliases](const command::FlagSet&, std::string_view name) {
+      auto it = aliases.find(std::string(name));
+      return it == aliases.end() ? std::string(name) : it->second;
+    });
+  }
+  if (state->mode == MethodMode::kUpdate && own.Lookup("labels") && own.Lookup("labels-add")) {
+    cmd.MarkFlagsMutuallyExclusive({"labels", "labels-add"});
+    cmd.MarkFlagsMutuallyExclusive({"labels", "labels-remove"});
+  }
+  for (const auto& pf : state->protoFlags) {
+    if (!pf->flag->value) continue;
+    std::string type = pf->flag->value->Type();
+    if (type != "enum" && type != "enumSlice") continue;
+    auto values = pf->flag->value->PossibleValuesSet().value_or(std::vector<std::string>{});
+    Error err = cmd.RegisterFlagCompletionFunc(
+        pf->flag->name, command::FixedCompletions(values, static_cast<int>(command::ShellCompDirectiveNoFileComp)));
+    if (err) fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
+  }
+
+  auto schema = SchemaTextsOf(method, state->mode);
+  if (schema) {
+    cmd.annotations[kInputSchemaAnnotation] = schema->inputSchema;
+    if (!schema->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {
+      cmd.annotations[kInputJSONSchemaAnnotation] = schema->inputJSONSchema;
+      for (const auto& pf : state->protoFlags) {
+        if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
+        std::string structure = ListElementStructure(schema->inputJSONSchema, pf->path);
+        if (!structure.empty()) pf->flag->annotations[kJSONSchemaAnnotation] = {structure};
+      }
+    }
+  } else {
+    cmd.annotations[kInputSchemaAnnotation] = "";
+  }
+  cmd.annotations[kHelpOldTemplateAnnotation] = HelpTemplate(ProtoFlagsHelp(*state));
+
+  holder.state = state;
+  holder.run = plugin.makeRun(state);
+}
+
+}  // namespace
+
+std::string ProtoFlagsHelp(const CommandState& state) {
+  if (!state.root) return "";
+  usage::FlagsUsageBlock root = blockOf(*state.root, state.mode);
+  if (!anyLine(root)) return "";
+  return root.PrintWithIdent("");
+}
+
+CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const pb::MethodDescriptor& method) {
+  const MethodEntry* entry = entryOf(*table, method.name());
+  MethodMode mode = ModeOf(method);
+  bool withID = hasIDFlag(*method.input_type(), mode, 0);
+  if (entry) {
+    for (const auto& s : entry->suppressedFlags) {
+      if (s == "id") withID = false;
+    }
+  }
+
+  auto cmd = Command::New();
+  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name());
+  cmd->use = withID ? word + " [id]" : word;
+  cmd->args = command::MaximumNArgs(withID ? 2 : 1);
+  cmd->shortDesc = Comment(method.full_name());
+  if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
+  cmd->hidden = IsAggregated(method) || (entry && entry->hidden);
+  if (entry) cmd->aliases = entry->aliases;
+  cmd->annotations[kGeneratedFromProto] = "true";
+  cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
+  cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
+
+  auto holder = std::make_shared<Holder>();
+  holders()[cmd.get()] = {cmd, holder};
+  cmd->SetLazyInit([holder, table, &method](Command& self) { complete(self, *holder, table, method); });
+  cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
+    self.EnsureInit();
+    return holder->run(self, args);
+  };
+  return cmd;
+}
+
+std::shared_ptr<CommandState> StateOf(Command& cmd) {
+  auto it = holders().find(&cmd);
+  if (it == holders().end() || it->second.first.lock().get() != &cmd) return nullptr;
+  cmd.EnsureInit();
+  return it->second.second->state;
+}
+
+}  // namespace tarvix::engine

@@ -1,0 +1,111 @@
+#include "cli/generated/engine/builder.h"
+
+#include <google/protobuf/descriptor.h>
+#include <gtest/gtest.h>
+
+#include "cli/generated/engine/engine_testing.h"
+#include "cli/generated/engine/register.h"
+
+namespace tarvix::engine {
+namespace {
+
+namespace pb = google::protobuf;
+
+const pb::MethodDescriptor& method(const std::string& name) {
+  return *pb::DescriptorPool::generated_pool()->FindServiceByName(testing::kGadgetService)->FindMethodByName(name);
+}
+
+TEST(BuildMethodCommand, CheapNode) {
+  struct Case {
+    std::string method, use;
+    bool hidden;
+    size_t maxArgs;
+  };
+  const std::vector<Case> cases = {
+      {"Get", "get [id]", false, 2},         {"GetByName", "get-by-name", false, 1},
+      {"ListAggregated", "list-aggregated", true, 1}, {"Update", "update [id]", false, 2},
+      {"Create", "create", false, 1},        {"Delete", "delete [id]", false, 2},
+      {"Count", "count", false, 1},
+  };
+  for (const auto& c : cases) {
+    auto cmd = BuildMethodCommand(testing::GadgetTable(), method(c.method));
+    EXPECT_FALSE(cmd->Initialized()) << c.method;
+    EXPECT_EQ(cmd->use, c.use) << c.method;
+    EXPECT_EQ(cmd->hidden, c.hidden) << c.method;
+    EXPECT_EQ(cmd->annotations.at(kGeneratedFromProto), "true") << c.method;
+    EXPECT_EQ(cmd->annotations.at(kFlagAliases), "null") << c.method;
+    EXPECT_EQ(cmd->annotations.at(kNonlocalAliasesUnprocessed), "") << c.method;
+    EXPECT_EQ(cmd->annotations.count(kHelpOldTemplateAnnotation), 0u) << c.method;
+    command::Args tooMany(c.maxArgs + 1, "a");
+    EXPECT_TRUE(cmd->ValidateArgs(tooMany)) << c.method;
+    EXPECT_FALSE(cmd->Initialized()) << c.method << ": the argument rule needs no flags";
+  }
+}
+
+// Building on first need must not be observable: every reader sees the
+// command it would see had it been built at once.
+TEST(BuildMethodCommand, LazyAndEagerAreAlike) {
+  for (const char* name : {"Get", "List", "Create", "Update", "Delete", "Count"}) {
+    auto table = testing::GadgetTable();
+    auto eager = BuildMethodCommand(table, method(name));
+    eager->EnsureInit();
+    auto lazy = BuildMethodCommand(table, method(name));
+    auto group = command::Command::New();
+    group->use = "gadget";
+    group->AddCommand(eager);
+    auto group2 = command::Command::New();
+    group2->use = "gadget";
+    group2->AddCommand(lazy);
+    EXPECT_EQ(lazy->UsageString(), eager->UsageString()) << name;
+    EXPECT_EQ(lazy->annotations, eager->annotations) << name;
+    ASSERT_EQ(lazy->Flags().InOrder().size(), eager->Flags().InOrder().size()) << name;
+    for (size_t i = 0; i < lazy->Flags().InOrder().size(); ++i) {
+      const auto& a = *lazy->Flags().InOrder()[i];
+      const auto& b = *eager->Flags().InOrder()[i];
+      EXPECT_EQ(a.name, b.name) << name;
+      EXPECT_EQ(a.usage, b.usage) << name;
+      EXPECT_EQ(a.defValue, b.defValue) << name;
+      EXPECT_EQ(a.annotations, b.annotations) << name << " --" << a.name;
+    }
+  }
+}
+
+TEST(BuildMethodCommand, HeavyAnnotations) {
+  auto cmd = BuildMethodCommand(testing::GadgetTable(), method("Create"));
+  cmd->EnsureInit();
+  const std::string& tpl = cmd->annotations.at(kHelpOldTemplateAnnotation);
+  EXPECT_EQ(tpl, HelpTemplate(tpl.substr(1552, tpl.size() - 1552 - 143)));
+  EXPECT_EQ(HelpTemplate("").size(), 1552u + 143u);
+  EXPECT_EQ(tpl.substr(1552 - 7, 7), "{{end}}");
+  // The proto flag help: blocks by message, oneofs as alternatives.
+  for (const char* part : {"  Metadata:", "  Spec:", "    Disk [required]:", "      Type one of [required]:", "      or:",
+                           "--disk-existing-id", "--resources-preset", "PricingModel"}) {
+    if (std::string(part) == "PricingModel") {
+      EXPECT_NE(tpl.find("Pricing one of:"), std::string::npos) << tpl;
+      continue;
+    }
+    EXPECT_NE(tpl.find(part), std::string::npos) << part << "\n" << tpl;
+  }
+  EXPECT_NE(cmd->annotations.at(kInputSchemaAnnotation).find("\"metadata\""), std::string::npos);
+  // A request without fields has no flag help at all.
+  auto count = BuildMethodCommand(testing::GadgetTable(), method("Count"));
+  count->EnsureInit();
+  EXPECT_EQ(count->annotations.at(kHelpOldTemplateAnnotation), HelpTemplate(""));
+  EXPECT_EQ(count->example, "tarvix gadget count");
+}
+
+TEST(BuildServiceGroup, ChildrenAndAnnotations) {
+  auto group = BuildServiceGroup(testing::GadgetTable());
+  EXPECT_EQ(group->use, "gadget");
+  EXPECT_EQ(group->annotations.at(kServiceCommandAnnotation), "true");
+  EXPECT_EQ(group->annotations.at("tarvix_behavior"), "remove_if_no_child_commands");
+  EXPECT_EQ(group->annotations.at("nonlocal_aliases_unprocessed"), "");
+  std::vector<std::string> names;
+  for (const auto& c : group->Commands()) names.push_back(c->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"count", "create", "delete", "get", "get-by-name", "list",
+                                             "list-aggregated", "list-by-owner", "list-plain", "update"}));
+  for (const auto& c : group->Commands()) EXPECT_FALSE(c->Initialized()) << c->Name();
+}
+
+}  // namespace
+}  // namespace tarvix::engine

@@ -1,0 +1,107 @@
+// The state a generated command keeps between its building and its run: the
+// flags request that the proto flags write into, the flag sets that group
+// those flags by message and by oneof branch, the values of the flags that
+// are not written straight into the request, and the family's extra flags.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "cli/command/flags.h"
+#include "cli/generated/engine/schema_info.h"
+
+namespace google::protobuf {
+class Descriptor;
+class FieldDescriptor;
+class Message;
+class MethodDescriptor;
+class OneofDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::engine {
+
+struct ServiceTable;
+struct MethodEntry;
+
+// One proto flag.
+struct ProtoFlag {
+  command::FlagPtr flag;
+  const google::protobuf::FieldDescriptor* field = nullptr;
+  google::protobuf::Message* owner = nullptr;  // the message holding field (request, nested or wrapper)
+  std::string path;                            // the field mask path, "spec.boot_disk.attach_mode"
+  bool required = false;
+  // Stores a value the flag keeps itself into owner (enum numbers, JSON
+  // lists, timestamps, maps, empty messages); run only for a given flag.
+  // Unset for flags that write into the request when parsed.
+  std::function<Error()> apply;
+  // The enum flag value, for the deprecation notices of its options.
+  std::shared_ptr<command::FlagValue> enumValue;
+};
+
+struct MessageNode;
+
+// One member of a oneof: its flags and the wrapper that selects it.
+struct BranchNode {
+  const google::protobuf::FieldDescriptor* member = nullptr;
+  // A message of the oneof's containing type that holds only this member;
+  // its flags write there, and a run that selects the branch moves the
+  // member into the flags request.
+  std::unique_ptr<google::protobuf::Message> wrapper;
+  command::FlagSet flags;
+  std::string flagPrefix;  // "boot-disk-managed-disk"
+  std::unique_ptr<MessageNode> message;  // a message member with fields
+  ProtoFlag* leaf = nullptr;             // a scalar (or empty-message) member
+};
+
+struct OneofNode {
+  const google::protobuf::OneofDescriptor* oneof = nullptr;
+  bool required = false;
+  std::vector<std::unique_ptr<BranchNode>> branches;
+};
+
+// A message of the flags request that gives flags.
+struct MessageNode {
+  const google::protobuf::FieldDescriptor* field = nullptr;  // null for the request
+  google::protobuf::Message* message = nullptr;
+  std::string path;        // "spec.boot_disk"; empty for the request
+  std::string flagPrefix;  // "boot-disk"; empty for the request
+  bool required = false;   // the block's "[required]" tag
+  command::FlagSet flags;  // every flag at this message and below
+  std::vector<ProtoFlag*> leaves;                   // own leaf fields, declaration order
+  std::vector<std::unique_ptr<MessageNode>> children;  // singular message fields
+  std::vector<ProtoFlag*> lists;                    // JSON-list flags of repeated message fields
+  std::vector<OneofNode> oneofs;                    // oneofs of two or more members
+  std::vector<ProtoFlag*> singleMembers;            // flags of single-member oneofs
+  std::vector<std::unique_ptr<MessageNode>> singleMessages;  // message members of single-member oneofs
+};
+
+struct CommandState {
+  const google::protobuf::MethodDescriptor* method = nullptr;
+  const ServiceTable* service = nullptr;
+  const MethodEntry* entry = nullptr;  // null: no table entry for the method
+  Family family = Family::kRead;
+  MethodMode mode = MethodMode::kPlain;
+
+  std::unique_ptr<google::protobuf::Message> request;  // the flags request
+  std::unique_ptr<MessageNode> root;                    // root->flags: the request-level flag set
+  std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
+  bool hasIDFlag = false;
+
+  // Update commands: --labels-add and --labels-remove.
+  std::map<std::string, std::string> labelsAdd;
+  std::vector<std::string> labelsRemove;
+
+  // Extra flags of the families.
+  bool async = false;
+  bool interactive = false;
+  bool all = false;
+  // Family-owned values (update modes, diff...) that a family plug-in keeps
+  // per command.
+  std::shared_ptr<void> familyData;
+};
+
+}  // namespace tarvix::engine

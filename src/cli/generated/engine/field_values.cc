@@ -1,0 +1,203 @@
+#include "cli/generated/engine/field_values.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "absl/strings/escaping.h"
+#include "base/errors/errors.h"
+#include "cli/flags/csv_record.h"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+
+namespace {
+
+using FD = pb::FieldDescriptor;
+
+// Integers as the framework reads them: 0x, 0o, 0b prefixes and "_".
+Result<__int128> parseInteger(std::string_view text) {
+  std::string t;
+  for (char c : text) {
+    if (c != '_') t += c;
+  }
+  bool negative = false;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  int base = 10;
+  if (t.size() - i > 2 && t[i] == '0') {
+    char p = static_cast<char>(t[i + 1] | 0x20);
+    if (p == 'x') base = 16;
+    if (p == 'o') base = 8;
+    if (p == 'b') base = 2;
+    if (base != 10) i += 2;
+  }
+  if (i >= t.size()) return errors::New("invalid syntax");
+  __int128 v = 0;
+  for (; i < t.size(); ++i) {
+    char c = static_cast<char>(t[i] | 0x20);
+    int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'z' ? c - 'a' + 10 : 99);
+    if (d >= base) return errors::New("invalid syntax");
+    v = v * base + d;
+    if (v > (static_cast<__int128>(1) << 65)) return errors::New("value out of range");
+  }
+  return negative ? -v : v;
+}
+
+template <class T>
+Result<T> integerIn(std::string_view text) {
+  auto v = parseInteger(text);
+  if (!v) return v.error();
+  if (*v < static_cast<__int128>(std::numeric_limits<T>::min()) ||
+      *v > static_cast<__int128>(std::numeric_limits<T>::max())) {
+    return errors::New("value out of range");
+  }
+  return static_cast<T>(*v);
+}
+
+class FieldValue : public command::FlagValue {
+ public:
+  FieldValue(pb::Message* owner, const FD* field) : owner_(owner), field_(field) {}
+
+  std::string String() const override {
+    const pb::Reflection* r = owner_->GetReflection();
+    if (field_->is_repeated()) {
+      std::string s = "[";
+      for (int i = 0; i < r->FieldSize(*owner_, field_); ++i) {
+        if (i > 0) s += ",";
+        s += r->GetRepeatedString(*owner_, field_, i);
+      }
+      return s + "]";
+    }
+    switch (field_->cpp_type()) {
+      case FD::CPPTYPE_STRING:
+        return field_->type() == FD::TYPE_BYTES ? absl::Base64Escape(r->GetString(*owner_, field_))
+                                                : r->GetString(*owner_, field_);
+      case FD::CPPTYPE_INT64: return std::to_string(r->GetInt64(*owner_, field_));
+      case FD::CPPTYPE_INT32: return std::to_string(r->GetInt32(*owner_, field_));
+      case FD::CPPTYPE_UINT64: return std::to_string(r->GetUInt64(*owner_, field_));
+      case FD::CPPTYPE_UINT32: return std::to_string(r->GetUInt32(*owner_, field_));
+      case FD::CPPTYPE_BOOL: return r->GetBool(*owner_, field_) ? "true" : "false";
+      case FD::CPPTYPE_DOUBLE: return formatFloat(r->GetDouble(*owner_, field_));
+      case FD::CPPTYPE_FLOAT: return formatFloat(r->GetFloat(*owner_, field_));
+      default: return "";
+    }
+  }
+
+  Error Set(std::string_view text) override {
+    const pb::Reflection* r = owner_->GetReflection();
+    if (field_->is_repeated()) {
+      auto values = flags::ReadCSVRecord(text);
+      if (!values) return values.error();
+      if (!appending_) r->ClearField(owner_, field_);
+      appending_ = true;
+      for (auto& v : *values) r->AddString(owner_, field_, v);
+      return nullptr;
+    }
+    switch (field_->cpp_type()) {
+      case FD::CPPTYPE_STRING: {
+        if (field_->type() != FD::TYPE_BYTES) {
+          r->SetString(owner_, field_, std::string(text));
+          return nullptr;
+        }
+        std::string bytes;
+        if (!absl::Base64Unescape(absl::string_view(text.data(), text.size()), &bytes)) return errors::New("illegal base64 data");
+        r->SetString(owner_, field_, std::move(bytes));
+        return nullptr;
+      }
+      case FD::CPPTYPE_INT64: return store<int64_t>(text, [&](int64_t v) { r->SetInt64(owner_, field_, v); });
+      case FD::CPPTYPE_INT32: return store<int32_t>(text, [&](int32_t v) { r->SetInt32(owner_, field_, v); });
+      case FD::CPPTYPE_UINT64: return store<uint64_t>(text, [&](uint64_t v) { r->SetUInt64(owner_, field_, v); });
+      case FD::CPPTYPE_UINT32: return store<uint32_t>(text, [&](uint32_t v) { r->SetUInt32(owner_, field_, v); });
+      case FD::CPPTYPE_BOOL: {
+        if (text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" || text == "True") {
+          r->SetBool(owner_, field_, true);
+        } else if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" ||
+                   text == "False") {
+          r->SetBool(owner_, field_, false);
+        } else {
+          return errors::New("parse error");
+        }
+        return nullptr;
+      }
+      case FD::CPPTYPE_DOUBLE:
+      case FD::CPPTYPE_FLOAT: {
+        std::string t(text);
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(t.c_str(), &end);
+        if (t.empty() || end != t.c_str() + t.size() || errno == ERANGE) return errors::New("parse error");
+        if (field_->cpp_type() == FD::CPPTYPE_DOUBLE) {
+          r->SetDouble(owner_, field_, v);
+        } else {
+          r->SetFloat(owner_, field_, static_cast<float>(v));
+        }
+        return nullptr;
+      }
+      default: return errors::New("unsupported field kind");
+    }
+  }
+
+  std::string Type() const override {
+    if (field_->is_repeated()) return "stringSlice";
+    switch (field_->type()) {
+      case FD::TYPE_STRING: return "string";
+      case FD::TYPE_BYTES: return "bytesBase64";
+      case FD::TYPE_BOOL: return "bool";
+      case FD::TYPE_DOUBLE:
+      case FD::TYPE_FLOAT: return "float64";
+      default: break;
+    }
+    switch (field_->cpp_type()) {
+      case FD::CPPTYPE_INT64: return "int64";
+      case FD::CPPTYPE_INT32: return "int32";
+      case FD::CPPTYPE_UINT64: return "uint64";
+      case FD::CPPTYPE_UINT32: return "uint32";
+      default: return "string";
+    }
+  }
+
+ private:
+  template <class T, class F>
+  Error store(std::string_view text, F&& set) {
+    auto v = integerIn<T>(text);
+    if (!v) return v.error();
+    set(*v);
+    return nullptr;
+  }
+
+  static std::string formatFloat(double v) {
+    std::string s = std::to_string(v);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+
+  pb::Message* owner_;
+  const FD* field_;
+  bool appending_ = false;
+};
+
+}  // namespace
+
+bool IsBindableField(const FD& field) {
+  if (field.is_map()) return false;
+  if (field.is_repeated()) return field.type() == FD::TYPE_STRING;
+  switch (field.cpp_type()) {
+    case FD::CPPTYPE_MESSAGE:
+    case FD::CPPTYPE_ENUM: return false;
+    default: return true;
+  }
+}
+
+std::shared_ptr<command::FlagValue> NewFieldValue(pb::Message* owner, const FD* field) {
+  return std::make_shared<FieldValue>(owner, field);
+}
+
+}  // namespace tarvix::engine

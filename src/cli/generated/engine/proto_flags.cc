@@ -1,0 +1,469 @@
+#include "cli/generated/engine/proto_flags.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/duration.pb.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/timestamp.pb.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "cli/deprecation/deprecation.h"
+#include "cli/errors/kinds.h"
+#include "cli/flags/annotations.h"
+#include "cli/flags/duration_flag.h"
+#include "cli/flags/enum_flag.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/flags/slice_enum_flag.h"
+#include "cli/flags/string_to_string_flag.h"
+#include "cli/flags/timestamp_flag.h"
+#include "cli/generated/engine/field_values.h"
+#include "cli/generated/engine/service_table.h"
+#include "cli/input/decode/input.h"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+using FD = pb::FieldDescriptor;
+
+std::string EscapeJSONForAnnotation(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string joinName(const std::string& prefix, const std::string& part) {
+  return prefix.empty() ? part : prefix + "-" + part;
+}
+
+std::string joinPath(const std::string& prefix, const std::string& part) {
+  return prefix.empty() ? part : prefix + "." + part;
+}
+
+bool isTimestamp(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Timestamp"; }
+bool isDuration(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Duration"; }
+
+// A message field that gives flags of its own fields (not one flag itself).
+bool recursesInto(const FD& f) {
+  if (f.cpp_type() != FD::CPPTYPE_MESSAGE || f.is_repeated()) return false;
+  const pb::Descriptor& d = *f.message_type();
+  return !isTimestamp(d) && !isDuration(d) && d.field_count() > 0;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class Builder {
+ public:
+  explicit Builder(CommandState& st) : st_(st) {
+    if (st.entry) {
+      suppressed_.insert(st.entry->suppressedFlags.begin(), st.entry->suppressedFlags.end());
+      hidden_.insert(st.entry->hiddenFlags.begin(), st.entry->hiddenFlags.end());
+    }
+  }
+
+  void Build() {
+    const pb::Descriptor& type = *st_.method->input_type();
+    st_.request.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
+    st_.root = std::make_unique<MessageNode>();
+    st_.root->message = st_.request.get();
+    buildNode(*st_.root, 0, true, false);
+    for (auto& [flag, entries] : exclusions_) {
+      std::sort(entries.begin(), entries.end());
+      entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+      flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = entries;
+    }
+  }
+
+ private:
+  bool selected(const FD& f) const {
+    if (IsOutputOnly(f)) return false;
+    if (st_.mode == MethodMode::kUpdate && IsImmutable(f)) return false;
+    if (st_.mode == MethodMode::kCreate && IsIdentifier(f)) return false;
+    return true;
+  }
+
+  std::string childPrefix(const MessageNode& node, const FD& f) const {
+    if (f.name() == "spec") return node.flagPrefix;
+    if (f.name() == "metadata" && IsResourceMetadata(*f.message_type())) return node.flagPrefix;
+    return joinName(node.flagPrefix, KebabCase(f.name()));
+  }
+
+  // The flags of node's message, defined on node.flags in their order.
+  void buildNode(MessageNode& node, int depth, bool pathRequired, bool inMulti) {
+    const pb::Descriptor& type = *node.message->GetDescriptor();
+    // Own leaf fields, declaration order.
+    for (int i = 0; i < type.field_count(); ++i) {
+      const FD& f = *type.field(i);
+      if (!selected(f) || f.real_containing_oneof() != nullptr || recursesInto(f)) continue;
+      if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map()) continue;
+      bool required = !inMulti && pathRequired && IsValidationRequired(f);
+      if (depth == 1 && st_.mode == MethodMode::kCreate && f.name() == "name" && IsResourceMetadata(type) &&
+          !unnamedResource()) {
+        required = true;
+      }
+      ProtoFlag* pf = leaf(node, node.flags, node.message, f, KebabCase(f.name()), required);
+      if (!pf) continue;
+      node.leaves.push_back(pf);
+      if (st_.mode == MethodMode::kUpdate && f.name() == "labels" && IsResourceMetadata(type) && depth == 1) {
+        addLabelFlags(node, pf->path);
+      }
+    }
+    // Singular and repeated message fields, by field name.
+    std::vector<const FD*> nested;
+    for (int i = 0; i < type.field_count(); ++i) {
+      const FD& f = *type.field(i);
+      if (!selected(f) || f.real_containing_oneof() != nullptr) continue;
+      if (recursesInto(f) || (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map())) {
+        nested.push_back(&f);
+      }
+    }
+    std::sort(nested.begin(), nested.end(), [](const FD* a, const FD* b) { return a->name() < b->name(); });
+    for (const FD* f : nested) {
+      if (f->is_repeated()) {
+        bool required = !inMulti && pathRequired && IsValidationRequired(*f);
+        command::FlagSet own;
+        ProtoFlag* pf = leaf(node, own, node.message, *f, KebabCase(f->name()), required);
+        if (!pf) continue;
+        node.lists.push_back(pf);
+        node.flags.AddFlagSet(own);
+        continue;
+      }
+      bool childRequired = depth == 0 ? pathRequired : pathRequired && IsValidationRequired(*f);
+      auto child = std::make_unique<MessageNode>();
+      child->field = f;
+      child->message = node.message->GetReflection()->MutableMessage(node.message, f);
+      child->path = joinPath(node.path, f->name());
+      child->flagPrefix = childPrefix(node, *f);
+      child->required = st_.mode != MethodMode::kUpdate && !inMulti && IsValidationRequired(*f) &&
+                        (depth == 0 || pathRequired);
+      buildNode(*child, depth + 1, childRequired, inMulti);
+      node.flags.AddFlagSet(child->flags);
+      node.children.push_back(std::move(child));
+    }
+    // Oneofs, declaration order.
+    for (int i = 0; i < type.oneof_decl_count(); ++i) {
+      const pb::OneofDescriptor& o = *type.oneof_decl(i);
+      if (o.is_synthetic()) continue;
+      bool oneofRequired = IsValidationRequired(o);
+      std::vector<const FD*> members;
+      for (int j = 0; j < o.field_count(); ++j) {
+        if (selected(*o.field(j))) members.push_back(o.field(j));
+      }
+      if (members.empty()) continue;
+      if (o.field_count() == 1) {
+        singleMember(node, *members.front(), depth, pathRequired && oneofRequired, inMulti);
+        continue;
+      }
+      multiOneof(node, o, members, depth, pathRequired, oneofRequired);
+    }
+  }
+
+  void singleMember(MessageNode& node, const FD& f, int depth, bool required, bool inMulti) {
+    if (recursesInto(f)) {
+      auto child = std::make_unique<MessageNode>();
+      child->field = &f;
+      child->message = node.message->GetReflection()->MutableMessage(node.message, &f);
+      child->path = joinPath(node.path, f.name());
+      child->flagPrefix = childPrefix(node, f);
+      child->required = st_.mode != MethodMode::kUpdate && !inMulti && required;
+      buildNode(*child, depth + 1, depth == 0 ? true : required, inMulti);
+      node.flags.AddFlagSet(child->flags);
+      node.singleMessages.push_back(std::move(child));
+      return;
+    }
+    command::FlagSet own;
+    ProtoFlag* pf = leaf(node, own, node.message, f, KebabCase(f.name()), !inMulti && required);
+    if (!pf) return;
+    node.singleMembers.push_back(pf);
+    node.flags.AddFlagSet(own);
+  }
+
+  void multiOneof(MessageNode& node, const pb::OneofDescriptor& o, const std::vector<const FD*>& members, int depth,
+                  bool pathRequired, bool oneofRequired) {
+    OneofNode on;
+    on.oneof = &o;
+    on.required = st_.mode != MethodMode::kUpdate && oneofRequired && pathRequired;
+    const pb::Message* proto = node.message;
+    for (const FD* m : members) {
+      auto b = std::make_unique<BranchNode>();
+      b->member = m;
+      b->wrapper.reset(proto->New());
+      b->flagPrefix = joinName(node.flagPrefix, KebabCase(m->name()));
+      if (recursesInto(*m)) {
+        auto child = std::make_unique<MessageNode>();
+        child->field = m;
+        child->message = b->wrapper->GetReflection()->MutableMessage(b->wrapper.get(), m);
+        child->path = joinPath(node.path, m->name());
+        child->flagPrefix = b->flagPrefix;
+        buildNode(*child, depth + 1, false, true);
+        b->flags.AddFlagSet(child->flags);
+        b->message = std::move(child);
+      } else {
+        b->leaf = leaf(node, b->flags, b->wrapper.get(), *m, KebabCase(m->name()), false);
+      }
+      if (!b->flags.HasFlags()) continue;
+      node.flags.AddFlagSet(b->flags);
+      on.branches.push_back(std::move(b));
+    }
+    if (on.branches.empty()) return;
+    // Each flag of a branch names the other branches' flags.
+    for (const auto& b : on.branches) {
+      for (const auto& other : on.branches) {
+        if (other.get() == b.get()) continue;
+        std::vector<std::string> names;
+        if (other->flags.InOrder().size() <= 3) {
+          for (const auto& f : other->flags.InOrder()) names.push_back(f->name);
+        } else {
+          names.push_back(other->flagPrefix + "-... flags group");
+        }
+        for (const auto& f : b->flags.InOrder()) {
+          auto& list = exclusions_[f.get()];
+          list.insert(list.end(), names.begin(), names.end());
+        }
+      }
+    }
+    node.oneofs.push_back(std::move(on));
+  }
+
+  bool unnamedResource() const {
+    const pb::ServiceDescriptor* svc = st_.method->service();
+    const pb::MethodDescriptor* get = svc->FindMethodByName("Get");
+    return get != nullptr && IsUnnamedResource(*get->output_type());
+  }
+
+  // One flag for field f of owner, defined on set.
+  ProtoFlag* leaf(MessageNode& node, command::FlagSet& set, pb::Message* owner, const FD& f, const std::string& part,
+                  bool required) {
+    std::string name = joinName(node.flagPrefix, part);
+    if (suppressed_.count(name)) return nullptr;
+    auto pf = std::make_unique<ProtoFlag>();
+    pf->field = &f;
+    pf->owner = owner;
+    pf->path = joinPath(node.path, f.name());
+    pf->required = required && st_.mode != MethodMode::kUpdate;
+    std::string usage = Comment(f.full_name());
+    bool jsonList = false;
+
+    if (f.is_map()) {
+      const FD* key = f.message_type()->map_key();
+      const FD* value = f.message_type()->map_value();
+      if (key->type() != FD::TYPE_STRING || value->type() != FD::TYPE_STRING) return nullptr;
+      auto values = std::make_shared<std::map<std::string, std::string>>();
+      pf->flag = set.Var(std::make_shared<flags::StringToStringFlag>(values.get()), name, "", usage);
+      pf->apply = [values, owner, fp = &f]() -> Error {
+        const pb::Reflection* rr = owner->GetReflection();
+        rr->ClearField(owner, fp);
+        for (const auto& [k, v] : *values) {
+          pb::Message* e = rr->AddMessage(owner, fp);
+          e->GetReflection()->SetString(e, fp->message_type()->map_key(), k);
+          e->GetReflection()->SetString(e, fp->message_type()->map_value(), v);
+        }
+        return nullptr;
+      };
+    } else if (f.cpp_type() == FD::CPPTYPE_ENUM) {
+      std::vector<flags::EnumValue> values;
+      const pb::EnumDescriptor* e = f.enum_type();
+      for (int i = 0; i < e->value_count(); ++i) {
+        if (pf->required && e->value(i)->number() == 0) continue;
+        values.push_back({e->value(i)->number(), lower(e->value(i)->name()), ""});
+      }
+      if (f.is_repeated()) {
+        auto v = std::make_shared<flags::SliceEnumFlag>(values);
+        pf->flag = set.Var(v, name, "", usage);
+        pf->apply = [v, owner, fp = &f]() -> Error {
+          owner->GetReflection()->ClearField(owner, fp);
+          for (int32_t n : v->Numbers()) owner->GetReflection()->AddEnumValue(owner, fp, n);
+          return nullptr;
+        };
+      } else {
+        auto v = std::make_shared<flags::EnumFlag>(values);
+        pf->flag = set.Var(v, name, "", usage);
+        pf->enumValue = v;
+        pf->apply = [v, owner, fp = &f]() -> Error {
+          owner->GetReflection()->SetEnumValue(owner, fp, v->Number());
+          return nullptr;
+        };
+      }
+    } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated()) {
+      auto v = std::make_shared<JSONListValue>();
+      pf->flag = set.Var(v, name, "", usage);
+      jsonList = true;
+      pf->apply = [v, owner, fp = &f, name]() -> Error {
+        // An empty list leaves the field to the reset mask.
+        if (v->Value().empty() || v->Value() == "[]") return nullptr;
+        std::unique_ptr<pb::Message> fresh(owner->New());
+        TARVIX_RETURN_IF_ERROR(inputdecode::UnmarshalJSONFlag(fresh.get(), fp->json_name(), name, v->Value()));
+        owner->GetReflection()->ClearField(owner, fp);
+        owner->GetReflection()->SwapFields(fresh.get(), owner, {fp});
+        return nullptr;
+      };
+    } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isTimestamp(*f.message_type())) {
+      auto v = std::make_shared<flags::TimestampFlag>();
+      pf->flag = set.Var(v, name, "", usage);
+      pf->apply = [v, owner, fp = &f]() -> Error {
+        if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
+        return nullptr;
+      };
+    } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isDuration(*f.message_type())) {
+      auto v = std::make_shared<flags::DurationFlag>();
+      pf->flag = set.Var(v, name, "", usage);
+      pf->apply = [v, owner, fp = &f]() -> Error {
+        if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
+        return nullptr;
+      };
+    } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE) {
+      // A message with no fields: a switch that keeps or drops it.
+      // Captured by apply, which lives as long as the flag.
+      auto on = std::make_shared<bool>(false);
+      pf->flag = set.BoolVar(on.get(), name, "", false, usage);
+      pf->apply = [on, owner, fp = &f]() -> Error {
+        if (*on) {
+          owner->GetReflection()->MutableMessage(owner, fp);
+        } else {
+          owner->GetReflection()->ClearField(owner, fp);
+        }
+        return nullptr;
+      };
+    } else if (IsBindableField(f)) {
+      pf->flag = set.Var(NewFieldValue(owner, &f), name, "", usage);
+      if (f.cpp_type() == FD::CPPTYPE_BOOL && !f.is_repeated()) pf->flag->noOptDefVal = "true";
+    } else {
+      return nullptr;
+    }
+    pf->flag->annotations[flags::kAnnotationFieldMask] = {pf->path};
+    if (pf->required) pf->flag->annotations[flags::kAnnotationRequiredFlag] = {"true"};
+    if (jsonList) pf->flag->annotations[flags::kAnnotationJSONList] = {"true"};
+    std::string deprecation = DeprecationDetailsJSON(f);
+    if (!deprecation.empty()) pf->flag->annotations[kDeprecationDetailsAnnotation] = {EscapeJSONForAnnotation(deprecation)};
+    if (hidden_.count(name)) pf->flag->hidden = true;
+    if (name == "id") st_.hasIDFlag = true;
+    ProtoFlag* raw = pf.get();
+    st_.protoFlags.push_back(std::move(pf));
+    return raw;
+  }
+
+  void addLabelFlags(MessageNode& node, const std::string& labelsPath) {
+    auto add = std::make_unique<ProtoFlag>();
+    add->path = labelsPath;
+    add->flag = node.flags.Var(std::make_shared<flags::StringToStringFlag>(&st_.labelsAdd), "labels-add", "",
+                               "Add values to Labels associated with the resource.");
+    add->flag->annotations[flags::kAnnotationFieldMask] = {labelsPath};
+    node.leaves.push_back(add.get());
+    st_.protoFlags.push_back(std::move(add));
+    auto remove = std::make_unique<ProtoFlag>();
+    remove->path = labelsPath;
+    remove->flag = node.flags.StringSliceVar(&st_.labelsRemove, "labels-remove", "", {},
+                                             "Remove values from Labels associated with the resource.");
+    remove->flag->annotations[flags::kAnnotationForceReset] = {"true"};
+    remove->flag->annotations[flags::kAnnotationFieldMask] = {labelsPath};
+    node.leaves.push_back(remove.get());
+    st_.protoFlags.push_back(std::move(remove));
+  }
+
+  CommandState& st_;
+  std::set<std::string> suppressed_, hidden_;
+  std::map<command::Flag*, std::vector<std::string>> exclusions_;
+};
+
+// --- run-time preparation ---
+
+class Preparer {
+ public:
+  Preparer(CommandState& st, std::vector<std::string>& notices) : st_(st), notices_(notices) {}
+
+  // Depth first: oneof groups, then message fields (by name), then the
+  // remaining fields, each in schema order.
+  Error Node(MessageNode& node) {
+    for (auto& on : node.oneofs) {
+      BranchNode* chosen = nullptr;
+      for (auto& b : on.branches) {
+        if (!flags::HasChanged(b->flags)) continue;
+        if (chosen) return clierrors::NewBadInputError(errors::New("only one field from oneOf can be set"));
+        chosen = b.get();
+      }
+      if (!chosen) continue;
+      if (chosen->message) TARVIX_RETURN_IF_ERROR(Node(*chosen->message));
+      if (chosen->leaf) TARVIX_RETURN_IF_ERROR(apply(chosen->leaf));
+      const pb::Reflection* r = chosen->wrapper->GetReflection();
+      if (r->HasField(*chosen->wrapper, chosen->member)) {
+        r->SwapFields(chosen->wrapper.get(), node.message, {chosen->member});
+      }
+    }
+    for (auto& child : node.singleMessages) TARVIX_RETURN_IF_ERROR(Child(node, *child));
+    for (ProtoFlag* pf : node.singleMembers) TARVIX_RETURN_IF_ERROR(apply(pf));
+    size_t c = 0, l = 0;
+    while (c < node.children.size() || l < node.lists.size()) {
+      bool takeChild = l >= node.lists.size() ||
+                       (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
+      if (takeChild) {
+        TARVIX_RETURN_IF_ERROR(Child(node, *node.children[c++]));
+      } else {
+        TARVIX_RETURN_IF_ERROR(apply(node.lists[l++]));
+      }
+    }
+    for (ProtoFlag* pf : node.leaves) TARVIX_RETURN_IF_ERROR(apply(pf));
+    return nullptr;
+  }
+
+ private:
+  Error Child(MessageNode& parent, MessageNode& child) {
+    TARVIX_RETURN_IF_ERROR(Node(child));
+    if (!flags::HasChanged(child.flags)) {
+      parent.message->GetReflection()->ClearField(parent.message, child.field);
+    }
+    return nullptr;
+  }
+
+  Error apply(ProtoFlag* pf) {
+    if (!pf->flag->changed) return nullptr;
+    std::string details;
+    if (auto it = pf->flag->annotations.find(kDeprecationDetailsAnnotation); it != pf->flag->annotations.end() &&
+                                                                           !it->second.empty()) {
+      details = it->second.front();
+    }
+    if (!details.empty()) {
+      notices_.push_back("--" + pf->flag->name + " flag is deprecated" + cli::DeprecationInfoSuffix(details));
+    }
+    if (pf->enumValue) {
+      std::string msg = static_cast<flags::EnumFlag&>(*pf->enumValue).DeprecationMessage();
+      if (!msg.empty()) notices_.push_back(msg);
+    }
+    if (pf->apply) return pf->apply();
+    return nullptr;
+  }
+
+  CommandState& st_;
+  std::vector<std::string>& notices_;
+};
+
+}  // namespace
+
+void BuildProtoFlags(CommandState& state) {
+  Builder b(state);
+  b.Build();
+}
+
+Error PrepareFlagsRequest(CommandState& state, std::vector<std::string>& notices) {
+  if (!state.root) return nullptr;
+  Preparer p(state, notices);
+  return p.Node(*state.root);
+}
+
+}  // namespace tarvix::engine

@@ -1,0 +1,174 @@
+#include "cli/generated/engine/proto_flags.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include "cli/flags/annotations.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/generated/engine/builder.h"
+#include "cli/generated/engine/engine_testing.h"
+#include "cli/generated/engine/families.h"
+#include "tarvix/enginetest/v1/gadget_service.pb.h"
+
+namespace tarvix::engine {
+namespace {
+
+namespace pb = google::protobuf;
+
+command::CommandPtr commandOf(const std::string& method) {
+  const pb::ServiceDescriptor* svc = pb::DescriptorPool::generated_pool()->FindServiceByName(testing::kGadgetService);
+  return BuildMethodCommand(testing::GadgetTable(), *svc->FindMethodByName(method));
+}
+
+std::vector<std::string> names(command::Command& cmd) {
+  std::vector<std::string> out;
+  for (const auto& f : cmd.Flags().InOrder()) out.push_back(f->name);
+  return out;
+}
+
+std::vector<std::string> annotation(command::Command& cmd, const std::string& flag, const std::string& key) {
+  auto f = cmd.Flags().Lookup(flag);
+  if (!f) return {"<no flag>"};
+  auto it = f->annotations.find(key);
+  return it == f->annotations.end() ? std::vector<std::string>{} : it->second;
+}
+
+TEST(ProtoFlags, CreateFlagsInOrder) {
+  auto cmd = commandOf("Create");
+  EXPECT_EQ(names(*cmd), (std::vector<std::string>{
+                             "async",
+                             "parent-id", "name", "resource-version", "labels", "region",
+                             "mode", "priority", "zone", "tags", "aliases", "expires-at", "enabled", "secret",
+                             "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",
+                             "disk-managed-size-kibibytes", "disk-managed-size-mebibytes", "disk-managed-size-gibibytes",
+                             "ports", "preemption-action", "resources-platform", "resources-preset",
+                             "on-demand", "spot", "policy-id"}));
+  EXPECT_EQ(cmd->use, "create");
+}
+
+TEST(ProtoFlags, CreateAnnotations) {
+  auto cmd = commandOf("Create");
+  struct Case {
+    std::string flag, key;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"parent-id", flags::kAnnotationFieldMask, {"metadata.parent_id"}},
+      {"parent-id", flags::kAnnotationRequiredFlag, {"true"}},
+      {"name", flags::kAnnotationRequiredFlag, {"true"}},
+      {"region", flags::kAnnotationRequiredFlag, {}},
+      {"mode", flags::kAnnotationRequiredFlag, {"true"}},
+      {"ports", flags::kAnnotationRequiredFlag, {"true"}},
+      {"ports", flags::kAnnotationJSONList, {"true"}},
+      {"preemption-action", flags::kAnnotationRequiredFlag, {}},
+      {"resources-platform", flags::kAnnotationRequiredFlag, {"true"}},
+      {"resources-preset", flags::kAnnotationRequiredFlag, {"true"}},
+      {"resources-preset", flags::kAnnotationMutuallyExclusiveFlag, {}},
+      {"disk-existing-id", flags::kAnnotationRequiredFlag, {}},
+      {"disk-managed-size-bytes", flags::kAnnotationFieldMask, {"spec.disk.managed.size_bytes"}},
+      {"disk-existing-id", flags::kAnnotationMutuallyExclusiveFlag, {"disk-managed-... flags group"}},
+      {"disk-managed-kind", flags::kAnnotationMutuallyExclusiveFlag, {"disk-existing-id"}},
+      {"disk-managed-size-bytes",
+       flags::kAnnotationMutuallyExclusiveFlag,
+       {"disk-existing-id", "disk-managed-size-gibibytes", "disk-managed-size-kibibytes",
+        "disk-managed-size-mebibytes"}},
+      {"on-demand", flags::kAnnotationMutuallyExclusiveFlag, {"policy-id", "spot"}},
+      {"priority", kDeprecationDetailsAnnotation, {R"({"effectiveAt":"2026-05-11","description":"it does nothing."})"}},
+      {"mode", kGeneratedFromProto, {"true"}},
+      {"async", kGeneratedFromProto, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(annotation(*cmd, c.flag, c.key), c.want) << c.flag << " " << c.key;
+  }
+  // A required enum has no valid zero value; an optional one keeps it.
+  EXPECT_EQ(cmd->Flags().Lookup("mode")->value->PossibleValuesSet().value(), (std::vector<std::string>{"fast", "slow"}));
+  EXPECT_EQ(cmd->Flags().Lookup("preemption-action")->value->PossibleValuesSet().value(),
+            (std::vector<std::string>{"action_unspecified", "stop"}));
+  EXPECT_TRUE(cmd->Flags().Set("mode", "unspecified"));
+}
+
+TEST(ProtoFlags, UpdateFlags) {
+  auto cmd = commandOf("Update");
+  EXPECT_EQ(cmd->use, "update [id]");
+  auto all = names(*cmd);
+  auto pos = [&](const std::string& n) { return std::find(all.begin(), all.end(), n) - all.begin(); };
+  for (const char* gone : {"zone", "region"}) EXPECT_EQ(pos(gone), static_cast<long>(all.size())) << gone;
+  EXPECT_EQ(pos("labels-add"), pos("labels") + 1);
+  EXPECT_EQ(pos("labels-remove"), pos("labels") + 2);
+  EXPECT_EQ(annotation(*cmd, "labels-remove", flags::kAnnotationForceReset), std::vector<std::string>{"true"});
+  for (const auto& f : cmd->Flags().InOrder()) {
+    EXPECT_EQ(f->annotations.count(flags::kAnnotationRequiredFlag), 0u) << f->name;
+  }
+  // The framework rejects --labels with --labels-add.
+  ASSERT_FALSE(cmd->ParseFlags({"--labels", "a=b", "--labels-add", "c=d"}));
+  EXPECT_TRUE(cmd->ValidateFlagGroups());
+}
+
+TEST(PrepareFlagsRequest, Cases) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // text format of the prepared flags request
+    std::string error;
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {"nothing given: nothing sent", {}, "", "", {}},
+      {"nested oneof member", {"--disk-managed-size-gibibytes", "5", "--disk-managed-kind", "ssd"},
+       "spec { disk { managed { size_gibibytes: 5 kind: \"ssd\" } } }", "", {}},
+      {"two members of one oneof", {"--disk-managed-size-bytes", "1", "--disk-managed-size-gibibytes", "2"}, "",
+       "only one field from oneOf can be set", {}},
+      {"two branches of the outer oneof", {"--disk-existing-id", "d", "--disk-managed-kind", "ssd"}, "",
+       "only one field from oneOf can be set", {}},
+      {"empty-message switch", {"--on-demand"}, "spec { on_demand {} }", "", {}},
+      {"empty-message switch given false: spec stays, empty", {"--on-demand=false"}, "spec {}", "", {}},
+      {"false switch still counts in its oneof", {"--on-demand=false", "--spot"}, "",
+       "only one field from oneOf can be set", {}},
+      {"message member", {"--policy-id", "p"}, "spec { policy { id: \"p\" } }", "", {}},
+      {"json list", {"--ports", R"([{"number":80,"protocol":"tcp"}])"},
+       "spec { ports { number: 80 protocol: \"tcp\" } }", "", {}},
+      {"empty json list: spec stays, empty", {"--ports", "[]"}, "spec {}", "", {}},
+      {"bad json list", {"--ports", "{"}, "", "--ports", {}},
+      {"enum, map, timestamp, list",
+       {"--mode", "FAST", "--tags", "a=b", "--expires-at", "2026-01-02T03:04:05Z", "--aliases", "x,y"},
+       "spec { mode: FAST tags { key: \"a\" value: \"b\" } aliases: \"x\" aliases: \"y\" "
+       "expires_at { seconds: 1767323045 } }",
+       "", {}},
+      {"deprecated flag", {"--priority", "3"}, "spec { priority: 3 }", "",
+       {"--priority flag is deprecated and will be removed on 2026-05-11. It does nothing."}},
+      {"metadata", {"--parent-id", "p", "--labels", "k=v"},
+       "metadata { parent_id: \"p\" labels { key: \"k\" value: \"v\" } }", "", {}},
+  };
+  for (const auto& c : cases) {
+    auto cmd = commandOf("Create");
+    ASSERT_FALSE(cmd->ParseFlags(c.args)) << c.name;
+    auto state = StateOf(*cmd);
+    ASSERT_NE(state, nullptr);
+    std::vector<std::string> notices;
+    Error err = PrepareFlagsRequest(*state, notices);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_NE(err.Message().find(c.error), std::string::npos) << c.name << ": " << err.Message();
+      continue;
+    }
+    ASSERT_FALSE(err) << c.name << ": " << err.Message();
+    enginetest::v1::CreateGadgetRequest want;
+    ASSERT_TRUE(pb::TextFormat::ParseFromString(c.want, &want)) << c.name;
+    EXPECT_TRUE(pb::util::MessageDifferencer::Equals(want, *state->request))
+        << c.name << ": got " << state->request->ShortDebugString();
+    EXPECT_EQ(notices, c.notices) << c.name;
+  }
+}
+
+TEST(ProtoFlags, ResetMaskOfDefaultValue) {
+  auto cmd = commandOf("Update");
+  ASSERT_FALSE(cmd->ParseFlags({"--disk-device-id=", "--ports", "[]", "--labels-remove", "a"}));
+  auto mask = flags::ResetMaskByFlags(cmd->Flags());
+  ASSERT_TRUE(mask.ok()) << mask.error().Message();
+  EXPECT_EQ((*mask)->String(), "Mask<metadata.labels,spec.(disk.device_id,ports)>");
+}
+
+}  // namespace
+}  // namespace tarvix::engine

@@ -1,0 +1,94 @@
+#include "cli/generated/engine/request.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include "cli/aiassistant/assistant_env.h"
+#include "cli/core/deps.h"
+#include "cli/errors/kinds.h"
+#include "cli/flags/annotations.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/generated/engine/log_value.h"
+#include "cli/generated/engine/proto_flags.h"
+#include "cli/generated/engine/validation_adapter.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/input/positional_args.h"
+#include "cli/input/request_input.h"
+#include "cli/output/print/print.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
+#include "sdk/proto/fieldmask/protobuf/patch.h"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+
+std::string MethodPath(const CommandState& state) {
+  return "/" + std::string(state.method->service()->full_name()) + "/" + std::string(state.method->name());
+}
+
+Error NoSDKError() {
+  return clierrors::NewInternalError(errors::New("no SDK: the assistant's settings skip setting it up"));
+}
+
+void LogRequest(const cli::Deps& deps, const pb::Message& request) {
+  if (deps.Logger) deps.Logger->Debug("grpc request", log::Any("data", MessageLogValue(request)));
+}
+
+Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, const command::Args& args,
+                                  const AssembleOptions& options) {
+  Assembled out;
+  auto deps = cli::GetDepsFromContext(cmd.GetContext());
+  if (!deps) return deps.error();
+  out.deps = *deps;
+
+  auto positional = input::ParsePositionalArgs(args);
+  if (!positional) return positional.error();
+
+  if (state.hasIDFlag) {
+    command::FlagPtr idFlag = cmd.Flags().Lookup("id");
+    std::string current = idFlag && idFlag->value ? idFlag->value->String() : std::string();
+    auto id = input::GetResourceID(positional->ID, current);
+    if (!id) return id.error();
+    // A write error leaves the flag as it was; the request then simply
+    // carries what the flag holds.
+    if (!id->empty()) (void)cmd.Flags().Set("id", *id);
+  }
+  std::vector<std::string> notices;
+  TARVIX_RETURN_IF_ERROR(PrepareFlagsRequest(state, notices));
+  if (!notices.empty()) {
+    std::string text;
+    for (size_t i = 0; i < notices.size(); ++i) text += (i > 0 ? "\n" : "") + notices[i];
+    output::PrintWarnCMD(cmd, cli::ColorEnabled(), text);
+  }
+
+  out.request.reset(state.request->New());
+  if (options.readInput) {
+    TARVIX_RETURN_IF_ERROR(input::UnmarshalInput(*cmd.InOrStdin(), positional->Input, out.request.get()));
+    out.hasInput = !positional->Input.empty() || !cli::GlobalFlags().File.empty();
+  }
+
+  auto resetMask = flags::ResetMaskByFlags(cmd.Flags());
+  if (!resetMask) return clierrors::NewInternalError(errors::Wrap(resetMask.error(), "calculate reset mask"));
+  out.resetMask = *resetMask;
+
+  if (out.hasInput && flags::HasChanged(state.root->flags) && out.deps->Logger) {
+    out.deps->Logger->Debug("Merge the request from input with flags", log::Any("input", MessageLogValue(*out.request)),
+                            log::Any("flags", MessageLogValue(*state.request)),
+                            log::String("reset_mask", out.resetMask ? out.resetMask->String() : std::string()));
+  }
+  if (Error err = fieldmask::PatchWithResetMask(out.request.get(), *state.request, out.resetMask.get())) {
+    return clierrors::NewInternalError(err);
+  }
+
+  auto assistant = aiassistant::ReadAssistantEnv();
+  if (assistant && assistant->ValidateOnly) {
+    if (Error err = validation_adapter::Validate(*out.request)) {
+      if (errors::As<clierrors::InternalError>(err)) return err;
+      return clierrors::NewBadInputError(errors::Wrap(err, "validation failed"));
+    }
+    out.validatedOnly = true;
+  }
+  return out;
+}
+
+}  // namespace tarvix::engine

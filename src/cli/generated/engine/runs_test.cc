@@ -1,0 +1,228 @@
+// The run functions in process, against the fake cloud.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "cli/core/deps.h"
+#include "cli/errors/kinds.h"
+#include "cli/generated/engine/engine_testing.h"
+#include "cli/generated/engine/register.h"
+#include "cli/globalflags/globalflags.h"
+#include "nlohmann/json.hpp"
+#include "sdk/fake_reader_test.h"
+#include "tarvix/enginetest/v1/gadget_service.pb.h"
+
+namespace tarvix::engine {
+namespace {
+
+constexpr char kCreate[] = "/tarvix.enginetest.v1.GadgetService/Create";
+constexpr char kGet[] = "/tarvix.enginetest.v1.GadgetService/Get";
+constexpr char kList[] = "/tarvix.enginetest.v1.GadgetService/List";
+constexpr char kDelete[] = "/tarvix.enginetest.v1.GadgetService/Delete";
+
+struct Outcome {
+  std::string out, err;
+  Error error;
+};
+
+class Env {
+ public:
+  Env() {
+    auto cloud = sdk::testing::StartFakeCloudSDK(";no-tls-verify");
+    EXPECT_TRUE(cloud.ok()) << cloud.error().Message();
+    cloud_ = std::move(*cloud);
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& in = "") {
+    auto root = command::Command::New();
+    root->use = "tarvix";
+    root->silenceErrors = true;
+    root->silenceUsage = true;
+    cli::BindFlags(*root);
+    root->AddCommand(BuildServiceGroup(testing::GadgetTable()));
+    auto out = std::make_shared<io::StringWriter>();
+    auto err = std::make_shared<io::StringWriter>();
+    root->SetOut(out);
+    root->SetErr(err);
+    root->SetIn(std::make_shared<io::StringReader>(in));
+    auto deps = std::make_shared<cli::Deps>();
+    deps->SDK = cloud_.sdk;
+    std::vector<std::string> full = {"gadget"};
+    full.insert(full.end(), args.begin(), args.end());
+    root->SetArgs(full);
+    auto [cmd, error] = root->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps));
+    return {out->str(), err->str(), error};
+  }
+
+  // A gadget made through the create command; its ID.
+  std::string Create(const std::string& name) {
+    auto r = Run({"create", "--parent-id", "project-e00test", "--name", name, "--format", "json"});
+    EXPECT_FALSE(r.error) << r.error.Message();
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << r.out;
+    return doc.is_discarded() ? "" : doc["metadata"].value("id", "");
+  }
+
+  fakecloud::FakeCloud& Cloud() { return *cloud_.fake; }
+
+ private:
+  sdk::testing::FakeCloudSDK cloud_;
+};
+
+nlohmann::json lastRequest(fakecloud::FakeCloud& cloud, const std::string& method) {
+  auto calls = cloud.CallsTo(method);
+  if (calls.empty()) return nullptr;
+  return nlohmann::json::parse(calls.back().requestJSON, nullptr, false);
+}
+
+TEST(ReadRun, ResourceIDFromArgumentAndFlag) {
+  Env env;
+  std::string id = env.Create("a");
+  ASSERT_FALSE(id.empty());
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"positional", {"get", id}, ""},
+      {"flag", {"get", "--id", id}, ""},
+      {"both alike", {"get", id, "--id", id}, ""},
+      {"both different", {"get", id, "--id", "other"},
+       "ids from positional arguments and from flag are different: \"" + id + "\" and \"other\""},
+  };
+  for (const auto& c : cases) {
+    env.Cloud().ClearJournal();
+    auto r = env.Run(c.args);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(r.error) << c.name;
+      EXPECT_EQ(r.error.Message(), c.error) << c.name;
+      EXPECT_NE(errors::As<clierrors::InvalidArgumentError>(r.error), nullptr) << c.name;
+      EXPECT_TRUE(env.Cloud().CallsTo(kGet).empty()) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(r.error) << c.name << ": " << r.error.Message();
+    EXPECT_EQ(lastRequest(env.Cloud(), kGet), nlohmann::json({{"id", id}})) << c.name;
+    // The format of an earlier run may stay in the process-wide flags.
+    EXPECT_TRUE(r.out.find("name: a") != std::string::npos || r.out.find("\"name\": \"a\"") != std::string::npos)
+        << c.name << ": " << r.out;
+  }
+}
+
+TEST(ReadRun, DocumentAndFlagsMeet) {
+  Env env;
+  std::string a = env.Create("a");
+  std::string b = env.Create("b");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string in;
+    std::string wantID;
+  };
+  const std::vector<Case> cases = {
+      {"document only", {"get", "-"}, R"({"id":")" + a + R"("})", a},
+      {"flag wins over document", {"get", "-", "--id", b}, R"({"id":")" + a + R"("})", b},
+      {"positional document and ID", {"get", R"({"id":")" + a + R"("})", b}, "", b},
+  };
+  for (const auto& c : cases) {
+    env.Cloud().ClearJournal();
+    auto r = env.Run(c.args, c.in);
+    ASSERT_FALSE(r.error) << c.name << ": " << r.error.Message();
+    EXPECT_EQ(lastRequest(env.Cloud(), kGet), nlohmann::json({{"id", c.wantID}})) << c.name;
+  }
+}
+
+TEST(OperationRun, CreateSendsTheFlagsAndPrintsTheResource) {
+  Env env;
+  auto r = env.Run({"create", "--parent-id", "project-e00test", "--name", "n", "--mode", "SLOW",
+                    "--disk-managed-size-gibibytes", "5", "--ports", R"([{"number":22}])", "--on-demand", "--format",
+                    "json"});
+  ASSERT_FALSE(r.error) << r.error.Message();
+  auto sent = lastRequest(env.Cloud(), kCreate);
+  EXPECT_EQ(sent, nlohmann::json::parse(R"({"metadata":{"parent_id":"project-e00test","name":"n"},
+      "spec":{"mode":"SLOW","disk":{"managed":{"size_gibibytes":"5"}},"ports":[{"number":22}],"on_demand":{}}})"))
+      << sent.dump();
+  auto printed = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(printed.is_discarded()) << r.out;
+  EXPECT_EQ(printed["metadata"]["name"], "n");
+  EXPECT_NE(r.err.find("waiting for operation \""), std::string::npos) << r.err;
+}
+
+TEST(OperationRun, AsyncAndDelete) {
+  Env env;
+  auto async = env.Run({"create", "--parent-id", "project-e00test", "--name", "x", "--async"});
+  ASSERT_FALSE(async.error) << async.error.Message();
+  EXPECT_EQ(async.err, "");
+  ASSERT_FALSE(async.out.empty());
+  EXPECT_EQ(async.out.find('\n'), async.out.size() - 1) << async.out;  // only the ID
+
+  std::string id = env.Create("y");
+  auto del = env.Run({"delete", id, "--format", "json"});
+  ASSERT_FALSE(del.error) << del.error.Message();
+  EXPECT_EQ(lastRequest(env.Cloud(), kDelete), nlohmann::json({{"id", id}}));
+  auto printed = nlohmann::json::parse(del.out, nullptr, false);
+  ASSERT_FALSE(printed.is_discarded()) << del.out;
+  EXPECT_TRUE(printed.contains("id")) << "the operation, not the resource: " << del.out;
+  EXPECT_FALSE(printed.contains("spec")) << del.out;
+}
+
+TEST(OperationRun, OneofConflictSendsNothing) {
+  Env env;
+  auto r = env.Run({"create", "--parent-id", "p", "--on-demand", "--spot"});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error.Message(), "only one field from oneOf can be set");
+  EXPECT_NE(errors::As<clierrors::BadInputError>(r.error), nullptr);
+  EXPECT_TRUE(env.Cloud().CallsTo(kCreate).empty());
+}
+
+TEST(ListRun, PagesAndAll) {
+  Env env;
+  for (const char* n : {"a", "b", "c"}) env.Create(n);
+  env.Cloud().ClearJournal();
+
+  auto one = env.Run({"list", "--parent-id", "project-e00test", "--page-size", "1", "--format", "json"});
+  ASSERT_FALSE(one.error) << one.error.Message();
+  auto page = nlohmann::json::parse(one.out);
+  EXPECT_EQ(page["items"].size(), 1u);
+  EXPECT_FALSE(page.value("next_page_token", page.value("nextPageToken", "")).empty()) << one.out;
+
+  env.Cloud().ClearJournal();
+  auto all = env.Run({"list", "--parent-id", "project-e00test", "--all", "--format", "json"});
+  ASSERT_FALSE(all.error) << all.error.Message();
+  auto doc = nlohmann::json::parse(all.out);
+  EXPECT_EQ(doc["items"].size(), 3u) << all.out;
+  EXPECT_FALSE(doc.contains("next_page_token") || doc.contains("nextPageToken")) << all.out;
+  for (const auto& call : env.Cloud().CallsTo(kList)) {
+    EXPECT_EQ(nlohmann::json::parse(call.requestJSON).count("page_size"), 0u) << "--all resets the page size";
+  }
+}
+
+TEST(ListRun, AllStopsOnARepeatedPageToken) {
+  Env env;
+  env.Cloud().SetHandler(kList, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+    auto& resp = static_cast<enginetest::v1::ListGadgetsResponse&>(response);
+    resp.add_items()->mutable_metadata()->set_id("x");
+    resp.set_next_page_token("same");
+    return grpc::Status::OK;
+  });
+  auto r = env.Run({"list", "--parent-id", "project-e00test", "--all"});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.out, "");
+  EXPECT_LE(env.Cloud().CallsTo(kList).size(), 3u);
+}
+
+TEST(Runs, ValidateOnlyMakesNoCall) {
+  Env env;
+  ::setenv("TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})", 1);
+  auto create = env.Run({"create", "--parent-id", "project-e00test", "--name", "v"});
+  auto list = env.Run({"list", "--all"});
+  auto get = env.Run({"get", "some-id"});
+  ::unsetenv("TARVIX_AI_ASSISTANT_EXTERNAL_DATA");
+  for (const auto* r : {&create, &list, &get}) {
+    EXPECT_FALSE(r->error) << r->error.Message();
+    EXPECT_EQ(r->out, "");
+  }
+  EXPECT_TRUE(env.Cloud().Calls().empty());
+}
+
+}  // namespace
+}  // namespace tarvix::engine

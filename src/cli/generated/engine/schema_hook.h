@@ -1,0 +1,36 @@
+// The seam for the two schema annotations of a generated command
+// ("tarvix_input_schema" and "input_json_schema"): they are made on first
+// need, by the builder installed here.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/errors/errors.h"
+#include "cli/generated/engine/schema_info.h"
+
+namespace google::protobuf {
+class MethodDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::engine {
+
+struct SchemaTexts {
+  std::string inputSchema;      // compact JSON Schema of the request
+  std::string inputJSONSchema;  // the indented structure description; empty: left out
+};
+
+using SchemaAnnotator =
+    std::function<Result<SchemaTexts>(const google::protobuf::MethodDescriptor& method, MethodMode mode)>;
+
+// Replaces the default builder, which makes the JSON Schema with the request
+// schema generator of the help module and no structure description.
+void SetSchemaAnnotator(SchemaAnnotator annotator);
+Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode);
+
+// The node of a repeated field in a structure description, without its
+// "name", "tags" and "comments" keys (the "json_schema" annotation of a
+// JSON-list flag); empty when the description has no such node.
+std::string ListElementStructure(const std::string& inputJSONSchema, const std::string& fieldPath);
+
+}  // namespace tarvix::engine

@@ -1,0 +1,149 @@
+#include "cli/generated/engine/schema_info.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include <cctype>
+
+#include "buf/validate/validate.pb.h"
+#include "nlohmann/json.hpp"
+#include "sdk/schemadocs/schemadocs.h"
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+
+namespace {
+
+std::string kebab(std::string_view name, bool splitRuns) {
+  std::string out;
+  out.reserve(name.size() + 8);
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '_') {
+      out += '-';
+      continue;
+    }
+    if (std::isupper(static_cast<unsigned char>(c))) {
+      bool prevLowerOrDigit = i > 0 && (std::islower(static_cast<unsigned char>(name[i - 1])) ||
+                                        std::isdigit(static_cast<unsigned char>(name[i - 1])));
+      // The last capital of a run that starts a new word: "NVLInstance".
+      bool endsRun = splitRuns && i > 0 && std::isupper(static_cast<unsigned char>(name[i - 1])) && i + 1 < name.size() &&
+                     std::islower(static_cast<unsigned char>(name[i + 1]));
+      if ((prevLowerOrDigit || endsRun) && !out.empty() && out.back() != '-') out += '-';
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string KebabCase(std::string_view name) { return kebab(name, false); }
+std::string MethodKebabCase(std::string_view name) { return kebab(name, true); }
+
+std::string UpperCamelCase(std::string_view name) {
+  std::string out;
+  bool up = true;
+  for (char c : name) {
+    if (c == '_') {
+      up = true;
+      continue;
+    }
+    out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    up = false;
+  }
+  return out;
+}
+
+namespace {
+
+bool hasStringField(const pb::Descriptor& message, const char* name) {
+  const pb::FieldDescriptor* f = message.FindFieldByName(name);
+  return f != nullptr && !f->is_repeated() && f->type() == pb::FieldDescriptor::TYPE_STRING;
+}
+
+bool hasFieldBehavior(const pb::FieldDescriptor& field, tarvix::FieldBehavior behavior) {
+  const auto& opts = field.options();
+  for (int i = 0; i < opts.ExtensionSize(tarvix::field_behavior); ++i) {
+    if (opts.GetExtension(tarvix::field_behavior, i) == behavior) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReturnsOperation(const pb::MethodDescriptor& method) {
+  return method.output_type()->full_name() == "tarvix.common.v1.Operation";
+}
+
+bool IsAggregated(const pb::MethodDescriptor& method) {
+  std::string_view name = method.name();
+  std::string_view suffix = "Aggregated";
+  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+Family FamilyOf(const pb::MethodDescriptor& method) {
+  const auto& opts = method.options();
+  for (int i = 0; i < opts.ExtensionSize(tarvix::method_behavior); ++i) {
+    if (opts.GetExtension(tarvix::method_behavior, i) == tarvix::METHOD_PAGINATED) return Family::kList;
+  }
+  if ((method.name() == "List" || method.name() == "ListAggregated") &&
+      hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
+    return Family::kList;
+  }
+  if (ReturnsOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
+  return Family::kRead;
+}
+
+MethodMode ModeOf(const pb::MethodDescriptor& method) {
+  if (method.name() == "Update" || method.name() == "UpdateBulk") return MethodMode::kUpdate;
+  if (method.name() == "Create") return MethodMode::kCreate;
+  return MethodMode::kPlain;
+}
+
+bool IsOutputOnly(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::OUTPUT_ONLY); }
+bool IsImmutable(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IMMUTABLE); }
+bool IsIdentifier(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IDENTIFIER); }
+
+bool IsValidationRequired(const pb::FieldDescriptor& field) {
+  const auto& opts = field.options();
+  return opts.HasExtension(buf::validate::field) && opts.GetExtension(buf::validate::field).required();
+}
+
+bool IsValidationRequired(const pb::OneofDescriptor& oneof) {
+  const auto& opts = oneof.options();
+  return opts.HasExtension(buf::validate::oneof) && opts.GetExtension(buf::validate::oneof).required();
+}
+
+bool IsResourceMetadata(const pb::Descriptor& message) {
+  return message.full_name() == "tarvix.common.v1.ResourceMetadata";
+}
+
+bool IsUnnamedResource(const pb::Descriptor& message) {
+  const auto& opts = message.options();
+  for (int i = 0; i < opts.ExtensionSize(tarvix::resource_behavior); ++i) {
+    if (opts.GetExtension(tarvix::resource_behavior, i) == tarvix::UNNAMED) return true;
+  }
+  return false;
+}
+
+std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {
+  const auto& opts = field.options();
+  if (!opts.HasExtension(tarvix::field_deprecation_details)) return "";
+  const auto& d = opts.GetExtension(tarvix::field_deprecation_details);
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  if (!d.effective_at().empty()) j["effectiveAt"] = d.effective_at();
+  if (!d.description().empty()) j["description"] = d.description();
+  if (!d.description_cli().empty()) j["descriptionCli"] = d.description_cli();
+  return j.dump();
+}
+
+std::string Comment(std::string_view fullName) {
+  auto c = schemadocs::LeadingComment(fullName);
+  return c ? *c : std::string();
+}
+
+}  // namespace tarvix::engine

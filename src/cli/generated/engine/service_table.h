@@ -1,0 +1,59 @@
+// The per-service data of the generated commands. Everything else about a
+// generated command (flags, texts, run function) comes from the schema, so
+// a new service is its .proto files plus one of these tables.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/command/command.h"
+
+namespace tarvix::engine {
+
+// A flag alias of a method command (the "flag_aliases" annotation).
+struct FlagAliasEntry {
+  std::string alias;
+  std::string flag;
+  bool hideOriginal = false;
+  bool hidden = false;
+};
+
+// What a service table changes on the command of one method. Methods
+// without an entry get the defaults from the schema.
+struct MethodEntry {
+  std::string method;                        // the schema's method name, "GetByName"
+  std::string use;                           // replaces the derived first word of Use ("get-by-name")
+  bool skip = false;                         // no command for this method
+  bool hidden = false;                       // hidden in listings (aggregated methods always are)
+  std::string example;                       // the Example text; "tarvix " names the program
+  std::vector<std::string> aliases;          // command aliases
+  std::vector<std::string> hiddenFlags;      // proto flags hidden from help
+  std::vector<std::string> suppressedFlags;  // proto flags not defined at all
+  std::vector<FlagAliasEntry> flagAliases;
+  std::string nonlocalAliases;               // the "nonlocal_aliases_unprocessed" text
+};
+
+// A hand-written command attached to the service group after the generated
+// ones (the instance service's "logs", for example).
+struct ExtraChild {
+  std::function<command::CommandPtr()> build;
+};
+
+struct ServiceTable {
+  std::string service;  // full name: "tarvix.compute.v1.InstanceService"
+  std::string use;      // the service group's Use: "instance"
+  std::vector<MethodEntry> methods;
+  std::vector<ExtraChild> extraChildren;
+  bool noOperationGroup = false;  // the service keeps no "operation" group
+  bool noEdit = false;            // the service keeps no "edit" commands
+};
+
+// The service groups of one version group, in build order.
+struct VersionTable {
+  std::string area;     // "compute", or a sub-area path "msp postgresql"
+  std::string version;  // "v1"
+  std::vector<ServiceTable> services;
+};
+
+}  // namespace tarvix::engine
