@@ -24,6 +24,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/errors/report.h"
 #include "cli/generated/root/groups.h"
+#include "cli/generated/tarvix/register.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/grpc/headers/headers.h"
 #include "cli/headers/container.h"
@@ -237,6 +238,7 @@ CommandPtr BuildRootCommand() {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
+  generated::RegisterGeneratedCommands();
   CommandPtr generatedRoot = generated::Root();
   std::vector<CommandPtr> areas = generatedRoot->Commands();
   for (const auto& area : areas) generatedRoot->RemoveCommand(area.get());

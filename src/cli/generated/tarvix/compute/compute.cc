@@ -1,0 +1,19 @@
+#include "cli/generated/tarvix/compute/compute.h"
+
+#include "cli/generated/engine/register.h"
+#include "cli/generated/tarvix/compute/v1/tables.h"
+#include "cli/generated/tarvix/compute/v2/tables.h"
+
+namespace tarvix::generated::compute {
+
+void Register() {
+  // Services in build order; groups list their children by name anyway.
+  engine::AttachVersion({"compute", "v1",
+                         {v1::DiskService(), v1::DiskSnapshotService(), v1::FilesystemService(),
+                          v1::GpuClusterService(), v1::ImageService(), v1::InstanceService(),
+                          v1::MaintenanceService(), v1::NodeService(), v1::NVLInstanceGroupService(),
+                          v1::PlatformService()}});
+  engine::AttachVersion({"compute", "v2", {v2::MaintenanceService()}});
+}
+
+}  // namespace tarvix::generated::compute
