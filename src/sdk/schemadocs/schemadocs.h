@@ -1,8 +1,9 @@
 // The schema's documentation comments at run time.
 //
 // The C++ descriptors that protoc generates carry no comments, yet command
-// texts (help, descriptions) come from them. The build keeps a descriptor set
-// with source info of every schema file; this looks an element up in it.
+// texts (help, descriptions) come from them. The build indexes the leading
+// comments of every schema file by full name; this looks an element up in
+// that index (a binary search, nothing decoded at run time).
 #pragma once
 
 #include <string>
@@ -20,8 +21,7 @@ namespace tarvix::schemadocs {
 // "tarvix.common.v1.OperationService.Get"). Each comment line loses the one
 // blank that follows "//" and the text has no final line break; an element
 // without a comment gives the empty text. Fails for a name that the pool does
-// not know or whose file is not in the embedded set. Safe to call from
-// several threads; a file's comments are read on its first lookup.
+// not know. Safe to call from several threads.
 Result<std::string> LeadingComment(std::string_view fullName);
 
 }  // namespace tarvix::schemadocs

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sdk/schemadocs/descriptor_set.h"
 
 namespace tarvix::schemadocs {
 namespace {
@@ -189,24 +188,32 @@ void ForEachElement(const pb::FileDescriptorProto& file, const std::function<voi
   }
 }
 
-// The embedded set and the registered schema agree: every element of every
-// file in the set is registered and its comment can be read.
-TEST(SchemaDocs, EveryElementOfTheSetIsRegisteredAndReadable) {
-  pb::FileDescriptorSet set;
-  std::string_view bytes = EmbeddedDescriptorSet();
-  ASSERT_TRUE(set.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
-  ASSERT_GE(set.file_size(), 16);
+// Every element of every registered schema file can be read: commented ones
+// from the index, the others as the empty text.
+TEST(SchemaDocs, EveryRegisteredElementIsReadable) {
+  const char* const files[] = {
+      "tarvix/annotations.proto",        "google/rpc/status.proto",
+      "buf/validate/validate.proto",     "tarvix/common/v1/error.proto",
+      "tarvix/common/v1/metadata.proto", "tarvix/common/v1/operation.proto",
+      "tarvix/compute/v1/instance.proto", "tarvix/compute/v1/instance_service.proto",
+      "tarvix/compute/v1/disk.proto",    "tarvix/compute/v2/maintenance_service.proto",
+  };
   int elements = 0;
-  for (const auto& file : set.file()) {
-    EXPECT_TRUE(file.has_source_code_info()) << file.name();
-    EXPECT_NE(Pool()->FindFileByName(file.name()), nullptr) << file.name();
-    ForEachElement(file, [&](const std::string& name) {
+  int commented = 0;
+  for (const char* name : files) {
+    const pb::FileDescriptor* fd = Pool()->FindFileByName(name);
+    ASSERT_NE(fd, nullptr) << name;
+    pb::FileDescriptorProto file;
+    fd->CopyTo(&file);
+    ForEachElement(file, [&](const std::string& element) {
       ++elements;
-      Result<std::string> comment = LeadingComment(name);
-      EXPECT_TRUE(comment.ok()) << name << ": " << comment.error().Message();
+      Result<std::string> comment = LeadingComment(element);
+      ASSERT_TRUE(comment.ok()) << element << ": " << comment.error().Message();
+      if (!comment->empty()) ++commented;
     });
   }
   EXPECT_GT(elements, 500);
+  EXPECT_GT(commented, 200);
 }
 
 TEST(SchemaDocs, LeadingComments) {

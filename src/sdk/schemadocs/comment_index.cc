@@ -1,4 +1,4 @@
-#include "sdk/schemadocs/descriptor_set.h"
+#include "sdk/schemadocs/comment_index.h"
 
 #include <cstddef>
 
@@ -14,21 +14,21 @@
 
 __asm__(TARVIX_SCHEMA_SECTION "\n"
         ".balign 16\n"
-        TARVIX_SCHEMA_SYM(tarvix_schema_descriptor_set_begin) ":\n"
-        ".incbin \"" TARVIX_SCHEMA_DESCRIPTOR_SET_PATH "\"\n"
-        TARVIX_SCHEMA_SYM(tarvix_schema_descriptor_set_end) ":\n"
+        TARVIX_SCHEMA_SYM(tarvix_schema_comment_index_begin) ":\n"
+        ".incbin \"" TARVIX_SCHEMA_COMMENT_INDEX_PATH "\"\n"
+        TARVIX_SCHEMA_SYM(tarvix_schema_comment_index_end) ":\n"
         ".byte 0\n"
         ".text\n");
 
-extern "C" const char tarvix_schema_descriptor_set_begin[];
-extern "C" const char tarvix_schema_descriptor_set_end[];
+extern "C" const char tarvix_schema_comment_index_begin[];
+extern "C" const char tarvix_schema_comment_index_end[];
 
 namespace tarvix::schemadocs {
 
-std::string_view EmbeddedDescriptorSet() {
+std::string_view EmbeddedCommentIndex() {
   return std::string_view(
-      tarvix_schema_descriptor_set_begin,
-      static_cast<std::size_t>(tarvix_schema_descriptor_set_end - tarvix_schema_descriptor_set_begin));
+      tarvix_schema_comment_index_begin,
+      static_cast<std::size_t>(tarvix_schema_comment_index_end - tarvix_schema_comment_index_begin));
 }
 
 }  // namespace tarvix::schemadocs

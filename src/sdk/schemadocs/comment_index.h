@@ -1,0 +1,12 @@
+// The index of the schema's leading comments (see indexer.cc), embedded in
+// the program at build time.
+#pragma once
+
+#include <string_view>
+
+namespace tarvix::schemadocs {
+
+// The serialized index; valid for the life of the program.
+std::string_view EmbeddedCommentIndex();
+
+}  // namespace tarvix::schemadocs

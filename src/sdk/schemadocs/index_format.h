@@ -1,0 +1,17 @@
+// The layout of the embedded comment index (see indexer.cc).
+#pragma once
+
+#include <cstdint>
+
+namespace tarvix::schemadocs {
+
+inline constexpr char kIndexMagic[8] = {'T', 'V', 'X', 'D', 'O', 'C', '1', '\0'};
+
+struct IndexEntry {
+  std::uint32_t nameOffset;
+  std::uint32_t nameLength;
+  std::uint32_t textOffset;
+  std::uint32_t textLength;
+};
+
+}  // namespace tarvix::schemadocs

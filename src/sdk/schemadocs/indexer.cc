@@ -1,0 +1,139 @@
+// Build step: reads the schema's descriptor set (with source info) and
+// writes the index of leading comments that the program embeds, so that a
+// command's texts cost a binary search at run time instead of decoding the
+// schema files they come from.
+//
+//   tarvix_schemadocs_indexer <descriptor set> <index out>
+//
+// Index layout (native byte order; written and read on the build's host):
+//   8 bytes magic, uint32 count,
+//   count entries {uint32 nameOffset, nameLength, textOffset, textLength}
+//   sorted by name (byte order), then the text blob.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/schemadocs/index_format.h"
+
+namespace {
+
+namespace pb = google::protobuf;
+
+// Drops the blank after "//" on every line and the final line break.
+std::string Tidy(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  bool lineStart = true;
+  for (char c : raw) {
+    if (lineStart && c == ' ') {
+      lineStart = false;
+      continue;
+    }
+    lineStart = c == '\n';
+    out.push_back(c);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+class Collector {
+ public:
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  template <class D>
+  void Add(const D* d) {
+    pb::SourceLocation loc;
+    if (!d->GetSourceLocation(&loc) || loc.leading_comments.empty()) return;
+    std::string text = Tidy(loc.leading_comments);
+    if (!text.empty()) entries.emplace_back(d->full_name(), std::move(text));
+  }
+
+  void Enum(const pb::EnumDescriptor* e) {
+    Add(e);
+    for (int i = 0; i < e->value_count(); ++i) Add(e->value(i));
+  }
+
+  void Message(const pb::Descriptor* m) {
+    Add(m);
+    for (int i = 0; i < m->field_count(); ++i) Add(m->field(i));
+    for (int i = 0; i < m->oneof_decl_count(); ++i) Add(m->oneof_decl(i));
+    for (int i = 0; i < m->extension_count(); ++i) Add(m->extension(i));
+    for (int i = 0; i < m->nested_type_count(); ++i) Message(m->nested_type(i));
+    for (int i = 0; i < m->enum_type_count(); ++i) Enum(m->enum_type(i));
+  }
+
+  void File(const pb::FileDescriptor* f) {
+    for (int i = 0; i < f->message_type_count(); ++i) Message(f->message_type(i));
+    for (int i = 0; i < f->enum_type_count(); ++i) Enum(f->enum_type(i));
+    for (int i = 0; i < f->extension_count(); ++i) Add(f->extension(i));
+    for (int i = 0; i < f->service_count(); ++i) {
+      const pb::ServiceDescriptor* s = f->service(i);
+      Add(s);
+      for (int j = 0; j < s->method_count(); ++j) Add(s->method(j));
+    }
+  }
+};
+
+void Put32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <index out>\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::stringstream raw;
+  raw << in.rdbuf();
+  pb::FileDescriptorSet set;
+  if (!in || !set.ParseFromString(raw.str())) {
+    std::cerr << "cannot read descriptor set " << argv[1] << "\n";
+    return 1;
+  }
+  // protoc lists every file after its imports, so each builds in order.
+  pb::DescriptorPool pool;
+  Collector collector;
+  for (const auto& file : set.file()) {
+    const pb::FileDescriptor* fd = pool.BuildFile(file);
+    if (fd == nullptr) {
+      std::cerr << "cannot build " << file.name() << "\n";
+      return 1;
+    }
+    collector.File(fd);
+  }
+  auto& entries = collector.entries;
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                entries.end());
+
+  std::string head(tarvix::schemadocs::kIndexMagic, sizeof tarvix::schemadocs::kIndexMagic);
+  Put32(head, static_cast<std::uint32_t>(entries.size()));
+  std::string blob;
+  for (const auto& [name, text] : entries) {
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(name.size()));
+    blob += name;
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(text.size()));
+    blob += text;
+  }
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out << head << blob;
+  out.close();
+  if (!out) {
+    std::cerr << "cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}
