@@ -1,4 +1,4 @@
-// Prints a list of 10,000 compute-instance-like resources in each output kind
+// Prints a list of 10,000 compute instances in each output kind
 // (json, yaml, table, jsonpath), from the message to the bytes written, and
 // reports the time per list, the output size, the list's wire size and the
 // process's peak resident memory.
@@ -8,18 +8,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/io/io.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
-#include "marshaltest/marshal_test.pb.h"
+#include "tarvix/compute/v1/instance.pb.h"
+#include "tarvix/compute/v1/instance_service.pb.h"
 
 namespace {
 
-using tarvix::marshaltest::Instance;
-using tarvix::marshaltest::ListInstancesResponse;
+using tarvix::compute::v1::Instance;
+using tarvix::compute::v1::ListInstancesResponse;
 
 constexpr int kInstances = 10000;
 
@@ -29,25 +31,27 @@ constexpr char kInstanceText[] = R"pb(
     parent_id: "project-e00a1b2c3d4e5f6a7b"
     labels { key: "team" value: "ml-platform" }
     labels { key: "owner" value: "someone@example.com" }
+    region: "eu-north1"
   }
   spec {
     resources { platform: "gpu-h100-sxm" preset: "8gpu-128vcpu-1600gb" }
     boot_disk { attach_mode: READ_WRITE device_id: "boot" }
-    secondary_disks { attach_mode: READ_ONLY device_id: "data-0" }
-    network_interfaces { subnet_id: "vpcsubnet-e00a1b2c3d4e5f6a7b" name: "eth0" }
+    secondary_disks { attach_mode: READ_ONLY device_id: "data-0" existing_disk { id: "computedisk-e00data" } }
+    network_interfaces { subnet_id: "vpcsubnet-e00a1b2c3d4e5f6a7b" name: "eth0" ip_address {} }
     cloud_init_user_data: "#cloud-config\nusers:\n  - name: ubuntu\n"
     service_account_id: "serviceaccount-e00a1b2c3d4e5f6a7b"
+    hostname: "node"
   }
   status {
     state: RUNNING
-    network_interfaces { name: "eth0" mac_address: "02:00:00:00:00:01" }
+    network_interfaces { name: "eth0" mac_address: "02:00:00:00:00:01" ip_address { address: "10.0.0.1/32" } }
   }
 )pb";
 
 const ListInstancesResponse& instances() {
   static const ListInstancesResponse list = [] {
     Instance base;
-    google::protobuf::TextFormat::ParseFromString(kInstanceText, &base);
+    if (!google::protobuf::TextFormat::ParseFromString(kInstanceText, &base)) std::abort();
     ListInstancesResponse out;
     out.mutable_items()->Reserve(kInstances);
     for (int i = 0; i < kInstances; ++i) {
@@ -59,10 +63,9 @@ const ListInstancesResponse& instances() {
       md->set_resource_version(i);
       md->mutable_created_at()->set_seconds(1714557600 + i);
       (*md->mutable_labels())["env"] = i % 3 == 0 ? "prod" : "dev";
-      in->mutable_spec()->mutable_boot_disk()->set_existing_disk_id("computedisk-" + std::to_string(i));
-      in->mutable_status()->mutable_network_interfaces(0)->set_ip_address("10.0." + std::to_string(i / 256 % 256) +
-                                                                          "." + std::to_string(i % 256) + "/32");
-      in->mutable_status()->mutable_uptime()->set_seconds(86400 + i);
+      in->mutable_spec()->mutable_boot_disk()->mutable_existing_disk()->set_id("computedisk-" + std::to_string(i));
+      in->mutable_status()->mutable_network_interfaces(0)->mutable_ip_address()->set_address(
+          "10.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "/32");
     }
     out.set_next_page_token("page-2");
     return out;
