@@ -23,12 +23,15 @@
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/errors/report.h"
+#include "cli/generated/opending/wait.h"
+#include "cli/generated/runhooks/validate_only.h"
 #include "cli/generated/root/groups.h"
 #include "cli/generated/tarvix/register.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/grpc/headers/headers.h"
 #include "cli/headers/container.h"
 #include "cli/headers/trace.h"
+#include "cli/interactive/operationwait/wait.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
@@ -40,9 +43,11 @@
 #include "cli/usage/input_schema.h"
 #include "cli/usage/schema_dispatch.h"
 #include "cli/usage/template_funcs.h"
+#include "cli/validation/validator.h"
 #include "cli/warnings/bindings.h"
 #include "cli/warnings/format_error.h"
 #include "cli/warnings/warnings.h"
+#include "sdk/operations/operation.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "sdk/services/tarvix/iam/v1/services.h"
 #include "tarvix/common/v1/warning.pb.h"
@@ -195,6 +200,18 @@ std::optional<int> offerUpdate(Command& cmd, const Context& ctx, const Error& er
 
 }  // namespace
 
+void InstallRunHooks() {
+  grpcheader::RegisterSDKResetMaskHook();
+  // The rules' violations only; validate-only mode adds "validation failed".
+  runhooks::SetRequestValidator(validation::Validate);
+  opending::SetWaitFunc([](const Context& ctx, Command& cmd, std::shared_ptr<operations::Operation> op, bool color) {
+    operationwait::WaitOptions options;
+    options.writer = cmd.OutOrStdout();
+    options.color = color;
+    return operationwait::WaitWithProgress(ctx, std::move(op), options);
+  });
+}
+
 bool SchemaRequested(Command* cmd) {
   if (cmd == nullptr) return false;
   auto f = cmd->Flag("schema");
@@ -255,7 +272,7 @@ CommandPtr BuildRootCommand() {
 }
 
 int Run(const Args& rawArgs) {
-  grpcheader::RegisterSDKResetMaskHook();
+  InstallRunHooks();
   CommandPtr root = BuildRootCommand();
   aliasing::SetProcessArgs(rawArgs);
 

@@ -14,6 +14,12 @@ namespace tarvix::cli {
 // the hand-written commands, the descriptions and the tree passes.
 command::CommandPtr BuildRootCommand();
 
+// Registers, once per process and cheaply, what generated commands call
+// through their hooks: the request validator of validate-only mode, the
+// operation wait with its progress view, and the reset-mask header of SDK
+// calls.
+void InstallRunHooks();
+
 // Runs one invocation with the arguments (without the program name) and
 // returns the exit status.
 int Run(const std::vector<std::string>& args);

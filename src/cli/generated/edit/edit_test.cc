@@ -50,10 +50,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
   return names;
 }
 
-struct Outcome {
-  Error err;
-  std::string out, err_text;
-};
+using Outcome = opending::testing::CommandRun;
 
 struct Env {
   sdk::testing::FakeCloudSDK cloud;
@@ -75,16 +72,7 @@ struct Env {
   }
 
   Outcome run(bool byName, const command::Args& args, const std::string& answers) {
-    opending::testing::TestCommand root(answers);
-    root.cmd->use = "tarvix";
-    root.cmd->silenceErrors = true;
-    root.cmd->silenceUsage = true;
-    root.cmd->AddCommand(NewEditCommand(widgetService(), byName));
-    auto deps = std::make_shared<cli::Deps>();
-    deps->SDK = cloud.sdk;
-    root.cmd->SetArgs(args);
-    auto [found, err] = root.cmd->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps));
-    return {err, root.out->str(), root.err->str()};
+    return opending::testing::RunUnderRoot(NewEditCommand(widgetService(), byName), args, cloud.sdk, answers);
   }
 };
 
@@ -183,10 +171,10 @@ TEST(EditCommandTest, Cycles) {
     if (c.wantFileKept && files.size() == 1) {
       EXPECT_TRUE(files[0].ends_with("-edit.yaml")) << c.name << ": " << files[0];
       EXPECT_EQ(std::filesystem::path(files[0]).filename().string().rfind(env.widgetID + "-", 0), 0u) << c.name;
-      EXPECT_NE(r.err_text.find("A copy of your changes has been stored to \"" + files[0] + "\""), std::string::npos)
-          << c.name << ": " << r.err_text;
+      EXPECT_NE(r.errText.find("A copy of your changes has been stored to \"" + files[0] + "\""), std::string::npos)
+          << c.name << ": " << r.errText;
     }
-    if (!c.wantWarning.empty()) EXPECT_NE(r.err_text.find(c.wantWarning), std::string::npos) << c.name << ": " << r.err_text;
+    if (!c.wantWarning.empty()) EXPECT_NE(r.errText.find(c.wantWarning), std::string::npos) << c.name << ": " << r.errText;
     EXPECT_EQ(::getenv("TARVIX_EDITOR") != nullptr, true) << c.name << ": the test's own value stays";
   }
 }
@@ -201,7 +189,7 @@ TEST(EditCommandTest, EditorFlagAndByName) {
   ScopedEnv fallback("EDITOR", "no-such-editor-for-tarvix");
   Outcome r = env.run(true, {"edit-by-name", "--parent-id", "project-e00parent", "--name", "box", "--editor", rename},
                       "\n");
-  ASSERT_FALSE(r.err) << r.err.Message() << "\n" << r.err_text;
+  ASSERT_FALSE(r.err) << r.err.Message() << "\n" << r.errText;
   EXPECT_NE(r.out.find("name: crate"), std::string::npos) << r.out;
   auto reads = env.cloud.fake->CallsTo(kGetByName);
   ASSERT_EQ(reads.size(), 2u);

@@ -13,6 +13,7 @@
 #include "base/log/handler.h"
 #include "base/log/logger.h"
 #include "cli/command/command.h"
+#include "cli/core/deps.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/operations/operation.h"
 #include "sdk/services/client.h"
@@ -55,6 +56,28 @@ struct TestCommand {
     cmd->SetIn(io::Buffered(std::make_shared<io::StringReader>(std::move(input))));
   }
 };
+
+// What a command run under a test root left behind.
+struct CommandRun {
+  Error err;
+  std::string out, errText;
+};
+
+// tarvix <args...> with child under the root and sdk in the dependency
+// bundle; input is the standard input.
+inline CommandRun RunUnderRoot(command::CommandPtr child, const command::Args& args, std::shared_ptr<sdk::SDK> sdk,
+                               std::string input = "") {
+  TestCommand root(std::move(input));
+  root.cmd->use = "tarvix";
+  root.cmd->silenceErrors = true;
+  root.cmd->silenceUsage = true;
+  root.cmd->AddCommand(std::move(child));
+  auto deps = std::make_shared<cli::Deps>();
+  deps->SDK = std::move(sdk);
+  root.cmd->SetArgs(args);
+  auto [found, err] = root.cmd->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps));
+  return {err, root.out->str(), root.err->str()};
+}
 
 // Quick polls for waits in tests.
 inline operations::WaitTiming QuickPolls() {

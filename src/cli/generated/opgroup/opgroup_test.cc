@@ -58,23 +58,9 @@ struct Env {
     return op.ok() ? *op : nullptr;
   }
 
-  struct Run {
-    Error err;
-    std::string out;
-  };
-
   // tarvix operation <args...> with the fake's SDK in the dependency bundle.
-  Run run(const command::Args& args) {
-    opending::testing::TestCommand root;
-    root.cmd->use = "tarvix";
-    root.cmd->silenceErrors = true;
-    root.cmd->silenceUsage = true;
-    root.cmd->AddCommand(NewOperationGroup(widgetService()));
-    auto deps = std::make_shared<cli::Deps>();
-    deps->SDK = cloud.sdk;
-    root.cmd->SetArgs(args);
-    auto [found, err] = root.cmd->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps));
-    return {err, root.out->str()};
+  opending::testing::CommandRun run(const command::Args& args) {
+    return opending::testing::RunUnderRoot(NewOperationGroup(widgetService()), args, cloud.sdk);
   }
 };
 
@@ -96,6 +82,8 @@ TEST(OperationGroupTest, GetAndWait) {
   auto running = env.create("slow");
   env.cloud.fake->SetOperationBehavior(kCreate, {.code = grpc::StatusCode::FAILED_PRECONDITION, .message = "full"});
   auto failed = env.create("doomed");
+  // A failed create stores nothing; the widget to delete needs a good one.
+  env.cloud.fake->SetOperationBehavior(kCreate, {});
   auto doomed = env.create("gone");
   auto deleted = env.remove(doomed->ResourceID());
   ASSERT_TRUE(running && failed && deleted);

@@ -2,26 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvix/iam/v1/token_service.pb.h"
+#include "tarvix/compute/v1/instance_service.pb.h"
 
 namespace tarvix::runhooks {
 namespace {
 
-TEST(RequestLogTest, SecretsNeverInClear) {
-  iam::v1::ExchangeTokenRequest req;
-  req.set_grant_type("exchange");
-  req.set_subject_token("very-secret-token");
-  std::string text = redactedText(req);
-  EXPECT_NE(text.find("exchange"), std::string::npos) << text;
-  EXPECT_EQ(text.find("very-secret-token"), std::string::npos) << text;
-
-  SetRequestLogValue([](const google::protobuf::Message&) { return log::StringValue("<registered>"); });
-  log::Attr registered = RequestAttr("data", req);
-  SetRequestLogValue(nullptr);
-  log::Attr fallback = RequestAttr("data", req);
-  EXPECT_EQ(registered.key, "data");
-  EXPECT_EQ(registered.value.str(), "<registered>");
-  EXPECT_EQ(fallback.value.str(), text);
+TEST(RequestLogTest, SensitiveFieldHidden) {
+  compute::v1::CreateInstanceRequest req;
+  req.mutable_metadata()->set_name("box");
+  req.mutable_spec()->set_cloud_init_user_data("password: hunter2");
+  log::Attr attr = RequestAttr("data", req);
+  // The request itself still goes out whole.
+  EXPECT_EQ(req.spec().cloud_init_user_data(), "password: hunter2");
+  EXPECT_EQ(attr.key, "data");
+  const std::string text = attr.value.Resolve().str();
+  EXPECT_NE(text.find("box"), std::string::npos) << text;
+  EXPECT_NE(text.find("**HIDDEN**"), std::string::npos) << text;
+  EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
 }
 
 }  // namespace
