@@ -106,8 +106,9 @@ TEST(FinishTest, Outcomes) {
         break;
       case kOperation:
         EXPECT_FALSE(err) << c.name << ": " << err.Message();
-        EXPECT_EQ(out.find("color: red"), std::string::npos) << c.name << ": " << out;
-        EXPECT_NE(out.find("id: " + op->ID()), std::string::npos) << c.name << ": " << out;
+        // The operation itself (its packed request may repeat the resource's
+        // fields), not the resource.
+        EXPECT_EQ(out.rfind("id: " + op->ID() + "\n", 0), 0u) << c.name << ": " << out;
         break;
       case kExtraCall:
         ASSERT_TRUE(err) << c.name;

@@ -116,8 +116,9 @@ TEST(OperationGroupTest, GetAndWait) {
     switch (c.want) {
       case kOperation:
         ASSERT_FALSE(r.err) << c.name << ": " << r.err.Message();
-        EXPECT_NE(r.out.find("id: " + c.wantText), std::string::npos) << c.name << ": " << r.out;
-        EXPECT_EQ(r.out.find("color: red"), std::string::npos) << c.name << ": " << r.out;
+        // The operation itself (its packed request may repeat the resource's
+        // fields), not the resource.
+        EXPECT_EQ(r.out.rfind("id: " + c.wantText + "\n", 0), 0u) << c.name << ": " << r.out;
         break;
       case kResource:
         ASSERT_FALSE(r.err) << c.name << ": " << r.err.Message();
@@ -159,8 +160,8 @@ TEST(OperationGroupTest, List) {
   };
   const Case cases[] = {
       {"all pages at size one", "yaml", {"--all", "--page-size", "1"}, {ids[0], ids[1], ids[2]}, {"next_page_token"}},
-      {"ids only as yaml", "yaml", {"--all", "--ids-only"}, {"ids:\n- "}, {"resource_id"}},
-      {"ids only as json", "json", {"--all", "--ids-only"}, {"\"ids\": ["}, {"resource_id"}},
+      {"ids only as yaml", "yaml", {"--all", "--ids-only"}, {"ids:\n    - "}, {"resource_id"}},
+      {"ids only as json", "json", {"--all", "--ids-only"}, {"{\"ids\":[\""}, {"resource_id"}},
       {"ids only as text", "text", {"--all", "--ids-only"}, {ids[0] + "\n"}, {"ids"}},
       {"ids only as table", "table", {"--all", "--ids-only"}, {"ID"}, {"RESOURCE"}},
   };
