@@ -122,63 +122,63 @@ TEST(ComputeClientsTest, ParentIDFill) {
     (void)s.V1().DiskSnapshot()->Create(bg(), r);
   };
   const std::vector<Case> cases = {
-      {"list takes the project parent", "project-e00p", "tenant-e00t", "/tarvix.compute.v1.InstanceService/List",
-       listInstances, R"("parent_id":"project-e00p")", ""},
-      {"list skips IDs that are not projects", "computedisk-e00d", "tenant-e00t",
+      {"list takes the project parent", "project-e00proj", "tenant-e00tnt", "/tarvix.compute.v1.InstanceService/List",
+       listInstances, R"("parent_id":"project-e00proj")", ""},
+      {"list skips IDs that are not projects", "computedisk-e00disk", "tenant-e00tnt",
        "/tarvix.compute.v1.InstanceService/List", listInstances, "", "parent_id"},
-      {"list falls back to a project-kind tenant ID", "", "project-e00t", "/tarvix.compute.v1.InstanceService/List",
-       listInstances, R"("parent_id":"project-e00t")", ""},
-      {"list keeps the caller's parent", "project-e00p", "", "/tarvix.compute.v1.InstanceService/List",
+      {"list falls back to a project-kind tenant ID", "", "project-e00tnt", "/tarvix.compute.v1.InstanceService/List",
+       listInstances, R"("parent_id":"project-e00tnt")", ""},
+      {"list keeps the caller's parent", "project-e00proj", "", "/tarvix.compute.v1.InstanceService/List",
        [](const Services& s) {
          c1::ListInstancesRequest r;
          r.set_parent_id("project-e00mine");
          (void)s.V1().Instance()->List(bg(), r);
        },
        R"("parent_id":"project-e00mine")", "project-e00p\""},
-      {"list aggregated takes the project parent", "project-e00p", "", "/tarvix.compute.v1.DiskService/ListAggregated",
+      {"list aggregated takes the project parent", "project-e00proj", "", "/tarvix.compute.v1.DiskService/ListAggregated",
        [](const Services& s) {
          c1::ListAggregatedDisksRequest r;
          (void)s.V1().Disk()->ListAggregated(bg(), r);
        },
-       R"("parent_id":"project-e00p")", ""},
-      {"get by name takes a parent of any kind", "computedisk-e00d", "tenant-e00t",
-       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"computedisk-e00d")", ""},
-      {"get by name skips an ill-formed parent", "not an id", "tenant-e00t",
-       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"tenant-e00t")", ""},
+       R"("parent_id":"project-e00proj")", ""},
+      {"get by name takes a parent of any kind", "computedisk-e00disk", "tenant-e00tnt",
+       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"computedisk-e00disk")", ""},
+      {"get by name skips an ill-formed parent", "not an id", "tenant-e00tnt",
+       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"tenant-e00tnt")", ""},
       {"create without usable IDs sends no metadata", "", "", "/tarvix.compute.v1.InstanceService/Create",
        createInstance, "", "metadata"},
-      {"create writes only the parent into new metadata", "project-e00p", "tenant-e00t",
-       "/tarvix.compute.v1.InstanceService/Create", createInstance, R"("metadata":{"parent_id":"project-e00p"})", ""},
-      {"create of a disk ignores a tenant ID", "", "tenant-e00t", "/tarvix.compute.v1.DiskService/Create",
+      {"create writes only the parent into new metadata", "project-e00proj", "tenant-e00tnt",
+       "/tarvix.compute.v1.InstanceService/Create", createInstance, R"("metadata":{"parent_id":"project-e00proj"})", ""},
+      {"create of a disk ignores a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskService/Create",
        [](const Services& s) {
          c1::CreateDiskRequest r;
          (void)s.V1().Disk()->Create(bg(), r);
        },
        "", "metadata"},
-      {"snapshot create prefers the parent over the tenant", "project-e00p", "tenant-e00t",
-       "/tarvix.compute.v1.DiskSnapshotService/Create", createSnapshot, R"("parent_id":"project-e00p")", "tenant"},
-      {"snapshot create takes a tenant ID", "", "tenant-e00t", "/tarvix.compute.v1.DiskSnapshotService/Create",
-       createSnapshot, R"("metadata":{"parent_id":"tenant-e00t"})", ""},
-      {"snapshot list takes a tenant ID", "", "tenant-e00t", "/tarvix.compute.v1.DiskSnapshotService/List",
+      {"snapshot create prefers the parent over the tenant", "project-e00proj", "tenant-e00tnt",
+       "/tarvix.compute.v1.DiskSnapshotService/Create", createSnapshot, R"("parent_id":"project-e00proj")", "tenant"},
+      {"snapshot create takes a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskSnapshotService/Create",
+       createSnapshot, R"("metadata":{"parent_id":"tenant-e00tnt"})", ""},
+      {"snapshot list takes a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskSnapshotService/List",
        [](const Services& s) {
          c1::ListDiskSnapshotsRequest r;
          (void)s.V1().DiskSnapshot()->List(bg(), r);
        },
-       R"("parent_id":"tenant-e00t")", ""},
-      {"platform list is filled", "project-e00p", "", "/tarvix.compute.v1.PlatformService/List",
+       R"("parent_id":"tenant-e00tnt")", ""},
+      {"platform list is filled", "project-e00proj", "", "/tarvix.compute.v1.PlatformService/List",
        [](const Services& s) {
          c1::ListPlatformsRequest r;
          (void)s.V1().Platform()->List(bg(), r);
        },
-       R"("parent_id":"project-e00p")", ""},
-      {"operations by parent are not filled", "project-e00p", "tenant-e00t",
+       R"("parent_id":"project-e00proj")", ""},
+      {"operations by parent are not filled", "project-e00proj", "tenant-e00tnt",
        "/tarvix.compute.v1.InstanceService/ListOperationsByParent",
        [](const Services& s) {
          c1::ListOperationsByParentRequest r;
          (void)s.V1().Instance()->ListOperationsByParent(bg(), r);
        },
        "", "parent_id"},
-      {"latest image of a family is not filled", "project-e00p", "",
+      {"latest image of a family is not filled", "project-e00proj", "",
        "/tarvix.compute.v1.ImageService/GetLatestByFamily",
        [](const Services& s) {
          c1::GetImageLatestByFamilyRequest r;
@@ -186,24 +186,24 @@ TEST(ComputeClientsTest, ParentIDFill) {
          (void)s.V1().Image()->GetLatestByFamily(bg(), r);
        },
        "", "parent_id"},
-      {"v1 active maintenance is not filled", "project-e00p", "", "/tarvix.compute.v1.MaintenanceService/ListActive",
+      {"v1 active maintenance is not filled", "project-e00proj", "", "/tarvix.compute.v1.MaintenanceService/ListActive",
        [](const Services& s) {
          c1::ListMaintenanceEventsRequest r;
          (void)s.V1().Maintenance()->ListActive(bg(), r);
        },
        "", "parent_id"},
-      {"v2 active maintenance is not filled", "project-e00p", "", "/tarvix.compute.v2.MaintenanceService/ListActive",
+      {"v2 active maintenance is not filled", "project-e00proj", "", "/tarvix.compute.v2.MaintenanceService/ListActive",
        [](const Services& s) {
          c2::ListMaintenanceEventsRequest r;
          (void)s.V2().Maintenance()->ListActive(bg(), r);
        },
        "", "parent_id"},
-      {"v2 maintenance list is filled", "project-e00p", "", "/tarvix.compute.v2.MaintenanceService/List",
+      {"v2 maintenance list is filled", "project-e00proj", "", "/tarvix.compute.v2.MaintenanceService/List",
        [](const Services& s) {
          c2::ListMaintenanceEventsRequest r;
          (void)s.V2().Maintenance()->List(bg(), r);
        },
-       R"("parent_id":"project-e00p")", ""},
+       R"("parent_id":"project-e00proj")", ""},
   };
   for (const auto& c : cases) {
     fixture f = start(c.parentID, c.tenantID);
@@ -217,11 +217,11 @@ TEST(ComputeClientsTest, ParentIDFill) {
 }
 
 TEST(ComputeClientsTest, FillWritesIntoTheCallersRequest) {
-  fixture f = start("project-e00p", "");
+  fixture f = start("project-e00proj", "");
   c1::CreateInstanceRequest r;
   r.mutable_metadata()->set_name("vm");
   (void)f.services().V1().Instance()->Create(bg(), r);
-  EXPECT_EQ(r.metadata().parent_id(), "project-e00p");
+  EXPECT_EQ(r.metadata().parent_id(), "project-e00proj");
   EXPECT_EQ(r.metadata().name(), "vm");
 }
 
