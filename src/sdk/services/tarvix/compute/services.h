@@ -1,0 +1,24 @@
+// The compute area of the SDK: the accessors of its API versions, plain
+// values over the same SDK.
+#pragma once
+
+#include <memory>
+
+#include "sdk/iface/iface.h"
+#include "sdk/services/tarvix/compute/v1/services.h"
+#include "sdk/services/tarvix/compute/v2/services.h"
+
+namespace tarvix::services::compute {
+
+class Services {
+ public:
+  explicit Services(std::shared_ptr<iface::SDK> sdk) : sdk_(std::move(sdk)) {}
+
+  v1::Services V1() const { return v1::Services(sdk_); }
+  v2::Services V2() const { return v2::Services(sdk_); }
+
+ private:
+  std::shared_ptr<iface::SDK> sdk_;
+};
+
+}  // namespace tarvix::services::compute
