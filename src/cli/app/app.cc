@@ -49,6 +49,8 @@
 #include "cli/warnings/warnings.h"
 #include "sdk/operations/operation.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
+#include "sdk/services/tarvix/compute/v1/services.h"
+#include "sdk/services/tarvix/compute/v2/services.h"
 #include "sdk/services/tarvix/iam/v1/services.h"
 #include "tarvix/common/v1/warning.pb.h"
 
@@ -264,6 +266,8 @@ CommandPtr BuildRootCommand() {
 
   BindFlags(*root);
   services::iam::v1::RegisterServiceNames();
+  services::compute::v1::RegisterServiceNames();
+  services::compute::v2::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();
