@@ -186,10 +186,14 @@ TEST_F(ComputeInstanceE2E, UpdateDiffAsksBeforeSending) {
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     auto r = run(args, c.answer);
     EXPECT_EQ(r.exitCode, c.wantExit) << r.err;
-    if (!c.wantErr.empty()) EXPECT_TRUE(contains(r.err, c.wantErr)) << r.err;
+    if (!c.wantErr.empty()) {
+      EXPECT_TRUE(contains(r.err, c.wantErr)) << r.err;
+    }
     EXPECT_EQ(cloud_->CallsTo(kUpdate).size(), c.wantUpdates);
     EXPECT_GE(cloud_->CallsTo(kGet).size(), 1u) << "the current instance is read for the diff";
-    if (c.wantExit != 3) EXPECT_TRUE(contains(r.out + r.err, "old")) << "the diff shows the old name";
+    if (c.wantExit != 3) {
+      EXPECT_TRUE(contains(r.out + r.err, "old")) << "the diff shows the old name";
+    }
   }
 }
 
@@ -213,7 +217,10 @@ TEST_F(ComputeInstanceE2E, EditSendsTheEditedDocument) {
   {
     SCOPED_TRACE("a failing update keeps the copy");
     const std::string id = addInstance();
-    cloud_->InjectFault(kUpdate, fakecloud::Fault{grpc::StatusCode::INTERNAL, "broken"});
+    fakecloud::Fault broken;
+    broken.code = grpc::StatusCode::INTERNAL;
+    broken.message = "broken";
+    cloud_->InjectFault(kUpdate, broken);
     auto r = run({"compute", "instance", "edit", id}, "y\n", {{"TARVIX_EDITOR", editor}});
     cloud_->ClearFaults();
     EXPECT_NE(r.exitCode, 0);
