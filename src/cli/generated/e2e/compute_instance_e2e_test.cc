@@ -121,9 +121,11 @@ TEST_F(ComputeInstanceE2E, UpdatePatchSendsTheResetMaskHeader) {
       EXPECT_FALSE(contains(updates[0].requestJSON, part)) << updates[0].requestJSON;
     }
     EXPECT_TRUE(contains(updates[0].requestJSON, id)) << updates[0].requestJSON;
-    // The reads before the update, then the one after the wait.
-    EXPECT_EQ(cloud_->CallsTo(kGet).size(), c.reads + 1);
-    for (const auto& get : cloud_->CallsTo(kGet)) EXPECT_EQ(get.Value("x-resetmask"), c.wantMask);
+    // The reads of the labels before the update, then the one after the
+    // wait, which shares the update's call context and so its header.
+    auto gets = cloud_->CallsTo(kGet);
+    ASSERT_EQ(gets.size(), c.reads + 1);
+    EXPECT_EQ(gets.back().Value("x-resetmask"), c.wantMask);
     EXPECT_TRUE(contains(r.out, id)) << "the instance read again: " << r.out;
   }
 }
@@ -142,7 +144,7 @@ TEST_F(ComputeInstanceE2E, UpdateWithADocument) {
   const std::vector<Case> cases = {
       {"full by default", {}, {"metadata", "spec"}, {}},
       {"--full", {"--full"}, {"metadata", "spec"}, {}},
-      {"--patch", {"--patch"}, {"metadata.name", "spec.hostname"}, {"resources", "labels"}},
+      {"--patch", {"--patch"}, {"metadata.(id,name),spec.hostname"}, {"resources", "labels"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
