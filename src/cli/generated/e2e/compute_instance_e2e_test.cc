@@ -297,9 +297,11 @@ TEST_F(ComputeInstanceE2E, ValidateOnlySendsNothing) {
   };
   const std::vector<Case> cases = {
       {"an invalid hostname", {"compute", "instance", "create", "--name", "n", "--hostname", "a"}, 2},
-      {"a valid update", {"compute", "instance", "update", id, "--name", "x"}, 0},
-      {"an update that edits labels", {"compute", "instance", "update", id, "--labels-remove", "team"}, 0},
-      {"an invalid update", {"compute", "instance", "update", id, "--hostname", "Bad_Host"}, 2},
+      {"a valid update", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--name", "x"}, 0},
+      {"an update that edits labels", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--labels-remove", "team"},
+       0},
+      {"an invalid update", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--hostname", "Bad_Host"},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
