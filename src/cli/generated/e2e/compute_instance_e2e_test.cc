@@ -295,13 +295,14 @@ TEST_F(ComputeInstanceE2E, ValidateOnlySendsNothing) {
     std::vector<std::string> args;
     int wantExit;
   };
+  const std::string parent = "project-e00test";
   const std::vector<Case> cases = {
       {"an invalid hostname", {"compute", "instance", "create", "--name", "n", "--hostname", "a"}, 2},
-      {"a valid update", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--name", "x"}, 0},
-      {"an update that edits labels", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--labels-remove", "team"},
+      {"a valid update", {"compute", "instance", "update", id, "--parent-id", parent, "--name", "x"}, 0},
+      {"an update that edits labels",
+       {"compute", "instance", "update", id, "--parent-id", parent, "--labels-remove", "team"},
        0},
-      {"an invalid update", {"compute", "instance", "update", id, "--parent-id", "project-e00test", "--hostname", "Bad_Host"},
-       2},
+      {"an invalid update", {"compute", "instance", "update", id, "--parent-id", parent, "--hostname", "Bad_Host"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
