@@ -57,7 +57,6 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     // carries what the flag holds.
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);
   }
-  if (options.beforeInput) TARVIX_RETURN_IF_ERROR(options.beforeInput(positional->Input));
   std::vector<std::string> notices;
   TARVIX_RETURN_IF_ERROR(PrepareFlagsRequest(state, notices));
   if (!notices.empty()) {
@@ -66,6 +65,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     output::PrintWarnCMD(cmd, cli::ColorEnabled(), text);
   }
 
+  if (options.beforeInput) TARVIX_RETURN_IF_ERROR(options.beforeInput(positional->Input));
   out.request.reset(state.request->New());
   if (options.readInput) {
     if (options.withInputMask) {

@@ -43,8 +43,8 @@ struct Assembled {
 struct AssembleOptions {
   bool readInput = true;      // edit and operation-group commands read no document
   bool withInputMask = false;  // keep the document's field mask (update commands)
-  // After the ID is reconciled and before the document is read, given the
-  // positional input text (update commands decide their mode here).
+  // After the flags request is prepared and before the document is read,
+  // given the positional input text (update commands decide their mode here).
   std::function<Error(const std::string& positionalInput)> beforeInput;
   // After the document and the reset mask from the flags, before the flags
   // are laid over the document and before validate-only mode ends the run.
