@@ -13,6 +13,7 @@
 #include "base/errors/errors.h"
 #include "cli/command/flags.h"
 #include "cli/generated/engine/schema_info.h"
+#include "cli/generated/updaterun/update_run.h"
 
 namespace google::protobuf {
 class Descriptor;
@@ -92,8 +93,7 @@ struct CommandState {
   bool hasIDFlag = false;
 
   // Update commands: --labels-add and --labels-remove.
-  std::map<std::string, std::string> labelsAdd;
-  std::vector<std::string> labelsRemove;
+  updaterun::LabelValues labels;
 
   // Extra flags of the families.
   bool async = false;

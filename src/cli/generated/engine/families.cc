@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "cli/generated/edit/edit.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/opgroup/opgroup.h"
 
 namespace tarvix::engine {
 
@@ -28,10 +30,11 @@ const FamilyPlugin& PluginFor(Family family) {
   static const FamilyPlugin read = ReadPlugin();
   static const FamilyPlugin list = ListPlugin();
   static const FamilyPlugin operation = OperationPlugin();
+  static const FamilyPlugin update = UpdatePlugin();
   switch (family) {
     case Family::kList: return list;
-    case Family::kOperation:
-    case Family::kUpdate: return operation;
+    case Family::kOperation: return operation;
+    case Family::kUpdate: return update;
     case Family::kRead: break;
   }
   return read;
@@ -39,9 +42,29 @@ const FamilyPlugin& PluginFor(Family family) {
 
 void RegisterServiceExtra(ServiceExtra kind, ServiceExtraFactory factory) { extras()[kind] = std::move(factory); }
 
+namespace {
+
+std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
+  return {opgroup::NewOperationGroup(*ctx.service)};
+}
+
+// edit, then edit-by-name; each only when the service has its read method.
+std::vector<command::CommandPtr> editCommands(const ServiceContext& ctx) {
+  std::vector<command::CommandPtr> out;
+  for (bool byName : {false, true}) {
+    if (auto cmd = edit::NewEditCommand(*ctx.service, byName)) out.push_back(std::move(cmd));
+  }
+  return out;
+}
+
+}  // namespace
+
 const ServiceExtraFactory* ServiceExtraFor(ServiceExtra kind) {
   auto it = extras().find(kind);
-  return it == extras().end() ? nullptr : &it->second;
+  if (it != extras().end()) return &it->second;
+  static const ServiceExtraFactory group = operationGroup;
+  static const ServiceExtraFactory edits = editCommands;
+  return kind == ServiceExtra::kOperationGroup ? &group : &edits;
 }
 
 }  // namespace tarvix::engine

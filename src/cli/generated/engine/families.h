@@ -30,9 +30,8 @@ struct FamilyPlugin {
 };
 
 void RegisterFamily(Family family, FamilyPlugin plugin);
-// The registered plug-in, else the engine's own (read, list and operation;
-// an update method without a registered plug-in runs as an operation
-// command that sends the whole request).
+// The registered plug-in, else the engine's own (read, list, operation and
+// update).
 const FamilyPlugin& PluginFor(Family family);
 
 // What a service-level factory gets: the service, its table, and the
@@ -53,6 +52,8 @@ enum class ServiceExtra {
 // service does not qualify.
 using ServiceExtraFactory = std::function<std::vector<command::CommandPtr>(const ServiceContext& ctx)>;
 void RegisterServiceExtra(ServiceExtra kind, ServiceExtraFactory factory);
+// The registered factory, else the standard one (the operation group; edit
+// and edit-by-name).
 const ServiceExtraFactory* ServiceExtraFor(ServiceExtra kind);
 
 // The state of a generated method command (built now if still pending);

@@ -20,6 +20,8 @@
 #include "cli/flags/timestamp_flag.h"
 #include "cli/generated/engine/field_values.h"
 #include "cli/generated/engine/service_table.h"
+#include "cli/generated/opending/service_calls.h"
+#include "cli/generated/updaterun/update_run.h"
 #include "cli/input/decode/input.h"
 
 namespace tarvix::engine {
@@ -122,7 +124,7 @@ class Builder {
       if (!pf) continue;
       node.leaves.push_back(pf);
       if (st_.mode == MethodMode::kUpdate && f.name() == "labels" && IsResourceMetadata(type) && depth == 1) {
-        addLabelFlags(node, pf->path);
+        addLabelFlags(node, *pf);
       }
     }
     // Singular and repeated message fields, by field name.
@@ -359,22 +361,19 @@ class Builder {
     return raw;
   }
 
-  void addLabelFlags(MessageNode& node, const std::string& labelsPath) {
-    auto add = std::make_unique<ProtoFlag>();
-    add->path = labelsPath;
-    add->flag = node.flags.Var(std::make_shared<flags::StringToStringFlag>(&st_.labelsAdd), "labels-add", "",
-                               "Add values to Labels associated with the resource.");
-    add->flag->annotations[flags::kAnnotationFieldMask] = {labelsPath};
-    node.leaves.push_back(add.get());
-    st_.protoFlags.push_back(std::move(add));
-    auto remove = std::make_unique<ProtoFlag>();
-    remove->path = labelsPath;
-    remove->flag = node.flags.StringSliceVar(&st_.labelsRemove, "labels-remove", "", {},
-                                             "Remove values from Labels associated with the resource.");
-    remove->flag->annotations[flags::kAnnotationForceReset] = {"true"};
-    remove->flag->annotations[flags::kAnnotationFieldMask] = {labelsPath};
-    node.leaves.push_back(remove.get());
-    st_.protoFlags.push_back(std::move(remove));
+  // --labels-add and --labels-remove, right after --labels, when the
+  // service can read the labels they start from.
+  void addLabelFlags(MessageNode& node, const ProtoFlag& labels) {
+    if (!opending::DescribeService(*st_.method->service()).get) return;
+    updaterun::AddLabelFlags(node.flags, &st_.labels, Comment(labels.field->full_name()));
+    for (const char* name : {updaterun::kLabelsAddFlag, updaterun::kLabelsRemoveFlag}) {
+      auto pf = std::make_unique<ProtoFlag>();
+      pf->path = labels.path;
+      pf->flag = node.flags.Lookup(name);
+      pf->flag->annotations[flags::kAnnotationFieldMask] = {labels.path};
+      node.leaves.push_back(pf.get());
+      st_.protoFlags.push_back(std::move(pf));
+    }
   }
 
   CommandState& st_;

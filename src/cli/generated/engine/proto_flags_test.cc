@@ -38,7 +38,7 @@ std::vector<std::string> annotation(command::Command& cmd, const std::string& fl
 TEST(ProtoFlags, CreateFlagsInOrder) {
   auto cmd = commandOf("Create");
   EXPECT_EQ(names(*cmd), (std::vector<std::string>{
-                             "async",
+                             "async", "interactive",
                              "parent-id", "name", "resource-version", "labels", "region",
                              "mode", "priority", "zone", "tags", "aliases", "expires-at", "enabled", "secret",
                              "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",

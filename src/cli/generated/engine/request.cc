@@ -8,9 +8,9 @@
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/reset_mask.h"
-#include "cli/generated/engine/log_value.h"
 #include "cli/generated/engine/proto_flags.h"
-#include "cli/generated/engine/validation_adapter.h"
+#include "cli/generated/runhooks/request_log.h"
+#include "cli/generated/runhooks/validate_only.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/input/positional_args.h"
 #include "cli/input/request_input.h"
@@ -30,8 +30,12 @@ Error NoSDKError() {
   return clierrors::NewInternalError(errors::New("no SDK: the assistant's settings skip setting it up"));
 }
 
+void LogRequest(const log::Logger& logger, const pb::Message& request) {
+  if (logger.Enabled(log::Level::kDebug)) logger.Debug("grpc request", runhooks::RequestAttr("data", request));
+}
+
 void LogRequest(const cli::Deps& deps, const pb::Message& request) {
-  if (deps.Logger) deps.Logger->Debug("grpc request", log::Any("data", MessageLogValue(request)));
+  if (deps.Logger) LogRequest(*deps.Logger, request);
 }
 
 Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, const command::Args& args,
@@ -61,9 +65,16 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     output::PrintWarnCMD(cmd, cli::ColorEnabled(), text);
   }
 
+  if (options.beforeInput) TARVIX_RETURN_IF_ERROR(options.beforeInput(positional->Input));
   out.request.reset(state.request->New());
   if (options.readInput) {
-    TARVIX_RETURN_IF_ERROR(input::UnmarshalInput(*cmd.InOrStdin(), positional->Input, out.request.get()));
+    if (options.withInputMask) {
+      auto inputMask = input::UnmarshalInputWithMask(*cmd.InOrStdin(), positional->Input, out.request.get());
+      if (!inputMask) return inputMask.error();
+      out.inputMask = *inputMask;
+    } else {
+      TARVIX_RETURN_IF_ERROR(input::UnmarshalInput(*cmd.InOrStdin(), positional->Input, out.request.get()));
+    }
     out.hasInput = !positional->Input.empty() || !cli::GlobalFlags().File.empty();
   }
 
@@ -71,23 +82,22 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   if (!resetMask) return clierrors::NewInternalError(errors::Wrap(resetMask.error(), "calculate reset mask"));
   out.resetMask = *resetMask;
 
+  auto assistant = aiassistant::ReadAssistantEnv();
+  out.validateOnlyMode = assistant && assistant->ValidateOnly;
+  if (options.beforeMerge) TARVIX_RETURN_IF_ERROR(options.beforeMerge(out));
+
   if (out.hasInput && flags::HasChanged(state.root->flags) && out.deps->Logger) {
-    out.deps->Logger->Debug("Merge the request from input with flags", log::Any("input", MessageLogValue(*out.request)),
-                            log::Any("flags", MessageLogValue(*state.request)),
+    out.deps->Logger->Debug("Merge the request from input with flags", runhooks::RequestAttr("input", *out.request),
+                            runhooks::RequestAttr("flags", *state.request),
                             log::String("reset_mask", out.resetMask ? out.resetMask->String() : std::string()));
   }
   if (Error err = fieldmask::PatchWithResetMask(out.request.get(), *state.request, out.resetMask.get())) {
     return clierrors::NewInternalError(err);
   }
 
-  auto assistant = aiassistant::ReadAssistantEnv();
-  if (assistant && assistant->ValidateOnly) {
-    if (Error err = validation_adapter::Validate(*out.request)) {
-      if (errors::As<clierrors::InternalError>(err)) return err;
-      return clierrors::NewBadInputError(errors::Wrap(err, "validation failed"));
-    }
-    out.validatedOnly = true;
-  }
+  auto validated = runhooks::validateOnlyIn(out.validateOnlyMode, *out.request);
+  if (!validated) return validated.error();
+  out.validatedOnly = *validated;
   return out;
 }
 

@@ -1,17 +1,56 @@
-// Operation commands: the call returns an operation, which
-// FinishOperation ends.
+// Operation commands: the call returns an operation, which the common
+// operation ending finishes. Create commands can fill their request field by
+// field first (--interactive).
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
 #include "cli/core/deps.h"
-#include "cli/generated/engine/finish_operation.h"
 #include "cli/generated/engine/request.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/opending/finish.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/interactive/fieldentry/entry.h"
+#include "cli/interactive/fieldentry/prompts.h"
+#include "cli/output/printer/marshal_output.h"
 #include "sdk/operations/operation.h"
+#include "sdk/sdk.h"
 
 namespace tarvix::engine {
 
+namespace pb = google::protobuf;
+
 namespace {
+
+bool deletes(const CommandState& state) { return state.method->name().starts_with("Delete"); }
+
+// The profile's tenant ID, else its parent ID, as metadata.parent_id of a
+// request that names none yet.
+void fillParentID(const cli::Deps& deps, pb::Message& request) {
+  const pb::FieldDescriptor* md = request.GetDescriptor()->FindFieldByName("metadata");
+  if (!md || md->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE || md->is_repeated()) return;
+  const pb::FieldDescriptor* parent = md->message_type()->FindFieldByName("parent_id");
+  if (!parent || parent->cpp_type() != pb::FieldDescriptor::CPPTYPE_STRING || parent->is_repeated()) return;
+  for (const std::string& id : {deps.SDK->TenantID(), deps.SDK->ParentID()}) {
+    if (id.empty()) continue;
+    pb::Message* meta = request.GetReflection()->MutableMessage(&request, md);
+    if (meta->GetReflection()->GetString(*meta, parent).empty()) meta->GetReflection()->SetString(meta, parent, id);
+  }
+}
+
+Error enterFields(command::Command& cmd, const cli::Deps& deps, pb::Message& request) {
+  fillParentID(deps, request);
+  interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), cli::ColorEnabled()};
+  auto prompts = interactive::NewTerminalPrompts(streams, cmd.ErrOrStderr());
+  interactive::EntryOptions options;
+  options.shortDescription = cmd.shortDesc;
+  options.color = cli::ColorEnabled();
+  options.flagUsage = [&cmd](std::string_view name) -> std::string {
+    command::FlagPtr flag = cmd.Flags().Lookup(std::string(name));
+    return flag ? flag->usage : std::string();
+  };
+  options.render = [](const pb::Message& m) { return output::MarshalOutput(m, false); };
+  return interactive::InteractiveInput(*prompts, request, options);
+}
 
 Error runOperation(command::Command& cmd, CommandState& state, const command::Args& args) {
   auto in = AssembleRequest(cmd, state, args);
@@ -19,20 +58,17 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
   if (in->validatedOnly) return nullptr;
   auto client = ClientFor(state, *in->deps);
   if (!client) return client.error();
+  if (state.interactive) TARVIX_RETURN_IF_ERROR(enterFields(cmd, *in->deps, *in->request));
   LogRequest(*in->deps, *in->request);
   Context ctx = cmd.GetContext();
   auto op = client->InvokeOperation(ctx, MethodPath(state), *in->request);
   if (!op) return op.error();
-  OperationEnding ending;
-  ending.cmd = &cmd;
-  ending.state = &state;
-  ending.deps = in->deps;
-  ending.ctx = ctx;
-  ending.client = &*client;
-  ending.operation = *op;
-  ending.async = state.async;
-  ending.outcome = OutcomeOf(state);
-  return FinishOperation(ending);
+  opending::Options options;
+  options.async = state.async;
+  options.operationOutcome = deletes(state);
+  const log::Logger logger = in->deps->Logger ? *in->deps->Logger : log::Logger::Discard();
+  return opending::Finish(ctx, cmd, logger, *client, opending::DescribeService(*state.method->service()), *op,
+                          options);
 }
 
 }  // namespace
@@ -40,11 +76,14 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
 FamilyPlugin OperationPlugin() {
   FamilyPlugin p;
   p.addFlags = [](command::Command& cmd, CommandState& state) {
-    bool deletes = OutcomeOf(state) == Outcome::kOperation;
     cmd.Flags().BoolVar(&state.async, "async", "", false,
-                        deletes ? "If set, returns operation id. Otherwise, waits for the operation to complete"
-                                : "If set, returns operation id. Otherwise, waits for the operation to complete and "
-                                  "returns its resource");
+                        deletes(state) ? "If set, returns operation id. Otherwise, waits for the operation to complete"
+                                       : "If set, returns operation id. Otherwise, waits for the operation to "
+                                         "complete and returns its resource");
+    if (state.mode == MethodMode::kCreate) {
+      cmd.Flags().BoolVar(&state.interactive, "interactive", "i", false,
+                          "If set, suggests to insert field values in interactive mode");
+    }
   };
   p.makeRun = [](std::shared_ptr<CommandState> state) -> command::RunEFunc {
     return [state](command::Command& cmd, const command::Args& args) { return runOperation(cmd, *state, args); };

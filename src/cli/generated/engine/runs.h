@@ -15,6 +15,7 @@ namespace tarvix::engine {
 FamilyPlugin ReadPlugin();
 FamilyPlugin ListPlugin();
 FamilyPlugin OperationPlugin();
+FamilyPlugin UpdatePlugin();
 
 // The client of the command's API service over the run's SDK.
 Result<services::ServiceClient> ClientFor(const CommandState& state, const cli::Deps& deps);

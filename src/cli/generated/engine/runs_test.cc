@@ -6,7 +6,9 @@
 #include "cli/errors/kinds.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/register.h"
+#include "cli/generated/runhooks/validate_only.h"
 #include "cli/globalflags/globalflags.h"
+#include "cli/validation/validator.h"
 #include "nlohmann/json.hpp"
 #include "sdk/fake_reader_test.h"
 #include "tarvix/enginetest/v1/gadget_service.pb.h"
@@ -212,11 +214,13 @@ TEST(ListRun, AllStopsOnARepeatedPageToken) {
 
 TEST(Runs, ValidateOnlyMakesNoCall) {
   Env env;
+  runhooks::SetRequestValidator([](const google::protobuf::Message& m) { return validation::Validate(m); });
   ::setenv("TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})", 1);
   auto create = env.Run({"create", "--parent-id", "project-e00test", "--name", "v"});
   auto list = env.Run({"list", "--all"});
   auto get = env.Run({"get", "some-id"});
   ::unsetenv("TARVIX_AI_ASSISTANT_EXTERNAL_DATA");
+  runhooks::SetRequestValidator(nullptr);
   for (const auto* r : {&create, &list, &get}) {
     EXPECT_FALSE(r->error) << r->error.Message();
     EXPECT_EQ(r->out, "");

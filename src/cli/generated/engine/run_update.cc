@@ -1,0 +1,101 @@
+// Update commands: patch or full mode, the reset mask (sent as X-ResetMask
+// in patch mode), label edits on top of the current labels, the diff shown
+// before sending, then the common operation ending. One call context
+// carries the header through the diff's read, the update, the polls and the
+// final read.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <optional>
+
+#include "cli/core/deps.h"
+#include "cli/errors/kinds.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/generated/engine/request.h"
+#include "cli/generated/engine/runs.h"
+#include "cli/generated/opending/finish.h"
+#include "cli/generated/opending/service_calls.h"
+#include "cli/generated/updaterun/update_run.h"
+#include "sdk/operations/operation.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
+
+namespace tarvix::engine {
+
+namespace {
+
+updaterun::UpdateFlagValues& valuesOf(CommandState& state) {
+  return *static_cast<updaterun::UpdateFlagValues*>(state.familyData.get());
+}
+
+Error mergeClearMask(const std::vector<std::string>& paths, Assembled& in) {
+  if (paths.empty()) return nullptr;
+  auto cleared = flags::ResetMaskByPaths(paths);
+  if (!cleared) return clierrors::NewBadInputError(errors::Wrap(cleared.error(), "parse --clear-mask"));
+  if (!in.resetMask) in.resetMask = mask::New();
+  if (Error err = in.resetMask->Merge(cleared->get())) return clierrors::NewInternalError(err);
+  return nullptr;
+}
+
+Error runUpdate(command::Command& cmd, CommandState& state, const command::Args& args) {
+  updaterun::UpdateFlagValues& values = valuesOf(state);
+  const opending::ServiceInfo service = opending::DescribeService(*state.method->service());
+  const Context ctx = cmd.GetContext();
+  flags::UpdateMode mode;
+  std::optional<services::ServiceClient> client;
+  std::unique_ptr<updaterun::CurrentResource> current;
+
+  AssembleOptions options;
+  options.withInputMask = true;
+  options.beforeInput = [&](const std::string& positionalInput) -> Error {
+    auto decided = updaterun::DecideUpdateMode(cmd.Flags(), positionalInput);
+    if (!decided) return decided.error();
+    mode = *decided;
+    return nullptr;
+  };
+  options.beforeMerge = [&](Assembled& in) -> Error {
+    TARVIX_RETURN_IF_ERROR(mergeClearMask(values.clearMask, in));
+    // Validate-only mode sends nothing, not even the read of the labels.
+    if (in.validateOnlyMode) return nullptr;
+    auto made = ClientFor(state, *in.deps);
+    if (!made) return made.error();
+    client.emplace(std::move(*made));
+    current = std::make_unique<updaterun::CurrentResource>(
+        *client, service.get, updaterun::ResourceIDForRead(*state.request, *in.request));
+    return updaterun::ApplyLabelEdits(ctx, cmd.Flags(), state.labels, state.request.get(), *current);
+  };
+  auto in = AssembleRequest(cmd, state, args, options);
+  if (!in) return in.error();
+  if (in->validatedOnly) return nullptr;
+
+  const log::Logger logger =
+      updaterun::ModeLogger(in->deps->Logger ? *in->deps->Logger : log::Logger::Discard(), mode);
+  if (!in->resetMask) in->resetMask = mask::New();
+  auto callCtx = updaterun::AttachPatchResetMask(ctx, mode, *in->resetMask, in->inputMask.get(), logger);
+  if (!callCtx) return callCtx.error();
+  LogRequest(logger, *in->request);
+  if (values.diff) TARVIX_RETURN_IF_ERROR(updaterun::ConfirmDiff(*callCtx, cmd, *current, *in->request));
+
+  auto op = client->InvokeOperation(*callCtx, MethodPath(state), *in->request);
+  if (!op) return op.error();
+  opending::Options ending;
+  ending.async = values.async;
+  return opending::Finish(*callCtx, cmd, logger, *client, service, *op, ending);
+}
+
+}  // namespace
+
+FamilyPlugin UpdatePlugin() {
+  FamilyPlugin p;
+  p.addFlags = [](command::Command& cmd, CommandState& state) {
+    auto values = std::make_shared<updaterun::UpdateFlagValues>();
+    bool canRead = opending::DescribeService(*state.method->service()).get != nullptr;
+    updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead);
+    state.familyData = values;
+  };
+  p.makeRun = [](std::shared_ptr<CommandState> state) -> command::RunEFunc {
+    return [state](command::Command& cmd, const command::Args& args) { return runUpdate(cmd, *state, args); };
+  };
+  return p;
+}
+
+}  // namespace tarvix::engine
