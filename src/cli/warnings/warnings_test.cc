@@ -84,7 +84,7 @@ TEST(ProcessWarningsTest, PrintsWhatTheServicesSaid) {
       {"details without any summary are dropped", {{MakeWarning(kCLI, kNone, "", "", "only details", "", "")}}, ""},
       {"other targets are never printed",
        {{MakeWarning(Warning::TARGET_CONSOLE, kNone, "console", "", "", "", ""),
-         MakeWarning(Warning::TARGET_TF, kDeprecated, "terraform", "", "", "", ""),
+         MakeWarning(Warning::TARGET_TF, kDeprecated, "provider only", "", "", "", ""),
          MakeWarning(Warning::TARGET_UNSPECIFIED, kNone, "nobody", "", "", "", "")}},
        ""},
       {"details are indented line by line",
