@@ -172,5 +172,31 @@ TEST_F(CallPathE2E, WarningsFromTrailersFollowTheOutput) {
   EXPECT_TRUE(contains(r.err, "is old")) << r.err;
 }
 
+// A sensitive field reaches the debug records and the log file only as
+// "**HIDDEN**"; the request itself carries it.
+TEST_F(CallPathE2E, SensitiveFieldsAreHiddenInLogs) {
+  const std::string secret = "#cloud-config password=s3cr3t-value";
+  auto r = run({"compute", "instance", "create", "--parent-id", "project-e00test", "--name", "vm2",
+                "--resources-platform", "cpu-e2", "--resources-preset", "2vcpu", "--boot-disk-attach-mode",
+                "read_write", "--boot-disk-existing-disk-id", "computedisk-e00disk", "--network-interfaces",
+                R"([{"name":"eth0","subnet_id":"vpcsubnet-e00net"}])", "--cloud-init-user-data", secret, "--debug"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "grpc request")) << r.err;
+  EXPECT_TRUE(contains(r.err, "**HIDDEN**")) << r.err;
+  EXPECT_FALSE(contains(r.err, "s3cr3t-value")) << r.err;
+  int logs = 0;
+  for (const auto& entry : sfs::directory_iterator(home_ + "/.tarvix/logs")) {
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++logs;
+    EXPECT_TRUE(contains(text, "**HIDDEN**")) << entry.path();
+    EXPECT_FALSE(contains(text, "s3cr3t-value")) << entry.path();
+  }
+  EXPECT_EQ(logs, 1);
+  auto creates = cloud_->CallsTo("/tarvix.compute.v1.InstanceService/Create");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_TRUE(contains(creates[0].requestJSON, "s3cr3t-value"));
+}
+
 }  // namespace
 }  // namespace tarvix
