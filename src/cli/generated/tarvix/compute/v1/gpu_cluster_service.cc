@@ -8,17 +8,17 @@ engine::ServiceTable GpuClusterService() {
   t.use = "gpu-cluster";
   t.methods = {
       {.method = "Get",
-       .example = R"(**Get a GPU cluster**
+       .example = R"ex(**Get a GPU cluster**
 ```bash
 tarvix compute gpu-cluster get --id computegpucluster-***
-```)"},
+```)ex"},
       {.method = "List",
-       .example = R"(**List GPU clusters**
+       .example = R"ex(**List GPU clusters**
 ```bash
 tarvix compute gpu-cluster list
-```)"},
+```)ex"},
       {.method = "Create",
-       .example = R"(**Create a GPU cluster**
+       .example = R"ex(**Create a GPU cluster**
 ```bash
 tarvix compute gpu-cluster create \
   --name <GPU_cluster_name> \
@@ -31,12 +31,12 @@ export GPU_CLUSTER_ID=$(tarvix compute gpu-cluster create \
   --name gpu-cluster-name \
   --infiniband-fabric fabric-3 \
   --format json | jq -r ".metadata.id")
-```)"},
+```)ex"},
       {.method = "Delete",
-       .example = R"(**Delete a GPU cluster**
+       .example = R"ex(**Delete a GPU cluster**
 ```bash
 tarvix compute gpu-cluster delete <GPU_cluster_ID>
-```)"},
+```)ex"},
   };
   return t;
 }

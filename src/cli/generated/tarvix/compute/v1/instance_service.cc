@@ -8,7 +8,7 @@ engine::ServiceTable InstanceService() {
   t.use = "instance";
   t.methods = {
       {.method = "Get",
-       .example = R"(**Get a VM**
+       .example = R"ex(**Get a VM**
 ```bash
 tarvix compute instance get --id computeinstance-***
 ```
@@ -24,9 +24,9 @@ tarvix compute instance get --id computeinstance-*** \
 export PUBLIC_IP_ALLOCATION_ID=$(tarvix compute instance get \
   --id computeinstance-*** --format json \
   | jq -r '.status.network_interfaces[] | select(.name == "eth0") | .public_ip_address.allocation_id')
-```)"},
+```)ex"},
       {.method = "GetByName",
-       .example = R"(**Get a VM public IP address by name**
+       .example = R"ex(**Get a VM public IP address by name**
 ```bash
 tarvix compute instance get-by-name --name my-vm \
   --format jsonpath='{.status.network_interfaces[0].public_ip_address.address}'
@@ -42,9 +42,9 @@ tarvix compute instance get-by-name --name my-vm --format json \
 ```bash
 tarvix compute instance get-by-name --name my-vm \
   --format jsonpath='{.status.network_interfaces[0].ip_address.address}'
-```)"},
+```)ex"},
       {.method = "List",
-       .example = R"(**List VMs**
+       .example = R"ex(**List VMs**
 ```bash
 tarvix compute instance list
 ```
@@ -59,9 +59,9 @@ tarvix compute instance list \
 ```bash
 tarvix compute instance list --format json \
   | jq -r '.items[] | select(.metadata.name | test("^training-")) | .metadata.name'
-```)"},
+```)ex"},
       {.method = "Create",
-       .example = R"(**Create a VM without an additional disk**
+       .example = R"ex(**Create a VM without an additional disk**
 ```bash
 tarvix compute instance create \
   --name my-vm \
@@ -95,9 +95,9 @@ tarvix compute instance create \
   --boot-disk-attach-mode READ_WRITE \
   --network-interfaces '[{"name": "eth0", "subnet_id": "vpcsubnet-***", "ip_address": {}}]' \
   --gpu-cluster-id computegpucluster-***
-```)"},
+```)ex"},
       {.method = "Update",
-       .example = R"(**Attach a secondary disk**
+       .example = R"ex(**Attach a secondary disk**
 ```bash
 tarvix compute instance update --id computeinstance-*** --patch \
   --secondary-disks "$(cat secondary-disks.json)"
@@ -114,9 +114,9 @@ tarvix compute instance update --id computeinstance-*** \
 tarvix compute instance update --id computeinstance-*** \
   --reservation-policy-policy strict \
   --reservation-policy-reservation-ids capacityblockgroup-***
-```)"},
+```)ex"},
       {.method = "Delete",
-       .example = R"(**Delete a VM by ID**
+       .example = R"ex(**Delete a VM by ID**
 ```bash
 tarvix compute instance delete computeinstance-***
 ```
@@ -125,17 +125,17 @@ tarvix compute instance delete computeinstance-***
 ```bash
 tarvix compute instance delete --id $(tarvix compute instance get-by-name \
   --name my-vm --format json | jq -r '.metadata.id')
-```)"},
+```)ex"},
       {.method = "Start",
-       .example = R"(**Start a VM**
+       .example = R"ex(**Start a VM**
 ```bash
 tarvix compute instance start --id computeinstance-***
-```)"},
+```)ex"},
       {.method = "Stop",
-       .example = R"(**Stop a VM**
+       .example = R"ex(**Stop a VM**
 ```bash
 tarvix compute instance stop --id computeinstance-***
-```)"},
+```)ex"},
   };
   return t;
 }

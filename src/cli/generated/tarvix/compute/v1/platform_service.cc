@@ -8,10 +8,10 @@ engine::ServiceTable PlatformService() {
   t.use = "platform";
   t.methods = {
       {.method = "List",
-       .example = R"(**List platforms**
+       .example = R"ex(**List platforms**
 ```bash
 tarvix compute platform list --parent-id <project_ID>
-```)"},
+```)ex"},
   };
   return t;
 }
