@@ -9,24 +9,24 @@ engine::ServiceTable GpuClusterService() {
   t.methods = {
       {.method = "Get",
        .example = R"ex(**Get a GPU cluster**
-```bash
+```
 tarvix compute gpu-cluster get --id computegpucluster-***
 ```)ex"},
       {.method = "List",
        .example = R"ex(**List GPU clusters**
-```bash
+```
 tarvix compute gpu-cluster list
 ```)ex"},
       {.method = "Create",
        .example = R"ex(**Create a GPU cluster**
-```bash
+```
 tarvix compute gpu-cluster create \
   --name <GPU_cluster_name> \
   --infiniband-fabric <fabric>
 ```
 
 **Create a GPU cluster and save its ID**
-```bash
+```
 export GPU_CLUSTER_ID=$(tarvix compute gpu-cluster create \
   --name gpu-cluster-name \
   --infiniband-fabric fabric-3 \
@@ -34,7 +34,7 @@ export GPU_CLUSTER_ID=$(tarvix compute gpu-cluster create \
 ```)ex"},
       {.method = "Delete",
        .example = R"ex(**Delete a GPU cluster**
-```bash
+```
 tarvix compute gpu-cluster delete <GPU_cluster_ID>
 ```)ex"},
   };

@@ -9,60 +9,60 @@ engine::ServiceTable InstanceService() {
   t.methods = {
       {.method = "Get",
        .example = R"ex(**Get a VM**
-```bash
+```
 tarvix compute instance get --id computeinstance-***
 ```
 
 **Get a VM state**
-```bash
+```
 tarvix compute instance get --id computeinstance-*** \
   --format jsonpath='{.status.state}'
 ```
 
 **Save the public IP allocation ID**
-```bash
+```
 export PUBLIC_IP_ALLOCATION_ID=$(tarvix compute instance get \
   --id computeinstance-*** --format json \
   | jq -r '.status.network_interfaces[] | select(.name == "eth0") | .public_ip_address.allocation_id')
 ```)ex"},
       {.method = "GetByName",
        .example = R"ex(**Get a VM public IP address by name**
-```bash
+```
 tarvix compute instance get-by-name --name my-vm \
   --format jsonpath='{.status.network_interfaces[0].public_ip_address.address}'
 ```
 
 **Get a VM FQDN by name**
-```bash
+```
 tarvix compute instance get-by-name --name my-vm --format json \
   | jq -r '.status.network_interfaces[0].fqdn'
 ```
 
 **Get a VM private IP address by name**
-```bash
+```
 tarvix compute instance get-by-name --name my-vm \
   --format jsonpath='{.status.network_interfaces[0].ip_address.address}'
 ```)ex"},
       {.method = "List",
        .example = R"ex(**List VMs**
-```bash
+```
 tarvix compute instance list
 ```
 
 **List VM names and states**
-```bash
+```
 tarvix compute instance list \
   --format jsonpath='{range .items[*]}{.metadata.name}{"\t"}{.status.state}{"\n"}{end}'
 ```
 
 **List VM names matching a prefix**
-```bash
+```
 tarvix compute instance list --format json \
   | jq -r '.items[] | select(.metadata.name | test("^training-")) | .metadata.name'
 ```)ex"},
       {.method = "Create",
        .example = R"ex(**Create a VM without an additional disk**
-```bash
+```
 tarvix compute instance create \
   --name my-vm \
   --resources-platform cpu-d3 \
@@ -76,14 +76,14 @@ tarvix compute instance create \
 ```
 
 **Create a VM from a file via stdin**
-```bash
+```
 tarvix compute instance create \
   --service-account-id serviceaccount-*** \
   - < instance-spec.yaml
 ```
 
 **Create a VM in a GPU cluster**
-```bash
+```
 tarvix compute instance create \
   --name my-gpu-vm \
   --resources-platform gpu-h100-sxm \
@@ -98,42 +98,42 @@ tarvix compute instance create \
 ```)ex"},
       {.method = "Update",
        .example = R"ex(**Attach a secondary disk**
-```bash
+```
 tarvix compute instance update --id computeinstance-*** --patch \
   --secondary-disks "$(cat secondary-disks.json)"
 ```
 
 **Assign a dynamic public IP address**
-```bash
+```
 tarvix compute instance update --id computeinstance-*** \
   --network-interfaces '[{"name": "eth0", "subnet_id": "vpcsubnet-***", "ip_address": {}, "public_ip_address": {}}]'
 ```
 
 **Set a VM reservation policy**
-```bash
+```
 tarvix compute instance update --id computeinstance-*** \
   --reservation-policy-policy strict \
   --reservation-policy-reservation-ids capacityblockgroup-***
 ```)ex"},
       {.method = "Delete",
        .example = R"ex(**Delete a VM by ID**
-```bash
+```
 tarvix compute instance delete computeinstance-***
 ```
 
 **Delete a VM by name**
-```bash
+```
 tarvix compute instance delete --id $(tarvix compute instance get-by-name \
   --name my-vm --format json | jq -r '.metadata.id')
 ```)ex"},
       {.method = "Start",
        .example = R"ex(**Start a VM**
-```bash
+```
 tarvix compute instance start --id computeinstance-***
 ```)ex"},
       {.method = "Stop",
        .example = R"ex(**Stop a VM**
-```bash
+```
 tarvix compute instance stop --id computeinstance-***
 ```)ex"},
   };

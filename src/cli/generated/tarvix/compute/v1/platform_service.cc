@@ -9,7 +9,7 @@ engine::ServiceTable PlatformService() {
   t.methods = {
       {.method = "List",
        .example = R"ex(**List platforms**
-```bash
+```
 tarvix compute platform list --parent-id <project_ID>
 ```)ex"},
   };
