@@ -11,6 +11,7 @@
 
 #include "tarvix/compute/v1/instance.pb.h"
 #include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/store.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
