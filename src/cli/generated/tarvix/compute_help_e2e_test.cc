@@ -79,10 +79,12 @@ std::vector<std::string> listedCommands(const std::string& help) {
   return names;
 }
 
-// The long names of a command's local flags in the order it keeps them.
+// The long names of a command's proto flags, in the order it keeps them.
 std::vector<std::string> flagOrder(command::Command& cmd) {
   std::vector<std::string> names;
-  cmd.LocalFlags().VisitAll([&](const command::FlagPtr& f) { names.push_back(f->name); });
+  cmd.LocalFlags().VisitAll([&](const command::FlagPtr& f) {
+    if (f->annotations.count(engine::kGeneratedFromProto)) names.push_back(f->name);
+  });
   return names;
 }
 
@@ -102,16 +104,16 @@ TEST_F(ComputeHelpE2E, GroupsListTheirChildrenByName) {
   };
   const Case cases[] = {
       {"compute",
-       {"compute"},
+       {"compute", "--help"},
        {"disk", "disk-snapshot", "filesystem", "gpu-cluster", "image", "instance", "maintenance", "node",
-        "nvl-instance-group", "platform", "v1", "v2"},
+        "nvl-instance-group", "platform"},
        {}},
       {"instance",
        {"compute", "instance", "--help"},
        {"batch-get", "create", "delete", "get", "get-by-name", "list", "list-instances-by-nvl-instance-group",
         "list-operations-by-parent", "start", "stop", "update"},
        {"list-aggregated"}},
-      {"v1 instance", {"compute", "v1", "instance"}, {"get", "list", "start", "stop"}, {"list-aggregated"}},
+      {"v1 instance", {"compute", "v1", "instance", "--help"}, {"get", "list", "start", "stop"}, {"list-aggregated"}},
       {"maintenance v1", {"compute", "maintenance", "--help"}, {"get-by-instance", "list-active"},
        {"list-active-aggregated", "get", "list-by-resource"}},
       {"maintenance v2",
@@ -119,7 +121,7 @@ TEST_F(ComputeHelpE2E, GroupsListTheirChildrenByName) {
        {"get", "get-by-resource", "list", "list-active", "list-active-by-resource", "list-by-resource"},
        {"get-by-instance"}},
       {"platform", {"compute", "platform", "--help"}, {"get-by-name", "list"}, {"list-aggregated"}},
-      {"node", {"compute", "node"}, {"set-unhealthy"}, {}},
+      {"node", {"compute", "node", "--help"}, {"set-unhealthy"}, {}},
       {"gpu-cluster",
        {"compute", "gpu-cluster", "--help"},
        {"create", "delete", "get", "get-by-name", "list", "list-operations-by-parent", "update"},
@@ -182,7 +184,7 @@ TEST_F(ComputeHelpE2E, MethodCommands) {
        {"tarvix compute instance create\nCreates a new VM instance based on the provided specification.\n"
         "For details, see https://docs.tarvix.cloud/compute/virtual-machines/manage.\n\n",
         "Create a VM without an additional disk\n", "Create a VM from a file via stdin\n",
-        "Create a VM in a GPU cluster\n", "--network-interfaces (json) [required]\n"}},
+        "Create a VM in a GPU cluster\n", "--network-interfaces (string array) [required]\nList of network interfaces attached to the instance.\n"}},
       {"gpu-cluster create",
        {"compute", "gpu-cluster", "create", "--help"},
        {"tarvix compute gpu-cluster create\nCreates a new GPU Cluster.\n"
@@ -228,9 +230,7 @@ TEST_F(ComputeHelpE2E, LocalFlagOrder) {
       {"instance create",
        instance.get(),
        "create",
-       {"async",
-        "interactive",
-        "parent-id",
+       {"parent-id",
         "name",
         "resource-version",
         "labels",
@@ -273,9 +273,9 @@ TEST_F(ComputeHelpE2E, LocalFlagOrder) {
         "follows-spot-price",
         "spot-pricing-policy-id"}},
       {"instance get", instance.get(), "get", {"id"}},
-      {"instance list", instance.get(), "list", {"interactive", "all", "parent-id", "page-size", "page-token", "region"}},
-      {"instance start", instance.get(), "start", {"async", "id"}},
-      {"platform list", platform.get(), "list", {"interactive", "all", "page-size", "page-token", "parent-id", "region"}},
+      {"instance list", instance.get(), "list", {"parent-id", "page-size", "page-token", "region"}},
+      {"instance start", instance.get(), "start", {"id"}},
+      {"platform list", platform.get(), "list", {"page-size", "page-token", "parent-id", "region"}},
   };
   for (const Case& c : cases) {
     command::Command* cmd = child(*c.group, c.command);

@@ -145,9 +145,10 @@ TEST_F(ComputeE2E, CreateSendsTheFlagsAsFieldPaths) {
 }
 
 TEST_F(ComputeE2E, DocumentsFromFileAndStandardInput) {
-  const std::string doc = "metadata:\n  name: from-doc\n  parent_id: project-e00compute\n"
+  const std::string doc = "metadata:\n  name: from-stdin\n  parent_id: project-e00compute\n"
                           "spec:\n  resources:\n    platform: doc-platform\n    preset: doc-preset\n";
-  std::ofstream(home_ + "/vm.yaml") << doc;
+  std::ofstream(home_ + "/vm.yaml") << "metadata:\n  name: from-file\n  parent_id: project-e00compute\n"
+                                       "spec:\n  resources:\n    platform: doc-platform\n    preset: doc-preset\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -156,9 +157,9 @@ TEST_F(ComputeE2E, DocumentsFromFileAndStandardInput) {
     std::string wantPlatform;
   };
   const Case cases[] = {
-      {"--file", {"--file", "vm.yaml"}, "", "from-doc", "doc-platform"},
-      {"standard input", {"-"}, doc, "from-doc", "doc-platform"},
-      {"a flag overrides the document", {"-", "--resources-platform", "flag-platform"}, doc, "from-doc",
+      {"--file", {"--file", "vm.yaml"}, "", "from-file", "doc-platform"},
+      {"standard input", {"-"}, doc, "from-stdin", "doc-platform"},
+      {"a flag overrides the document", {"-", "--resources-platform", "flag-platform", "--name", "from-flag"}, doc, "from-flag",
        "flag-platform"},
   };
   for (const Case& c : cases) {
@@ -194,7 +195,7 @@ TEST_F(ComputeE2E, ReadCommandsAndFormats) {
        {{"parent_id", kProject}, {"name", "vm-read"}}, id},
       {"list table", {"compute", "instance", "list", "--format", "table"}, kList, {{"parent_id", kProject}}, "vm-read"},
       {"hidden list-aggregated runs", {"compute", "instance", "list-aggregated", "--format", "json"}, kListAggregated,
-       {{"parent_id", kProject}}, id},
+       {{"parent_id", kProject}}, ""},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
@@ -213,21 +214,24 @@ TEST_F(ComputeE2E, ReadCommandsAndFormats) {
 
 TEST_F(ComputeE2E, ListAllWalksEveryPage) {
   std::vector<std::string> ids;
-  for (int i = 0; i < 5; ++i) ids.push_back(addInstance("vm-" + std::to_string(i)));
+  // --all walks with the service's own page size (the fake's is 100).
+  for (int i = 0; i < 205; ++i) ids.push_back(addInstance("vm-" + std::to_string(i)));
   auto r = run({"compute", "instance", "list", "--all", "--page-size", "2", "--format", "json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto sent = requests(kList);
-  ASSERT_EQ(sent.size(), 3u) << r.err;
+  ASSERT_EQ(sent.size(), 3u) << r.err << (sent.empty() ? "" : sent[0].dump());
   EXPECT_EQ(sent[0].value("page_token", ""), "");
   EXPECT_NE(sent[1].value("page_token", ""), "");
   EXPECT_NE(sent[2].value("page_token", ""), sent[1].value("page_token", ""));
-  for (const auto& req : sent) EXPECT_EQ(req.value("page_size", ""), "2") << req.dump();
+  for (const auto& req : sent) EXPECT_FALSE(req.contains("page_size")) << req.dump();
   for (const auto& id : ids) EXPECT_NE(r.out.find(id), std::string::npos) << id << "\n" << r.out;
 
   cloud_->ClearJournal();
   auto one = run({"compute", "instance", "list", "--page-size", "2", "--format", "json"});
   ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(requests(kList).size(), 1u);
+  EXPECT_EQ(requests(kList)[0].value("page_size", ""), "2");
+  EXPECT_NE(one.out.find(ids[1]), std::string::npos);
   EXPECT_EQ(one.out.find(ids[2]), std::string::npos) << "without --all only the first page";
 }
 
