@@ -7,16 +7,16 @@ engine::ServiceTable DiskService() {
   t.service = "tarvix.compute.v1.DiskService";
   t.use = "disk";
   t.methods = {
-      {.method = "GetByName",
-       .example = "**Save a disk ID by name**\n"
+      WithExample("GetByName",
+                  "**Save a disk ID by name**\n"
                   "```\n"
                   "export DISK_ID=$(tarvix compute disk get-by-name \\\n"
                   "  --parent-id <project_ID> \\\n"
                   "  --name <disk_name> \\\n"
                   "  --format json | jq -r \".metadata.id\")\n"
-                  "```"},
-      {.method = "Create",
-       .example = "**Create an empty disk**\n"
+                  "```"),
+      WithExample("Create",
+                  "**Create an empty disk**\n"
                   "```\n"
                   "tarvix compute disk create \\\n"
                   "  --name <additional_disk_name> \\\n"
@@ -43,9 +43,9 @@ engine::ServiceTable DiskService() {
                   "   --size-gibibytes <size> \\\n"
                   "   --block-size-bytes <block_size> \\\n"
                   "   --source-snapshot-id <snapshot_ID>\n"
-                  "```"},
-      {.method = "Update",
-       .example = "**Enable or disable deletion protection**\n"
+                  "```"),
+      WithExample("Update",
+                  "**Enable or disable deletion protection**\n"
                   "```\n"
                   "tarvix compute disk update \\\n"
                   "  --id $DISK_ID \\\n"
@@ -57,12 +57,12 @@ engine::ServiceTable DiskService() {
                   "tarvix compute disk update \\\n"
                   "  --id $DISK_ID \\\n"
                   "  --size-gibibytes <size>\n"
-                  "```"},
-      {.method = "Delete",
-       .example = "**Delete a disk**\n"
+                  "```"),
+      WithExample("Delete",
+                  "**Delete a disk**\n"
                   "```\n"
                   "tarvix compute disk delete <disk_ID>\n"
-                  "```"},
+                  "```"),
   };
   return t;
 }

@@ -7,27 +7,27 @@ engine::ServiceTable DiskSnapshotService() {
   t.service = "tarvix.compute.v1.DiskSnapshotService";
   t.use = "disk-snapshot";
   t.methods = {
-      {.method = "Create",
-       .example = "**Create a disk snapshot**\n"
+      WithExample("Create",
+                  "**Create a disk snapshot**\n"
                   "```\n"
                   "tarvix compute disk-snapshot create \\\n"
                   "   --name <snapshot_name> \\\n"
                   "   --description \"<snapshot_description>\" \\\n"
                   "   --source-disk-id <disk_ID>\n"
-                  "```"},
-      {.method = "Update",
-       .example = "**Rename and describe a disk snapshot**\n"
+                  "```"),
+      WithExample("Update",
+                  "**Rename and describe a disk snapshot**\n"
                   "```\n"
                   "tarvix compute disk-snapshot update \\\n"
                   "   --id <snapshot_ID> \\\n"
                   "   --name <new_snapshot_name> \\\n"
                   "   --description \"<new_snapshot_description>\"\n"
-                  "```"},
-      {.method = "Delete",
-       .example = "**Delete a disk snapshot**\n"
+                  "```"),
+      WithExample("Delete",
+                  "**Delete a disk snapshot**\n"
                   "```\n"
                   "tarvix compute disk-snapshot delete <snapshot_ID>\n"
-                  "```"},
+                  "```"),
   };
   return t;
 }

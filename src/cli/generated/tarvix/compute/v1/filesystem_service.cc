@@ -7,20 +7,20 @@ engine::ServiceTable FilesystemService() {
   t.service = "tarvix.compute.v1.FilesystemService";
   t.use = "filesystem";
   t.methods = {
-      {.method = "Create",
-       .example = "**Create a filesystem**\n"
+      WithExample("Create",
+                  "**Create a filesystem**\n"
                   "```\n"
                   "tarvix compute filesystem create \\\n"
                   "  --name <filesystem_name> \\\n"
                   "  --size-gibibytes 10 \\\n"
                   "  --type network_ssd \\\n"
                   "  --block-size-bytes 4096\n"
-                  "```"},
-      {.method = "Delete",
-       .example = "**Delete a filesystem**\n"
+                  "```"),
+      WithExample("Delete",
+                  "**Delete a filesystem**\n"
                   "```\n"
                   "tarvix compute filesystem delete <filesystem_ID>\n"
-                  "```"},
+                  "```"),
   };
   return t;
 }

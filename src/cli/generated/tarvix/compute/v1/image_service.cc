@@ -7,13 +7,13 @@ engine::ServiceTable ImageService() {
   t.service = "tarvix.compute.v1.ImageService";
   t.use = "image";
   t.methods = {
-      {.method = "Get",
-       .example = "**Get an image**\n"
+      WithExample("Get",
+                  "**Get an image**\n"
                   "```\n"
                   "tarvix compute image get computeimage-e***\n"
-                  "```"},
-      {.method = "Create",
-       .example = "**Create an image from an object in a bucket**\n"
+                  "```"),
+      WithExample("Create",
+                  "**Create an image from an object in a bucket**\n"
                   "```\n"
                   "tarvix compute image create \\\n"
                   "   --name <image_name> \\\n"
@@ -35,22 +35,22 @@ engine::ServiceTable ImageService() {
                   "   --image-family-human-readable <image_family_description> \\\n"
                   "   --recommended-platforms \"<platform_1>,<platform_2>,...\" \\\n"
                   "   --unsupported-platforms \"<platform>=<description>\"\n"
-                  "```"},
-      {.method = "Update",
-       .example = "**Update an image**\n"
+                  "```"),
+      WithExample("Update",
+                  "**Update an image**\n"
                   "```\n"
                   "tarvix compute image update computeimage-e***\n"
-                  "```"},
-      {.method = "Delete",
-       .example = "**Delete an image**\n"
+                  "```"),
+      WithExample("Delete",
+                  "**Delete an image**\n"
                   "```\n"
                   "tarvix compute image delete computeimage-e***\n"
-                  "```"},
-      {.method = "ListPublic",
-       .example = "**List public images in a region**\n"
+                  "```"),
+      WithExample("ListPublic",
+                  "**List public images in a region**\n"
                   "```\n"
                   "tarvix compute image list-public --region <region>\n"
-                  "```"},
+                  "```"),
   };
   return t;
 }
