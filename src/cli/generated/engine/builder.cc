@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
 
@@ -101,7 +103,28 @@ std::string replaceProgramName(std::string text) {
 
 // --- the pre-rendered flag help ---
 
-usage::FlagUsageLine lineOf(const ProtoFlag& pf) { return usage::FlagUsageLineFromPflag(*pf.flag, {}); }
+// The line of a proto flag. A deprecated field's line names the date and the
+// reason, which the generic flag line leaves out: the tag carries the date
+// and the reason leads the usage text.
+usage::FlagUsageLine lineOf(const ProtoFlag& pf) {
+  usage::FlagUsageLine line = usage::FlagUsageLineFromPflag(*pf.flag, {});
+  if (pf.field == nullptr) return line;  // the update's --labels-add and --labels-remove
+  const pb::FieldOptions& opts = pf.field->options();
+  if (!opts.HasExtension(tarvix::field_deprecation_details)) return line;
+  const auto& details = opts.GetExtension(tarvix::field_deprecation_details);
+  for (usage::Tag& tag : line.Tags) {
+    if (tag == usage::kTagDeprecated && !details.effective_at().empty()) {
+      tag = "[deprecated: supported until " + details.effective_at() + "]";
+    }
+  }
+  std::string why = details.description();
+  if (!why.empty()) {
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    if (why.back() != '.') why += '.';
+    line.Usage = line.Usage.empty() ? why : why + " " + line.Usage;
+  }
+  return line;
+}
 
 std::string messageComment(const FD& field) {
   std::string c = Comment(field.full_name());

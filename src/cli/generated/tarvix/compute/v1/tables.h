@@ -1,9 +1,20 @@
 // The per-service tables of compute v1.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "cli/generated/engine/service_table.h"
 
 namespace tarvix::generated::compute::v1 {
+
+// The entry of a method whose command only adds an Example text.
+inline engine::MethodEntry WithExample(std::string method, std::string example) {
+  engine::MethodEntry e;
+  e.method = std::move(method);
+  e.example = std::move(example);
+  return e;
+}
 
 engine::ServiceTable DiskService();
 engine::ServiceTable DiskSnapshotService();

@@ -1,0 +1,302 @@
+// End-to-end tests of the disk, disk-snapshot, filesystem and image commands:
+// the real binary, built from the schema and the service tables, against
+// the fake cloud.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/generated/tarvix/compute_e2e_testing.h"
+#include "tarvix/common/v1/operation.pb.h"
+#include "tarvix/compute/v1/image.pb.h"
+#include "tarvix/compute/v1/image_service.pb.h"
+
+namespace tarvix::compute_e2e {
+namespace {
+
+using nlohmann::json;
+
+const char* const kDiskCreate = "/tarvix.compute.v1.DiskService/Create";
+const char* const kDiskGet = "/tarvix.compute.v1.DiskService/Get";
+const char* const kDiskList = "/tarvix.compute.v1.DiskService/List";
+const char* const kDiskDelete = "/tarvix.compute.v1.DiskService/Delete";
+
+class ComputeDiskE2E : public ComputeE2E {
+ protected:
+  // Creates a disk and returns its ID.
+  std::string createDisk(const std::string& name) {
+    json disk = runJSON({"compute", "disk", "create", "--name", name, "--type", "network_ssd", "--size-gibibytes",
+                         "10"});
+    return disk["metadata"].value("id", "");
+  }
+};
+
+TEST_F(ComputeDiskE2E, DiskCreateGetListDelete) {
+  json created = runJSON({"compute", "disk", "create", "--name", "data-1", "--type", "network_ssd",
+                          "--size-gibibytes", "10", "--block-size-bytes", "4096", "--labels", "env=test"});
+  const std::string id = created["metadata"].value("id", "");
+  ASSERT_EQ(id.rfind("computedisk-", 0), 0u) << created.dump();
+  EXPECT_EQ(created["metadata"]["name"], "data-1");
+
+  // The flags became the request; the client filled the parent from the
+  // profile.
+  json create = lastRequest(kDiskCreate);
+  EXPECT_EQ(create["metadata"]["parent_id"], kProject);
+  EXPECT_EQ(create["metadata"]["name"], "data-1");
+  EXPECT_EQ(create["metadata"]["labels"], json({{"env", "test"}}));
+  EXPECT_EQ(create["spec"]["type"], "NETWORK_SSD");
+  EXPECT_EQ(create["spec"]["size_gibibytes"], "10");
+  EXPECT_EQ(create["spec"]["block_size_bytes"], "4096");
+  EXPECT_FALSE(create["spec"].contains("disk_encryption")) << "no encryption flag, no message";
+  EXPECT_FALSE(create["spec"].contains("source_image_id"));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* method;
+    json wantRequest;
+  };
+  const Case reads[] = {
+      {"get by positional ID", {"compute", "disk", "get", id}, kDiskGet, {{"id", id}}},
+      {"get by --id", {"compute", "disk", "get", "--id", id}, kDiskGet, {{"id", id}}},
+      {"get through the v1 alias", {"compute", "v1", "disk", "get", id}, kDiskGet, {{"id", id}}},
+      {"get-by-name fills the parent",
+       {"compute", "disk", "get-by-name", "--name", "data-1"},
+       "/tarvix.compute.v1.DiskService/GetByName",
+       {{"parent_id", kProject}, {"name", "data-1"}}},
+  };
+  for (const Case& c : reads) {
+    json disk = runJSON(c.args);
+    EXPECT_EQ(disk["metadata"]["id"], id) << c.name;
+    EXPECT_EQ(disk["spec"]["size_gibibytes"], "10") << c.name;
+    EXPECT_EQ(lastRequest(c.method), c.wantRequest) << c.name;
+  }
+
+  json list = runJSON({"compute", "disk", "list"});
+  ASSERT_EQ(list["items"].size(), 1u) << list.dump();
+  EXPECT_EQ(list["items"][0]["metadata"]["id"], id);
+  EXPECT_EQ(lastRequest(kDiskList), json({{"parent_id", kProject}}));
+
+  auto deleted = run({"compute", "disk", "delete", id});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_EQ(lastRequest(kDiskDelete), json({{"id", id}}));
+  EXPECT_TRUE(runJSON({"compute", "disk", "list"}).value("items", json::array()).empty());
+  auto gone = run({"compute", "disk", "get", id});
+  EXPECT_NE(gone.exitCode, 0) << gone.out;
+}
+
+TEST_F(ComputeDiskE2E, DiskUpdate) {
+  const std::string id = createDisk("data-2");
+  ASSERT_FALSE(id.empty());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinData;
+  };
+  const Case cases[] = {
+      {"patch by flags", {"compute", "disk", "update", id, "--size-gibibytes", "20", "--forbid-deletion"}, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args, c.stdinData);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+  }
+  // The named fields go out; the read-back shows them applied.
+  auto calls = cloud_->CallsTo("/tarvix.compute.v1.DiskService/Update");
+  ASSERT_FALSE(calls.empty());
+  json update = json::parse(calls.back().requestJSON);
+  EXPECT_EQ(update["metadata"]["id"], id);
+  EXPECT_FALSE(update["metadata"].contains("name"));
+  EXPECT_EQ(update["spec"]["size_gibibytes"], "20");
+  EXPECT_EQ(update["spec"]["forbid_deletion"], true);
+  json disk = runJSON({"compute", "disk", "get", id});
+  EXPECT_EQ(disk["spec"]["size_gibibytes"], "20");
+  EXPECT_EQ(disk["spec"]["forbid_deletion"], true);
+}
+
+TEST_F(ComputeDiskE2E, SnapshotFromDiskAndImageFromSnapshot) {
+  const std::string diskID = createDisk("boot-src");
+  ASSERT_FALSE(diskID.empty());
+
+  json snapshot = runJSON({"compute", "disk-snapshot", "create", "--name", "snap-1", "--source-disk-id", diskID,
+                           "--description", "before upgrade"});
+  const std::string snapshotID = snapshot["metadata"].value("id", "");
+  ASSERT_FALSE(snapshotID.empty()) << snapshot.dump();
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.DiskSnapshotService/Create"),
+            json({{"metadata", {{"parent_id", kProject}, {"name", "snap-1"}}},
+                  {"spec", {{"source_disk_id", diskID}, {"description", "before upgrade"}}}}));
+
+  // list-by-disk is one page; its request gets no parent.
+  json byDisk = runJSON({"compute", "disk-snapshot", "list-by-disk", "--disk-id", diskID});
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.DiskSnapshotService/ListByDisk"), json({{"disk_id", diskID}}));
+  (void)byDisk;
+  json snapshots = runJSON({"compute", "disk-snapshot", "list"});
+  ASSERT_EQ(snapshots["items"].size(), 1u) << snapshots.dump();
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.DiskSnapshotService/List"), json({{"parent_id", kProject}}));
+
+  json image = runJSON({"compute", "image", "create", "--name", "img-1", "--source-disk-snapshot-id", snapshotID,
+                        "--image-family", "ubuntu22", "--cpu-architecture", "amd64", "--recommended-platforms",
+                        "cpu-a,cpu-b", "--recommended-platforms", "cpu-c", "--unsupported-presets",
+                        R"([{"platform":"gpu-x","preset":"1gpu","reason":"no driver"}])"});
+  const std::string imageID = image["metadata"].value("id", "");
+  ASSERT_FALSE(imageID.empty()) << image.dump();
+  json create = lastRequest("/tarvix.compute.v1.ImageService/Create");
+  EXPECT_EQ(create["spec"]["source_disk_snapshot_id"], snapshotID);
+  EXPECT_EQ(create["spec"]["image_family"], "ubuntu22");
+  EXPECT_EQ(create["spec"]["cpu_architecture"], "AMD64");
+  EXPECT_EQ(create["spec"]["recommended_platforms"], json({"cpu-a", "cpu-b", "cpu-c"}));
+  EXPECT_EQ(create["spec"]["unsupported_presets"],
+            json::parse(R"([{"platform":"gpu-x","preset":"1gpu","reason":"no driver"}])"));
+
+  json got = runJSON({"compute", "image", "get", imageID});
+  EXPECT_EQ(got["metadata"]["name"], "img-1");
+  json images = runJSON({"compute", "image", "list"});
+  EXPECT_EQ(images["items"].size(), 1u) << images.dump();
+
+  // Two members of the image's source group: refused before anything is sent.
+  cloud_->ClearJournal();
+  auto both = run({"compute", "image", "create", "--name", "x", "--source-disk-id", diskID,
+                   "--source-disk-snapshot-id", snapshotID});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("only one field from oneOf can be set"), std::string::npos) << both.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+TEST_F(ComputeDiskE2E, FilesystemLifecycle) {
+  json fs = runJSON({"compute", "filesystem", "create", "--name", "shared", "--type", "weka", "--size-gibibytes",
+                     "100"});
+  const std::string id = fs["metadata"].value("id", "");
+  ASSERT_FALSE(id.empty()) << fs.dump();
+  json create = lastRequest("/tarvix.compute.v1.FilesystemService/Create");
+  EXPECT_EQ(create["spec"]["type"], "WEKA");
+  EXPECT_EQ(create["spec"]["size_gibibytes"], "100");
+  EXPECT_EQ(create["metadata"]["parent_id"], kProject);
+
+  EXPECT_EQ(runJSON({"compute", "filesystem", "get", id})["metadata"]["name"], "shared");
+  EXPECT_EQ(runJSON({"compute", "filesystem", "list"})["items"].size(), 1u);
+  auto deleted = run({"compute", "filesystem", "delete", "--id", id});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.FilesystemService/Delete"), json({{"id", id}}));
+
+  // A type of another service's enum is refused by the flag parser.
+  auto wrong = run({"compute", "filesystem", "create", "--name", "x", "--type", "network_ssd_io_m3"});
+  EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
+}
+
+TEST_F(ComputeDiskE2E, ImageLatestByFamily) {
+  cloud_->SetHandler("/tarvix.compute.v1.ImageService/GetLatestByFamily",
+                     [](const google::protobuf::Message& req, google::protobuf::Message& res) {
+                       const auto& request = dynamic_cast<const compute::v1::GetImageLatestByFamilyRequest&>(req);
+                       auto& image = dynamic_cast<compute::v1::Image&>(res);
+                       image.mutable_metadata()->set_id("computeimage-e00latest");
+                       image.mutable_metadata()->set_name(request.image_family() + "-v3");
+                       image.mutable_spec()->set_image_family(request.image_family());
+                       return grpc::Status::OK;
+                     });
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    json wantRequest;
+  };
+  const Case cases[] = {
+      {"no parent fill from the profile", {"--image-family", "ubuntu22"}, {{"image_family", "ubuntu22"}}},
+      {"explicit parent",
+       {"--image-family", "ubuntu22", "--parent-id", "project-e00public"},
+       {{"image_family", "ubuntu22"}, {"parent_id", "project-e00public"}}},
+      {"document overridden by a flag", {R"({"image_family":"debian","parent_id":"p1"})", "--image-family", "ubuntu22"},
+       {{"image_family", "ubuntu22"}, {"parent_id", "p1"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"compute", "image", "get-latest-by-family"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    json image = runJSON(args);
+    EXPECT_EQ(image["metadata"]["name"], "ubuntu22-v3") << c.name;
+    EXPECT_EQ(lastRequest("/tarvix.compute.v1.ImageService/GetLatestByFamily"), c.wantRequest) << c.name;
+  }
+}
+
+TEST_F(ComputeDiskE2E, ImageListPublicPages) {
+  cloud_->SetHandler("/tarvix.compute.v1.ImageService/ListPublic",
+                     [](const google::protobuf::Message& req, google::protobuf::Message& res) {
+                       const auto& request = dynamic_cast<const compute::v1::ListPublicRequest&>(req);
+                       auto& page = dynamic_cast<compute::v1::ListImagesResponse&>(res);
+                       const bool first = request.page_token().empty();
+                       page.add_items()->mutable_metadata()->set_name(request.region() + (first ? "-a" : "-b"));
+                       if (first) page.set_next_page_token("page-2");
+                       return grpc::Status::OK;
+                     });
+  json first = runJSON({"compute", "image", "list-public", "--region", "eu-north1", "--page-size", "1"});
+  EXPECT_EQ(first["items"][0]["metadata"]["name"], "eu-north1-a");
+  ASSERT_EQ(first["next_page_token"], "page-2");
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.ImageService/ListPublic"),
+            json({{"region", "eu-north1"}, {"page_size", "1"}}));
+
+  json second = runJSON({"compute", "image", "list-public", "--region", "eu-north1", "--page-token", "page-2"});
+  EXPECT_EQ(second["items"][0]["metadata"]["name"], "eu-north1-b");
+  EXPECT_FALSE(second.contains("next_page_token"));
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.ImageService/ListPublic"),
+            json({{"region", "eu-north1"}, {"page_token", "page-2"}}));
+
+  // One page per run: no paging flags of the list commands; no region is
+  // sent as it is.
+  for (const char* flag : {"--all", "--interactive", "-i"}) {
+    auto r = run({"compute", "image", "list-public", "--region", "eu-north1", flag});
+    EXPECT_EQ(r.exitCode, 2) << flag << ": " << r.err;
+  }
+  runJSON({"compute", "image", "list-public"});
+  EXPECT_EQ(lastRequest("/tarvix.compute.v1.ImageService/ListPublic"), json::object());
+}
+
+TEST_F(ComputeDiskE2E, ListOperationsByParent) {
+  for (const char* service : {"DiskService", "FilesystemService", "ImageService"}) {
+    cloud_->SetHandler(std::string("/tarvix.compute.v1.") + service + "/ListOperationsByParent",
+                       [](const google::protobuf::Message&, google::protobuf::Message& res) {
+                         auto& page = dynamic_cast<common::v1::ListOperationsResponse&>(res);
+                         page.add_operations()->set_id("computeoperation-e00one");
+                         return grpc::Status::OK;
+                       });
+  }
+  struct Case {
+    const char* group;
+    const char* service;
+  };
+  const Case cases[] = {{"disk", "DiskService"}, {"filesystem", "FilesystemService"}, {"image", "ImageService"}};
+  for (const Case& c : cases) {
+    json page = runJSON({"compute", c.group, "list-operations-by-parent", "--parent-id", kProject, "--page-size",
+                         "5", "--page-token", "t1"});
+    EXPECT_EQ(page["operations"][0]["id"], "computeoperation-e00one") << c.group;
+    EXPECT_EQ(lastRequest(std::string("/tarvix.compute.v1.") + c.service + "/ListOperationsByParent"),
+              json({{"parent_id", kProject}, {"page_size", "5"}, {"page_token", "t1"}}))
+        << c.group;
+  }
+  // Disk snapshots keep no such listing.
+  auto none = run({"compute", "disk-snapshot", "list-operations-by-parent", "--parent-id", kProject});
+  EXPECT_NE(none.exitCode, 0);
+}
+
+TEST_F(ComputeDiskE2E, PerServiceListFlags) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int wantExit;
+    const char* wantErr;  // a piece of standard error; empty for none
+  };
+  const Case cases[] = {
+      {"disk list keeps the deprecated --filter",
+       {"compute", "disk", "list", "--filter", "x"},
+       0,
+       "--filter flag is deprecated and will be removed on 2025-06-16"},
+      {"disk-snapshot list has no --filter", {"compute", "disk-snapshot", "list", "--filter", "x"}, 2, ""},
+      {"list-aggregated has no --filter", {"compute", "disk", "list-aggregated", "--filter", "x"}, 2, ""},
+      {"list-by-disk has no --all", {"compute", "disk-snapshot", "list-by-disk", "--all"}, 2, ""},
+      {"an unknown word under a service", {"compute", "disk", "foo"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.wantExit) << c.name << ": " << r.err;
+    if (*c.wantErr) EXPECT_NE(r.err.find(c.wantErr), std::string::npos) << c.name << ": " << r.err;
+  }
+  EXPECT_EQ(lastRequest(kDiskList)["filter"], "x") << "a deprecated flag is still sent";
+}
+
+}  // namespace
+}  // namespace tarvix::compute_e2e
