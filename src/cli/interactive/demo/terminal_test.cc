@@ -567,8 +567,10 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
        {"Stopped waiting"}, 0},
       {"--no-progress", "--no-progress", 3, false, {"name: web-quiet"}, {"Operation completed", "Waiting for operation"},
        0},
-      {"ctrl-c", "", 100000, true, {"Stopped waiting for operation computeoperation-", "it may still be running"},
-       {"completed successfully", "name: web-stop"}, 130},
+      // The wait ends with a plain error; the operation is left to run.
+      {"ctrl-c", "", 100000, true,
+       {"Stopped waiting for operation computeoperation-", "it may still be running", "cancelled by user"},
+       {"completed successfully", "name: web-stop"}, 1},
   };
   const std::string names[] = {"web-view", "web-quiet", "web-stop"};
   int n = 0;
@@ -595,6 +597,56 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
   }
 }
 
+// The answers of field-by-field entry of a create with kSpecFlags up to the
+// select list of the boot disk's attach mode.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kEntryUpToTheEnum = {
+    {"parent-id (required) (string): project-e00test", {"Enter"}},
+    {"name (string):", {"text:web", "Enter"}},
+    {"labels (map) string=string[,string=string]:", {"text:team=a,env=dev", "Enter"}},
+    {"region (string):", {"Enter"}},
+    {"resources-platform (required) (string): cpu-x", {"Enter"}},
+    {"resources-preset (required) (string): small", {"Enter"}},
+    {"Change values for the 0 element of the network-interfaces list [Y/n]:", {"text:n", "Enter"}},
+    {"Add another entry to the network-interfaces list? [Y/n]:", {"text:n", "Enter"}},
+};
+
+// Ctrl+C and end of input at the first line prompt of the entry and at its
+// select list: 130 and 2, nothing created, the terminal as before.
+TEST_F(CliTerminalTest, InteractiveCreateInterrupted) {
+  struct Case {
+    std::string name;
+    bool atSelect;
+    std::string key;
+    std::string want;
+    int rc;
+  };
+  const Case cases[] = {
+      {"ctrl-c at a line prompt", false, "C-c", "^C", 130},
+      {"ctrl-d at a line prompt", false, "C-d", "^D", 2},
+      {"ctrl-c at a select list", true, "C-c", "^C", 130},
+      {"ctrl-d at a select list", true, "C-d", "^D", 2},
+  };
+  term_->resize(100, 60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "stop" + std::to_string(n++);
+    term_->clear();
+    term_->start(tag, tarvix("compute instance create --interactive " + kSpecFlags));
+    if (c.atSelect) {
+      ASSERT_TRUE(converse(kEntryUpToTheEnum));
+      ASSERT_TRUE(term_->waitForText("> READ_ONLY"));
+    } else {
+      ASSERT_TRUE(term_->waitForText("parent-id (required) (string): project-e00test"));
+    }
+    term_->press(c.key);
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    EXPECT_TRUE(onScreen(term_->screen(), "Error: " + c.want)) << term_->screen();
+    term_->expectRestored(tag);
+  }
+  EXPECT_TRUE(cloud_->CallsTo(kCreate).empty());
+}
+
 // Field-by-field entry on the terminal: the metadata asked in turn, the
 // spec's required fields offered with what the flags gave, the enum as a
 // select list moved with an arrow key, the preview applied. The fake
@@ -602,15 +654,8 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
 TEST_F(CliTerminalTest, InteractiveCreateSendsWhatTheFlagsSend) {
   term_->resize(100, 60);
   term_->start("entry", tarvix("compute instance create --interactive " + kSpecFlags));
+  ASSERT_TRUE(converse(kEntryUpToTheEnum));
   ASSERT_TRUE(converse({
-      {"parent-id (required) (string): project-e00test", {"Enter"}},
-      {"name (string):", {"text:web", "Enter"}},
-      {"labels (map) string=string[,string=string]:", {"text:team=a,env=dev", "Enter"}},
-      {"region (string):", {"Enter"}},
-      {"resources-platform (required) (string): cpu-x", {"Enter"}},
-      {"resources-preset (required) (string): small", {"Enter"}},
-      {"Change values for the 0 element of the network-interfaces list [Y/n]:", {"text:n", "Enter"}},
-      {"Add another entry to the network-interfaces list? [Y/n]:", {"text:n", "Enter"}},
       {"> READ_ONLY", {"Down"}},
       {"> READ_WRITE", {"Enter"}},
       {"boot-disk-attach-mode (required) (enum): READ_WRITE", {}},
