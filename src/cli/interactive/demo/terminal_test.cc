@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include "base/fs/lookpath.h"
+#include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
 #include "tarvix/compute/v1/instance_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
@@ -397,6 +399,7 @@ TEST_F(RealTerminalTest, SpinnerOnlyOnATerminalAndWithProgress) {
 constexpr char kCreate[] = "/tarvix.compute.v1.InstanceService/Create";
 constexpr char kUpdate[] = "/tarvix.compute.v1.InstanceService/Update";
 constexpr char kList[] = "/tarvix.compute.v1.InstanceService/List";
+constexpr char kGetOperation[] = "/tarvix.common.v1.OperationService/Get";
 
 // The flags of a create that fill every required field of the spec.
 const std::string kSpecFlags =
@@ -449,6 +452,35 @@ class CliTerminalTest : public RealTerminalTest {
     return cloud_->State().AddResource(instance);
   }
 
+  // Reads of a running operation carry a progress tracker: two steps, the
+  // first finished, and two of five ticks done.
+  void addProgressTracker() {
+    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+        "tarvix.common.v1.OperationService.Get");
+    ASSERT_NE(method, nullptr);
+    fakecloud::Store* store = &cloud_->State();
+    cloud_->SetHandler(kGetOperation, [store, method](const google::protobuf::Message& request,
+                                                      google::protobuf::Message& response) {
+      grpc::Status status = store->Serve(*method, request, response, {});
+      common::v1::Operation op;
+      if (!status.ok() || !op.ParseFromString(response.SerializeAsString()) || op.has_status()) return status;
+      auto* tracker = op.mutable_progress_tracker();
+      tracker->set_description("Creating the instance");
+      *tracker->mutable_started_at() = op.created_at();
+      tracker->mutable_work_done()->set_total_tick_count(5);
+      tracker->mutable_work_done()->set_done_tick_count(2);
+      auto* first = tracker->add_steps();
+      first->set_description("Allocating resources");
+      *first->mutable_started_at() = op.created_at();
+      *first->mutable_finished_at() = op.created_at();
+      auto* second = tracker->add_steps();
+      second->set_description("Booting the guest");
+      *second->mutable_started_at() = op.created_at();
+      response.ParseFromString(op.SerializeAsString());
+      return status;
+    });
+  }
+
   // Waits for each text in turn and then presses its keys.
   bool converse(const std::vector<std::pair<std::string, std::vector<std::string>>>& steps) {
     for (const auto& [text, keys] : steps) {
@@ -463,6 +495,15 @@ class CliTerminalTest : public RealTerminalTest {
 };
 
 bool onScreen(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+// The first row of the screen that holds the text; empty when none does.
+std::string rowWith(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  for (std::string row; std::getline(in, row);) {
+    if (onScreen(row, text)) return row;
+  }
+  return "";
+}
 
 // The --diff confirmation of an update is a real question on the terminal:
 // only yes sends the update; Enter takes the default (no), Ctrl+C and end
@@ -561,6 +602,7 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
     std::vector<std::string> want;
     std::vector<std::string> notWant;
     int rc;
+    bool tracker = false;  // the running operation reports its progress
   };
   const Case cases[] = {
       {"view", "", 3, false, {"Operation completed successfully: computeoperation-", "name: web-view"},
@@ -571,8 +613,14 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
       {"ctrl-c", "", 100000, true,
        {"Stopped waiting for operation computeoperation-", "it may still be running", "cancelled by user"},
        {"completed successfully", "name: web-stop"}, 1},
+      // The tracker's description, steps and counted work while it runs;
+      // finished, the steps are ticked and the work is full.
+      {"progress fields", "", 3, false,
+       {"Operation completed successfully: computeoperation-", "- Allocating resources", "- Booting the guest",
+        "5/5 100%: Creating the instance", "name: web-tracked"},
+       {"2/5"}, 0, true},
   };
-  const std::string names[] = {"web-view", "web-quiet", "web-stop"};
+  const std::string names[] = {"web-view", "web-quiet", "web-stop", "web-tracked"};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -581,17 +629,29 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
     fakecloud::OperationBehavior behavior;
     behavior.pollsBeforeDone = c.polls;
     cloud_->SetOperationBehavior(kCreate, behavior);
+    if (c.tracker) addProgressTracker();
     term_->clear();
     term_->start(tag, tarvix("compute instance create " + c.flags + " --name " + name +
                              " --boot-disk-attach-mode read_write " + kSpecFlags));
     if (c.flags.empty()) {
       ASSERT_TRUE(term_->waitForText("Waiting for operation computeoperation-"));
     }
+    if (c.tracker) {
+      ASSERT_TRUE(term_->waitForText("2/5 40%"));
+      std::string s = term_->screen();
+      EXPECT_TRUE(onScreen(s, "Creating the instance")) << s;
+      EXPECT_TRUE(onScreen(s, "- Booting the guest")) << s;
+    }
     if (c.interrupt) term_->press("C-c");
     EXPECT_EQ(term_->finish(tag), c.rc);
     std::string s = term_->screen();
     for (const auto& w : c.want) EXPECT_TRUE(onScreen(s, w)) << w << "\n" << s;
     for (const auto& w : c.notWant) EXPECT_FALSE(onScreen(s, w)) << w << "\n" << s;
+    if (c.tracker) {
+      for (const std::string step : {"- Allocating resources", "- Booting the guest", "5/5 100%"}) {
+        EXPECT_EQ(rowWith(s, step).rfind("\u2713", 0), 0u) << step << " is ticked\n" << s;
+      }
+    }
     EXPECT_EQ(cloud_->CallsTo(kCreate).size(), static_cast<size_t>(n));
     term_->expectRestored(tag);
   }
