@@ -327,7 +327,9 @@ TEST_F(RealTerminalTest, PagedListScrollsAndQuits) {
 
   term_->press("Enter");
   ASSERT_TRUE(term_->waitForText("page 2 \u2022"));
-  EXPECT_EQ(firstTextRow(term_->screen()).rfind("page 2 wide", 0), 0u);
+  // The status row may show before the rows above it are redrawn.
+  EXPECT_TRUE(term_->waitFor([](const std::string& s) { return firstTextRow(s).rfind("page 2 wide", 0) == 0; },
+                             "the second page's first row"));
   term_->press("Right");
   ASSERT_TRUE(term_->waitForText("page 3 \u2022"));
   term_->press("Right");  // the last page: nothing happens
@@ -517,7 +519,7 @@ TEST_F(CliTerminalTest, UpdateDiffConfirmation) {
     size_t updates;
   };
   const Case cases[] = {
-      {"y", {"text:y", "Enter"}, "name: x", 0, 1},
+      {"y", {"text:y", "Enter"}, "updated_at:", 0, 1},  // the updated instance is printed
       {"n", {"text:n", "Enter"}, "update cancelled", 6, 0},
       {"enter takes no", {"Enter"}, "update cancelled", 6, 0},
       {"ctrl-c", {"C-c"}, "^C", 130, 0},
@@ -560,20 +562,22 @@ TEST_F(CliTerminalTest, PagedInstanceList) {
     term_->clear();
     term_->start(tag, tarvix("compute instance list --interactive --page-size 5"));
     ASSERT_TRUE(term_->waitForText("page 1 \u2022"));
+    ASSERT_TRUE(term_->waitForText("name: inst-01"));
     std::string s = term_->screen();
-    EXPECT_TRUE(onScreen(s, "name: inst-01")) << s;
     EXPECT_FALSE(onScreen(s, "name: inst-05")) << "one screen holds less than a page\n" << s;
     // Down a line at a time until the last instance of the page shows.
     std::string first = firstTextRow(s);
     term_->type("j");
     ASSERT_TRUE(term_->waitFor([&](const std::string& now) { return firstTextRow(now) != first; }, "a line down"));
     for (int i = 0; i < 10; ++i) term_->type("j");
-    ASSERT_TRUE(term_->waitForText("name: inst-05"));
-    EXPECT_FALSE(onScreen(term_->screen(), "name: inst-01")) << term_->screen();
+    ASSERT_TRUE(term_->waitFor([](const std::string& now) {
+      return onScreen(now, "name: inst-05") && !onScreen(now, "name: inst-01");
+    }, "the page scrolled past its first instance"));
     term_->press("Right");
     ASSERT_TRUE(term_->waitForText("page 2 \u2022"));
-    ASSERT_TRUE(term_->waitForText("name: inst-06"));
-    EXPECT_FALSE(onScreen(term_->screen(), "name: inst-01"));
+    ASSERT_TRUE(term_->waitFor([](const std::string& now) {
+      return onScreen(now, "name: inst-06") && !onScreen(now, "name: inst-05");
+    }, "the second page from its top"));
     term_->press("Right");
     ASSERT_TRUE(term_->waitForText("page 3 \u2022"));
     ASSERT_TRUE(term_->waitForText("name: inst-11"));
