@@ -16,12 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/util/message_differencer.h>
+
 #include "base/fs/lookpath.h"
+#include "tarvix/common/v1/operation.pb.h"
+#include "tarvix/compute/v1/instance.pb.h"
+#include "tarvix/compute/v1/instance_service.pb.h"
+#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/store.h"
 #include "testing/process/process.h"
 
 namespace tarvix::interactive {
 namespace {
-
 
 const std::string kDemo = std::string(TARVIX_BINARY_DIR) + "/src/cli/interactive/demo/tarvix_interactive_demo";
 constexpr auto kBound = std::chrono::seconds(20);
@@ -320,7 +327,9 @@ TEST_F(RealTerminalTest, PagedListScrollsAndQuits) {
 
   term_->press("Enter");
   ASSERT_TRUE(term_->waitForText("page 2 \u2022"));
-  EXPECT_EQ(firstTextRow(term_->screen()).rfind("page 2 wide", 0), 0u);
+  // The status row may show before the rows above it are redrawn.
+  EXPECT_TRUE(term_->waitFor([](const std::string& s) { return firstTextRow(s).rfind("page 2 wide", 0) == 0; },
+                             "the second page's first row"));
   term_->press("Right");
   ASSERT_TRUE(term_->waitForText("page 3 \u2022"));
   term_->press("Right");  // the last page: nothing happens
@@ -384,6 +393,366 @@ TEST_F(RealTerminalTest, SpinnerOnlyOnATerminalAndWithProgress) {
   term_->start("redirected", kDemo + " spinner --until-file " + stop + " > " + file);
   EXPECT_EQ(term_->finish("redirected"), 0);
   EXPECT_EQ(term_->read("spinner.out"), "spinner stopped\n") << "no frames in a file";
+}
+
+
+// --- the tarvix binary in the terminal, against the fake cloud ---
+
+constexpr char kCreate[] = "/tarvix.compute.v1.InstanceService/Create";
+constexpr char kUpdate[] = "/tarvix.compute.v1.InstanceService/Update";
+constexpr char kList[] = "/tarvix.compute.v1.InstanceService/List";
+constexpr char kGetOperation[] = "/tarvix.common.v1.OperationService/Get";
+
+// The flags of a create that fill every required field of the spec.
+const std::string kSpecFlags =
+    "--resources-platform cpu-x --resources-preset small --boot-disk-existing-disk-id disk-e00abc "
+    "--network-interfaces '[{\"name\":\"eth0\",\"subnet_id\":\"subnet-e00x\"}]'";
+
+std::unique_ptr<fakecloud::FakeCloud> startCloud() {
+  fakecloud::Options options;
+  options.tls = false;
+  auto started = fakecloud::FakeCloud::Start(options);
+  EXPECT_TRUE(started.ok()) << started.error().Message();
+  return started.ok() ? std::move(started).value() : nullptr;
+}
+
+// The shell runs tarvix with an isolated home whose profile names a
+// project, every service sent to a fake cloud of the test.
+class CliTerminalTest : public RealTerminalTest {
+ protected:
+  void SetUp() override {
+    RealTerminalTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(std::filesystem::exists(testing::TarvixBinary())) << testing::TarvixBinary() << " is not built";
+    home_ = term_->dir() + "/home";
+    std::filesystem::create_directories(home_ + "/.tarvix");
+    const std::string config = home_ + "/.tarvix/config.yaml";
+    std::ofstream(config) << "profiles:\n  dev:\n    auth-type: federation\n    parent-id: project-e00test\n";
+    std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    cloud_ = startCloud();
+    ASSERT_NE(cloud_, nullptr);
+  }
+
+  // A command line that runs tarvix with the arguments against the cloud.
+  std::string tarvix(const std::string& args, const fakecloud::FakeCloud* cloud = nullptr) {
+    if (cloud == nullptr) cloud = cloud_.get();
+    // Ctrl+C at a line read is a signal to the whole foreground group: the
+    // subshell outlives it, so the shell goes on to report the status
+    // (130 also when tarvix ends by the signal, as a shell would report it).
+    std::string line = "(trap : INT; env -i";
+    for (const auto& [k, v] : testing::IsolatedEnv(home_)) line += " " + k + "='" + v + "'";
+    line += " TERM=xterm TARVIX_IAM_TOKEN=test-token ZORP_OVERRIDE_RESOLVERS='*=" + cloud->Address() + ";insecure'";
+    return line + " " + testing::TarvixBinary() + " " + args + "; exit $?)";
+  }
+
+  // An instance with the name; its ID.
+  std::string addInstance(const std::string& name) {
+    compute::v1::Instance instance;
+    instance.mutable_metadata()->set_parent_id("project-e00test");
+    instance.mutable_metadata()->set_name(name);
+    instance.mutable_spec()->set_hostname("host-" + name);
+    return cloud_->State().AddResource(instance);
+  }
+
+  // Reads of a running operation carry a progress tracker: two steps, the
+  // first finished, and two of five ticks done.
+  void addProgressTracker() {
+    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+        "tarvix.common.v1.OperationService.Get");
+    ASSERT_NE(method, nullptr);
+    fakecloud::Store* store = &cloud_->State();
+    cloud_->SetHandler(kGetOperation, [store, method](const google::protobuf::Message& request,
+                                                      google::protobuf::Message& response) {
+      grpc::Status status = store->Serve(*method, request, response, {});
+      common::v1::Operation op;
+      if (!status.ok() || !op.ParseFromString(response.SerializeAsString()) || op.has_status()) return status;
+      auto* tracker = op.mutable_progress_tracker();
+      tracker->set_description("Creating the instance");
+      *tracker->mutable_started_at() = op.created_at();
+      tracker->mutable_work_done()->set_total_tick_count(5);
+      tracker->mutable_work_done()->set_done_tick_count(2);
+      auto* first = tracker->add_steps();
+      first->set_description("Allocating resources");
+      *first->mutable_started_at() = op.created_at();
+      *first->mutable_finished_at() = op.created_at();
+      auto* second = tracker->add_steps();
+      second->set_description("Booting the guest");
+      *second->mutable_started_at() = op.created_at();
+      response.ParseFromString(op.SerializeAsString());
+      return status;
+    });
+  }
+
+  // Waits for each text in turn and then presses its keys.
+  bool converse(const std::vector<std::pair<std::string, std::vector<std::string>>>& steps) {
+    for (const auto& [text, keys] : steps) {
+      if (!term_->waitForText(text)) return false;
+      term_->keys(keys);
+    }
+    return true;
+  }
+
+  std::string home_;
+  std::unique_ptr<fakecloud::FakeCloud> cloud_;
+};
+
+bool onScreen(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+// The first row of the screen that holds the text; empty when none does.
+std::string rowWith(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  for (std::string row; std::getline(in, row);) {
+    if (onScreen(row, text)) return row;
+  }
+  return "";
+}
+
+// The --diff confirmation of an update is a real question on the terminal:
+// only yes sends the update; Enter takes the default (no), Ctrl+C and end
+// of input end the command with their own statuses.
+TEST_F(CliTerminalTest, UpdateDiffConfirmation) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> keys;
+    std::string want;  // on the screen afterwards
+    int rc;
+    size_t updates;
+  };
+  const Case cases[] = {
+      {"y", {"text:y", "Enter"}, "updated_at:", 0, 1},  // the updated instance is printed
+      {"n", {"text:n", "Enter"}, "update cancelled", 6, 0},
+      {"enter takes no", {"Enter"}, "update cancelled", 6, 0},
+      {"ctrl-c", {"C-c"}, "^C", 130, 0},
+      // A confirmation that gets no answer cancels the update.
+      {"ctrl-d", {"C-d"}, "update cancelled", 6, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "diff" + std::to_string(n++);
+    std::string id = addInstance("old" + std::to_string(n));
+    cloud_->ClearJournal();
+    term_->clear();
+    term_->start(tag, tarvix("compute instance update " + id + " --diff --name x"));
+    ASSERT_TRUE(term_->waitForText("Do you want to perform this update? [y/N]"));
+    EXPECT_TRUE(onScreen(term_->screen(), "+  name: x")) << "the change is shown\n" << term_->screen();
+    term_->keys(c.keys);
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    EXPECT_TRUE(onScreen(term_->screen(), c.want)) << term_->screen();
+    EXPECT_EQ(cloud_->CallsTo(kUpdate).size(), c.updates);
+    term_->expectRestored(tag);
+  }
+}
+
+// The list viewer over the service's pages: a page of five instances at a
+// time, scrolled and paged with keys, left with q or Ctrl+C, and the
+// terminal is as before.
+TEST_F(CliTerminalTest, PagedInstanceList) {
+  for (int i = 1; i <= 12; ++i) addInstance(std::string(i < 10 ? "inst-0" : "inst-") + std::to_string(i));
+  struct Case {
+    std::string name;
+    std::string quit;
+  };
+  const Case cases[] = {{"q", "text:q"}, {"ctrl-c", "C-c"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "list" + std::to_string(n++);
+    cloud_->ClearJournal();
+    term_->clear();
+    term_->start(tag, tarvix("compute instance list --interactive --page-size 5"));
+    ASSERT_TRUE(term_->waitForText("page 1 \u2022"));
+    ASSERT_TRUE(term_->waitForText("name: inst-01"));
+    std::string s = term_->screen();
+    EXPECT_FALSE(onScreen(s, "name: inst-05")) << "one screen holds less than a page\n" << s;
+    // Down a line at a time until the last instance of the page shows.
+    std::string first = firstTextRow(s);
+    term_->type("j");
+    ASSERT_TRUE(term_->waitFor([&](const std::string& now) { return firstTextRow(now) != first; }, "a line down"));
+    for (int i = 0; i < 10; ++i) term_->type("j");
+    ASSERT_TRUE(term_->waitFor([](const std::string& now) {
+      return onScreen(now, "name: inst-05") && !onScreen(now, "name: inst-01");
+    }, "the page scrolled past its first instance"));
+    term_->press("Right");
+    ASSERT_TRUE(term_->waitForText("page 2 \u2022"));
+    ASSERT_TRUE(term_->waitFor([](const std::string& now) {
+      return onScreen(now, "name: inst-06") && !onScreen(now, "name: inst-05");
+    }, "the second page from its top"));
+    term_->press("Right");
+    ASSERT_TRUE(term_->waitForText("page 3 \u2022"));
+    ASSERT_TRUE(term_->waitForText("name: inst-11"));
+    term_->press("Left");
+    ASSERT_TRUE(term_->waitForText("page 2 \u2022"));
+    term_->keys({c.quit});
+    EXPECT_EQ(term_->finish(tag), 0);
+    s = term_->screen();
+    EXPECT_FALSE(onScreen(s, "name: inst-")) << "the view is gone\n" << s;
+    EXPECT_GE(cloud_->CallsTo(kList).size(), 3u) << "a call per page";
+    term_->expectRestored(tag);
+  }
+}
+
+// Without --async a create waits for its operation, which the fake keeps
+// running for a few polls: on a terminal the progress view shows the wait
+// and ends with the finished state; --no-progress shows no view; Ctrl+C
+// stops the wait without calling it a success.
+TEST_F(CliTerminalTest, OperationProgressOfACreate) {
+  term_->resize(100, 50);
+  struct Case {
+    std::string name;
+    std::string flags;
+    int polls;
+    bool interrupt;
+    std::vector<std::string> want;
+    std::vector<std::string> notWant;
+    int rc;
+    bool tracker = false;  // the running operation reports its progress
+  };
+  const Case cases[] = {
+      {"view", "", 3, false, {"Operation completed successfully: computeoperation-", "name: web-view"},
+       {"Stopped waiting"}, 0},
+      {"--no-progress", "--no-progress", 3, false, {"name: web-quiet"}, {"Operation completed", "Waiting for operation"},
+       0},
+      // The wait ends with a plain error; the operation is left to run.
+      {"ctrl-c", "", 100000, true,
+       {"Stopped waiting for operation computeoperation-", "it may still be running", "cancelled by user"},
+       {"completed successfully", "name: web-stop"}, 1},
+      // The tracker's description, steps and counted work while it runs;
+      // finished, the steps are ticked and the work is full.
+      {"progress fields", "", 3, false,
+       {"Operation completed successfully: computeoperation-", "- Allocating resources", "- Booting the guest",
+        "5/5 100%: Creating the instance", "name: web-tracked"},
+       {"2/5"}, 0, true},
+  };
+  const std::string names[] = {"web-view", "web-quiet", "web-stop", "web-tracked"};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "create" + std::to_string(n);
+    const std::string& name = names[n++];
+    fakecloud::OperationBehavior behavior;
+    behavior.pollsBeforeDone = c.polls;
+    cloud_->SetOperationBehavior(kCreate, behavior);
+    if (c.tracker) addProgressTracker();
+    term_->clear();
+    term_->start(tag, tarvix("compute instance create " + c.flags + " --name " + name +
+                             " --boot-disk-attach-mode read_write " + kSpecFlags));
+    if (c.flags.empty()) {
+      ASSERT_TRUE(term_->waitForText("Waiting for operation computeoperation-"));
+    }
+    if (c.tracker) {
+      ASSERT_TRUE(term_->waitForText("2/5 40%"));
+      std::string s = term_->screen();
+      EXPECT_TRUE(onScreen(s, "Creating the instance")) << s;
+      EXPECT_TRUE(onScreen(s, "- Booting the guest")) << s;
+    }
+    if (c.interrupt) term_->press("C-c");
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    std::string s = term_->screen();
+    for (const auto& w : c.want) EXPECT_TRUE(onScreen(s, w)) << w << "\n" << s;
+    for (const auto& w : c.notWant) EXPECT_FALSE(onScreen(s, w)) << w << "\n" << s;
+    if (c.tracker) {
+      for (const std::string step : {"- Allocating resources", "- Booting the guest", "5/5 100%"}) {
+        EXPECT_EQ(rowWith(s, step).rfind("\u2713", 0), 0u) << step << " is ticked\n" << s;
+      }
+    }
+    EXPECT_EQ(cloud_->CallsTo(kCreate).size(), static_cast<size_t>(n));
+    term_->expectRestored(tag);
+  }
+}
+
+// The answers of field-by-field entry of a create with kSpecFlags up to the
+// select list of the boot disk's attach mode.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kEntryUpToTheEnum = {
+    {"parent-id (required) (string): project-e00test", {"Enter"}},
+    {"name (string):", {"text:web", "Enter"}},
+    {"labels (map) string=string[,string=string]:", {"text:team=a,env=dev", "Enter"}},
+    {"region (string):", {"Enter"}},
+    {"resources-platform (required) (string): cpu-x", {"Enter"}},
+    {"resources-preset (required) (string): small", {"Enter"}},
+    {"Change values for the 0 element of the network-interfaces list [Y/n]:", {"text:n", "Enter"}},
+    {"Add another entry to the network-interfaces list? [Y/n]:", {"text:n", "Enter"}},
+};
+
+// Ctrl+C and end of input at the first line prompt of the entry and at its
+// select list: 130 and 2, nothing created, the terminal as before.
+TEST_F(CliTerminalTest, InteractiveCreateInterrupted) {
+  struct Case {
+    std::string name;
+    bool atSelect;
+    std::string key;
+    std::string want;
+    int rc;
+  };
+  const Case cases[] = {
+      {"ctrl-c at a line prompt", false, "C-c", "^C", 130},
+      {"ctrl-d at a line prompt", false, "C-d", "^D", 2},
+      {"ctrl-c at a select list", true, "C-c", "^C", 130},
+      {"ctrl-d at a select list", true, "C-d", "^D", 2},
+  };
+  term_->resize(100, 60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "stop" + std::to_string(n++);
+    term_->clear();
+    term_->start(tag, tarvix("compute instance create --interactive " + kSpecFlags));
+    if (c.atSelect) {
+      ASSERT_TRUE(converse(kEntryUpToTheEnum));
+      ASSERT_TRUE(term_->waitForText("> READ_ONLY"));
+    } else {
+      ASSERT_TRUE(term_->waitForText("parent-id (required) (string): project-e00test"));
+    }
+    term_->press(c.key);
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    EXPECT_TRUE(onScreen(term_->screen(), "Error: " + c.want)) << term_->screen();
+    term_->expectRestored(tag);
+  }
+  EXPECT_TRUE(cloud_->CallsTo(kCreate).empty());
+}
+
+// Field-by-field entry on the terminal: the metadata asked in turn, the
+// spec's required fields offered with what the flags gave, the enum as a
+// select list moved with an arrow key, the preview applied. The fake
+// receives the request that the same values as flags produce.
+TEST_F(CliTerminalTest, InteractiveCreateSendsWhatTheFlagsSend) {
+  term_->resize(100, 60);
+  term_->start("entry", tarvix("compute instance create --interactive " + kSpecFlags));
+  ASSERT_TRUE(converse(kEntryUpToTheEnum));
+  ASSERT_TRUE(converse({
+      {"> READ_ONLY", {"Down"}},
+      {"> READ_WRITE", {"Enter"}},
+      {"boot-disk-attach-mode (required) (enum): READ_WRITE", {}},
+      {"Do you want to populate the optional fields? [y/N]:", {"Enter"}},
+      {"> Apply", {}},
+  }));
+  std::string s = term_->screen();
+  EXPECT_TRUE(onScreen(s, "Resource will be created:")) << s;
+  EXPECT_TRUE(onScreen(s, "    env: dev")) << "the preview shows the labels\n" << s;
+  term_->press("Enter");
+  EXPECT_EQ(term_->finish("entry"), 0);
+  term_->expectRestored("entry");
+  auto entered = cloud_->CallsTo(kCreate);
+  ASSERT_EQ(entered.size(), 1u);
+
+  // The same values as flags, to a fake of their own (the name is taken in
+  // the first one).
+  auto other = startCloud();
+  ASSERT_NE(other, nullptr);
+  term_->clear();
+  term_->start("flags", tarvix("compute instance create --name web --labels team=a,env=dev "
+                               "--boot-disk-attach-mode read_write " + kSpecFlags, other.get()));
+  EXPECT_EQ(term_->finish("flags"), 0);
+  auto flagged = other->CallsTo(kCreate);
+  ASSERT_EQ(flagged.size(), 1u);
+
+  compute::v1::CreateInstanceRequest a, b;
+  ASSERT_TRUE(a.ParseFromString(entered[0].requestBytes));
+  ASSERT_TRUE(b.ParseFromString(flagged[0].requestBytes));
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(a, b))
+      << "entered: " << entered[0].requestJSON << "\nflags: " << flagged[0].requestJSON;
+  EXPECT_EQ(a.metadata().labels().size(), 2u) << entered[0].requestJSON;
+  EXPECT_EQ(a.spec().boot_disk().attach_mode(), compute::v1::AttachedDiskSpec::READ_WRITE) << entered[0].requestJSON;
 }
 
 }  // namespace
