@@ -184,7 +184,7 @@ TEST_F(ComputeHelpE2E, MethodCommands) {
        {"tarvix compute instance create\nCreates a new VM instance based on the provided specification.\n"
         "For details, see https://docs.tarvix.cloud/compute/virtual-machines/manage.\n\n",
         "Create a VM without an additional disk\n", "Create a VM from a file via stdin\n",
-        "Create a VM in a GPU cluster\n", "--network-interfaces (string array) [required]\nList of network interfaces attached to the instance.\n"}},
+        "Create a VM in a GPU cluster\n", "--network-interfaces (json array) [required]\nList of network interfaces attached to the instance.\n"}},
       {"gpu-cluster create",
        {"compute", "gpu-cluster", "create", "--help"},
        {"tarvix compute gpu-cluster create\nCreates a new GPU Cluster.\n"
