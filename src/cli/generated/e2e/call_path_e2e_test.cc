@@ -13,6 +13,7 @@
 #include "tarvix/compute/v1/instance.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
+#include "cli/generated/e2e/e2e_testing.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -25,43 +26,18 @@ constexpr char kGet[] = "/tarvix.compute.v1.InstanceService/Get";
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-class CallPathE2E : public ::testing::Test {
+class CallPathE2E : public ComputeInstanceE2E {
  protected:
   void SetUp() override {
-    home_ = testing::MakeTempDir();
-    sfs::create_directories(home_ + "/.tarvix");
-    const std::string config = home_ + "/.tarvix/config.yaml";
-    std::ofstream(config) << "profiles:\n  dev:\n    auth-type: federation\n    parent-id: project-e00test\n";
-    ::chmod(config.c_str(), 0600);
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().Message();
-    cloud_ = std::move(started).value();
+    ComputeInstanceE2E::SetUp();
     compute::v1::Instance instance;
     instance.mutable_metadata()->set_parent_id("project-e00test");
     instance.mutable_metadata()->set_name("vm");
     id_ = cloud_->State().AddResource(instance);
     cloud_->ClearJournal();
   }
-  void TearDown() override {
-    cloud_.reset();
-    testing::RemoveAll(home_);
-  }
 
-  ProcessResult run(std::vector<std::string> args) {
-    testing::ProcessOptions opts;
-    opts.args = std::move(args);
-    opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
-    opts.env["TARVIX_IAM_TOKEN"] = "test-token";
-    opts.workDir = home_;
-    return testing::RunProcess(testing::TarvixBinary(), opts);
-  }
-
-  std::string home_;
   std::string id_;
-  std::unique_ptr<fakecloud::FakeCloud> cloud_;
 };
 
 TEST_F(CallPathE2E, EveryCallCarriesTheHeaders) {

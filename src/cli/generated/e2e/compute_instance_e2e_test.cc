@@ -12,6 +12,7 @@
 #include "tarvix/compute/v1/instance.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
+#include "cli/generated/e2e/e2e_testing.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -29,61 +30,6 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-class ComputeInstanceE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = testing::MakeTempDir();
-    sfs::create_directories(home_ + "/.tarvix");
-    const std::string config = home_ + "/.tarvix/config.yaml";
-    std::ofstream(config) << "profiles:\n  dev:\n    auth-type: federation\n    parent-id: project-e00test\n";
-    ::chmod(config.c_str(), 0600);
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().Message();
-    cloud_ = std::move(started).value();
-  }
-  void TearDown() override {
-    cloud_.reset();
-    testing::RemoveAll(home_);
-  }
-
-  // An instance named "old" labelled team=a and env=dev; its ID.
-  std::string addInstance() {
-    compute::v1::Instance instance;
-    instance.mutable_metadata()->set_parent_id("project-e00test");
-    instance.mutable_metadata()->set_name("old");
-    (*instance.mutable_metadata()->mutable_labels())["team"] = "a";
-    (*instance.mutable_metadata()->mutable_labels())["env"] = "dev";
-    instance.mutable_spec()->set_hostname("host-old");
-    std::string id = cloud_->State().AddResource(instance);
-    cloud_->ClearJournal();
-    return id;
-  }
-
-  ProcessResult run(std::vector<std::string> args, std::string stdinData = {},
-                    std::map<std::string, std::string> extra = {}) {
-    testing::ProcessOptions opts;
-    opts.args = std::move(args);
-    opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
-    opts.env["TARVIX_IAM_TOKEN"] = "test-token";
-    for (auto& [k, v] : extra) opts.env[k] = v;
-    opts.stdinData = std::move(stdinData);
-    opts.workDir = home_;
-    return testing::RunProcess(testing::TarvixBinary(), opts);
-  }
-
-  std::string writeFile(const std::string& name, const std::string& content, int mode = 0600) {
-    const std::string path = home_ + "/" + name;
-    std::ofstream(path) << content;
-    ::chmod(path.c_str(), mode);
-    return path;
-  }
-
-  std::string home_;
-  std::unique_ptr<fakecloud::FakeCloud> cloud_;
-};
 
 // Patch updates: what the flags set goes in the request, what they empty or
 // remove goes in the X-ResetMask header, and the current resource is read
