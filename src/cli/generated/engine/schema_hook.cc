@@ -3,36 +3,23 @@
 #include <google/protobuf/descriptor.h>
 
 #include "cli/generated/engine/proto_flags.h"
-#include "cli/usage/requestschema/request_schema.h"
+#include "cli/generated/inschema/input_schema.h"
+#include "cli/generated/inschema/schema_options.h"
+#include "cli/generated/inschema/structure.h"
 #include "nlohmann/json.hpp"
 
 namespace tarvix::engine {
 
-namespace {
-
-SchemaAnnotator& annotator() {
-  static SchemaAnnotator a;
-  return a;
-}
-
-Result<SchemaTexts> defaultTexts(const google::protobuf::MethodDescriptor& method, MethodMode mode) {
-  usage::RequestSchemaOptions opts;
-  opts.kind = mode == MethodMode::kCreate   ? usage::RequestKind::kCreate
-              : mode == MethodMode::kUpdate ? usage::RequestKind::kUpdate
-                                            : usage::RequestKind::kOther;
-  opts.fieldComment = [](const google::protobuf::FieldDescriptor& f) { return Comment(f.full_name()); };
-  auto schema = usage::GenerateRequestSchema(*method.input_type(), opts);
+// The input schema and the structure description come from the schema
+// module, which knows the create, update and parent-fill rules of each
+// method; the mode is the method's own.
+Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode) {
+  const inschema::SchemaOptions opts = inschema::SchemaOptionsFor(method);
+  auto schema = inschema::InputSchema(*method.input_type(), opts);
   if (!schema) return schema.error();
-  return SchemaTexts{EscapeJSONForAnnotation(*schema), ""};
-}
-
-}  // namespace
-
-void SetSchemaAnnotator(SchemaAnnotator a) { annotator() = std::move(a); }
-
-Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode) {
-  if (annotator()) return annotator()(method, mode);
-  return defaultTexts(method, mode);
+  auto structure = inschema::InputJsonSchema(*method.input_type(), opts);
+  if (!structure) return structure.error();
+  return SchemaTexts{*schema, *structure};
 }
 
 std::string ListElementStructure(const std::string& inputJSONSchema, const std::string& fieldPath) {

@@ -1,6 +1,5 @@
-// The seam for the two schema annotations of a generated command
-// ("tarvix_input_schema" and "input_json_schema"): they are made on first
-// need, by the builder installed here.
+// The two schema annotations of a generated command ("tarvix_input_schema"
+// and "input_json_schema"), made on first need.
 #pragma once
 
 #include <functional>
@@ -20,12 +19,6 @@ struct SchemaTexts {
   std::string inputJSONSchema;  // the indented structure description; empty: left out
 };
 
-using SchemaAnnotator =
-    std::function<Result<SchemaTexts>(const google::protobuf::MethodDescriptor& method, MethodMode mode)>;
-
-// Replaces the default builder, which makes the JSON Schema with the request
-// schema generator of the help module and no structure description.
-void SetSchemaAnnotator(SchemaAnnotator annotator);
 Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode);
 
 // The node of a repeated field in a structure description, without its

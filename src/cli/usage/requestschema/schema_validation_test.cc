@@ -9,8 +9,8 @@
 
 #include "cli/app/app.h"
 #include "cli/usage/input_schema.h"
-#include "cli/usage/requestschema/request_schema.h"
-#include "cli/usage/requestschema/request_schema_testing.h"
+#include "cli/generated/inschema/input_schema.h"
+#include "cli/generated/inschema/schema_options.h"
 #include "cli/usage/usage_testing.h"
 #include "tarvix/usagetest/v1/request.pb.h"
 #include "testing/process/process.h"
@@ -19,6 +19,10 @@ namespace tarvix::usage {
 namespace {
 
 using nlohmann::json;
+
+std::string TestDataPath(const std::string& name) {
+  return std::string(TARVIX_SOURCE_DIR) + "/src/cli/usage/requestschema/testdata/" + name;
+}
 
 std::map<std::string, std::string> processEnv() {
   std::map<std::string, std::string> env;
@@ -85,24 +89,24 @@ TEST(SchemaValidationTest, EverySchemaIsValidAndSatisfiable) {
   declaredCommand(*tree.root);
   addCommandSchemas(*tree.root, entries);
 
-  auto request = [&](const char* name, const google::protobuf::Descriptor* d, RequestSchemaOptions opts) {
+  auto request = [&](const char* name, const google::protobuf::Descriptor* d, inschema::MethodMode mode) {
     ASSERT_NE(d, nullptr) << name;
-    auto text = GenerateRequestSchema(*d, opts);
+    inschema::SchemaOptions opts;
+    opts.mode = mode;
+    auto text = inschema::InputSchema(*d, opts);
     ASSERT_TRUE(text.ok()) << name;
     entries.push_back({{"name", name}, {"schema", json::parse(*text)}});
   };
-  request("CreateThingRequest", usagetest::v1::CreateThingRequest::descriptor(), {RequestKind::kCreate, {}, nullptr});
-  testutil::RuntimeSchema runtime;
-  request("UpdateThingRequest",
-          runtime.Message("tarvix/usagetest/v1/validated.proto", "tarvix.usagetest.v1.validated.UpdateThingRequest"),
-          {RequestKind::kUpdate, {"metadata.parent_id"}, nullptr});
+  request("CreateThingRequest", usagetest::v1::CreateThingRequest::descriptor(), inschema::MethodMode::Create);
+  request("CreateThingRequest as an update", usagetest::v1::CreateThingRequest::descriptor(),
+          inschema::MethodMode::Update);
   ASSERT_GE(entries.size(), 8u);
 
   std::string dir = ::tarvix::testing::MakeTempDir();
   std::string file = dir + "/schemas.json";
   std::ofstream(file) << entries.dump();
   ::tarvix::testing::ProcessOptions opts;
-  opts.args = {"python3", testutil::TestDataPath("check_schemas.py"), file};
+  opts.args = {"python3", TestDataPath("check_schemas.py"), file};
   opts.env = processEnv();
   auto r = ::tarvix::testing::RunProcess("/usr/bin/env", opts);
   ::tarvix::testing::RemoveAll(dir);
