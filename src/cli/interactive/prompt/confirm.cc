@@ -65,12 +65,12 @@ Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::strin
 
   auto input = std::make_shared<io::CancelableReader>(s.in);
   auto slot = std::make_shared<ResultSlot>();
-  std::thread([input, out = s.out, q = std::string(question), defaultYes, color = s.color, slot] {
+  std::thread reader([input, out = s.out, q = std::string(question), defaultYes, color = s.color, slot] {
     auto r = readConfirmation(input, *out, q, defaultYes, color);
     std::lock_guard<std::mutex> lock(slot->mu);
     slot->result = confirmResult{r.ok() && *r, r.error()};
     slot->cv.notify_all();
-  }).detach();
+  });
 
   auto unregister = ctx.AfterCancel([slot] {
     std::lock_guard<std::mutex> lock(slot->mu);
@@ -99,7 +99,10 @@ Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::strin
     }
   }
   unregister();
+  // A closed reader returns at once, so the task ends here rather than
+  // running on past this call (and possibly past the end of the program).
   input->Close();
+  reader.join();
   return outcome;
 }
 
