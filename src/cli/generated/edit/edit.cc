@@ -19,6 +19,7 @@
 #include "cli/generated/edit/field_flags.h"
 #include "cli/generated/opending/finish.h"
 #include "cli/generated/opending/service_calls.h"
+#include "cli/generated/preflightstep/preflight_step.h"
 #include "cli/generated/runhooks/request_log.h"
 #include "cli/generated/runhooks/validate_only.h"
 #include "cli/globalflags/globalflags.h"
@@ -31,8 +32,10 @@
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/operation.h"
+#include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "sdk/status/status.h"
+#include "tarvix/common/v1/preflight_check.pb.h"
 
 namespace tarvix::edit {
 namespace {
@@ -52,6 +55,9 @@ struct State {
   std::unique_ptr<Message> fetch;
   std::string editor;
   bool async = false;
+  // The service's preflight check of the edited resource, when it has one.
+  const google::protobuf::MethodDescriptor* preflight = nullptr;
+  interactive::PreflightOptions preflightOptions;
 };
 
 // Removes TARVIX_EDITOR when the run ends, however it ends.
@@ -198,6 +204,15 @@ Error run(Command& cmd, const Args& args, State& st) {
                 text::Quote(currentID);
     } else {
       sent = updateRequest(*st.update, *resource);
+      if (st.preflight != nullptr) {
+        // The edited resource names its own parent: the check sees it as it
+        // will be sent.
+        auto proceed = st.preflightOptions.Run(
+            ctx, cmd, *sent, common::v1::PreflightCheckContext::UPDATE,
+            preflightstep::CheckFunc((*deps)->SDK, *st.preflight, *sent, preflightstep::ParentFill::kNone));
+        if (!proceed.ok()) return KeptCopy(cmd, proceed.error(), path);
+        if (!*proceed) return KeptCopy(cmd, nullptr, path);
+      }
       if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
       logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
       Error callErr;
@@ -289,6 +304,8 @@ command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& se
                          "If set, returns operation id. Otherwise, waits for the operation to complete and returns "
                          "its resource.");
   }
+  st->preflight = preflightstep::MethodFor(service, *st->update->input_type());
+  if (st->preflight != nullptr) st->preflightOptions.AddFlags(*cmd);
   return cmd;
 }
 

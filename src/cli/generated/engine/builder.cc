@@ -222,6 +222,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
   own.AddFlagSet(state->root->flags);
+  if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
   if (state->entry && !state->entry->flagAliases.empty()) {

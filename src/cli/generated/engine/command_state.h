@@ -23,6 +23,10 @@ class MethodDescriptor;
 class OneofDescriptor;
 }  // namespace google::protobuf
 
+namespace tarvix::interactive {
+struct PreflightOptions;
+}  // namespace tarvix::interactive
+
 namespace tarvix::engine {
 
 struct ServiceTable;
@@ -99,6 +103,10 @@ struct CommandState {
   bool async = false;
   bool interactive = false;
   bool all = false;
+  // Creates and updates of a service with a server-side preflight check:
+  // the check's method and the values of its three flags; null otherwise.
+  const google::protobuf::MethodDescriptor* preflightMethod = nullptr;
+  std::shared_ptr<interactive::PreflightOptions> preflight;
   // Family-owned values (update modes, diff...) that a family plug-in keeps
   // per command.
   std::shared_ptr<void> familyData;

@@ -25,6 +25,9 @@ struct FamilyPlugin {
   // Defines the family's extra flags on the command's own flag set; they
   // come before the proto flags. May be unset (no extra flags).
   std::function<void(command::Command& cmd, CommandState& state)> addFlags;
+  // Flags that come after the proto flags (the preflight flags). May be
+  // unset.
+  std::function<void(command::Command& cmd, CommandState& state)> addTrailingFlags;
   // The run function of one command, bound to its state.
   std::function<command::RunEFunc(std::shared_ptr<CommandState> state)> makeRun;
 };

@@ -61,6 +61,9 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
   if (state.interactive) TARVIX_RETURN_IF_ERROR(enterFields(cmd, *in->deps, *in->request));
   LogRequest(*in->deps, *in->request);
   Context ctx = cmd.GetContext();
+  auto proceed = RunPreflight(ctx, cmd, state, *in->deps, *in->request);
+  if (!proceed) return proceed.error();
+  if (!*proceed) return nullptr;
   auto op = client->InvokeOperation(ctx, MethodPath(state), *in->request);
   if (!op) return op.error();
   opending::Options options;
@@ -84,6 +87,9 @@ FamilyPlugin OperationPlugin() {
       cmd.Flags().BoolVar(&state.interactive, "interactive", "i", false,
                           "If set, suggests to insert field values in interactive mode");
     }
+  };
+  p.addTrailingFlags = [](command::Command& cmd, CommandState& state) {
+    if (state.mode == MethodMode::kCreate) AddPreflightFlags(cmd, state);
   };
   p.makeRun = [](std::shared_ptr<CommandState> state) -> command::RunEFunc {
     return [state](command::Command& cmd, const command::Args& args) { return runOperation(cmd, *state, args); };

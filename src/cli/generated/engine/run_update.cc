@@ -73,6 +73,9 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   auto callCtx = updaterun::AttachPatchResetMask(ctx, mode, *in->resetMask, in->inputMask.get(), logger);
   if (!callCtx) return callCtx.error();
   LogRequest(logger, *in->request);
+  auto proceed = RunPreflight(*callCtx, cmd, state, *in->deps, *in->request);
+  if (!proceed) return proceed.error();
+  if (!*proceed) return nullptr;
   if (values.diff) TARVIX_RETURN_IF_ERROR(updaterun::ConfirmDiff(*callCtx, cmd, *current, *in->request));
 
   auto op = client->InvokeOperation(*callCtx, MethodPath(state), *in->request);
@@ -92,6 +95,7 @@ FamilyPlugin UpdatePlugin() {
     updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead);
     state.familyData = values;
   };
+  p.addTrailingFlags = AddPreflightFlags;
   p.makeRun = [](std::shared_ptr<CommandState> state) -> command::RunEFunc {
     return [state](command::Command& cmd, const command::Args& args) { return runUpdate(cmd, *state, args); };
   };

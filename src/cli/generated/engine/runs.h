@@ -20,6 +20,15 @@ FamilyPlugin UpdatePlugin();
 // The client of the command's API service over the run's SDK.
 Result<services::ServiceClient> ClientFor(const CommandState& state, const cli::Deps& deps);
 
+// The preflight flags, when the command's service can check its request
+// (creates and updates); nothing otherwise.
+void AddPreflightFlags(command::Command& cmd, CommandState& state);
+// The preflight step of a command with the flags: true when the real call
+// is to be made; false without an error ends the run successfully (a dry
+// run). Commands without the flags always proceed.
+Result<bool> RunPreflight(const Context& ctx, command::Command& cmd, const CommandState& state,
+                          const cli::Deps& deps, google::protobuf::Message& request);
+
 // A new, empty message of the method's response type.
 std::unique_ptr<google::protobuf::Message> NewResponse(const CommandState& state);
 

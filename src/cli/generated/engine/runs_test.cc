@@ -11,6 +11,7 @@
 #include "cli/validation/validator.h"
 #include "nlohmann/json.hpp"
 #include "sdk/fake_reader_test.h"
+#include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "tarvix/enginetest/v1/gadget_service.pb.h"
 
 namespace tarvix::engine {
@@ -20,6 +21,8 @@ constexpr char kCreate[] = "/tarvix.enginetest.v1.GadgetService/Create";
 constexpr char kGet[] = "/tarvix.enginetest.v1.GadgetService/Get";
 constexpr char kList[] = "/tarvix.enginetest.v1.GadgetService/List";
 constexpr char kDelete[] = "/tarvix.enginetest.v1.GadgetService/Delete";
+constexpr char kUpdate[] = "/tarvix.enginetest.v1.GadgetService/Update";
+constexpr char kPreflight[] = "/tarvix.enginetest.v1.GadgetService/PreflightCheck";
 
 struct Outcome {
   std::string out, err;
@@ -226,6 +229,144 @@ TEST(Runs, ValidateOnlyMakesNoCall) {
     EXPECT_EQ(r->out, "");
   }
   EXPECT_TRUE(env.Cloud().Calls().empty());
+}
+
+// The fake's answer to every preflight check.
+void answerPreflight(fakecloud::FakeCloud& cloud, const std::string& json) {
+  cloud.SetHandler(kPreflight, [json](const google::protobuf::Message&, google::protobuf::Message& response) {
+    auto& resp = static_cast<enginetest::v1::PreflightCheckGadgetResponse&>(response);
+    auto parsed = nlohmann::json::parse(json);
+    for (const auto& d : parsed.value("diagnostics", nlohmann::json::array())) {
+      auto* diag = resp.add_diagnostics();
+      diag->set_severity(static_cast<common::v1::PreflightCheckDiagnostic::Severity>(d.value("severity", 0)));
+      diag->set_summary(d.value("summary", ""));
+      diag->set_path(d.value("path", ""));
+      diag->set_details(d.value("details", ""));
+    }
+    resp.set_paths_require_recreate(parsed.value("recreate", ""));
+    resp.set_requires_user_approval(parsed.value("approval", false));
+    return grpc::Status::OK;
+  });
+}
+
+TEST(PreflightRun, CreateFlagsComeAfterTheRequestFlags) {
+  auto group = BuildServiceGroup(testing::GadgetTable());
+  command::CommandPtr create;
+  for (const auto& c : group->Commands()) {
+    if (c->Name() == "create") create = c;
+  }
+  ASSERT_TRUE(create);
+  create->EnsureInit();
+  std::vector<std::string> names;
+  create->LocalFlags().VisitAll([&](const command::FlagPtr& f) { names.push_back(f->name); });
+  ASSERT_GE(names.size(), 5u);
+  EXPECT_EQ(names[0], "async");
+  EXPECT_EQ(names[1], "interactive");
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"no-preflight-check", "dry-run", "auto-approve"}));
+}
+
+TEST(PreflightRun, CreateOutcomes) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    std::string answer;       // the fake's result; empty: the service has no check
+    bool created;             // Create was called
+    std::string error;        // the run's error, empty for success
+    std::vector<std::string> errHas;
+    bool printsResult;        // the dry run's rendered result on the output stream
+  };
+  const std::vector<Case> cases = {
+      {"clean", {}, R"({})", true, "", {}, false},
+      {"warning only", {}, R"({"diagnostics":[{"severity":2,"summary":"small","path":"spec.mode","details":"d"}]})",
+       true, "", {"Warning: small (spec.mode)\nd"}, false},
+      {"error diagnostic", {}, R"({"diagnostics":[{"severity":1,"summary":"bad"},{"severity":0,"summary":"odd"}]})",
+       false, "preflight check failed", {"Error: bad", "Invalid preflight diagnostic: odd"}, false},
+      {"dry run clean", {"--dry-run"}, R"({"diagnostics":[{"severity":2,"summary":"w"}]})", false, "",
+       {"Warning: w"}, true},
+      {"dry run with error", {"--dry-run"}, R"({"diagnostics":[{"severity":1,"summary":"bad"}]})", false,
+       "preflight check failed", {"Error: bad"}, true},
+      // Recreation refuses updates only.
+      {"recreation on create", {}, R"({"recreate":"spec.mode"})", true, "", {}, false},
+      {"approval without a terminal", {}, R"({"approval":true})", true, "",
+       {"no terminal is available. The operation will proceed"}, false},
+      {"approval given", {"--auto-approve"}, R"({"approval":true})", true, "", {}, false},
+      {"no check service, plain", {}, "", true, "", {}, false},
+      {"no check service, dry run", {"--dry-run"}, "", false, "", {}, false},
+      {"no check wanted", {"--no-preflight-check"}, R"({"diagnostics":[{"severity":1,"summary":"bad"}]})", true, "",
+       {}, false},
+  };
+  for (const auto& c : cases) {
+    Env env;
+    if (c.answer.empty()) {
+      env.Cloud().InjectFault(kPreflight, {.code = grpc::StatusCode::UNIMPLEMENTED, .message = "no check"});
+    } else {
+      answerPreflight(env.Cloud(), c.answer);
+    }
+    std::vector<std::string> args = {"create", "--name", "n", "--mode", "SLOW", "--format", "json"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto r = env.Run(args);
+    if (c.error.empty()) {
+      EXPECT_FALSE(r.error) << c.name << ": " << r.error.Message();
+    } else {
+      ASSERT_TRUE(r.error) << c.name;
+      EXPECT_EQ(r.error.Message(), c.error) << c.name;
+      EXPECT_NE(errors::As<clierrors::InvalidArgumentError>(r.error), nullptr) << c.name;
+    }
+    EXPECT_EQ(env.Cloud().CallsTo(kCreate).size(), c.created ? 1u : 0u) << c.name;
+    const bool checked = c.flags.empty() || c.flags[0] != "--no-preflight-check";
+    EXPECT_EQ(env.Cloud().CallsTo(kPreflight).size(), checked ? 1u : 0u) << c.name;
+    for (const auto& want : c.errHas) {
+      EXPECT_NE(r.err.find(want), std::string::npos) << c.name << ": " << r.err;
+    }
+    if (c.printsResult) {
+      auto printed = nlohmann::json::parse(r.out, nullptr, false);
+      ASSERT_FALSE(printed.is_discarded()) << c.name << ": " << r.out;
+      EXPECT_TRUE(printed.contains("diagnostics")) << c.name << ": " << r.out;
+    } else if (!c.created) {
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+}
+
+TEST(PreflightRun, CheckRequestCarriesTheCreateAsSent) {
+  Env env;
+  answerPreflight(env.Cloud(), "{}");
+  // The profile's parent ID reaches the check and, through it, the create.
+  auto r = env.Run({"create", "--name", "n", "--mode", "SLOW"});
+  ASSERT_FALSE(r.error) << r.error.Message();
+  auto check = lastRequest(env.Cloud(), kPreflight);
+  auto create = lastRequest(env.Cloud(), kCreate);
+  EXPECT_EQ(check["context"], nlohmann::json({{"action", "CREATE"}, {"tool", "cli"}})) << check.dump();
+  EXPECT_EQ(check["metadata"], create["metadata"]) << check.dump() << create.dump();
+  EXPECT_EQ(check["spec"], create["spec"]);
+  EXPECT_EQ(create["metadata"].value("parent_id", ""), "project-e00parent") << create.dump();
+}
+
+TEST(PreflightRun, UpdateChecksWithoutParentFillAndRefusesRecreation) {
+  grpcheader::RegisterSDKResetMaskHook();
+  Env env;
+  std::string id = env.Create("u");
+  ASSERT_FALSE(id.empty());
+  answerPreflight(env.Cloud(), R"({"recreate":"spec.mode"})");
+  env.Cloud().ClearJournal();
+  auto refused = env.Run({"update", "--id", id, "--mode", "FAST"});
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error.Message(), "cannot update the resource: recreation is required for spec.mode");
+  EXPECT_TRUE(env.Cloud().CallsTo(kUpdate).empty());
+  auto calls = env.Cloud().CallsTo(kPreflight);
+  ASSERT_EQ(calls.size(), 1u);
+  auto check = nlohmann::json::parse(calls[0].requestJSON);
+  EXPECT_EQ(check["context"]["action"], "UPDATE");
+  EXPECT_EQ(check["metadata"], nlohmann::json({{"id", id}})) << "no parent filled into an update's check";
+  EXPECT_FALSE(calls[0].Values("x-resetmask").empty()) << "an update's check carries its reset mask";
+
+  answerPreflight(env.Cloud(), "{}");
+  env.Cloud().ClearJournal();
+  auto done = env.Run({"update", "--id", id, "--mode", "FAST"});
+  ASSERT_FALSE(done.error) << done.error.Message();
+  EXPECT_EQ(env.Cloud().CallsTo(kUpdate).size(), 1u);
+  EXPECT_EQ(env.Cloud().CallsTo(kPreflight).size(), 1u);
 }
 
 }  // namespace
