@@ -269,7 +269,8 @@ Error KeptCopy(Command& cmd, const Error& err, const std::string& path) {
   return err;
 }
 
-command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName) {
+command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName,
+                                   const std::vector<std::string>& skipped) {
   auto st = std::make_shared<State>();
   st->service = &service;
   st->byName = byName;
@@ -283,7 +284,7 @@ command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& se
   st->fetch = opending::NewMessage(st->read->input_type());
   if (st->fetch == nullptr) return nullptr;
   command::FlagSet requestFlags("request");
-  AddFieldFlags(requestFlags, st->fetch.get());
+  AddFieldFlags(requestFlags, st->fetch.get(), skipped);
 
   auto cmd = Command::New();
   if (byName) {

@@ -4,6 +4,9 @@
 // and spec with the service's Update, which replaces them whole.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cli/command/command.h"
 
 namespace google::protobuf {
@@ -14,7 +17,10 @@ namespace tarvix::edit {
 
 // The command, or null when the service lacks the read method (Get or
 // GetByName) or an Update that returns an operation or a response message.
-command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName);
+// The read request's flags named in skipped are left out, as on the read
+// method's own command.
+command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName,
+                                   const std::vector<std::string>& skipped = {});
 
 // "A copy of your changes has been stored to %q" when the file at path
 // still exists; returns err unchanged.

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -134,14 +135,16 @@ std::string KebabName(const std::string& fieldName) {
   return out;
 }
 
-void AddFieldFlags(command::FlagSet& flags, google::protobuf::Message* message) {
+void AddFieldFlags(command::FlagSet& flags, google::protobuf::Message* message,
+                   const std::vector<std::string>& skipped) {
   const auto* type = message->GetDescriptor();
   for (int i = 0; i < type->field_count(); ++i) {
     const FieldDescriptor* field = type->field(i);
     if (field->is_repeated() || field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) continue;
+    const std::string name = KebabName(std::string(field->name()));
+    if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
     auto usage = schemadocs::LeadingComment(field->full_name());
-    auto flag = flags.Var(std::make_shared<FieldValue>(message, field), KebabName(std::string(field->name())), "",
-                          usage.ok() ? *usage : std::string());
+    auto flag = flags.Var(std::make_shared<FieldValue>(message, field), name, "", usage.ok() ? *usage : std::string());
     if (flag && field->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) flag->noOptDefVal = "true";
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace google::protobuf {
 class Message;
@@ -19,7 +20,8 @@ std::string KebabName(const std::string& fieldName);
 
 // One flag per singular scalar or enum field of message (which must outlive
 // the flags), with the field's schema comment as usage. Fields of other
-// kinds get no flag.
-void AddFieldFlags(command::FlagSet& flags, google::protobuf::Message* message);
+// kinds, and those whose flag name is in skipped, get no flag.
+void AddFieldFlags(command::FlagSet& flags, google::protobuf::Message* message,
+                   const std::vector<std::string>& skipped = {});
 
 }  // namespace tarvix::edit

@@ -148,7 +148,8 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode);
 usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode) {
   usage::FlagsUsageBlock b = blockOf(child, mode);
   b.Name = UpperCamelCase(child.field->name());
-  b.Description = messageComment(*child.field);
+  // A presence switch carries the field's comment as its usage already.
+  if (!child.presence) b.Description = messageComment(*child.field);
   if (child.required && mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
   return b;
 }

@@ -76,6 +76,9 @@ struct MessageNode {
   std::string flagPrefix;  // "boot-disk"; empty for the request
   bool required = false;   // the block's "[required]" tag
   command::FlagSet flags;  // every flag at this message and below
+  // A message whose presence is a setting of its own: the switch that sends
+  // it (also empty) or, given false, drops it. Null otherwise.
+  ProtoFlag* presence = nullptr;
   std::vector<ProtoFlag*> leaves;                   // own leaf fields, declaration order
   std::vector<std::unique_ptr<MessageNode>> children;  // singular message fields
   std::vector<ProtoFlag*> lists;                    // JSON-list flags of repeated message fields

@@ -4,6 +4,7 @@
 
 #include "cli/generated/edit/edit.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/engine/service_table.h"
 #include "cli/generated/opgroup/opgroup.h"
 
 namespace tarvix::engine {
@@ -48,11 +49,22 @@ std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
   return {opgroup::NewOperationGroup(*ctx.service)};
 }
 
-// edit, then edit-by-name; each only when the service has its read method.
+// The flags the table suppresses on a method's command.
+std::vector<std::string> suppressedOn(const ServiceContext& ctx, const std::string& method) {
+  if (!ctx.table) return {};
+  for (const auto& e : ctx.table->methods) {
+    if (e.method == method) return e.suppressedFlags;
+  }
+  return {};
+}
+
+// edit, then edit-by-name; each only when the service has its read method,
+// and without the read flags that the read method's command leaves out.
 std::vector<command::CommandPtr> editCommands(const ServiceContext& ctx) {
   std::vector<command::CommandPtr> out;
   for (bool byName : {false, true}) {
-    if (auto cmd = edit::NewEditCommand(*ctx.service, byName)) out.push_back(std::move(cmd));
+    auto skipped = suppressedOn(ctx, byName ? "GetByName" : "Get");
+    if (auto cmd = edit::NewEditCommand(*ctx.service, byName, skipped)) out.push_back(std::move(cmd));
   }
   return out;
 }

@@ -66,6 +66,19 @@ bool recursesInto(const FD& f) {
   return !isTimestamp(d) && !isDuration(d) && d.field_count() > 0;
 }
 
+// A singular message outside a oneof whose presence is a setting: an empty
+// message, or one whose empty value has a meaning. It gets a switch of its
+// own and is listed with the other message fields.
+bool hasPresenceSwitch(const FD& f) {
+  if (f.cpp_type() != FD::CPPTYPE_MESSAGE || f.is_repeated() || f.real_containing_oneof() != nullptr) return false;
+  const pb::Descriptor& d = *f.message_type();
+  if (isTimestamp(d) || isDuration(d)) return false;
+  return d.field_count() == 0 || IsMeaningfulEmptyValue(f);
+}
+
+// A field listed among the message fields, by name.
+bool nestedMessage(const FD& f) { return recursesInto(f) || hasPresenceSwitch(f); }
+
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -113,7 +126,7 @@ class Builder {
     // Own leaf fields, declaration order.
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
-      if (!selected(f) || f.real_containing_oneof() != nullptr || recursesInto(f)) continue;
+      if (!selected(f) || f.real_containing_oneof() != nullptr || nestedMessage(f)) continue;
       if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map()) continue;
       bool required = !inMulti && pathRequired && IsValidationRequired(f);
       if (depth == 1 && st_.mode == MethodMode::kCreate && f.name() == "name" && IsResourceMetadata(type) &&
@@ -132,7 +145,7 @@ class Builder {
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
       if (!selected(f) || f.real_containing_oneof() != nullptr) continue;
-      if (recursesInto(f) || (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map())) {
+      if (nestedMessage(f) || (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map())) {
         nested.push_back(&f);
       }
     }
@@ -155,7 +168,16 @@ class Builder {
       child->flagPrefix = childPrefix(node, *f);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && IsValidationRequired(*f) &&
                         (depth == 0 || pathRequired);
-      buildNode(*child, depth + 1, childRequired, inMulti);
+      if (hasPresenceSwitch(*f)) {
+        // Defined first, so it leads the message's flags. Kept or dropped
+        // by the preparation, never by an apply of its own.
+        child->presence = leaf(node, child->flags, node.message, *f, KebabCase(f->name()), false);
+        if (child->presence) {
+          child->presence->apply = nullptr;
+          child->leaves.push_back(child->presence);
+        }
+      }
+      if (recursesInto(*f)) buildNode(*child, depth + 1, childRequired, inMulti);
       node.flags.AddFlagSet(child->flags);
       node.children.push_back(std::move(child));
     }
@@ -424,7 +446,12 @@ class Preparer {
  private:
   Error Child(MessageNode& parent, MessageNode& child) {
     TARVIX_RETURN_IF_ERROR(Node(child));
-    if (!flags::HasChanged(child.flags)) {
+    bool keep = flags::HasChanged(child.flags);
+    // A presence switch given false drops the message with all its values.
+    if (child.presence && child.presence->flag->changed && child.presence->flag->value->String() != "true") {
+      keep = false;
+    }
+    if (!keep) {
       parent.message->GetReflection()->ClearField(parent.message, child.field);
     }
     return nullptr;

@@ -107,6 +107,9 @@ MethodMode ModeOf(const pb::MethodDescriptor& method) {
 bool IsOutputOnly(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::OUTPUT_ONLY); }
 bool IsImmutable(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IMMUTABLE); }
 bool IsIdentifier(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IDENTIFIER); }
+bool IsMeaningfulEmptyValue(const pb::FieldDescriptor& field) {
+  return hasFieldBehavior(field, tarvix::MEANINGFUL_EMPTY_VALUE);
+}
 
 bool IsValidationRequired(const pb::FieldDescriptor& field) {
   const auto& opts = field.options();

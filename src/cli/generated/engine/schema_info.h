@@ -45,6 +45,7 @@ bool IsAggregated(const google::protobuf::MethodDescriptor& method);
 bool IsOutputOnly(const google::protobuf::FieldDescriptor& field);
 bool IsImmutable(const google::protobuf::FieldDescriptor& field);
 bool IsIdentifier(const google::protobuf::FieldDescriptor& field);
+bool IsMeaningfulEmptyValue(const google::protobuf::FieldDescriptor& field);
 // The validation rules mark the field, or the oneof, as required.
 bool IsValidationRequired(const google::protobuf::FieldDescriptor& field);
 bool IsValidationRequired(const google::protobuf::OneofDescriptor& oneof);
