@@ -1,9 +1,13 @@
 #include "cli/generated/tarvix/register.h"
 
 #include "cli/generated/tarvix/compute/compute.h"
+#include "cli/generated/tarvix/mk8s/mk8s.h"
 
 namespace tarvix::generated {
 
-void RegisterGeneratedCommands() { compute::Register(); }
+void RegisterGeneratedCommands() {
+  compute::Register();
+  mk8s::Register();
+}
 
 }  // namespace tarvix::generated

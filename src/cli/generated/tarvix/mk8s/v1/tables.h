@@ -1,0 +1,12 @@
+// The per-service tables of mk8s v1.
+#pragma once
+
+#include "cli/generated/engine/service_table.h"
+
+namespace tarvix::generated::mk8s::v1 {
+
+engine::ServiceTable ClusterService();
+engine::ServiceTable NodeGroupService();
+engine::ServiceTable NodeImageVersionService();
+
+}  // namespace tarvix::generated::mk8s::v1

@@ -1,0 +1,144 @@
+// The real tarvix binary against a plaintext fake cloud on loopback, for the
+// end-to-end tests of the managed Kubernetes commands: an isolated home with
+// a profile that names a project, a static token, and resources, answers and
+// requests written as JSON in the schema's field names.
+#pragma once
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/store.h"
+#include "testing/process/process.h"
+
+namespace tarvix::mk8s_e2e {
+
+inline constexpr const char* kProject = "project-e00mk8stest";
+
+inline constexpr const char* kClusterSvc = "/tarvix.mk8s.v1.ClusterService/";
+inline constexpr const char* kNodeGroupSvc = "/tarvix.mk8s.v1.NodeGroupService/";
+inline constexpr const char* kNodeImageSvc = "/tarvix.mk8s.v1.NodeImageVersionService/";
+
+// A message of the generated pool filled from JSON; aborts the test on a
+// type or document the schema does not know.
+inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {
+  const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  EXPECT_NE(d, nullptr) << type;
+  if (d == nullptr) return nullptr;
+  std::unique_ptr<google::protobuf::Message> m(google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+  auto st = google::protobuf::util::JsonStringToMessage(json, m.get());
+  EXPECT_TRUE(st.ok()) << type << ": " << st.ToString();
+  return m;
+}
+
+class Mk8sE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::MakeTempDir();
+    std::filesystem::create_directories(home_ + "/.tarvix");
+    const std::string config = home_ + "/.tarvix/config.yaml";
+    std::ofstream(config) << "default: dev\nprofiles:\n  dev:\n    parent-id: " << kProject << "\n";
+    ::chmod(config.c_str(), 0600);
+    fakecloud::Options options;
+    options.tls = false;
+    auto started = fakecloud::FakeCloud::Start(options);
+    ASSERT_TRUE(started.ok()) << started.error().Message();
+    cloud_ = std::move(started).value();
+  }
+  void TearDown() override {
+    cloud_.reset();
+    testing::RemoveAll(home_);
+  }
+
+  testing::ProcessResult run(std::vector<std::string> args, std::string stdinData = {},
+                             std::map<std::string, std::string> extraEnv = {}) {
+    testing::ProcessOptions opts;
+    opts.args = std::move(args);
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    opts.env["TARVIX_IAM_TOKEN"] = "mk8s-e2e-token";
+    for (auto& [k, v] : extraEnv) opts.env[k] = v;
+    opts.stdinData = std::move(stdinData);
+    opts.workDir = home_;
+    return testing::RunProcess(testing::TarvixBinary(), opts);
+  }
+
+  // Stores a resource of the type ("tarvix.mk8s.v1.NodeGroup") given as
+  // JSON; returns its ID and forgets the calls made so far.
+  std::string add(const std::string& type, const std::string& json) {
+    auto m = MessageFromJSON(type, json);
+    if (!m) return "";
+    std::string id = cloud_->State().AddResource(*m);
+    cloud_->ClearJournal();
+    return id;
+  }
+
+  // Answers every call of the method with the JSON document.
+  void answer(const std::string& method, const std::string& json) {
+    cloud_->SetHandler(method, [json](const google::protobuf::Message&, google::protobuf::Message& response) {
+      auto st = google::protobuf::util::JsonStringToMessage(json, &response);
+      return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
+    });
+  }
+
+  // Answers the method with pages: the request's page_token selects the
+  // page ("" the first, "p2" the second...).
+  void answerPages(const std::string& method, const std::vector<std::string>& pages) {
+    cloud_->SetHandler(method, [pages](const google::protobuf::Message& request, google::protobuf::Message& response) {
+      const auto* tokenField = request.GetDescriptor()->FindFieldByName("page_token");
+      std::string token = request.GetReflection()->GetString(request, tokenField);
+      size_t i = token.empty() ? 0 : std::stoul(token.substr(1)) - 1;
+      if (i >= pages.size()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad page token");
+      auto st = google::protobuf::util::JsonStringToMessage(pages[i], &response);
+      return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
+    });
+  }
+
+  // The requests the fake received on one method, as JSON documents.
+  std::vector<nlohmann::json> requests(const std::string& method) {
+    std::vector<nlohmann::json> out;
+    for (const auto& call : cloud_->CallsTo(method)) {
+      out.push_back(nlohmann::json::parse(call.requestJSON, nullptr, false));
+    }
+    return out;
+  }
+  nlohmann::json lastRequest(const std::string& method) {
+    auto all = requests(method);
+    return all.empty() ? nlohmann::json() : all.back();
+  }
+  // The X-ResetMask header of the last call of the method.
+  std::string lastResetMask(const std::string& method) {
+    auto calls = cloud_->CallsTo(method);
+    return calls.empty() ? "" : calls.back().Value("x-resetmask");
+  }
+
+  static std::string joined(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+    return s;
+  }
+
+  std::string writeFile(const std::string& name, const std::string& content, int mode = 0600) {
+    const std::string path = home_ + "/" + name;
+    std::ofstream(path) << content;
+    ::chmod(path.c_str(), mode);
+    return path;
+  }
+
+  std::string home_;
+  std::unique_ptr<fakecloud::FakeCloud> cloud_;
+};
+
+}  // namespace tarvix::mk8s_e2e
