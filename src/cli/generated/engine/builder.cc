@@ -161,7 +161,19 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
     auto sub = messageBlock(*m, mode);
     if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
   }
-  for (const ProtoFlag* pf : node.singleMembers) b.Lines.push_back(lineOf(*pf));
+  for (const ProtoFlag* pf : node.singleMembers) {
+    if (pf->field->cpp_type() != FD::CPPTYPE_MESSAGE || pf->flag->value->Type() != "bool") {
+      b.Lines.push_back(lineOf(*pf));
+      continue;
+    }
+    // The switch of an empty message member: a block named by the member.
+    usage::FlagsUsageBlock sub;
+    sub.Name = UpperCamelCase(pf->field->name());
+    sub.Description = Comment(pf->field->full_name());
+    if (pf->oneofRequired) sub.Tags.push_back(usage::kTagRequired);
+    sub.Lines.push_back(lineOf(*pf));
+    b.SubBlocks.push_back(std::move(sub));
+  }
   // Message fields and repeated message fields by name.
   size_t c = 0, l = 0;
   while (c < node.children.size() || l < node.lists.size()) {

@@ -45,6 +45,9 @@ struct ProtoFlag {
   std::function<Error()> apply;
   // The enum flag value, for the deprecation notices of its options.
   std::shared_ptr<command::FlagValue> enumValue;
+  // The switch of the only member of a required oneof: help shows the
+  // member as a required block, the flag itself stays optional.
+  bool oneofRequired = false;
 };
 
 struct MessageNode;

@@ -213,8 +213,11 @@ class Builder {
       return;
     }
     command::FlagSet own;
-    ProtoFlag* pf = leaf(node, own, node.message, f, KebabCase(f.name()), !inMulti && required);
+    const bool presence = f.cpp_type() == FD::CPPTYPE_MESSAGE && !isTimestamp(*f.message_type()) &&
+                          !isDuration(*f.message_type());
+    ProtoFlag* pf = leaf(node, own, node.message, f, KebabCase(f.name()), !inMulti && required && !presence);
     if (!pf) return;
+    if (presence) pf->oneofRequired = !inMulti && required && st_.mode != MethodMode::kUpdate;
     node.singleMembers.push_back(pf);
     node.flags.AddFlagSet(own);
   }
