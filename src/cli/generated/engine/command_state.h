@@ -82,6 +82,9 @@ struct MessageNode {
   // A message whose presence is a setting of its own: the switch that sends
   // it (also empty) or, given false, drops it. Null otherwise.
   ProtoFlag* presence = nullptr;
+  // The message once a run has dropped it from the flags request: kept
+  // alive, since flags given on the command line still point into it.
+  std::unique_ptr<google::protobuf::Message> dropped;
   std::vector<ProtoFlag*> leaves;                   // own leaf fields, declaration order
   std::vector<std::unique_ptr<MessageNode>> children;  // singular message fields
   std::vector<ProtoFlag*> lists;                    // JSON-list flags of repeated message fields

@@ -455,7 +455,7 @@ class Preparer {
       keep = false;
     }
     if (!keep) {
-      parent.message->GetReflection()->ClearField(parent.message, child.field);
+      child.dropped.reset(parent.message->GetReflection()->ReleaseMessage(parent.message, child.field));
     }
     return nullptr;
   }

@@ -85,21 +85,23 @@ TEST_F(Mk8sClusterE2E, CreateBuildsTheSpecFromFlags) {
        R"("audiences":["k8s"]},"claim_mappings":{"username":{"claim":"email"}}}]}}})"},
       {"service CIDRs", {"--kube-network-service-cidrs", "/16"}, R"({"kube_network":{"service_cidrs":["/16"]}})"},
   };
+  int made = 0;
   for (const auto& c : cases) {
     cloud_->ClearJournal();
-    std::vector<std::string> args = {"mk8s", "cluster", "create", "--parent-id", kProject, "--name", "c1"};
+    const std::string name = "c" + std::to_string(++made);
+    std::vector<std::string> args = {"mk8s", "cluster", "create", "--parent-id", kProject, "--name", name};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     args.insert(args.end(), {"--format", "json"});
     auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     json sent = lastRequest(kCreate);
-    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kProject) + R"(","name":"c1"})"))
+    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kProject) + R"(","name":")" + name + "\"}"))
         << c.name;
     json want = json::parse(c.wantSpec);
     EXPECT_EQ(sent.contains("spec") ? sent["spec"] : json(), want) << c.name << ": " << sent.dump();
     // The created cluster is read back and printed.
     json printed = json::parse(r.out, nullptr, false);
-    EXPECT_EQ(printed["metadata"]["name"], "c1") << c.name << ": " << r.out;
+    EXPECT_EQ(printed["metadata"]["name"], name) << c.name << ": " << r.out;
   }
 }
 
@@ -230,7 +232,7 @@ TEST_F(Mk8sClusterE2E, DeleteAndOperations) {
   const Refusal refusals[] = {
       {{"mk8s", "cluster", "operation", "get"}, 2, "the operation ID is not specified"},
       {{"mk8s", "cluster", "operation", "get", R"({"id":"x"})"}, 3, "the operation ID has an invalid format"},
-      {{"mk8s", "cluster", "operation", "list"}, 2, "resource-id"},
+      {{"mk8s", "cluster", "operation", "list"}, 1, "required flag(s) \"resource-id\" not set"},
   };
   for (const auto& c : refusals) {
     auto rr = run(c.args);

@@ -36,9 +36,10 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 class Mk8sNodeGroupE2E : public Mk8sE2E {
  protected:
-  // The create command line of a node group "ng" in the test cluster.
-  static std::vector<std::string> createArgs(const std::vector<std::string>& extra) {
-    return concat({"mk8s", "node-group", "create", "--parent-id", kCluster, "--name", "ng",
+  // The create command line of a node group in the test cluster, named
+  // "ng-<n>" with a number that is new for each command line.
+  std::vector<std::string> createArgs(const std::vector<std::string>& extra) {
+    return concat({"mk8s", "node-group", "create", "--parent-id", kCluster, "--name", "ng-" + std::to_string(++made_),
                    "--template-resources-platform", "cpu-d3", "--template-resources-preset", "4vcpu-16gb"},
                   extra);
   }
@@ -61,6 +62,8 @@ class Mk8sNodeGroupE2E : public Mk8sE2E {
       return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no preflight here");
     });
   }
+
+  int made_ = 0;
 };
 
 // The specification flags become the spec of the create request: oneof
@@ -103,9 +106,10 @@ TEST_F(Mk8sNodeGroupE2E, CreateBuildsTheSpecFromFlags) {
     json want = json::parse(c.wantSpec);
     want["template"]["resources"] = resources;
     EXPECT_EQ(sent["spec"], want) << c.name << ": " << sent["spec"].dump();
-    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kCluster) + R"(","name":"ng"})"))
+    const std::string name = "ng-" + std::to_string(made_);
+    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kCluster) + R"(","name":")" + name + "\"}"))
         << c.name;
-    EXPECT_EQ(json::parse(r.out, nullptr, false)["metadata"]["name"], "ng") << c.name << ": the node group read back";
+    EXPECT_EQ(json::parse(r.out, nullptr, false)["metadata"]["name"], name) << c.name << ": the node group read back";
   }
 }
 
@@ -123,7 +127,7 @@ TEST_F(Mk8sNodeGroupE2E, CreateRefusals) {
       {"a pricing switch given false still counts", {"--template-on-demand=false", "--template-follows-spot-price"},
        "only one field from oneOf can be set"},
       {"unknown disk type", {"--template-boot-disk-type", "ssd"},
-       "unspecified, network_ssd, network_hdd, network_ssd_io_m3, network_ssd_non_replicated"},
+       "unspecified|network_ssd|network_hdd|network_ssd_io_m3|network_ssd_non_replicated"},
       {"bad JSON list", {"--template-filesystems", "[{"}, "read protojson from --template-filesystems"},
       {"two preflight options", {"--no-preflight-check", "--dry-run"}, "none of the others can be"},
   };
@@ -153,13 +157,13 @@ TEST_F(Mk8sNodeGroupE2E, CreateRunsThePreflightCheck) {
   };
   const std::vector<Case> cases = {
       {"warning shown, then created", warning, {}, 0, true, true, {"Warning: Nodes restart (spec.template)\none by one"},
-       "\"name\": \"ng\""},
+       "\"name\": \"ng-"},
       {"dry run prints the result", warning, {"--dry-run"}, 0, true, false, {"Warning: Nodes restart"},
        "Nodes restart"},
       {"error diagnostic", R"({"diagnostics":[{"severity":"ERROR","summary":"No quota"}]})", {}, 3, true, false,
        {"Error: No quota", "preflight check failed"}, ""},
       {"approval without a terminal proceeds", R"({"requires_user_approval":true})", {}, 0, true, true,
-       {kApprovalWarning}, "\"name\": \"ng\""},
+       {kApprovalWarning}, "\"name\": \"ng-"},
       {"auto approve", R"({"requires_user_approval":true})", {"--auto-approve"}, 0, true, true, {}, "\"name\""},
       {"no check wanted", warning, {"--no-preflight-check"}, 0, false, true, {}, "\"name\""},
       {"service without the check", "", {}, 0, true, true, {}, "\"name\""},
@@ -313,7 +317,7 @@ TEST_F(Mk8sNodeGroupE2E, CompatibilityMatrix) {
 }
 
 TEST_F(Mk8sNodeGroupE2E, NodeImageVersionSearchPages) {
-  answerPages(kSearch, {R"({"items":[{"version":"80"}],"next_page_token":"p2"})", R"({"items":[{"version":"79"}]})"});
+  answerPages(kSearch, {R"({"items":[{"name":"80"}],"next_page_token":"p2"})", R"({"items":[{"name":"79"}]})"});
   struct Case {
     std::string name;
     std::vector<std::string> flags;
