@@ -89,6 +89,7 @@ constexpr char kNodeGroupGetByName[] = "/tarvix.mk8s.v1alpha1.NodeGroupService/G
 constexpr char kNodeGroupCreate[] = "/tarvix.mk8s.v1alpha1.NodeGroupService/Create";
 
 TEST(MK8SV1Alpha1ClientsTest, ParentIDFill) {
+  grpcheader::RegisterSDKResetMaskHook();  // the update case sends one
   struct Case {
     std::string name;
     std::string parentID, tenantID;
@@ -128,7 +129,7 @@ TEST(MK8SV1Alpha1ClientsTest, ParentIDFill) {
        R"("parent_id":"project-e00proj")", ""},
       {"cluster list falls back to a project-kind tenant ID", "computedisk-e00disk", "project-e00tnt", kClusterList,
        listClusters, R"("parent_id":"project-e00tnt")", ""},
-      {"cluster list sends no parent when neither ID is a project", "mk8scluster-e00c", "tenant-e00tnt",
+      {"cluster list sends no parent when neither ID is a project", "mk8scluster-e00clus", "tenant-e00tnt",
        kClusterList, listClusters, "", "parent_id"},
       {"cluster by name fills an empty parent", "project-e00proj", "", kClusterGetByName, clusterByName,
        R"("parent_id":"project-e00proj")", ""},
@@ -148,14 +149,14 @@ TEST(MK8SV1Alpha1ClientsTest, ParentIDFill) {
        kClusterCreate, createCluster, "", "metadata"},
       {"node-group list skips a project parent and a tenant", "project-e00proj", "tenant-e00tnt", kNodeGroupList,
        listNodeGroups, "", "parent_id"},
-      {"node-group list takes a cluster parent", "mk8scluster-e00c", "tenant-e00tnt", kNodeGroupList, listNodeGroups,
-       R"("parent_id":"mk8scluster-e00c")", ""},
-      {"node-group list falls back to a cluster-kind tenant ID", "project-e00proj", "mk8scluster-e00t",
-       kNodeGroupList, listNodeGroups, R"("parent_id":"mk8scluster-e00t")", ""},
-      {"node-group by name takes a cluster parent", "mk8scluster-e00c", "", kNodeGroupGetByName, nodeGroupByName,
-       R"("parent_id":"mk8scluster-e00c")", ""},
-      {"node-group create takes a cluster parent", "mk8scluster-e00c", "tenant-e00tnt", kNodeGroupCreate,
-       createNodeGroup, R"("metadata":{"parent_id":"mk8scluster-e00c"})", ""},
+      {"node-group list takes a cluster parent", "mk8scluster-e00clus", "tenant-e00tnt", kNodeGroupList, listNodeGroups,
+       R"("parent_id":"mk8scluster-e00clus")", ""},
+      {"node-group list falls back to a cluster-kind tenant ID", "project-e00proj", "mk8scluster-e00tnt",
+       kNodeGroupList, listNodeGroups, R"("parent_id":"mk8scluster-e00tnt")", ""},
+      {"node-group by name takes a cluster parent", "mk8scluster-e00clus", "", kNodeGroupGetByName, nodeGroupByName,
+       R"("parent_id":"mk8scluster-e00clus")", ""},
+      {"node-group create takes a cluster parent", "mk8scluster-e00clus", "tenant-e00tnt", kNodeGroupCreate,
+       createNodeGroup, R"("metadata":{"parent_id":"mk8scluster-e00clus"})", ""},
       {"node-group create adds no metadata for a project parent", "project-e00proj", "tenant-e00tnt",
        kNodeGroupCreate, createNodeGroup, "", "metadata"},
       {"update fills nothing", "project-e00proj", "project-e00tnt", kClusterUpdate,
@@ -178,11 +179,11 @@ TEST(MK8SV1Alpha1ClientsTest, ParentIDFill) {
 }
 
 TEST(MK8SV1Alpha1ClientsTest, FillWritesIntoTheCallersRequest) {
-  fixture f = start("mk8scluster-e00c", "");
+  fixture f = start("mk8scluster-e00clus", "");
   pb::CreateNodeGroupRequest r;
   r.mutable_metadata()->set_name("workers");
   (void)f.services().NodeGroup()->Create(bg(), r);
-  EXPECT_EQ(r.metadata().parent_id(), "mk8scluster-e00c");
+  EXPECT_EQ(r.metadata().parent_id(), "mk8scluster-e00clus");
   EXPECT_EQ(r.metadata().name(), "workers");
 }
 
@@ -216,7 +217,7 @@ TEST(MK8SV1Alpha1ClientsTest, UpdateSendsTheResetMaskOnce) {
 // Operations come back as the v1alpha1 kind, and are read through the
 // operation service at the address of the client's own service.
 TEST(MK8SV1Alpha1ClientsTest, OperationsAreOfTheAlphaKind) {
-  fixture f = start("mk8scluster-e00c", "");
+  fixture f = start("mk8scluster-e00clus", "");
   pb::CreateNodeGroupRequest create;
   create.mutable_metadata()->set_name("workers");
   auto op = f.services().NodeGroup()->Create(bg(), create);
