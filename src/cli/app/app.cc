@@ -51,8 +51,9 @@
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "sdk/services/tarvix/compute/v1/services.h"
 #include "sdk/services/tarvix/compute/v2/services.h"
-#include "sdk/services/tarvix/iam/v1/services.h"
 #include "sdk/services/tarvix/mk8s/v1/services.h"
+#include "sdk/services/tarvix/mk8s/v1alpha1/services.h"
+#include "sdk/services/tarvix/iam/v1/services.h"
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::cli {
@@ -270,6 +271,7 @@ CommandPtr BuildRootCommand() {
   services::compute::v1::RegisterServiceNames();
   services::compute::v2::RegisterServiceNames();
   services::mk8s::v1::RegisterServiceNames();
+  services::mk8s::v1alpha1::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();

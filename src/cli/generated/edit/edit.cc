@@ -209,7 +209,7 @@ Error run(Command& cmd, const Args& args, State& st) {
         // will be sent.
         auto proceed = st.preflightOptions.Run(
             ctx, cmd, *sent, common::v1::PreflightCheckContext::UPDATE,
-            preflightstep::CheckFunc((*deps)->SDK, *st.preflight, *sent, preflightstep::ParentFill::kNone));
+            preflightstep::CheckFunc((*deps)->SDK, *st.preflight, *sent, nullptr));
         if (!proceed.ok()) return KeptCopy(cmd, proceed.error(), path);
         if (!*proceed) return KeptCopy(cmd, nullptr, path);
       }

@@ -44,7 +44,9 @@ TEST(ProtoFlags, CreateFlagsInOrder) {
                              "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",
                              "disk-managed-size-kibibytes", "disk-managed-size-mebibytes", "disk-managed-size-gibibytes",
                              "ports", "preemption-action", "resources-platform", "resources-preset",
-                             "on-demand", "spot", "policy-id"}));
+                             "on-demand", "spot", "policy-id",
+                             // the service checks creates before they are made
+                             "no-preflight-check", "dry-run", "auto-approve"}));
   EXPECT_EQ(cmd->use, "create");
 }
 

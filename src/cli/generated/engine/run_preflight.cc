@@ -26,9 +26,9 @@ Result<bool> RunPreflight(const Context& ctx, command::Command& cmd, const Comma
   if (!deps.SDK) return NoSDKError();
   const bool update = state.mode == MethodMode::kUpdate;
   const int action = update ? common::v1::PreflightCheckContext::UPDATE : common::v1::PreflightCheckContext::CREATE;
-  const auto fill = update ? preflightstep::ParentFill::kNone : preflightstep::ParentFill::kFromProfile;
   return state.preflight->Run(ctx, cmd, request, action,
-                              preflightstep::CheckFunc(deps.SDK, *state.preflightMethod, request, fill));
+                              preflightstep::CheckFunc(deps.SDK, *state.preflightMethod, request,
+                                                       update ? nullptr : state.method));
 }
 
 }  // namespace tarvix::engine

@@ -8,6 +8,7 @@
 #include "cli/generated/opending/service_calls.h"
 #include "sdk/iface/iface.h"
 #include "sdk/sdk.h"
+#include "sdk/services/autofill.h"
 #include "sdk/services/client.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 
@@ -59,15 +60,16 @@ const pb::MethodDescriptor* MethodFor(const pb::ServiceDescriptor& service, cons
 }
 
 interactive::PreflightCheckFunc CheckFunc(std::shared_ptr<sdk::SDK> sdk, const pb::MethodDescriptor& preflight,
-                                          pb::Message& request, ParentFill fill) {
-  return [sdk = std::move(sdk), &preflight, &request, fill](
+                                          pb::Message& request, const pb::MethodDescriptor* fillAs) {
+  return [sdk = std::move(sdk), &preflight, &request, fillAs](
              const Context& ctx, const common::v1::PreflightCheckContext& checkContext)
              -> Result<std::shared_ptr<const pb::Message>> {
     auto id = services::ServiceIDOfMethod(opending::MethodPath(preflight));
     if (!id) return id.error();
-    std::shared_ptr<iface::SDK> view = sdk;
-    if (fill == ParentFill::kNone) view = std::make_shared<iface::SDKWithNoParentID>(sdk, sdk->GetLogger());
-    services::ServiceClient client(view, *id);
+    if (fillAs != nullptr) {
+      services::AutoFillParentID(services::ParentFillOf(*fillAs), request, sdk->ParentID(), sdk->TenantID());
+    }
+    services::ServiceClient client(std::make_shared<iface::SDKWithNoParentID>(sdk, sdk->GetLogger()), *id);
 
     auto check = opending::NewMessage(preflight.input_type());
     if (check == nullptr) return errors::New("no message type " + std::string(preflight.input_type()->full_name()));

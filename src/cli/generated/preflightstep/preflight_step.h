@@ -27,19 +27,19 @@ namespace tarvix::preflightstep {
 const google::protobuf::MethodDescriptor* MethodFor(const google::protobuf::ServiceDescriptor& service,
                                                     const google::protobuf::Descriptor& request);
 
-// Whether the client may fill an empty metadata.parent_id from the profile
-// during the check. A create is checked as it will be sent, so yes; an
-// update names its resource and must be checked with the parent exactly as
-// the request has it.
-enum class ParentFill { kFromProfile, kNone };
-
 // The check function that Run of PreflightOptions calls: sends the preflight
 // request built from the check context and the metadata and spec of request.
-// Those two are the request's own messages, lent to the check for the call,
-// so a parent ID the client fills is in place for the real call after it.
-// request must outlive the returned function.
+// Those two are the request's own messages, lent to the check for the call.
+//
+// fillAs: the method whose parent-ID rule fills an empty metadata.parent_id
+// of request from the profile before the check (a create is checked as its
+// own call will send it, so a parent of the wrong kind never reaches the
+// check); null for none (an update names its resource and is checked with
+// the parent exactly as the request has it). The check call itself fills
+// nothing. request must outlive the returned function.
 interactive::PreflightCheckFunc CheckFunc(std::shared_ptr<sdk::SDK> sdk,
                                           const google::protobuf::MethodDescriptor& preflight,
-                                          google::protobuf::Message& request, ParentFill fill);
+                                          google::protobuf::Message& request,
+                                          const google::protobuf::MethodDescriptor* fillAs);
 
 }  // namespace tarvix::preflightstep

@@ -6,6 +6,7 @@
 
 #include "sdk/iface/iface.h"
 #include "sdk/services/tarvix/mk8s/v1/services.h"
+#include "sdk/services/tarvix/mk8s/v1alpha1/services.h"
 
 namespace tarvix::services::mk8s {
 
@@ -14,6 +15,7 @@ class Services {
   explicit Services(std::shared_ptr<iface::SDK> sdk) : sdk_(std::move(sdk)) {}
 
   v1::Services V1() const { return v1::Services(sdk_); }
+  v1alpha1::Services V1Alpha1() const { return v1alpha1::Services(sdk_); }
 
  private:
   std::shared_ptr<iface::SDK> sdk_;
