@@ -1,6 +1,5 @@
 // The real tarvix binary against a plaintext fake cloud on loopback, for the
-// end-to-end tests of the managed Kubernetes commands: an isolated home with
-// a profile that names a project, a static token, and resources, answers and
+// end-to-end tests of the managed Kubernetes commands: resources, answers and
 // requests written as JSON in the schema's field names.
 #pragma once
 
@@ -8,31 +7,28 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/generated/e2e/e2e_testing.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
-#include "testing/process/process.h"
 
 namespace tarvix::mk8s_e2e {
 
-inline constexpr const char* kProject = "project-e00mk8stest";
+// The parent of the fixture's profile.
+inline constexpr const char* kProject = "project-e00test";
 
 inline constexpr const char* kClusterSvc = "/tarvix.mk8s.v1.ClusterService/";
 inline constexpr const char* kNodeGroupSvc = "/tarvix.mk8s.v1.NodeGroupService/";
 inline constexpr const char* kNodeImageSvc = "/tarvix.mk8s.v1.NodeImageVersionService/";
 
-// A message of the generated pool filled from JSON; aborts the test on a
-// type or document the schema does not know.
+// A message of the generated pool filled from JSON; a type or document the
+// schema does not know fails the test.
 inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {
   const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
   EXPECT_NE(d, nullptr) << type;
@@ -43,38 +39,10 @@ inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::str
   return m;
 }
 
-class Mk8sE2E : public ::testing::Test {
+// The fixture of the generated commands' end-to-end tests, with helpers
+// for JSON resources, answers and requests.
+class Mk8sE2E : public ComputeInstanceE2E {
  protected:
-  void SetUp() override {
-    home_ = testing::MakeTempDir();
-    std::filesystem::create_directories(home_ + "/.tarvix");
-    const std::string config = home_ + "/.tarvix/config.yaml";
-    std::ofstream(config) << "default: dev\nprofiles:\n  dev:\n    parent-id: " << kProject << "\n";
-    ::chmod(config.c_str(), 0600);
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
-    ASSERT_TRUE(started.ok()) << started.error().Message();
-    cloud_ = std::move(started).value();
-  }
-  void TearDown() override {
-    cloud_.reset();
-    testing::RemoveAll(home_);
-  }
-
-  testing::ProcessResult run(std::vector<std::string> args, std::string stdinData = {},
-                             std::map<std::string, std::string> extraEnv = {}) {
-    testing::ProcessOptions opts;
-    opts.args = std::move(args);
-    opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
-    opts.env["TARVIX_IAM_TOKEN"] = "mk8s-e2e-token";
-    for (auto& [k, v] : extraEnv) opts.env[k] = v;
-    opts.stdinData = std::move(stdinData);
-    opts.workDir = home_;
-    return testing::RunProcess(testing::TarvixBinary(), opts);
-  }
-
   // Stores a resource of the type ("tarvix.mk8s.v1.NodeGroup") given as
   // JSON; returns its ID and forgets the calls made so far.
   std::string add(const std::string& type, const std::string& json) {
@@ -129,16 +97,6 @@ class Mk8sE2E : public ::testing::Test {
     for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
     return s;
   }
-
-  std::string writeFile(const std::string& name, const std::string& content, int mode = 0600) {
-    const std::string path = home_ + "/" + name;
-    std::ofstream(path) << content;
-    ::chmod(path.c_str(), mode);
-    return path;
-  }
-
-  std::string home_;
-  std::unique_ptr<fakecloud::FakeCloud> cloud_;
 };
 
 }  // namespace tarvix::mk8s_e2e
