@@ -18,8 +18,6 @@ const std::string kList = std::string(kClusterSvc) + "List";
 const std::string kUpdate = std::string(kClusterSvc) + "Update";
 const std::string kDelete = std::string(kClusterSvc) + "Delete";
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 class Mk8sClusterE2E : public Mk8sE2E {
  protected:
   std::string addCluster(const std::string& name) {

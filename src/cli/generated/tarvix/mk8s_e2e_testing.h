@@ -27,6 +27,8 @@ inline constexpr const char* kClusterSvc = "/tarvix.mk8s.v1.ClusterService/";
 inline constexpr const char* kNodeGroupSvc = "/tarvix.mk8s.v1.NodeGroupService/";
 inline constexpr const char* kNodeImageSvc = "/tarvix.mk8s.v1.NodeImageVersionService/";
 
+inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
 // A message of the generated pool filled from JSON; a type or document the
 // schema does not know fails the test.
 inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {

@@ -27,8 +27,6 @@ constexpr char kApprovalWarning[] =
     "without confirmation. From approximately November 2026, this will fail without --auto-approve. Add "
     "--auto-approve to your scripts to approve the operation explicitly.";
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
