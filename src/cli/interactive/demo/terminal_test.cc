@@ -21,6 +21,7 @@
 
 #include "base/fs/lookpath.h"
 #include "tarvix/common/v1/operation.pb.h"
+#include "tarvix/common/v1/preflight_check.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
 #include "tarvix/compute/v1/instance_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
@@ -753,6 +754,63 @@ TEST_F(CliTerminalTest, InteractiveCreateSendsWhatTheFlagsSend) {
       << "entered: " << entered[0].requestJSON << "\nflags: " << flagged[0].requestJSON;
   EXPECT_EQ(a.metadata().labels().size(), 2u) << entered[0].requestJSON;
   EXPECT_EQ(a.spec().boot_disk().attach_mode(), compute::v1::AttachedDiskSpec::READ_WRITE) << entered[0].requestJSON;
+}
+
+// A node-group create whose server-side check asks for approval: the
+// question is asked on the terminal, only yes creates the node group, and
+// --auto-approve skips the question.
+TEST_F(CliTerminalTest, PreflightApprovalAtTheTerminal) {
+  constexpr char kPreflight[] = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
+  constexpr char kCreateNodeGroup[] = "/tarvix.mk8s.v1.NodeGroupService/Create";
+  // The service's answer has the fields of the common result under the same
+  // numbers.
+  cloud_->SetHandler(kPreflight, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+    common::v1::PreflightCheckResult result;
+    auto* warning = result.add_diagnostics();
+    warning->set_severity(common::v1::PreflightCheckDiagnostic::WARNING);
+    warning->set_summary("Nodes will be replaced one by one");
+    warning->set_path("spec.template");
+    result.set_requires_user_approval(true);
+    response.ParseFromString(result.SerializeAsString());
+    return grpc::Status::OK;
+  });
+  struct Case {
+    std::string name;
+    std::string flags;
+    std::vector<std::string> keys;  // the answer; none: no question expected
+    int rc;
+    size_t creates;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"yes", "", {"text:y", "Enter"}, 0, 1, "id: mk8snodegroup-"},
+      {"enter takes no", "", {"Enter"}, 6, 0, "operation cancelled"},
+      {"no", "", {"text:n", "Enter"}, 6, 0, "operation cancelled"},
+      {"auto-approve", " --auto-approve", {}, 0, 1, "id: mk8snodegroup-"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "approve" + std::to_string(n++);
+    cloud_->ClearJournal();
+    term_->clear();
+    term_->start(tag, tarvix("mk8s node-group create --parent-id mk8scluster-e00test --name ng" + std::to_string(n) +
+                             " --fixed-node-count 1 --template-resources-platform cpu-x "
+                             "--template-resources-preset small" + c.flags));
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(term_->waitForText("Approve the operation? [y/N]"));
+      EXPECT_TRUE(onScreen(term_->screen(), "Warning: Nodes will be replaced one by one (spec.template)"))
+          << term_->screen();
+      term_->keys(c.keys);
+    }
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    std::string screen = term_->screen();
+    EXPECT_TRUE(onScreen(screen, c.want)) << screen;
+    EXPECT_EQ(onScreen(screen, "Approve the operation?"), !c.keys.empty()) << screen;
+    EXPECT_EQ(cloud_->CallsTo(kPreflight).size(), 1u);
+    EXPECT_EQ(cloud_->CallsTo(kCreateNodeGroup).size(), c.creates);
+    term_->expectRestored(tag);
+  }
 }
 
 }  // namespace
