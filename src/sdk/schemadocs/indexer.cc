@@ -1,9 +1,13 @@
 // Build step: reads the schema's descriptor set (with source info) and
-// writes the index of leading comments that the program embeds, so that a
-// command's texts cost a binary search at run time instead of decoding the
-// schema files they come from.
+// writes two indexes that the program embeds, so that a command's texts and
+// the shape of the command tree cost a binary search at run time instead of
+// decoding the schema files they come from:
+//   - the leading comments by full name;
+//   - the services by full name: the "tarvix.api_service_name" option on
+//     the first line, then one line per method in declaration order,
+//     "<name> <input type> <output type>" (full names, no leading dot).
 //
-//   tarvix_schemadocs_indexer <descriptor set> <index out>
+//   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
 //
 // Index layout (native byte order; written and read on the build's host):
 //   8 bytes magic, uint32 count,
@@ -11,6 +15,7 @@
 //   sorted by name (byte order), then the text blob.
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -83,13 +88,75 @@ class Collector {
   }
 };
 
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The field number of "tarvix.api_service_name" on ServiceOptions. This tool
+// does not link the schema, so the option is read from the unknown fields of
+// the options as protoc wrote them.
+constexpr int kAPIServiceNameField = 1191;
+
+std::string APIServiceName(const pb::ServiceDescriptorProto& service) {
+  const pb::UnknownFieldSet& unknown = service.options().unknown_fields();
+  std::string name;
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const pb::UnknownField& f = unknown.field(i);
+    // The last occurrence wins, as for any singular field.
+    if (f.number() == kAPIServiceNameField && f.type() == pb::UnknownField::TYPE_LENGTH_DELIMITED) {
+      name = f.length_delimited();
+    }
+  }
+  return name;
+}
+
+std::string TypeName(const std::string& protoName) {
+  return !protoName.empty() && protoName[0] == '.' ? protoName.substr(1) : protoName;
+}
+
+void AddServices(const pb::FileDescriptorProto& file, Entries& out) {
+  const std::string prefix = file.package().empty() ? "" : file.package() + ".";
+  for (const auto& service : file.service()) {
+    std::string text = APIServiceName(service);
+    for (const auto& m : service.method()) {
+      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type());
+    }
+    out.emplace_back(prefix + service.name(), std::move(text));
+  }
+}
+
 void Put32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// Sorts and writes one index; false when the file cannot be written.
+bool WriteIndex(Entries entries, const char (&magic)[8], const char* path) {
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                entries.end());
+  std::string head(magic, sizeof magic);
+  Put32(head, static_cast<std::uint32_t>(entries.size()));
+  std::string blob;
+  for (const auto& [name, text] : entries) {
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(name.size()));
+    blob += name;
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(text.size()));
+    blob += text;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head << blob;
+  out.close();
+  if (!out) {
+    std::cerr << "cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <index out>\n";
+  if (argc != 4) {
+    std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -103,6 +170,7 @@ int main(int argc, char** argv) {
   // protoc lists every file after its imports, so each builds in order.
   pb::DescriptorPool pool;
   Collector collector;
+  Entries services;
   for (const auto& file : set.file()) {
     const pb::FileDescriptor* fd = pool.BuildFile(file);
     if (fd == nullptr) {
@@ -110,30 +178,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     collector.File(fd);
+    AddServices(file, services);
   }
-  auto& entries = collector.entries;
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                entries.end());
-
-  std::string head(tarvix::schemadocs::kIndexMagic, sizeof tarvix::schemadocs::kIndexMagic);
-  Put32(head, static_cast<std::uint32_t>(entries.size()));
-  std::string blob;
-  for (const auto& [name, text] : entries) {
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(name.size()));
-    blob += name;
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(text.size()));
-    blob += text;
-  }
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << head << blob;
-  out.close();
-  if (!out) {
-    std::cerr << "cannot write " << argv[2] << "\n";
-    return 1;
-  }
+  if (!WriteIndex(std::move(collector.entries), tarvix::schemadocs::kIndexMagic, argv[2])) return 1;
+  if (!WriteIndex(std::move(services), tarvix::schemadocs::kServiceIndexMagic, argv[3])) return 1;
   return 0;
 }

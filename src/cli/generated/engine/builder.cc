@@ -17,6 +17,7 @@
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
+#include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
@@ -32,6 +33,9 @@ namespace {
 struct Holder {
   std::shared_ptr<CommandState> state;
   command::RunEFunc run;
+  // The argument rule; it depends on the request's fields, so it is set
+  // with the use line's " [id]" once the method's descriptor is built.
+  command::PositionalArgs args;
 };
 
 // Keyed by address; the weak pointer tells a command apart from a later one
@@ -219,9 +223,33 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
   return b;
 }
 
+const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::string& name) {
+  const std::string fullName = table.service + "." + name;
+  const pb::MethodDescriptor* method = pb::DescriptorPool::generated_pool()->FindMethodByName(fullName);
+  // The tree is built from the index of the same schema that is linked in.
+  if (method == nullptr) fatal("generated method " + fullName + " is not in the schema");
+  return *method;
+}
+
+// The use line and the argument rule: a command whose request gives "--id"
+// also takes the ID as its argument.
+void resolveArguments(Command& cmd, Holder& holder, const ServiceTable& table, const pb::MethodDescriptor& method) {
+  const MethodEntry* entry = entryOf(table, std::string(method.name()));
+  bool withID = hasIDFlag(*method.input_type(), ModeOf(method), 0);
+  if (entry) {
+    for (const auto& s : entry->suppressedFlags) {
+      if (s == "id") withID = false;
+    }
+  }
+  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name());
+  cmd.use = withID ? word + " [id]" : word;
+  holder.args = command::MaximumNArgs(withID ? 2 : 1);
+}
+
 // The heavy part of a method command.
-void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table,
-              const pb::MethodDescriptor& method) {
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name) {
+  const pb::MethodDescriptor& method = methodOf(*table, name);
+  resolveArguments(cmd, holder, *table, method);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
   state->service = table.get();
@@ -289,23 +317,14 @@ std::string ProtoFlagsHelp(const CommandState& state) {
   return root.PrintWithIdent("");
 }
 
-CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const pb::MethodDescriptor& method) {
-  const MethodEntry* entry = entryOf(*table, method.name());
-  MethodMode mode = ModeOf(method);
-  bool withID = hasIDFlag(*method.input_type(), mode, 0);
-  if (entry) {
-    for (const auto& s : entry->suppressedFlags) {
-      if (s == "id") withID = false;
-    }
-  }
-
+CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {
+  const MethodEntry* entry = entryOf(*table, method.name);
   auto cmd = Command::New();
-  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name());
-  cmd->use = withID ? word + " [id]" : word;
-  cmd->args = command::MaximumNArgs(withID ? 2 : 1);
-  cmd->shortDesc = Comment(method.full_name());
+  // The use line's " [id]" waits for the descriptor; the name is known now.
+  cmd->use = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
+  cmd->shortDesc = Comment(table->service + "." + method.name);
   if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
-  cmd->hidden = IsAggregated(method) || (entry && entry->hidden);
+  cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
   if (entry) cmd->aliases = entry->aliases;
   cmd->annotations[kGeneratedFromProto] = "true";
   cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
@@ -313,7 +332,16 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const p
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
-  cmd->SetLazyInit([holder, table, &method](Command& self) { complete(self, *holder, table, method); });
+  const std::string name = method.name;
+  // Aliases elsewhere in the tree copy the use line when the tree is
+  // assembled, so a command that has them resolves it now.
+  if (entry && !entry->nonlocalAliases.empty()) resolveArguments(*cmd, *holder, *table, methodOf(*table, name));
+  cmd->SetLazyInit([holder, table, name](Command& self) { complete(self, *holder, table, name); });
+  // A stable function, since tree passes wrap the rule they find.
+  cmd->args = [holder](Command& self, const command::Args& args) -> Error {
+    self.EnsureInit();
+    return holder->args(self, args);
+  };
   cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
     self.EnsureInit();
     return holder->run(self, args);
