@@ -5,7 +5,9 @@
 //   - the leading comments by full name;
 //   - the services by full name: the "tarvix.api_service_name" option on
 //     the first line, then one line per method in declaration order,
-//     "<name> <input type> <output type>" (full names, no leading dot).
+//     "<name> <input type> <output type> <id>" (full names, no leading dot;
+//     <id> is "1" when the method's command takes the ID as its argument,
+//     else "0").
 //
 //   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
 //
@@ -15,7 +17,6 @@
 //   sorted by name (byte order), then the text blob.
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/index_format.h"
+#include "tarvix/annotations.pb.h"
 
 namespace {
 
@@ -90,34 +93,21 @@ class Collector {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-// The field number of "tarvix.api_service_name" on ServiceOptions. This tool
-// does not link the schema, so the option is read from the unknown fields of
-// the options as protoc wrote them.
-constexpr int kAPIServiceNameField = 1191;
-
-std::string APIServiceName(const pb::ServiceDescriptorProto& service) {
-  const pb::UnknownFieldSet& unknown = service.options().unknown_fields();
-  std::string name;
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const pb::UnknownField& f = unknown.field(i);
-    // The last occurrence wins, as for any singular field.
-    if (f.number() == kAPIServiceNameField && f.type() == pb::UnknownField::TYPE_LENGTH_DELIMITED) {
-      name = f.length_delimited();
-    }
-  }
-  return name;
-}
-
 std::string TypeName(const std::string& protoName) {
   return !protoName.empty() && protoName[0] == '.' ? protoName.substr(1) : protoName;
 }
 
-void AddServices(const pb::FileDescriptorProto& file, Entries& out) {
-  const std::string prefix = file.package().empty() ? "" : file.package() + ".";
-  for (const auto& service : file.service()) {
-    std::string text = APIServiceName(service);
-    for (const auto& m : service.method()) {
-      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type());
+void AddServices(const pb::FileDescriptorProto& proto, const pb::FileDescriptor& file, Entries& out) {
+  const std::string prefix = proto.package().empty() ? "" : proto.package() + ".";
+  for (int i = 0; i < proto.service_size(); ++i) {
+    const pb::ServiceDescriptorProto& service = proto.service(i);
+    // The schema's annotations are linked in, so options parsed from the
+    // descriptor set carry them as extensions.
+    std::string text = file.service(i)->options().GetExtension(tarvix::api_service_name);
+    for (int j = 0; j < service.method_size(); ++j) {
+      const pb::MethodDescriptorProto& m = service.method(j);
+      const bool id = tarvix::schemadocs::TakesIDArgument(*file.service(i)->method(j));
+      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type()) + (id ? " 1" : " 0");
     }
     out.emplace_back(prefix + service.name(), std::move(text));
   }
@@ -178,7 +168,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     collector.File(fd);
-    AddServices(file, services);
+    AddServices(file, *fd, services);
   }
   if (!WriteIndex(std::move(collector.entries), tarvix::schemadocs::kIndexMagic, argv[2])) return 1;
   if (!WriteIndex(std::move(services), tarvix::schemadocs::kServiceIndexMagic, argv[3])) return 1;

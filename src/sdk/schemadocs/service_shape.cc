@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "sdk/schemadocs/comment_index.h"
+#include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/index_format.h"
 #include "sdk/schemadocs/name_index.h"
 #include "tarvix/annotations.pb.h"
@@ -22,8 +23,8 @@ const NameIndex& Services() {
   return index;
 }
 
-// "<api service name>\n<method> <input> <output>\n..."; a line that does not
-// hold three words is a build fault and is skipped.
+// "<api service name>\n<method> <input> <output> <0|1>\n..."; a line that
+// does not hold four words is a build fault and is skipped.
 ServiceShape Parse(std::string_view fullName, std::string_view text) {
   ServiceShape shape;
   shape.fullName = std::string(fullName);
@@ -35,9 +36,10 @@ ServiceShape Parse(std::string_view fullName, std::string_view text) {
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     const std::size_t a = line.find(' ');
     const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
-    if (b == std::string_view::npos || line.find(' ', b + 1) != std::string_view::npos) continue;
+    const std::size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
+    if (c == std::string_view::npos || line.find(' ', c + 1) != std::string_view::npos) continue;
     shape.methods.push_back(MethodShape{std::string(line.substr(0, a)), std::string(line.substr(a + 1, b - a - 1)),
-                                        std::string(line.substr(b + 1))});
+                                        std::string(line.substr(b + 1, c - b - 1)), line.substr(c + 1) == "1"});
   }
   return shape;
 }
@@ -49,7 +51,7 @@ ServiceShape FromDescriptor(const pb::ServiceDescriptor& service) {
   for (int i = 0; i < service.method_count(); ++i) {
     const pb::MethodDescriptor& m = *service.method(i);
     shape.methods.push_back(MethodShape{std::string(m.name()), std::string(m.input_type()->full_name()),
-                                        std::string(m.output_type()->full_name())});
+                                        std::string(m.output_type()->full_name()), TakesIDArgument(m)});
   }
   return shape;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 
@@ -37,10 +38,31 @@ TEST(ServiceShape, IndexMatchesTheDescriptors) {
       EXPECT_EQ(m.name, d->method(i)->name()) << name << " #" << i;
       EXPECT_EQ(m.inputType, d->method(i)->input_type()->full_name()) << name << "." << m.name;
       EXPECT_EQ(m.outputType, d->method(i)->output_type()->full_name()) << name << "." << m.name;
+      EXPECT_EQ(m.takesID, TakesIDArgument(*d->method(i))) << name << "." << m.name;
       EXPECT_EQ(shape->Method(m.name), &m) << name << "." << m.name;
     }
   }
   EXPECT_EQ(IndexedServiceShape("tarvix.compute.v1.InstanceService")->apiServiceName, "compute");
+}
+
+// The build reads the field behaviours: an ID that a create leaves to the
+// server, or that is output only, is no argument.
+TEST(ServiceShape, MethodsThatTakeAnID) {
+  struct Case {
+    std::string method;
+    bool takesID;
+  };
+  const std::vector<Case> cases = {
+      {"Get", true}, {"Update", true}, {"Delete", true}, {"Start", true},
+      {"Create", false}, {"GetByName", false}, {"List", false},
+  };
+  const ServiceShape* shape = IndexedServiceShape("tarvix.compute.v1.InstanceService");
+  ASSERT_NE(shape, nullptr);
+  for (const auto& c : cases) {
+    const MethodShape* m = shape->Method(c.method);
+    ASSERT_NE(m, nullptr) << c.method;
+    EXPECT_EQ(m->takesID, c.takesID) << c.method;
+  }
 }
 
 TEST(ServiceShape, UnknownNames) {

@@ -33,9 +33,6 @@ namespace {
 struct Holder {
   std::shared_ptr<CommandState> state;
   command::RunEFunc run;
-  // The argument rule; it depends on the request's fields, so it is set
-  // with the use line's " [id]" once the method's descriptor is built.
-  command::PositionalArgs args;
 };
 
 // Keyed by address; the weak pointer tells a command apart from a later one
@@ -50,29 +47,6 @@ const MethodEntry* entryOf(const ServiceTable& table, const std::string& method)
     if (e.method == method) return &e;
   }
   return nullptr;
-}
-
-bool selectedIn(const FD& f, MethodMode mode) {
-  if (IsOutputOnly(f)) return false;
-  if (mode == MethodMode::kUpdate && IsImmutable(f)) return false;
-  if (mode == MethodMode::kCreate && IsIdentifier(f)) return false;
-  return true;
-}
-
-// Whether the proto flags will hold "--id", found without building them:
-// a selected field named id whose path leaves no name prefix (through
-// "spec" and the resource metadata only).
-bool hasIDFlag(const pb::Descriptor& type, MethodMode mode, int depth) {
-  for (int i = 0; i < type.field_count(); ++i) {
-    const FD& f = *type.field(i);
-    if (!selectedIn(f, mode)) continue;
-    if (f.name() == "id" && f.cpp_type() != FD::CPPTYPE_MESSAGE && !f.is_repeated()) return true;
-    if (depth < 4 && f.cpp_type() == FD::CPPTYPE_MESSAGE && !f.is_repeated() &&
-        (f.name() == "spec" || (f.name() == "metadata" && IsResourceMetadata(*f.message_type())))) {
-      if (hasIDFlag(*f.message_type(), mode, depth + 1)) return true;
-    }
-  }
-  return false;
 }
 
 std::string flagAliasesJSON(const MethodEntry* entry) {
@@ -231,25 +205,9 @@ const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::strin
   return *method;
 }
 
-// The use line and the argument rule: a command whose request gives "--id"
-// also takes the ID as its argument.
-void resolveArguments(Command& cmd, Holder& holder, const ServiceTable& table, const pb::MethodDescriptor& method) {
-  const MethodEntry* entry = entryOf(table, std::string(method.name()));
-  bool withID = hasIDFlag(*method.input_type(), ModeOf(method), 0);
-  if (entry) {
-    for (const auto& s : entry->suppressedFlags) {
-      if (s == "id") withID = false;
-    }
-  }
-  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name());
-  cmd.use = withID ? word + " [id]" : word;
-  holder.args = command::MaximumNArgs(withID ? 2 : 1);
-}
-
 // The heavy part of a method command.
 void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name) {
   const pb::MethodDescriptor& method = methodOf(*table, name);
-  resolveArguments(cmd, holder, *table, method);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
   state->service = table.get();
@@ -319,9 +277,17 @@ std::string ProtoFlagsHelp(const CommandState& state) {
 
 CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {
   const MethodEntry* entry = entryOf(*table, method.name);
+  bool withID = method.takesID;
+  if (entry) {
+    for (const auto& s : entry->suppressedFlags) {
+      if (s == "id") withID = false;
+    }
+  }
+
   auto cmd = Command::New();
-  // The use line's " [id]" waits for the descriptor; the name is known now.
-  cmd->use = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
+  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
+  cmd->use = withID ? word + " [id]" : word;
+  cmd->args = command::MaximumNArgs(withID ? 2 : 1);
   cmd->shortDesc = Comment(table->service + "." + method.name);
   if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
   cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
@@ -333,15 +299,7 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
   const std::string name = method.name;
-  // Aliases elsewhere in the tree copy the use line when the tree is
-  // assembled, so a command that has them resolves it now.
-  if (entry && !entry->nonlocalAliases.empty()) resolveArguments(*cmd, *holder, *table, methodOf(*table, name));
   cmd->SetLazyInit([holder, table, name](Command& self) { complete(self, *holder, table, name); });
-  // A stable function, since tree passes wrap the rule they find.
-  cmd->args = [holder](Command& self, const command::Args& args) -> Error {
-    self.EnsureInit();
-    return holder->args(self, args);
-  };
   cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
     self.EnsureInit();
     return holder->run(self, args);

@@ -1,10 +1,10 @@
 // Builds the command of one API method from its shape in the service index
-// and the service's table. Only the cheap part happens at once (the name,
-// Short, Hidden, Aliases, Example and the cheap annotations), without any
-// descriptor; the method's descriptor is built on first need through the
-// framework's lazy initialisation, which adds the use line's " [id]", the
-// argument rule, the flags request, the proto flags, the family's extra
-// flags, the completions and the heavy annotations.
+// and the service's table. Only the cheap part happens at once (Use, Short,
+// Hidden, Aliases, Example, the argument rule and the cheap annotations),
+// without any descriptor; the method's descriptor is built on first need
+// through the framework's lazy initialisation, which adds the flags
+// request, the proto flags, the family's extra flags, the completions and
+// the heavy annotations.
 #pragma once
 
 #include <memory>

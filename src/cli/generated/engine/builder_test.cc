@@ -5,7 +5,6 @@
 
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/register.h"
-#include "cli/generated/engine/service_table.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
@@ -19,7 +18,7 @@ const schemadocs::MethodShape& method(const std::string& name) {
 
 TEST(BuildMethodCommand, CheapNode) {
   struct Case {
-    std::string method, use;  // the use line once built
+    std::string method, use;
     bool hidden;
     size_t maxArgs;
   };
@@ -32,8 +31,7 @@ TEST(BuildMethodCommand, CheapNode) {
   for (const auto& c : cases) {
     auto cmd = BuildMethodCommand(testing::GadgetTable(), method(c.method));
     EXPECT_FALSE(cmd->Initialized()) << c.method;
-    // The name is known at once; " [id]" depends on the request's fields.
-    EXPECT_EQ(cmd->use, c.use.substr(0, c.use.find(' '))) << c.method;
+    EXPECT_EQ(cmd->use, c.use) << c.method;
     EXPECT_EQ(cmd->hidden, c.hidden) << c.method;
     EXPECT_EQ(cmd->annotations.at(kGeneratedFromProto), "true") << c.method;
     EXPECT_EQ(cmd->annotations.at(kFlagAliases), "null") << c.method;
@@ -41,32 +39,7 @@ TEST(BuildMethodCommand, CheapNode) {
     EXPECT_EQ(cmd->annotations.count(kHelpOldTemplateAnnotation), 0u) << c.method;
     command::Args tooMany(c.maxArgs + 1, "a");
     EXPECT_TRUE(cmd->ValidateArgs(tooMany)) << c.method;
-    EXPECT_TRUE(cmd->Initialized()) << c.method << ": the argument rule builds the command";
-    EXPECT_EQ(cmd->use, c.use) << c.method;
-    EXPECT_FALSE(cmd->ValidateArgs(command::Args(c.maxArgs, "a"))) << c.method;
-  }
-}
-
-// Aliases elsewhere in the tree copy the use line when the tree is
-// assembled: a command with such aliases has its full use line at once.
-TEST(BuildMethodCommand, NonlocalAliasesSeeTheFullUseLine) {
-  struct Case {
-    std::string method, nonlocal, use;
-  };
-  const std::vector<Case> cases = {
-      {"Get", "", "get"},
-      {"Get", "../gadget-get", "get [id]"},
-      {"Create", "../gadget-create", "create"},
-  };
-  for (const auto& c : cases) {
-    auto table = std::make_shared<ServiceTable>(*testing::GadgetTable());
-    MethodEntry entry;
-    entry.method = c.method;
-    entry.nonlocalAliases = c.nonlocal;
-    table->methods.push_back(entry);
-    auto cmd = BuildMethodCommand(table, method(c.method));
-    EXPECT_EQ(cmd->use, c.use) << c.method << " " << c.nonlocal;
-    EXPECT_FALSE(cmd->Initialized()) << c.method << " " << c.nonlocal;
+    EXPECT_FALSE(cmd->Initialized()) << c.method << ": the argument rule needs no flags";
   }
 }
 
