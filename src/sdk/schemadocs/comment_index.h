@@ -1,5 +1,5 @@
-// The index of the schema's leading comments (see indexer.cc), embedded in
-// the program at build time.
+// The indexes of the schema's leading comments and of its services (see
+// indexer.cc), embedded in the program at build time.
 #pragma once
 
 #include <string_view>
@@ -8,5 +8,6 @@ namespace tarvix::schemadocs {
 
 // The serialized index; valid for the life of the program.
 std::string_view EmbeddedCommentIndex();
+std::string_view EmbeddedServiceIndex();
 
 }  // namespace tarvix::schemadocs

@@ -1,4 +1,4 @@
-// The layout of the embedded comment index (see indexer.cc).
+// The layout of the embedded indexes (see indexer.cc).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 namespace tarvix::schemadocs {
 
 inline constexpr char kIndexMagic[8] = {'T', 'V', 'X', 'D', 'O', 'C', '1', '\0'};
+inline constexpr char kServiceIndexMagic[8] = {'T', 'V', 'X', 'S', 'V', 'C', '1', '\0'};
 
 struct IndexEntry {
   std::uint32_t nameOffset;

@@ -1,9 +1,15 @@
 // Build step: reads the schema's descriptor set (with source info) and
-// writes the index of leading comments that the program embeds, so that a
-// command's texts cost a binary search at run time instead of decoding the
-// schema files they come from.
+// writes two indexes that the program embeds, so that a command's texts and
+// the shape of the command tree cost a binary search at run time instead of
+// decoding the schema files they come from:
+//   - the leading comments by full name;
+//   - the services by full name: the "tarvix.api_service_name" option on
+//     the first line, then one line per method in declaration order,
+//     "<name> <input type> <output type> <id>" (full names, no leading dot;
+//     <id> is "1" when the method's command takes the ID as its argument,
+//     else "0").
 //
-//   tarvix_schemadocs_indexer <descriptor set> <index out>
+//   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
 //
 // Index layout (native byte order; written and read on the build's host):
 //   8 bytes magic, uint32 count,
@@ -22,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/index_format.h"
+#include "tarvix/annotations.pb.h"
 
 namespace {
 
@@ -83,13 +91,62 @@ class Collector {
   }
 };
 
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+std::string TypeName(const std::string& protoName) {
+  return !protoName.empty() && protoName[0] == '.' ? protoName.substr(1) : protoName;
+}
+
+void AddServices(const pb::FileDescriptorProto& proto, const pb::FileDescriptor& file, Entries& out) {
+  const std::string prefix = proto.package().empty() ? "" : proto.package() + ".";
+  for (int i = 0; i < proto.service_size(); ++i) {
+    const pb::ServiceDescriptorProto& service = proto.service(i);
+    // The schema's annotations are linked in, so options parsed from the
+    // descriptor set carry them as extensions.
+    std::string text = file.service(i)->options().GetExtension(tarvix::api_service_name);
+    for (int j = 0; j < service.method_size(); ++j) {
+      const pb::MethodDescriptorProto& m = service.method(j);
+      const bool id = tarvix::schemadocs::TakesIDArgument(*file.service(i)->method(j));
+      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type()) + (id ? " 1" : " 0");
+    }
+    out.emplace_back(prefix + service.name(), std::move(text));
+  }
+}
+
 void Put32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// Sorts and writes one index; false when the file cannot be written.
+bool WriteIndex(Entries entries, const char (&magic)[8], const char* path) {
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                entries.end());
+  std::string head(magic, sizeof magic);
+  Put32(head, static_cast<std::uint32_t>(entries.size()));
+  std::string blob;
+  for (const auto& [name, text] : entries) {
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(name.size()));
+    blob += name;
+    Put32(head, static_cast<std::uint32_t>(blob.size()));
+    Put32(head, static_cast<std::uint32_t>(text.size()));
+    blob += text;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head << blob;
+  out.close();
+  if (!out) {
+    std::cerr << "cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <index out>\n";
+  if (argc != 4) {
+    std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -103,6 +160,7 @@ int main(int argc, char** argv) {
   // protoc lists every file after its imports, so each builds in order.
   pb::DescriptorPool pool;
   Collector collector;
+  Entries services;
   for (const auto& file : set.file()) {
     const pb::FileDescriptor* fd = pool.BuildFile(file);
     if (fd == nullptr) {
@@ -110,30 +168,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     collector.File(fd);
+    AddServices(file, *fd, services);
   }
-  auto& entries = collector.entries;
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                entries.end());
-
-  std::string head(tarvix::schemadocs::kIndexMagic, sizeof tarvix::schemadocs::kIndexMagic);
-  Put32(head, static_cast<std::uint32_t>(entries.size()));
-  std::string blob;
-  for (const auto& [name, text] : entries) {
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(name.size()));
-    blob += name;
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(text.size()));
-    blob += text;
-  }
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << head << blob;
-  out.close();
-  if (!out) {
-    std::cerr << "cannot write " << argv[2] << "\n";
-    return 1;
-  }
+  if (!WriteIndex(std::move(collector.entries), tarvix::schemadocs::kIndexMagic, argv[2])) return 1;
+  if (!WriteIndex(std::move(services), tarvix::schemadocs::kServiceIndexMagic, argv[3])) return 1;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "sdk/status/status.h"
@@ -269,23 +271,19 @@ Error KeptCopy(Command& cmd, const Error& err, const std::string& path) {
   return err;
 }
 
-command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName,
+command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool byName,
                                    const std::vector<std::string>& skipped) {
+  // Whether the service qualifies is known from its shape; the descriptors,
+  // the request flags and the preflight check wait until the command is
+  // used.
+  const schemadocs::MethodShape* read = service.Method(byName ? "GetByName" : "Get");
+  const schemadocs::MethodShape* update = service.Method("Update");
+  if (read == nullptr || update == nullptr) return nullptr;
+  const bool returnsOperation = update->outputType == kOperationType;
+  if (!returnsOperation && update->outputType.find(".Operation") != std::string::npos) return nullptr;
+
   auto st = std::make_shared<State>();
-  st->service = &service;
   st->byName = byName;
-  st->read = service.FindMethodByName(byName ? "GetByName" : "Get");
-  st->update = service.FindMethodByName("Update");
-  if (st->read == nullptr || st->update == nullptr) return nullptr;
-  const std::string updateOutput(st->update->output_type()->full_name());
-  const bool returnsOperation = updateOutput == kOperationType;
-  if (!returnsOperation && updateOutput.find(".Operation") != std::string::npos) return nullptr;
-
-  st->fetch = opending::NewMessage(st->read->input_type());
-  if (st->fetch == nullptr) return nullptr;
-  command::FlagSet requestFlags("request");
-  AddFieldFlags(requestFlags, st->fetch.get(), skipped);
-
   auto cmd = Command::New();
   if (byName) {
     cmd->use = "edit-by-name";
@@ -297,16 +295,37 @@ command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& se
     cmd->args = command::MaximumNArgs(1);
     cmd->shortDesc = "Edit resource via external text editor. Uses get command to receive the current state.";
   }
-  cmd->runE = [st](Command& self, const Args& args) { return run(self, args, *st); };
-  cmd->Flags().StringVar(&st->editor, "editor", "", "", "Editor to run for action. Default: vi");
-  cmd->Flags().AddFlagSet(requestFlags);
-  if (returnsOperation) {
-    cmd->Flags().BoolVar(&st->async, "async", "", false,
-                         "If set, returns operation id. Otherwise, waits for the operation to complete and returns "
-                         "its resource.");
-  }
-  st->preflight = preflightstep::MethodFor(service, *st->update->input_type());
-  if (st->preflight != nullptr) st->preflightOptions.AddFlags(*cmd);
+  cmd->runE = [st](Command& self, const Args& args) {
+    self.EnsureInit();
+    return run(self, args, *st);
+  };
+  const std::string serviceName = service.fullName;
+  const std::string readName = read->name;
+  cmd->SetLazyInit([st, serviceName, readName, returnsOperation, skipped](Command& self) {
+    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+    st->service = pool->FindServiceByName(serviceName);
+    if (st->service != nullptr) {
+      st->read = st->service->FindMethodByName(readName);
+      st->update = st->service->FindMethodByName("Update");
+    }
+    if (st->read != nullptr) st->fetch = opending::NewMessage(st->read->input_type());
+    // The shape comes from the index of the schema that is linked in.
+    if (st->update == nullptr || st->fetch == nullptr) {
+      std::fprintf(stderr, "edit command of %s does not match the schema\n", serviceName.c_str());
+      std::abort();
+    }
+    command::FlagSet requestFlags("request");
+    AddFieldFlags(requestFlags, st->fetch.get(), skipped);
+    self.Flags().StringVar(&st->editor, "editor", "", "", "Editor to run for action. Default: vi");
+    self.Flags().AddFlagSet(requestFlags);
+    if (returnsOperation) {
+      self.Flags().BoolVar(&st->async, "async", "", false,
+                           "If set, returns operation id. Otherwise, waits for the operation to complete and returns "
+                           "its resource.");
+    }
+    st->preflight = preflightstep::MethodFor(*st->service, *st->update->input_type());
+    if (st->preflight != nullptr) st->preflightOptions.AddFlags(self);
+  });
   return cmd;
 }
 

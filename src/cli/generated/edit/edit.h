@@ -9,17 +9,18 @@
 
 #include "cli/command/command.h"
 
-namespace google::protobuf {
-class ServiceDescriptor;
-}  // namespace google::protobuf
+namespace tarvix::schemadocs {
+struct ServiceShape;
+}  // namespace tarvix::schemadocs
 
 namespace tarvix::edit {
 
 // The command, or null when the service lacks the read method (Get or
 // GetByName) or an Update that returns an operation or a response message.
 // The read request's flags named in skipped are left out, as on the read
-// method's own command.
-command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& service, bool byName,
+// method's own command. Decided from the service's shape alone; the
+// descriptors and the flags are built when the command is first used.
+command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool byName,
                                    const std::vector<std::string>& skipped = {});
 
 // "A copy of your changes has been stored to %q" when the file at path

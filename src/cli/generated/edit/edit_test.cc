@@ -12,6 +12,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/generated/opending/testing_env.h"
 #include "cli/generated/runhooks/validate_only.h"
+#include "sdk/schemadocs/service_shape.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
 
@@ -26,9 +27,7 @@ constexpr char kUpdate[] = "/tarvix.fakecloudtest.v1.WidgetService/Update";
 constexpr char kGet[] = "/tarvix.fakecloudtest.v1.WidgetService/Get";
 constexpr char kGetByName[] = "/tarvix.fakecloudtest.v1.WidgetService/GetByName";
 
-const google::protobuf::ServiceDescriptor& widgetService() {
-  return *google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(kWidgetService);
-}
+const schemadocs::ServiceShape& widgetService() { return *schemadocs::FindServiceShape(kWidgetService); }
 
 // Sets a process variable for the scope of a test case.
 struct ScopedEnv {

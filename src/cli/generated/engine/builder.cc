@@ -17,6 +17,7 @@
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
+#include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
@@ -46,29 +47,6 @@ const MethodEntry* entryOf(const ServiceTable& table, const std::string& method)
     if (e.method == method) return &e;
   }
   return nullptr;
-}
-
-bool selectedIn(const FD& f, MethodMode mode) {
-  if (IsOutputOnly(f)) return false;
-  if (mode == MethodMode::kUpdate && IsImmutable(f)) return false;
-  if (mode == MethodMode::kCreate && IsIdentifier(f)) return false;
-  return true;
-}
-
-// Whether the proto flags will hold "--id", found without building them:
-// a selected field named id whose path leaves no name prefix (through
-// "spec" and the resource metadata only).
-bool hasIDFlag(const pb::Descriptor& type, MethodMode mode, int depth) {
-  for (int i = 0; i < type.field_count(); ++i) {
-    const FD& f = *type.field(i);
-    if (!selectedIn(f, mode)) continue;
-    if (f.name() == "id" && f.cpp_type() != FD::CPPTYPE_MESSAGE && !f.is_repeated()) return true;
-    if (depth < 4 && f.cpp_type() == FD::CPPTYPE_MESSAGE && !f.is_repeated() &&
-        (f.name() == "spec" || (f.name() == "metadata" && IsResourceMetadata(*f.message_type())))) {
-      if (hasIDFlag(*f.message_type(), mode, depth + 1)) return true;
-    }
-  }
-  return false;
 }
 
 std::string flagAliasesJSON(const MethodEntry* entry) {
@@ -219,9 +197,17 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
   return b;
 }
 
+const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::string& name) {
+  const std::string fullName = table.service + "." + name;
+  const pb::MethodDescriptor* method = pb::DescriptorPool::generated_pool()->FindMethodByName(fullName);
+  // The tree is built from the index of the same schema that is linked in.
+  if (method == nullptr) fatal("generated method " + fullName + " is not in the schema");
+  return *method;
+}
+
 // The heavy part of a method command.
-void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table,
-              const pb::MethodDescriptor& method) {
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name) {
+  const pb::MethodDescriptor& method = methodOf(*table, name);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
   state->service = table.get();
@@ -289,10 +275,9 @@ std::string ProtoFlagsHelp(const CommandState& state) {
   return root.PrintWithIdent("");
 }
 
-CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const pb::MethodDescriptor& method) {
-  const MethodEntry* entry = entryOf(*table, method.name());
-  MethodMode mode = ModeOf(method);
-  bool withID = hasIDFlag(*method.input_type(), mode, 0);
+CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {
+  const MethodEntry* entry = entryOf(*table, method.name);
+  bool withID = method.takesID;
   if (entry) {
     for (const auto& s : entry->suppressedFlags) {
       if (s == "id") withID = false;
@@ -300,12 +285,12 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const p
   }
 
   auto cmd = Command::New();
-  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name());
+  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
   cmd->use = withID ? word + " [id]" : word;
   cmd->args = command::MaximumNArgs(withID ? 2 : 1);
-  cmd->shortDesc = Comment(method.full_name());
+  cmd->shortDesc = Comment(table->service + "." + method.name);
   if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
-  cmd->hidden = IsAggregated(method) || (entry && entry->hidden);
+  cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
   if (entry) cmd->aliases = entry->aliases;
   cmd->annotations[kGeneratedFromProto] = "true";
   cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
@@ -313,7 +298,8 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const p
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
-  cmd->SetLazyInit([holder, table, &method](Command& self) { complete(self, *holder, table, method); });
+  const std::string name = method.name;
+  cmd->SetLazyInit([holder, table, name](Command& self) { complete(self, *holder, table, name); });
   cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
     self.EnsureInit();
     return holder->run(self, args);

@@ -1,9 +1,10 @@
-// Builds the command of one API method from its descriptor and the
-// service's table. Only the cheap part happens at once (Use, Short,
-// Hidden, Aliases, Example, the argument rule and the cheap annotations);
-// the flags request, the proto flags, the family's extra flags, the
-// completions and the heavy annotations are made on first need through the
-// framework's lazy initialisation.
+// Builds the command of one API method from its shape in the service index
+// and the service's table. Only the cheap part happens at once (Use, Short,
+// Hidden, Aliases, Example, the argument rule and the cheap annotations),
+// without any descriptor; the method's descriptor is built on first need
+// through the framework's lazy initialisation, which adds the flags
+// request, the proto flags, the family's extra flags, the completions and
+// the heavy annotations.
 #pragma once
 
 #include <memory>
@@ -12,9 +13,9 @@
 #include "cli/command/command.h"
 #include "cli/generated/engine/command_state.h"
 
-namespace google::protobuf {
-class MethodDescriptor;
-}  // namespace google::protobuf
+namespace tarvix::schemadocs {
+struct MethodShape;
+}  // namespace tarvix::schemadocs
 
 namespace tarvix::engine {
 
@@ -28,7 +29,7 @@ inline constexpr const char* kInputJSONSchemaAnnotation = "input_json_schema";
 inline constexpr const char* kHelpOldTemplateAnnotation = "tarvix_help_old_template";
 
 command::CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table,
-                                       const google::protobuf::MethodDescriptor& method);
+                                       const schemadocs::MethodShape& method);
 
 // The help template of a generated command around its pre-rendered proto
 // flag help.

@@ -5,14 +5,15 @@
 
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/register.h"
+#include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
 namespace {
 
 namespace pb = google::protobuf;
 
-const pb::MethodDescriptor& method(const std::string& name) {
-  return *pb::DescriptorPool::generated_pool()->FindServiceByName(testing::kGadgetService)->FindMethodByName(name);
+const schemadocs::MethodShape& method(const std::string& name) {
+  return *schemadocs::FindServiceShape(testing::kGadgetService)->Method(name);
 }
 
 TEST(BuildMethodCommand, CheapNode) {

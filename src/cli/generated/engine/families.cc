@@ -6,6 +6,7 @@
 #include "cli/generated/engine/runs.h"
 #include "cli/generated/engine/service_table.h"
 #include "cli/generated/opgroup/opgroup.h"
+#include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
 
@@ -46,7 +47,7 @@ void RegisterServiceExtra(ServiceExtra kind, ServiceExtraFactory factory) { extr
 namespace {
 
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
-  return {opgroup::NewOperationGroup(*ctx.service)};
+  return {opgroup::NewOperationGroup(ctx.service->fullName)};
 }
 
 // The flags the table suppresses on a method's command.

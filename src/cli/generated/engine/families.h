@@ -15,9 +15,9 @@
 #include "cli/command/command.h"
 #include "cli/generated/engine/command_state.h"
 
-namespace google::protobuf {
-class ServiceDescriptor;
-}  // namespace google::protobuf
+namespace tarvix::schemadocs {
+struct ServiceShape;
+}  // namespace tarvix::schemadocs
 
 namespace tarvix::engine {
 
@@ -37,11 +37,12 @@ void RegisterFamily(Family family, FamilyPlugin plugin);
 // update).
 const FamilyPlugin& PluginFor(Family family);
 
-// What a service-level factory gets: the service, its table, and the
+// What a service-level factory gets: the service's shape (its descriptor is
+// built only when a command needs it), its table, and the
 // method commands already built for it (name → command; their states are
 // built on first use through Command::EnsureInit and StateOf).
 struct ServiceContext {
-  const google::protobuf::ServiceDescriptor* service = nullptr;
+  const schemadocs::ServiceShape* service = nullptr;
   std::shared_ptr<const struct ServiceTable> table;
   std::vector<std::pair<std::string, command::CommandPtr>> methods;  // schema order
 };

@@ -10,6 +10,7 @@
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/families.h"
+#include "sdk/schemadocs/service_shape.h"
 #include "tarvix/enginetest/v1/gadget_service.pb.h"
 
 namespace tarvix::engine {
@@ -18,8 +19,7 @@ namespace {
 namespace pb = google::protobuf;
 
 command::CommandPtr commandOf(const std::string& method) {
-  const pb::ServiceDescriptor* svc = pb::DescriptorPool::generated_pool()->FindServiceByName(testing::kGadgetService);
-  return BuildMethodCommand(testing::GadgetTable(), *svc->FindMethodByName(method));
+  return BuildMethodCommand(testing::GadgetTable(), *schemadocs::FindServiceShape(testing::kGadgetService)->Method(method));
 }
 
 std::vector<std::string> names(command::Command& cmd) {

@@ -1,7 +1,5 @@
 #include "cli/generated/engine/register.h"
 
-#include <google/protobuf/descriptor.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,17 +7,17 @@
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/schema_info.h"
 #include "cli/generated/root/groups.h"
+#include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
 
-namespace pb = google::protobuf;
 using command::CommandPtr;
 
 namespace {
 
-bool anyOperation(const pb::ServiceDescriptor& svc) {
-  for (int i = 0; i < svc.method_count(); ++i) {
-    if (ReturnsOperation(*svc.method(i))) return true;
+bool anyOperation(const schemadocs::ServiceShape& svc) {
+  for (const auto& m : svc.methods) {
+    if (ReturnsOperation(m)) return true;
   }
   return false;
 }
@@ -40,14 +38,16 @@ void attachExtra(command::Command& group, ServiceExtra kind, const ServiceContex
 }  // namespace
 
 CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
-  const pb::ServiceDescriptor* svc = pb::DescriptorPool::generated_pool()->FindServiceByName(table->service);
+  // The group and its children come from the service index: no schema file
+  // is built until one of the commands needs its flags.
+  const schemadocs::ServiceShape* svc = schemadocs::FindServiceShape(table->service);
   if (!svc) {
     std::fprintf(stderr, "generated service %s is not in the schema\n", table->service.c_str());
     std::abort();
   }
   auto group = command::Command::New();
   group->use = table->use;
-  group->shortDesc = Comment(svc->full_name());
+  group->shortDesc = Comment(svc->fullName);
   group->aliases = {};
   group->args = command::NoArgs();
   group->annotations[generated::kBehaviorAnnotation] = generated::kRemoveIfNoChildCommands;
@@ -57,16 +57,15 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
   ServiceContext ctx;
   ctx.service = svc;
   ctx.table = table;
-  for (int i = 0; i < svc->method_count(); ++i) {
-    const pb::MethodDescriptor& m = *svc->method(i);
-    if (skipped(*table, m.name())) continue;
+  for (const auto& m : svc->methods) {
+    if (skipped(*table, m.name)) continue;
     CommandPtr cmd = BuildMethodCommand(table, m);
-    ctx.methods.emplace_back(m.name(), cmd);
+    ctx.methods.emplace_back(m.name, cmd);
     group->AddCommand(cmd);
   }
   if (!table->noOperationGroup && anyOperation(*svc)) attachExtra(*group, ServiceExtra::kOperationGroup, ctx);
   for (const auto& extra : table->extraChildren) group->AddCommand(extra.build());
-  if (!table->noEdit && svc->FindMethodByName("Get") && svc->FindMethodByName("Update")) {
+  if (!table->noEdit && svc->Method("Get") && svc->Method("Update")) {
     attachExtra(*group, ServiceExtra::kEdit, ctx);
   }
   group->annotations["nonlocal_aliases_unprocessed"] = "";

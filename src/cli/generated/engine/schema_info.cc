@@ -7,6 +7,7 @@
 #include "buf/validate/validate.pb.h"
 #include "nlohmann/json.hpp"
 #include "sdk/schemadocs/schemadocs.h"
+#include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
@@ -75,12 +76,16 @@ bool hasFieldBehavior(const pb::FieldDescriptor& field, tarvix::FieldBehavior be
 
 }  // namespace
 
-bool ReturnsOperation(const pb::MethodDescriptor& method) {
-  return method.output_type()->full_name() == "tarvix.common.v1.Operation";
-}
+namespace {
+constexpr std::string_view kOperationType = "tarvix.common.v1.Operation";
+}  // namespace
 
-bool IsAggregated(const pb::MethodDescriptor& method) {
-  std::string_view name = method.name();
+bool ReturnsOperation(const pb::MethodDescriptor& method) { return method.output_type()->full_name() == kOperationType; }
+bool ReturnsOperation(const schemadocs::MethodShape& method) { return method.outputType == kOperationType; }
+
+bool IsAggregated(const pb::MethodDescriptor& method) { return IsAggregated(method.name()); }
+
+bool IsAggregated(std::string_view name) {
   std::string_view suffix = "Aggregated";
   return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }

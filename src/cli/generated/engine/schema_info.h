@@ -14,6 +14,10 @@ class OneofDescriptor;
 class ServiceDescriptor;
 }  // namespace google::protobuf
 
+namespace tarvix::schemadocs {
+struct MethodShape;
+}  // namespace tarvix::schemadocs
+
 namespace tarvix::engine {
 
 // Flag names: "parent_id" → "parent-id", "expiresAt" → "expires-at" (a
@@ -39,8 +43,10 @@ enum class MethodMode { kPlain, kCreate, kUpdate };
 MethodMode ModeOf(const google::protobuf::MethodDescriptor& method);
 
 bool ReturnsOperation(const google::protobuf::MethodDescriptor& method);
+bool ReturnsOperation(const schemadocs::MethodShape& method);
 // Methods whose name ends in "Aggregated": hidden, with the freshness header.
 bool IsAggregated(const google::protobuf::MethodDescriptor& method);
+bool IsAggregated(std::string_view methodName);
 
 bool IsOutputOnly(const google::protobuf::FieldDescriptor& field);
 bool IsImmutable(const google::protobuf::FieldDescriptor& field);

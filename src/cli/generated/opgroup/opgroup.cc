@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/text/quote.h"
 #include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
 #include "cli/generated/opending/service_calls.h"
@@ -158,14 +159,18 @@ Error runList(Command& cmd, const std::string& service, ListState& state) {
   return output::Println(cmd, *text);
 }
 
-Error runWait(Command& cmd, const Args& args, const google::protobuf::ServiceDescriptor& service,
-              const std::string& flagID) {
+Error runWait(Command& cmd, const Args& args, const std::string& serviceName, const std::string& flagID) {
   const Context& ctx = cmd.GetContext();
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
   auto id = operationID(args, flagID);
   if (!id.ok()) return id.error();
-  auto client = clientOf(ctx, std::string(service.full_name()));
+  const google::protobuf::ServiceDescriptor* service =
+      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(serviceName);
+  if (service == nullptr) {
+    return clierrors::NewInternalError(errors::New("service " + text::Quote(serviceName) + " is not in the schema"));
+  }
+  auto client = clientOf(ctx, serviceName);
   if (!client.ok()) return client.error();
   auto op = getOperation(ctx, *client, *id);
   if (!op.ok()) return op.error();
@@ -176,7 +181,7 @@ Error runWait(Command& cmd, const Args& args, const google::protobuf::ServiceDes
     current = *waited;
   }
   // A finished delete leaves nothing to read: its operation is the result.
-  const opending::ServiceInfo info = opending::DescribeService(service);
+  const opending::ServiceInfo info = opending::DescribeService(*service);
   auto raw = current->Raw();
   const bool deleted = raw != nullptr && opending::IsDeleteOperation(*raw);
   Result<std::string> text = std::string();
@@ -194,20 +199,21 @@ Error runWait(Command& cmd, const Args& args, const google::protobuf::ServiceDes
 
 }  // namespace
 
-std::string GroupShort(const google::protobuf::ServiceDescriptor& service) {
-  std::string name(service.name());
+std::string GroupShort(std::string_view service) {
+  const std::size_t dot = service.rfind('.');
+  std::string name(dot == std::string_view::npos ? service : service.substr(dot + 1));
   if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
   return "Manage operations for " + name + " service.";
 }
 
-CommandPtr NewGetCommand(const google::protobuf::ServiceDescriptor& service) {
+CommandPtr NewGetCommand(std::string_view service) {
   auto cmd = Command::New();
   auto id = std::make_shared<std::string>();
   cmd->use = "get [id]";
   cmd->shortDesc = "Get operation by ID.";
   cmd->args = command::MaximumNArgs(1);
   cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to receive.");
-  const std::string name(service.full_name());
+  const std::string name(service);
   cmd->runE = [id, name](Command& self, const Args& args) -> Error {
     auto opID = operationID(args, *id);
     if (!opID.ok()) return opID.error();
@@ -225,7 +231,7 @@ CommandPtr NewGetCommand(const google::protobuf::ServiceDescriptor& service) {
   return cmd;
 }
 
-CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service) {
+CommandPtr NewListCommand(std::string_view service) {
   auto cmd = Command::New();
   auto state = std::make_shared<ListState>();
   cmd->use = "list";
@@ -249,7 +255,7 @@ CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service) {
   flags.BoolVar(&state->all, "all", "", false, "List all the operations. Resets --page-size.");
   (void)cmd->MarkFlagRequired("resource-id");
 
-  const std::string name(service.full_name());
+  const std::string name(service);
   cmd->runE = [state, resourceID, pageSize, pageToken, name](Command& self, const Args&) -> Error {
     state->request.set_resource_id(*resourceID);
     state->request.set_page_size(*pageSize);
@@ -259,19 +265,19 @@ CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service) {
   return cmd;
 }
 
-CommandPtr NewWaitCommand(const google::protobuf::ServiceDescriptor& service) {
+CommandPtr NewWaitCommand(std::string_view service) {
   auto cmd = Command::New();
   auto id = std::make_shared<std::string>();
   cmd->use = "wait [id]";
   cmd->shortDesc = "Wait for operation to complete.";
   cmd->args = command::MaximumNArgs(1);
   cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to wait.");
-  const google::protobuf::ServiceDescriptor* svc = &service;
-  cmd->runE = [id, svc](Command& self, const Args& args) { return runWait(self, args, *svc, *id); };
+  const std::string name(service);
+  cmd->runE = [id, name](Command& self, const Args& args) { return runWait(self, args, name, *id); };
   return cmd;
 }
 
-CommandPtr NewOperationGroup(const google::protobuf::ServiceDescriptor& service) {
+CommandPtr NewOperationGroup(std::string_view service) {
   CommandPtr get = NewGetCommand(service);
   CommandPtr list = NewListCommand(service);
   CommandPtr wait = NewWaitCommand(service);

@@ -1,30 +1,29 @@
 // The `operation` group of a service whose methods return operations:
 // `get`, `list` and `wait`, looking at the service's operations through the
 // common operation service on the service's own connection. Built from the
-// service's descriptor alone.
+// service's full name alone: the service's descriptor is read only when
+// `wait` runs.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/command/command.h"
 
-namespace google::protobuf {
-class ServiceDescriptor;
-}  // namespace google::protobuf
-
 namespace tarvix::opgroup {
 
-// "Manage operations for " + the service's name without "Service" +
-// " service.".
-std::string GroupShort(const google::protobuf::ServiceDescriptor& service);
+// "Manage operations for " + the service's name (the last part of its full
+// name) without "Service" + " service.".
+std::string GroupShort(std::string_view service);
 
+// service is the full name, "tarvix.compute.v1.DiskService".
 // The group with its three commands attached in the order get, list, wait.
 // `wait` re-reads the operation's resource with the service's Get when the
 // service has one taking the ID, except after a delete.
-command::CommandPtr NewOperationGroup(const google::protobuf::ServiceDescriptor& service);
+command::CommandPtr NewOperationGroup(std::string_view service);
 
-command::CommandPtr NewGetCommand(const google::protobuf::ServiceDescriptor& service);
-command::CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service);
-command::CommandPtr NewWaitCommand(const google::protobuf::ServiceDescriptor& service);
+command::CommandPtr NewGetCommand(std::string_view service);
+command::CommandPtr NewListCommand(std::string_view service);
+command::CommandPtr NewWaitCommand(std::string_view service);
 
 }  // namespace tarvix::opgroup

@@ -60,7 +60,7 @@ struct Env {
 
   // tarvix operation <args...> with the fake's SDK in the dependency bundle.
   opending::testing::CommandRun run(const command::Args& args) {
-    return opending::testing::RunUnderRoot(NewOperationGroup(widgetService()), args, cloud.sdk);
+    return opending::testing::RunUnderRoot(NewOperationGroup(widgetService().full_name()), args, cloud.sdk);
   }
 };
 
@@ -202,8 +202,8 @@ TEST(OperationGroupTest, List) {
 }
 
 TEST(OperationGroupTest, Shape) {
-  EXPECT_EQ(GroupShort(widgetService()), "Manage operations for Widget service.");
-  auto group = NewOperationGroup(widgetService());
+  EXPECT_EQ(GroupShort(widgetService().full_name()), "Manage operations for Widget service.");
+  auto group = NewOperationGroup(widgetService().full_name());
   std::vector<std::string> names;
   for (const auto& c : group->Commands()) names.push_back(c->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"get", "list", "wait"}));

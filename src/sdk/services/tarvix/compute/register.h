@@ -1,25 +1,22 @@
 // Start-up registration of a service package: each service goes into the
-// address registry under the address name that its schema declares.
+// address registry under the address name that its schema declares. The
+// names come from the service index, so no schema file is built for it.
 #pragma once
-
-#include <google/protobuf/descriptor.h>
 
 #include <string>
 #include <vector>
 
 #include "sdk/conn/registry.h"
-#include "tarvix/annotations.pb.h"
+#include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::services::compute {
 
 inline void RegisterFromSchema(const std::vector<std::string>& serviceIDs) {
-  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
   for (const auto& id : serviceIDs) {
-    const auto* service = pool->FindServiceByName(id);
+    const schemadocs::ServiceShape* service = schemadocs::FindServiceShape(id);
     if (service == nullptr) continue;
-    const std::string& name = service->options().GetExtension(::tarvix::api_service_name);
     // Without the option the resolver's naming convention applies.
-    if (!name.empty()) conn::RegisterAPIServiceName(id, name);
+    if (!service->apiServiceName.empty()) conn::RegisterAPIServiceName(id, service->apiServiceName);
   }
 }
 
