@@ -282,6 +282,12 @@ CommandPtr BuildRootCommand() {
 int Run(const Args& rawArgs) {
   InstallRunHooks();
   CommandPtr root = BuildRootCommand();
+  // The tree lives as long as the process: tearing down a thousand command
+  // nodes at exit costs the run time and does nothing the exit does not do.
+  // Only the latest tree is kept, so repeated runs in one process do not add
+  // up.
+  static CommandPtr* const lastRoot = new CommandPtr;
+  *lastRoot = root;
   aliasing::SetProcessArgs(rawArgs);
 
   auto container = std::make_shared<headers::Container>();
