@@ -31,6 +31,7 @@
 #include "cli/output/print/print.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
+#include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
@@ -46,6 +47,7 @@ using google::protobuf::Message;
 
 constexpr char kEditorEnv[] = "TARVIX_EDITOR";
 constexpr char kOperationType[] = "tarvix.common.v1.Operation";
+constexpr char kAlphaOperationType[] = "tarvix.common.v1alpha1.Operation";
 
 struct State {
   const google::protobuf::ServiceDescriptor* service = nullptr;
@@ -178,6 +180,7 @@ Error run(Command& cmd, const Args& args, State& st) {
 
   std::string path;
   std::shared_ptr<operations::Operation> op;
+  std::shared_ptr<alphaops::Operation> alphaOp;
   std::unique_ptr<Message> plainResponse;
   std::unique_ptr<Message> sent;
   for (bool first = true;; first = false) {
@@ -216,9 +219,14 @@ Error run(Command& cmd, const Args& args, State& st) {
       if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
       logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
       Error callErr;
-      if (st.update->output_type()->full_name() == kOperationType) {
+      const std::string updateOutput(st.update->output_type()->full_name());
+      if (updateOutput == kOperationType) {
         auto started = client.InvokeOperation(ctx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) op = *started;
+        callErr = started.ok() ? Error() : started.error();
+      } else if (updateOutput == kAlphaOperationType) {
+        auto started = client.InvokeAlphaOperation(ctx, opending::MethodPath(*st.update), *sent);
+        if (started.ok()) alphaOp = *started;
         callErr = started.ok() ? Error() : started.error();
       } else {
         auto response = opending::Call(ctx, client, *st.update, *sent);
@@ -255,7 +263,9 @@ Error run(Command& cmd, const Args& args, State& st) {
   opending::Options options;
   options.async = st.async;
   options.reread = [&](const Context& c) { return opending::Call(c, client, *st.read, *st.fetch); };
-  return opending::Finish(ctx, cmd, logger, client, opending::DescribeService(*st.service), op, options);
+  const opending::ServiceInfo service = opending::DescribeService(*st.service);
+  if (alphaOp) return opending::Finish(ctx, cmd, logger, client, service, alphaOp, options);
+  return opending::Finish(ctx, cmd, logger, client, service, op, options);
 }
 
 }  // namespace
@@ -278,7 +288,7 @@ command::CommandPtr NewEditCommand(const google::protobuf::ServiceDescriptor& se
   st->update = service.FindMethodByName("Update");
   if (st->read == nullptr || st->update == nullptr) return nullptr;
   const std::string updateOutput(st->update->output_type()->full_name());
-  const bool returnsOperation = updateOutput == kOperationType;
+  const bool returnsOperation = updateOutput == kOperationType || updateOutput == kAlphaOperationType;
   if (!returnsOperation && updateOutput.find(".Operation") != std::string::npos) return nullptr;
 
   st->fetch = opending::NewMessage(st->read->input_type());

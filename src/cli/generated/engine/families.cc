@@ -1,9 +1,12 @@
 #include "cli/generated/engine/families.h"
 
+#include <google/protobuf/descriptor.h>
+
 #include <map>
 
 #include "cli/generated/edit/edit.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/engine/schema_info.h"
 #include "cli/generated/engine/service_table.h"
 #include "cli/generated/opgroup/opgroup.h"
 
@@ -45,7 +48,17 @@ void RegisterServiceExtra(ServiceExtra kind, ServiceExtraFactory factory) { extr
 
 namespace {
 
+// The v1alpha1 services keep their operations in the older operation
+// service.
+bool returnsAlphaOperations(const google::protobuf::ServiceDescriptor& service) {
+  for (int i = 0; i < service.method_count(); ++i) {
+    if (ReturnsAlphaOperation(*service.method(i))) return true;
+  }
+  return false;
+}
+
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
+  if (returnsAlphaOperations(*ctx.service)) return {opgroup::NewAlphaOperationGroup(*ctx.service)};
   return {opgroup::NewOperationGroup(*ctx.service)};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/deprecation/deprecation.h"
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/schema_info.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool anyOperation(const pb::ServiceDescriptor& svc) {
   for (int i = 0; i < svc.method_count(); ++i) {
-    if (ReturnsOperation(*svc.method(i))) return true;
+    if (ReturnsOperation(*svc.method(i)) || ReturnsAlphaOperation(*svc.method(i))) return true;
   }
   return false;
 }
@@ -53,6 +54,10 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
   group->annotations[generated::kBehaviorAnnotation] = generated::kRemoveIfNoChildCommands;
   group->annotations[kServiceCommandAnnotation] = "true";
   group->runE = [](command::Command& self, const command::Args&) { return self.Help(); };
+  // A deprecated service warns before every command below its group.
+  if (std::string details = ServiceDeprecationDetailsJSON(*svc); !details.empty()) {
+    cli::DeprecateCommandWithDetails(*group, details);
+  }
 
   ServiceContext ctx;
   ctx.service = svc;

@@ -79,6 +79,10 @@ bool ReturnsOperation(const pb::MethodDescriptor& method) {
   return method.output_type()->full_name() == "tarvix.common.v1.Operation";
 }
 
+bool ReturnsAlphaOperation(const pb::MethodDescriptor& method) {
+  return method.output_type()->full_name() == "tarvix.common.v1alpha1.Operation";
+}
+
 bool IsAggregated(const pb::MethodDescriptor& method) {
   std::string_view name = method.name();
   std::string_view suffix = "Aggregated";
@@ -94,7 +98,7 @@ Family FamilyOf(const pb::MethodDescriptor& method) {
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
     return Family::kList;
   }
-  if (ReturnsOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
+  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
   return Family::kRead;
 }
 
@@ -141,6 +145,17 @@ std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {
   if (!d.effective_at().empty()) j["effectiveAt"] = d.effective_at();
   if (!d.description().empty()) j["description"] = d.description();
   if (!d.description_cli().empty()) j["descriptionCli"] = d.description_cli();
+  return j.dump();
+}
+
+std::string ServiceDeprecationDetailsJSON(const pb::ServiceDescriptor& service) {
+  const auto& opts = service.options();
+  if (!opts.HasExtension(tarvix::service_deprecation_details)) return "";
+  const auto& d = opts.GetExtension(tarvix::service_deprecation_details);
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  if (!d.description().empty()) j["description"] = d.description();
+  if (!d.description_cli().empty()) j["description_cli"] = d.description_cli();
+  if (!d.effective_at().empty()) j["effective_at"] = d.effective_at();
   return j.dump();
 }
 

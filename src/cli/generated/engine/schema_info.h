@@ -39,6 +39,8 @@ enum class MethodMode { kPlain, kCreate, kUpdate };
 MethodMode ModeOf(const google::protobuf::MethodDescriptor& method);
 
 bool ReturnsOperation(const google::protobuf::MethodDescriptor& method);
+// The v1alpha1 services still return the older operation message.
+bool ReturnsAlphaOperation(const google::protobuf::MethodDescriptor& method);
 // Methods whose name ends in "Aggregated": hidden, with the freshness header.
 bool IsAggregated(const google::protobuf::MethodDescriptor& method);
 
@@ -58,6 +60,10 @@ bool IsUnnamedResource(const google::protobuf::Descriptor& message);
 // "description":...,"descriptionCli":...}, empty keys left out); empty when
 // the field has none.
 std::string DeprecationDetailsJSON(const google::protobuf::FieldDescriptor& field);
+
+// The service's deprecation details as compact JSON in the schema's field
+// names ({"description":...}); empty when the service has none.
+std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service);
 
 // The leading comment of a schema element by its full name; empty when it
 // has none or its file carries no comments.

@@ -23,6 +23,10 @@ std::string GroupShort(const google::protobuf::ServiceDescriptor& service);
 // service has one taking the ID, except after a delete.
 command::CommandPtr NewOperationGroup(const google::protobuf::ServiceDescriptor& service);
 
+// The same over the v1alpha1 operation service, for the services that
+// still return the older operation message; its wait polls quietly.
+command::CommandPtr NewAlphaOperationGroup(const google::protobuf::ServiceDescriptor& service);
+
 command::CommandPtr NewGetCommand(const google::protobuf::ServiceDescriptor& service);
 command::CommandPtr NewListCommand(const google::protobuf::ServiceDescriptor& service);
 command::CommandPtr NewWaitCommand(const google::protobuf::ServiceDescriptor& service);
