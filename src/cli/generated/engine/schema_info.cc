@@ -3,6 +3,8 @@
 #include <google/protobuf/descriptor.h>
 
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "buf/validate/validate.pb.h"
 #include "nlohmann/json.hpp"
@@ -137,26 +139,34 @@ bool IsUnnamedResource(const pb::Descriptor& message) {
   return false;
 }
 
+namespace {
+
+// The set members of the details, as (key, value) in the given key order.
+std::string detailsJSON(const std::vector<std::pair<const char*, const std::string*>>& members) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : members) {
+    if (!value->empty()) j[key] = *value;
+  }
+  return j.dump();
+}
+
+}  // namespace
+
 std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {
   const auto& opts = field.options();
   if (!opts.HasExtension(tarvix::field_deprecation_details)) return "";
   const auto& d = opts.GetExtension(tarvix::field_deprecation_details);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  if (!d.effective_at().empty()) j["effectiveAt"] = d.effective_at();
-  if (!d.description().empty()) j["description"] = d.description();
-  if (!d.description_cli().empty()) j["descriptionCli"] = d.description_cli();
-  return j.dump();
+  return detailsJSON(
+      {{"effectiveAt", &d.effective_at()}, {"description", &d.description()}, {"descriptionCli", &d.description_cli()}});
 }
 
 std::string ServiceDeprecationDetailsJSON(const pb::ServiceDescriptor& service) {
   const auto& opts = service.options();
   if (!opts.HasExtension(tarvix::service_deprecation_details)) return "";
   const auto& d = opts.GetExtension(tarvix::service_deprecation_details);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  if (!d.description().empty()) j["description"] = d.description();
-  if (!d.description_cli().empty()) j["description_cli"] = d.description_cli();
-  if (!d.effective_at().empty()) j["effective_at"] = d.effective_at();
-  return j.dump();
+  return detailsJSON({{"description", &d.description()},
+                      {"description_cli", &d.description_cli()},
+                      {"effective_at", &d.effective_at()}});
 }
 
 std::string Comment(std::string_view fullName) {
