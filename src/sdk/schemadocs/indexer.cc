@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "sdk/schemadocs/id_argument.h"
+#include "sdk/schemadocs/service_deprecation.h"
 #include "sdk/schemadocs/index_format.h"
 #include "tarvix/annotations.pb.h"
 
@@ -104,6 +105,9 @@ void AddServices(const pb::FileDescriptorProto& proto, const pb::FileDescriptor&
     // The schema's annotations are linked in, so options parsed from the
     // descriptor set carry them as extensions.
     std::string text = file.service(i)->options().GetExtension(tarvix::api_service_name);
+    if (std::string details = tarvix::schemadocs::ServiceDeprecationDetailsJSON(*file.service(i)); !details.empty()) {
+      text += "\t" + details;
+    }
     for (int j = 0; j < service.method_size(); ++j) {
       const pb::MethodDescriptorProto& m = service.method(j);
       const bool id = tarvix::schemadocs::TakesIDArgument(*file.service(i)->method(j));

@@ -11,6 +11,7 @@
 #include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/index_format.h"
 #include "sdk/schemadocs/name_index.h"
+#include "sdk/schemadocs/service_deprecation.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::schemadocs {
@@ -23,13 +24,17 @@ const NameIndex& Services() {
   return index;
 }
 
-// "<api service name>\n<method> <input> <output> <0|1>\n..."; a line that
-// does not hold four words is a build fault and is skipped.
+// "<api service name>[\t<deprecation JSON>]\n<method> <input> <output> <0|1>\n...";
+// compact JSON holds no raw tab. A method line that does not hold four words
+// is a build fault and is skipped.
 ServiceShape Parse(std::string_view fullName, std::string_view text) {
   ServiceShape shape;
   shape.fullName = std::string(fullName);
   std::size_t end = text.find('\n');
-  shape.apiServiceName = std::string(text.substr(0, end));
+  std::string_view head = text.substr(0, end);
+  const std::size_t tab = head.find('\t');
+  shape.apiServiceName = std::string(head.substr(0, tab));
+  if (tab != std::string_view::npos) shape.deprecationDetails = std::string(head.substr(tab + 1));
   while (end != std::string_view::npos) {
     const std::size_t start = end + 1;
     end = text.find('\n', start);
@@ -48,6 +53,7 @@ ServiceShape FromDescriptor(const pb::ServiceDescriptor& service) {
   ServiceShape shape;
   shape.fullName = std::string(service.full_name());
   shape.apiServiceName = service.options().GetExtension(::tarvix::api_service_name);
+  shape.deprecationDetails = ServiceDeprecationDetailsJSON(service);
   for (int i = 0; i < service.method_count(); ++i) {
     const pb::MethodDescriptor& m = *service.method(i);
     shape.methods.push_back(MethodShape{std::string(m.name()), std::string(m.input_type()->full_name()),

@@ -23,6 +23,7 @@ struct MethodShape {
 struct ServiceShape {
   std::string fullName;        // "tarvix.compute.v1.InstanceService"
   std::string apiServiceName;  // the "tarvix.api_service_name" option; empty without it
+  std::string deprecationDetails;  // see service_deprecation.h; empty for a service in use
   std::vector<MethodShape> methods;  // declaration order
 
   const MethodShape* Method(std::string_view name) const;

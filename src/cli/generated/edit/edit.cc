@@ -32,6 +32,7 @@
 #include "cli/output/print/print.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
+#include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
@@ -48,6 +49,7 @@ using google::protobuf::Message;
 
 constexpr char kEditorEnv[] = "TARVIX_EDITOR";
 constexpr char kOperationType[] = "tarvix.common.v1.Operation";
+constexpr char kAlphaOperationType[] = "tarvix.common.v1alpha1.Operation";
 
 struct State {
   const google::protobuf::ServiceDescriptor* service = nullptr;
@@ -180,6 +182,7 @@ Error run(Command& cmd, const Args& args, State& st) {
 
   std::string path;
   std::shared_ptr<operations::Operation> op;
+  std::shared_ptr<alphaops::Operation> alphaOp;
   std::unique_ptr<Message> plainResponse;
   std::unique_ptr<Message> sent;
   for (bool first = true;; first = false) {
@@ -218,9 +221,14 @@ Error run(Command& cmd, const Args& args, State& st) {
       if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
       logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
       Error callErr;
-      if (st.update->output_type()->full_name() == kOperationType) {
+      const std::string updateOutput(st.update->output_type()->full_name());
+      if (updateOutput == kOperationType) {
         auto started = client.InvokeOperation(ctx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) op = *started;
+        callErr = started.ok() ? Error() : started.error();
+      } else if (updateOutput == kAlphaOperationType) {
+        auto started = client.InvokeAlphaOperation(ctx, opending::MethodPath(*st.update), *sent);
+        if (started.ok()) alphaOp = *started;
         callErr = started.ok() ? Error() : started.error();
       } else {
         auto response = opending::Call(ctx, client, *st.update, *sent);
@@ -257,7 +265,9 @@ Error run(Command& cmd, const Args& args, State& st) {
   opending::Options options;
   options.async = st.async;
   options.reread = [&](const Context& c) { return opending::Call(c, client, *st.read, *st.fetch); };
-  return opending::Finish(ctx, cmd, logger, client, opending::DescribeService(*st.service), op, options);
+  const opending::ServiceInfo service = opending::DescribeService(*st.service);
+  if (alphaOp) return opending::Finish(ctx, cmd, logger, client, service, alphaOp, options);
+  return opending::Finish(ctx, cmd, logger, client, service, op, options);
 }
 
 }  // namespace
@@ -279,7 +289,7 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
   const schemadocs::MethodShape* read = service.Method(byName ? "GetByName" : "Get");
   const schemadocs::MethodShape* update = service.Method("Update");
   if (read == nullptr || update == nullptr) return nullptr;
-  const bool returnsOperation = update->outputType == kOperationType;
+  const bool returnsOperation = update->outputType == kOperationType || update->outputType == kAlphaOperationType;
   if (!returnsOperation && update->outputType.find(".Operation") != std::string::npos) return nullptr;
 
   auto st = std::make_shared<State>();

@@ -121,22 +121,25 @@ bool anyLine(const usage::FlagsUsageBlock& b) {
   return false;
 }
 
-usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode);
+// presenceHeadings: the heading of a presence switch's message repeats the
+// comment that the switch carries as its usage (the older API generations'
+// layout, chosen by the service table).
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings);
 
-usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode) {
-  usage::FlagsUsageBlock b = blockOf(child, mode);
+usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode, bool presenceHeadings) {
+  usage::FlagsUsageBlock b = blockOf(child, mode, presenceHeadings);
   b.Name = UpperCamelCase(child.field->name());
   // A presence switch carries the field's comment as its usage already.
-  if (!child.presence) b.Description = messageComment(*child.field);
+  if (!child.presence || presenceHeadings) b.Description = messageComment(*child.field);
   if (child.required && mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
   return b;
 }
 
-usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings) {
   usage::FlagsUsageBlock b;
   // Single-member oneofs count as plain fields and come first.
   for (const auto& m : node.singleMessages) {
-    auto sub = messageBlock(*m, mode);
+    auto sub = messageBlock(*m, mode, presenceHeadings);
     if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
   }
   for (const ProtoFlag* pf : node.singleMembers) {
@@ -158,7 +161,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
     bool takeChild = l >= node.lists.size() ||
                      (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
     if (takeChild) {
-      auto sub = messageBlock(*node.children[c++], mode);
+      auto sub = messageBlock(*node.children[c++], mode, presenceHeadings);
       if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
       continue;
     }
@@ -179,7 +182,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode) {
     for (const auto& br : on.branches) {
       usage::FlagsUsageBlock alt;
       if (br->message) {
-        alt = blockOf(*br->message, mode);
+        alt = blockOf(*br->message, mode, presenceHeadings);
         alt.Name = UpperCamelCase(br->member->name());
         alt.Description = Comment(br->member->full_name());
       } else if (br->leaf) {
@@ -270,7 +273,8 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
 
 std::string ProtoFlagsHelp(const CommandState& state) {
   if (!state.root) return "";
-  usage::FlagsUsageBlock root = blockOf(*state.root, state.mode);
+  const bool presenceHeadings = state.service != nullptr && state.service->presenceHeadings;
+  usage::FlagsUsageBlock root = blockOf(*state.root, state.mode, presenceHeadings);
   if (!anyLine(root)) return "";
   return root.PrintWithIdent("");
 }

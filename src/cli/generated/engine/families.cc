@@ -1,9 +1,12 @@
 #include "cli/generated/engine/families.h"
 
+#include <google/protobuf/descriptor.h>
+
 #include <map>
 
 #include "cli/generated/edit/edit.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/engine/schema_info.h"
 #include "cli/generated/engine/service_table.h"
 #include "cli/generated/opgroup/opgroup.h"
 #include "sdk/schemadocs/service_shape.h"
@@ -46,7 +49,17 @@ void RegisterServiceExtra(ServiceExtra kind, ServiceExtraFactory factory) { extr
 
 namespace {
 
+// The v1alpha1 services keep their operations in the older operation
+// service.
+bool returnsAlphaOperations(const schemadocs::ServiceShape& service) {
+  for (const auto& m : service.methods) {
+    if (ReturnsAlphaOperation(m)) return true;
+  }
+  return false;
+}
+
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
+  if (returnsAlphaOperations(*ctx.service)) return {opgroup::NewAlphaOperationGroup(ctx.service->fullName)};
   return {opgroup::NewOperationGroup(ctx.service->fullName)};
 }
 

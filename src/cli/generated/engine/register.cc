@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/deprecation/deprecation.h"
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/schema_info.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool anyOperation(const schemadocs::ServiceShape& svc) {
   for (const auto& m : svc.methods) {
-    if (ReturnsOperation(m)) return true;
+    if (ReturnsOperation(m) || ReturnsAlphaOperation(m)) return true;
   }
   return false;
 }
@@ -53,6 +54,8 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
   group->annotations[generated::kBehaviorAnnotation] = generated::kRemoveIfNoChildCommands;
   group->annotations[kServiceCommandAnnotation] = "true";
   group->runE = [](command::Command& self, const command::Args&) { return self.Help(); };
+  // A deprecated service warns before every command below its group.
+  if (!svc->deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*group, svc->deprecationDetails);
 
   ServiceContext ctx;
   ctx.service = svc;

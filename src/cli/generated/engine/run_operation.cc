@@ -64,14 +64,11 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
   auto proceed = RunPreflight(ctx, cmd, state, *in->deps, *in->request);
   if (!proceed) return proceed.error();
   if (!*proceed) return nullptr;
-  auto op = client->InvokeOperation(ctx, MethodPath(state), *in->request);
-  if (!op) return op.error();
   opending::Options options;
   options.async = state.async;
   options.operationOutcome = deletes(state);
   const log::Logger logger = in->deps->Logger ? *in->deps->Logger : log::Logger::Discard();
-  return opending::Finish(ctx, cmd, logger, *client, opending::DescribeService(*state.method->service()), *op,
-                          options);
+  return InvokeAndFinish(ctx, cmd, logger, *client, state, *in->request, options);
 }
 
 }  // namespace

@@ -78,11 +78,9 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   if (!*proceed) return nullptr;
   if (values.diff) TARVIX_RETURN_IF_ERROR(updaterun::ConfirmDiff(*callCtx, cmd, *current, *in->request));
 
-  auto op = client->InvokeOperation(*callCtx, MethodPath(state), *in->request);
-  if (!op) return op.error();
   opending::Options ending;
   ending.async = values.async;
-  return opending::Finish(*callCtx, cmd, logger, *client, service, *op, ending);
+  return InvokeAndFinish(*callCtx, cmd, logger, *client, state, *in->request, ending);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/errors/errors.h"
 #include "cli/generated/engine/families.h"
+#include "cli/generated/opending/finish.h"
 #include "sdk/services/client.h"
 
 namespace tarvix::cli {
@@ -28,6 +29,12 @@ void AddPreflightFlags(command::Command& cmd, CommandState& state);
 // run). Commands without the flags always proceed.
 Result<bool> RunPreflight(const Context& ctx, command::Command& cmd, const CommandState& state,
                           const cli::Deps& deps, google::protobuf::Message& request);
+
+// Sends the request of a method that returns an operation (of either
+// generation) and ends the run with the operation ending.
+Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+                      const services::ServiceClient& client, const CommandState& state,
+                      google::protobuf::Message& request, const opending::Options& options);
 
 // A new, empty message of the method's response type.
 std::unique_ptr<google::protobuf::Message> NewResponse(const CommandState& state);

@@ -83,6 +83,15 @@ constexpr std::string_view kOperationType = "tarvix.common.v1.Operation";
 bool ReturnsOperation(const pb::MethodDescriptor& method) { return method.output_type()->full_name() == kOperationType; }
 bool ReturnsOperation(const schemadocs::MethodShape& method) { return method.outputType == kOperationType; }
 
+namespace {
+constexpr std::string_view kAlphaOperationType = "tarvix.common.v1alpha1.Operation";
+}  // namespace
+
+bool ReturnsAlphaOperation(const pb::MethodDescriptor& method) {
+  return method.output_type()->full_name() == kAlphaOperationType;
+}
+bool ReturnsAlphaOperation(const schemadocs::MethodShape& method) { return method.outputType == kAlphaOperationType; }
+
 bool IsAggregated(const pb::MethodDescriptor& method) { return IsAggregated(method.name()); }
 
 bool IsAggregated(std::string_view name) {
@@ -99,7 +108,7 @@ Family FamilyOf(const pb::MethodDescriptor& method) {
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
     return Family::kList;
   }
-  if (ReturnsOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
+  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
   return Family::kRead;
 }
 

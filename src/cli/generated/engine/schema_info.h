@@ -44,6 +44,9 @@ MethodMode ModeOf(const google::protobuf::MethodDescriptor& method);
 
 bool ReturnsOperation(const google::protobuf::MethodDescriptor& method);
 bool ReturnsOperation(const schemadocs::MethodShape& method);
+// The v1alpha1 services still return the older operation message.
+bool ReturnsAlphaOperation(const google::protobuf::MethodDescriptor& method);
+bool ReturnsAlphaOperation(const schemadocs::MethodShape& method);
 // Methods whose name ends in "Aggregated": hidden, with the freshness header.
 bool IsAggregated(const google::protobuf::MethodDescriptor& method);
 bool IsAggregated(std::string_view methodName);

@@ -47,6 +47,8 @@ struct ServiceTable {
   std::vector<ExtraChild> extraChildren;
   bool noOperationGroup = false;  // the service keeps no "operation" group
   bool noEdit = false;            // the service keeps no "edit" commands
+  // Help repeats a presence switch's usage on the heading of its message.
+  bool presenceHeadings = false;
 };
 
 // The service groups of one version group, in build order.

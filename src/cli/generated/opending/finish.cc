@@ -11,9 +11,11 @@
 #include "cli/output/print/print.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
+#include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 #include "sdk/services/client.h"
 #include "tarvix/common/v1/operation.pb.h"
+#include "tarvix/common/v1alpha1/operation.pb.h"
 
 namespace tarvix::opending {
 
@@ -25,9 +27,21 @@ std::string WaitingNotice(const std::string& operationID, const std::string& res
 
 namespace {
 
+// The operation's own wait: v1 operations through the registered progress
+// view, v1alpha1 ones by quiet polling.
+Result<std::shared_ptr<operations::Operation>> waitFor(const Context& ctx, command::Command& cmd,
+                                                       std::shared_ptr<operations::Operation> op, bool color) {
+  return Wait(ctx, cmd, std::move(op), color);
+}
+Result<std::shared_ptr<alphaops::Operation>> waitFor(const Context& ctx, command::Command&,
+                                                     std::shared_ptr<alphaops::Operation> op, bool) {
+  return op->Wait(ctx);
+}
+
+template <class Op>
 Result<std::string> outcome(const Context& ctx, const services::ServiceClient& client, const ServiceInfo& service,
-                            const operations::Operation& op, const Options& options) {
-  std::shared_ptr<const common::v1::Operation> raw = op.Raw();
+                            const Op& op, const Options& options) {
+  auto raw = op.Raw();
   const std::string resourceID = op.ResourceID();
   const bool deleted = options.operationOutcome || (raw != nullptr && IsDeleteOperation(*raw));
   const bool canRead = options.reread || service.get != nullptr;
@@ -40,11 +54,10 @@ Result<std::string> outcome(const Context& ctx, const services::ServiceClient& c
   return output::MarshalOutput(*raw, false);
 }
 
-}  // namespace
-
-Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
-             const services::ServiceClient& client, const ServiceInfo& service,
-             std::shared_ptr<operations::Operation> op, const Options& options) {
+template <class Op>
+Error finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+             const services::ServiceClient& client, const ServiceInfo& service, std::shared_ptr<Op> op,
+             const Options& options) {
   const bool debug = options.debug.value_or(cli::GlobalFlags().Debug);
   const bool color = options.color.value_or(cli::GlobalFlags().Color);
   const bool warnColor = options.color.has_value() ? *options.color : cli::ColorEnabled();
@@ -56,13 +69,27 @@ Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logge
   if (!debug) output::PrintWarnCMD(cmd, warnColor, WaitingNotice(op->ID(), op->ResourceID()));
 
   if (!op->Successful()) {
-    auto waited = Wait(ctx, cmd, op, color);
+    auto waited = waitFor(ctx, cmd, op, color);
     if (!waited.ok()) return clierrors::NewExtraCallError(waited.error());
     op = *waited;
   }
   auto text = outcome(ctx, client, service, *op, options);
   if (!text.ok()) return text.error();
   return output::Println(cmd, *text);
+}
+
+}  // namespace
+
+Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+             const services::ServiceClient& client, const ServiceInfo& service,
+             std::shared_ptr<operations::Operation> op, const Options& options) {
+  return finish(ctx, cmd, logger, client, service, std::move(op), options);
+}
+
+Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+             const services::ServiceClient& client, const ServiceInfo& service,
+             std::shared_ptr<alphaops::Operation> op, const Options& options) {
+  return finish(ctx, cmd, logger, client, service, std::move(op), options);
 }
 
 }  // namespace tarvix::opending

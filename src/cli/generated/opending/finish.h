@@ -24,6 +24,9 @@ class Logger;
 namespace tarvix::operations {
 class Operation;
 }  // namespace tarvix::operations
+namespace tarvix::alphaops {
+class Operation;
+}  // namespace tarvix::alphaops
 
 namespace tarvix::opending {
 
@@ -53,6 +56,12 @@ struct Options {
 Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
              const services::ServiceClient& client, const ServiceInfo& service,
              std::shared_ptr<operations::Operation> op, const Options& options);
+
+// The same for the operations of the v1alpha1 services: they are polled
+// quietly, without a progress view.
+Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+             const services::ServiceClient& client, const ServiceInfo& service,
+             std::shared_ptr<alphaops::Operation> op, const Options& options);
 
 // The notice on standard error before the wait.
 std::string WaitingNotice(const std::string& operationID, const std::string& resourceID);

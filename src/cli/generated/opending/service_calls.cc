@@ -9,6 +9,7 @@
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "tarvix/common/v1/operation.pb.h"
+#include "tarvix/common/v1alpha1/operation.pb.h"
 
 namespace tarvix::opending {
 
@@ -71,12 +72,21 @@ Result<std::unique_ptr<google::protobuf::Message>> GetByID(const Context& ctx, c
   return Call(ctx, client, get, *request);
 }
 
-bool IsDeleteOperation(const common::v1::Operation& op) {
-  if (!op.has_request()) return false;
-  std::string_view type = op.request().type_url();
+namespace {
+
+bool isDeleteRequest(const google::protobuf::Any& request) {
+  std::string_view type = request.type_url();
   if (size_t slash = type.rfind('/'); slash != std::string_view::npos) type.remove_prefix(slash + 1);
   if (size_t dot = type.rfind('.'); dot != std::string_view::npos) type.remove_prefix(dot + 1);
   return type.starts_with("Delete") && type.ends_with("Request");
+}
+
+}  // namespace
+
+bool IsDeleteOperation(const common::v1::Operation& op) { return op.has_request() && isDeleteRequest(op.request()); }
+
+bool IsDeleteOperation(const common::v1alpha1::Operation& op) {
+  return op.has_request() && isDeleteRequest(op.request());
 }
 
 }  // namespace tarvix::opending

@@ -18,6 +18,9 @@ class ServiceDescriptor;
 namespace tarvix::common::v1 {
 class Operation;
 }  // namespace tarvix::common::v1
+namespace tarvix::common::v1alpha1 {
+class Operation;
+}  // namespace tarvix::common::v1alpha1
 namespace tarvix::services {
 class ServiceClient;
 }  // namespace tarvix::services
@@ -65,5 +68,6 @@ Result<std::unique_ptr<google::protobuf::Message>> GetByID(const Context& ctx, c
 // The operation was started by a delete: its request is a Delete…Request.
 // A finished delete has no resource left to read.
 bool IsDeleteOperation(const common::v1::Operation& op);
+bool IsDeleteOperation(const common::v1alpha1::Operation& op);
 
 }  // namespace tarvix::opending

@@ -19,10 +19,12 @@
 #include "cli/output/format/outputformat.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
+#include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 #include "sdk/services/client.h"
 #include "sdk/services/paging.h"
 #include "tarvix/common/v1/operation_service.pb.h"
+#include "tarvix/common/v1alpha1/operation_service.pb.h"
 
 namespace tarvix::opgroup {
 namespace {
@@ -50,12 +52,45 @@ Result<std::string> operationID(const Args& args, const std::string& flagID) {
   return id;
 }
 
-Result<std::shared_ptr<operations::Operation>> getOperation(const Context& ctx, const services::ServiceClient& client,
-                                                            const std::string& id) {
-  common::v1::GetOperationRequest req;
-  req.set_id(id);
-  return client.GetOperation(ctx, req);
-}
+// The operation messages and calls of one API generation: the v1 services
+// wait with the progress view, the v1alpha1 ones poll quietly.
+struct V1 {
+  using Op = operations::Operation;
+  using ListRequest = common::v1::ListOperationsRequest;
+  using ListResponse = common::v1::ListOperationsResponse;
+  static Result<std::shared_ptr<Op>> get(const Context& ctx, const services::ServiceClient& client,
+                                         const std::string& id) {
+    common::v1::GetOperationRequest req;
+    req.set_id(id);
+    return client.GetOperation(ctx, req);
+  }
+  static Result<std::shared_ptr<ListResponse>> list(const Context& ctx, const services::ServiceClient& client,
+                                                    const ListRequest& req) {
+    return client.ListOperations(ctx, req);
+  }
+  static Result<std::shared_ptr<Op>> wait(const Context& ctx, Command& cmd, std::shared_ptr<Op> op) {
+    return opending::Wait(ctx, cmd, std::move(op), cli::GlobalFlags().Color);
+  }
+};
+
+struct Alpha {
+  using Op = alphaops::Operation;
+  using ListRequest = common::v1alpha1::ListOperationsRequest;
+  using ListResponse = common::v1alpha1::ListOperationsResponse;
+  static Result<std::shared_ptr<Op>> get(const Context& ctx, const services::ServiceClient& client,
+                                         const std::string& id) {
+    common::v1alpha1::GetOperationRequest req;
+    req.set_id(id);
+    return client.GetAlphaOperation(ctx, req);
+  }
+  static Result<std::shared_ptr<ListResponse>> list(const Context& ctx, const services::ServiceClient& client,
+                                                    const ListRequest& req) {
+    return client.ListAlphaOperations(ctx, req);
+  }
+  static Result<std::shared_ptr<Op>> wait(const Context& ctx, Command&, std::shared_ptr<Op> op) {
+    return op->Wait(ctx);
+  }
+};
 
 const std::string& formatKind() {
   static const std::string yaml = "yaml";
@@ -65,7 +100,8 @@ const std::string& formatKind() {
 
 // The text of `list`: the response, or its operation IDs in the form the
 // output kind asks for.
-Result<std::string> renderList(const common::v1::ListOperationsResponse& resp, bool idsOnly) {
+template <class ListResponse>
+Result<std::string> renderList(const ListResponse& resp, bool idsOnly) {
   if (!idsOnly) return output::MarshalOutput(resp, false);
   const std::string& kind = formatKind();
   if (kind == "table") {
@@ -87,27 +123,28 @@ Result<std::string> renderList(const common::v1::ListOperationsResponse& resp, b
   return output::MarshalOutput(nlohmann::json{{"ids", ids}}, false);
 }
 
+template <class F>
 struct ListState {
-  common::v1::ListOperationsRequest request;
+  typename F::ListRequest request;
   bool idsOnly = false;
   bool interactive = false;
   bool all = false;
 };
 
 // Every page from the request's token on, collected into one response.
-Result<common::v1::ListOperationsResponse> listAll(const Context& ctx, Command& cmd,
-                                                   const services::ServiceClient& client,
-                                                   common::v1::ListOperationsRequest& request) {
+template <class F>
+Result<typename F::ListResponse> listAll(const Context& ctx, Command& cmd, const services::ServiceClient& client,
+                                         typename F::ListRequest& request) {
   interactive::SpinnerOptions spin;
   spin.writer = cmd.OutOrStdout();
   spin.hideCursor = false;
   spin.progressEnabled = !cli::GlobalFlags().NoProgress;
   interactive::StopSpinner stop = interactive::StartSpinner(spin);
 
-  common::v1::ListOperationsResponse all;
+  typename F::ListResponse all;
   services::PageWalk walk(request.page_token());
   for (;;) {
-    auto page = client.ListOperations(ctx, request);
+    auto page = F::list(ctx, client, request);
     if (!page.ok()) {
       stop();
       return page.error();
@@ -125,22 +162,23 @@ Result<common::v1::ListOperationsResponse> listAll(const Context& ctx, Command& 
   return all;
 }
 
-Error runList(Command& cmd, const std::string& service, ListState& state) {
+template <class F>
+Error runList(Command& cmd, const std::string& service, ListState<F>& state) {
   const Context& ctx = cmd.GetContext();
   auto client = clientOf(ctx, service);
   if (!client.ok()) return client.error();
 
-  common::v1::ListOperationsResponse resp;
+  typename F::ListResponse resp;
   if (state.all) {
-    auto all = listAll(ctx, cmd, *client, state.request);
+    auto all = listAll<F>(ctx, cmd, *client, state.request);
     if (!all.ok()) return all.error();
     resp = std::move(*all);
   } else if (state.interactive) {
     auto fetch = [&](const Context& fctx, const std::string& token) -> Result<interactive::Page> {
       state.request.set_page_token(token);
-      auto page = client->ListOperations(fctx, state.request);
+      auto page = F::list(fctx, *client, state.request);
       if (!page.ok()) return page.error();
-      common::v1::ListOperationsResponse shown = **page;
+      typename F::ListResponse shown = **page;
       std::string next = shown.next_page_token();
       shown.clear_next_page_token();
       auto text = output::MarshalOutput(shown, false);
@@ -150,7 +188,7 @@ Error runList(Command& cmd, const std::string& service, ListState& state) {
     interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), cli::GlobalFlags().Color};
     return interactive::RunPagedList(ctx, fetch, state.request.page_token(), streams);
   } else {
-    auto page = client->ListOperations(ctx, state.request);
+    auto page = F::list(ctx, *client, state.request);
     if (!page.ok()) return page.error();
     resp = **page;
   }
@@ -159,6 +197,7 @@ Error runList(Command& cmd, const std::string& service, ListState& state) {
   return output::Println(cmd, *text);
 }
 
+template <class F>
 Error runWait(Command& cmd, const Args& args, const std::string& serviceName, const std::string& flagID) {
   const Context& ctx = cmd.GetContext();
   auto deps = cli::GetDepsFromContext(ctx);
@@ -172,11 +211,11 @@ Error runWait(Command& cmd, const Args& args, const std::string& serviceName, co
   }
   auto client = clientOf(ctx, serviceName);
   if (!client.ok()) return client.error();
-  auto op = getOperation(ctx, *client, *id);
+  auto op = F::get(ctx, *client, *id);
   if (!op.ok()) return op.error();
-  std::shared_ptr<operations::Operation> current = *op;
+  std::shared_ptr<typename F::Op> current = *op;
   if (!current->Successful()) {
-    auto waited = opending::Wait(ctx, cmd, current, cli::GlobalFlags().Color);
+    auto waited = F::wait(ctx, cmd, current);
     if (!waited.ok()) return waited.error();
     current = *waited;
   }
@@ -197,16 +236,8 @@ Error runWait(Command& cmd, const Args& args, const std::string& serviceName, co
   return output::Println(cmd, *text);
 }
 
-}  // namespace
-
-std::string GroupShort(std::string_view service) {
-  const std::size_t dot = service.rfind('.');
-  std::string name(dot == std::string_view::npos ? service : service.substr(dot + 1));
-  if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
-  return "Manage operations for " + name + " service.";
-}
-
-CommandPtr NewGetCommand(std::string_view service) {
+template <class F>
+CommandPtr newGet(std::string_view service) {
   auto cmd = Command::New();
   auto id = std::make_shared<std::string>();
   cmd->use = "get [id]";
@@ -220,7 +251,7 @@ CommandPtr NewGetCommand(std::string_view service) {
     const Context& ctx = self.GetContext();
     auto client = clientOf(ctx, name);
     if (!client.ok()) return client.error();
-    auto op = getOperation(ctx, *client, *opID);
+    auto op = F::get(ctx, *client, *opID);
     if (!op.ok()) return op.error();
     auto raw = (*op)->Raw();
     if (raw == nullptr) return clierrors::NewInternalError(errors::New("operation has no message"));
@@ -231,9 +262,10 @@ CommandPtr NewGetCommand(std::string_view service) {
   return cmd;
 }
 
-CommandPtr NewListCommand(std::string_view service) {
+template <class F>
+CommandPtr newList(std::string_view service) {
   auto cmd = Command::New();
-  auto state = std::make_shared<ListState>();
+  auto state = std::make_shared<ListState<F>>();
   cmd->use = "list";
   cmd->shortDesc = "List operations by resource ID.";
   cmd->args = command::NoArgs();
@@ -260,12 +292,13 @@ CommandPtr NewListCommand(std::string_view service) {
     state->request.set_resource_id(*resourceID);
     state->request.set_page_size(*pageSize);
     state->request.set_page_token(*pageToken);
-    return runList(self, name, *state);
+    return runList<F>(self, name, *state);
   };
   return cmd;
 }
 
-CommandPtr NewWaitCommand(std::string_view service) {
+template <class F>
+CommandPtr newWait(std::string_view service) {
   auto cmd = Command::New();
   auto id = std::make_shared<std::string>();
   cmd->use = "wait [id]";
@@ -273,18 +306,46 @@ CommandPtr NewWaitCommand(std::string_view service) {
   cmd->args = command::MaximumNArgs(1);
   cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to wait.");
   const std::string name(service);
-  cmd->runE = [id, name](Command& self, const Args& args) { return runWait(self, args, name, *id); };
+  cmd->runE = [id, name](Command& self, const Args& args) { return runWait<F>(self, args, name, *id); };
   return cmd;
 }
 
-CommandPtr NewOperationGroup(std::string_view service) {
-  CommandPtr get = NewGetCommand(service);
-  CommandPtr list = NewListCommand(service);
-  CommandPtr wait = NewWaitCommand(service);
+template <class F>
+CommandPtr newGroup(std::string_view service) {
+  CommandPtr get = newGet<F>(service);
+  CommandPtr list = newList<F>(service);
+  CommandPtr wait = newWait<F>(service);
   CommandPtr group = generated::NewGroup("operation");
   group->shortDesc = GroupShort(service);
   group->AddCommands({get, list, wait});
   return group;
+}
+
+}  // namespace
+
+std::string GroupShort(std::string_view service) {
+  const std::size_t dot = service.rfind('.');
+  std::string name(dot == std::string_view::npos ? service : service.substr(dot + 1));
+  if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
+  return "Manage operations for " + name + " service.";
+}
+
+CommandPtr NewGetCommand(std::string_view service) {
+  return newGet<V1>(service);
+}
+
+CommandPtr NewListCommand(std::string_view service) {
+  return newList<V1>(service);
+}
+
+CommandPtr NewWaitCommand(std::string_view service) {
+  return newWait<V1>(service);
+}
+
+CommandPtr NewOperationGroup(std::string_view service) { return newGroup<V1>(service); }
+
+CommandPtr NewAlphaOperationGroup(std::string_view service) {
+  return newGroup<Alpha>(service);
 }
 
 }  // namespace tarvix::opgroup

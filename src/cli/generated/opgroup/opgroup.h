@@ -22,6 +22,10 @@ std::string GroupShort(std::string_view service);
 // service has one taking the ID, except after a delete.
 command::CommandPtr NewOperationGroup(std::string_view service);
 
+// The same over the v1alpha1 operation service, for the services that
+// still return the older operation message; its wait polls quietly.
+command::CommandPtr NewAlphaOperationGroup(std::string_view service);
+
 command::CommandPtr NewGetCommand(std::string_view service);
 command::CommandPtr NewListCommand(std::string_view service);
 command::CommandPtr NewWaitCommand(std::string_view service);

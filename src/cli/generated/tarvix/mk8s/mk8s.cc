@@ -2,12 +2,15 @@
 
 #include "cli/generated/engine/register.h"
 #include "cli/generated/tarvix/mk8s/v1/tables.h"
+#include "cli/generated/tarvix/mk8s/v1alpha1/tables.h"
 
 namespace tarvix::generated::mk8s {
 
 void Register() {
   // v1 first: a later version group of the area attaches after it.
   engine::AttachVersion({"mk8s", "v1", {v1::ClusterService(), v1::NodeGroupService(), v1::NodeImageVersionService()}});
+  // The deprecated v1alpha1 services: each group warns before its commands.
+  engine::AttachVersion({"mk8s", "v1alpha1", {v1alpha1::ClusterService(), v1alpha1::NodeGroupService()}});
 }
 
 }  // namespace tarvix::generated::mk8s

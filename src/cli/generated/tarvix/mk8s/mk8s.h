@@ -1,4 +1,5 @@
-// The managed Kubernetes area: the service groups of mk8s v1.
+// The managed Kubernetes area: the service groups of mk8s v1, then those
+// of the deprecated v1alpha1.
 #pragma once
 
 namespace tarvix::generated::mk8s {

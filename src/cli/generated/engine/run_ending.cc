@@ -1,0 +1,27 @@
+// The call of a method that returns an operation and the operation ending,
+// for both generations of the operation message.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include "cli/generated/engine/request.h"
+#include "cli/generated/engine/runs.h"
+#include "sdk/operations/alphaops/alphaops.h"
+#include "sdk/operations/operation.h"
+
+namespace tarvix::engine {
+
+Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
+                      const services::ServiceClient& client, const CommandState& state,
+                      google::protobuf::Message& request, const opending::Options& options) {
+  const opending::ServiceInfo service = opending::DescribeService(*state.method->service());
+  if (ReturnsAlphaOperation(*state.method)) {
+    auto op = client.InvokeAlphaOperation(ctx, MethodPath(state), request);
+    if (!op) return op.error();
+    return opending::Finish(ctx, cmd, logger, client, service, *op, options);
+  }
+  auto op = client.InvokeOperation(ctx, MethodPath(state), request);
+  if (!op) return op.error();
+  return opending::Finish(ctx, cmd, logger, client, service, *op, options);
+}
+
+}  // namespace tarvix::engine

@@ -1,0 +1,15 @@
+#include "cli/generated/tarvix/mk8s/v1alpha1/tables.h"
+
+namespace tarvix::generated::mk8s::v1alpha1 {
+
+engine::ServiceTable NodeGroupService() {
+  engine::ServiceTable t;
+  t.service = "tarvix.mk8s.v1alpha1.NodeGroupService";
+  t.use = "node-group";
+  // The region is given in an input document only.
+  t.methods = {{.method = "Create", .suppressedFlags = {"region"}}};
+  t.presenceHeadings = true;
+  return t;
+}
+
+}  // namespace tarvix::generated::mk8s::v1alpha1

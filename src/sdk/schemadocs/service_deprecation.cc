@@ -1,0 +1,21 @@
+#include "sdk/schemadocs/service_deprecation.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include "nlohmann/json.hpp"
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::schemadocs {
+
+std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service) {
+  const auto& opts = service.options();
+  if (!opts.HasExtension(tarvix::service_deprecation_details)) return "";
+  const auto& d = opts.GetExtension(tarvix::service_deprecation_details);
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  if (!d.description().empty()) j["description"] = d.description();
+  if (!d.description_cli().empty()) j["description_cli"] = d.description_cli();
+  if (!d.effective_at().empty()) j["effective_at"] = d.effective_at();
+  return j.dump();
+}
+
+}  // namespace tarvix::schemadocs
