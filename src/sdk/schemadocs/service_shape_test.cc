@@ -8,6 +8,7 @@
 
 #include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/schemadocs.h"
+#include "sdk/schemadocs/service_deprecation.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::schemadocs {
@@ -32,6 +33,7 @@ TEST(ServiceShape, IndexMatchesTheDescriptors) {
     ASSERT_NE(d, nullptr) << name;
     EXPECT_EQ(shape->fullName, name);
     EXPECT_EQ(shape->apiServiceName, d->options().GetExtension(::tarvix::api_service_name)) << name;
+    EXPECT_EQ(shape->deprecationDetails, ServiceDeprecationDetailsJSON(*d)) << name;
     ASSERT_EQ(shape->methods.size(), static_cast<size_t>(d->method_count())) << name;
     for (int i = 0; i < d->method_count(); ++i) {
       const MethodShape& m = shape->methods[i];
@@ -43,6 +45,9 @@ TEST(ServiceShape, IndexMatchesTheDescriptors) {
     }
   }
   EXPECT_EQ(IndexedServiceShape("tarvix.compute.v1.InstanceService")->apiServiceName, "compute");
+  EXPECT_EQ(IndexedServiceShape("tarvix.compute.v1.InstanceService")->deprecationDetails, "");
+  EXPECT_EQ(IndexedServiceShape("tarvix.mk8s.v1alpha1.ClusterService")->deprecationDetails,
+            R"({"description":"Cluster v1alpha1 API is deprecated, please migrate to v1."})");
 }
 
 // The build reads the field behaviours: an ID that a create leaves to the
