@@ -9,6 +9,7 @@
 
 #include "sdk/conn/registry.h"
 #include "sdk/fake_reader_test.h"
+#include "sdk/services/profile_sdk_test.h"
 #include "sdk/metadata/metadata.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
@@ -29,53 +30,11 @@ namespace {
 
 namespace alpha = ::tarvix::common::v1alpha1;
 
-// The fake cloud's SDK with the profile's IDs of a case, recording the
-// services it is asked to resolve.
-class profileSDK : public iface::SDKWithParentID {
- public:
-  profileSDK(std::shared_ptr<iface::SDK> sdk, std::string parentID, std::string tenantID)
-      : sdk_(std::move(sdk)), parentID_(std::move(parentID)), tenantID_(std::move(tenantID)) {}
-  Error Close() override { return sdk_->Close(); }
-  Result<std::shared_ptr<conn::ClientConn>> Dial(const Context& ctx, const conn::Address& address) override {
-    return sdk_->Dial(ctx, address);
-  }
-  Result<conn::Address> Resolve(const Context& ctx, const conn::ServiceID& id) override {
-    std::lock_guard lock(mu_);
-    resolved_.push_back(id);
-    return sdk_->Resolve(ctx, id);
-  }
-  sdklog::Logger GetLogger() const override { return {}; }
-  std::string ParentID() const override { return parentID_; }
-  std::string TenantID() const override { return tenantID_; }
-  std::vector<std::string> Resolved() const {
-    std::lock_guard lock(mu_);
-    return resolved_;
-  }
-
- private:
-  std::shared_ptr<iface::SDK> sdk_;
-  std::string parentID_, tenantID_;
-  mutable std::mutex mu_;
-  std::vector<std::string> resolved_;
-};
-
-struct fixture {
-  sdk::testing::FakeCloudSDK env;
-  std::shared_ptr<profileSDK> sdk;
-  Services services() const { return Services(sdk); }
-};
+using fixture = testing::ProfileCloud<Services>;
+using testing::bg;
 
 fixture start(std::string parentID = "project-e00parent", std::string tenantID = "tenant-e00tenant") {
-  auto env = sdk::testing::StartFakeCloudSDK(";no-tls-verify");
-  EXPECT_TRUE(env.ok()) << env.error().Message();
-  fixture f{std::move(*env), nullptr};
-  f.sdk = std::make_shared<profileSDK>(f.env.sdk, std::move(parentID), std::move(tenantID));
-  return f;
-}
-
-const Context& bg() {
-  static const Context ctx = Context::Background();
-  return ctx;
+  return testing::StartProfileCloud<Services>(std::move(parentID), std::move(tenantID));
 }
 
 using Call = std::function<void(const Services&)>;
