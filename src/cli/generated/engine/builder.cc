@@ -249,7 +249,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     if (err) fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
   }
 
-  auto schema = SchemaTextsOf(method, state->mode);
+  auto schema = SchemaTextsOf(method, state->mode, state->suppressedFields);
   if (schema) {
     cmd.annotations[kInputSchemaAnnotation] = schema->inputSchema;
     if (!schema->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {

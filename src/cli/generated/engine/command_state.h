@@ -104,6 +104,8 @@ struct CommandState {
   std::unique_ptr<MessageNode> root;                    // root->flags: the request-level flag set
   std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
   bool hasIDFlag = false;
+  // Full names of the fields whose flags the service table leaves out.
+  std::vector<std::string> suppressedFields;
 
   // Update commands: --labels-add and --labels-remove.
   updaterun::LabelValues labels;

@@ -279,7 +279,10 @@ class Builder {
   ProtoFlag* leaf(MessageNode& node, command::FlagSet& set, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
-    if (suppressed_.count(name)) return nullptr;
+    if (suppressed_.count(name)) {
+      st_.suppressedFields.emplace_back(f.full_name());
+      return nullptr;
+    }
     auto pf = std::make_unique<ProtoFlag>();
     pf->field = &f;
     pf->owner = owner;

@@ -13,10 +13,12 @@ namespace tarvix::engine {
 // The input schema and the structure description come from the schema
 // module, which knows the create, update and parent-fill rules of each
 // method; the mode is the method's own.
-Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode) {
-  const inschema::SchemaOptions opts = inschema::SchemaOptionsFor(method);
+Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode,
+                                  const std::vector<std::string>& omitted) {
+  inschema::SchemaOptions opts = inschema::SchemaOptionsFor(method);
   auto schema = inschema::InputSchema(*method.input_type(), opts);
   if (!schema) return schema.error();
+  opts.structureOmits.insert(omitted.begin(), omitted.end());
   auto structure = inschema::InputJsonSchema(*method.input_type(), opts);
   if (!structure) return structure.error();
   return SchemaTexts{*schema, *structure};

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/errors/errors.h"
 #include "cli/generated/engine/schema_info.h"
@@ -19,7 +20,10 @@ struct SchemaTexts {
   std::string inputJSONSchema;  // the indented structure description; empty: left out
 };
 
-Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode);
+// omitted: full names of the request's fields that the command gives no
+// flag; the structure description leaves them out.
+Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode,
+                                  const std::vector<std::string>& omitted = {});
 
 // The node of a repeated field in a structure description, without its
 // "name", "tags" and "comments" keys (the "json_schema" annotation of a

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ struct SchemaOptions {
   // The schema describes a preflight check, whose required inputs depend on
   // its action.
   bool preflight = false;
+  // Full names of fields the command gives no flag (a service table leaves
+  // the flag out): the structure description, which follows the flags,
+  // leaves them out as well; the JSON Schema of the body keeps them.
+  std::set<std::string> structureOmits;
   // Unset: the comments the build kept of the compiled-in schema.
   CommentLookup comments;
 };

@@ -135,6 +135,7 @@ class Builder {
     for (int i = 0; i < d.field_count(); ++i) {
       const pb::FieldDescriptor& f = *d.field(i);
       if (!Settable(f, opts_.mode)) continue;
+      if (opts_.structureOmits.count(std::string(f.full_name()))) continue;
       byName.emplace(f.name(), Node(f, true, place));
     }
     ojson children = ojson::object();

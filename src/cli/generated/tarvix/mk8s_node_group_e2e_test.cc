@@ -304,6 +304,24 @@ TEST_F(Mk8sNodeGroupE2E, UpgradeSelectsTheLatestInfraVersion) {
   }
 }
 
+// A node group's parent is a cluster, so get-by-name takes no region: the
+// input structure that help shows follows the flags, while the JSON Schema
+// of the body still describes the field.
+TEST_F(Mk8sNodeGroupE2E, GetByNameWithoutRegion) {
+  auto help = run({"mk8s", "node-group", "get-by-name", "--help", "--format", "json"});
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  auto doc = json::parse(help.out);
+  std::vector<std::string> children;
+  for (const auto& [name, node] : doc["input_schema"]["children"].items()) children.push_back(name);
+  EXPECT_EQ(children, (std::vector<std::string>{"name", "parent_id"})) << help.out;
+  auto flags = run({"mk8s", "node-group", "get-by-name", "--region", "eu-north1"});
+  EXPECT_NE(flags.exitCode, 0);
+
+  auto schema = run({"mk8s", "node-group", "get-by-name", "--schema", "--format", "json"});
+  ASSERT_EQ(schema.exitCode, 0) << schema.err;
+  EXPECT_TRUE(json::parse(schema.out)["properties"].contains("region")) << schema.out;
+}
+
 TEST_F(Mk8sNodeGroupE2E, CompatibilityMatrix) {
   answer(kMatrix, R"({"versions":[{"kubernetes_version":"1.35","items":[{"os":"ubuntu24.04",)"
                   R"("drivers_preset":"cuda13.0","compatible_platforms":["gpu-h200-sxm"]}]}]})");
