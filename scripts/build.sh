@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/ with Ninja and ccache.
+# Configures (once) and builds into build/ with Ninja and ccache: the targets
+# named as arguments, or everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVIX_BUILD_DIR:-$root/build}
@@ -9,4 +10,6 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" "$@"
+targets=()
+if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"
