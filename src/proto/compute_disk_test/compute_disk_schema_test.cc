@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buf/validate/validate.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 
@@ -18,10 +19,8 @@ namespace {
 
 namespace pb = google::protobuf;
 
-const pb::DescriptorPool* Pool() { return pb::DescriptorPool::generated_pool(); }
-
 const pb::FieldDescriptor* Field(const std::string& message, const std::string& field) {
-  const pb::Descriptor* d = Pool()->FindMessageTypeByName(message);
+  const pb::Descriptor* d = schemadocs::FindMessageType(message);
   return d == nullptr ? nullptr : d->FindFieldByName(field);
 }
 
@@ -70,7 +69,7 @@ TEST(ComputeDiskSchema, FilesRegisterWithTheirImports) {
         "tarvix/compute/v1/operation_service.proto"}},
   };
   for (const Case& c : cases) {
-    const pb::FileDescriptor* file = Pool()->FindFileByName(c.file);
+    const pb::FileDescriptor* file = schemadocs::FindFile(c.file);
     ASSERT_NE(file, nullptr) << c.file;
     EXPECT_EQ(file->package(), "tarvix.compute.v1") << c.file;
     EXPECT_EQ(file->extension_count(), 0) << c.file;
@@ -115,7 +114,7 @@ TEST(ComputeDiskSchema, TypesResolveByFullName) {
        {"FilesystemService"}},
   };
   for (const Case& c : cases) {
-    const pb::FileDescriptor* file = Pool()->FindFileByName(c.file);
+    const pb::FileDescriptor* file = schemadocs::FindFile(c.file);
     ASSERT_NE(file, nullptr) << c.file;
     EXPECT_EQ(file->enum_type_count(), 0) << c.file;
     std::vector<std::string> messages;
@@ -125,10 +124,10 @@ TEST(ComputeDiskSchema, TypesResolveByFullName) {
     for (int i = 0; i < file->service_count(); ++i) services.push_back(file->service(i)->name());
     EXPECT_EQ(services, c.services) << c.file;
     for (const std::string& m : c.messages) {
-      EXPECT_NE(Pool()->FindMessageTypeByName("tarvix.compute.v1." + m), nullptr) << m;
+      EXPECT_NE(schemadocs::FindMessageType("tarvix.compute.v1." + m), nullptr) << m;
     }
     for (const std::string& s : c.services) {
-      EXPECT_NE(Pool()->FindServiceByName("tarvix.compute.v1." + s), nullptr) << s;
+      EXPECT_NE(schemadocs::FindService("tarvix.compute.v1." + s), nullptr) << s;
     }
   }
 
@@ -149,7 +148,7 @@ TEST(ComputeDiskSchema, TypesResolveByFullName) {
       {"tarvix.compute.v1.FilesystemStatus", {}, {"State"}},
   };
   for (const Nested& n : nested) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(n.parent);
+    const pb::Descriptor* d = schemadocs::FindMessageType(n.parent);
     ASSERT_NE(d, nullptr) << n.parent;
     std::vector<std::string> messages;
     for (int i = 0; i < d->nested_type_count(); ++i) messages.push_back(d->nested_type(i)->name());
@@ -158,13 +157,13 @@ TEST(ComputeDiskSchema, TypesResolveByFullName) {
     for (int i = 0; i < d->enum_type_count(); ++i) enums.push_back(d->enum_type(i)->name());
     EXPECT_EQ(enums, n.enums) << n.parent;
     for (const std::string& m : n.messages) {
-      EXPECT_NE(Pool()->FindMessageTypeByName(n.parent + "." + m), nullptr) << m;
+      EXPECT_NE(schemadocs::FindMessageType(n.parent + "." + m), nullptr) << m;
     }
     for (const std::string& e : n.enums) {
-      EXPECT_NE(Pool()->FindEnumTypeByName(n.parent + "." + e), nullptr) << e;
+      EXPECT_NE(schemadocs::FindEnumType(n.parent + "." + e), nullptr) << e;
     }
   }
-  EXPECT_TRUE(Pool()->FindMessageTypeByName("tarvix.compute.v1.ImageSpec.UnsupportedPlatformsEntry")
+  EXPECT_TRUE(schemadocs::FindMessageType("tarvix.compute.v1.ImageSpec.UnsupportedPlatformsEntry")
                   ->options()
                   .map_entry());
 }
@@ -197,7 +196,7 @@ TEST(ComputeDiskSchema, EnumValuesInDeclarationOrder) {
        {{"UNSPECIFIED", 0}, {"CREATING", 1}, {"READY", 2}, {"UPDATING", 3}, {"DELETING", 4}, {"ERROR", 5}}},
   };
   for (const Case& c : cases) {
-    const pb::EnumDescriptor* e = Pool()->FindEnumTypeByName(c.enum_name);
+    const pb::EnumDescriptor* e = schemadocs::FindEnumType(c.enum_name);
     ASSERT_NE(e, nullptr) << c.enum_name;
     std::vector<std::pair<std::string, int>> values;
     for (int i = 0; i < e->value_count(); ++i) values.emplace_back(e->value(i)->name(), e->value(i)->number());
@@ -240,7 +239,7 @@ TEST(ComputeDiskSchema, SpecFieldsInDeclarationOrder) {
        {{"parent_id", 1, ""}, {"page_size", 2, ""}, {"page_token", 3, ""}, {"region", 4, ""}}},
   };
   for (const Case& c : cases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(c.message);
     ASSERT_NE(d, nullptr) << c.message;
     ASSERT_EQ(d->field_count(), static_cast<int>(c.fields.size())) << c.message;
     for (int i = 0; i < d->field_count(); ++i) {
@@ -332,7 +331,7 @@ TEST(ComputeDiskSchema, ResourceIdentityAndRules) {
       {"tarvix.compute.v1.FilesystemSpec", "size", true},
   };
   for (const OneofCase& c : oneofs) {
-    const pb::OneofDescriptor* o = Pool()->FindMessageTypeByName(c.message)->FindOneofByName(c.oneof);
+    const pb::OneofDescriptor* o = schemadocs::FindMessageType(c.message)->FindOneofByName(c.oneof);
     ASSERT_NE(o, nullptr) << c.message << "." << c.oneof;
     EXPECT_EQ(o->options().GetExtension(buf::validate::oneof).required(), c.required) << c.message << "." << c.oneof;
     EXPECT_EQ(o->options().ExtensionSize(oneof_behavior), 0) << c.message << "." << c.oneof;
@@ -417,7 +416,7 @@ TEST(ComputeDiskSchema, ServiceMethods) {
         {"ListOperationsByParent", by_parent, ops}}},
   };
   for (const Case& c : cases) {
-    const pb::ServiceDescriptor* s = Pool()->FindServiceByName(v1 + c.service);
+    const pb::ServiceDescriptor* s = schemadocs::FindService(v1 + c.service);
     ASSERT_NE(s, nullptr) << c.service;
     EXPECT_EQ(s->options().GetExtension(api_service_name), "compute") << c.service;
     ASSERT_EQ(s->method_count(), static_cast<int>(c.methods.size())) << c.service;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buf/validate/validate.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 
@@ -14,16 +15,14 @@ namespace {
 
 namespace pb = google::protobuf;
 
-const pb::DescriptorPool* Pool() { return pb::DescriptorPool::generated_pool(); }
-
 const pb::FieldDescriptor* Field(const std::string& message, const std::string& field) {
-  const pb::Descriptor* d = Pool()->FindMessageTypeByName(message);
+  const pb::Descriptor* d = schemadocs::FindMessageType(message);
   if (d == nullptr) return nullptr;
   return d->FindFieldByName(field);
 }
 
 const pb::MethodDescriptor* Method(const std::string& fullName) {
-  return Pool()->FindMethodByName(fullName);
+  return schemadocs::FindMethod(fullName);
 }
 
 struct FileCase {
@@ -105,7 +104,7 @@ TEST(ComputeSchema, FilesAreRegisteredWithTheirContentsAndImports) {
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.path);
-    const pb::FileDescriptor* f = Pool()->FindFileByName(c.path);
+    const pb::FileDescriptor* f = schemadocs::FindFile(c.path);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->package(), c.package);
     EXPECT_EQ(f->syntax(), pb::FileDescriptor::SYNTAX_PROTO3);
@@ -222,17 +221,17 @@ TEST(ComputeSchema, EveryTypeResolvesByFullName) {
   };
   for (const NameCase& c : cases) {
     for (const std::string& name : c.messages) {
-      const pb::Descriptor* d = Pool()->FindMessageTypeByName(name);
+      const pb::Descriptor* d = schemadocs::FindMessageType(name);
       ASSERT_NE(d, nullptr) << name;
       EXPECT_EQ(d->file()->name(), c.file) << name;
     }
     for (const std::string& name : c.enums) {
-      const pb::EnumDescriptor* d = Pool()->FindEnumTypeByName(name);
+      const pb::EnumDescriptor* d = schemadocs::FindEnumType(name);
       ASSERT_NE(d, nullptr) << name;
       EXPECT_EQ(d->file()->name(), c.file) << name;
     }
     for (const std::string& name : c.services) {
-      const pb::ServiceDescriptor* d = Pool()->FindServiceByName(name);
+      const pb::ServiceDescriptor* d = schemadocs::FindService(name);
       ASSERT_NE(d, nullptr) << name;
       EXPECT_EQ(d->file()->name(), c.file) << name;
     }
@@ -270,9 +269,9 @@ TEST(ComputeSchema, DeclarationOrderIsKept) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.container);
     std::vector<std::string> got;
-    if (const pb::ServiceDescriptor* s = Pool()->FindServiceByName(c.container)) {
+    if (const pb::ServiceDescriptor* s = schemadocs::FindService(c.container)) {
       for (int i = 0; i < s->method_count(); ++i) got.push_back(s->method(i)->name());
-    } else if (const pb::Descriptor* m = Pool()->FindMessageTypeByName(c.container)) {
+    } else if (const pb::Descriptor* m = schemadocs::FindMessageType(c.container)) {
       for (int i = 0; i < m->field_count(); ++i) got.push_back(m->field(i)->name());
     } else {
       FAIL() << "not found";
@@ -289,7 +288,7 @@ TEST(ComputeSchema, EveryServiceIsReachedUnderTheComputeAddressName) {
       "tarvix.compute.v2.MaintenanceService",
   };
   for (const char* name : services) {
-    const pb::ServiceDescriptor* s = Pool()->FindServiceByName(name);
+    const pb::ServiceDescriptor* s = schemadocs::FindService(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_EQ(s->options().GetExtension(tarvix::api_service_name), "compute") << name;
   }
@@ -360,7 +359,7 @@ TEST(ComputeSchema, OnlyCloudInitUserDataIsSensitive) {
   std::vector<std::string> sensitive;
   std::vector<std::string> credentials;
   for (const char* path : files) {
-    const pb::FileDescriptor* f = Pool()->FindFileByName(path);
+    const pb::FileDescriptor* f = schemadocs::FindFile(path);
     ASSERT_NE(f, nullptr) << path;
     std::vector<const pb::Descriptor*> todo;
     for (int i = 0; i < f->message_type_count(); ++i) todo.push_back(f->message_type(i));
@@ -500,7 +499,7 @@ TEST(ComputeSchema, ValidationRulesAreReadable) {
       {"tarvix.compute.v1.PublicIPAddress", "allocation", false},
   };
   for (const OneofCase& c : oneofs) {
-    const pb::OneofDescriptor* o = Pool()->FindMessageTypeByName(c.message)->FindOneofByName(c.oneof);
+    const pb::OneofDescriptor* o = schemadocs::FindMessageType(c.message)->FindOneofByName(c.oneof);
     ASSERT_NE(o, nullptr) << c.message << "." << c.oneof;
     EXPECT_EQ(o->options().GetExtension(buf::validate::oneof).required(), c.required) << c.message << "." << c.oneof;
   }
@@ -531,7 +530,7 @@ TEST(ComputeSchema, DeprecationsCarryTheirDetails) {
 }
 
 TEST(ComputeSchema, UnnamedResourceAndEnumValues) {
-  const pb::Descriptor* event = Pool()->FindMessageTypeByName("tarvix.compute.v2.MaintenanceEvent");
+  const pb::Descriptor* event = schemadocs::FindMessageType("tarvix.compute.v2.MaintenanceEvent");
   ASSERT_NE(event, nullptr);
   ASSERT_EQ(event->options().ExtensionSize(tarvix::resource_behavior), 1);
   EXPECT_EQ(event->options().GetExtension(tarvix::resource_behavior, 0), tarvix::UNNAMED);
@@ -556,7 +555,7 @@ TEST(ComputeSchema, UnnamedResourceAndEnumValues) {
       {"tarvix.compute.v1.NVLInstanceGroupSpec.NVLInstanceGroupType", {{"UNSPECIFIED", 0}, {"GB200", 1}, {"GB300", 2}}},
   };
   for (const EnumCase& c : cases) {
-    const pb::EnumDescriptor* e = Pool()->FindEnumTypeByName(c.name);
+    const pb::EnumDescriptor* e = schemadocs::FindEnumType(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     std::vector<std::pair<std::string, int>> got;
     for (int i = 0; i < e->value_count(); ++i) got.emplace_back(e->value(i)->name(), e->value(i)->number());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "buf/validate/validate.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 
@@ -15,10 +16,8 @@ namespace {
 
 namespace pb = google::protobuf;
 
-const pb::DescriptorPool* Pool() { return pb::DescriptorPool::generated_pool(); }
-
 const pb::FieldDescriptor* Field(const std::string& message, const std::string& field) {
-  const pb::Descriptor* d = Pool()->FindMessageTypeByName(message);
+  const pb::Descriptor* d = schemadocs::FindMessageType(message);
   if (d == nullptr) return nullptr;
   return d->FindFieldByName(field);
 }
@@ -80,7 +79,7 @@ TEST(Mk8sSchema, FilesAreRegisteredWithTheirContentsAndImports) {
   };
   for (const Case& c : cases) {
     const std::string path = "tarvix/mk8s/v1/" + c.name;
-    const pb::FileDescriptor* f = Pool()->FindFileByName(path);
+    const pb::FileDescriptor* f = schemadocs::FindFile(path);
     ASSERT_NE(f, nullptr) << path;
     EXPECT_EQ(f->package(), "tarvix.mk8s.v1") << path;
     EXPECT_EQ(f->message_type_count(), c.topMessages) << path;
@@ -120,7 +119,7 @@ TEST(Mk8sSchema, EnumsKeepTheirValues) {
       {"tarvix.mk8s.v1.ContainerRuntime.SOCIPullMode", {"SOCI_PULL_MODE_UNSPECIFIED", "LAZY", "PARALLEL"}},
   };
   for (const Case& c : cases) {
-    const pb::EnumDescriptor* e = Pool()->FindEnumTypeByName(c.name);
+    const pb::EnumDescriptor* e = schemadocs::FindEnumType(c.name);
     ASSERT_NE(e, nullptr) << c.name;
     std::vector<std::string> got;
     for (int i = 0; i < e->value_count(); ++i) {
@@ -166,7 +165,7 @@ TEST(Mk8sSchema, FieldNumbersAndDeclarationOrder) {
        {{"diagnostics", 1}, {"paths_require_recreate", 2}, {"requires_user_approval", 3}}},
   };
   for (const Case& c : cases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(c.message);
     ASSERT_NE(d, nullptr) << c.message;
     std::vector<std::pair<std::string, int>> got;
     for (int i = 0; i < d->field_count(); ++i) got.emplace_back(d->field(i)->name(), d->field(i)->number());
@@ -197,7 +196,7 @@ TEST(Mk8sSchema, OneofsAndOptionalFields) {
       {"tarvix.mk8s.v1.ClusterUpgradeCheck", "details", {"removed_api_usage", "node_version_skew"}, false},
   };
   for (const Case& c : cases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(c.message);
     ASSERT_NE(d, nullptr) << c.message;
     const pb::OneofDescriptor* o = d->FindOneofByName(c.oneof);
     ASSERT_NE(o, nullptr) << c.message << "." << c.oneof;
@@ -325,7 +324,7 @@ TEST(Mk8sSchema, ValidationRules) {
       {"tarvix.mk8s.v1.PreflightCheckNodeGroupRequest", {}},
   };
   for (const auto& c : messageCases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(c.message);
     ASSERT_NE(d, nullptr) << c.message;
     EXPECT_EQ(celIDs(d->options().GetExtension(buf::validate::message).cel()), c.ids) << c.message;
   }
@@ -384,7 +383,7 @@ TEST(Mk8sSchema, ServicesAndMethods) {
       {"tarvix.mk8s.v1.NodeImageVersionService", {"Search"}},
   };
   for (const Case& c : cases) {
-    const pb::ServiceDescriptor* s = Pool()->FindServiceByName(c.service);
+    const pb::ServiceDescriptor* s = schemadocs::FindService(c.service);
     ASSERT_NE(s, nullptr) << c.service;
     EXPECT_EQ(s->options().GetExtension(tarvix::api_service_name), "mk8s") << c.service;
     std::vector<std::string> methods;
@@ -395,12 +394,12 @@ TEST(Mk8sSchema, ServicesAndMethods) {
     EXPECT_EQ(methods, c.methods) << c.service;
   }
 
-  const pb::MethodDescriptor* search = Pool()->FindMethodByName("tarvix.mk8s.v1.NodeImageVersionService.Search");
+  const pb::MethodDescriptor* search = schemadocs::FindMethod("tarvix.mk8s.v1.NodeImageVersionService.Search");
   ASSERT_NE(search, nullptr);
   ASSERT_EQ(search->options().ExtensionSize(tarvix::method_behavior), 1);
   EXPECT_EQ(search->options().GetExtension(tarvix::method_behavior, 0), tarvix::METHOD_PAGINATED);
 
-  const pb::MethodDescriptor* preflight = Pool()->FindMethodByName("tarvix.mk8s.v1.NodeGroupService.PreflightCheck");
+  const pb::MethodDescriptor* preflight = schemadocs::FindMethod("tarvix.mk8s.v1.NodeGroupService.PreflightCheck");
   ASSERT_NE(preflight, nullptr);
   EXPECT_EQ(preflight->input_type()->full_name(), "tarvix.mk8s.v1.PreflightCheckNodeGroupRequest");
   EXPECT_EQ(preflight->output_type()->full_name(), "tarvix.mk8s.v1.PreflightCheckNodeGroupResponse");

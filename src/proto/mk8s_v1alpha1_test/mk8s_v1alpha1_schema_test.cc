@@ -8,6 +8,7 @@
 #include "buf/validate/validate.pb.h"
 #include "sdk/proto/redact/log_value.h"
 #include "sdk/proto/redact/sanitize.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 #include "tarvix/mk8s/v1alpha1/node_group.pb.h"
@@ -18,12 +19,10 @@ namespace {
 
 namespace pb = google::protobuf;
 
-const pb::DescriptorPool* Pool() { return pb::DescriptorPool::generated_pool(); }
-
 const std::string kPkg = "tarvix.mk8s.v1alpha1.";
 
 const pb::FieldDescriptor* Field(const std::string& message, const std::string& field) {
-  const pb::Descriptor* d = Pool()->FindMessageTypeByName(kPkg + message);
+  const pb::Descriptor* d = schemadocs::FindMessageType(kPkg + message);
   if (d == nullptr) return nullptr;
   return d->FindFieldByName(field);
 }
@@ -73,7 +72,7 @@ TEST(MK8SV1Alpha1Schema, FilesDeclareTheirTypesAndAreDeprecated) {
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
-    const pb::FileDescriptor* f = Pool()->FindFileByName("tarvix/mk8s/v1alpha1/" + c.file);
+    const pb::FileDescriptor* f = schemadocs::FindFile("tarvix/mk8s/v1alpha1/" + c.file);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->package(), "tarvix.mk8s.v1alpha1");
     EXPECT_EQ(f->syntax(), pb::FileDescriptor::SYNTAX_PROTO3);
@@ -84,7 +83,7 @@ TEST(MK8SV1Alpha1Schema, FilesDeclareTheirTypesAndAreDeprecated) {
     for (int i = 0; i < f->message_type_count(); ++i) messages.push_back(f->message_type(i)->name());
     EXPECT_EQ(messages, c.messages);
     for (const auto& e : c.enums) {
-      const pb::EnumDescriptor* d = Pool()->FindEnumTypeByName(kPkg + e);
+      const pb::EnumDescriptor* d = schemadocs::FindEnumType(kPkg + e);
       ASSERT_NE(d, nullptr) << e;
       EXPECT_EQ(d->file(), f) << e;
     }
@@ -119,7 +118,7 @@ TEST(MK8SV1Alpha1Schema, ServicesAreDeprecatedAndServedUnderMK8S) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const pb::ServiceDescriptor* s = Pool()->FindServiceByName(kPkg + c.name);
+    const pb::ServiceDescriptor* s = schemadocs::FindService(kPkg + c.name);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->options().GetExtension(tarvix::api_service_name), "mk8s");
     EXPECT_TRUE(s->options().deprecated());
@@ -249,7 +248,7 @@ TEST(MK8SV1Alpha1Schema, RequiredOneofs) {
   };
   for (const auto& c : cases) {
     const std::string name = c.message + "." + c.oneof;
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(kPkg + c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(kPkg + c.message);
     ASSERT_NE(d, nullptr) << name;
     const pb::OneofDescriptor* o = d->FindOneofByName(c.oneof);
     ASSERT_NE(o, nullptr) << name;
@@ -272,7 +271,7 @@ TEST(MK8SV1Alpha1Schema, CELRules) {
   };
   auto messageRule = [](const std::string& message) {
     const auto& rules =
-        Pool()->FindMessageTypeByName(kPkg + message)->options().GetExtension(buf::validate::message);
+        schemadocs::FindMessageType(kPkg + message)->options().GetExtension(buf::validate::message);
     return rules.cel_size() == 1 ? rules.cel(0) : buf::validate::Rule();
   };
   const std::string nameExpr =
@@ -294,8 +293,7 @@ TEST(MK8SV1Alpha1Schema, CELRules) {
   EXPECT_EQ(cidrs.expression(), "this.all(x, x.matches('^(.*)/(1[2-9]|2[0-8])$'))");
   EXPECT_EQ(messageRule("NodeGroupAutoscalingSpec").id(), "autoscaling.protovalidate.message");
   EXPECT_EQ(messageRule("CreateNodeGroupRequest").id(), "node_group_create.initial_node_count");
-  EXPECT_EQ(Pool()
-                ->FindMessageTypeByName(kPkg + "UpdateNodeGroupRequest")
+  EXPECT_EQ(schemadocs::FindMessageType(kPkg + "UpdateNodeGroupRequest")
                 ->options()
                 .GetExtension(buf::validate::message)
                 .cel_size(),
@@ -368,7 +366,7 @@ TEST(MK8SV1Alpha1Schema, OnlyCloudInitDataIsRedacted) {
       {"CreateClusterRequest", false},  {"ListClustersResponse", false},
   };
   for (const auto& c : cases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(kPkg + c.message);
+    const pb::Descriptor* d = schemadocs::FindMessageType(kPkg + c.message);
     ASSERT_NE(d, nullptr) << c.message;
     EXPECT_EQ(redact::HasSanitize(*d), c.redacts) << c.message;
   }

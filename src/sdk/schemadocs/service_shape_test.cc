@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/schemadocs/id_argument.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "sdk/schemadocs/service_deprecation.h"
 #include "tarvix/annotations.pb.h"
@@ -29,7 +30,7 @@ TEST(ServiceShape, IndexMatchesTheDescriptors) {
     const ServiceShape* shape = IndexedServiceShape(name);
     ASSERT_NE(shape, nullptr) << name;
     EXPECT_EQ(FindServiceShape(name), shape) << name << ": the index is asked first, and once";
-    const pb::ServiceDescriptor* d = pb::DescriptorPool::generated_pool()->FindServiceByName(name);
+    const pb::ServiceDescriptor* d = FindService(name);
     ASSERT_NE(d, nullptr) << name;
     EXPECT_EQ(shape->fullName, name);
     EXPECT_EQ(shape->apiServiceName, d->options().GetExtension(::tarvix::api_service_name)) << name;

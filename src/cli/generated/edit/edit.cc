@@ -34,6 +34,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
@@ -312,8 +313,7 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
   const std::string serviceName = service.fullName;
   const std::string readName = read->name;
   cmd->SetLazyInit([st, serviceName, readName, returnsOperation, skipped](Command& self) {
-    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
-    st->service = pool->FindServiceByName(serviceName);
+    st->service = schemadocs::FindService(serviceName);
     if (st->service != nullptr) {
       st->read = st->service->FindMethodByName(readName);
       st->update = st->service->FindMethodByName("Update");

@@ -17,6 +17,7 @@
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
@@ -202,7 +203,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
 
 const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::string& name) {
   const std::string fullName = table.service + "." + name;
-  const pb::MethodDescriptor* method = pb::DescriptorPool::generated_pool()->FindMethodByName(fullName);
+  const pb::MethodDescriptor* method = schemadocs::FindMethod(fullName);
   // The tree is built from the index of the same schema that is linked in.
   if (method == nullptr) fatal("generated method " + fullName + " is not in the schema");
   return *method;

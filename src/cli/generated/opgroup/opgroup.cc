@@ -21,6 +21,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/client.h"
 #include "sdk/services/paging.h"
 #include "tarvix/common/v1/operation_service.pb.h"
@@ -204,8 +205,7 @@ Error runWait(Command& cmd, const Args& args, const std::string& serviceName, co
   if (!deps.ok()) return deps.error();
   auto id = operationID(args, flagID);
   if (!id.ok()) return id.error();
-  const google::protobuf::ServiceDescriptor* service =
-      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(serviceName);
+  const google::protobuf::ServiceDescriptor* service = schemadocs::FindService(serviceName);
   if (service == nullptr) {
     return clierrors::NewInternalError(errors::New("service " + text::Quote(serviceName) + " is not in the schema"));
   }

@@ -5,7 +5,6 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/generated/e2e/e2e_testing.h"
+#include "sdk/schemadocs/any_types.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
 
@@ -32,11 +33,11 @@ inline bool contains(const std::string& s, const std::string& part) { return s.f
 // A message of the generated pool filled from JSON; a type or document the
 // schema does not know fails the test.
 inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {
-  const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const auto* d = schemadocs::FindMessageType(type);
   EXPECT_NE(d, nullptr) << type;
   if (d == nullptr) return nullptr;
   std::unique_ptr<google::protobuf::Message> m(google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
-  auto st = google::protobuf::util::JsonStringToMessage(json, m.get());
+  auto st = schemadocs::JsonToMessage(json, m.get());
   EXPECT_TRUE(st.ok()) << type << ": " << st.ToString();
   return m;
 }
@@ -58,7 +59,7 @@ class Mk8sE2E : public ComputeInstanceE2E {
   // Answers every call of the method with the JSON document.
   void answer(const std::string& method, const std::string& json) {
     cloud_->SetHandler(method, [json](const google::protobuf::Message&, google::protobuf::Message& response) {
-      auto st = google::protobuf::util::JsonStringToMessage(json, &response);
+      auto st = schemadocs::JsonToMessage(json, &response);
       return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
     });
   }
@@ -71,7 +72,7 @@ class Mk8sE2E : public ComputeInstanceE2E {
       std::string token = request.GetReflection()->GetString(request, tokenField);
       size_t i = token.empty() ? 0 : std::stoul(token.substr(1)) - 1;
       if (i >= pages.size()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad page token");
-      auto st = google::protobuf::util::JsonStringToMessage(pages[i], &response);
+      auto st = schemadocs::JsonToMessage(pages[i], &response);
       return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
     });
   }

@@ -20,6 +20,7 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include "base/fs/lookpath.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
@@ -458,8 +459,7 @@ class CliTerminalTest : public RealTerminalTest {
   // Reads of a running operation carry a progress tracker: two steps, the
   // first finished, and two of five ticks done.
   void addProgressTracker() {
-    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
-        "tarvix.common.v1.OperationService.Get");
+    const auto* method = schemadocs::FindMethod("tarvix.common.v1.OperationService.Get");
     ASSERT_NE(method, nullptr);
     fakecloud::Store* store = &cloud_->State();
     cloud_->SetHandler(kGetOperation, [store, method](const google::protobuf::Message& request,

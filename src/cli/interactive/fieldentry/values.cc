@@ -24,6 +24,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/output/filters/filters.h"
+#include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::interactive {
 
@@ -119,7 +120,7 @@ Error unsupported(const FD* f) {
 
 Result<pb::Any> unmarshalAny(std::string_view text) {
   pb::Any any;
-  auto st = pb::util::JsonStringToMessage(std::string(text), &any);
+  auto st = schemadocs::JsonToMessage(text, &any);
   if (!st.ok()) return NewParseError("protobuf.Any", std::string(text));
   return any;
 }
@@ -263,7 +264,7 @@ std::string scalarText(const pb::Message& msg, const FD* f, int index) {
       }
       std::string json;
       pb::util::JsonPrintOptions opts;
-      if (!pb::util::MessageToJsonString(m, &json, opts).ok()) return "";
+      if (!schemadocs::MessageToJson(m, &json, opts).ok()) return "";
       return json;
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sdk/conn/resolver.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/tarvix/compute/v1/services.h"
 #include "sdk/services/tarvix/compute/v2/services.h"
 #include "tarvix/annotations.pb.h"
@@ -19,9 +20,8 @@ TEST(ComputeRegistryTest, EveryServiceIsServedUnderCompute) {
   std::vector<std::string> ids = v1::ServiceIDs();
   ids.insert(ids.end(), v2::ServiceIDs().begin(), v2::ServiceIDs().end());
   ASSERT_EQ(ids.size(), 11u);
-  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
   for (const auto& id : ids) {
-    const auto* service = pool->FindServiceByName(id);
+    const auto* service = schemadocs::FindService(id);
     ASSERT_NE(service, nullptr) << id;
     EXPECT_EQ(service->options().GetExtension(::tarvix::api_service_name), "compute") << id;
     EXPECT_EQ(conn::APIServiceName(id).value_or("<none>"), "compute") << id;
@@ -34,14 +34,13 @@ TEST(ComputeRegistryTest, EveryServiceIsServedUnderCompute) {
 // The list the registration walks is the schema's: no compute service is
 // left out of it.
 TEST(ComputeRegistryTest, TheListCoversTheSchema) {
-  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
   struct Case {
     std::string package;
     std::vector<std::string> ids;
   };
   const std::vector<Case> cases = {{"tarvix.compute.v1", v1::ServiceIDs()}, {"tarvix.compute.v2", v2::ServiceIDs()}};
   for (const auto& c : cases) {
-    for (const auto& id : c.ids) EXPECT_EQ(pool->FindServiceByName(id)->file()->package(), c.package) << id;
+    for (const auto& id : c.ids) EXPECT_EQ(schemadocs::FindService(id)->file()->package(), c.package) << id;
   }
   std::vector<std::string> files = {"tarvix/compute/v1/disk_service.proto",
                                     "tarvix/compute/v1/disk_snapshot_service.proto",
@@ -55,7 +54,7 @@ TEST(ComputeRegistryTest, TheListCoversTheSchema) {
                                     "tarvix/compute/v1/platform_service.proto",
                                     "tarvix/compute/v2/maintenance_service.proto"};
   for (const auto& name : files) {
-    const auto* file = pool->FindFileByName(name);
+    const auto* file = schemadocs::FindFile(name);
     ASSERT_NE(file, nullptr) << name;
     for (int i = 0; i < file->service_count(); ++i) {
       const std::string& id = file->service(i)->full_name();
