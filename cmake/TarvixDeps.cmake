@@ -44,10 +44,12 @@ set_property(TARGET OpenSSL::SSL PROPERTY INTERFACE_LINK_LIBRARIES
 
 # tarvix_self_contained(<executable>)
 #   The shipped executable: one file that self-update replaces, which needs
-#   no shared library but the C library and md4c.
+#   no shared library but the C library and md4c. Its relative relocations
+#   are packed (DT_RELR, glibc 2.36): the table the loader reads at each
+#   start shrinks from about 1.4 MB to a few KB.
 function(tarvix_self_contained target)
   set_target_properties(${target} PROPERTIES TARVIX_SELF_CONTAINED ON)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,-z,pack-relative-relocs)
 endfunction()
 
 # gRPC, protobuf and abseil are linked statically into the executable: the
