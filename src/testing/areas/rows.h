@@ -2,8 +2,10 @@
 // data. The checks (the *_test.cc files beside this one) find every schema
 // file, service and generated command by themselves and hold each of them
 // to what all areas share; the rows add what an area states of its own. A
-// new area adds rows to a file of its own under rows/ and its name to
-// AllAreas(), or nothing, never a copy of a check.
+// new area writes its rows in a file of its own under rows/ (declared below,
+// listed in AllAreas() and in CMakeLists.txt), or adds rows to an area's
+// file; it never copies a check. At the least it names the address its
+// services are served under.
 //
 // Elements are named by their full schema names: "tarvix.compute.v1.Disk"
 // for a message, "tarvix.compute.v1.DiskSpec.type" for a field,
