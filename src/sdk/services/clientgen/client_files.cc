@@ -109,14 +109,16 @@ std::string fillKind(services::FillKind k) {
   return "::tarvix::services::FillKind::None";
 }
 
-// The methods' constant descriptions; type lists are shared by name.
+// The methods' constant descriptions; type lists are shared by name. A
+// package's clients compile as one unit, so the names are the file's own.
 void sourceTables(Text& t, const FileModel& f) {
+  const std::string stem = f.base.substr(f.base.rfind('/') + 1);
   std::map<std::vector<std::string>, std::string> typeLists;
   for (const auto& s : f.services) {
     for (const auto& m : s.methods) {
       const auto& types = m.plan.fill.allowedTypes;
       if (types.empty() || typeLists.count(types)) continue;
-      const std::string name = "kFillTypes" + std::to_string(typeLists.size());
+      const std::string name = "k" + LevelAccessor(stem) + "FillTypes" + std::to_string(typeLists.size());
       typeLists[types] = name;
       std::string quoted;
       for (const auto& type : types) quoted += (quoted.empty() ? "\"" : ", \"") + type + "\"";
