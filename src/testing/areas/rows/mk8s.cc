@@ -203,6 +203,8 @@ void AddV1(AreaRows& rows) {
   const std::string kCreateCluster = "/tarvix.mk8s.v1.ClusterService/Create";
   const std::string kListNodeGroups = "/tarvix.mk8s.v1.NodeGroupService/List";
   const std::string kCreateNodeGroup = "/tarvix.mk8s.v1.NodeGroupService/Create";
+  const std::string kPreflight = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
+  const std::string kPreflightRequest = R"({"context":{"action":"CREATE"}})";
   rows.parentFill.insert(
       rows.parentFill.end(),
       {
@@ -229,6 +231,12 @@ void AddV1(AreaRows& rows) {
           {"node group create takes a cluster parent", "mk8scluster-e00clu", "tenant-e00tnt", kCreateNodeGroup, "",
            R"("metadata":{"parent_id":"mk8scluster-e00clu"})", ""},
           {"node group create skips a project parent", "project-e00proj", "", kCreateNodeGroup, "", "", "metadata"},
+          // The schema gives the preflight request's metadata no parent
+          // type; the fill takes a cluster parent only.
+          {"preflight takes a cluster parent", "mk8scluster-e00clu", "tenant-e00tnt", kPreflight, kPreflightRequest,
+           R"("parent_id":"mk8scluster-e00clu")", ""},
+          {"preflight skips IDs that are not clusters", "project-e00proj", "tenant-e00tnt", kPreflight,
+           kPreflightRequest, "", "metadata"},
           {"node group update is not filled", "mk8scluster-e00clu", "", "/tarvix.mk8s.v1.NodeGroupService/Update",
            R"({"metadata":{"id":"mk8snodegroup-e00ng"}})", "", "parent_id"},
           {"search names no parent", "project-e00proj", "", "/tarvix.mk8s.v1.NodeImageVersionService/Search",

@@ -82,32 +82,6 @@ TEST(Mk8sClientsTest, CallsGoToTheirOwnServicePath) {
   }
 }
 
-// The schema gives the preflight request's metadata no parent type; the
-// client fills a cluster parent only, which the generic fill would not.
-TEST(Mk8sClientsTest, PreflightCheckFillsAClusterParent) {
-  struct Case {
-    std::string name;
-    std::string parentID, tenantID;
-    std::string want;      // in the request sent; empty: nothing to find
-    std::string unwanted;  // not in the request sent
-  };
-  const std::vector<Case> cases = {
-      {"a cluster parent", "mk8scluster-e00clu", "tenant-e00tnt", R"("parent_id":"mk8scluster-e00clu")", ""},
-      {"IDs that are not clusters", "project-e00proj", "tenant-e00tnt", "", "metadata"},
-  };
-  for (const auto& c : cases) {
-    fixture f = start(c.parentID, c.tenantID);
-    k1::PreflightCheckNodeGroupRequest r;
-    r.mutable_context()->set_action(common::PreflightCheckContext::CREATE);
-    (void)f.services().NodeGroup()->PreflightCheck(bg(), r);
-    const auto calls = f.env.fake->CallsTo("/tarvix.mk8s.v1.NodeGroupService/PreflightCheck");
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    const std::string& sent = calls[0].requestJSON;
-    if (!c.want.empty()) EXPECT_NE(sent.find(c.want), std::string::npos) << c.name << ": " << sent;
-    if (!c.unwanted.empty()) EXPECT_EQ(sent.find(c.unwanted), std::string::npos) << c.name << ": " << sent;
-  }
-}
-
 TEST(Mk8sClientsTest, PreflightCheckRoundTrip) {
   fixture f = start("mk8scluster-e00clu", "");
   constexpr char kMethod[] = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
