@@ -49,6 +49,12 @@ TEST(GeneratedHelpGolden, Listings) {
            {"node_image_version_search_old_help.golden", {"mk8s", "node-image-version", "search", "--help"}, true},
            {"node_group_edit_help.golden", {"mk8s", "node-group", "edit", "--help"}, false},
        }},
+      {"ai",
+       {
+           {"endpoint_get_old_help.golden", {"ai", "endpoint", "get", "--help"}, true},
+           {"endpoint_get_by_name_old_help.golden", {"ai", "endpoint", "get-by-name", "--help"}, true},
+           {"endpoint_list_aggregated_schema.golden", {"ai", "endpoint", "list-aggregated", "--schema"}, false},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
