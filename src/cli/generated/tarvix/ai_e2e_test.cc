@@ -229,6 +229,27 @@ TEST_F(AIE2E, ValidateOnlySendsNothing) {
   }
 }
 
+// Like names carry different numbers in the three resources, and a number
+// that its enum does not name prints as the number.
+TEST_F(AIE2E, EnumsAreReadWithTheirOwnTables) {
+  const std::string endpoint = add("tarvix.ai.v1.Endpoint", R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
+                                                               R"("},"spec":{"volumes":[{"mode":1}]},)"
+                                                               R"("status":{"state":7,"instances":[{"state":7}]}})");
+  const std::string job = add("tarvix.ai.v1.Job", R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
+                                                     R"("},"spec":{"volumes":[{"mode":2}]},)"
+                                                     R"("status":{"state":7,"instances":[{"state":7}]}})");
+  json e = runJSON({"ai", "endpoint", "get", endpoint});
+  EXPECT_EQ(e["spec"]["volumes"][0]["mode"], "READ_ONLY") << e.dump();
+  EXPECT_EQ(e["status"]["state"], 7) << e.dump();
+  EXPECT_EQ(e["status"]["instances"][0]["state"], "FAILED") << e.dump();
+  json j = runJSON({"ai", "job", "get", job});
+  EXPECT_EQ(j["spec"]["volumes"][0]["mode"], "READ_ONLY") << j.dump();
+  EXPECT_EQ(j["status"]["state"], "FAILED") << j.dump();
+  EXPECT_EQ(j["status"]["instances"][0]["state"], "COMPLETED") << j.dump();
+  auto yaml = run({"ai", "endpoint", "get", endpoint});
+  EXPECT_TRUE(contains(yaml.out, "state: 7\n")) << yaml.out;
+}
+
 TEST_F(AIE2E, GroupsPrintTheirHelp) {
   struct Case {
     std::vector<std::string> args;
