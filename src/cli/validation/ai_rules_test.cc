@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,26 @@ std::string Chars(int n) {
   return s;
 }
 
+// Adds a file of each size at /f.
+template <class S>
+void AddFiles(S& s, std::initializer_list<size_t> sizes) {
+  for (size_t size : sizes) {
+    auto* f = s.add_injected_files();
+    f->set_container_path("/f");
+    f->set_content(std::string(size, 'x'));
+  }
+}
+
+// Adds a volume with S3 settings of an endpoint and a region; the volume.
+template <class S>
+auto* AddS3Volume(S& s) {
+  auto* v = s.add_volumes();
+  v->set_mode(S::VolumeMount::READ_WRITE);
+  v->mutable_s3_config()->set_endpoint("https://s3");
+  v->mutable_s3_config()->set_region("eu");
+  return v;
+}
+
 TEST(ValidateAI, PricingModel) {
   ai::PricingModelSpec valid;
   valid.mutable_on_demand();
@@ -130,41 +151,18 @@ TEST(ValidateAI, JobSpec) {
        "injected_files[0].container_path [string.pattern]\ninjected_files[1].container_path [string.pattern]\n"
        "injected_files[2].container_path [string.pattern]\ninjected_files[3].container_path [string.pattern]"},
       {"file content: empty and 3 MiB pass, one byte more fails",
-       [](S& s) {
-         for (size_t size : {size_t{0}, size_t{3145728}, size_t{3145729}}) {
-           auto* f = s.add_injected_files();
-           f->set_container_path("/f");
-           f->set_content(std::string(size, 'x'));
-         }
-       },
+       [](S& s) { AddFiles(s, {0, 3145728, 3145729}); },
        "injected_files[2].content [bytes.max_len]"},
       {"volume without a mode", [](S& s) { s.add_volumes()->set_source("computefilesystem-e00x"); },
        "volumes[0].mode [required]"},
       {"S3 volume without authentication",
-       [](S& s) {
-         auto* v = s.add_volumes();
-         v->set_mode(S::VolumeMount::READ_ONLY);
-         v->mutable_s3_config()->set_endpoint("https://s3");
-         v->mutable_s3_config()->set_region("eu");
-       },
+       [](S& s) { AddS3Volume(s); },
        ""},
       {"S3 secret reference without IDs",
-       [](S& s) {
-         auto* v = s.add_volumes();
-         v->set_mode(S::VolumeMount::READ_WRITE);
-         v->mutable_s3_config()->set_endpoint("https://s3");
-         v->mutable_s3_config()->set_region("eu");
-         v->mutable_s3_config()->mutable_vaultcrate_secret();
-       },
+       [](S& s) { AddS3Volume(s)->mutable_s3_config()->mutable_vaultcrate_secret(); },
        "volumes[0].s3_config [vaultcrate_secret_if_set]"},
       {"S3 keys without the secret key",
-       [](S& s) {
-         auto* v = s.add_volumes();
-         v->set_mode(S::VolumeMount::READ_WRITE);
-         v->mutable_s3_config()->set_endpoint("https://s3");
-         v->mutable_s3_config()->set_region("eu");
-         v->mutable_s3_config()->mutable_credentials()->set_access_key_id("k");
-       },
+       [](S& s) { AddS3Volume(s)->mutable_s3_config()->mutable_credentials()->set_access_key_id("k"); },
        "volumes[0].s3_config.credentials.secret_access_key [required]"},
       {"disk without a type", [](S& s) { s.mutable_disk()->set_size_bytes(1); }, "disk.type [required]"},
   });
@@ -235,21 +233,10 @@ TEST(ValidateAI, EndpointSpec) {
        },
        "injected_files[1].container_path [string.pattern]"},
       {"file content: empty and 64 KiB pass, one byte more fails",
-       [](S& s) {
-         for (size_t size : {size_t{0}, size_t{65536}, size_t{65537}}) {
-           auto* f = s.add_injected_files();
-           f->set_container_path("/f");
-           f->set_content(std::string(size, 'x'));
-         }
-       },
+       [](S& s) { AddFiles(s, {0, 65536, 65537}); },
        "injected_files[2].content [bytes.max_len]"},
       {"S3 volume without authentication",
-       [](S& s) {
-         auto* v = s.add_volumes();
-         v->set_mode(S::VolumeMount::READ_ONLY);
-         v->mutable_s3_config()->set_endpoint("https://s3");
-         v->mutable_s3_config()->set_region("eu");
-       },
+       [](S& s) { AddS3Volume(s); },
        ""},
       {"working directory of 129 characters", [](S& s) { s.set_working_dir(Chars(129)); },
        "working_dir [string.max_len]"},
@@ -400,13 +387,7 @@ TEST(ValidateAI, WorkbaySpec) {
        "ports[1].protocol [required]\nvolumes[0].mode [required]"},
       {"disk of 0 bytes", [](S& s) { s.mutable_disk()->set_size_bytes(0); }, "disk.size_bytes [int64.gt]"},
       {"file content: empty passes here, 65537 bytes fail",
-       [](S& s) {
-         for (size_t size : {size_t{0}, size_t{65537}}) {
-           auto* f = s.add_injected_files();
-           f->set_container_path("/f");
-           f->set_content(std::string(size, 'x'));
-         }
-       },
+       [](S& s) { AddFiles(s, {0, 65537}); },
        "injected_files[1].content [bytes.max_len]"},
       {"registry secret version of no characters", [](S& s) { s.mutable_registry_credentials(); },
        "registry_credentials.vaultcrate_secret_version [string.min_len]"},
