@@ -198,6 +198,11 @@ TEST_F(AIE2E, OperationGroup) {
     EXPECT_TRUE(contains(r.err, c.errHas)) << c.name << ": " << r.err;
     EXPECT_TRUE(cloud_->CallsTo(kWorkbay + "Get").empty()) << c.name << ": the deleted Workbay is not read";
   }
+  // A page token handed out twice ends the walk of every page.
+  answerPages("/tarvix.common.v1.OperationService/List", {R"({"next_page_token":"p2"})", R"({"next_page_token":"p2"})"});
+  auto looped = run({"ai", "job", "operation", "list", "--resource-id", id, "--all"});
+  EXPECT_NE(looped.exitCode, 0) << looped.out;
+  EXPECT_TRUE(contains(looped.err, "the service returned page token \"p2\" again")) << looped.err;
 }
 
 // The assistant's validate-only mode checks the request and sends nothing;
