@@ -55,7 +55,16 @@ void Wrap(Command& cmd, Wrapping wrapping) {
     });
   }
   if (wrapping.run) {
-    cmd.runE = [front = std::move(wrapping.run), next = cmd.runE](Command& self, const command::Args& args) {
+    command::RunEFunc next = cmd.runE;
+    if (!next && cmd.run) {
+      next = [run = cmd.run](Command& self, const command::Args& args) {
+        run(self, args);
+        return Error();
+      };
+    }
+    if (!next) fatal("wrapped command " + cmd.CommandPath() + " has no run function");
+    cmd.run = nullptr;
+    cmd.runE = [front = std::move(wrapping.run), next = std::move(next)](Command& self, const command::Args& args) {
       return front(self, args, next);
     };
   }

@@ -63,8 +63,8 @@ struct Wrapping {
   std::function<Error(command::Command& cmd, const command::Args& args, const command::RunEFunc& next)> run;
 };
 
-// Wraps cmd (a generated command: its flags are made when first needed, and
-// the new usages apply then).
+// Wraps cmd. A generated command makes its flags when first needed; the new
+// usages apply then. A command that cannot run stops start-up.
 void Wrap(command::Command& cmd, Wrapping wrapping);
 
 using ServiceHook = std::function<void(ServiceGroup& group)>;
