@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -91,7 +92,8 @@ TEST_F(IAMTenancyE2E, GroupCreateReadAndList) {
   }
   cloud_->ClearJournal();
   EXPECT_EQ(runJSON({"iam", "group", "get-by-name", "--name", "g2"})["metadata"]["id"], ids[1]);
-  EXPECT_EQ(lastRequest(kGroup + "GetByName"), json::parse(R"({"parent_id":")" + std::string(kE2EProject) + R"(","name":"g2"})"));
+  EXPECT_EQ(lastRequest(kGroup + "GetByName"),
+            json::parse(R"({"parent_id":")" + std::string(kE2EProject) + R"(","name":"g2"})"));
 
   json listed = runJSON({"iam", "group", "list", "--parent-id", kTenantID});
   ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
@@ -122,10 +124,25 @@ TEST_F(IAMTenancyE2E, GroupUpdateEditAndDelete) {
   EXPECT_EQ(lastRequest(kGroup + "Update")["metadata"]["name"], "crew");
   EXPECT_TRUE(contains(edited.out, "name: crew")) << edited.out;
 
+  // In validate-only mode an update is checked and nothing is sent.
+  cloud_->ClearJournal();
+  const std::map<std::string, std::string> validateOnly = {
+      {"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"}};
+  auto checked = run({"iam", "group", "update", id, "--parent-id", kTenantID, "--name", "other"}, "", validateOnly);
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  auto invalid = run({"iam", "group", "get"}, "", validateOnly);
+  EXPECT_EQ(invalid.exitCode, 2) << invalid.err;
+  EXPECT_TRUE(contains(invalid.err, "validation failed")) << invalid.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
+
   cloud_->ClearJournal();
   json deleted = runJSON({"iam", "group", "delete", id});
   EXPECT_EQ(deleted["resource_id"], id) << "the finished operation: " << deleted.dump();
   EXPECT_TRUE(cloud_->CallsTo(kGroup + "Get").empty()) << "a deleted group is not read again";
+  // Waiting for a deletion again prints its operation: the group is gone.
+  json waited = runJSON({"iam", "group", "operation", "wait", deleted["id"]});
+  EXPECT_EQ(waited["id"], deleted["id"]) << waited.dump();
+  EXPECT_TRUE(cloud_->CallsTo(kGroup + "Get").empty());
 }
 
 TEST_F(IAMTenancyE2E, InvitationCreateThenResend) {
