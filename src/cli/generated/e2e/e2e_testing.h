@@ -44,7 +44,7 @@ struct E2ESetup {
 
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-// The arguments of a and then those of b.
+// The arguments of a, then those of b.
 inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

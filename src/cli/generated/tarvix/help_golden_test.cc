@@ -55,6 +55,12 @@ TEST(GeneratedHelpGolden, Listings) {
            {"endpoint_get_by_name_old_help.golden", {"ai", "endpoint", "get-by-name", "--help"}, true},
            {"endpoint_list_aggregated_schema.golden", {"ai", "endpoint", "list-aggregated", "--schema"}, false},
        }},
+      {"iam",
+       {
+           {"project_create_old_help.golden", {"iam", "project", "create", "--help"}, true},
+           {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
+           {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
