@@ -6,20 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/tarvix/mk8s_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 
 namespace tarvix::mk8s_e2e {
 namespace {
 
 using nlohmann::json;
 
-const std::string kCreate = std::string(kNodeGroupSvc) + "Create";
-const std::string kGet = std::string(kNodeGroupSvc) + "Get";
-const std::string kUpdate = std::string(kNodeGroupSvc) + "Update";
-const std::string kUpgrade = std::string(kNodeGroupSvc) + "Upgrade";
-const std::string kPreflight = std::string(kNodeGroupSvc) + "PreflightCheck";
-const std::string kMatrix = std::string(kNodeGroupSvc) + "GetCompatibilityMatrix";
-const std::string kSearch = std::string(kNodeImageSvc) + "Search";
+const std::string kCreate = "/tarvix.mk8s.v1.NodeGroupService/Create";
+const std::string kGet = "/tarvix.mk8s.v1.NodeGroupService/Get";
+const std::string kUpdate = "/tarvix.mk8s.v1.NodeGroupService/Update";
+const std::string kUpgrade = "/tarvix.mk8s.v1.NodeGroupService/Upgrade";
+const std::string kPreflight = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
+const std::string kMatrix = "/tarvix.mk8s.v1.NodeGroupService/GetCompatibilityMatrix";
+const std::string kSearch = "/tarvix.mk8s.v1.NodeImageVersionService/Search";
 
 constexpr char kCluster[] = "mk8scluster-e00test";
 constexpr char kApprovalWarning[] =
@@ -32,7 +32,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-class Mk8sNodeGroupE2E : public Mk8sE2E {
+class Mk8sNodeGroupE2E : public GeneratedE2E {
  protected:
   // The create command line of a node group in the test cluster, named
   // "ng-<n>" with a number that is new for each command line.
@@ -281,6 +281,30 @@ TEST_F(Mk8sNodeGroupE2E, PreflightCheckCommand) {
   EXPECT_EQ(mismatch.exitCode, 3) << mismatch.err;
   EXPECT_TRUE(contains(mismatch.err, "ids from positional arguments and from flag are different")) << mismatch.err;
   EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+// The check of a node group fills an empty metadata.parent_id only with a
+// cluster ID, as its client does: a profile whose parent is a project sends
+// the request as the command line gave it.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckFillsOnlyAClusterParent) {
+  struct Case {
+    std::string name;
+    std::string profileParent;
+    json want;
+  };
+  const Case cases[] = {
+      {"a project parent", "project-e00test", json::object()},
+      {"a cluster parent", "mk8scluster-e00prof", json::parse(R"({"metadata":{"parent_id":"mk8scluster-e00prof"}})")},
+  };
+  answer(kPreflight, "{}");
+  for (const Case& c : cases) {
+    writeFile(".tarvix/config.yaml",
+              "profiles:\n  dev:\n    auth-type: federation\n    parent-id: " + c.profileParent + "\n");
+    cloud_->ClearJournal();
+    auto r = run({"mk8s", "node-group", "preflight-check", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kPreflight), c.want) << c.name;
+  }
 }
 
 TEST_F(Mk8sNodeGroupE2E, UpgradeSelectsTheLatestInfraVersion) {
