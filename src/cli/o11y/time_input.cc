@@ -83,7 +83,7 @@ bool clock(Scanner& s, Reading& r) {
   return true;
 }
 
-enum class Form { kRFC3339, kDateTime, kDate };
+using Form = TimestampForm;
 
 // The whole text in one form, or nothing.
 std::optional<Reading> read(std::string_view text, Form form) {
@@ -115,6 +115,28 @@ Error invalidTime(std::string_view text) {
 
 }  // namespace
 
+std::string_view LayoutOf(TimestampForm form) {
+  switch (form) {
+    case Form::kRFC3339: return "2006-01-02T15:04:05Z07:00";
+    case Form::kDateTime: return "2006-01-02 15:04:05";
+    case Form::kDate: return "2006-01-02";
+  }
+  return "";
+}
+
+std::optional<tz::ZonedTime> ReadTimestampAs(std::string_view text, TimestampForm form, const tz::Zone& plain) {
+  auto r = read(text, form);
+  if (!r) return std::nullopt;
+  if (!r->hasOffset) {
+    return tz::ZonedTime{plain.FromCivil(r->year, r->month, r->day, r->hour, r->minute, r->second, r->nanosecond),
+                         plain};
+  }
+  const tz::Zone written = r->zulu ? tz::Zone::UTC() : tz::Zone::Fixed(r->offsetSeconds);
+  const TimePoint t = written.FromCivil(r->year, r->month, r->day, r->hour, r->minute, r->second, r->nanosecond);
+  if (!r->zulu && tz::Zone::Local().OffsetAt(t) == r->offsetSeconds) return tz::ZonedTime{t, tz::Zone::Local()};
+  return tz::ZonedTime{t, written};
+}
+
 Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now, TimePoint defaultTime,
                                            bool endOfDay) {
   if (text.empty()) return ParsedTime{defaultTime, std::nullopt};
@@ -122,23 +144,16 @@ Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now,
 
   // RFC 3339 is listed twice among the accepted forms; both attempts read
   // the same texts, so one does.
-  for (Form form : {Form::kRFC3339, Form::kDateTime, Form::kDate}) {
-    auto r = read(text, form);
-    if (!r) continue;
-    if (r->hasOffset) {
-      const tz::Zone written = r->zulu ? tz::Zone::UTC() : tz::Zone::Fixed(r->offsetSeconds);
-      const TimePoint t = written.FromCivil(r->year, r->month, r->day, r->hour, r->minute, r->second, r->nanosecond);
-      tz::Zone zone = written;
-      if (!r->zulu && tz::Zone::Local().OffsetAt(t) == r->offsetSeconds) zone = tz::Zone::Local();
-      return ParsedTime{t, zone};
-    }
-    const tz::Zone local = tz::Zone::Local();
+  const tz::Zone local = tz::Zone::Local();
+  for (Form form : kTimestampForms) {
+    auto t = ReadTimestampAs(text, form, local);
+    if (!t) continue;
     if (form == Form::kDate && endOfDay) {
-      const TimePoint next = local.FromCivil(r->year, r->month, r->day + 1, 0, 0, 0, 0);
+      const text::CivilTime day = tz::CivilIn(t->time, local);
+      const TimePoint next = local.FromCivil(day.year, day.month, day.day + 1, 0, 0, 0, 0);
       return ParsedTime{next - std::chrono::nanoseconds(1), local};
     }
-    return ParsedTime{local.FromCivil(r->year, r->month, r->day, r->hour, r->minute, r->second, r->nanosecond),
-                      local};
+    return ParsedTime{t->time, t->zone};
   }
 
   auto d = duration::ParseDuration(text);

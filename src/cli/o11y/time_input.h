@@ -21,6 +21,24 @@ struct ParsedTime {
   std::optional<tz::Zone> zone;
 };
 
+// The timestamp forms of time inputs, in the order they are tried.
+enum class TimestampForm {
+  kRFC3339,   // 2006-01-02T15:04:05Z07:00, with an optional fraction
+  kDateTime,  // 2006-01-02 15:04:05, with an optional fraction
+  kDate,      // 2006-01-02
+};
+inline constexpr TimestampForm kTimestampForms[] = {TimestampForm::kRFC3339, TimestampForm::kDateTime,
+                                                    TimestampForm::kDate};
+
+// The form's layout, for messages: "2006-01-02T15:04:05Z07:00" and so on.
+std::string_view LayoutOf(TimestampForm form);
+
+// The whole text read in one form: the instant (a date alone at midnight)
+// and the zone it reads in: the one written in an RFC 3339 text (the local
+// zone when its offset is the local one then), else `plain`. Nothing when
+// the text is not in that form or names no valid date and time.
+std::optional<tz::ZonedTime> ReadTimestampAs(std::string_view text, TimestampForm form, const tz::Zone& plain);
+
 // Reads one time input, first match wins:
 //   ""                        the default instant;
 //   "now"                     now;
