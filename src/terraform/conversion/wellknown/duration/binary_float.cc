@@ -223,7 +223,9 @@ Float Float::FromDecimal(std::string_view intDigits, std::string_view fracDigits
   Nat digits = Nat::FromDecimal(all);
   if (digits.IsZero()) return Float();
   if (fracDigits.empty()) return FromNat(digits);
-  return ratio(digits, Nat::FromDecimal("1" + std::string(fracDigits.size(), '0')), 0);
+  std::string scale(fracDigits.size() + 1, '0');
+  scale[0] = '1';
+  return ratio(digits, Nat::FromDecimal(scale), 0);
 }
 
 Float operator+(const Float& a, const Float& b) {
