@@ -220,7 +220,10 @@ TEST_F(LoggingE2E, FollowEndsCleanlyOnInterrupt) {
   for (int sig : {SIGINT, SIGTERM}) {
     server_.ClearRequests();
     auto opts = options({"logging", "query", "--bucket", "b1", "--follow", "--since", "2023-11-14T22:00:00Z"});
-    opts.whileRunning = signalAfterReads(server_, 1, sig);
+    // The first poll reads three pages: the two entries, the newest one
+    // again (dropped) and nothing; by the third request the entries are
+    // printed, and the signal may come during a read or a wait.
+    opts.whileRunning = signalAfterReads(server_, 3, sig);
     auto r = testing::RunProcess(testing::TarvixBinary(), opts);
     EXPECT_EQ(r.exitCode, 0) << "signal " << sig << ": " << r.err;
     EXPECT_EQ(r.out, "  2023-11-14 22:13:20.000 | api started\n  2023-11-14 22:13:21.000 | GET /health 200\n");
