@@ -1,6 +1,7 @@
 #include "cli/custom/instancelogs/instance_logs.h"
 
 #include "cli/core/deps.h"
+#include "cli/custom/instancelogs/run.h"
 #include "cli/input/positional_args.h"
 #include "cli/o11y/client.h"
 #include "sdk/sdk.h"

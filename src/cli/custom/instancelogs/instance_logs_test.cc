@@ -1,4 +1,4 @@
-#include "cli/custom/instancelogs/instance_logs.h"
+#include "cli/custom/instancelogs/run.h"
 
 #include <gtest/gtest.h>
 
