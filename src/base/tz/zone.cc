@@ -1,8 +1,7 @@
 #include "base/tz/zone.h"
 
-#include <time.h>
-
 #include <fmt/format.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -44,17 +43,22 @@ std::string wallClock(TimePoint t, int offset, text::Fraction fraction) {
 
 int Zone::OffsetAt(TimePoint t) const {
   switch (kind_) {
-    case Kind::kUTC: return 0;
-    case Kind::kFixed: return offset_;
-    case Kind::kLocal: return localOffset(unixSeconds(t));
+    case Kind::kUTC:
+      return 0;
+    case Kind::kFixed:
+      return offset_;
+    case Kind::kLocal:
+      return localOffset(unixSeconds(t));
   }
   return 0;
 }
 
 std::string Zone::NameAt(TimePoint t) const {
   switch (kind_) {
-    case Kind::kUTC: return "UTC";
-    case Kind::kFixed: return "";
+    case Kind::kUTC:
+      return "UTC";
+    case Kind::kFixed:
+      return "";
     case Kind::kLocal: {
       const time_t secs = static_cast<time_t>(unixSeconds(t));
       struct tm local {};

@@ -52,9 +52,8 @@ Result<std::string> ServerURL(const env::Env& env, const std::string& apiEndpoin
   auto url = http::ParseURL(base);
   if (!url.ok()) return clierrors::NewInvalidArgumentError(errors::Wrap(url.error(), "parse logging server url"));
   if (fromEnv && url->scheme != "https" && !(url->scheme == "http" && url->IsLoopback())) {
-    return clierrors::NewInvalidArgumentError(errors::New(
-        fmt::format("{} must be an https URL, or an http URL of a loopback host: {}", kLoggingEndpointEnv,
-                    url->Redacted())));
+    return clierrors::NewInvalidArgumentError(errors::New(fmt::format(
+        "{} must be an https URL, or an http URL of a loopback host: {}", kLoggingEndpointEnv, url->Redacted())));
   }
   while (!url->path.empty() && url->path.back() == '/') url->path.pop_back();
   url->path += "/projects/" + pathSegment(projectID);

@@ -1,10 +1,9 @@
 #include "cli/o11y/logs.h"
 
 #include <fmt/format.h>
-
-#include <algorithm>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/table/style.h"
@@ -187,9 +186,9 @@ void logPrinter::printTable(const std::vector<Entry>& entries) {
       return;
     }
     if (c == "level" || c == "timestamp" || c == "message" || c.starts_with("labels.")) continue;
-    warn(opts_, fmt::format("Unsupported table field {}. Supported fields: {}, {}, {}, {}.\n\n", text::Quote(c),
-                            text::Quote("level"), text::Quote("timestamp"), text::Quote("message"),
-                            text::Quote("labels.*")));
+    warn(opts_,
+         fmt::format("Unsupported table field {}. Supported fields: {}, {}, {}, {}.\n\n", text::Quote(c),
+                     text::Quote("level"), text::Quote("timestamp"), text::Quote("message"), text::Quote("labels.*")));
     return;
   }
   table::Table t;
@@ -236,14 +235,14 @@ void printWarnings(const RunOptions& opts, const std::vector<std::string>& warni
 
 // --- reading ---
 
-Error Run(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-          const std::string& resourceID) {
+Error Run(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+          const std::string& query, const std::string& resourceID) {
   if (params.Follow) return FollowLogs(opts, client, params, query, resourceID);
   return PrintLogs(opts, client, params, query, resourceID);
 }
 
-Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-                const std::string& resourceID) {
+Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+                const std::string& query, const std::string& resourceID) {
   TARVIX_RETURN_IF_ERROR(params.InitAt(opts.timing.now()));
   auto base = buildBaseQuery(opts, *client, query, params.Bucket(), resourceID);
   if (!base.ok()) return base.error();
@@ -285,16 +284,19 @@ Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>&
   return Error();
 }
 
-Error FollowLogs(const RunOptions& baseOpts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-                 const std::string& resourceID) {
+Error FollowLogs(const RunOptions& baseOpts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+                 const std::string& query, const std::string& resourceID) {
+  TARVIX_RETURN_IF_ERROR(params.InitAt(baseOpts.timing.now()));
+  auto base = buildBaseQuery(baseOpts, *client, query, params.Bucket(), resourceID);
+  if (!base.ok()) return base.error();
+
+  // From here on Ctrl-C and SIGTERM end following cleanly. Not earlier: a
+  // bucket prompt handles Ctrl-C as a key and restores the terminal on a
+  // signal by itself.
   RunOptions opts = baseOpts;
   std::shared_ptr<void> claim;
   if (opts.cancelOnInterrupt) std::tie(opts.ctx, claim) = opts.cancelOnInterrupt(baseOpts.ctx);
   const Context& ctx = opts.ctx;
-
-  TARVIX_RETURN_IF_ERROR(params.InitAt(opts.timing.now()));
-  auto base = buildBaseQuery(opts, *client, query, params.Bucket(), resourceID);
-  if (!base.ok()) return base.error();
   logPrinter printer(opts, outputFormat(opts));
   warningCollector warnings;
 

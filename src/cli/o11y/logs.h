@@ -57,16 +57,16 @@ RunOptions OptionsFromCommand(command::Command& cmd);
 std::string outputFormat(const RunOptions& opts);
 
 // FollowLogs with --follow, else PrintLogs.
-Error Run(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-          const std::string& resourceID);
+Error Run(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+          const std::string& query, const std::string& resourceID);
 // Reads [--since, --until] page by page, printing each page as it comes,
 // then "Total: N" or that nothing was found (not for json and yaml).
-Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-                const std::string& resourceID);
+Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+                const std::string& query, const std::string& resourceID);
 // Polls every 5 s for entries newer than the newest printed, until the
 // context ends (success) or a read fails.
-Error FollowLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params, const std::string& query,
-                 const std::string& resourceID);
+Error FollowLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>& client, Params& params,
+                 const std::string& query, const std::string& resourceID);
 
 struct BaseQuery {
   std::string text;    // {__bucket__="b",sp_resource_id="r"}, or {}

@@ -30,7 +30,8 @@ logfake::DataSet labelled() {
   logfake::DataSet d;
   d.streams.push_back({{{"app", "api"}, {"pod", "p1"}, {"level", "info"}, {"__bucket__", "b1"}},
                        {{kBase, "started"}, {kBase + kSecond, "GET /health 200"}}});
-  d.streams.push_back({{{"app", "web"}, {"level", "error"}, {"__bucket__", "b1"}}, {{kBase + 2 * kSecond, "render failed"}}});
+  d.streams.push_back(
+      {{{"app", "web"}, {"level", "error"}, {"__bucket__", "b1"}}, {{kBase + 2 * kSecond, "render failed"}}});
   return d;
 }
 
@@ -58,7 +59,8 @@ TEST(PrintLogsTest, TextNewestFirstWithTotal) {
   colored.opts.color = true;
   auto fwd = params({"--bucket", "b1", "--forward", "--limit", "1"});
   ASSERT_FALSE(PrintLogs(colored.opts, colored.api.client, *fwd, "{level=\"info\"}", "r1"));
-  EXPECT_EQ(colored.outLines(), (std::vector<std::string>{"\x1b[42m \x1b[0m 2023-11-14 17:13:20.000 | started", "Total: 1"}));
+  EXPECT_EQ(colored.outLines(),
+            (std::vector<std::string>{"\x1b[42m \x1b[0m 2023-11-14 17:13:20.000 | started", "Total: 1"}));
   auto fq = colored.api.queries("/query_range");
   EXPECT_EQ(fq[0].at("direction"), "forward");
   EXPECT_EQ(fq[0].at("query"), "{level=\"info\"}");
@@ -72,8 +74,9 @@ TEST(PrintLogsTest, StructuredFormatsPrintOneDocumentPerEntry) {
   ASSERT_FALSE(PrintLogs(json.opts, json.api.client, *params({"--bucket", "b1", "--forward"}), "", ""));
   auto lines = json.outLines();
   ASSERT_EQ(lines.size(), 3u) << "no total line";
-  EXPECT_EQ(lines[0],
-            R"({"timestamp":"2023-11-14T17:13:20-05:00","message":"started","level":"info","labels":{"__bucket__":"b1","app":"api","pod":"p1"}})");
+  EXPECT_EQ(
+      lines[0],
+      R"({"timestamp":"2023-11-14T17:13:20-05:00","message":"started","level":"info","labels":{"__bucket__":"b1","app":"api","pod":"p1"}})");
   EXPECT_EQ(nlohmann::json::parse(lines[2])["level"], "error");
 
   Harness yaml(labelled());
@@ -229,7 +232,8 @@ TEST(PrintLogsTest, FailuresAndWarnings) {
 
   // The window is checked after the bucket is known and before any read.
   Harness backwards;
-  backwards.api.server.SetReply("/loki/api/v1/label/__bucket__/values", {.body = R"({"status":"success","data":["b1"]})"});
+  backwards.api.server.SetReply("/loki/api/v1/label/__bucket__/values",
+                                {.body = R"({"status":"success","data":["b1"]})"});
   Error window = PrintLogs(backwards.opts, backwards.api.client, *params({"--since", "1h", "--until", "2h"}), "", "");
   EXPECT_EQ(window.Message().rfind("start (", 0), 0u) << window.Message();
   EXPECT_NE(window.Message().find(") must be before end ("), std::string::npos);
@@ -255,8 +259,8 @@ TEST(FollowLogsTest, PollsForwardFromAfterTheNewestEntry) {
   };
   auto p = params({"--bucket", "b1", "--follow", "--limit", "1", "--until", "1h"});
   ASSERT_FALSE(o11y::Run(h.opts, h.api.client, *p, "", ""));
-  EXPECT_EQ(h.outLines(), (std::vector<std::string>{"  2023-11-14 22:46:40.000 | old",
-                                                    "  2023-11-14 23:03:22.000 | new"}));
+  EXPECT_EQ(h.outLines(),
+            (std::vector<std::string>{"  2023-11-14 22:46:40.000 | old", "  2023-11-14 23:03:22.000 | new"}));
   EXPECT_EQ(h.waits, (std::vector<std::chrono::nanoseconds>{5s, 5s, 5s}));
   EXPECT_EQ(h.err->str(), "Warning: w\nWarning: w\nWarning: w\n") << "after every poll";
 

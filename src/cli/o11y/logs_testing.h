@@ -62,7 +62,8 @@ struct Harness {
     std::vector<std::string> lines;
     std::string s = out->str();
     size_t start = 0;
-    for (size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1) lines.push_back(s.substr(start, i - start));
+    for (size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1)
+      lines.push_back(s.substr(start, i - start));
     return lines;
   }
 };

@@ -1,10 +1,9 @@
 #include "cli/o11y/metrics.h"
 
 #include <fmt/format.h>
-
-#include <cmath>
 #include <google/protobuf/message.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "base/table/style.h"
@@ -51,8 +50,8 @@ std::string pairs(const LabelMap& labels, const char* separator) {
 
 // The answer's failure as an internal error, or the warnings after whatever
 // printing gave.
-Error finishQuery(const RunOptions& opts, const Result<lokiapi::QueryResponseHeaders>& answer,
-                  const std::string& step, const std::string& format, const tz::Zone& zone) {
+Error finishQuery(const RunOptions& opts, const Result<lokiapi::QueryResponseHeaders>& answer, const std::string& step,
+                  const std::string& format, const tz::Zone& zone) {
   if (!answer.ok()) {
     logssdk::ErrorInfo info = logssdk::ExtractError(answer.error());
     return errorInfoToError(opts.ctx, info.status, info.message, info.traceID);
@@ -66,8 +65,8 @@ Error finishQuery(const RunOptions& opts, const Result<lokiapi::QueryResponseHea
   return err;
 }
 
-Error runRangeMetrics(const RunOptions& opts, lokiapi::Invoker& client, MetricsParams& params,
-                      const std::string& query, const std::string& baseQuery, const std::string& format) {
+Error runRangeMetrics(const RunOptions& opts, lokiapi::Invoker& client, MetricsParams& params, const std::string& query,
+                      const std::string& baseQuery, const std::string& format) {
   std::string step = params.Step;
   if (step.empty()) step = text::FormatDuration(logssdk::DefaultStep(params.fromTime.time, params.toTime.time, 100));
   lokiapi::QueryRangeParams q;

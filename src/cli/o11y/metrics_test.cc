@@ -30,8 +30,10 @@ const double t0 = static_cast<double>(kBase / kSecond);
 
 logfake::DataSet series() {
   logfake::DataSet d;
-  d.matrix.push_back({{{"app", "api"}, {"level", "error"}, {"__bucket__", "b1"}}, {{t0, "1"}, {t0 + 60, "3"}, {t0 + 120, "2"}}});
-  d.matrix.push_back({{{"app", "web"}, {"__bucket__", "b1"}}, {{t0, "5"}, {t0 + 60, "6"}, {t0 + 120, "7"}, {t0 + 180, "8"}}});
+  d.matrix.push_back(
+      {{{"app", "api"}, {"level", "error"}, {"__bucket__", "b1"}}, {{t0, "1"}, {t0 + 60, "3"}, {t0 + 120, "2"}}});
+  d.matrix.push_back(
+      {{{"app", "web"}, {"__bucket__", "b1"}}, {{t0, "5"}, {t0 + 60, "6"}, {t0 + 120, "7"}, {t0 + 180, "8"}}});
   d.vector.push_back({{{"app", "api"}, {"__bucket__", "b1"}}, {{t0 + 120, "2"}}});
   return d;
 }
@@ -116,7 +118,8 @@ TEST(MetricsTest, DefaultStep) {
 TEST(MetricsTest, InstantVectorAndScalar) {
   tz::ScopedTZ utc("UTC");
   Harness h(series());
-  ASSERT_FALSE(Metrics(h.opts, *h.api.client, *metricsParams({"--bucket", "b1", "--instant"}), "count_over_time({}[1h])"));
+  ASSERT_FALSE(
+      Metrics(h.opts, *h.api.client, *metricsParams({"--bucket", "b1", "--instant"}), "count_over_time({}[1h])"));
   EXPECT_EQ(h.out->str(), "{__bucket__=\"b1\", app=\"api\"}\n  2023-11-14 22:15:20.000  2\nTotal: 1 samples\n");
   auto q = h.api.queries("/query");
   ASSERT_EQ(q.size(), 1u);
@@ -134,16 +137,17 @@ TEST(MetricsTest, InstantVectorAndScalar) {
   table.api.server.SetReply(
       "/query", {.body = R"({"status":"success","data":{"resultType":"scalar","result":[1700000000.25,"42"]}})"});
   ASSERT_FALSE(Metrics(table.opts, *table.api.client, *metricsParams({"--bucket", "b1", "--instant"}), "1+1"));
-  EXPECT_NE(table.out->str().find("│ {}     │ 2023-11-14 22:13:20.250 │ 42    │"), std::string::npos) << table.out->str();
+  EXPECT_NE(table.out->str().find("│ {}     │ 2023-11-14 22:13:20.250 │ 42    │"), std::string::npos)
+      << table.out->str();
 
   Harness empty;
-  ASSERT_FALSE(Metrics(empty.opts, *empty.api.client, *metricsParams({"--bucket", "b1", "--instant"}), "count_over_time({}[1m])"));
+  ASSERT_FALSE(Metrics(empty.opts, *empty.api.client, *metricsParams({"--bucket", "b1", "--instant"}),
+                       "count_over_time({}[1m])"));
   EXPECT_EQ(empty.out->str(), "No results\n");
 }
 
 TEST(MetricsTest, Failures) {
-  const std::string streams =
-      R"({"status":"success","warnings":["w1"],"data":{"resultType":"streams","result":[]}})";
+  const std::string streams = R"({"status":"success","warnings":["w1"],"data":{"resultType":"streams","result":[]}})";
   struct Case {
     const char* name;
     logfake::Reply reply;
@@ -151,13 +155,18 @@ TEST(MetricsTest, Failures) {
     std::string stderrText;
   };
   const Case cases[] = {
-      {"stream result", {.body = streams},
+      {"stream result",
+       {.body = streams},
        "got log stream result; use 'logging query' for log queries, 'logging metrics' expects an aggregation function",
        "Warning: w1\n"},
-      {"status", {.body = R"({"status":"error","data":{"resultType":"matrix","result":[]}})"}, "unexpected status: error",
+      {"status",
+       {.body = R"({"status":"error","data":{"resultType":"matrix","result":[]}})"},
+       "unexpected status: error",
        ""},
-      {"error answer", {.status = 422, .body = "\"bad aggregation\"", .headers = {{"X-Trace-Id", "x-7"}}},
-       "bad aggregation", ""},
+      {"error answer",
+       {.status = 422, .body = "\"bad aggregation\"", .headers = {{"X-Trace-Id", "x-7"}}},
+       "bad aggregation",
+       ""},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -185,7 +194,8 @@ TEST(LabelsTest, ListingsAndTheirFailures) {
 
   Harness values(d);
   values.format("json");
-  ASSERT_FALSE(LabelValues(values.opts, *values.api.client, "app", *labelsParams({"--bucket", "b1"}), "{level=\"info\"}"));
+  ASSERT_FALSE(
+      LabelValues(values.opts, *values.api.client, "app", *labelsParams({"--bucket", "b1"}), "{level=\"info\"}"));
   EXPECT_EQ(values.out->str(), "[\"api\"]\n");
   EXPECT_EQ(values.api.queries("/values").at(0).at("query"), "{level=\"info\"}");
 

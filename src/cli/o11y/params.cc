@@ -87,7 +87,8 @@ std::pair<std::shared_ptr<Params>, std::shared_ptr<command::FlagSet>> NewParams(
   applyBucketFlag(*p, *fs, d.buckets);
   defineProject(*p, *fs, d, "logs");
   defineWindow(*p, *fs, d, "Show logs starting from this time", "Show logs up to this time");
-  fs->IntVar(&p->Limit, "limit", "", d.limit, fmt::format("Maximum number of log entries to return. Default is {}.", d.limit));
+  fs->IntVar(&p->Limit, "limit", "", d.limit,
+             fmt::format("Maximum number of log entries to return. Default is {}.", d.limit));
   fs->BoolVar(&p->Forward, "forward", "", d.forward,
               "Display logs in chronological order (oldest first). By default, newest logs are shown first.");
   fs->BoolVar(&p->Follow, "follow", "", false,

@@ -24,11 +24,13 @@ std::vector<std::string> names(const command::FlagSet& fs) {
 
 TEST(ParamsTest, FlagsOfEachKind) {
   auto [p, fs] = NewParams();
-  EXPECT_EQ(names(*fs), (std::vector<std::string>{"bucket", "project-id", "since", "until", "limit", "forward", "follow"}));
+  EXPECT_EQ(names(*fs),
+            (std::vector<std::string>{"bucket", "project-id", "since", "until", "limit", "forward", "follow"}));
   EXPECT_EQ(fs->Lookup("since")->defValue, "1h");
   EXPECT_EQ(fs->Lookup("limit")->defValue, "100");
   EXPECT_EQ(fs->Lookup("limit")->usage, "Maximum number of log entries to return. Default is 100.");
-  EXPECT_EQ(fs->Lookup("since")->usage, "Show logs starting from this time." + TimestampAcceptedUsage() + "Default is 1h.");
+  EXPECT_EQ(fs->Lookup("since")->usage,
+            "Show logs starting from this time." + TimestampAcceptedUsage() + "Default is 1h.");
   EXPECT_EQ(fs->Lookup("until")->usage, "Show logs up to this time." + TimestampAcceptedUsage() + "Default is now.");
   ASSERT_FALSE(fs->Parse({"--limit", "7", "--forward", "--follow", "--since", "2h", "--project-id", "project-e00x"}));
   EXPECT_EQ(p->Limit, 7);
@@ -89,8 +91,7 @@ TEST(ParamsTest, InitTurnsInputsIntoAWindow) {
   };
   const Case cases[] = {
       {"", "", now - 1h, now, tz::Zone::Local()},
-      {"2024-05-01", "2024-05-01", at("2024-05-01T04:00:00Z"), at("2024-05-02T03:59:59.999999999Z"),
-       tz::Zone::Local()},
+      {"2024-05-01", "2024-05-01", at("2024-05-01T04:00:00Z"), at("2024-05-02T03:59:59.999999999Z"), tz::Zone::Local()},
       {"2024-05-01T10:00:00+02:00", "", at("2024-05-01T08:00:00Z"), now, tz::Zone::Fixed(7200)},
       {"2h", "2024-05-01T17:00:00Z", now - 2h, at("2024-05-01T17:00:00Z"), tz::Zone::UTC()},
       {"2h", "", now - 2h, now, tz::Zone::Local()},
@@ -130,12 +131,14 @@ TEST(ServerURLTest, EndpointsAndProjects) {
     bool ok;
   };
   const Case cases[] = {
-      {"default host", std::nullopt, "project-e00a", "https://read.logging.api.example:443/projects/project-e00a", true},
+      {"default host", std::nullopt, "project-e00a", "https://read.logging.api.example:443/projects/project-e00a",
+       true},
       {"empty variable", "", "project-e00a", "https://read.logging.api.example:443/projects/project-e00a", true},
       {"https", "https://logs.example/base/", "project-e00a", "https://logs.example/base/projects/project-e00a", true},
       {"loopback http", "http://127.0.0.1:8080", "p", "http://127.0.0.1:8080/projects/p", true},
       {"localhost http", "http://localhost:8080?x=1", "p", "http://localhost:8080/projects/p", true},
-      {"slashes stay in the segment", "https://l.example", "a/../../admin", "https://l.example/projects/a%2F..%2F..%2Fadmin", true},
+      {"slashes stay in the segment", "https://l.example", "a/../../admin",
+       "https://l.example/projects/a%2F..%2F..%2Fadmin", true},
       {"dots alone", "https://l.example", "..", "https://l.example/projects/%2E%2E", true},
       {"blank", "https://l.example", "a b?c", "https://l.example/projects/a%20b%3Fc", true},
       {"plain http elsewhere", "http://logs.example", "p",

@@ -68,7 +68,9 @@ int daysIn(int month, int year) {
   return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
 }
 
-bool validDate(const Reading& r) { return r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= daysIn(r.month, r.year); }
+bool validDate(const Reading& r) {
+  return r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= daysIn(r.month, r.year);
+}
 bool validTime(const Reading& r) { return r.hour <= 23 && r.minute <= 59 && r.second <= 59; }
 
 bool date(Scanner& s, Reading& r) {
@@ -117,9 +119,12 @@ Error invalidTime(std::string_view text) {
 
 std::string_view LayoutOf(TimestampForm form) {
   switch (form) {
-    case Form::kRFC3339: return "2006-01-02T15:04:05Z07:00";
-    case Form::kDateTime: return "2006-01-02 15:04:05";
-    case Form::kDate: return "2006-01-02";
+    case Form::kRFC3339:
+      return "2006-01-02T15:04:05Z07:00";
+    case Form::kDateTime:
+      return "2006-01-02 15:04:05";
+    case Form::kDate:
+      return "2006-01-02";
   }
   return "";
 }
@@ -137,8 +142,7 @@ std::optional<tz::ZonedTime> ReadTimestampAs(std::string_view text, TimestampFor
   return tz::ZonedTime{t, written};
 }
 
-Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now, TimePoint defaultTime,
-                                           bool endOfDay) {
+Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now, TimePoint defaultTime, bool endOfDay) {
   if (text.empty()) return ParsedTime{defaultTime, std::nullopt};
   if (text == "now") return ParsedTime{now, std::nullopt};
 
@@ -183,9 +187,9 @@ Error ValidateProjectID(std::string_view id) {
     return clierrors::NewInvalidArgumentError(errors::Wrap(parsed.error(), "--project-id contains invalid TVID"));
   }
   if (parsed->Type.String() == "project") return Error();
-  return clierrors::NewInvalidArgumentError(errors::New(
-      fmt::format("--project-id must contains a valid TVID with a \"project\" type. Example: project-{}{}",
-                  parsed->RoutingCode.String(), parsed->WeakID.String())));
+  return clierrors::NewInvalidArgumentError(
+      errors::New(fmt::format("--project-id must contains a valid TVID with a \"project\" type. Example: project-{}{}",
+                              parsed->RoutingCode.String(), parsed->WeakID.String())));
 }
 
 }  // namespace tarvix::o11y

@@ -49,8 +49,7 @@ std::optional<tz::ZonedTime> ReadTimestampAs(std::string_view text, TimestampFor
 //   a duration (ParseDuration, day units included) that is not negative:
 //                             that long before now (at most ~292 years).
 // Anything else is the invalid-argument error "invalid time format: %s".
-Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now, TimePoint defaultTime,
-                                           bool endOfDay);
+Result<ParsedTime> ParseTimeWithLocationAt(std::string_view text, TimePoint now, TimePoint defaultTime, bool endOfDay);
 // The same with the current time as now.
 Result<ParsedTime> ParseTimeWithLocation(std::string_view text, TimePoint defaultTime, bool endOfDay);
 

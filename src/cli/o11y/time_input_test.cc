@@ -64,10 +64,10 @@ TEST(ParseTimeWithLocationTest, Forms) {
 TEST(ParseTimeWithLocationTest, InvalidInputs) {
   tz::ScopedTZ ny("America/New_York");
   const TimePoint now = at("2024-03-10T18:00:00Z");
-  for (const char* in : {"NOW", " now", "-1h", "1w", "1y", "h", "2024-1-2", "2024-01-02t10:00:00Z",
-                         "2024-01-02T10:00:00z", "2024-02-30", "2023-02-29", "2024-01-02 24:00:00",
-                         "2024-01-02T10:00:60Z", "2024-01-02T10:00:00+24:00", "2024-01-02T10:00", "2024-01-02 ",
-                         "2024-01-02T10:00:00.Z", "yesterday"}) {
+  for (const char* in :
+       {"NOW", " now", "-1h", "1w", "1y", "h", "2024-1-2", "2024-01-02t10:00:00Z", "2024-01-02T10:00:00z", "2024-02-30",
+        "2023-02-29", "2024-01-02 24:00:00", "2024-01-02T10:00:60Z", "2024-01-02T10:00:00+24:00", "2024-01-02T10:00",
+        "2024-01-02 ", "2024-01-02T10:00:00.Z", "yesterday"}) {
     auto got = ParseTimeWithLocationAt(in, now, now, false);
     ASSERT_FALSE(got.ok()) << in;
     EXPECT_EQ(got.error().Message(), std::string("invalid time format: ") + in);

@@ -80,9 +80,8 @@ Result<LogResult> ParseLogEntries(const std::string& direction, const std::optio
     }
   }
   const bool forward = IsForward(direction);
-  std::stable_sort(out.Entries.begin(), out.Entries.end(), [forward](const Entry& a, const Entry& b) {
-    return forward ? a.Time < b.Time : a.Time > b.Time;
-  });
+  std::stable_sort(out.Entries.begin(), out.Entries.end(),
+                   [forward](const Entry& a, const Entry& b) { return forward ? a.Time < b.Time : a.Time > b.Time; });
   return out;
 }
 

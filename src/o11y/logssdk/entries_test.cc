@@ -53,7 +53,8 @@ TEST(ParseLogEntriesTest, Failures) {
   EXPECT_EQ(r.error().Message(), "expected streams result, got vector");
   ASSERT_NE(errors::As<UnexpectedResultTypeError>(r.error()), nullptr);
 
-  auto big = ParseLogEntries("forward", std::nullopt, streams(R"([{"values":[["9223372036854775807","ok"],["9223372036854775808","x"]]}])"));
+  auto big = ParseLogEntries("forward", std::nullopt,
+                             streams(R"([{"values":[["9223372036854775807","ok"],["9223372036854775808","x"]]}])"));
   ASSERT_FALSE(big.ok());
   EXPECT_EQ(big.error().Message(), "timestamp 9223372036854775808 exceeds max safe value");
 }
@@ -76,8 +77,12 @@ TEST(LogEntryTest, JSONFormAndMarks) {
     const char* level;
     const char* mark;
   };
-  const Case cases[] = {{"info", "\x1b[42m \x1b[0m"},   {"warn", "\x1b[43m \x1b[0m"},  {"debug", "\x1b[44m \x1b[0m"},
-                        {"error", "\x1b[41m \x1b[0m"},  {"fatal", "\x1b[101m \x1b[0m"}, {"trace", "\x1b[46m \x1b[0m"},
+  const Case cases[] = {{"info", "\x1b[42m \x1b[0m"},
+                        {"warn", "\x1b[43m \x1b[0m"},
+                        {"debug", "\x1b[44m \x1b[0m"},
+                        {"error", "\x1b[41m \x1b[0m"},
+                        {"fatal", "\x1b[101m \x1b[0m"},
+                        {"trace", "\x1b[46m \x1b[0m"},
                         {"unknown", "\x1b[48;2;128;128;128m \x1b[0m"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Level(c.level).Mark(true), c.mark) << c.level;

@@ -72,8 +72,8 @@ bool retryable(const Error& err) {
 }
 
 Result<lokiapi::QueryResponseHeaders> queryWithRetry(const Context& ctx, const lokiapi::QueryRangeParams& q,
-                                                     lokiapi::Invoker& client, const Timing& timing,
-                                                     int64_t maxRetries, nanoseconds minWait, nanoseconds maxWait) {
+                                                     lokiapi::Invoker& client, const Timing& timing, int64_t maxRetries,
+                                                     nanoseconds minWait, nanoseconds maxWait) {
   nanoseconds interval = minWait;
   for (int64_t retries = 0;; ++retries) {
     auto answer = client.QueryRange(ctx, q);
@@ -82,7 +82,8 @@ Result<lokiapi::QueryResponseHeaders> queryWithRetry(const Context& ctx, const l
       if (Error done = ctx.Err()) return done;
       return answer;
     }
-    const auto wait = nanoseconds(static_cast<int64_t>(static_cast<double>(interval.count()) * (0.5 + timing.random())));
+    const auto wait =
+        nanoseconds(static_cast<int64_t>(static_cast<double>(interval.count()) * (0.5 + timing.random())));
     if (timing.sleep(ctx, wait)) return ctx.Err();
     interval = std::min(maxWait, nanoseconds(static_cast<int64_t>(static_cast<double>(interval.count()) * 1.5)));
   }
@@ -174,7 +175,8 @@ Error FetchStream(const Context& ctx, FetchParams p, const std::function<Error(c
     if (parsed->Entries.empty()) return Error();
 
     std::vector<Entry> boundary = boundaryOf(parsed->Entries);
-    std::vector<Entry> fresh = page == 0 ? std::move(parsed->Entries) : dedupe(std::move(parsed->Entries), previousBoundary);
+    std::vector<Entry> fresh =
+        page == 0 ? std::move(parsed->Entries) : dedupe(std::move(parsed->Entries), previousBoundary);
     if (!fresh.empty()) {
       TARVIX_RETURN_IF_ERROR(handler(fresh));
       delivered += static_cast<int64_t>(fresh.size());

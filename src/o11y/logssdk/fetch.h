@@ -32,8 +32,7 @@ class FetchParams {
  private:
   friend Result<FetchParams> NewFetchParams(std::shared_ptr<lokiapi::Invoker>, tz::ZonedTime, tz::ZonedTime,
                                             std::vector<Option>);
-  friend Error FetchStream(const Context&, FetchParams,
-                           const std::function<Error(const std::vector<Entry>&)>&);
+  friend Error FetchStream(const Context&, FetchParams, const std::function<Error(const std::vector<Entry>&)>&);
   friend Option WithQuery(std::string);
   friend Option WithBaseQuery(std::string);
   friend Option WithDirection(lokiapi::Direction);

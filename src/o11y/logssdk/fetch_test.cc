@@ -143,7 +143,8 @@ TEST(FetchStreamTest, BoundaryRepeatsAreDroppedOnlyWhenIdentical) {
 TEST(FetchStreamTest, MovesPastAnInstantThatFillsAWholePage) {
   logfake::DataSet data;
   logfake::StreamData crowded{{{"app", "a"}}, {}};
-  for (int i = 0; i < 1001; ++i) crowded.entries.push_back({kBase + 100 * kSecond, "same instant " + std::to_string(i)});
+  for (int i = 0; i < 1001; ++i)
+    crowded.entries.push_back({kBase + 100 * kSecond, "same instant " + std::to_string(i)});
   for (int i = 0; i < 5; ++i) crowded.entries.push_back({kBase + static_cast<uint64_t>(i) * kSecond, "early"});
   data.streams.push_back(crowded);
   FakeLogAPI api(data);
@@ -181,7 +182,11 @@ TEST(FetchStreamTest, RetriesOverloadAndGatewayAnswers) {
       // A read of three entries asks once more and finds nothing older.
       {"429 once", 429, 1, 3, {500ms}, ""},
       {"502 twice", 502, 2, 4, {500ms, 750ms}, ""},
-      {"504 until the retries run out", 504, 0, 4, {500ms, 750ms, 1125ms},
+      {"504 until the retries run out",
+       504,
+       0,
+       4,
+       {500ms, 750ms, 1125ms},
        "page 0: decode response: error: code 504: slow down"},
       {"503", 503, 0, 4, {500ms, 750ms, 1125ms}, "page 0: decode response: error: code 503: slow down"},
       {"500 is final", 500, 0, 1, {}, "page 0: decode response: error: code 500: slow down"},
@@ -242,12 +247,15 @@ TEST(FetchStreamTest, PageFailures) {
     const char* err;
   };
   const Case cases[] = {
-      {"matrix", {.body = R"({"status":"success","data":{"resultType":"matrix","result":[]}})"},
+      {"matrix",
+       {.body = R"({"status":"success","data":{"resultType":"matrix","result":[]}})"},
        "page 0: expected streams result, got matrix"},
       {"timestamp too large",
-       {.body = R"({"status":"success","data":{"resultType":"streams","result":[{"stream":{},"values":[["9223372036854775808","x"]]}]}})"},
+       {.body =
+            R"({"status":"success","data":{"resultType":"streams","result":[{"stream":{},"values":[["9223372036854775808","x"]]}]}})"},
        "page 0: timestamp 9223372036854775808 exceeds max safe value"},
-      {"status", {.body = R"({"status":"error","data":{"resultType":"streams","result":[]}})"},
+      {"status",
+       {.body = R"({"status":"error","data":{"resultType":"streams","result":[]}})"},
        "page 0: unexpected status \"error\""},
   };
   for (const Case& c : cases) {
@@ -263,12 +271,12 @@ TEST(FetchStreamTest, WarningsAndHandlerErrors) {
   FakeLogAPI api;
   api.server.SetReply(
       "/query_range",
-      {.body = R"({"status":"success","warnings":["w1","w2"],"data":{"resultType":"streams","result":[{"stream":{},"values":[["1700000000000000000","x"]]}]}})"});
+      {.body =
+           R"({"status":"success","warnings":["w1","w2"],"data":{"resultType":"streams","result":[{"stream":{},"values":[["1700000000000000000","x"]]}]}})"});
   std::vector<std::vector<std::string>> warnings;
-  auto params = NewFetchParams(api.client, utc(kBase), utc(kBase + kSecond),
-                               {WithBaseQuery("{}"), WithWarningHandler([&](const std::vector<std::string>& w) {
-                                  warnings.push_back(w);
-                                })});
+  auto params = NewFetchParams(
+      api.client, utc(kBase), utc(kBase + kSecond),
+      {WithBaseQuery("{}"), WithWarningHandler([&](const std::vector<std::string>& w) { warnings.push_back(w); })});
   ASSERT_TRUE(params.ok());
   const Error stop = errors::New("stop");
   Error err = FetchStream(Context::Background(), *params, [&](const std::vector<Entry>&) { return stop; });
@@ -291,7 +299,11 @@ TEST(NewFetchParamsTest, Checks) {
       {"no query", api.client, t0, t1, {}, "at least one of query or base_query is required"},
       {"no start", api.client, {kNoTime, {}}, t1, {WithQuery("{}")}, "start is required"},
       {"no end", api.client, t0, {kNoTime, {}}, {WithQuery("{}")}, "end is required"},
-      {"equal", api.client, t0, t0, {WithQuery("{}")},
+      {"equal",
+       api.client,
+       t0,
+       t0,
+       {WithQuery("{}")},
        "start (2023-11-14 22:13:20 +0000 UTC) must be before end (2023-11-14 22:13:20 +0000 UTC)"},
       {"limit", api.client, t0, t1, {WithQuery("{}"), WithLimit(10000001)}, "limit 10000001 exceeds maximum 10000000"},
       {"limit 0 is 100", api.client, t0, t1, {WithQuery("{}"), WithLimit(0)}, ""},

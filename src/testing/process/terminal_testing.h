@@ -122,8 +122,11 @@ class Terminal {
     if (!waitForText(marker)) return -1;
     std::string s = screen();
     size_t p = s.rfind(marker) + marker.size();
-    waitFor([&](const std::string&) { return std::filesystem::exists(dir_ + "/" + tag + ".after") && !read(tag + ".after").empty(); },
-            "the settings after " + tag);
+    waitFor(
+        [&](const std::string&) {
+          return std::filesystem::exists(dir_ + "/" + tag + ".after") && !read(tag + ".after").empty();
+        },
+        "the settings after " + tag);
     return std::stoi(s.substr(p));
   }
   // The terminal settings are those from before the command.

@@ -61,9 +61,9 @@ command::CommandPtr instanceServiceLogs() {
     auto [params, flags] = o11y::NewParams({o11y::WithBuckets({kBucket}), o11y::WithSince("1d")});
     st->params = params;
     flags->StringVar(&st->id, "id", "", "", "ID of the resource.");
-    flags->StringVar(&st->query, "query", "", "",
-                     std::string("Filter log entries using LogQL syntax.\nFor more information see ") +
-                         o11y::kQueryLanguageDocsURL);
+    flags->StringVar(
+        &st->query, "query", "", "",
+        std::string("Filter log entries using LogQL syntax.\nFor more information see ") + o11y::kQueryLanguageDocsURL);
     self.Flags().AddFlagSet(*flags);
     params->RegisterCompletions(self);
   });

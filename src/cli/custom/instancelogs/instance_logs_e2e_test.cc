@@ -76,11 +76,20 @@ TEST_F(InstanceLogsE2E, WhereTheProjectComesFrom) {
     std::string baseQuery;
   };
   const Case cases[] = {
-      {"--project-id: no read", {id_, "--project-id", "project-e00given"}, 0, "project-e00given",
+      {"--project-id: no read",
+       {id_, "--project-id", "project-e00given"},
+       0,
+       "project-e00given",
        "{__bucket__=\"sp_serial\",sp_resource_id=\"" + id_ + "\"}"},
-      {"unknown instance: the profile's", {"computeinstance-e00gone"}, 1, kE2EProject,
+      {"unknown instance: the profile's",
+       {"computeinstance-e00gone"},
+       1,
+       kE2EProject,
        "{__bucket__=\"sp_serial\",sp_resource_id=\"computeinstance-e00gone\"}"},
-      {"--id and --query", {"--id", id_, "--query", "{} |= \"login\""}, 1, "project-e00inst",
+      {"--id and --query",
+       {"--id", id_, "--query", "{} |= \"login\""},
+       1,
+       "project-e00inst",
        "{__bucket__=\"sp_serial\",sp_resource_id=\"" + id_ + "\"}"},
       {"no ID: the whole bucket", {}, 1, kE2EProject, "{__bucket__=\"sp_serial\"}"},
   };

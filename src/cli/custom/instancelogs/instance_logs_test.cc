@@ -1,7 +1,6 @@
-#include "cli/custom/instancelogs/run.h"
-
 #include <gtest/gtest.h>
 
+#include "cli/custom/instancelogs/run.h"
 #include "cli/errors/exit_code.h"
 #include "cli/o11y/logs_testing.h"
 
@@ -11,7 +10,7 @@ namespace {
 using o11y::testing::Harness;
 
 struct Calls {
-  std::vector<std::string> parents;  // instance IDs read
+  std::vector<std::string> parents;   // instance IDs read
   std::vector<std::string> projects;  // projects a client was built for
 };
 
@@ -22,7 +21,8 @@ InstanceLogsOptions options(Harness& h, Calls& calls, Result<std::string> parent
     calls.parents.push_back(id);
     return parent;
   };
-  opts.buildClient = [&calls, &h](const Context&, const std::string& project) -> Result<std::shared_ptr<lokiapi::Client>> {
+  opts.buildClient = [&calls, &h](const Context&,
+                                  const std::string& project) -> Result<std::shared_ptr<lokiapi::Client>> {
     calls.projects.push_back(project);
     return h.api.client;
   };
@@ -45,8 +45,11 @@ TEST(RunInstanceLogsTest, ProjectOfTheInstance) {
   };
   const Case cases[] = {
       {"a project parent", std::string("project-e00inst"), {}, "project-e00inst", 1},
-      {"--project-id wins, unread", std::string("project-e00inst"), {"--project-id", "project-e00given"},
-       "project-e00given", 0},
+      {"--project-id wins, unread",
+       std::string("project-e00inst"),
+       {"--project-id", "project-e00given"},
+       "project-e00given",
+       0},
       {"a read that failed", std::string(""), {}, "", 1},
       {"a parent that is no project", std::string("tenant-e00abc"), {}, "", 1},
       {"too short to be one", std::string("project"), {}, "", 1},
@@ -68,7 +71,8 @@ TEST(RunInstanceLogsTest, ProjectOfTheInstance) {
 TEST(RunInstanceLogsTest, IDsAndFailures) {
   Harness h;
   Calls calls;
-  Error differ = RunInstanceLogs(options(h, calls, std::string("")), *params(), "computeinstance-e00a", "computeinstance-e00b", "");
+  Error differ = RunInstanceLogs(options(h, calls, std::string("")), *params(), "computeinstance-e00a",
+                                 "computeinstance-e00b", "");
   EXPECT_EQ(differ.Message(),
             "ids from positional arguments and from flag are different: \"computeinstance-e00a\" and "
             "\"computeinstance-e00b\"");

@@ -18,8 +18,7 @@ struct InstanceLogsOptions {
   // error only when nothing can be asked (no dependency bundle).
   std::function<Result<std::string>(const Context& ctx, const std::string& instanceID)> instanceParent;
   // The log API client of a project ("" for the profile's).
-  std::function<Result<std::shared_ptr<lokiapi::Client>>(const Context& ctx, const std::string& projectID)>
-      buildClient;
+  std::function<Result<std::shared_ptr<lokiapi::Client>>(const Context& ctx, const std::string& projectID)> buildClient;
   o11y::RunOptions run;
 };
 

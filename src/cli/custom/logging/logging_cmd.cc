@@ -22,7 +22,8 @@ struct positionalArg {
 };
 
 std::string queryUsage() {
-  return std::string("Filter log entries using LogQL syntax. \nFor more information see ") + o11y::kQueryLanguageDocsURL;
+  return std::string("Filter log entries using LogQL syntax. \nFor more information see ") +
+         o11y::kQueryLanguageDocsURL;
 }
 
 // The arguments as help lists them; without a readable list, no
@@ -73,11 +74,12 @@ CommandPtr queryCommand() {
               "logging query '{} |= \"OOMKilled\"' --bucket my-bucket --since 15m") +
       example("Stream errors with a specific service_name label value in real time",
               "logging query '{service_name=\"inference-gateway\", level=\"error\"}' --bucket my-bucket --follow") +
-      example("Show a maximum of one thousand logs starting from the oldest for the specified time period in a table "
-              "with pod and node columns",
-              "logging query \\\n    --bucket my-bucket \\\n    --limit 1000 \\\n    --forward \\\n    --since 2d \\\n"
-              "    --until 1d \\\n"
-              "    --format \"table(timestamp,level,message,labels.k8s_pod_name,labels.k8s_node_name)\"");
+      example(
+          "Show a maximum of one thousand logs starting from the oldest for the specified time period in a table "
+          "with pod and node columns",
+          "logging query \\\n    --bucket my-bucket \\\n    --limit 1000 \\\n    --forward \\\n    --since 2d \\\n"
+          "    --until 1d \\\n"
+          "    --format \"table(timestamp,level,message,labels.k8s_pod_name,labels.k8s_node_name)\"");
   auto params = bindLazily(*cmd, o11y::NewParams());
   cmd->runE = [params](Command& self, const Args& args) -> Error {
     auto client = o11y::BuildClient(self.GetContext(), params->ProjectID);

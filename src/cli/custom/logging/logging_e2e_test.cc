@@ -29,7 +29,8 @@ logfake::DataSet data() {
   logfake::DataSet d;
   d.streams.push_back({{{"app", "api"}, {"pod", "p1"}, {"level", "info"}, {"__bucket__", "b1"}},
                        {{kBase, "api started"}, {kBase + kSecond, "GET /health 200"}}});
-  d.streams.push_back({{{"app", "web"}, {"level", "error"}, {"__bucket__", "b2"}}, {{kBase + 2 * kSecond, "render failed"}}});
+  d.streams.push_back(
+      {{{"app", "web"}, {"level", "error"}, {"__bucket__", "b2"}}, {{kBase + 2 * kSecond, "render failed"}}});
   logfake::StreamData big{{{"app", "batch"}, {"__bucket__", "big"}}, {}};
   for (uint64_t i = 0; i < 2500; ++i) big.entries.push_back({kBase + i * kSecond / 2, "line " + std::to_string(i)});
   d.streams.push_back(big);
@@ -40,7 +41,8 @@ logfake::DataSet data() {
 std::vector<std::string> lines(const std::string& s) {
   std::vector<std::string> out;
   size_t start = 0;
-  for (size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1) out.push_back(s.substr(start, i - start));
+  for (size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1)
+    out.push_back(s.substr(start, i - start));
   return out;
 }
 
@@ -267,10 +269,18 @@ TEST_F(LoggingE2E, FailuresBeforeAnyRequest) {
   };
   const Case cases[] = {
       {"no project", {"logging", "query", "--bucket", "b1"}, {}, true, 3, "Error: ProjectID is not specified"},
-      {"bad project", {"logging", "labels", "--bucket", "b1", "--project-id", "instance-e00xyz"}, {}, false, 3,
+      {"bad project",
+       {"logging", "labels", "--bucket", "b1", "--project-id", "instance-e00xyz"},
+       {},
+       false,
+       3,
        "Example: project-e00xyz"},
-      {"plain http elsewhere", {"logging", "query", "--bucket", "b1"},
-       {{"TARVIX_LOGGING_ENDPOINT", "http://logs.example"}}, false, 3, "TARVIX_LOGGING_ENDPOINT must be"},
+      {"plain http elsewhere",
+       {"logging", "query", "--bucket", "b1"},
+       {{"TARVIX_LOGGING_ENDPOINT", "http://logs.example"}},
+       false,
+       3,
+       "TARVIX_LOGGING_ENDPOINT must be"},
       {"bad time", {"logging", "label-values", "app", "--since", "1w"}, {}, false, 3, "invalid time format: 1w"},
       {"metrics without a query", {"logging", "metrics"}, {}, false, 2, "accepts 1 arg(s), received 0"},
       {"metrics with two", {"logging", "metrics", "a", "b"}, {}, false, 2, "accepts 1 arg(s), received 2"},

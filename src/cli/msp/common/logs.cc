@@ -57,7 +57,8 @@ Result<std::vector<json>> listAt(const json* value, std::string_view what) {
 Result<int64_t> parseInt64(const std::string& s) {
   int64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec == std::errc::result_out_of_range) return errors::New(fmt::format("parsing {}: value out of range", text::Quote(s)));
+  if (ec == std::errc::result_out_of_range)
+    return errors::New(fmt::format("parsing {}: value out of range", text::Quote(s)));
   if (ec != std::errc() || end != s.data() + s.size() || s.empty()) {
     return errors::New(fmt::format("parsing {}: invalid syntax", text::Quote(s)));
   }
@@ -91,7 +92,8 @@ Result<logs> logsFromJSON(std::string_view body) {
       out.push_back({TimePoint(nanoseconds(*nanos)), line[1].get<std::string>()});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const logEntry& a, const logEntry& b) { return a.Timestamp < b.Timestamp; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const logEntry& a, const logEntry& b) { return a.Timestamp < b.Timestamp; });
   return out;
 }
 
@@ -139,7 +141,8 @@ Result<TimePoint> parseTime(const Context& ctx, std::string_view input, TimePoin
     const double seconds = std::chrono::duration<double>(*d).count();
     if (d->count() >= 0) {
       const TimePoint result = now - *d;
-      logger.Debug("time parsed as duration", log::String("input_time", text), log::Float64("duration_seconds", seconds),
+      logger.Debug("time parsed as duration", log::String("input_time", text),
+                   log::Float64("duration_seconds", seconds),
                    log::String("result", tz::FormatRFC3339Nano(result, tz::Zone::UTC())));
       return result;
     }
@@ -213,7 +216,8 @@ Result<std::pair<logs, bool>> LogsImpl::getLogBatch(const Context& ctx, const Re
       {"start", std::to_string(from.time_since_epoch().count())},
   };
   std::string encoded;
-  for (const auto& [k, v] : params) encoded += (encoded.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
+  for (const auto& [k, v] : params)
+    encoded += (encoded.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
 
   http::Request req;
   req.method = "GET";
@@ -231,7 +235,8 @@ Result<std::pair<logs, bool>> LogsImpl::getLogBatch(const Context& ctx, const Re
   auto resp = client->Do(ctx, req);
   if (!resp.ok()) return clierrors::NewExtraCallError(errors::Wrap(resp.error(), "failed to send request"));
   const std::string status = http::StatusLine(resp->status);
-  logger.Debug("logs response", log::String("status", status), log::Int("body_size", static_cast<int64_t>(resp->body.size())));
+  logger.Debug("logs response", log::String("status", status),
+               log::Int("body_size", static_cast<int64_t>(resp->body.size())));
 
   if (resp->status == 404) {
     logger.Debug("got 404 from logs endpoint, assuming logs are pending or empty");

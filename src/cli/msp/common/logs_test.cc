@@ -43,8 +43,9 @@ class MSPLogsTest : public ::testing::Test {
     ASSERT_TRUE(env.ok()) << env.error().Message();
     cloud_ = std::move(*env);
     // The caller's own profile: the check before every token.
-    cloud_.fake->SetHandler("/tarvix.iam.v1.ProfileService/Get",
-                            [](const google::protobuf::Message&, google::protobuf::Message&) { return grpc::Status::OK; });
+    cloud_.fake->SetHandler(
+        "/tarvix.iam.v1.ProfileService/Get",
+        [](const google::protobuf::Message&, google::protobuf::Message&) { return grpc::Status::OK; });
     auto deps = std::make_shared<cli::Deps>();
     deps->SDKConfig = cloud_.reader;
     deps->SDK = cloud_.sdk;
@@ -52,7 +53,8 @@ class MSPLogsTest : public ::testing::Test {
     ctx_ = cli::ContextWithDeps(Context::Background(), deps);
     ASSERT_FALSE(server_.Start());
     server_.AddEntries({{"__bucket__", "default"}, {"vmapp_id", kJob.Text}},
-                       {{kBase + 2990 * kSecond, "second\n"}, {kBase + 2980 * kSecond, "first"},
+                       {{kBase + 2990 * kSecond, "second\n"},
+                        {kBase + 2980 * kSecond, "first"},
                         {kBase + 2995 * kSecond, "empty message"}});
   }
 
@@ -227,9 +229,14 @@ TEST_F(MSPLogsTest, Answers) {
   };
   const Case cases[] = {
       {"404: nothing yet", {.status = 404, .body = "not found"}, "", 0},
-      {"500", {.status = 500, .body = "boom"}, "failed to get logs: status - 500 Internal Server Error, body - boom", 1},
-      {"unreadable", {.body = "{\"data\":{\"result\":[{\"values\":[[\"abc\",\"x\"]]}]}}"},
-       "failed to parse logs: invalid log timestamp format: parsing \"abc\": invalid syntax", 5},
+      {"500",
+       {.status = 500, .body = "boom"},
+       "failed to get logs: status - 500 Internal Server Error, body - boom",
+       1},
+      {"unreadable",
+       {.body = "{\"data\":{\"result\":[{\"values\":[[\"abc\",\"x\"]]}]}}"},
+       "failed to parse logs: invalid log timestamp format: parsing \"abc\": invalid syntax",
+       5},
   };
   for (const Case& c : cases) {
     server_.SetReply("/query_range", c.reply);
@@ -312,9 +319,11 @@ TEST(LogsFromJSONTest, Lines) {
   };
   const Case cases[] = {
       {R"({"data":{"result":[{"values":[["1"]]}]}})", "invalid log value format"},
-      {R"({"data":{"result":[{"values":[["abc","x"]]}]}})", "invalid log timestamp format: parsing \"abc\": invalid syntax"},
+      {R"({"data":{"result":[{"values":[["abc","x"]]}]}})",
+       "invalid log timestamp format: parsing \"abc\": invalid syntax"},
       {R"({"data":{"result":[{"values":[["1",5]]}]}})", "invalid log message format"},
-      {R"({"data":{"result":[{"values":[[1,"x"]]}]}})", "failed to unmarshal logs response: a log time is not a string"},
+      {R"({"data":{"result":[{"values":[[1,"x"]]}]}})",
+       "failed to unmarshal logs response: a log time is not a string"},
       {"not json", "failed to unmarshal logs response: invalid JSON"},
   };
   for (const Case& c : cases) {
@@ -344,7 +353,8 @@ TEST(LogsCommandTest, RefusalsBeforeAnyRequest) {
   };
   const Case cases[] = {
       {{"not-an-id"}, "invalid id not-an-id: tvid \"not-an-id\" does not match to "},
-      {{"aijob-e00x1", "--follow", "--until", "1h"}, "if any flags in the group [follow until] are set none of the others can be"},
+      {{"aijob-e00x1", "--follow", "--until", "1h"},
+       "if any flags in the group [follow until] are set none of the others can be"},
       {{"computeinstance-e00x1"}, "unsupported application id type: computeinstance"},
   };
   for (const Case& c : cases) {

@@ -135,9 +135,9 @@ class Registry {
                             "Parses one or more PEM-encoded blocks and returns their canonical PEM representation.",
                             pemBlocksNormalize)});
     add({NewNormalizerSimple("lowercase", "Converts all characters in the string to lowercase.", toLower),
-         NewNormalizerSimple("trim_left",
-                             "Removes all leading whitespace characters (spaces, tabs, newlines, etc.) from the string.",
-                             trimLeft),
+         NewNormalizerSimple(
+             "trim_left", "Removes all leading whitespace characters (spaces, tabs, newlines, etc.) from the string.",
+             trimLeft),
          NewNormalizerSimple(
              "trim_right", "Removes all trailing whitespace characters (spaces, tabs, newlines, etc.) from the string.",
              trimRight)});

@@ -14,7 +14,9 @@ TEST(NormalizersTest, BuiltInRules) {
   };
   const Case cases[] = {
       {"lowercase", "MiXeD ÄÖÜ ΣΑΣ Кот", "mixed äöü σασ кот"},
-      {"lowercase", std::string("A\xff") + "B", "a\xef\xbf\xbd" "b"},
+      {"lowercase", std::string("A\xff") + "B",
+       "a\xef\xbf\xbd"
+       "b"},
       {"trim_left", " \t\n\r x y \n", "x y \n"},
       {"trim_right", " x y \t\r\n", " x y"},
       {"trim", " \t\n x  y\r\n\t ", "x  y"},
@@ -29,10 +31,11 @@ TEST(NormalizersTest, BuiltInRules) {
     EXPECT_TRUE(diags.empty()) << c.rule;
   }
   EXPECT_EQ(Get("no such rule"), nullptr);
-  EXPECT_EQ(Get("trim")->Documentation(),
-            "Applies the following normalization rules in order:\n"
-            "- trim_left: Removes all leading whitespace characters (spaces, tabs, newlines, etc.) from the string.\n"
-            "- trim_right: Removes all trailing whitespace characters (spaces, tabs, newlines, etc.) from the string.\n");
+  EXPECT_EQ(
+      Get("trim")->Documentation(),
+      "Applies the following normalization rules in order:\n"
+      "- trim_left: Removes all leading whitespace characters (spaces, tabs, newlines, etc.) from the string.\n"
+      "- trim_right: Removes all trailing whitespace characters (spaces, tabs, newlines, etc.) from the string.\n");
   EXPECT_EQ(Get("pem_blocks")->Documentation(),
             "Parses one or more PEM-encoded blocks and returns their canonical PEM representation.");
 }
@@ -44,14 +47,17 @@ TEST(NormalizersTest, Compositions) {
 
   // The first error stops the rules after it. (Registered once per
   // process, whatever else ran before.)
-  if (!Get("test_fail")) Register({NewNormalizerSimple("test_upper", "Upper.", [](std::string_view s) {
-              std::string out(s);
-              for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-              return out;
-            }),
-            NewNormalizerError("test_fail", "Fails.", [](std::string_view s) {
-              return std::make_pair(std::string(s), errors::New("no good"));
-            })});
+  if (!Get("test_fail"))
+    Register({NewNormalizerSimple("test_upper", "Upper.",
+                                  [](std::string_view s) {
+                                    std::string out(s);
+                                    for (char& c : out)
+                                      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                                    return out;
+                                  }),
+              NewNormalizerError("test_fail", "Fails.", [](std::string_view s) {
+                return std::make_pair(std::string(s), errors::New("no good"));
+              })});
   auto ok = NewCompositionNormalizer("trim_then_lower", {"trim", "lowercase"});
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ((*ok)->Normalize("  ABC ").first, "abc");
@@ -98,17 +104,17 @@ TEST(PemBlocksTest, CanonicalForm) {
   const Case cases[] = {
       {"white space only", " \n\t ", ""},
       {"one block", ca, ca},
-      {"two blocks, blank lines and indentation", "\n  " + indented(ca, "    ") + "\n\n\n" + indented(server, "  ") + "\n",
-       ca + server},
+      {"two blocks, blank lines and indentation",
+       "\n  " + indented(ca, "    ") + "\n\n\n" + indented(server, "  ") + "\n", ca + server},
       {"text before a block is passed over", "subject=CN=ca\n" + ca, ca},
-      {"line breaks of Windows", [&] {
+      {"line breaks of Windows",
+       [&] {
          std::string s;
          for (char c : ca) s += c == '\n' ? std::string("\r\n") : std::string(1, c);
          return s;
        }(),
        ca},
-      {"body rewrapped at 64",
-       "-----BEGIN DATA-----\n" + std::string(100, 'A') + "\n-----END DATA-----",
+      {"body rewrapped at 64", "-----BEGIN DATA-----\n" + std::string(100, 'A') + "\n-----END DATA-----",
        "-----BEGIN DATA-----\n" + std::string(64, 'A') + "\n" + std::string(36, 'A') + "\n-----END DATA-----\n"},
       {"headers: Proc-Type first, then sorted",
        "-----BEGIN RSA PRIVATE KEY-----\nDEK-Info: AES-128-CBC,00\nProc-Type:  4,ENCRYPTED\nAbc: x\n\nAAAA\n"

@@ -207,8 +207,8 @@ Float Float::round(Nat m, int64_t e, bool sticky) {
 Float Float::ratio(const Nat& a, const Nat& b, int64_t e) {
   // Enough quotient bits for the rounding bit and one more; the remainder
   // stands for everything below.
-  const int64_t wanted = static_cast<int64_t>(kPrec) + 2 + static_cast<int64_t>(b.BitLen()) -
-                         static_cast<int64_t>(a.BitLen());
+  const int64_t wanted =
+      static_cast<int64_t>(kPrec) + 2 + static_cast<int64_t>(b.BitLen()) - static_cast<int64_t>(a.BitLen());
   const size_t s = static_cast<size_t>(std::max<int64_t>(0, wanted));
   Nat q, r;
   DivMod(a.Shl(s), b, q, r);
