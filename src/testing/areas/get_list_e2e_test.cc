@@ -58,14 +58,16 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     command::Command* list = s.CommandOf("List");
     if (get == nullptr || list == nullptr) continue;
     SCOPED_TRACE(s.service);
-    ++services;
     const pb::MethodDescriptor* getMethod = nullptr;
     for (const auto& m : s.methods) {
       if (m.command == get) getMethod = m.method;
     }
     ASSERT_NE(getMethod, nullptr);
     const pb::Descriptor& type = *getMethod->output_type();
-    ASSERT_NE(type.FindFieldByName("metadata"), nullptr) << type.full_name() << " has no metadata";
+    // A view that wraps a resource (an account with its attributes) is not
+    // a resource of its own: the fake stores none of it.
+    if (type.FindFieldByName("metadata") == nullptr) continue;
+    ++services;
     Resource resource = MakeResource(type, "areas-" + s.group->Name());
     const std::string id = add(*resource.message);
     ASSERT_FALSE(id.empty());
@@ -83,11 +85,16 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     EXPECT_EQ(lastRequest(service + "Get"), json({{"id", id}}));
 
     args = Words(*list);
-    if (list->Flags().Lookup("parent-id") != nullptr) args.insert(args.end(), {"--parent-id", resource.parent});
+    const bool scoped = list->Flags().Lookup("parent-id") != nullptr;
+    if (scoped) args.insert(args.end(), {"--parent-id", resource.parent});
     json listed = runJSON(args);
     ASSERT_TRUE(listed.contains("items")) << listed.dump();
-    ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
-    EXPECT_EQ(listed["items"][0]["metadata"]["id"], id);
+    // A list without a parent (the v1 tenants) also shows the resources of
+    // the same type that other services of the run added.
+    if (scoped) ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
+    bool found = false;
+    for (const json& item : listed["items"]) found = found || item["metadata"]["id"] == id;
+    EXPECT_TRUE(found) << listed.dump();
     EXPECT_EQ(cloud_->CallsTo(service + "List").size(), 1u);
   }
   EXPECT_GT(services, 0);

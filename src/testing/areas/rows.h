@@ -65,9 +65,11 @@ struct MethodRow {
   std::optional<std::string> input, output;  // full type names
   // Methods stream only where a row says so; every other method is unary.
   bool streaming = false;
-  // Marked METHOD_PAGINATED and nothing else, or carrying no behaviour.
-  // Every marked method of the schema needs a row that says so.
+  // The method's behaviours: marked METHOD_PAGINATED, METHOD_UPDATER (an
+  // update not named Update), both or neither. Every method of the schema
+  // that carries a behaviour needs a row that says which.
   std::optional<bool> paginated;
+  std::optional<bool> updater;
   // The method's request-field settings, all of them (none have
   // is_required).
   std::optional<std::vector<RequestField>> requestFields;

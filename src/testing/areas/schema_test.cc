@@ -226,7 +226,7 @@ TEST(AreaSchema, SecretFieldsAreTheRowsOnes) {
 }
 
 // Every method is unary unless a row says it streams, and every method
-// marked paginated has a row that says so.
+// that carries a behaviour has a row that says so.
 TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
   std::map<std::string, const MethodRow*> rows;
   for (const AreaRows& a : AllAreas()) {
@@ -244,7 +244,8 @@ TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
       const MethodRow* row = it == rows.end() ? nullptr : it->second;
       EXPECT_EQ(m.client_streaming() || m.server_streaming(), row != nullptr && row->streaming) << m.full_name();
       if (m.options().ExtensionSize(method_behavior) > 0) {
-        EXPECT_TRUE(row != nullptr && row->paginated == true) << m.full_name() << " carries a behaviour without a row";
+        EXPECT_TRUE(row != nullptr && (row->paginated == true || row->updater == true))
+            << m.full_name() << " carries a behaviour without a row";
       }
     }
   }

@@ -54,6 +54,12 @@ TEST(GeneratedHelpGolden, Listings) {
            {"node_image_version_search_old_help.golden", {"mk8s", "node-image-version", "search", "--help"}, true},
            {"node_group_edit_help.golden", {"mk8s", "node-group", "edit", "--help"}, false},
        }},
+      {"iam",
+       {
+           {"project_create_old_help.golden", {"iam", "project", "create", "--help"}, true},
+           {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
+           {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
