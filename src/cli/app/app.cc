@@ -17,6 +17,7 @@
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
+#include "cli/custom/logging/logging_cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -49,11 +50,7 @@
 #include "cli/warnings/warnings.h"
 #include "sdk/operations/operation.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
-#include "sdk/services/tarvix/compute/v1/services.h"
-#include "sdk/services/tarvix/compute/v2/services.h"
-#include "sdk/services/tarvix/mk8s/v1/services.h"
-#include "sdk/services/tarvix/mk8s/v1alpha1/services.h"
-#include "sdk/services/tarvix/iam/v1/services.h"
+#include "sdk/services/tarvix/services.h"
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::cli {
@@ -77,6 +74,7 @@ bool boolFlag(Command& cmd, const char* name) {
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
   AddIAMCustomCommands();
+  logging::AddCustomCommands();
 }
 
 void setCommandDescriptions() {
@@ -267,11 +265,7 @@ CommandPtr BuildRootCommand() {
   generated::ReleaseRoot();
 
   BindFlags(*root);
-  services::iam::v1::RegisterServiceNames();
-  services::compute::v1::RegisterServiceNames();
-  services::compute::v2::RegisterServiceNames();
-  services::mk8s::v1::RegisterServiceNames();
-  services::mk8s::v1alpha1::RegisterServiceNames();
+  services::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();

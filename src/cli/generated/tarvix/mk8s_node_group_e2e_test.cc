@@ -6,20 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/tarvix/mk8s_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 
 namespace tarvix::mk8s_e2e {
 namespace {
 
 using nlohmann::json;
 
-const std::string kCreate = std::string(kNodeGroupSvc) + "Create";
-const std::string kGet = std::string(kNodeGroupSvc) + "Get";
-const std::string kUpdate = std::string(kNodeGroupSvc) + "Update";
-const std::string kUpgrade = std::string(kNodeGroupSvc) + "Upgrade";
-const std::string kPreflight = std::string(kNodeGroupSvc) + "PreflightCheck";
-const std::string kMatrix = std::string(kNodeGroupSvc) + "GetCompatibilityMatrix";
-const std::string kSearch = std::string(kNodeImageSvc) + "Search";
+const std::string kCreate = "/tarvix.mk8s.v1.NodeGroupService/Create";
+const std::string kGet = "/tarvix.mk8s.v1.NodeGroupService/Get";
+const std::string kUpdate = "/tarvix.mk8s.v1.NodeGroupService/Update";
+const std::string kUpgrade = "/tarvix.mk8s.v1.NodeGroupService/Upgrade";
+const std::string kPreflight = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
+const std::string kMatrix = "/tarvix.mk8s.v1.NodeGroupService/GetCompatibilityMatrix";
+const std::string kSearch = "/tarvix.mk8s.v1.NodeImageVersionService/Search";
 
 constexpr char kCluster[] = "mk8scluster-e00test";
 constexpr char kApprovalWarning[] =
@@ -27,12 +27,7 @@ constexpr char kApprovalWarning[] =
     "without confirmation. From approximately November 2026, this will fail without --auto-approve. Add "
     "--auto-approve to your scripts to approve the operation explicitly.";
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-class Mk8sNodeGroupE2E : public Mk8sE2E {
+class Mk8sNodeGroupE2E : public GeneratedE2E {
  protected:
   // The create command line of a node group in the test cluster, named
   // "ng-<n>" with a number that is new for each command line.
@@ -283,6 +278,30 @@ TEST_F(Mk8sNodeGroupE2E, PreflightCheckCommand) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// The check of a node group fills an empty metadata.parent_id only with a
+// cluster ID, as its client does: a profile whose parent is a project sends
+// the request as the command line gave it.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckFillsOnlyAClusterParent) {
+  struct Case {
+    std::string name;
+    std::string profileParent;
+    json want;
+  };
+  const Case cases[] = {
+      {"a project parent", "project-e00test", json::object()},
+      {"a cluster parent", "mk8scluster-e00prof", json::parse(R"({"metadata":{"parent_id":"mk8scluster-e00prof"}})")},
+  };
+  answer(kPreflight, "{}");
+  for (const Case& c : cases) {
+    writeFile(".tarvix/config.yaml",
+              "profiles:\n  dev:\n    auth-type: federation\n    parent-id: " + c.profileParent + "\n");
+    cloud_->ClearJournal();
+    auto r = run({"mk8s", "node-group", "preflight-check", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kPreflight), c.want) << c.name;
+  }
+}
+
 TEST_F(Mk8sNodeGroupE2E, UpgradeSelectsTheLatestInfraVersion) {
   struct Case {
     std::string name;
@@ -320,6 +339,21 @@ TEST_F(Mk8sNodeGroupE2E, GetByNameWithoutRegion) {
   auto schema = run({"mk8s", "node-group", "get-by-name", "--schema", "--format", "json"});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   EXPECT_TRUE(json::parse(schema.out)["properties"].contains("region")) << schema.out;
+}
+
+// The check's body description adds what a check's inputs need; a create's
+// does not.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckSchemaDescription) {
+  const std::string identifiers = "Supply required identifiers in the body or on the command line, where supported.";
+  const std::string inputs = "The required preflight inputs depend on the action.";
+  auto check = run({"mk8s", "node-group", "preflight-check", "--schema", "--format", "json"});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const std::string text = json::parse(check.out)["description"];
+  EXPECT_TRUE(text.ends_with(" " + identifiers + " " + inputs)) << text;
+  auto create = run({"mk8s", "node-group", "create", "--schema", "--format", "json"});
+  ASSERT_EQ(create.exitCode, 0) << create.err;
+  const std::string createText = json::parse(create.out)["description"];
+  EXPECT_EQ(createText.find(inputs), std::string::npos) << createText;
 }
 
 TEST_F(Mk8sNodeGroupE2E, CompatibilityMatrix) {
