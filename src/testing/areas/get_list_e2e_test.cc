@@ -1,6 +1,7 @@
 // A read and a list of each service's resource through the real binary and
-// the fake cloud, for every service whose group has get and list commands:
-// found in the command tree, with nothing listed by hand.
+// the fake cloud, for every service whose group has get and list commands
+// (or, where listing is written by hand, the generated listing across
+// regions): found in the command tree, with nothing listed by hand.
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
@@ -55,7 +56,9 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
   int services = 0;
   for (const ServiceCommands& s : tree.services) {
     command::Command* get = s.CommandOf("Get");
-    command::Command* list = s.CommandOf("List");
+    std::string listMethod = "List";
+    command::Command* list = s.CommandOf(listMethod);
+    if (list == nullptr) list = s.CommandOf(listMethod = "ListAggregated");
     if (get == nullptr || list == nullptr) continue;
     SCOPED_TRACE(s.service);
     const pb::MethodDescriptor* getMethod = nullptr;
@@ -95,7 +98,7 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     bool found = false;
     for (const json& item : listed["items"]) found = found || item["metadata"]["id"] == id;
     EXPECT_TRUE(found) << listed.dump();
-    EXPECT_EQ(cloud_->CallsTo(service + "List").size(), 1u);
+    EXPECT_EQ(cloud_->CallsTo(service + listMethod).size(), 1u);
   }
   EXPECT_GT(services, 0);
 }

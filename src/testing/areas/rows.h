@@ -29,8 +29,9 @@ struct AddressRow {
   std::string name;
 };
 
-// A schema file or a service that is deprecated, with its notice. A file
-// row names a path, or a folder ending in "/" for every file below it.
+// A schema file, a service or a method that is deprecated, with its notice.
+// A file row names a path, or a folder ending in "/" for every file below
+// it.
 struct DeprecationRow {
   std::string element;
   std::string description;
@@ -173,6 +174,7 @@ struct AreaRows {
   std::vector<AddressRow> addresses;
   std::vector<DeprecationRow> deprecatedFiles;
   std::vector<DeprecationRow> deprecatedServices;
+  std::vector<DeprecationRow> deprecatedMethods;
   std::vector<NoCommandsRow> noCommands;
   std::vector<MemberRow> members;
   std::vector<MethodRow> methods;
@@ -187,6 +189,7 @@ struct AreaRows {
   std::vector<ResetMaskRow> resetMasks;
 };
 
+AreaRows AIRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
