@@ -119,9 +119,13 @@ TEST_F(IAMKeysE2E, StaticKeyIssueFindAndRevoke) {
   EXPECT_FALSE(contains(issued.err, "waiting for operation")) << issued.err;
 
   cloud_->ClearJournal();
-  auto named = run({"iam", "static-key", "issue", "statickey-e00mine", "--service", "observability"});
+  auto named = run({"iam", "static-key", "issue", "statickey-e00mine", "--service", "observability", "--expires-at",
+                    "2027-01-31T02:30:59Z"});
   ASSERT_EQ(named.exitCode, 0) << named.err;
-  EXPECT_EQ(lastRequest(kStaticKey + "Issue")["metadata"]["id"], "statickey-e00mine");
+  json sent = lastRequest(kStaticKey + "Issue");
+  EXPECT_EQ(sent["metadata"]["id"], "statickey-e00mine");
+  // The schema names this field in camel case.
+  EXPECT_EQ(sent["spec"]["expiresAt"], "2027-01-31T02:30:59Z") << sent.dump();
   cloud_->ClearJournal();
   EXPECT_EQ(run({"iam", "static-key", "issue", "--async"}).exitCode, 2) << "issue never waits";
   EXPECT_EQ(run({"iam", "static-key", "issue", "--account-user-account-id", "a", "--account-service-account-id", "b",
