@@ -3,10 +3,7 @@
 // Docker runs it, config.json read back with jq, and skopeo logging in to a
 // fake registry on loopback (reached through a CONNECT proxy, so that the
 // registry keeps its real host name) that wants Basic iam:<token>.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +21,7 @@
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/process/process.h"
+#include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::registry {
 namespace {
@@ -35,24 +33,11 @@ const char* const kProfileGet = "/tarvix.iam.v1.ProfileService/Get";
 const char* const kToken = "registry-token-123";
 const char* const kHost = "cr.eu-north1.tarvix.cloud";
 
-int listenLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(fd, 16);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
-
 // Runs serve(fd) for every connection accepted on a loopback port.
 class Acceptor {
  public:
   explicit Acceptor(std::function<void(int)> serve) : serve_(std::move(serve)) {
-    fd_ = listenLoopback(port_);
+    fd_ = tlsfake::ListenLoopback(port_);
     thread_ = std::thread([this] {
       for (;;) {
         const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -77,60 +62,31 @@ class Acceptor {
   std::vector<std::thread> conns_;
 };
 
-// The registry: HTTPS, one request per connection; every path wants Basic
-// iam:<token>; /v2/p/img/tags/list answers one tag.
+// The registry: every path wants Basic iam:<token>; /v2/p/img/tags/list
+// answers one tag.
 class FakeRegistry {
  public:
-  explicit FakeRegistry(const fakecloud::TestPKI& pki)
-      : acceptor_([this](int fd) { serve(fd); }) {
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    BIO* cert = BIO_new_mem_buf(pki.serverCertPEM.data(), static_cast<int>(pki.serverCertPEM.size()));
-    BIO* key = BIO_new_mem_buf(pki.serverKeyPEM.data(), static_cast<int>(pki.serverKeyPEM.size()));
-    X509* x = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
-    EVP_PKEY* k = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(ctx_, x);
-    SSL_CTX_use_PrivateKey(ctx_, k);
-    X509_free(x);
-    EVP_PKEY_free(k);
-    BIO_free(cert);
-    BIO_free(key);
-  }
-  ~FakeRegistry() { SSL_CTX_free(ctx_); }
-  int Port() const { return acceptor_.Port(); }
+  explicit FakeRegistry(const fakecloud::TestPKI& pki) : server_(pki, [this](SSL* ssl, int) { serve(ssl); }) {}
+  int Port() const { return server_.Port(); }
   int Authorized() const { return authorized_.load(); }
 
  private:
-  void serve(int fd) {
-    SSL* ssl = SSL_new(ctx_);
-    SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
-      std::string head;
-      char c;
-      while (head.find("\r\n\r\n") == std::string::npos && SSL_read(ssl, &c, 1) == 1) head.push_back(c);
-      // Basic base64("iam:registry-token-123").
-      const bool ok = head.find("\r\nAuthorization: Basic aWFtOnJlZ2lzdHJ5LXRva2VuLTEyMw==\r\n") != std::string::npos;
-      std::string body, status = "200 OK", extra;
-      if (!ok) {
-        status = "401 Unauthorized";
-        extra = "WWW-Authenticate: Basic realm=\"fake\"\r\n";
-        body = R"({"errors":[{"code":"UNAUTHORIZED"}]})";
-      } else {
-        ++authorized_;
-        body = head.rfind("GET /v2/p/img/tags/list", 0) == 0 ? R"({"name":"p/img","tags":["v1"]})" : "{}";
-      }
-      const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\n" + extra +
-                                "Docker-Distribution-API-Version: registry/2.0\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-      SSL_shutdown(ssl);
+  void serve(SSL* ssl) {
+    const std::string head = tlsfake::ReadRequestHead(ssl);
+    // Basic base64("iam:registry-token-123").
+    if (head.find("\r\nAuthorization: Basic aWFtOnJlZ2lzdHJ5LXRva2VuLTEyMw==\r\n") == std::string::npos) {
+      tlsfake::WriteResponse(ssl, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"fake\"\r\n",
+                             R"({"errors":[{"code":"UNAUTHORIZED"}]})");
+      return;
     }
-    SSL_free(ssl);
-    ::close(fd);
+    ++authorized_;
+    tlsfake::WriteResponse(ssl, "200 OK",
+                           "Content-Type: application/json\r\nDocker-Distribution-API-Version: registry/2.0\r\n",
+                           head.rfind("GET /v2/p/img/tags/list", 0) == 0 ? R"({"name":"p/img","tags":["v1"]})" : "{}");
   }
 
-  SSL_CTX* ctx_ = nullptr;
   std::atomic<int> authorized_{0};
-  Acceptor acceptor_;
+  tlsfake::TLSServer server_;
 };
 
 // An HTTP CONNECT proxy that takes every tunnel to one loopback port.
@@ -138,12 +94,8 @@ void connectProxy(int fd, int targetPort) {
   std::string head;
   char c;
   while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head.push_back(c);
-  const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(targetPort));
-  if (head.rfind("CONNECT ", 0) == 0 && ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+  const int up = head.rfind("CONNECT ", 0) == 0 ? tlsfake::DialLoopback(targetPort) : -1;
+  if (up >= 0) {
     const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
     (void)!::write(fd, ok.data(), ok.size());
     pollfd p[2] = {{fd, POLLIN, 0}, {up, POLLIN, 0}};
@@ -153,8 +105,8 @@ void connectProxy(int fd, int targetPort) {
       const ssize_t n = ::read(p[from].fd, buf, sizeof buf);
       if (n <= 0 || ::write(p[1 - from].fd, buf, static_cast<size_t>(n)) != n) break;
     }
+    ::close(up);
   }
-  ::close(up);
   ::close(fd);
 }
 

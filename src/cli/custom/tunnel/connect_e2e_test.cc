@@ -2,12 +2,8 @@
 // on loopback, an OpenSSL server under a throw-away CA (trusted through
 // SSL_CERT_FILE) that picks its behaviour by the server name: echo, a
 // banner, closing at once, a reset, or a relay to a real sshd.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -17,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,36 +22,15 @@
 
 #include "testing/fakecloud/test_pki.h"
 #include "testing/process/process.h"
+#include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::tunnel {
 namespace {
 
 namespace sfs = std::filesystem;
 
-int listenLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) return -1;
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
-
-int dialLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using tlsfake::DialLoopback;
+using tlsfake::ListenLoopback;
 
 // Everything readable from fd until its end (or a generous guard runs out).
 std::string readToEnd(int fd) {
@@ -78,31 +52,9 @@ std::string readToEnd(int fd) {
 // to the relay port.
 class TestEdge {
  public:
-  explicit TestEdge(const fakecloud::TestPKI& pki, int relayPort = 0) : relayPort_(relayPort) {
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    BIO* cert = BIO_new_mem_buf(pki.serverCertPEM.data(), static_cast<int>(pki.serverCertPEM.size()));
-    BIO* key = BIO_new_mem_buf(pki.serverKeyPEM.data(), static_cast<int>(pki.serverKeyPEM.size()));
-    X509* x = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
-    EVP_PKEY* k = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
-    SSL_CTX_use_certificate(ctx_, x);
-    SSL_CTX_use_PrivateKey(ctx_, k);
-    X509_free(x);
-    EVP_PKEY_free(k);
-    BIO_free(cert);
-    BIO_free(key);
-    fd_ = listenLoopback(port_);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~TestEdge() {
-    stopping_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(fd_);
-    for (auto& t : conns_) t.join();
-    SSL_CTX_free(ctx_);
-  }
-  int Port() const { return port_; }
-  std::string Addr() const { return "127.0.0.1:" + std::to_string(port_); }
+  explicit TestEdge(const fakecloud::TestPKI& pki, int relayPort = 0)
+      : relayPort_(relayPort), server_(pki, [this](SSL* ssl, int fd) { serve(ssl, fd); }) {}
+  std::string Addr() const { return server_.Addr(); }
   // Server names of the handshakes seen, in order.
   std::vector<std::string> Names() {
     std::lock_guard lock(mu_);
@@ -110,25 +62,7 @@ class TestEdge {
   }
 
  private:
-  void acceptLoop() {
-    for (;;) {
-      const int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (conn < 0) {
-        if (stopping_) return;
-        continue;
-      }
-      conns_.emplace_back([this, conn] { serve(conn); });
-    }
-  }
-
-  void serve(int fd) {
-    SSL* ssl = SSL_new(ctx_);
-    SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) != 1) {
-      SSL_free(ssl);
-      ::close(fd);
-      return;
-    }
+  void serve(SSL* ssl, int fd) {
     const char* sni = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
     const std::string name = sni ? sni : "";
     {
@@ -155,14 +89,12 @@ class TestEdge {
     } else {
       SSL_shutdown(ssl);
     }
-    SSL_free(ssl);
-    ::close(fd);
   }
 
   // Both ways between the TLS connection and the relay port, half-closes
   // passed on.
   void relay(SSL* ssl, int fd) {
-    const int up = dialLoopback(relayPort_);
+    const int up = DialLoopback(relayPort_);
     if (up < 0) return;
     bool fromEdge = true, fromUp = true;
     char buf[16384];
@@ -196,15 +128,10 @@ class TestEdge {
     ::close(up);
   }
 
-  SSL_CTX* ctx_ = nullptr;
-  int fd_ = -1;
-  int port_ = 0;
   int relayPort_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  std::vector<std::thread> conns_;
   std::mutex mu_;
   std::vector<std::string> names_;
+  tlsfake::TLSServer server_;
 };
 
 // tarvix running in the background with pipes on all three streams.
@@ -372,7 +299,7 @@ TEST_F(TunnelConnectE2E, ListenerForwardsUntilInterrupted) {
     ASSERT_EQ(line.rfind("127.0.0.1:", 0), 0u) << line;
     const int port = std::stoi(line.substr(10));
     for (int i = 0; i < 2; ++i) {
-      const int fd = dialLoopback(port);
+      const int fd = DialLoopback(port);
       ASSERT_GE(fd, 0);
       ASSERT_EQ(::write(fd, "ping", 4), 4);
       ::shutdown(fd, SHUT_WR);
@@ -380,7 +307,7 @@ TEST_F(TunnelConnectE2E, ListenerForwardsUntilInterrupted) {
       ::close(fd);
     }
     // A connection held open while the signal arrives is closed by it.
-    const int held = dialLoopback(port);
+    const int held = DialLoopback(port);
     ASSERT_EQ(::write(held, "x", 1), 1);
     char b;
     ASSERT_EQ(::read(held, &b, 1), 1);
@@ -398,7 +325,7 @@ TEST_F(TunnelConnectE2E, ListenerForwardsUntilInterrupted) {
   Child c = Child::Start({"tunnel", "connect", "--listen", "127.0.0.1:0", "route.invalid:443"}, env());
   const int port = std::stoi(c.ReadLine().substr(10));
   for (int i = 0; i < 2; ++i) {
-    const int fd = dialLoopback(port);
+    const int fd = DialLoopback(port);
     EXPECT_EQ(readToEnd(fd), "") << "the local connection is closed";
     ::close(fd);
   }
@@ -445,7 +372,7 @@ TEST_F(TunnelConnectE2E, RealSSHThroughProxyCommand) {
 
   int sshdPort = 0;
   {
-    const int probe = listenLoopback(sshdPort);
+    const int probe = ListenLoopback(sshdPort);
     ::close(probe);
   }
   std::ofstream(dir + "/sshd_config") << "Port " << sshdPort << "\nListenAddress 127.0.0.1\nHostKey " << dir
@@ -465,7 +392,7 @@ TEST_F(TunnelConnectE2E, RealSSHThroughProxyCommand) {
   posix_spawn_file_actions_destroy(&actions);
   // Wait for it to listen.
   for (int i = 0; i < 200; ++i) {
-    const int fd = dialLoopback(sshdPort);
+    const int fd = DialLoopback(sshdPort);
     if (fd >= 0) {
       ::close(fd);
       break;
