@@ -23,16 +23,6 @@ using command::Command;
 using MessagePtr = std::unique_ptr<google::protobuf::Message>;
 using Getter = std::function<Result<MessagePtr>(const Context&, const std::string&)>;
 
-Result<MessagePtr> getCluster(const Context& ctx, const std::string& id) {
-  auto deps = cli::GetDepsFromContext(ctx);
-  if (!deps.ok()) return deps.error();
-  ::tarvix::mk8s::v1::GetClusterRequest req;
-  req.set_id(id);
-  auto cluster = services::mk8s::v1::Services((*deps)->SDK).Cluster()->Get(ctx, req);
-  if (!cluster.ok()) return cluster.error();
-  return MessagePtr(new ::tarvix::mk8s::v1::Cluster(std::move(*cluster)));
-}
-
 Result<MessagePtr> getNodeGroup(const Context& ctx, const std::string& id) {
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
@@ -74,6 +64,16 @@ command::CommandPtr describeCommand(const char* shortDesc, const char* idUsage, 
 
 }  // namespace
 
+Result<MessagePtr> GetClusterMessage(const Context& ctx, const std::string& id) {
+  auto deps = cli::GetDepsFromContext(ctx);
+  if (!deps.ok()) return deps.error();
+  ::tarvix::mk8s::v1::GetClusterRequest req;
+  req.set_id(id);
+  auto cluster = services::mk8s::v1::Services((*deps)->SDK).Cluster()->Get(ctx, req);
+  if (!cluster.ok()) return cluster.error();
+  return MessagePtr(new ::tarvix::mk8s::v1::Cluster(std::move(*cluster)));
+}
+
 Result<std::string> DescribeID(const std::string& flagID, const std::string& positionalID, bool hasPositional) {
   if (hasPositional) {
     if (!flagID.empty() && flagID != positionalID) return errors::New("--id and positional argument must match");
@@ -94,7 +94,7 @@ Error RunDescribe(const Context& ctx, const DescribeOptions& opts) {
 }
 
 command::CommandPtr DescribeCluster() {
-  return describeCommand("describe the specified cluster", "Cluster id", getCluster);
+  return describeCommand("describe the specified cluster", "Cluster id", GetClusterMessage);
 }
 
 command::CommandPtr DescribeNodeGroup() {

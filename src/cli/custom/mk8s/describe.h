@@ -35,6 +35,10 @@ struct DescribeOptions {
   std::shared_ptr<io::Writer> out;
 };
 
+// The v1 cluster of the ID, through the dependency bundle of ctx; every
+// command of the mk8s groups reads it from v1.
+Result<std::unique_ptr<google::protobuf::Message>> GetClusterMessage(const Context& ctx, const std::string& id);
+
 // The ID from the argument or --id; both given must agree.
 Result<std::string> DescribeID(const std::string& flagID, const std::string& positionalID, bool hasPositional);
 

@@ -4,16 +4,13 @@
 
 #include "base/fs/path.h"
 #include "cli/core/deps.h"
+#include "cli/custom/mk8s/describe.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "cli/custom/mk8s/kubectl_version.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/invoked/invoked.h"
 #include "sdk/config/reader/reader.h"
-#include "sdk/sdk.h"
-#include "sdk/services/tarvix/mk8s/v1/cluster_service.h"
-#include "sdk/services/tarvix/mk8s/v1/services.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
-#include "tarvix/mk8s/v1/cluster_service.pb.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -22,14 +19,11 @@ using command::Args;
 using command::Command;
 
 Result<ClusterAccess> readCluster(const Context& ctx, const std::string& id) {
-  auto deps = cli::GetDepsFromContext(ctx);
-  if (!deps.ok()) return deps.error();
-  ::tarvix::mk8s::v1::GetClusterRequest req;
-  req.set_id(id);
-  auto cluster = services::mk8s::v1::Services((*deps)->SDK).Cluster()->Get(ctx, req);
-  if (!cluster.ok()) return cluster.error();
-  const auto& cp = cluster->status().control_plane();
-  return ClusterAccess{cluster->metadata().name(), cluster->metadata().id(), cp.endpoints().public_endpoint(),
+  auto message = GetClusterMessage(ctx, id);
+  if (!message.ok()) return message.error();
+  const auto& cluster = static_cast<const ::tarvix::mk8s::v1::Cluster&>(**message);
+  const auto& cp = cluster.status().control_plane();
+  return ClusterAccess{cluster.metadata().name(), cluster.metadata().id(), cp.endpoints().public_endpoint(),
                        cp.endpoints().private_endpoint(), cp.auth().cluster_ca_certificate()};
 }
 

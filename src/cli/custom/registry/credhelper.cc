@@ -8,6 +8,7 @@
 #include "base/fs/atomic_write.h"
 #include "base/fs/path.h"
 #include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "cli/core/deps.h"
 #include "cli/custom/registry/docker_config.h"
 #include "cli/generated/root/groups.h"
@@ -45,14 +46,6 @@ Result<std::string> readFirstToken(io::Reader& in) {
   }
   if (token.empty()) return errors::New("read registry address: unexpected EOF");
   return token;
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 Error configureCredHelper(Command& self) {
@@ -126,7 +119,7 @@ std::string RegistryHostOf(std::string_view address) {
   if (size_t colon = rest.rfind(':'); colon != std::string_view::npos && rest.find(']') == std::string_view::npos) {
     rest = rest.substr(0, colon);
   }
-  const std::string host = lowerAscii(rest);
+  const std::string host = text::ToLower(rest);
   for (const auto& known : RegistryHosts()) {
     if (host == known) return host;
   }

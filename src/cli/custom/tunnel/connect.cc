@@ -248,72 +248,14 @@ class TLSStream : public Stream {
     ::close(fd_);
   }
 
-  Result<size_t> Read(char* buf, size_t n) override {
-    for (;;) {
-      if (closed_.Signalled()) return teardownError();
-      size_t got = 0;
-      int rc, err, sysErr;
-      {
-        std::lock_guard lock(mu_);
-        ERR_clear_error();
-        errno = 0;
-        rc = SSL_read_ex(ssl_, buf, n, &got);
-        err = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
-        sysErr = errno;
-      }
-      switch (err) {
-        case SSL_ERROR_NONE:
-          return got;
-        case SSL_ERROR_ZERO_RETURN:
-          return size_t{0};
-        case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE:
-          if (waitFor(fd_, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, {&closed_}) == Wait::kWoken) {
-            return teardownError();
-          }
-          continue;
-        case SSL_ERROR_SYSCALL:
-          if (closed_.Signalled()) return teardownError();
-          if (sysErr == 0) return size_t{0};
-          return sysError("read tls", sysErr);
-        default:
-          if (closed_.Signalled()) return teardownError();
-          return errors::New("read tls: " + sslErrorText());
-      }
-    }
-  }
+  Result<size_t> Read(char* buf, size_t n) override { return transfer(false, buf, n); }
 
   Error Write(const char* buf, size_t n) override {
     while (n > 0) {
-      if (closed_.Signalled()) return teardownError();
-      size_t put = 0;
-      int rc, err, sysErr;
-      {
-        std::lock_guard lock(mu_);
-        ERR_clear_error();
-        errno = 0;
-        rc = SSL_write_ex(ssl_, buf, n, &put);
-        err = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
-        sysErr = errno;
-      }
-      switch (err) {
-        case SSL_ERROR_NONE:
-          buf += put;
-          n -= put;
-          continue;
-        case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE:
-          if (waitFor(fd_, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, {&closed_}) == Wait::kWoken) {
-            return teardownError();
-          }
-          continue;
-        case SSL_ERROR_SYSCALL:
-          if (closed_.Signalled()) return teardownError();
-          return sysError("write tls", sysErr == 0 ? EPIPE : sysErr);
-        default:
-          if (closed_.Signalled()) return teardownError();
-          return errors::New("write tls: " + sslErrorText());
-      }
+      auto put = transfer(true, const_cast<char*>(buf), n);
+      if (!put.ok()) return put.error();
+      buf += *put;
+      n -= *put;
     }
     return Error();
   }
@@ -339,6 +281,48 @@ class TLSStream : public Stream {
   }
 
  private:
+  // One read or write of up to n bytes, waiting for the socket as the TLS
+  // layer asks; a read gives 0 at the end of the stream.
+  Result<size_t> transfer(bool write, char* buf, size_t n) {
+    const char* op = write ? "write tls" : "read tls";
+    for (;;) {
+      if (closed_.Signalled()) return teardownError();
+      size_t done = 0;
+      int err, sysErr;
+      {
+        std::lock_guard lock(mu_);
+        ERR_clear_error();
+        errno = 0;
+        const int rc = write ? SSL_write_ex(ssl_, buf, n, &done) : SSL_read_ex(ssl_, buf, n, &done);
+        err = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
+        sysErr = errno;
+      }
+      switch (err) {
+        case SSL_ERROR_NONE:
+          return done;
+        case SSL_ERROR_ZERO_RETURN:
+          if (!write) return size_t{0};
+          return sysError(op, EPIPE);
+        case SSL_ERROR_WANT_READ:
+        case SSL_ERROR_WANT_WRITE:
+          if (waitFor(fd_, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, {&closed_}) == Wait::kWoken) {
+            return teardownError();
+          }
+          continue;
+        case SSL_ERROR_SYSCALL:
+          if (closed_.Signalled()) return teardownError();
+          if (sysErr == 0) {
+            if (!write) return size_t{0};
+            sysErr = EPIPE;
+          }
+          return sysError(op, sysErr);
+        default:
+          if (closed_.Signalled()) return teardownError();
+          return errors::New(std::string(op) + ": " + sslErrorText());
+      }
+    }
+  }
+
   SSL_CTX* ctx_;
   SSL* ssl_;
   int fd_;
@@ -458,6 +442,13 @@ Result<std::unique_ptr<TLSStream>> dialEdge(const ConnectOptions& opts, Diagnost
   if (!fd.ok()) return fd.error();
 
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx != nullptr) {
+    // Set before SSL_new, which copies them.
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    // An edge that drops the TCP connection without a close-notify ends the
+    // stream like a close-notify would.
+    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  }
   SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
   if (ssl == nullptr) {
     SSL_CTX_free(ctx);
@@ -465,10 +456,6 @@ Result<std::unique_ptr<TLSStream>> dialEdge(const ConnectOptions& opts, Diagnost
     return clierrors::NewConnectionError(errors::New("TLS handshake with " + opts.addr + " failed: " + sslErrorText()));
   }
   auto stream = std::make_unique<TLSStream>(ctx, ssl, *fd);
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  // An edge that drops the TCP connection without a close-notify ends the
-  // stream like a close-notify would.
-  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   const std::string name = ServerName(opts);
   if (opts.insecure) {
