@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fs/create_exclusive.h"
@@ -30,13 +32,53 @@ int errnoOf(const Error& err) {
 
 }  // namespace
 
+Result<std::string> ResolveSymlinks(const std::string& path) {
+  // The kernel's own bound on a chain of links.
+  constexpr int kMaxLinks = 40;
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      return io::PathError("resolve", path, errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return io::PathError("resolve", path, errno);
+    target.resize(static_cast<size_t>(n));
+    current = IsAbs(target) ? Clean(target) : Join(Dir(current), target);
+  }
+  return io::PathError("resolve", path, ELOOP);
+}
+
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  const std::string dir = Dir(path);
+  return WriteFileAtomic(path, data, WriteOptions{.mode = mode});
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
+  std::string target = path;
+  if (options.followSymlinks) {
+    auto resolved = ResolveSymlinks(path);
+    if (!resolved.ok()) return resolved.error();
+    target = *resolved;
+  }
+  mode_t mode = options.mode & 07777;
+  bool exact = options.exactMode;
+  if (options.keepMode) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      mode = st.st_mode & 07777;
+      exact = true;
+    }
+  }
+
+  const std::string dir = Dir(target);
   // A hidden name, so that a file left by a crash does not stand out.
   std::string prefix = ".";
-  prefix.append(Base(path));
+  prefix.append(Base(target));
   prefix.push_back('.');
-  Result<CreatedFile> tmp = CreateExclusive(dir, prefix, ".tmp", mode);
+  Result<CreatedFile> tmp = CreateExclusive(dir, prefix, ".tmp", exact ? (mode & 0700) : mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
   const int fd = tmp->fd;
   const std::string& tmpPath = tmp->path;
@@ -47,11 +89,14 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mod
     return io::PathError(op, path, err);
   };
 
+  // The exact bits are set only once the file is ours alone: created with
+  // at most the owner's bits, nobody else can open it in between.
+  if (exact && ::fchmod(fd, mode) != 0) return fail("chmod", errno, true);
   if (Error err = writeAll(fd, data)) return fail("write", errnoOf(err), true);
   if (::fsync(fd) != 0) return fail("sync", errno, true);
   // close can report a delayed write error (NFS); it counts as a failure.
   if (::close(fd) != 0) return fail("close", errno, false);
-  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
+  if (::rename(tmpPath.c_str(), target.c_str()) != 0) return fail("rename", errno, false);
 
   // Make the rename itself durable. File systems that cannot sync a
   // directory say EINVAL; the data is in place regardless.

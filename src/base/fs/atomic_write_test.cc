@@ -80,5 +80,71 @@ TEST(AtomicWriteTest, WriteErrorKeepsOldContent) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"state.yaml"});
 }
 
+// Links, kept modes and modes the umask must not touch.
+TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
+  TempDir dir;
+  const mode_t savedUmask = ::umask(077);
+  struct Case {
+    const char* name;
+    bool link;    // the target is a link to real.conf
+    int oldMode;  // of real.conf before; -1: it does not exist
+    WriteOptions options;
+    bool wantLink;  // the target is still a link afterwards
+    int wantMode;   // of the file the new content is in
+  };
+  const Case cases[] = {
+      {"new file, umask applies", false, -1, {.mode = 0755}, false, 0700},
+      {"new file, exact mode", false, -1, {.mode = 0755, .exactMode = true}, false, 0755},
+      {"kept mode of an existing file", false, 0640, {.mode = 0600, .keepMode = true}, false, 0640},
+      {"kept mode only for an existing file",
+       false,
+       -1,
+       {.mode = 0644, .exactMode = true, .keepMode = true},
+       false,
+       0644},
+      {"followed link keeps the link and the target's mode",
+       true,
+       0604,
+       {.mode = 0600, .keepMode = true, .followSymlinks = true},
+       true,
+       0604},
+      {"link to a missing file creates the file", true, -1, {.mode = 0600, .followSymlinks = true}, true, 0600},
+      {"link not followed is replaced", true, 0644, {.mode = 0755, .exactMode = true}, false, 0755},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "sub");
+    ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
+    const std::string real = dir / "sub/real.conf";
+    const std::string target = c.link ? dir / "sub/link.conf" : real;
+    if (c.oldMode >= 0) {
+      ASSERT_FALSE(
+          WriteFileAtomic(real, "old", WriteOptions{.mode = static_cast<mode_t>(c.oldMode), .exactMode = true}));
+    }
+    if (c.link) std::filesystem::create_symlink("real.conf", target);
+
+    ASSERT_FALSE(WriteFileAtomic(target, "new", c.options)) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(target), c.wantLink) << c.name;
+    const std::string written = c.wantLink ? real : target;
+    EXPECT_EQ(*ReadFile(written), "new") << c.name;
+    EXPECT_EQ(ModeOf(written), c.wantMode) << c.name;
+    if (c.link && !c.wantLink && c.oldMode >= 0) EXPECT_EQ(*ReadFile(real), "old") << c.name;
+  }
+  ::umask(savedUmask);
+}
+
+TEST(AtomicWriteTest, ResolveSymlinks) {
+  TempDir dir;
+  ASSERT_FALSE(MkdirAll(dir / "a/b", 0700));
+  std::filesystem::create_symlink("b/file", dir / "a/rel");
+  std::filesystem::create_symlink(dir / "a/rel", dir / "abs");
+  std::filesystem::create_symlink("loop2", dir / "loop1");
+  std::filesystem::create_symlink("loop1", dir / "loop2");
+  EXPECT_EQ(*ResolveSymlinks(dir / "abs"), dir / "a/b/file");
+  EXPECT_EQ(*ResolveSymlinks(dir / "plain"), dir / "plain");
+  auto loop = ResolveSymlinks(dir / "loop1");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error().Message(), "resolve " + (dir / "loop1") + ": Too many levels of symbolic links");
+}
+
 }  // namespace
 }  // namespace tarvix::fs

@@ -18,6 +18,8 @@
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
 #include "cli/custom/logging/logging_cmd.h"
+#include "cli/custom/registry/credhelper.h"
+#include "cli/custom/tunnel/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -75,6 +77,8 @@ void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
   AddIAMCustomCommands();
   logging::AddCustomCommands();
+  registry::AddCustomCommands();
+  tunnel::OverrideCommands();
 }
 
 void setCommandDescriptions() {

@@ -45,6 +45,11 @@ TEST(GeneratedHelpGolden, Listings) {
        {
            {"query_help.golden", {"logging", "query", "--help"}, false},
        }},
+      {"tunnel",
+       {
+           {"connect_help.golden", {"tunnel", "connect", "--help"}, false},
+           {"ssh_config_help.golden", {"tunnel", "ssh-config", "--help"}, false},
+       }},
       {"mk8s",
        {
            {"cluster_create_old_help.golden", {"mk8s", "cluster", "create", "--help"}, true},

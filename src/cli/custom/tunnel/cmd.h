@@ -1,0 +1,9 @@
+// The hand-written tunnel commands, attached to the tunnel `v1` group (and
+// so answering as `tarvix tunnel connect` and `tarvix tunnel ssh-config`).
+#pragma once
+
+namespace tarvix::tunnel {
+
+void OverrideCommands();
+
+}  // namespace tarvix::tunnel
