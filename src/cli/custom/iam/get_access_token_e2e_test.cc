@@ -21,6 +21,7 @@
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/federation.h"
 #include "testing/credfake/keys.h"
+#include "testing/credfake/token_exchange.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/process.h"
@@ -45,82 +46,6 @@ int modeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
-
-// The token exchange of the fake cloud: checks each service-account
-// assertion (header, claims, RS256 signature with the account's public key)
-// and answers with a token that names the account.
-class FakeTokenService {
- public:
-  void AddKey(const std::string& kid, const std::string& publicPEM) {
-    std::lock_guard lock(mu_);
-    keys_[kid] = publicPEM;
-  }
-  void SetLifetime(int64_t seconds) { lifetime_ = seconds; }
-  int Calls() const { return calls_.load(); }
-  std::vector<std::string> Problems() {
-    std::lock_guard lock(mu_);
-    return problems_;
-  }
-
-  grpc::Status Exchange(const google::protobuf::Message& request, google::protobuf::Message& response) {
-    const auto& req = dynamic_cast<const pb::ExchangeTokenRequest&>(request);
-    auto& res = dynamic_cast<pb::CreateTokenResponse&>(response);
-    const int n = ++calls_;
-    if (req.subject_token_type() == "urn:tarvix:params:oauth:token-type:subject_identifier" &&
-        req.actor_token_type() == "urn:ietf:params:oauth:token-type:access_token") {
-      // Impersonation: the caller's own token acts for the service account.
-      res.set_access_token(kPrefix + "IMP-" + req.subject_token() + "-for-" + req.actor_token() + ".SIG");
-      res.set_token_type("Bearer");
-      res.set_expires_in(lifetime_);
-      return grpc::Status::OK;
-    }
-    std::string sub;
-    if (Error err = check(req, sub)) {
-      std::lock_guard lock(mu_);
-      problems_.push_back(err.Message());
-      return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "assertion refused");
-    }
-    res.set_access_token(kPrefix + "SA-" + sub + "-" + std::to_string(n) + ".SIGNATURE");
-    res.set_token_type("Bearer");
-    res.set_expires_in(lifetime_);
-    return grpc::Status::OK;
-  }
-
- private:
-  Error check(const pb::ExchangeTokenRequest& req, std::string& sub) {
-    if (req.grant_type() != "urn:ietf:params:oauth:grant-type:token-exchange") return errors::New("grant type");
-    if (req.subject_token_type() != "urn:ietf:params:oauth:token-type:jwt") return errors::New("subject type");
-    auto jwt = credfake::DecodeJWT(req.subject_token());
-    if (!jwt.ok()) return jwt.error();
-    auto header = nlohmann::json::parse(jwt->headerJSON);
-    auto claims = nlohmann::json::parse(jwt->claimsJSON);
-    if (header.value("alg", "") != "RS256" || header.value("typ", "") != "JWT") return errors::New("header");
-    std::string publicPEM;
-    {
-      std::lock_guard lock(mu_);
-      auto it = keys_.find(header.value("kid", ""));
-      if (it == keys_.end()) return errors::New("unknown kid");
-      publicPEM = it->second;
-    }
-    if (!credfake::VerifyRS256(req.subject_token(), publicPEM)) return errors::New("signature");
-    sub = claims.value("sub", "");
-    if (sub.empty() || claims.value("iss", "") != sub) return errors::New("iss/sub");
-    if (claims["aud"] != nlohmann::json::array({auth::TokenServiceAudience()})) return errors::New("aud");
-    const int64_t iat = claims.value("iat", int64_t{0});
-    if (claims.value("exp", int64_t{0}) - iat != 60) return errors::New("exp");
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    if (iat > now + 5 || iat < now - 300) return errors::New("iat");
-    return Error();
-  }
-
-  std::mutex mu_;
-  std::map<std::string, std::string> keys_;
-  std::vector<std::string> problems_;
-  std::atomic<int> calls_{0};
-  std::atomic<int64_t> lifetime_{3600};
-};
 
 class AccessTokenE2E : public ::testing::Test {
  protected:
@@ -194,7 +119,7 @@ class AccessTokenE2E : public ::testing::Test {
 
   std::string home_;
   std::unique_ptr<fakecloud::FakeCloud> cloud_;
-  FakeTokenService tokens_;
+  credfake::FakeTokenService tokens_{kPrefix};
 };
 
 TEST_F(AccessTokenE2E, StaticTokenFromTheEnvironment) {
