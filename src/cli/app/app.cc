@@ -14,10 +14,12 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
+#include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
 #include "cli/custom/logging/logging_cmd.h"
+#include "cli/custom/profile/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -72,7 +74,8 @@ bool boolFlag(Command& cmd, const char* name) {
 }
 
 void addCustomCommands(Command& root) {
-  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
+  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
+                    profile::NewProfileCommand(), configcmd::NewConfigCommand()});
   AddIAMCustomCommands();
   logging::AddCustomCommands();
 }

@@ -210,9 +210,9 @@ TEST_F(AccessTokenE2E, VirtualMachineWithoutAProfilesFile) {
   auto missing = getToken();
   EXPECT_EQ(missing.exitCode, 4) << missing.err;
   EXPECT_NE(missing.err.find("missing configuration: "), std::string::npos) << missing.err;
-  // No profile commands yet: the hint names the file to write by hand.
-  EXPECT_NE(missing.err.find("write a profile into ~/.tarvix/config.yaml by hand"), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.err.find("profile create"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("To configure tarvix, run:\n\t$ tarvix profile create\n"), std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.err.find("by hand"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -258,9 +258,12 @@ TEST_F(AccessTokenE2E, ProfileAndEndpointPrecedence) {
     auto r = getToken(c.env, c.args);
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("get profile: unknown profile \"zzz\""), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("or choose an existing one with --profile:\n\ta\n\tb\n\tc"), std::string::npos)
+    EXPECT_NE(r.err.find("You can create a new profile:\n\t$ tarvix profile create" +
+                         std::string(c.args.empty() ? "" : " zzz") +
+                         "\nor activate an existing one:\n\t$ tarvix profile activate a\n"
+                         "\t$ tarvix profile activate b\n\t$ tarvix profile activate c\n"),
+              std::string::npos)
         << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.find("$ tarvix profile"), std::string::npos) << c.name << ": " << r.err;
   }
 }
 

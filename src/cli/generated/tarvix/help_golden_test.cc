@@ -66,6 +66,10 @@ TEST(GeneratedHelpGolden, Listings) {
            {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
            {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
        }},
+      {"config",
+       {
+           {"set_help.golden", {"config", "set", "--help"}, false},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
