@@ -20,6 +20,7 @@
 #include "cli/custom/iam/cmd.h"
 #include "cli/custom/logging/logging_cmd.h"
 #include "cli/custom/profile/cmd.h"
+#include "cli/custom/quillo/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -75,7 +76,7 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
-                    profile::NewProfileCommand(), configcmd::NewConfigCommand()});
+                    profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand()});
   AddIAMCustomCommands();
   logging::AddCustomCommands();
 }
