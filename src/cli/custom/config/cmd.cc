@@ -92,8 +92,8 @@ CommandPtr NewConfigCommand() {
                                       if (!value.ok()) return value.error();
                                       return output::Println(self, *value);
                                     }));
-  group->AddCommand(propertyCommand("set <property> <value>", "Set value for the specified configuration property",
-                                    2, [](Command& self, const Args& args) { return setField(self, args[0], args[1]); }));
+  group->AddCommand(propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
+                                    [](Command& self, const Args& args) { return setField(self, args[0], args[1]); }));
   group->AddCommand(propertyCommand("unset <property>", "Unset value for the specified configuration property", 1,
                                     [](Command& self, const Args& args) { return setField(self, args[0], ""); }));
   return group;

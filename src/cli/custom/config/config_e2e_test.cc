@@ -12,9 +12,10 @@ using testing::CLIHome;
 
 TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
   CLIHome home;
-  home.writeConfig("default: dev\nprofiles:\n  dev:\n    auth-type: federation\n    tenant-id: tenant-e00a\n"
-                   "  prod:\n    endpoint: prod.example\n    private-key: |\n      -----BEGIN PRIVATE KEY-----\n"
-                   "      MIIE\n      -----END PRIVATE KEY-----\n");
+  home.writeConfig(
+      "default: dev\nprofiles:\n  dev:\n    auth-type: federation\n    tenant-id: tenant-e00a\n"
+      "  prod:\n    endpoint: prod.example\n    private-key: |\n      -----BEGIN PRIVATE KEY-----\n"
+      "      MIIE\n      -----END PRIVATE KEY-----\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -27,9 +28,13 @@ TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
       {"list of the default profile", {"config", "list"}, {}, "auth-type: federation\ntenant-id: tenant-e00a\n\n"},
       {"--profile chooses", {"config", "get", "endpoint", "-p", "prod"}, {}, "prod.example\n"},
       {"the environment chooses", {"config", "get", "endpoint"}, {{"TARVIX_PROFILE", "prod"}}, "prod.example\n"},
-      {"the key is hidden in the list", {"config", "list", "--profile", "prod"}, {},
+      {"the key is hidden in the list",
+       {"config", "list", "--profile", "prod"},
+       {},
        "endpoint: prod.example\nprivate-key: \"**HIDDEN**\"\n\n"},
-      {"and shown by get", {"config", "get", "private-key", "--profile", "prod"}, {},
+      {"and shown by get",
+       {"config", "get", "private-key", "--profile", "prod"},
+       {},
        "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n\n"},
       {"an unset value is an empty line", {"config", "get", "parent-id"}, {}, "\n"},
   };
@@ -40,9 +45,8 @@ TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
   }
 
   const std::string original = home.config();
-  for (const auto& args : std::vector<std::vector<std::string>>{{"config", "set", "colour", "blue"},
-                                                                {"config", "get", "colour"},
-                                                                {"config", "unset", "colour"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"config", "set", "colour", "blue"}, {"config", "get", "colour"}, {"config", "unset", "colour"}}) {
     auto r = home.run(args);
     EXPECT_EQ(r.exitCode, 3) << args[1] << ": " << r.err;
     EXPECT_EQ(r.err, "Error: no such config field \"colour\"\n") << args[1];

@@ -1,7 +1,6 @@
-#include "cli/custom/config/cmd.h"
-
 #include <gtest/gtest.h>
 
+#include "cli/custom/config/cmd.h"
 #include "sdk/config/profile.h"
 
 namespace tarvix::cli::configcmd {
@@ -25,11 +24,11 @@ TEST(ConfigList, HidesTheInlineKeyOnly) {
 
 TEST(ConfigHelp, ArgumentList) {
   const std::string json = positionalArgsAnnotation();
-  EXPECT_EQ(json.rfind(R"([{"name":"endpoint","usage":"API endpoint"},{"name":"federation-endpoint",)", 0), 0u)
-      << json;
-  EXPECT_NE(json.find(R"({"name":"token-file","usage":"File with a IAM token for authentication.\nWill be saved as )"
-                      R"(path and read each time when used."},{"name":"token-endpoint","usage":"IMDS HTTP endpoint"}])"),
-            std::string::npos)
+  EXPECT_EQ(json.rfind(R"([{"name":"endpoint","usage":"API endpoint"},{"name":"federation-endpoint",)", 0), 0u) << json;
+  EXPECT_NE(
+      json.find(R"({"name":"token-file","usage":"File with a IAM token for authentication.\nWill be saved as )"
+                R"(path and read each time when used."},{"name":"token-endpoint","usage":"IMDS HTTP endpoint"}])"),
+      std::string::npos)
       << json;
 }
 

@@ -34,8 +34,8 @@ Result<std::shared_ptr<Config>> load(Command& cmd) {
 Error takeProfileArgument(const std::string& name, const char* command) {
   std::string& flag = GlobalFlags().Profile;
   if (!flag.empty() && flag != name) {
-    return clierrors::NewInvalidArgumentError(errors::New(
-        std::string("can not use --profile flag in conjunction with 'profile ") + command + "' command"));
+    return clierrors::NewInvalidArgumentError(
+        errors::New(std::string("can not use --profile flag in conjunction with 'profile ") + command + "' command"));
   }
   flag = name;
   return Error();
@@ -129,8 +129,8 @@ CommandPtr NewProfileCommand() {
                                "Print active profile name, set in the config, regardless of CLI flags and environment "
                                "variables. It can be set by 'profile activate' command.",
                                command::NoArgs(), runActive));
-  auto activate = newCommand("activate <profile>", "Activate the specified profile", "", command::ExactArgs(1),
-                             runActivate);
+  auto activate =
+      newCommand("activate <profile>", "Activate the specified profile", "", command::ExactArgs(1), runActivate);
   activate->validArgsFunction = ProfilesArgsFunction;
   group->AddCommand(activate);
   group->AddCommand(newCommand("current", "Print current profile name.",

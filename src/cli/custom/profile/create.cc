@@ -137,9 +137,8 @@ Error Run::Execute(const Args& args) {
     profile = *cfg_->GetProfile(name);
   } else {
     if (cfg_->HasProfile(name)) {
-      return clierrors::NewInvalidArgumentError(errors::New("profile " + text::Quote(name) +
-                                                            " is already exists. Use `profile update " + name +
-                                                            "` instead"));
+      return clierrors::NewInvalidArgumentError(errors::New(
+          "profile " + text::Quote(name) + " is already exists. Use `profile update " + name + "` instead"));
     }
     profile = std::make_shared<config::Profile>();
     profile->Name = name;

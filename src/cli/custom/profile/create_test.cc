@@ -9,7 +9,8 @@ namespace {
 
 const char* const kTokenFile =
     "please use --token-file flag without token-endpoint, federation or service account specific ones";
-const char* const kTokenEndpoint = "please use --token-endpoint flag without federation or service account specific ones";
+const char* const kTokenEndpoint =
+    "please use --token-endpoint flag without federation or service account specific ones";
 const char* const kOneType = "please use flags only for one type of authorization (federation|service account)";
 const char* const kFileAlone =
     "please use --service-account-file[-path] flag alone, or use the composition of --service-account-id, "
@@ -36,30 +37,54 @@ TEST(ProfileFlagRules, FirstRuleThatHoldsDecides) {
   const Case cases[] = {
       {"nothing", {}, nullptr},
       {"token file alone", with([](CreateFlags& f) { f.tokenFile = "t"; }), nullptr},
-      {"token file and endpoint", with([](CreateFlags& f) { f.tokenFile = "t"; f.tokenEndpoint = "e"; }), kTokenFile},
-      {"token file and federation id", with([](CreateFlags& f) { f.tokenFile = "t"; f.federationID = "x"; }),
+      {"token file and endpoint", with([](CreateFlags& f) {
+         f.tokenFile = "t";
+         f.tokenEndpoint = "e";
+       }),
        kTokenFile},
-      {"token file and a key file",
-       with([](CreateFlags& f) { f.tokenFile = "t"; f.serviceAccountFilePath = "k"; }), kTokenFile},
-      {"token endpoint and federation",
-       with([](CreateFlags& f) { f.tokenEndpoint = "e"; f.federationEndpoint = "x"; }), kTokenEndpoint},
-      {"token endpoint and public key",
-       with([](CreateFlags& f) { f.tokenEndpoint = "e"; f.publicKeyID = "x"; }), kTokenEndpoint},
-      {"federation and service account",
-       with([](CreateFlags& f) { f.federationID = "x"; f.serviceAccountID = "s"; }), kOneType},
-      {"federation and credentials file",
-       with([](CreateFlags& f) { f.federationEndpoint = "x"; f.serviceAccountFile = "c"; }), kOneType},
-      {"account flags and credentials file",
-       with([](CreateFlags& f) { f.serviceAccountID = "s"; f.serviceAccountFile = "c"; }), kFileAlone},
-      {"subject credentials and key",
-       with([](CreateFlags& f) {
+      {"token file and federation id", with([](CreateFlags& f) {
+         f.tokenFile = "t";
+         f.federationID = "x";
+       }),
+       kTokenFile},
+      {"token file and a key file", with([](CreateFlags& f) {
+         f.tokenFile = "t";
+         f.serviceAccountFilePath = "k";
+       }),
+       kTokenFile},
+      {"token endpoint and federation", with([](CreateFlags& f) {
+         f.tokenEndpoint = "e";
+         f.federationEndpoint = "x";
+       }),
+       kTokenEndpoint},
+      {"token endpoint and public key", with([](CreateFlags& f) {
+         f.tokenEndpoint = "e";
+         f.publicKeyID = "x";
+       }),
+       kTokenEndpoint},
+      {"federation and service account", with([](CreateFlags& f) {
+         f.federationID = "x";
+         f.serviceAccountID = "s";
+       }),
+       kOneType},
+      {"federation and credentials file", with([](CreateFlags& f) {
+         f.federationEndpoint = "x";
+         f.serviceAccountFile = "c";
+       }),
+       kOneType},
+      {"account flags and credentials file", with([](CreateFlags& f) {
+         f.serviceAccountID = "s";
+         f.serviceAccountFile = "c";
+       }),
+       kFileAlone},
+      {"subject credentials and key", with([](CreateFlags& f) {
          f.serviceAccountID = "s";
          f.federatedSubjectCredentialsFilePath = "p";
          f.privateKeyFilePath = "k";
        }),
        kSubjectOrKey},
-      {"subject credentials without account",
-       with([](CreateFlags& f) { f.federatedSubjectCredentialsFilePath = "p"; }), kNeedsAccount},
+      {"subject credentials without account", with([](CreateFlags& f) { f.federatedSubjectCredentialsFilePath = "p"; }),
+       kNeedsAccount},
       {"public key without account", with([](CreateFlags& f) { f.publicKeyID = "k"; }), kNeedsAccount},
       {"key file without account", with([](CreateFlags& f) { f.privateKeyFile = "k"; }), kNeedsAccount},
       {"account with key", with([](CreateFlags& f) {
@@ -69,11 +94,21 @@ TEST(ProfileFlagRules, FirstRuleThatHoldsDecides) {
          f.privateKeyFilePath = "b";
        }),
        nullptr},
-      {"account with subject credentials",
-       with([](CreateFlags& f) { f.serviceAccountID = "s"; f.federatedSubjectCredentialsFilePath = "p"; }), nullptr},
-      {"credentials file and path", with([](CreateFlags& f) { f.serviceAccountFile = "a"; f.serviceAccountFilePath = "b"; }),
+      {"account with subject credentials", with([](CreateFlags& f) {
+         f.serviceAccountID = "s";
+         f.federatedSubjectCredentialsFilePath = "p";
+       }),
        nullptr},
-      {"federation alone", with([](CreateFlags& f) { f.federationID = "x"; f.skipAuth = true; }), nullptr},
+      {"credentials file and path", with([](CreateFlags& f) {
+         f.serviceAccountFile = "a";
+         f.serviceAccountFilePath = "b";
+       }),
+       nullptr},
+      {"federation alone", with([](CreateFlags& f) {
+         f.federationID = "x";
+         f.skipAuth = true;
+       }),
+       nullptr},
   };
   for (const Case& c : cases) {
     Error err = checkFlagRules(c.flags);

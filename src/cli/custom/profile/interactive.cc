@@ -1,10 +1,10 @@
 #include "cli/custom/profile/interactive.h"
 
+#include <google/protobuf/descriptor.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
-
-#include <google/protobuf/descriptor.h>
 
 #include "base/term/color.h"
 #include "base/text/strings.h"
@@ -121,7 +121,8 @@ Result<std::string> chooseProfile(const interactive::Streams& s, const Config& c
   std::vector<std::string> names;
   for (const auto& [name, _] : cfg.Profiles()) names.push_back(name);
   if (names.empty()) {
-    return configerror::NewError(config::NewGetProfileError(errors::New("no profiles found"), std::vector<std::string>{}));
+    return configerror::NewError(
+        config::NewGetProfileError(errors::New("no profiles found"), std::vector<std::string>{}));
   }
   std::sort(names.begin(), names.end());
   auto chosen = interactive::SelectItem(s, "Which profile you want to update", names);
@@ -156,8 +157,7 @@ Result<std::vector<pb::Tenant>> getAvailableTenants(const Context& ctx, const Li
 
 Result<std::vector<pb::Project>> getAvailableProjects(const Context& ctx, const Listings& listings,
                                                       const std::vector<pb::Tenant>& tenants,
-                                                      const std::string& tenantID,
-                                                      const std::string& currentParentID) {
+                                                      const std::string& tenantID, const std::string& currentParentID) {
   std::vector<pb::Project> all;
   if (!tenantID.empty()) {
     if (Error err = walk(listings.projects(ctx, tenantID), all)) return clierrors::NewExtraCallError(err);

@@ -115,7 +115,10 @@ TEST(ProfileSelection, TenantRowsAndLines) {
     std::vector<std::string> inactive;
   };
   const Case cases[] = {
-      {"current listed", "t-2", {"▸ t-1 | first", "▸ t-2 | second [current]"}, {"  t-1 | first", "  t-2 | second [current]"}},
+      {"current listed",
+       "t-2",
+       {"▸ t-1 | first", "▸ t-2 | second [current]"},
+       {"  t-1 | first", "  t-2 | second [current]"}},
       {"current not listed", "t-old", {"▸ t-old |  [current]", "▸ t-1 | first", "▸ t-2 | second"}, {}},
       {"no current", "", {"▸ t-1 | first", "▸ t-2 | second"}, {}},
   };

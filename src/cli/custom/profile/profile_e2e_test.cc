@@ -49,9 +49,8 @@ class ProfileE2E : public ::testing::Test {
     key_ = credfake::GenerateRSAKey();
     const std::string kid = "publickey-" + account;
     if (known) tokens_.AddKey(kid, key_.publicPEM);
-    CLIHome::write(home_.path() + "/" + name,
-                   auth::MarshalServiceAccountCredentials({"JWT", "RS256", key_.privatePKCS8, kid, account, account},
-                                                          false));
+    CLIHome::write(home_.path() + "/" + name, auth::MarshalServiceAccountCredentials(
+                                                  {"JWT", "RS256", key_.privatePKCS8, kid, account, account}, false));
     return name;
   }
 
@@ -67,8 +66,9 @@ TEST_F(ProfileE2E, CreateAndUpdateFromFlags) {
   ASSERT_EQ(created.exitCode, 0) << created.err;
   EXPECT_EQ(created.out, "profile \"dev\" configured and activated\n") << "no prompt was shown";
   EXPECT_TRUE(cloud_->Calls().empty()) << "a token-file profile is saved without a call";
-  const std::string first = "default: dev\nprofiles:\n    dev:\n        endpoint: api.example:443\n        token-file: " +
-                            home_.path() + "/tok\n";
+  const std::string first =
+      "default: dev\nprofiles:\n    dev:\n        endpoint: api.example:443\n        token-file: " + home_.path() +
+      "/tok\n";
   EXPECT_EQ(home_.config(), first);
   EXPECT_EQ(CLIHome::modeOf(home_.configPath()), 0600);
 
@@ -103,11 +103,12 @@ TEST_F(ProfileE2E, CreateAndUpdateFromFlags) {
   ASSERT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_NE(updated.out.find("Set Tenant ID"), std::string::npos) << updated.out;
   EXPECT_EQ(updated.out.find("Set Parent ID"), std::string::npos) << updated.out;
-  auto again = home_.run({"profile", "update", "dev", "--endpoint", "api2.example", "--token-file", "~/tok"}, {},
-                         "\n\n");
+  auto again =
+      home_.run({"profile", "update", "dev", "--endpoint", "api2.example", "--token-file", "~/tok"}, {}, "\n\n");
   ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(home_.config(), "default: dev\nprofiles:\n    dev:\n        endpoint: api2.example\n        token-file: " +
-                                home_.path() + "/tok\n        parent-id: project-e00old\n        tenant-id: tenant-e00new\n");
+  EXPECT_EQ(home_.config(),
+            "default: dev\nprofiles:\n    dev:\n        endpoint: api2.example\n        token-file: " + home_.path() +
+                "/tok\n        parent-id: project-e00old\n        tenant-id: tenant-e00new\n");
 
   auto interrupted = home_.run({"profile", "update", "dev", "--endpoint", "api3.example", "--token-file", "~/tok"});
   EXPECT_NE(interrupted.exitCode, 0) << "the end of input at \"Set Tenant ID\"";
@@ -160,8 +161,9 @@ TEST_F(ProfileE2E, ServiceAccountCredentials) {
   EXPECT_TRUE(tokens_.Problems().empty()) << tokens_.Problems().front();
   EXPECT_EQ(tokens_.Calls(), 1) << "the profile signed in once";
   const std::string saved = profileSection(home_.config(), "robot");
-  for (const char* line : {"        auth-type: service account\n", "        service-account-id: serviceaccount-e00robot\n",
-                           "        public-key-id: publickey-serviceaccount-e00robot\n"}) {
+  for (const char* line :
+       {"        auth-type: service account\n", "        service-account-id: serviceaccount-e00robot\n",
+        "        public-key-id: publickey-serviceaccount-e00robot\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
   }
   EXPECT_EQ(saved.find("creds.json"), std::string::npos) << "the file's path is not kept\n" << saved;
@@ -175,14 +177,19 @@ TEST_F(ProfileE2E, ServiceAccountCredentials) {
     std::string unwantedLine;  // not in it
   };
   const Case cases[] = {
-      {"credentials path", {"--service-account-file-path", creds},
-       "service-account-credentials-file-path: " + home_.path() + "/creds.json", "private-key"},
+      {"credentials path",
+       {"--service-account-file-path", creds},
+       "service-account-credentials-file-path: " + home_.path() + "/creds.json",
+       "private-key"},
       {"key file wins over key path",
        {"--service-account-id", "serviceaccount-e00robot", "--public-key-id", "publickey-serviceaccount-e00robot",
         "--private-key-file", "~/key.pem", "--private-key-file-path", "~/key.pem"},
-       "private-key:", "private-key-file-path"},
-      {"key path", {"--service-account-id", "s", "--public-key-id", "k", "--private-key-file-path", "key.pem"},
-       "private-key-file-path: " + home_.path() + "/key.pem", "private-key:"},
+       "private-key:",
+       "private-key-file-path"},
+      {"key path",
+       {"--service-account-id", "s", "--public-key-id", "k", "--private-key-file-path", "key.pem"},
+       "private-key-file-path: " + home_.path() + "/key.pem",
+       "private-key:"},
   };
   CLIHome::write(home_.path() + "/key.pem", key_.privatePKCS8);
   int n = 0;
@@ -203,12 +210,12 @@ TEST_F(ProfileE2E, ServiceAccountCredentials) {
   // A refused sign-in saves nothing.
   const std::string before = home_.config();
   const std::string stranger = credentialsFile("stranger.json", "serviceaccount-e00stranger", false);
-  auto refused = home_.run({"profile", "create", "stranger", "--endpoint", "api.example", "--service-account-file",
-                            stranger});
+  auto refused =
+      home_.run({"profile", "create", "stranger", "--endpoint", "api.example", "--service-account-file", stranger});
   EXPECT_NE(refused.exitCode, 0);
   EXPECT_EQ(home_.config(), before);
-  auto broken = home_.run({"profile", "create", "broken", "--endpoint", "api.example", "--service-account-file",
-                           "key.pem", "--skip-auth"});
+  auto broken = home_.run(
+      {"profile", "create", "broken", "--endpoint", "api.example", "--service-account-file", "key.pem", "--skip-auth"});
   EXPECT_NE(broken.exitCode, 0);
   EXPECT_NE(broken.err.find("parse service account creds: "), std::string::npos) << broken.err;
   EXPECT_EQ(home_.config(), before);
@@ -222,14 +229,15 @@ TEST_F(ProfileE2E, SkipAuthStillAsksForTheCredentials) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Select authorization type"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Set federation endpoint"), std::string::npos) << r.out;
-  EXPECT_EQ(home_.config(), "default: fed\nprofiles:\n    fed:\n        endpoint: api.example\n"
-                            "        auth-type: federation\n        federation-endpoint: https://auth.example\n");
+  EXPECT_EQ(home_.config(),
+            "default: fed\nprofiles:\n    fed:\n        endpoint: api.example\n"
+            "        auth-type: federation\n        federation-endpoint: https://auth.example\n");
   EXPECT_TRUE(cloud_->Calls().empty());
 
   // --federation-id alone chooses the type; the endpoint is still asked.
-  auto byID = home_.run({"profile", "create", "fed2", "--endpoint", "api.example", "--skip-auth", "--federation-id",
-                         "federation-e00x"},
-                        {}, "\n");
+  auto byID = home_.run(
+      {"profile", "create", "fed2", "--endpoint", "api.example", "--skip-auth", "--federation-id", "federation-e00x"},
+      {}, "\n");
   ASSERT_EQ(byID.exitCode, 0) << byID.err;
   EXPECT_EQ(byID.out.find("Select authorization type"), std::string::npos) << byID.out;
   EXPECT_NE(home_.config().find("    fed2:\n        endpoint: api.example\n        auth-type: federation\n"
@@ -242,13 +250,14 @@ TEST_F(ProfileE2E, SkipAuthStillAsksForTheCredentials) {
   // service-account values are asked for.
   home_.writeConfig("default: sa\nprofiles:\n  sa:\n    auth-type: service account\n    service-account-id: s1\n");
   CLIHome::write(home_.path() + "/key.pem", "KEY");
-  auto kept = home_.run({"profile", "update", "sa", "--endpoint", "api.example", "--federation-endpoint", "https://f",
-                         "--skip-auth"},
-                        {}, "\npublickey-e00x\n~/key.pem\n");
+  auto kept = home_.run(
+      {"profile", "update", "sa", "--endpoint", "api.example", "--federation-endpoint", "https://f", "--skip-auth"}, {},
+      "\npublickey-e00x\n~/key.pem\n");
   ASSERT_EQ(kept.exitCode, 0) << kept.err;
-  EXPECT_EQ(home_.config(), "default: sa\nprofiles:\n    sa:\n        endpoint: api.example\n"
-                            "        auth-type: service account\n        service-account-id: s1\n"
-                            "        public-key-id: publickey-e00x\n        private-key: KEY\n");
+  EXPECT_EQ(home_.config(),
+            "default: sa\nprofiles:\n    sa:\n        endpoint: api.example\n"
+            "        auth-type: service account\n        service-account-id: s1\n"
+            "        public-key-id: publickey-e00x\n        private-key: KEY\n");
 }
 
 TEST_F(ProfileE2E, ManagementCommands) {
@@ -284,16 +293,24 @@ TEST_F(ProfileE2E, ManagementCommands) {
     std::string message;
   };
   const Failure failures[] = {
-      {"activate with another --profile", {"profile", "activate", "prod", "--profile", "dev"}, {},
+      {"activate with another --profile",
+       {"profile", "activate", "prod", "--profile", "dev"},
+       {},
        "can not use --profile flag in conjunction with 'profile activate' command"},
-      {"delete with another --profile", {"profile", "delete", "prod", "-p", "dev"}, {},
+      {"delete with another --profile",
+       {"profile", "delete", "prod", "-p", "dev"},
+       {},
        "can not use --profile flag in conjunction with 'profile delete' command"},
       {"delete of the default", {"profile", "delete", "dev"}, {}, "cannot delete default profile \"dev\""},
       {"activate of an unknown name", {"profile", "activate", "zzz"}, {}, "get profile: unknown profile \"zzz\""},
       {"delete of an unknown name", {"profile", "delete", "zzz"}, {}, "get profile: unknown profile \"zzz\""},
-      {"active under an unknown --profile", {"profile", "active", "-p", "zzz"}, {},
+      {"active under an unknown --profile",
+       {"profile", "active", "-p", "zzz"},
+       {},
        "get profile: unknown profile \"zzz\""},
-      {"list under an unknown environment profile", {"profile", "list"}, {{"TARVIX_PROFILE", "zzz"}},
+      {"list under an unknown environment profile",
+       {"profile", "list"},
+       {{"TARVIX_PROFILE", "zzz"}},
        "get profile: unknown profile \"zzz\""},
   };
   for (const Failure& c : failures) {
@@ -339,8 +356,9 @@ TEST_F(ProfileE2E, WithoutAProfilesFile) {
   auto created = home_.run({"profile", "create", "first", "--endpoint", "api.example", "--skip-auth",
                             "--token-endpoint", "http://127.0.0.1:1/token"});
   ASSERT_EQ(created.exitCode, 0) << created.err;
-  EXPECT_EQ(home_.config(), "default: first\nprofiles:\n    first:\n        endpoint: api.example\n"
-                            "        token-endpoint: http://127.0.0.1:1/token\n");
+  EXPECT_EQ(home_.config(),
+            "default: first\nprofiles:\n    first:\n        endpoint: api.example\n"
+            "        token-endpoint: http://127.0.0.1:1/token\n");
 }
 
 }  // namespace

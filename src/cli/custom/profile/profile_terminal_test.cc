@@ -166,10 +166,12 @@ TEST_F(ProfileTerminal, CreateThenUpdate) {
   EXPECT_EQ(term_->finish("create"), 0);
   EXPECT_EQ(federation_.authorizeCalls(), 1);
   EXPECT_TRUE(federation_.Problems().empty()) << federation_.Problems().front();
-  EXPECT_EQ(home_.config(), "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n"
-                            "        auth-type: federation\n        federation-endpoint: " + federation_.URL() +
-                                "\n        parent-id: project-e00web\n        tenant-id: tenant-e00alpha\n"
-                                "    prod:\n        endpoint: prod.example\n");
+  EXPECT_EQ(home_.config(),
+            "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n"
+            "        auth-type: federation\n        federation-endpoint: " +
+                federation_.URL() +
+                "\n        parent-id: project-e00web\n        tenant-id: tenant-e00alpha\n"
+                "    prod:\n        endpoint: prod.example\n");
   for (const auto& call : cloud_->CallsTo(kTenantList)) {
     EXPECT_EQ(call.Value("authorization"), "Bearer " + std::string(tokensanitizer::kAccessTokenPrefix) + "FED.SIG");
   }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 #include "base/http/status_text.h"
@@ -115,9 +114,8 @@ Result<ChatMessage> AgentClient::prompt(const Context& ctx, const std::string& t
     ordered body = {{"idempotency_key", *key}, {"content", content(text)}, {"project_id", projectID}};
     return send(ctx, o_.baseURL, body.dump());
   }
-  ordered body = {{"previous_message_id", lastMessageID_},
-                  {"content", content(text)},
-                  {"context", {{"project_id", projectID}}}};
+  ordered body = {
+      {"previous_message_id", lastMessageID_}, {"content", content(text)}, {"context", {{"project_id", projectID}}}};
   return send(ctx, messagesURL(), body.dump());
 }
 
@@ -188,8 +186,8 @@ Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& 
     if (ctx.WaitDone(std::chrono::duration_cast<Clock::duration>(o_.pollInterval))) {
       return internal(ctx.Err(), "wait for the assistant");
     }
-    const std::string pollURL = o_.baseURL + "/" + http::PathEscape(message.ChatID) + "/messages/" +
-                                http::PathEscape(message.ID);
+    const std::string pollURL =
+        o_.baseURL + "/" + http::PathEscape(message.ChatID) + "/messages/" + http::PathEscape(message.ID);
     auto polled = request(ctx, "GET", pollURL, std::nullopt);
     if (!polled.ok()) return polled.error();
     ChatMessage next;

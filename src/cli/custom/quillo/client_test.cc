@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-
 #include <nlohmann/json.hpp>
 
 #include "base/iobuf/buffered_reader.h"
@@ -31,8 +30,12 @@ class ScriptedHTTP : public http::Client {
   }
 
   static std::string message(const std::string& id, const std::string& chat, const std::string& state,
-                             const std::string& text = "", json approvals = nullptr, const std::string& role = "assistant") {
-    json m = {{"id", id}, {"chat_id", chat}, {"role", role}, {"state", state},
+                             const std::string& text = "", json approvals = nullptr,
+                             const std::string& role = "assistant") {
+    json m = {{"id", id},
+              {"chat_id", chat},
+              {"role", role},
+              {"state", state},
               {"content", {{"type", "text"}, {"text", text}}}};
     if (!approvals.is_null()) m["user_approvals"] = approvals;
     return m.dump();
@@ -110,17 +113,17 @@ TEST(AgentClient, ApprovalsInRequestOrder) {
   auto answer = f.client.prompt(Context::Background(), "go", "p");
   ASSERT_TRUE(answer.ok()) << answer.error().Message();
   std::vector<std::vector<std::string>> asked;
-  auto final = f.client.resolveApprovals(Context::Background(), *answer,
-                                         [&](const std::vector<ApprovalRequest>& pending) {
-                                           std::vector<std::string> ids;
-                                           std::vector<UserApproval> decisions;
-                                           for (const auto& r : pending) {
-                                             ids.push_back(r.ID);
-                                             decisions.push_back({r.ID, r.ID == "a2" ? "rejected" : "approved"});
-                                           }
-                                           asked.push_back(ids);
-                                           return decisions;
-                                         });
+  auto final =
+      f.client.resolveApprovals(Context::Background(), *answer, [&](const std::vector<ApprovalRequest>& pending) {
+        std::vector<std::string> ids;
+        std::vector<UserApproval> decisions;
+        for (const auto& r : pending) {
+          ids.push_back(r.ID);
+          decisions.push_back({r.ID, r.ID == "a2" ? "rejected" : "approved"});
+        }
+        asked.push_back(ids);
+        return decisions;
+      });
   ASSERT_TRUE(final.ok()) << final.error().Message();
   EXPECT_EQ(final->Content.Text, "done");
   EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"a1", "a2"}, {"a3"}}));
@@ -155,17 +158,22 @@ TEST(AgentClient, Failures) {
       {"status with a body",
        {http::Response{500, {}, "quota \x1b[31mexceeded"}},
        "send request: HTTP status 500. URL: " + base + ". Response body:\nquota [31mexceeded"},
-      {"a redirect is no answer", {http::Response{302, {{"Location", "https://elsewhere/"}}, ""}},
+      {"a redirect is no answer",
+       {http::Response{302, {{"Location", "https://elsewhere/"}}, ""}},
        "send request: HTTP status 302. URL: " + base + ". Response body:\n"},
-      {"transport", {errors::New("POST " + base + ": Could not resolve host")},
+      {"transport",
+       {errors::New("POST " + base + ": Could not resolve host")},
        "send request: POST " + base + ": Could not resolve host"},
       {"not JSON", {ok("<html>")}, "unmarshal response body: "},
       {"wrong type", {ok(wrap(R"({"id":5,"chat_id":"c"})"))}, "unmarshal response body: "},
-      {"no IDs", {ok(wrap(ScriptedHTTP::message("", "c1", "completed")))},
+      {"no IDs",
+       {ok(wrap(ScriptedHTTP::message("", "c1", "completed")))},
        "the assistant response has no message ID or chat ID"},
-      {"failed", {ok(wrap(ScriptedHTTP::message("m1", "c1", "failed", "quota")))},
+      {"failed",
+       {ok(wrap(ScriptedHTTP::message("m1", "c1", "failed", "quota")))},
        "assistant message state \"failed\": quota"},
-      {"wrong role", {ok(wrap(ScriptedHTTP::message("m1", "c1", "completed", "", nullptr, "user")))},
+      {"wrong role",
+       {ok(wrap(ScriptedHTTP::message("m1", "c1", "completed", "", nullptr, "user")))},
        "expected an assistant message, got role \"user\""},
       {"changed message ID",
        {ok(wrap(ScriptedHTTP::message("m1", "c1", "pending"))), ok(ScriptedHTTP::message("m9", "c1", "completed"))},
@@ -173,7 +181,8 @@ TEST(AgentClient, Failures) {
       {"changed chat ID",
        {ok(wrap(ScriptedHTTP::message("m1", "c1", "pending"))), ok(ScriptedHTTP::message("m1", "c9", "completed"))},
        "the assistant response has a different message ID or chat ID"},
-      {"poll fails", {ok(wrap(ScriptedHTTP::message("m1", "c1", "pending"))), http::Response{404, {}, "gone"}},
+      {"poll fails",
+       {ok(wrap(ScriptedHTTP::message("m1", "c1", "pending"))), http::Response{404, {}, "gone"}},
        "send request: HTTP status 404. URL: " + base + "/c1/messages/m1. Response body:\ngone"},
   };
   for (const Case& c : cases) {
@@ -207,7 +216,9 @@ TEST(Approvals, Body) {
       {"command with two flags",
        {"a", "pending", "cli_execute", R"({"command":"tarvix compute instance stop --id x --async"})"},
        "tarvix compute instance stop \n  --id x \n  --async"},
-      {"no command", {"a", "pending", "delete_bucket", R"({"bucket":"b"})"}, "Tool: delete_bucket\nArguments:\n {\"bucket\":\"b\"}"},
+      {"no command",
+       {"a", "pending", "delete_bucket", R"({"bucket":"b"})"},
+       "Tool: delete_bucket\nArguments:\n {\"bucket\":\"b\"}"},
       {"empty command", {"a", "pending", "t", R"({"command":""})"}, "Tool: t\nArguments:\n {\"command\":\"\"}"},
       {"not an object", {"a", "pending", "t", "[1,2]"}, "Tool: t\nArguments:\n [1,2]"},
       {"command not text", {"a", "pending", "t", R"({"command":5})"}, "Tool: t\nArguments:\n {\"command\":5}"},
@@ -225,8 +236,12 @@ TEST(Approvals, ServerTextCannotSteerTheTerminal) {
       {"\x1b[2J\x1b[Hclear", "[2J[Hclear"},
       {"bell\a and cr\r", "bell and cr"},
       {"title \x1b]0;x\x07!", "title ]0;x!"},
-      {"c1 \xc2\x9b" "31m csi", "c1 31m csi"},
-      {"8-bit \x9b" "31m csi", "8-bit 31m csi"},
+      {"c1 \xc2\x9b"
+       "31m csi",
+       "c1 31m csi"},
+      {"8-bit \x9b"
+       "31m csi",
+       "8-bit 31m csi"},
       {"del\x7f", "del"},
       {"unicode é ✓", "unicode é ✓"},
   };
@@ -258,7 +273,9 @@ TEST(MultilineInput, ReadsToTheEndOfInput) {
   io::BufferedReader in(std::make_shared<io::StringReader>(std::string(kMaxLineBytes, 'x') + "\n"));
   EXPECT_FALSE(multilineInput(out, nullptr, in).ok()) << "a line with its end over the limit";
   io::BufferedReader fits(std::make_shared<io::StringReader>(std::string(kMaxLineBytes - 1, 'x') + "\n"));
-  EXPECT_TRUE(multilineInput(out, [](std::string_view t) { return "<" + std::string(t) + ">"; }, fits).ok());
+  EXPECT_TRUE(multilineInput(
+                  out, [](std::string_view t) { return "<" + std::string(t) + ">"; }, fits)
+                  .ok());
   EXPECT_NE(out.str().find("<Your message (Ctrl+D on empty line to send):>\n"), std::string::npos);
 }
 

@@ -1,8 +1,7 @@
 #include "cli/custom/quillo/cmd.h"
 
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "base/http/curl_client.h"
 #include "base/iobuf/buffered_reader.h"
@@ -39,9 +38,7 @@ TextStyle colour(int code) {
   return [code](std::string_view text) { return fmt::format("\x1b[38;5;{}m{}\x1b[0m", code, text); };
 }
 
-std::string styled(const TextStyle& style, std::string_view text) {
-  return style ? style(text) : std::string(text);
-}
+std::string styled(const TextStyle& style, std::string_view text) { return style ? style(text) : std::string(text); }
 
 // Renders Markdown to the width of the terminal (140 columns elsewhere);
 // the text as it stands when it does not render.

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "cli/custom/quillo/assistant_fake.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
@@ -25,7 +24,10 @@ const char* const kToken = "tv1.assistant-token.SIG";
 
 std::string message(const std::string& id, const std::string& state, const std::string& text = "",
                     const std::string& role = "assistant") {
-  return json({{"id", id}, {"chat_id", "chat-1"}, {"role", role}, {"state", state},
+  return json({{"id", id},
+               {"chat_id", "chat-1"},
+               {"role", role},
+               {"state", state},
                {"content", {{"type", "text"}, {"text", text}}}})
       .dump();
 }
@@ -40,11 +42,11 @@ class QuilloE2E : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
     // The token's check: the caller is a service account.
-    cloud_->SetHandler("/tarvix.iam.v1.ProfileService/Get",
-                       [](const google::protobuf::Message&, google::protobuf::Message& response) {
-                         dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
-                         return grpc::Status::OK;
-                       });
+    cloud_->SetHandler(
+        "/tarvix.iam.v1.ProfileService/Get", [](const google::protobuf::Message&, google::protobuf::Message& response) {
+          dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
+          return grpc::Status::OK;
+        });
     fake_ = std::make_unique<AssistantFake>(home_.path());
     ASSERT_TRUE(fake_->ok());
     home_.writeConfig("profiles:\n  dev:\n    endpoint: " + fake_->endpoint() + "\n");
@@ -112,14 +114,20 @@ TEST_F(QuilloE2E, Failures) {
     std::string want;
   };
   const Case cases[] = {
-      {"status with a body", {{500, "quota exceeded"}},
+      {"status with a body",
+       {{500, "quota exceeded"}},
        "Error: send request: HTTP status 500. URL: " + fake_->baseURL() + ". Response body:\nquota exceeded\n"},
-      {"failed", {{200, wrapped(message("m", "failed", "quota"))}}, "Error: assistant message state \"failed\": quota\n"},
-      {"changed message ID", {{200, wrapped(message("m", "pending"))}, {200, message("other", "completed")}},
+      {"failed",
+       {{200, wrapped(message("m", "failed", "quota"))}},
+       "Error: assistant message state \"failed\": quota\n"},
+      {"changed message ID",
+       {{200, wrapped(message("m", "pending"))}, {200, message("other", "completed")}},
        "Error: the assistant response has a different message ID or chat ID\n"},
-      {"wrong role", {{200, wrapped(message("m", "completed", "", "user"))}},
+      {"wrong role",
+       {{200, wrapped(message("m", "completed", "", "user"))}},
        "Error: expected an assistant message, got role \"user\"\n"},
-      {"a redirect is not followed", {{307, "", elsewhere.URL() + "/api/v1/chats"}},
+      {"a redirect is not followed",
+       {{307, "", elsewhere.URL() + "/api/v1/chats"}},
        "Error: send request: HTTP status 307. URL: " + fake_->baseURL() + ". Response body:\n"},
   };
   for (const Case& c : cases) {

@@ -28,11 +28,11 @@ class QuilloTerminal : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
     // The token's check: the caller is a service account.
-    cloud_->SetHandler("/tarvix.iam.v1.ProfileService/Get",
-                       [](const google::protobuf::Message&, google::protobuf::Message& response) {
-                         dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
-                         return grpc::Status::OK;
-                       });
+    cloud_->SetHandler(
+        "/tarvix.iam.v1.ProfileService/Get", [](const google::protobuf::Message&, google::protobuf::Message& response) {
+          dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
+          return grpc::Status::OK;
+        });
     fake_ = std::make_unique<AssistantFake>(home_.path());
     ASSERT_TRUE(fake_->ok());
     home_.writeConfig("profiles:\n  dev:\n    endpoint: " + fake_->endpoint() + "\n    parent-id: project-e00p\n");
@@ -42,9 +42,9 @@ class QuilloTerminal : public ::testing::Test {
   }
 
   std::string tarvix(const std::string& args) const {
-    return "env HOME=" + home_.path() + " TARVIX_CLI_TEST=1 TARVIX_IAM_TOKEN=tv1.t.SIG SSL_CERT_FILE=" +
-           fake_->caFile() + " 'ZORP_OVERRIDE_RESOLVERS=*=" + cloud_->Address() + ";insecure' " +
-           testing::TarvixBinary() + " " + args;
+    return "env HOME=" + home_.path() +
+           " TARVIX_CLI_TEST=1 TARVIX_IAM_TOKEN=tv1.t.SIG SSL_CERT_FILE=" + fake_->caFile() +
+           " 'ZORP_OVERRIDE_RESOLVERS=*=" + cloud_->Address() + ";insecure' " + testing::TarvixBinary() + " " + args;
   }
 
   CLIHome home_;
@@ -63,12 +63,18 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
       {{"id", "a2"}, {"state", "pending"}, {"tool", "delete_bucket"}, {"params", {{"bucket", "old"}}}},
   });
   fake_->answer(200, json({{"response",
-                            {{"id", "m1"}, {"chat_id", "c1"}, {"role", "assistant"}, {"state", "completed"},
+                            {{"id", "m1"},
+                             {"chat_id", "c1"},
+                             {"role", "assistant"},
+                             {"state", "completed"},
                              {"content", {{"type", "text"}, {"text", "I need two things."}}},
                              {"user_approvals", asks}}}})
                          .dump());
   fake_->answer(200, json({{"response",
-                            {{"id", "m2"}, {"chat_id", "c1"}, {"role", "assistant"}, {"state", "completed"},
+                            {{"id", "m2"},
+                             {"chat_id", "c1"},
+                             {"role", "assistant"},
+                             {"state", "completed"},
                              {"content", {{"type", "text"}, {"text", "All done."}}}}}})
                          .dump());
   term_->start("ask", tarvix("quillo deploy it"));
