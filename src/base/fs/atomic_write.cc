@@ -30,38 +30,62 @@ int errnoOf(const Error& err) {
 
 }  // namespace
 
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  const std::string dir = Dir(path);
+Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path, mode_t mode) {
   // A hidden name, so that a file left by a crash does not stand out.
   std::string prefix = ".";
   prefix.append(Base(path));
   prefix.push_back('.');
-  Result<CreatedFile> tmp = CreateExclusive(dir, prefix, ".tmp", mode);
+  Result<CreatedFile> tmp = CreateExclusive(Dir(path), prefix, ".tmp", mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
-  const int fd = tmp->fd;
-  const std::string& tmpPath = tmp->path;
+  return std::unique_ptr<PendingFile>(new PendingFile(path, tmp->fd, tmp->path));
+}
 
-  auto fail = [&](std::string_view op, int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(tmpPath.c_str());
-    return io::PathError(op, path, err);
-  };
+PendingFile::~PendingFile() {
+  if (done_) return;
+  if (fd_ >= 0) ::close(fd_);
+  ::unlink(tmpPath_.c_str());
+}
 
-  if (Error err = writeAll(fd, data)) return fail("write", errnoOf(err), true);
-  if (::fsync(fd) != 0) return fail("sync", errno, true);
+Error PendingFile::fail(std::string_view op, int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmpPath_.c_str());
+  done_ = true;
+  return io::PathError(op, path_, err);
+}
+
+Error PendingFile::Write(std::string_view data) {
+  if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
+  if (Error err = writeAll(fd_, data)) return fail("write", errnoOf(err));
+  return Error();
+}
+
+Error PendingFile::Commit() {
+  if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
+  if (::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
-  if (::close(fd) != 0) return fail("close", errno, false);
-  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail("close", errno);
+  if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) return fail("rename", errno);
+  done_ = true;
 
   // Make the rename itself durable. File systems that cannot sync a
   // directory say EINVAL; the data is in place regardless.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return io::PathError("sync directory of", path, errno);
+  const int dirFd = ::open(Dir(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return io::PathError("sync directory of", path_, errno);
   const int rc = ::fsync(dirFd);
   const int err = errno;
   ::close(dirFd);
-  if (rc != 0 && err != EINVAL) return io::PathError("sync directory of", path, err);
+  if (rc != 0 && err != EINVAL) return io::PathError("sync directory of", path_, err);
   return Error();
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  auto file = PendingFile::Create(path, mode);
+  if (!file.ok()) return file.error();
+  TARVIX_RETURN_IF_ERROR((*file)->Write(data));
+  return (*file)->Commit();
 }
 
 }  // namespace tarvix::fs

@@ -42,7 +42,6 @@ void AddServices(AreaRows& rows) {
   rows.noCommands = {
       {v1 + "AccessKeyService", keys},
       {v1 + "AccessPermitService", keys},
-      {v1 + "AuthPublicKeyService", keys},
       {v1 + "ServiceAccountService", keys},
       {v1 + "StaticKeyService", keys},
       {v1 + "FederatedCredentialsService", federation},

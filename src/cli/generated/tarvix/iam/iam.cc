@@ -10,8 +10,8 @@ void Register() {
   // in the same order.
   engine::AttachVersion({"iam",
                          "v1",
-                         {v1::GroupMembershipService(), v1::GroupService(), v1::InvitationService(),
-                          v1::ProfileService(), v1::ProjectService(), v1::TenantService(),
+                         {v1::AuthPublicKeyService(), v1::GroupMembershipService(), v1::GroupService(),
+                          v1::InvitationService(), v1::ProfileService(), v1::ProjectService(), v1::TenantService(),
                           v1::TenantUserAccountService(), v1::TenantUserAccountWithAttributesService()}});
 }
 

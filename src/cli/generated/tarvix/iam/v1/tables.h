@@ -5,6 +5,7 @@
 
 namespace tarvix::generated::iam::v1 {
 
+engine::ServiceTable AuthPublicKeyService();
 engine::ServiceTable GroupMembershipService();
 engine::ServiceTable GroupService();
 engine::ServiceTable InvitationService();
