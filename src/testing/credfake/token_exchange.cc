@@ -1,12 +1,12 @@
 #include "testing/credfake/token_exchange.h"
 
 #include <chrono>
-
 #include <nlohmann/json.hpp>
 
 #include "sdk/auth/exchange/jwt.h"
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/keys.h"
+#include "testing/fakecloud/fakecloud.h"
 
 namespace tarvix::credfake {
 
@@ -15,6 +15,12 @@ namespace pb = tarvix::iam::v1;
 void FakeTokenService::AddKey(const std::string& kid, const std::string& publicPEM) {
   std::lock_guard lock(mu_);
   keys_[kid] = publicPEM;
+}
+
+void FakeTokenService::ServeOn(fakecloud::FakeCloud& cloud) {
+  cloud.SetHandler(
+      "/tarvix.iam.v1.TokenExchangeService/Exchange",
+      [this](const google::protobuf::Message& req, google::protobuf::Message& res) { return Exchange(req, res); });
 }
 
 std::vector<std::string> FakeTokenService::Problems() {

@@ -19,6 +19,10 @@ namespace google::protobuf {
 class Message;
 }  // namespace google::protobuf
 
+namespace tarvix::fakecloud {
+class FakeCloud;
+}  // namespace tarvix::fakecloud
+
 namespace tarvix::credfake {
 
 class FakeTokenService {
@@ -34,6 +38,8 @@ class FakeTokenService {
 
   // A fake cloud handler of TokenExchangeService/Exchange.
   grpc::Status Exchange(const google::protobuf::Message& request, google::protobuf::Message& response);
+  // Makes this the cloud's token exchange; the service outlives the cloud.
+  void ServeOn(fakecloud::FakeCloud& cloud);
 
  private:
   Error check(const google::protobuf::Message& request, std::string& sub);

@@ -1,8 +1,9 @@
 #include "cli/custom/iam/auth_public_key_generate.h"
 
 #include <errno.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
+
+#include <fmt/format.h>
 
 #include "base/fs/atomic_write.h"
 #include "base/io/io.h"

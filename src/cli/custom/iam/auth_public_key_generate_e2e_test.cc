@@ -5,14 +5,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "tarvix/iam/v1/auth_public_key.pb.h"
-#include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/iam/v1/service_account.pb.h"
 #include "testing/credfake/token_exchange.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/fakecloud/store.h"
 #include "testing/process/cli_home.h"
 #include "testing/process/process.h"
@@ -26,7 +26,6 @@ using testing::CLIHome;
 
 const char* const kGetAccount = "/tarvix.iam.v1.ServiceAccountService/Get";
 const char* const kCreateKey = "/tarvix.iam.v1.AuthPublicKeyService/Create";
-const char* const kExchange = "/tarvix.iam.v1.TokenExchangeService/Exchange";
 const char* const kAccount = "serviceaccount-e00robot";
 const std::string kPrefix(tokensanitizer::kAccessTokenPrefix);
 
@@ -41,25 +40,16 @@ testing::ProcessResult shell(const std::string& line, const std::string& input =
 class GenerateE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    cloud_->SetHandler("/tarvix.iam.v1.ProfileService/Get",
-                       [](const google::protobuf::Message&, google::protobuf::Message& response) {
-                         dynamic_cast<pb::GetProfileResponse&>(response).mutable_service_account_profile();
-                         return grpc::Status::OK;
-                       });
-    cloud_->SetHandler(kExchange, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
-      return tokens_.Exchange(req, res);
-    });
+    tokens_.ServeOn(*cloud_);
     pb::ServiceAccount account;
     account.mutable_metadata()->set_id(kAccount);
     account.mutable_metadata()->set_parent_id("project-e00home");
     cloud_->State().AddResource(account);
     home_.writeConfig("profiles:\n  dev:\n    endpoint: api.example\n");
-    home_.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    home_.env["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
     home_.env["TARVIX_IAM_TOKEN"] = kPrefix + "STATIC.SIG";
     out_ = home_.path() + "/creds.json";
   }

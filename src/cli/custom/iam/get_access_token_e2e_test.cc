@@ -22,7 +22,7 @@
 #include "testing/credfake/federation.h"
 #include "testing/credfake/keys.h"
 #include "testing/credfake/token_exchange.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/process.h"
 
@@ -52,18 +52,10 @@ class AccessTokenE2E : public ::testing::Test {
   void SetUp() override {
     home_ = testing::MakeTempDir();
     sfs::create_directories(home_ + "/.tarvix");
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    cloud_->SetHandler(kProfileGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
-      dynamic_cast<pb::GetProfileResponse&>(response).mutable_service_account_profile();
-      return grpc::Status::OK;
-    });
-    cloud_->SetHandler(kExchange, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
-      return tokens_.Exchange(req, res);
-    });
+    tokens_.ServeOn(*cloud_);
   }
   void TearDown() override {
     cloud_.reset();
@@ -78,7 +70,7 @@ class AccessTokenE2E : public ::testing::Test {
 
   std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) {
     auto e = testing::IsolatedEnv(home_);
-    e["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    e["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
     for (auto& [k, v] : extra) e[k] = v;
     return e;
   }

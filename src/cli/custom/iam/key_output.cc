@@ -13,13 +13,13 @@ Error writeFormatted(io::Writer* out, const Formatter* formatter, const std::str
   return out->Write(*text);
 }
 
-Result<std::string> PEM::Format(const std::string&, const std::string&, const keypair::PrivateKey& privateKey) const {
-  return privateKey.String();
+Error FormatWriter::Write(const std::string& serviceAccountID, const std::string& publicKeyID,
+                          const keypair::PrivateKey& privateKey) {
+  return writeFormatted(out_.get(), this, serviceAccountID, publicKeyID, privateKey);
 }
 
-Error PEM::Write(const std::string& serviceAccountID, const std::string& publicKeyID,
-                 const keypair::PrivateKey& privateKey) {
-  return writeFormatted(out_.get(), this, serviceAccountID, publicKeyID, privateKey);
+Result<std::string> PEM::Format(const std::string&, const std::string&, const keypair::PrivateKey& privateKey) const {
+  return privateKey.String();
 }
 
 Result<std::string> ServiceAccountCredentials::Format(const std::string& serviceAccountID,
@@ -33,11 +33,6 @@ Result<std::string> ServiceAccountCredentials::Format(const std::string& service
   creds.Issuer = serviceAccountID;
   creds.Subject = serviceAccountID;
   return auth::MarshalServiceAccountCredentials(creds, suppressTypeOutput_);
-}
-
-Error ServiceAccountCredentials::Write(const std::string& serviceAccountID, const std::string& publicKeyID,
-                                       const keypair::PrivateKey& privateKey) {
-  return writeFormatted(out_.get(), this, serviceAccountID, publicKeyID, privateKey);
 }
 
 Result<std::unique_ptr<Writer>> NewWriter(const std::string& format, std::shared_ptr<io::Writer> out) {

@@ -33,12 +33,10 @@ class Writer {
 Error writeFormatted(io::Writer* out, const Formatter* formatter, const std::string& serviceAccountID,
                      const std::string& publicKeyID, const keypair::PrivateKey& privateKey);
 
-// The private key's PEM text as it stands.
-class PEM : public Formatter, public Writer {
+// A format that writes itself to its stream.
+class FormatWriter : public Formatter, public Writer {
  public:
-  explicit PEM(std::shared_ptr<io::Writer> out) : out_(std::move(out)) {}
-  Result<std::string> Format(const std::string& serviceAccountID, const std::string& publicKeyID,
-                             const keypair::PrivateKey& privateKey) const override;
+  explicit FormatWriter(std::shared_ptr<io::Writer> out) : out_(std::move(out)) {}
   Error Write(const std::string& serviceAccountID, const std::string& publicKeyID,
               const keypair::PrivateKey& privateKey) override;
 
@@ -46,18 +44,23 @@ class PEM : public Formatter, public Writer {
   std::shared_ptr<io::Writer> out_;
 };
 
-// The credentials document: compact JSON, no line break at the end.
-class ServiceAccountCredentials : public Formatter, public Writer {
+// The private key's PEM text as it stands.
+class PEM : public FormatWriter {
  public:
-  ServiceAccountCredentials(std::shared_ptr<io::Writer> out, bool suppressTypeOutput)
-      : out_(std::move(out)), suppressTypeOutput_(suppressTypeOutput) {}
+  using FormatWriter::FormatWriter;
   Result<std::string> Format(const std::string& serviceAccountID, const std::string& publicKeyID,
                              const keypair::PrivateKey& privateKey) const override;
-  Error Write(const std::string& serviceAccountID, const std::string& publicKeyID,
-              const keypair::PrivateKey& privateKey) override;
+};
+
+// The credentials document: compact JSON, no line break at the end.
+class ServiceAccountCredentials : public FormatWriter {
+ public:
+  ServiceAccountCredentials(std::shared_ptr<io::Writer> out, bool suppressTypeOutput)
+      : FormatWriter(std::move(out)), suppressTypeOutput_(suppressTypeOutput) {}
+  Result<std::string> Format(const std::string& serviceAccountID, const std::string& publicKeyID,
+                             const keypair::PrivateKey& privateKey) const override;
 
  private:
-  std::shared_ptr<io::Writer> out_;
   bool suppressTypeOutput_;
 };
 

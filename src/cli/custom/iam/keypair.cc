@@ -1,12 +1,12 @@
 #include "cli/custom/iam/keypair.h"
 
+#include <memory>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-
-#include <memory>
 
 namespace tarvix::cli::keypair {
 namespace {

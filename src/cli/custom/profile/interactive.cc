@@ -1,10 +1,10 @@
 #include "cli/custom/profile/interactive.h"
 
-#include <google/protobuf/descriptor.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
+
+#include <google/protobuf/descriptor.h>
 
 #include "base/term/color.h"
 #include "base/text/strings.h"
@@ -97,6 +97,31 @@ std::string currentMark(bool styled) { return " [" + term::Colorize("current", t
 
 std::string chosenLine(std::string_view label, const std::string& id, bool styled) {
   return term::Colorize(std::string(label) + ":", term::Color::kFaint, styled) + " " + id;
+}
+
+// The list's templates over a copy of the rows (the templates outlive the
+// call); line draws one row, under the cursor or not.
+template <class Row, class Line>
+SelectTemplates templatesOf(const char* label, const std::vector<Row>& list, bool styled, Line line) {
+  auto rows = std::make_shared<const std::vector<Row>>(list);
+  SelectTemplates t;
+  t.label = label;
+  t.active = [rows, styled, line](size_t i) { return line((*rows)[i], true, styled); };
+  t.inactive = [rows, styled, line](size_t i) { return line((*rows)[i], false, styled); };
+  t.selected = [rows, styled, label](size_t i) { return chosenLine(label, (*rows)[i].ID, styled); };
+  return t;
+}
+
+// The ID of the row the user picks; a failed selection is an InternalError.
+template <class Row>
+Result<std::string> chooseRow(const interactive::Streams& s, const char* label, const std::vector<Row>& rows,
+                              SelectTemplates (*templates)(const std::vector<Row>&, bool),
+                              bool (*matches)(const Row&, std::string_view)) {
+  auto chosen = interactive::SelectItemWithOptions(
+      s, label, rows.size(), templates(rows, interactive::Interactive(s)),
+      [&rows, matches](std::string_view input, size_t i) { return i < rows.size() && matches(rows[i], input); });
+  if (!chosen.ok()) return clierrors::NewInternalError(chosen.error());
+  return rows[static_cast<size_t>(*chosen)].ID;
 }
 
 }  // namespace
@@ -203,27 +228,14 @@ std::vector<ProjectRow> projectRows(const std::vector<pb::Project>& projects, bo
   return rows;
 }
 
-SelectTemplates tenantTemplates(const std::vector<TenantRow>& list, bool styled) {
-  SelectTemplates t;
-  t.label = kChooseTenantLabel;
-  // The templates outlive the call: they keep their own rows.
-  auto rows = std::make_shared<const std::vector<TenantRow>>(list);
-  auto line = [rows, styled](size_t i, bool active) {
-    const TenantRow& r = (*rows)[i];
+SelectTemplates tenantTemplates(const std::vector<TenantRow>& rows, bool styled) {
+  return templatesOf(kChooseTenantLabel, rows, styled, [](const TenantRow& r, bool active, bool styled) {
     return rowStart(active, r.ID, r.Name, styled) + (r.Current ? currentMark(styled) : "");
-  };
-  t.active = [line](size_t i) { return line(i, true); };
-  t.inactive = [line](size_t i) { return line(i, false); };
-  t.selected = [rows, styled](size_t i) { return chosenLine(kChooseTenantLabel, (*rows)[i].ID, styled); };
-  return t;
+  });
 }
 
-SelectTemplates projectTemplates(const std::vector<ProjectRow>& list, bool styled) {
-  SelectTemplates t;
-  t.label = kChooseProjectLabel;
-  auto rows = std::make_shared<const std::vector<ProjectRow>>(list);
-  auto line = [rows, styled](size_t i, bool active) {
-    const ProjectRow& r = (*rows)[i];
+SelectTemplates projectTemplates(const std::vector<ProjectRow>& rows, bool styled) {
+  return templatesOf(kChooseProjectLabel, rows, styled, [](const ProjectRow& r, bool active, bool styled) {
     std::string out = rowStart(active, r.ID, r.Name, styled) + " ";
     if (r.Region.empty() && r.State.empty()) return out;
     // The current mark belongs to the details: a row without them has none.
@@ -234,11 +246,7 @@ SelectTemplates projectTemplates(const std::vector<ProjectRow>& list, bool style
     out += ")";
     if (r.Current) out += currentMark(styled);
     return out;
-  };
-  t.active = [line](size_t i) { return line(i, true); };
-  t.inactive = [line](size_t i) { return line(i, false); };
-  t.selected = [rows, styled](size_t i) { return chosenLine(kChooseProjectLabel, (*rows)[i].ID, styled); };
-  return t;
+  });
 }
 
 bool tenantMatches(const TenantRow& row, std::string_view input) {
@@ -255,22 +263,13 @@ bool projectMatches(const ProjectRow& row, std::string_view input) {
 
 Result<std::string> chooseTenantID(const interactive::Streams& s, const std::vector<pb::Tenant>& tenants,
                                    const std::string& currentID) {
-  const std::vector<TenantRow> rows = tenantRows(tenants, currentID);
-  auto chosen = interactive::SelectItemWithOptions(
-      s, kChooseTenantLabel, rows.size(), tenantTemplates(rows, interactive::Interactive(s)),
-      [&rows](std::string_view input, size_t i) { return i < rows.size() && tenantMatches(rows[i], input); });
-  if (!chosen.ok()) return clierrors::NewInternalError(chosen.error());
-  return rows[static_cast<size_t>(*chosen)].ID;
+  return chooseRow(s, kChooseTenantLabel, tenantRows(tenants, currentID), tenantTemplates, tenantMatches);
 }
 
 Result<std::string> chooseParentID(const interactive::Streams& s, const std::vector<pb::Project>& projects,
                                    bool tenantUnchanged, const std::string& currentID) {
-  const std::vector<ProjectRow> rows = projectRows(projects, tenantUnchanged, currentID);
-  auto chosen = interactive::SelectItemWithOptions(
-      s, kChooseProjectLabel, rows.size(), projectTemplates(rows, interactive::Interactive(s)),
-      [&rows](std::string_view input, size_t i) { return i < rows.size() && projectMatches(rows[i], input); });
-  if (!chosen.ok()) return clierrors::NewInternalError(chosen.error());
-  return rows[static_cast<size_t>(*chosen)].ID;
+  return chooseRow(s, kChooseProjectLabel, projectRows(projects, tenantUnchanged, currentID), projectTemplates,
+                   projectMatches);
 }
 
 }  // namespace tarvix::cli::profile

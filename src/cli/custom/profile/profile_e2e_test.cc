@@ -8,7 +8,7 @@
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "testing/credfake/keys.h"
 #include "testing/credfake/token_exchange.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/process/cli_home.h"
 
 namespace tarvix {
@@ -16,7 +16,6 @@ namespace {
 
 using testing::CLIHome;
 
-const char* const kExchange = "/tarvix.iam.v1.TokenExchangeService/Exchange";
 const std::string kPrefix(tokensanitizer::kAccessTokenPrefix);
 
 // The lines of one profile in the saved file.
@@ -32,15 +31,11 @@ std::string profileSection(const std::string& text, const std::string& name) {
 class ProfileE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    cloud_->SetHandler(kExchange, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
-      return tokens_.Exchange(req, res);
-    });
-    home_.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    tokens_.ServeOn(*cloud_);
+    home_.env["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
   }
 
   // A service-account credentials file with a key the token service knows

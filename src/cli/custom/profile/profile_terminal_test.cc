@@ -11,7 +11,7 @@
 #include "tarvix/iam/v2/project_service.pb.h"
 #include "tarvix/iam/v2/tenant_service.pb.h"
 #include "testing/credfake/federation.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/process/cli_home.h"
 #include "testing/process/terminal_testing.h"
 
@@ -53,9 +53,7 @@ class ProfileTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
     cloud_->SetHandler(kTenantList, [](const google::protobuf::Message&, google::protobuf::Message& response) {
@@ -88,8 +86,9 @@ class ProfileTerminal : public ::testing::Test {
   // The command line that runs tarvix in the test's home, with every
   // service sent to the fake cloud.
   std::string tarvix(const std::string& args) const {
-    return "env HOME=" + home_.path() + " TARVIX_CLI_TEST=1 'ZORP_OVERRIDE_RESOLVERS=*=" + cloud_->Address() +
-           ";insecure' " + testing::TarvixBinary() + " " + args;
+    return "env HOME=" + home_.path() +
+           " TARVIX_CLI_TEST=1 'ZORP_OVERRIDE_RESOLVERS=" + fakecloud::ResolverOverride(*cloud_) + "' " +
+           testing::TarvixBinary() + " " + args;
   }
 
   // Waits for the sign-in link in the command's error output and follows

@@ -4,8 +4,6 @@
 // "chat.localhost:<port>" and verifies it through SSL_CERT_FILE.
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <httplib.h>
 
 #include "testing/fakecloud/test_pki.h"
 #include "testing/process/cli_home.h"

@@ -1,9 +1,9 @@
 #include "cli/custom/quillo/client.h"
 
-#include <fmt/format.h>
-
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "base/http/status_text.h"
 #include "base/http/url.h"

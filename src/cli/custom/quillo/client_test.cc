@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+
 #include <nlohmann/json.hpp>
 
 #include "base/iobuf/buffered_reader.h"

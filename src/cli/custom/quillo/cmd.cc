@@ -1,7 +1,8 @@
 #include "cli/custom/quillo/cmd.h"
 
-#include <fmt/format.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "base/http/curl_client.h"
 #include "base/iobuf/buffered_reader.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/custom/quillo/assistant_fake.h"
-#include "tarvix/iam/v1/profile_service.pb.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/cli_home.h"
 
@@ -36,21 +36,13 @@ std::string wrapped(const std::string& m) { return R"({"response":)" + m + "}"; 
 class QuilloE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    // The token's check: the caller is a service account.
-    cloud_->SetHandler(
-        "/tarvix.iam.v1.ProfileService/Get", [](const google::protobuf::Message&, google::protobuf::Message& response) {
-          dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
-          return grpc::Status::OK;
-        });
     fake_ = std::make_unique<AssistantFake>(home_.path());
     ASSERT_TRUE(fake_->ok());
     home_.writeConfig("profiles:\n  dev:\n    endpoint: " + fake_->endpoint() + "\n");
-    home_.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    home_.env["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
     home_.env["TARVIX_IAM_TOKEN"] = kToken;
     home_.env["SSL_CERT_FILE"] = fake_->caFile();
   }

@@ -6,8 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/custom/quillo/assistant_fake.h"
-#include "tarvix/iam/v1/profile_service.pb.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/process/cli_home.h"
 #include "testing/process/terminal_testing.h"
 
@@ -22,17 +21,9 @@ class QuilloTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    // The token's check: the caller is a service account.
-    cloud_->SetHandler(
-        "/tarvix.iam.v1.ProfileService/Get", [](const google::protobuf::Message&, google::protobuf::Message& response) {
-          dynamic_cast<::tarvix::iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
-          return grpc::Status::OK;
-        });
     fake_ = std::make_unique<AssistantFake>(home_.path());
     ASSERT_TRUE(fake_->ok());
     home_.writeConfig("profiles:\n  dev:\n    endpoint: " + fake_->endpoint() + "\n    parent-id: project-e00p\n");
@@ -44,7 +35,8 @@ class QuilloTerminal : public ::testing::Test {
   std::string tarvix(const std::string& args) const {
     return "env HOME=" + home_.path() +
            " TARVIX_CLI_TEST=1 TARVIX_IAM_TOKEN=tv1.t.SIG SSL_CERT_FILE=" + fake_->caFile() +
-           " 'ZORP_OVERRIDE_RESOLVERS=*=" + cloud_->Address() + ";insecure' " + testing::TarvixBinary() + " " + args;
+           " 'ZORP_OVERRIDE_RESOLVERS=" + fakecloud::ResolverOverride(*cloud_) + "' " + testing::TarvixBinary() + " " +
+           args;
   }
 
   CLIHome home_;
