@@ -146,5 +146,30 @@ TEST(AtomicWriteTest, ResolveSymlinks) {
   EXPECT_EQ(loop.error().Message(), "resolve " + (dir / "loop1") + ": Too many levels of symbolic links");
 }
 
+TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
+  TempDir dir;
+  const std::string target = dir / "key.json";
+  ASSERT_FALSE(WriteFileAtomic(target, "old", 0644));
+  {
+    auto dropped = PendingFile::Create(target, 0600);
+    ASSERT_TRUE(dropped.ok()) << dropped.error().Message();
+    EXPECT_EQ(ModeOf((*dropped)->TempPath()), static_cast<int>(0600 & ~CurrentUmask()));
+    ASSERT_FALSE((*dropped)->Write("half"));
+    EXPECT_EQ(*ReadFile(target), "old");
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"}) << "a dropped file leaves nothing";
+  EXPECT_EQ(*ReadFile(target), "old");
+
+  auto file = PendingFile::Create(target, 0600);
+  ASSERT_TRUE(file.ok());
+  ASSERT_FALSE((*file)->Write("new "));
+  ASSERT_FALSE((*file)->Write("text"));
+  ASSERT_FALSE((*file)->Commit());
+  EXPECT_EQ(*ReadFile(target), "new text");
+  EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
+  EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
+}
+
 }  // namespace
 }  // namespace tarvix::fs

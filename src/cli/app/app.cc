@@ -14,10 +14,13 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
+#include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
 #include "cli/custom/logging/logging_cmd.h"
+#include "cli/custom/profile/cmd.h"
+#include "cli/custom/quillo/cmd.h"
 #include "cli/custom/registry/credhelper.h"
 #include "cli/custom/tunnel/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
@@ -74,7 +77,8 @@ bool boolFlag(Command& cmd, const char* name) {
 }
 
 void addCustomCommands(Command& root) {
-  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
+  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
+                    profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand()});
   AddIAMCustomCommands();
   logging::AddCustomCommands();
   registry::AddCustomCommands();

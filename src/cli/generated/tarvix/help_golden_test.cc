@@ -78,6 +78,10 @@ TEST(GeneratedHelpGolden, Listings) {
            {"session_management_revoke_old_help.golden", {"iam", "session-management", "revoke", "--help"}, true},
            {"federated_credentials_help.golden", {"iam", "federated-credentials", "--help"}, false},
        }},
+      {"config",
+       {
+           {"set_help.golden", {"config", "set", "--help"}, false},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
