@@ -2,12 +2,14 @@
 
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
 
 void RegisterGeneratedCommands() {
   compute::Register();
   mk8s::Register();
+  vpc::Register();
 }
 
 }  // namespace tarvix::generated
