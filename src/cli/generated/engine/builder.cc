@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "cli/deprecation/deprecation.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
@@ -325,6 +326,9 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   // The table's aliases; the lazy part adds those of the flag names.
   cmd->annotations[kFlagAliases] = flagAliasesJSON(aliasesOf(entry, nullptr));
   cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
+  // A deprecated method warns before its command runs (help shows the
+  // notice without warning).
+  if (!method.deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*cmd, method.deprecationDetails);
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
