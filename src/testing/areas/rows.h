@@ -194,6 +194,7 @@ AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
+AreaRows StorageRows();
 AreaRows VPCRows();
 
 // Every area's rows.
