@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,20 @@ class GeneratedE2E : public ::testing::Test {
   std::string lastResetMask(const std::string& method) {
     auto calls = cloud_->CallsTo(method);
     return calls.empty() ? "" : calls.back().Value("x-resetmask");
+  }
+
+  // Everything the runs wrote to their log files.
+  std::string logFiles() {
+    std::string all;
+    const std::filesystem::path dir = home_ + "/.tarvix/logs";
+    if (!std::filesystem::exists(dir)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
   }
 
   // Writes a file below the home directory; its path.

@@ -40,20 +40,6 @@ class IAMTenancyE2E : public GeneratedE2E {
     return add("tarvix.iam.v1.Group", R"({"metadata":{"parent_id":")" + parent + R"(","name":")" + name +
                                           R"(","labels":{"a":"1","b":"2"}},"spec":{}})");
   }
-
-  // Everything the run wrote to its log files.
-  std::string logFiles() {
-    std::string all;
-    const std::filesystem::path dir = home_ + "/.tarvix/logs";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  }
 };
 
 TEST_F(IAMTenancyE2E, GroupCreateReadAndList) {
