@@ -194,6 +194,8 @@ AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
+AreaRows StorageRows();
+AreaRows VPCRows();
 
 // Every area's rows.
 const std::vector<AreaRows>& AllAreas();

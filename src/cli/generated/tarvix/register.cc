@@ -4,6 +4,8 @@
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/storage/storage.h"
+#include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
 
@@ -12,6 +14,8 @@ void RegisterGeneratedCommands() {
   compute::Register();
   iam::Register();
   mk8s::Register();
+  storage::Register();
+  vpc::Register();
 }
 
 }  // namespace tarvix::generated
