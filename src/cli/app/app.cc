@@ -76,11 +76,11 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
-  AddIAMCustomCommands();
+  AddIAMCustomCommands(root);
 }
 
-void setCommandDescriptions() {
-  using generated::Area;
+void setCommandDescriptions(Command& root) {
+  auto area = [&root](const std::string& path) -> Command& { return generated::Area(root, path); };
   struct Row {
     const char* group;
     const char* text;
@@ -127,11 +127,11 @@ void setCommandDescriptions() {
       {"vpc", "Networking (VPC): manage networks, subnets, IP allocations and pools (public IPs), routes, and "
               "route tables. Manage security groups and rules, and target groups."},
   };
-  for (const Row& row : rows) Area(row.group).shortDesc = row.text;
-  Area("vaultcrate").shortDesc =
+  for (const Row& row : rows) area(row.group).shortDesc = row.text;
+  area("vaultcrate").shortDesc =
       "VaultCrate secrets manager: store secrets (passwords, API keys, tokens), manage versions, and read "
       "payloads. VaultCrate is deprecated. Use '" +
-      Area("keyhoard").CommandPath() + "' instead.";
+      area("keyhoard").CommandPath() + "' instead.";
 }
 
 // Rewrites the words of a completion request except the one being
@@ -243,7 +243,7 @@ bool CommandSkipsLogFile(Command* cmd) {
          name == command::kShellCompRequestCmd || name == command::kShellCompNoDescRequestCmd;
 }
 
-CommandPtr BuildRootCommand() {
+CommandPtr BuildRootCommand(TreeBuild build) {
   // Help templates are parsed with these; they must exist before any help.
   usage::RegisterHelpTemplateFuncs();
   auto root = Command::New();
@@ -259,12 +259,7 @@ CommandPtr BuildRootCommand() {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
-  generated::RegisterGeneratedCommands();
-  CommandPtr generatedRoot = generated::Root();
-  std::vector<CommandPtr> areas = generatedRoot->Commands();
-  for (const auto& area : areas) generatedRoot->RemoveCommand(area.get());
-  for (const auto& area : areas) root->AddCommand(area);
-  generated::ReleaseRoot();
+  generated::AttachAreas(*root, generated::GeneratedAreaBuilders());
 
   BindFlags(*root);
   services::iam::v1::RegisterServiceNames();
@@ -274,7 +269,8 @@ CommandPtr BuildRootCommand() {
   services::mk8s::v1alpha1::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
-  setCommandDescriptions();
+  setCommandDescriptions(*root);
+  if (build == TreeBuild::kAtOnce) root->EnsureAllChildren();
   RunTreePasses(*root);
   return root;
 }

@@ -5,6 +5,8 @@
 
 namespace tarvix::cli {
 
-void AddIAMCustomCommands() { generated::Area("iam").AddCommand(NewGetAccessTokenCommand()); }
+void AddIAMCustomCommands(command::Command& root) {
+  generated::Area(root, "iam").AddCommand(NewGetAccessTokenCommand());
+}
 
 }  // namespace tarvix::cli

@@ -18,7 +18,10 @@ inline constexpr const char* kServiceCommandAnnotation = "tarvix_service_command
 command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table);
 
 // Builds the service groups of the table in order and attaches each to the
-// version group (created when missing). Returns the groups in that order.
-std::vector<command::CommandPtr> AttachVersion(const VersionTable& table);
+// version group (created when missing) of the table's area or sub-area
+// below area. Returns the groups in that order. A group whose commands
+// cannot reach outside it (no hand-written children, no non-local aliases)
+// and that has at least one method command builds them when first entered.
+std::vector<command::CommandPtr> AttachVersion(command::Command& area, const VersionTable& table);
 
 }  // namespace tarvix::engine

@@ -5,9 +5,12 @@
 
 namespace tarvix::generated {
 
-void RegisterGeneratedCommands() {
-  compute::Register();
-  mk8s::Register();
+const AreaBuilders& GeneratedAreaBuilders() {
+  static const AreaBuilders builders = {
+      {"compute", {compute::Register}},
+      {"mk8s", {mk8s::Register}},
+  };
+  return builders;
 }
 
 }  // namespace tarvix::generated
