@@ -382,8 +382,9 @@ void SetNoFileCompletionFunc(Command& root) {
 
 void RunTreePasses(Command& root) {
   auto st = std::make_shared<PassState>();
-  runPasses(root, false, *st);
+  // Registered first, so that a group built during the passes is caught.
   root.OnChildrenBuilt([st](Command& group) { runPasses(group, true, *st); });
+  runPasses(root, false, *st);
 }
 
 }  // namespace tarvix::cli
