@@ -322,6 +322,21 @@ TEST_F(Mk8sNodeGroupE2E, GetByNameWithoutRegion) {
   EXPECT_TRUE(json::parse(schema.out)["properties"].contains("region")) << schema.out;
 }
 
+// The check's body description adds what a check's inputs need; a create's
+// does not.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckSchemaDescription) {
+  const std::string identifiers = "Supply required identifiers in the body or on the command line, where supported.";
+  const std::string inputs = "The required preflight inputs depend on the action.";
+  auto check = run({"mk8s", "node-group", "preflight-check", "--schema", "--format", "json"});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const std::string text = json::parse(check.out)["description"];
+  EXPECT_TRUE(text.ends_with(" " + identifiers + " " + inputs)) << text;
+  auto create = run({"mk8s", "node-group", "create", "--schema", "--format", "json"});
+  ASSERT_EQ(create.exitCode, 0) << create.err;
+  const std::string createText = json::parse(create.out)["description"];
+  EXPECT_EQ(createText.find(inputs), std::string::npos) << createText;
+}
+
 TEST_F(Mk8sNodeGroupE2E, CompatibilityMatrix) {
   answer(kMatrix, R"({"versions":[{"kubernetes_version":"1.35","items":[{"os":"ubuntu24.04",)"
                   R"("drivers_preset":"cuda13.0","compatible_platforms":["gpu-h200-sxm"]}]}]})");
