@@ -283,6 +283,30 @@ TEST_F(Mk8sNodeGroupE2E, PreflightCheckCommand) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// The check of a node group fills an empty metadata.parent_id only with a
+// cluster ID, as its client does: a profile whose parent is a project sends
+// the request as the command line gave it.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckFillsOnlyAClusterParent) {
+  struct Case {
+    std::string name;
+    std::string profileParent;
+    json want;
+  };
+  const Case cases[] = {
+      {"a project parent", "project-e00test", json::object()},
+      {"a cluster parent", "mk8scluster-e00prof", json::parse(R"({"metadata":{"parent_id":"mk8scluster-e00prof"}})")},
+  };
+  answer(kPreflight, "{}");
+  for (const Case& c : cases) {
+    writeFile(".tarvix/config.yaml",
+              "profiles:\n  dev:\n    auth-type: federation\n    parent-id: " + c.profileParent + "\n");
+    cloud_->ClearJournal();
+    auto r = run({"mk8s", "node-group", "preflight-check", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kPreflight), c.want) << c.name;
+  }
+}
+
 TEST_F(Mk8sNodeGroupE2E, UpgradeSelectsTheLatestInfraVersion) {
   struct Case {
     std::string name;
