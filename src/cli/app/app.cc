@@ -17,6 +17,7 @@
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
+#include "cli/custom/logging/logging_cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -72,7 +73,18 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
-  AddIAMCustomCommands(root);
+}
+
+// The builders of the areas: the generated commands, then the hand-written
+// ones of the area, built with them when a run first enters the area.
+const generated::AreaBuilders& areaBuilders() {
+  static const generated::AreaBuilders builders = [] {
+    generated::AreaBuilders all = generated::GeneratedAreaBuilders();
+    all["iam"].push_back(AddIAMCustomCommands);
+    all["logging"].push_back(logging::AddCustomCommands);
+    return all;
+  }();
+  return builders;
 }
 
 void setCommandDescriptions(Command& root) {
@@ -255,7 +267,7 @@ CommandPtr BuildRootCommand(TreeBuild build) {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
-  generated::AttachAreas(*root, generated::GeneratedAreaBuilders());
+  generated::AttachAreas(*root, areaBuilders());
 
   BindFlags(*root);
   services::RegisterServiceNames();

@@ -57,10 +57,14 @@ TEST(TreeBuildTest, ARunBuildsOnlyTheGroupsOnItsPath) {
       {"through an alias", {"compute", "v1", "disk"}, false, {"tarvix compute"}},
       {"a deprecated version", {"mk8s", "v1alpha1", "cluster", "get"}, false,
        {"tarvix mk8s", "tarvix mk8s v1alpha1 cluster"}},
+      // Hand-written commands of an area come with the area.
+      {"hand-written in an area", {"logging", "query", "--help"}, true, {"tarvix logging"}},
+      {"hand-written beside generated", {"iam", "get-access-token", "--help"}, true, {"tarvix iam"}},
   };
   const std::vector<command::Args> groups = {
       {"compute"}, {"compute", "instance"}, {"compute", "disk"},
       {"mk8s"},    {"mk8s", "cluster"},     {"mk8s", "v1alpha1", "cluster"},
+      {"iam"},     {"iam", "project"},      {"logging"},
   };
   ::setenv("TARVIX_NO_ALTERNATE_SCREEN", "1", 1);
   for (const auto& c : cases) {
@@ -112,6 +116,10 @@ TEST(TreeBuildTest, InvocationsSeeTheSameTree) {
           {"compute", "v1", "--help"},
           {"mk8s", "v1alpha1", "cluster", "--help"},
           {"help", "mk8s", "node-group"},
+          {"iam", "--help"},
+          {"iam", "v2", "--help"},
+          {"logging", "--help"},
+          {"ai", "v1", "job", "--help"},
           {"__complete", ""},
           {"__complete", "compute", ""},
           {"__complete", "compute", "v1", ""},
@@ -119,6 +127,8 @@ TEST(TreeBuildTest, InvocationsSeeTheSameTree) {
           {"__complete", "compute", "instance", "--format", ""},
           {"__complete", "mk8s", "cluster", "create", "--"},
           {"__complete", "help", "compute", ""},
+          {"__complete", "iam", ""},
+          {"__complete", "logging", "q"},
       },
       [](Command& root, const command::Args& line) {
         auto outcome = command::testing::Execute(root, line);

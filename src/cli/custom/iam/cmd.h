@@ -5,8 +5,8 @@
 
 namespace tarvix::cli {
 
-// Adds `get-access-token` to the iam area group of root; called once by the
-// entry point after the area groups exist and before the tree passes.
-void AddIAMCustomCommands(command::Command& root);
+// Adds `get-access-token` to the iam area group; the entry point runs it as
+// a builder of the area, after the generated ones, when the group is entered.
+void AddIAMCustomCommands(command::Command& area);
 
 }  // namespace tarvix::cli

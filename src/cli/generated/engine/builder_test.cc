@@ -3,7 +3,9 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include "cli/generated/engine/command_state.h"
 #include "cli/generated/engine/engine_testing.h"
+#include "cli/generated/engine/families.h"
 #include "cli/generated/engine/register.h"
 #include "sdk/schemadocs/service_shape.h"
 
@@ -95,6 +97,18 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   EXPECT_EQ(count->example, "tarvix gadget count");
 }
 
+// The command alone holds its table; once built, the state still reads it.
+TEST(BuildMethodCommand, StateKeepsItsTable) {
+  auto cmd = BuildMethodCommand(testing::GadgetTable(), method("Count"));
+  std::shared_ptr<CommandState> state = StateOf(*cmd);
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->table, nullptr);
+  EXPECT_EQ(state->service, state->table.get());
+  EXPECT_EQ(state->service->service, testing::kGadgetService);
+  ASSERT_NE(state->entry, nullptr);
+  EXPECT_EQ(state->entry->example, "tarvix gadget count");
+}
+
 TEST(BuildServiceGroup, ChildrenAndAnnotations) {
   auto group = BuildServiceGroup(testing::GadgetTable());
   EXPECT_EQ(group->use, "gadget");
@@ -105,7 +119,7 @@ TEST(BuildServiceGroup, ChildrenAndAnnotations) {
   for (const auto& c : group->Commands()) names.push_back(c->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"count", "create", "delete", "edit", "edit-by-name", "get", "get-by-name",
                                              "list", "list-aggregated", "list-by-owner", "list-plain", "operation",
-                                             "preflight-check", "update"}));
+                                             "preflight-check", "relocate", "update"}));
   // The method commands compute their flags only when first used.
   for (const auto& c : group->Commands()) {
     if (c->Name() == "edit" || c->Name() == "edit-by-name" || c->Name() == "operation") continue;

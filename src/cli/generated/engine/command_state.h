@@ -95,6 +95,10 @@ struct MessageNode {
 
 struct CommandState {
   const google::protobuf::MethodDescriptor* method = nullptr;
+  // The service's table, kept alive by the state: service and entry point
+  // into it, and the command's lazy initialisation, which held it until
+  // then, is gone once the state is built.
+  std::shared_ptr<const ServiceTable> table;
   const ServiceTable* service = nullptr;
   const MethodEntry* entry = nullptr;  // null: no table entry for the method
   Family family = Family::kRead;
@@ -104,7 +108,8 @@ struct CommandState {
   std::unique_ptr<MessageNode> root;                    // root->flags: the request-level flag set
   std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
   bool hasIDFlag = false;
-  // Full names of the fields whose flags the service table leaves out.
+  // Full names of the fields without a flag: left out by the service table,
+  // or a resource metadata field whose name another field's flag takes.
   std::vector<std::string> suppressedFields;
 
   // Update commands: --labels-add and --labels-remove.

@@ -62,8 +62,9 @@ CommandPtr newServiceGroup(const schemadocs::ServiceShape& svc, const ServiceTab
   return group;
 }
 
+// The commands of the group, then what the service's hooks do to it.
 void addServiceCommands(command::Command& group, const schemadocs::ServiceShape& svc,
-                        const std::shared_ptr<const ServiceTable>& table) {
+                        const std::shared_ptr<const ServiceTable>& table, const TreeHooks& hooks) {
   ServiceContext ctx;
   ctx.service = &svc;
   ctx.table = table;
@@ -78,13 +79,18 @@ void addServiceCommands(command::Command& group, const schemadocs::ServiceShape&
   if (!table->noEdit && svc.Method("Get") && svc.Method("Update")) {
     attachExtra(group, ServiceExtra::kEdit, ctx);
   }
+  ServiceGroup handle(svc.fullName, group, ctx.methods);
+  hooks.RunServiceHooks(handle);
+  // The group itself has no non-local aliases, whatever a hook set.
+  group.annotations["nonlocal_aliases_unprocessed"] = "";
 }
 
 // Whether the group's commands may be built when it is first entered: it
-// gets at least one (a method command), and nothing below it reaches out of
-// it into the tree, so the tree outside looks the same before and after.
-bool buildsOnEntry(const schemadocs::ServiceShape& svc, const ServiceTable& table) {
-  if (!table.extraChildren.empty()) return false;
+// gets at least one (a method command), and nothing that builds them reaches
+// out of the group or changes the group itself, so the tree outside it,
+// aliases of the group included, looks the same before and after.
+bool buildsOnEntry(const schemadocs::ServiceShape& svc, const ServiceTable& table, const TreeHooks& hooks) {
+  if (hooks.HasServiceHooks(svc.fullName)) return false;
   for (const auto& e : table.methods) {
     if (!e.nonlocalAliases.empty()) return false;
   }
@@ -96,28 +102,31 @@ bool buildsOnEntry(const schemadocs::ServiceShape& svc, const ServiceTable& tabl
 
 }  // namespace
 
-CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
+CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const TreeHooks& hooks) {
   const schemadocs::ServiceShape& svc = serviceShape(*table);
   CommandPtr group = newServiceGroup(svc, *table);
-  addServiceCommands(*group, svc, table);
+  addServiceCommands(*group, svc, table, hooks);
   return group;
 }
 
-std::vector<CommandPtr> AttachVersion(command::Command& area, const VersionTable& table) {
+std::vector<CommandPtr> AttachVersion(command::Command& area, const VersionTable& table, const TreeHooks& hooks) {
   command::Command& version = generated::VersionGroup(generated::SubArea(area, table.area), table.version);
   std::vector<CommandPtr> groups;
   for (const auto& service : table.services) {
     auto shared = std::make_shared<const ServiceTable>(service);
     const schemadocs::ServiceShape& svc = serviceShape(*shared);
     CommandPtr group = newServiceGroup(svc, *shared);
-    if (buildsOnEntry(svc, *shared)) {
-      group->SetLazyChildren([svc = &svc, shared](command::Command& self) { addServiceCommands(self, *svc, shared); });
+    if (buildsOnEntry(svc, *shared, hooks)) {
+      group->SetLazyChildren([svc = &svc, shared, hooks = &hooks](command::Command& self) {
+        addServiceCommands(self, *svc, shared, *hooks);
+      });
     } else {
-      addServiceCommands(*group, svc, shared);
+      addServiceCommands(*group, svc, shared, hooks);
     }
     version.AddCommand(group);
     groups.push_back(group);
   }
+  hooks.RunVersionHooks(table.area, table.version, version);
   return groups;
 }
 

@@ -1,13 +1,17 @@
 #include "cli/generated/tarvix/register.h"
 
+#include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/compute/compute.h"
+#include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
 
 namespace tarvix::generated {
 
 const AreaBuilders& GeneratedAreaBuilders() {
   static const AreaBuilders builders = {
+      {"ai", {ai::Register}},
       {"compute", {compute::Register}},
+      {"iam", {iam::Register}},
       {"mk8s", {mk8s::Register}},
   };
   return builders;
