@@ -81,7 +81,14 @@ void addServiceCommands(command::Command& group, const schemadocs::ServiceShape&
   }
   ServiceGroup handle(svc.fullName, group, ctx.methods);
   hooks.RunServiceHooks(handle);
-  // The group itself has no non-local aliases, whatever a hook set.
+}
+
+// The group built whole: its commands and hooks, then the group itself has
+// no non-local aliases, whatever a hook set. (A group built on entry has
+// had that pass before: it runs no hooks.)
+void addServiceCommandsNow(command::Command& group, const schemadocs::ServiceShape& svc,
+                           const std::shared_ptr<const ServiceTable>& table, const TreeHooks& hooks) {
+  addServiceCommands(group, svc, table, hooks);
   group.annotations["nonlocal_aliases_unprocessed"] = "";
 }
 
@@ -105,7 +112,7 @@ bool buildsOnEntry(const schemadocs::ServiceShape& svc, const ServiceTable& tabl
 CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const TreeHooks& hooks) {
   const schemadocs::ServiceShape& svc = serviceShape(*table);
   CommandPtr group = newServiceGroup(svc, *table);
-  addServiceCommands(*group, svc, table, hooks);
+  addServiceCommandsNow(*group, svc, table, hooks);
   return group;
 }
 
@@ -121,7 +128,7 @@ std::vector<CommandPtr> AttachVersion(command::Command& area, const VersionTable
         addServiceCommands(self, *svc, shared, *hooks);
       });
     } else {
-      addServiceCommands(*group, svc, shared, hooks);
+      addServiceCommandsNow(*group, svc, shared, hooks);
     }
     version.AddCommand(group);
     groups.push_back(group);
