@@ -79,14 +79,24 @@ bool boolFlag(Command& cmd, const char* name) {
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
                     profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand()});
-  AddIAMCustomCommands();
-  logging::AddCustomCommands();
-  registry::AddCustomCommands();
-  tunnel::OverrideCommands();
 }
 
-void setCommandDescriptions() {
-  using generated::Area;
+// The builders of the areas: the generated commands, then the hand-written
+// ones of the area, built with them when a run first enters the area.
+const generated::AreaBuilders& areaBuilders() {
+  static const generated::AreaBuilders builders = [] {
+    generated::AreaBuilders all = generated::GeneratedAreaBuilders();
+    all["iam"].push_back(AddIAMCustomCommands);
+    all["logging"].push_back(logging::AddCustomCommands);
+    all["registry"].push_back(registry::AddCustomCommands);
+    all["tunnel"].push_back(tunnel::OverrideCommands);
+    return all;
+  }();
+  return builders;
+}
+
+void setCommandDescriptions(Command& root) {
+  auto area = [&root](const std::string& path) -> Command& { return generated::Area(root, path); };
   struct Row {
     const char* group;
     const char* text;
@@ -133,11 +143,11 @@ void setCommandDescriptions() {
       {"vpc", "Networking (VPC): manage networks, subnets, IP allocations and pools (public IPs), routes, and "
               "route tables. Manage security groups and rules, and target groups."},
   };
-  for (const Row& row : rows) Area(row.group).shortDesc = row.text;
-  Area("vaultcrate").shortDesc =
+  for (const Row& row : rows) area(row.group).shortDesc = row.text;
+  area("vaultcrate").shortDesc =
       "VaultCrate secrets manager: store secrets (passwords, API keys, tokens), manage versions, and read "
       "payloads. VaultCrate is deprecated. Use '" +
-      Area("keyhoard").CommandPath() + "' instead.";
+      area("keyhoard").CommandPath() + "' instead.";
 }
 
 // Rewrites the words of a completion request except the one being
@@ -249,7 +259,7 @@ bool CommandSkipsLogFile(Command* cmd) {
          name == command::kShellCompRequestCmd || name == command::kShellCompNoDescRequestCmd;
 }
 
-CommandPtr BuildRootCommand() {
+CommandPtr BuildRootCommand(TreeBuild build) {
   // Help templates are parsed with these; they must exist before any help.
   usage::RegisterHelpTemplateFuncs();
   auto root = Command::New();
@@ -265,18 +275,14 @@ CommandPtr BuildRootCommand() {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
-  generated::RegisterGeneratedCommands();
-  CommandPtr generatedRoot = generated::Root();
-  std::vector<CommandPtr> areas = generatedRoot->Commands();
-  for (const auto& area : areas) generatedRoot->RemoveCommand(area.get());
-  for (const auto& area : areas) root->AddCommand(area);
-  generated::ReleaseRoot();
+  generated::AttachAreas(*root, areaBuilders());
 
   BindFlags(*root);
   services::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
-  setCommandDescriptions();
+  setCommandDescriptions(*root);
+  if (build == TreeBuild::kAtOnce) root->EnsureAllChildren();
   RunTreePasses(*root);
   return root;
 }

@@ -143,7 +143,7 @@ Error RunCredentialGet(const Context& ctx, const CredentialGetOptions& opts) {
   return output::WriterPrintln(*opts.out, reply.dump());
 }
 
-void AddCustomCommands() {
+void AddCustomCommands(Command& area) {
   auto configure = Command::New();
   configure->use = "configure-helper";
   configure->shortDesc = "Configure docker credential-helper for auth";
@@ -177,7 +177,7 @@ void AddCustomCommands() {
   create->args = command::NoArgs();
   create->runE = [](Command&, const Args&) { return SaveCredHelper(cli::InvokedBinPath()); };
 
-  generated::Area("registry").AddCommands({configure, credential, create});
+  area.AddCommands({configure, credential, create});
 }
 
 }  // namespace tarvix::registry

@@ -42,6 +42,6 @@ Error RunCredentialGet(const Context& ctx, const CredentialGetOptions& opts);
 
 // Adds configure-helper, docker-credential and create-helper to the
 // registry area group.
-void AddCustomCommands();
+void AddCustomCommands(command::Command& area);
 
 }  // namespace tarvix::registry

@@ -7,8 +7,8 @@
 
 namespace tarvix::tunnel {
 
-void OverrideCommands() {
-  auto& v1 = generated::VersionGroup("tunnel", "v1");
+void OverrideCommands(command::Command& area) {
+  auto& v1 = generated::VersionGroup(area, "v1");
   v1.AddCommand(ConnectCmd());
   // The product name, not the name the program was invoked under: it marks
   // the block in files that other invocations edit too.

@@ -2,8 +2,10 @@
 // so answering as `tarvix tunnel connect` and `tarvix tunnel ssh-config`).
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::tunnel {
 
-void OverrideCommands();
+void OverrideCommands(command::Command& area);
 
 }  // namespace tarvix::tunnel

@@ -21,7 +21,13 @@ command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table,
                                      const TreeHooks& hooks = ProgramHooks());
 
 // Builds the service groups of the table in order and attaches each to the
-// version group (created when missing). Returns the groups in that order.
-std::vector<command::CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks = ProgramHooks());
+// version group (created when missing) of the table's area or sub-area
+// below area, then runs the version group's hooks. Returns the groups in
+// that order. A group that has a method command, and whose commands cannot
+// change the tree outside it (no non-local aliases in its table, no hooks
+// that could change the group itself), builds them when first entered; the
+// hooks must outlive the tree then (the program's own do).
+std::vector<command::CommandPtr> AttachVersion(command::Command& area, const VersionTable& table,
+                                               const TreeHooks& hooks = ProgramHooks());
 
 }  // namespace tarvix::engine

@@ -9,13 +9,16 @@
 
 namespace tarvix::generated {
 
-void RegisterGeneratedCommands() {
-  ai::Register();
-  compute::Register();
-  iam::Register();
-  mk8s::Register();
-  storage::Register();
-  vpc::Register();
+const AreaBuilders& GeneratedAreaBuilders() {
+  static const AreaBuilders builders = {
+      {"ai", {ai::Register}},
+      {"compute", {compute::Register}},
+      {"iam", {iam::Register}},
+      {"mk8s", {mk8s::Register}},
+      {"storage", {storage::Register}},
+      {"vpc", {vpc::Register}},
+  };
+  return builders;
 }
 
 }  // namespace tarvix::generated

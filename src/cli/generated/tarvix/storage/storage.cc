@@ -6,11 +6,11 @@
 
 namespace tarvix::generated::storage {
 
-void Register() {
+void Register(command::Command& area) {
   // v1 first: the v1alpha1 group attaches after it.
-  engine::AttachVersion({"storage", "v1", {v1::BucketService(), v1::InventoryService(), v1::TransferService()}});
+  engine::AttachVersion(area, {"storage", "v1", {v1::BucketService(), v1::InventoryService(), v1::TransferService()}});
   // The deprecated v1alpha1 transfers: the group warns before its commands.
-  engine::AttachVersion({"storage", "v1alpha1", {v1alpha1::TransferService()}});
+  engine::AttachVersion(area, {"storage", "v1alpha1", {v1alpha1::TransferService()}});
 }
 
 }  // namespace tarvix::generated::storage

@@ -2,8 +2,10 @@
 // then the deprecated transfers of v1alpha1.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::storage {
 
-void Register();
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::storage

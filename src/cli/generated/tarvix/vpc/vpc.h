@@ -2,8 +2,10 @@
 // services and the allocations of v1alpha1.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::vpc {
 
-void Register();
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::vpc
