@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::auth {
@@ -26,7 +27,7 @@ void writeFile(const std::string& path, const std::string& data, mode_t mode = 0
 }
 
 std::string readFile(const std::string& path) {
-  auto data = fs::ReadFile(path);
+  auto data = fs::ReadFile(path, io::kDocumentSizeLimit);
   return data.ok() ? *data : std::string("<missing>");
 }
 
@@ -88,6 +89,17 @@ TEST(TokenCache, DamagedFilesArePurged) {
       {"garbage", "\x01\x02{{{: ::\n\t]"},
       {"truncated", "tokens:\n    a:\n        token: \"abc"},
       {"top level list", "- 1\n- 2\n"},
+      // Out of the clock's range the expiry would wrap around.
+      {"expiry below the clock", "tokens:\n  a:\n    token: x\n    expires_at: -9223372037\n"},
+      {"expiry above the clock", "tokens:\n  a:\n    token: x\n    expires_at: 9223372037\n"},
+      {"expiry past int64", "tokens:\n  a:\n    token: x\n    expires_at: -99999999999999999999\n"},
+      // A token no request header can carry fails every call that sends it.
+      {"escape in the token", "tokens:\n  a:\n    token: \"x\\e]0;title\\a\"\n"},
+      {"line break in the token", "tokens:\n  a:\n    token: \"x\\ny\"\n"},
+      {"NUL in the token", "tokens:\n  a:\n    token: \"x\\0y\"\n"},
+      {"non-ASCII in the token", "tokens:\n  a:\n    token: \"x\\u00e9\"\n"},
+      // A comment is valid YAML, but no cache grows this large.
+      {"larger than the size limit", "#" + std::string(io::kSmallFileSizeLimit, 'x') + "\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -102,6 +114,15 @@ TEST(TokenCache, DamagedFilesArePurged) {
     ASSERT_FALSE(cache.Set(bg, "b", {"fresh", future()})) << c.name;
     EXPECT_EQ(cache.Get(bg, "b")->Token, "fresh") << c.name;
   }
+}
+
+TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {
+  auto entries = UnmarshalCacheContents(
+      "tokens:\n  late:\n    token: x\n    expires_at: 9223372036\n"
+      "  early:\n    token: y\n    expires_at: -9223372036\n");
+  ASSERT_TRUE(entries.ok()) << entries.error().Message();
+  EXPECT_FALSE(entries->at("late").IsExpired());
+  EXPECT_TRUE(entries->at("early").IsExpired());
 }
 
 TEST(TokenCache, SavesDropExpiredEntriesAndTightenTheMode) {
