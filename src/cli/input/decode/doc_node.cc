@@ -5,7 +5,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <nlohmann/json.hpp>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -27,7 +26,7 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
 // walk also notes where the document's last scalar starts.
 struct Budget {
   size_t nodesLeft;
-  std::optional<size_t> lastScalar;
+  std::optional<YAML::Mark> lastScalar;
 };
 
 // Whether the quoted scalar at pos (after any tag or anchor) has its closing
@@ -61,15 +60,6 @@ bool quoteClosed(std::string_view text, size_t pos) {
   return false;
 }
 
-// "line 2, column 9" of a byte offset.
-std::string position(std::string_view text, size_t pos) {
-  const std::string_view before = text.substr(0, pos);
-  const size_t lineStart = before.rfind('\n');
-  const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-  const size_t column = lineStart == std::string_view::npos ? pos + 1 : pos - lineStart;
-  return fmt::format("line {}, column {}", line, column);
-}
-
 Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
   SetMark(out, node.Mark());
   if (depth > kMaxDocumentDepth) {
@@ -83,9 +73,8 @@ Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) 
   --budget.nodesLeft;
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
-      if (!node.Mark().is_null()) {
-        const auto pos = static_cast<size_t>(node.Mark().pos);
-        if (!budget.lastScalar || pos > *budget.lastScalar) budget.lastScalar = pos;
+      if (!node.Mark().is_null() && (!budget.lastScalar || node.Mark().pos > budget.lastScalar->pos)) {
+        budget.lastScalar = node.Mark();
       }
       out.kind = DocNode::Kind::kScalar;
       out.text = node.Scalar();
@@ -201,9 +190,11 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
     DocNode out;
     Budget budget{kMinAliasBudget + kAliasExpansion * text.size(), std::nullopt};
     TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
-    if (budget.lastScalar && !quoteClosed(text, *budget.lastScalar)) {
-      return errors::New(fmt::format("{}: the quoted scalar that starts here has no closing quote",
-                                     position(text, *budget.lastScalar)));
+    // The reader counts positions after a byte order mark.
+    const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (budget.lastScalar && !quoteClosed(text, static_cast<size_t>(budget.lastScalar->pos) + bom)) {
+      return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
+                                     budget.lastScalar->line + 1, budget.lastScalar->column + 1));
     }
     return out;
   } catch (const YAML::DeepRecursion& e) {

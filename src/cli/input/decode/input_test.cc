@@ -245,6 +245,8 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed tagged quote", YAML("id: !!str \"abc\\\"\n"),
        "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed quote after a byte order mark", YAML("\xEF\xBB\xBFid: \"abc\n"),
+       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed double quote at the very end", YAML("inner:\n  name: \"abc\n  size: 3"),
        "read protoyaml from stdin: line 3, column 10: illegal EOF in scalar"},
   };
