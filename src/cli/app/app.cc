@@ -49,11 +49,7 @@
 #include "cli/warnings/warnings.h"
 #include "sdk/operations/operation.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
-#include "sdk/services/tarvix/compute/v1/services.h"
-#include "sdk/services/tarvix/compute/v2/services.h"
-#include "sdk/services/tarvix/mk8s/v1/services.h"
-#include "sdk/services/tarvix/mk8s/v1alpha1/services.h"
-#include "sdk/services/tarvix/iam/v1/services.h"
+#include "sdk/services/tarvix/services.h"
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::cli {
@@ -267,11 +263,7 @@ CommandPtr BuildRootCommand() {
   generated::ReleaseRoot();
 
   BindFlags(*root);
-  services::iam::v1::RegisterServiceNames();
-  services::compute::v1::RegisterServiceNames();
-  services::compute::v2::RegisterServiceNames();
-  services::mk8s::v1::RegisterServiceNames();
-  services::mk8s::v1alpha1::RegisterServiceNames();
+  services::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
   setCommandDescriptions();

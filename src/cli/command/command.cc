@@ -29,18 +29,6 @@ ProcessState& processState() {
   return *state;
 }
 
-// A bool flag that owns its storage (the flags the framework adds itself).
-class OwnedBoolValue : public FlagValue {
- public:
-  std::string String() const override { return inner_->String(); }
-  Error Set(std::string_view text) override { return inner_->Set(text); }
-  std::string Type() const override { return "bool"; }
-
- private:
-  bool value_ = false;
-  std::shared_ptr<FlagValue> inner_ = NewBoolValue(&value_);
-};
-
 bool boolFlagValue(const Flag& f) { return f.value && f.value->String() == "true"; }
 
 bool hasNoOptDefVal(std::string_view name, const FlagSet& fs) {
@@ -602,7 +590,7 @@ void Command::InitDefaultHelpFlag() {
   if (Flags().Lookup("help")) return;
   std::string usage = "help for " + (Name().empty() ? std::string("this command") : Name());
   std::string shorthand = Flags().ShorthandLookup("h") ? "" : "h";
-  Flags().Var(std::make_shared<OwnedBoolValue>(), "help", shorthand, usage);
+  Flags().Var(NewOwnedBoolValue(), "help", shorthand, usage);
 }
 
 void Command::initDefaultVersionFlag() {
@@ -611,7 +599,7 @@ void Command::initDefaultVersionFlag() {
   if (Flags().Lookup("version")) return;
   std::string usage = "version for " + (Name().empty() ? std::string("this command") : Name());
   std::string shorthand = Flags().ShorthandLookup("v") ? "" : "v";
-  Flags().Var(std::make_shared<OwnedBoolValue>(), "version", shorthand, usage);
+  Flags().Var(NewOwnedBoolValue(), "version", shorthand, usage);
 }
 
 Error Command::execute(const Args& a) {

@@ -181,6 +181,20 @@ class BoolValue : public FlagValue {
   bool* p_;
 };
 
+class OwnedBoolValue : public FlagValue {
+ public:
+  OwnedBoolValue() = default;
+  OwnedBoolValue(const OwnedBoolValue&) = delete;  // inner_ points at this object's value_
+  OwnedBoolValue& operator=(const OwnedBoolValue&) = delete;
+  std::string String() const override { return inner_.String(); }
+  Error Set(std::string_view text) override { return inner_.Set(text); }
+  std::string Type() const override { return inner_.Type(); }
+
+ private:
+  bool value_ = false;
+  BoolValue inner_{&value_};
+};
+
 class StringValue : public FlagValue {
  public:
   explicit StringValue(std::string* p) : p_(p) {}
@@ -333,6 +347,7 @@ class StringToStringValue : public FlagValue {
 }  // namespace
 
 std::shared_ptr<FlagValue> NewBoolValue(bool* p) { return std::make_shared<BoolValue>(p); }
+std::shared_ptr<FlagValue> NewOwnedBoolValue() { return std::make_shared<OwnedBoolValue>(); }
 std::shared_ptr<FlagValue> NewStringValue(std::string* p) { return std::make_shared<StringValue>(p); }
 std::shared_ptr<FlagValue> NewIntValue(int64_t* p) { return std::make_shared<IntValue>(p); }
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p) { return std::make_shared<UintValue>(p); }

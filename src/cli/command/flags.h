@@ -157,6 +157,9 @@ std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p);
 std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p);
 std::shared_ptr<FlagValue> NewStringArrayValue(std::vector<std::string>* p);
 std::shared_ptr<FlagValue> NewStringToStringValue(std::map<std::string, std::string>* p);
+// A bool value that holds its own storage, for flags whose value nothing
+// else keeps: the storage lives exactly as long as the flag.
+std::shared_ptr<FlagValue> NewOwnedBoolValue();
 
 // True for a flag whose bare form ("--x") takes no value.
 inline bool IsBoolLike(const Flag& f) { return !f.noOptDefVal.empty(); }

@@ -15,6 +15,7 @@
 #include "sdk/config/reader/reader.h"
 #include "sdk/pipeline/retry.h"
 #include "sdk/sdk.h"
+#include "sdk/services/tarvix/iam/v1/profile_service.h"
 #include "sdk/services/tarvix/iam/v1/services.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 
@@ -118,7 +119,7 @@ Result<std::shared_ptr<const Deps>> NewDepsWithBase(const Context& ctx, const De
 
 Result<auth::BearerToken> Deps::BearerToken(const Context& ctx) const {
   if (!SDK) return clierrors::NewInternalError(errors::New("SDK is not initialized"));
-  auto profile = services::iam::v1::NewProfileService(SDK);
+  auto profile = services::iam::v1::Services(SDK).Profile();
   auto checked = profile->Get(ctx, iam::v1::GetProfileRequest());
   if (!checked.ok()) return clierrors::NewExtraCallError(checked.error());
   return SDK->BearerToken(ctx);

@@ -69,8 +69,10 @@ std::string previousIDs(const std::vector<std::string>& ids) {
   return fmt::format("{}, {}, ..., {}, {}", ids[0], ids[1], ids[ids.size() - 2], ids.back());
 }
 
-void processConfigError(const ReportOptions& opts, const Error& err) {
-  if (!opts.errOut) return;
+namespace {
+
+// The hints that name the profile commands.
+void profileCommandHints(const ReportOptions& opts, const Error& err) {
   const std::string profilePart = opts.profileFlag.empty() ? "" : " " + opts.profileFlag;
   const std::string configPart = opts.configFlag.empty() ? "" : " --config=" + opts.configFlag;
 
@@ -91,6 +93,40 @@ void processConfigError(const ReportOptions& opts, const Error& err) {
       }
     }
     output::PrintWarn(*opts.errOut, opts.color, text);
+  }
+}
+
+// The same hints for a build without the profile commands: the profiles
+// file is written by hand.
+void profilesFileHints(const ReportOptions& opts, const Error& err) {
+  const std::string file = opts.configFlag.empty() ? "~/.tarvix/config.yaml" : opts.configFlag;
+  const std::string profile = opts.profileFlag.empty() ? "a profile" : "the profile " + opts.profileFlag;
+  constexpr const char* kFormat = "docs/credentials.md shows the file's format";
+
+  if (errors::As<config::MissingConfigError>(err)) {
+    output::PrintWarn(*opts.errOut, opts.color,
+                      fmt::format("To configure {}, write {} into {} by hand;\n{}.", kProgramName, profile, file, kFormat));
+  }
+  if (const auto* getProfile = errors::As<config::GetProfileError>(err)) {
+    std::string text = fmt::format("You can add {} to {} by hand ({})", profile, file, kFormat);
+    std::vector<std::string> names = getProfile->AvailableProfiles();
+    if (!names.empty()) {
+      std::sort(names.begin(), names.end());
+      text += "\nor choose an existing one with --profile:";
+      for (const auto& name : names) text += "\n\t" + name;
+    }
+    output::PrintWarn(*opts.errOut, opts.color, text);
+  }
+}
+
+}  // namespace
+
+void processConfigError(const ReportOptions& opts, const Error& err) {
+  if (!opts.errOut) return;
+  if (opts.profileCommands) {
+    profileCommandHints(opts, err);
+  } else {
+    profilesFileHints(opts, err);
   }
 }
 

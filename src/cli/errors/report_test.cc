@@ -100,7 +100,8 @@ TEST(ReportTest, CallInformation) {
        NewInternalError(config::NewMissingConfigError(io::PathError("open", "/home/u/.tarvix/config.yaml", ENOENT))),
        std::vector<Headers>{{"", "T", ""}},
        "Error: missing configuration: open /home/u/.tarvix/config.yaml: No such file or directory\n"
-       "To configure tarvix, run:\n\t$ tarvix profile create\n",
+       "To configure tarvix, write a profile into ~/.tarvix/config.yaml by hand;\n"
+       "docs/credentials.md shows the file's format.\n",
        4},
       {"auth error: the block goes by its cause's kind", auth::NewError(NewBadInputError(boom)),
        std::vector<Headers>{{"", "T", ""}}, "Error: boom\n", 7},
@@ -166,36 +167,50 @@ TEST(ReportTest, ConfigurationHints) {
     std::string name;
     Error err;
     std::string profile, configPath;
-    std::string hint;
+    std::string commands;  // the hint with the profile commands
+    std::string byHand;    // the hint without them
     int code;
   };
   const std::vector<Case> cases = {
       {"unknown profile with both flags, profiles sorted", unknownDev, "dev", "p",
        "You can create a new profile:\n\t$ tarvix profile create dev --config=p\nor activate an existing one:"
        "\n\t$ tarvix profile activate a --config=p\n\t$ tarvix profile activate prod --config=p\n",
+       "You can add the profile dev to p by hand (docs/credentials.md shows the file's format)"
+       "\nor choose an existing one with --profile:\n\ta\n\tprod\n",
        3},
       {"unknown profile chosen outside the flags", unknownDev, "", "",
        "You can create a new profile:\n\t$ tarvix profile create\nor activate an existing one:"
        "\n\t$ tarvix profile activate a\n\t$ tarvix profile activate prod\n",
+       "You can add a profile to ~/.tarvix/config.yaml by hand (docs/credentials.md shows the file's format)"
+       "\nor choose an existing one with --profile:\n\ta\n\tprod\n",
        3},
       {"no profiles to activate", config::NewGetProfileError(errors::New("no profile configured"), {}), "", "",
-       "You can create a new profile:\n\t$ tarvix profile create\n", 3},
+       "You can create a new profile:\n\t$ tarvix profile create\n",
+       "You can add a profile to ~/.tarvix/config.yaml by hand (docs/credentials.md shows the file's format)\n", 3},
       {"missing configuration with both flags", missing, "dev", "p",
-       "To configure tarvix, run:\n\t$ tarvix profile create dev --config=p\n", 4},
+       "To configure tarvix, run:\n\t$ tarvix profile create dev --config=p\n",
+       "To configure tarvix, write the profile dev into p by hand;\ndocs/credentials.md shows the file's format.\n", 4},
       {"missing configuration as bad input", NewBadInputError(missing), "", "p",
-       "To configure tarvix, run:\n\t$ tarvix profile create --config=p\n", 4},
+       "To configure tarvix, run:\n\t$ tarvix profile create --config=p\n",
+       "To configure tarvix, write a profile into p by hand;\ndocs/credentials.md shows the file's format.\n", 4},
       {"profile error inside the config marker", configerror::NewError(unknownDev), "", "",
        "You can create a new profile:\n\t$ tarvix profile create\nor activate an existing one:"
        "\n\t$ tarvix profile activate a\n\t$ tarvix profile activate prod\n",
+       "You can add a profile to ~/.tarvix/config.yaml by hand (docs/credentials.md shows the file's format)"
+       "\nor choose an existing one with --profile:\n\ta\n\tprod\n",
        4},
   };
   for (const auto& c : cases) {
-    ReportOptions opts;
-    opts.profileFlag = c.profile;
-    opts.configFlag = c.configPath;
-    const Outcome got = report(c.err, nullptr, opts);
-    EXPECT_EQ(got.out, "Error: " + c.err.Message() + "\n" + c.hint) << c.name;
-    EXPECT_EQ(got.code, c.code) << c.name;
+    for (bool commands : {true, false}) {
+      ReportOptions opts;
+      opts.profileFlag = c.profile;
+      opts.configFlag = c.configPath;
+      opts.profileCommands = commands;
+      const Outcome got = report(c.err, nullptr, opts);
+      EXPECT_EQ(got.out, "Error: " + c.err.Message() + "\n" + (commands ? c.commands : c.byHand))
+          << c.name << (commands ? "" : ", by hand");
+      EXPECT_EQ(got.code, c.code) << c.name;
+    }
   }
 }
 
@@ -217,6 +232,7 @@ TEST(ReportTest, ColourAndFormatter) {
   EXPECT_EQ(got.out, "\x1b[31mError: formatted service error\x1b[0m\n");
   EXPECT_EQ(got.code, 7);
 
+  opts.profileCommands = true;
   got = report(config::NewMissingConfigError(errors::New("absent")), nullptr, opts);
   EXPECT_EQ(got.out,
             "\x1b[31mError: missing configuration: absent\x1b[0m\n"

@@ -59,7 +59,9 @@ TEST(EnumFlagTest, PossibleValuesInNumberOrder) {
   ASSERT_TRUE(set.has_value());
   EXPECT_EQ(set->size(), 5u);
   EXPECT_EQ(set->at(1), "network_ssd");
-  auto* unexpected = errors::As<UnexpectedFlagValueError>(f.Set("x"));
+  // As points into the error it is given: the error must outlive it.
+  const Error err = f.Set("x");
+  auto* unexpected = errors::As<UnexpectedFlagValueError>(err);
   ASSERT_NE(unexpected, nullptr);
   EXPECT_EQ(unexpected->Value, "x");
 }

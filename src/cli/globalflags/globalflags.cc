@@ -53,7 +53,9 @@ void mustRegister(command::Command& root, const char* name, command::CompletionF
 
 void BindFlags(command::Command& root) {
   GlobalFlagValues& g = GlobalFlags();
-  if (!g.Format) g.Format = std::make_shared<OutputFormat>();
+  // Like every other global flag, the format starts from its default on
+  // each binding; a value parsed for an earlier root does not carry over.
+  g.Format = std::make_shared<OutputFormat>();
   command::FlagSet& pf = root.PersistentFlags();
 
   pf.BoolVar(&schemaValue, "schema", "", false, "Show the input schema for the command.");

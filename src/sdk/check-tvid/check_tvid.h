@@ -13,5 +13,6 @@ namespace tarvix::checktvid {
 // list, or a list of exactly one "*", allows every type; otherwise the type
 // must equal one of the entries. A text that is not an ID is never allowed.
 bool IsTVIDAllowedForAutoFill(std::string_view id, std::span<const std::string> allowedTypes);
+bool IsTVIDAllowedForAutoFill(std::string_view id, std::span<const std::string_view> allowedTypes);
 
 }  // namespace tarvix::checktvid

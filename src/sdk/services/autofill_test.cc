@@ -7,6 +7,7 @@
 
 #include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/metadata.pb.h"
+#include "tarvix/mk8s/v1/node_group_service.pb.h"
 
 namespace tarvix::services {
 namespace {
@@ -69,13 +70,16 @@ class AutoFillTest : public ::testing::Test {
   void SetUp() override {
     // The imports must be in the generated pool before it is used as an underlay.
     tarvix::common::v1::ResourceMetadata::descriptor();
+    tarvix::mk8s::v1::PreflightCheckNodeGroupRequest::descriptor();
     gp::FileDescriptorProto file;
     ASSERT_TRUE(gp::TextFormat::ParseFromString(kSchema, &file));
     ASSERT_NE(pool_.BuildFile(file), nullptr);
   }
 
+  // A method of the test service, or of the schema by its full name.
   const gp::MethodDescriptor& method(const std::string& name) {
-    const auto* m = pool_.FindMethodByName("tarvix.autofilltest.v1.ThingService." + name);
+    const bool full = name.find('.') != std::string::npos;
+    const auto* m = pool_.FindMethodByName(full ? name : "tarvix.autofilltest.v1.ThingService." + name);
     EXPECT_NE(m, nullptr) << name;
     return *m;
   }
@@ -111,6 +115,8 @@ void write(gp::Message& m, const std::string& path, const std::string& value) {
   }
   cur->GetReflection()->SetString(cur, cur->GetDescriptor()->FindFieldByName(rest), value);
 }
+
+constexpr char kNodeGroupCheck[] = "tarvix.mk8s.v1.NodeGroupService.PreflightCheck";
 
 TEST_F(AutoFillTest, Rules) {
   const std::string project = "project-e00parent";
@@ -151,6 +157,14 @@ TEST_F(AutoFillTest, Rules) {
       {"an unmarked Update… method is no update", "UpdateDeletionDelay", project, "", "", "",
        "metadata.parent_id", project},
       {"an SDK without IDs fills nothing", "List", "", "", "", "", "parent_id", ""},
+      // The node-group check: its metadata has no parent type in the
+      // schema, and the exception gives it the cluster a node group lives in.
+      {"the node-group check skips a project", kNodeGroupCheck, project, tenant, "", "", "metadata.parent_id",
+       "<absent>"},
+      {"the node-group check takes a cluster", kNodeGroupCheck, "mk8scluster-e00clus", tenant, "", "",
+       "metadata.parent_id", "mk8scluster-e00clus"},
+      {"the node-group check takes a cluster tenant", kNodeGroupCheck, project, "mk8scluster-e00tenant", "", "",
+       "metadata.parent_id", "mk8scluster-e00tenant"},
   };
   for (const auto& c : cases) {
     const auto& m = method(c.method);
@@ -170,6 +184,22 @@ TEST_F(AutoFillTest, UpdateMethods) {
       {"Update", true}, {"UpdateBulk", true}, {"UpdateDeletionDelay", false}, {"Create", false}, {"List", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsUpdateMethod(method(c.method)), c.update) << c.method;
+}
+
+// An exception stands for what the schema leaves out: it names a method of
+// the schema whose request has the field it fills, without the types.
+TEST_F(AutoFillTest, ExceptionsNameMethodsOfTheSchema) {
+  ASSERT_FALSE(FillExceptions().empty());
+  for (const FillException& e : FillExceptions()) {
+    const auto* m = gp::DescriptorPool::generated_pool()->FindMethodByName(e.method);
+    ASSERT_NE(m, nullptr) << e.method;
+    const gp::FieldDescriptor* filled =
+        e.fill.kind == FillKind::Metadata ? MetadataField(*m->input_type()) : ParentIDField(*m->input_type());
+    ASSERT_NE(filled, nullptr) << e.method << ": nothing to fill";
+    const auto& tvid = filled->options().GetExtension(tarvix::tvid);
+    const int given = e.fill.kind == FillKind::Metadata ? tvid.parent_resource_size() : tvid.resource_size();
+    EXPECT_EQ(given, 0) << e.method << ": the schema gives the types itself now";
+  }
 }
 
 }  // namespace

@@ -17,31 +17,42 @@ namespace tarvix::services {
 namespace {
 
 // What the schema says about a method, read once per method path.
-struct methodPlan {
-  ParentFill fill;
-  bool update = false;
-};
-
-const methodPlan& planOf(const std::string& method) {
+const MethodPlan& planOf(const std::string& method) {
   static std::shared_mutex mu;
-  static auto* plans = new std::unordered_map<std::string, methodPlan>();
+  static auto* plans = new std::unordered_map<std::string, MethodPlan>();
   {
     std::shared_lock lock(mu);
     auto it = plans->find(method);
     if (it != plans->end()) return it->second;
   }
-  methodPlan plan;
+  MethodPlan plan;
   std::string full = method.starts_with('/') ? method.substr(1) : method;
   const size_t slash = full.rfind('/');
   if (slash != std::string::npos) {
     full[slash] = '.';
     if (const auto* m = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(full)) {
-      plan.fill = ParentFillOf(*m);
-      plan.update = IsUpdateMethod(*m);
+      plan = PlanOf(*m);
     }
   }
   std::unique_lock lock(mu);
   return plans->try_emplace(method, std::move(plan)).first->second;
+}
+
+// Steps 2 to 5 of every call: the reset mask of an update, then resolve,
+// dial and invoke.
+Error send(iface::SDK& sdk, const Context& ctx, const conn::ServiceID& id, const std::string& method, bool update,
+           const pipeline::Message& request, pipeline::Message& reply, const pipeline::CallOptions& opts,
+           std::shared_ptr<conn::ClientConn>* used) {
+  Context callCtx = ctx;
+  if (update) {
+    auto masked = EnsureResetMask(ctx, request);
+    if (!masked) return masked.error();
+    callCtx = std::move(*masked);
+  }
+  auto cc = Connect(sdk, callCtx, id);
+  if (!cc) return cc.error();
+  if (used) *used = *cc;
+  return (*cc)->Invoke(callCtx, method, request, reply, opts);
 }
 
 // Operations read through the operation service at the address of the
@@ -65,6 +76,17 @@ Result<std::shared_ptr<Resp>> listOperations(iface::SDK& sdk, const conn::Servic
   auto cc = Connect(sdk, ctx, id);
   if (!cc) return cc.error();
   return newClient(*cc)->List(ctx, request, opts);
+}
+
+// The operation that call (which fills the reply and names the connection
+// it used) returns, wrapped with an operation-service client on that
+// connection.
+template <class OpMessage, class Call, class NewClient, class Wrap>
+auto started(const Call& call, NewClient newClient, Wrap wrap) -> decltype(wrap(nullptr, nullptr)) {
+  auto reply = std::make_shared<OpMessage>();
+  std::shared_ptr<conn::ClientConn> cc;
+  TARVIX_RETURN_IF_ERROR(call(*reply, &cc));
+  return wrap(std::move(reply), newClient(cc));
 }
 
 }  // namespace
@@ -91,18 +113,16 @@ Error InvokeMethod(iface::SDKWithParentID& sdk, const Context& ctx, const std::s
                    std::shared_ptr<conn::ClientConn>* used) {
   auto id = ServiceIDOfMethod(method);
   if (!id) return id.error();
-  const methodPlan& plan = planOf(method);
+  const MethodPlan& plan = planOf(method);
   AutoFillParentID(plan.fill, request, sdk.ParentID(), sdk.TenantID());
-  Context callCtx = ctx;
-  if (plan.update) {
-    auto masked = EnsureResetMask(ctx, request);
-    if (!masked) return masked.error();
-    callCtx = std::move(*masked);
-  }
-  auto cc = Connect(sdk, callCtx, *id);
-  if (!cc) return cc.error();
-  if (used) *used = *cc;
-  return (*cc)->Invoke(callCtx, method, request, reply, opts);
+  return send(sdk, ctx, *id, method, plan.update, request, reply, opts, used);
+}
+
+Error CallMethod(iface::SDKWithParentID& sdk, const Context& ctx, const conn::ServiceID& id, const MethodSpec& spec,
+                 pipeline::Message* request, const pipeline::Message& sent, pipeline::Message& reply,
+                 const pipeline::CallOptions& opts, std::shared_ptr<conn::ClientConn>* used) {
+  if (request != nullptr) AutoFillParentID(spec.fill, spec.fillTypes, *request, sdk.ParentID(), sdk.TenantID());
+  return send(sdk, ctx, id, spec.path, spec.update, sent, reply, opts, used);
 }
 
 ServiceClient::ServiceClient(std::shared_ptr<iface::SDK> sdk, conn::ServiceID id)
@@ -112,19 +132,43 @@ Result<std::shared_ptr<operations::Operation>> ServiceClient::InvokeOperation(co
                                                                               const std::string& method,
                                                                               pipeline::Message& request,
                                                                               const pipeline::CallOptions& opts) const {
-  auto reply = std::make_shared<common::v1::Operation>();
-  std::shared_ptr<conn::ClientConn> cc;
-  TARVIX_RETURN_IF_ERROR(InvokeMethod(*sdk_, ctx, method, request, *reply, opts, &cc));
-  return operations::New(std::move(reply), operations::NewOperationServiceClient(cc));
+  return started<common::v1::Operation>(
+      [&](pipeline::Message& reply, std::shared_ptr<conn::ClientConn>* cc) {
+        return InvokeMethod(*sdk_, ctx, method, request, reply, opts, cc);
+      },
+      operations::NewOperationServiceClient, operations::New);
 }
 
 Result<std::shared_ptr<alphaops::Operation>> ServiceClient::InvokeAlphaOperation(
     const Context& ctx, const std::string& method, pipeline::Message& request,
     const pipeline::CallOptions& opts) const {
-  auto reply = std::make_shared<common::v1alpha1::Operation>();
-  std::shared_ptr<conn::ClientConn> cc;
-  TARVIX_RETURN_IF_ERROR(InvokeMethod(*sdk_, ctx, method, request, *reply, opts, &cc));
-  return alphaops::Wrap(std::move(reply), alphaops::NewOperationServiceClient(cc));
+  return started<common::v1alpha1::Operation>(
+      [&](pipeline::Message& reply, std::shared_ptr<conn::ClientConn>* cc) {
+        return InvokeMethod(*sdk_, ctx, method, request, reply, opts, cc);
+      },
+      alphaops::NewOperationServiceClient, alphaops::Wrap);
+}
+
+Result<std::shared_ptr<operations::Operation>> ServiceClient::callOperation(const Context& ctx,
+                                                                          const MethodSpec& spec,
+                                                                          pipeline::Message* request,
+                                                                          const pipeline::Message& sent,
+                                                                          const pipeline::CallOptions& opts) const {
+  return started<common::v1::Operation>(
+      [&](pipeline::Message& reply, std::shared_ptr<conn::ClientConn>* cc) {
+        return CallMethod(*sdk_, ctx, id_, spec, request, sent, reply, opts, cc);
+      },
+      operations::NewOperationServiceClient, operations::New);
+}
+
+Result<std::shared_ptr<alphaops::Operation>> ServiceClient::callAlphaOperation(
+    const Context& ctx, const MethodSpec& spec, pipeline::Message* request, const pipeline::Message& sent,
+    const pipeline::CallOptions& opts) const {
+  return started<common::v1alpha1::Operation>(
+      [&](pipeline::Message& reply, std::shared_ptr<conn::ClientConn>* cc) {
+        return CallMethod(*sdk_, ctx, id_, spec, request, sent, reply, opts, cc);
+      },
+      alphaops::NewOperationServiceClient, alphaops::Wrap);
 }
 
 Result<std::shared_ptr<operations::Operation>> ServiceClient::GetOperation(

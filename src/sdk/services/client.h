@@ -1,11 +1,15 @@
 // What every service client does on every call: fill empty parent IDs,
 // send the reset mask of updates, resolve the service's address, dial (or
-// reuse) its connection and make the call through the pipeline. A typed
-// client method is one line over this:
+// reuse) its connection and make the call through the pipeline. The typed
+// clients are generated over this, one line per method with the method's
+// constant description:
 //
-//   Result<Instance> Get(const Context& ctx, GetInstanceRequest& req) {
-//     return Invoke<GetInstanceRequest, Instance>(ctx, "/tarvix.compute.v1.InstanceService/Get", req);
+//   Result<Instance> Get(const Context& ctx, const GetInstanceRequest& req, const CallOptions& opts) {
+//     return client_.Call<Instance>(ctx, kMethods[0], req, opts);
 //   }
+//
+// The schema-driven commands call by method path, and the same rule
+// (fill_rule.h) is then read from the method's descriptor.
 #pragma once
 
 #include <memory>
@@ -20,24 +24,9 @@
 #include "sdk/conn/client_conn.h"
 #include "sdk/iface/iface.h"
 #include "sdk/pipeline/call.h"
+#include "sdk/services/method_spec.h"
+#include "sdk/services/operation_reader.h"
 #include "sdk/services/paging.h"
-
-namespace tarvix::common::v1 {
-class GetOperationRequest;
-class ListOperationsRequest;
-class ListOperationsResponse;
-}  // namespace tarvix::common::v1
-namespace tarvix::common::v1alpha1 {
-class GetOperationRequest;
-class ListOperationsRequest;
-class ListOperationsResponse;
-}  // namespace tarvix::common::v1alpha1
-namespace tarvix::operations {
-class Operation;
-}  // namespace tarvix::operations
-namespace tarvix::alphaops {
-class Operation;
-}  // namespace tarvix::alphaops
 
 namespace tarvix::services {
 
@@ -52,6 +41,12 @@ Result<std::shared_ptr<conn::ClientConn>> Connect(iface::SDK& sdk, const Context
 Error InvokeMethod(iface::SDKWithParentID& sdk, const Context& ctx, const std::string& method,
                    pipeline::Message& request, pipeline::Message& reply, const pipeline::CallOptions& opts,
                    std::shared_ptr<conn::ClientConn>* used = nullptr);
+
+// The same for a method whose rule is known: request is filled by spec
+// unless it is null; sent is what goes out (request itself, when given).
+Error CallMethod(iface::SDKWithParentID& sdk, const Context& ctx, const conn::ServiceID& id, const MethodSpec& spec,
+                 pipeline::Message* request, const pipeline::Message& sent, pipeline::Message& reply,
+                 const pipeline::CallOptions& opts, std::shared_ptr<conn::ClientConn>* used = nullptr);
 
 class ServiceClient {
  public:
@@ -68,6 +63,28 @@ class ServiceClient {
     Resp reply;
     TARVIX_RETURN_IF_ERROR(InvokeMethod(*sdk_, ctx, method, request, reply, opts));
     return reply;
+  }
+
+  // A method of a generated client. A request taken as const is never
+  // filled (its method fills nothing).
+  template <class Resp, class Req>
+  Result<Resp> Call(const Context& ctx, const MethodSpec& spec, Req& request,
+                    const pipeline::CallOptions& opts = {}) const {
+    Resp reply;
+    TARVIX_RETURN_IF_ERROR(CallMethod(*sdk_, ctx, id_, spec, fillable(request), request, reply, opts));
+    return reply;
+  }
+  template <class Req>
+  Result<std::shared_ptr<operations::Operation>> CallOperation(const Context& ctx, const MethodSpec& spec,
+                                                               Req& request,
+                                                               const pipeline::CallOptions& opts = {}) const {
+    return callOperation(ctx, spec, fillable(request), request, opts);
+  }
+  template <class Req>
+  Result<std::shared_ptr<alphaops::Operation>> CallAlphaOperation(const Context& ctx, const MethodSpec& spec,
+                                                                  Req& request,
+                                                                  const pipeline::CallOptions& opts = {}) const {
+    return callAlphaOperation(ctx, spec, fillable(request), request, opts);
   }
 
   // A method that returns an operation: the operation, wrapped with an
@@ -101,13 +118,49 @@ class ServiceClient {
   template <class Req, class Resp>
   auto Filter(const Context& ctx, const std::string& listMethod, const Req& request,
               const pipeline::CallOptions& opts = {}) const {
+    return walk<Req, Resp>(request, [self = *this, ctx, listMethod, opts](Req& page) {
+      return self.template Invoke<Req, Resp>(ctx, listMethod, page, opts);
+    });
+  }
+  // The same over a generated client's List.
+  template <class Req, class Resp>
+  auto Filter(const Context& ctx, const MethodSpec& list, const Req& request,
+              const pipeline::CallOptions& opts = {}) const {
+    return walk<Req, Resp>(request, [self = *this, ctx, list, opts](Req& page) {
+      return self.template Call<Resp>(ctx, list, page, opts);
+    });
+  }
+
+ private:
+  template <class Req>
+  static pipeline::Message* fillable(Req& request) {
+    if constexpr (std::is_const_v<Req>) {
+      return nullptr;
+    } else {
+      return &request;
+    }
+  }
+
+  Result<std::shared_ptr<operations::Operation>> callOperation(const Context& ctx, const MethodSpec& spec,
+                                                               pipeline::Message* request,
+                                                               const pipeline::Message& sent,
+                                                               const pipeline::CallOptions& opts) const;
+  Result<std::shared_ptr<alphaops::Operation>> callAlphaOperation(const Context& ctx, const MethodSpec& spec,
+                                                                  pipeline::Message* request,
+                                                                  const pipeline::Message& sent,
+                                                                  const pipeline::CallOptions& opts) const;
+
+  // Runs list on a copy of request with each next page token until the last
+  // page.
+  template <class Req, class Resp, class List>
+  static auto walk(const Req& request, List list) {
     using Item = std::remove_cvref_t<decltype(std::declval<const Resp&>().items(0))>;
     auto snapshot = std::make_shared<const Req>(request);
-    return Seq<Item>([self = *this, ctx, listMethod, snapshot, opts](const std::function<bool(Result<Item>)>& yield) {
+    return Seq<Item>([list = std::move(list), snapshot](const std::function<bool(Result<Item>)>& yield) {
       Req page = *snapshot;
       PageWalk walk(page.page_token());
       for (;;) {
-        auto reply = self.template Invoke<Req, Resp>(ctx, listMethod, page, opts);
+        Result<Resp> reply = list(page);
         if (!reply) {
           yield(reply.error());
           return;
@@ -126,7 +179,6 @@ class ServiceClient {
     });
   }
 
- private:
   std::shared_ptr<iface::SDKWithParentID> sdk_;
   conn::ServiceID id_;
 };

@@ -127,6 +127,7 @@ Outcome FakeCloud::Impl::Handle(grpc::GenericCallbackServerContext& ctx, const g
     }
   }
   const std::string path = call.method;
+  const std::string resetMask = call.Value("x-resetmask");
   journal.Add(std::move(call));
 
   if (method == nullptr) {
@@ -161,7 +162,7 @@ Outcome FakeCloud::Impl::Handle(grpc::GenericCallbackServerContext& ctx, const g
   }
   std::unique_ptr<pb::Message> response(
       pb::MessageFactory::generated_factory()->GetPrototype(method->output_type())->New());
-  out.status = handler ? (*handler)(*request, *response) : store.Serve(*method, *request, *response, behavior);
+  out.status = handler ? (*handler)(*request, *response) : store.Serve(*method, *request, *response, behavior, resetMask);
   if (out.status.ok()) {
     const std::string bytes = response->SerializeAsString();
     grpc::Slice slice(bytes);

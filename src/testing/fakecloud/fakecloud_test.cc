@@ -1,5 +1,7 @@
 #include "testing/fakecloud/fakecloud.h"
 
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <grpcpp/channel.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,66 @@ TEST_F(FakeCloudTest, ResourceLifecycle) {
   v1::ServiceError serviceError;
   ASSERT_TRUE(details.details(0).UnpackTo(&serviceError));
   EXPECT_EQ(serviceError.resource_not_found().resource_id(), id);
+}
+
+// An update merges what its request sets into the resource and clears what
+// its reset mask names and the request leaves unset; nothing else changes.
+TEST_F(FakeCloudTest, UpdateMergesUnderTheResetMask) {
+  struct Case {
+    std::string name;
+    std::string request;  // text format of the update's metadata and spec; the ID is added
+    std::string resetMask;
+    std::string want;  // text format of the resource's metadata name and labels, and its spec
+    grpc::StatusCode code = grpc::StatusCode::OK;
+  };
+  const std::string start = R"(metadata { name: "w1" labels { key: "a" value: "1" } } spec { color: "red" size: 5 tags: "x" })";
+  const std::vector<Case> cases = {
+      {"labels only: the name and the spec stay", R"(metadata { labels { key: "b" value: "2" } })", "",
+       R"(metadata { name: "w1" labels { key: "b" value: "2" } } spec { color: "red" size: 5 tags: "x" })"},
+      {"one spec field", R"(spec { color: "blue" })", "",
+       R"(metadata { name: "w1" labels { key: "a" value: "1" } } spec { color: "blue" size: 5 tags: "x" })"},
+      {"masked and unset: cleared", R"(spec { color: "blue" })", "spec.(size,tags)",
+       R"(metadata { name: "w1" labels { key: "a" value: "1" } } spec { color: "blue" })"},
+      {"masked and set: the request's value", R"(spec { size: 7 })", "spec.size",
+       R"(metadata { name: "w1" labels { key: "a" value: "1" } } spec { color: "red" size: 7 tags: "x" })"},
+      {"empty labels masked", "", "metadata.labels", R"(metadata { name: "w1" } spec { color: "red" size: 5 tags: "x" })"},
+      {"the place stays", R"(metadata { parent_id: "project-e00elsewhere" })", "metadata.parent_id", start},
+      {"a bad mask is refused", R"(spec { color: "blue" })", "spec.(", start, grpc::StatusCode::INVALID_ARGUMENT},
+  };
+  for (const Case& c : cases) {
+    w::CreateWidgetRequest create;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(start, &create)) << c.name;
+    // Names are unique per parent: each case has a parent of its own.
+    const std::string parent = "project-e00case" + std::to_string(&c - cases.data());
+    create.mutable_metadata()->set_parent_id(parent);
+    UnaryReply created = Invoke(kWidgets + "Create", create);
+    ASSERT_TRUE(created.status.ok()) << c.name;
+    const std::string id = Parse<v1::Operation>(created).resource_id();
+
+    w::UpdateWidgetRequest update;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.request, &update)) << c.name;
+    update.mutable_metadata()->set_id(id);
+    CallOptions options;
+    options.metadata = {{"x-resetmask", c.resetMask}};
+    UnaryReply reply = Invoke(kWidgets + "Update", update, options);
+    EXPECT_EQ(reply.status.error_code(), c.code) << c.name << ": " << reply.status.error_message();
+
+    auto stored = fake_->State().Resource(id);
+    ASSERT_NE(stored, nullptr) << c.name;
+    auto& widget = dynamic_cast<w::Widget&>(*stored);
+    EXPECT_EQ(widget.metadata().id(), id) << c.name;
+    EXPECT_EQ(widget.metadata().parent_id(), parent) << c.name;
+    EXPECT_TRUE(widget.metadata().has_created_at()) << c.name;
+    EXPECT_EQ(widget.metadata().resource_version(), c.code == grpc::StatusCode::OK ? 2 : 1) << c.name;
+    w::Widget want;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.want, &want)) << c.name;
+    w::Widget got;
+    got.mutable_metadata()->set_name(widget.metadata().name());
+    *got.mutable_metadata()->mutable_labels() = widget.metadata().labels();
+    *got.mutable_spec() = widget.spec();
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(want, got))
+        << c.name << ": got " << got.ShortDebugString();
+  }
 }
 
 TEST_F(FakeCloudTest, CreateRefusesDuplicateNames) {

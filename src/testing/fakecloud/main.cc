@@ -1,6 +1,7 @@
 // tarvix_fakecloud: runs the fake cloud until interrupted, so that the CLI
-// can be tried without an account. It prints its address and the settings
-// that send every service to it.
+// can be tried without an account. It prints its address and a shell line
+// that sends every service to it and supplies a token, ready to paste into
+// another terminal.
 //
 //   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH]
 //
@@ -14,15 +15,45 @@
 #include <string_view>
 
 #include "base/fs/atomic_write.h"
+#include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH]\n";
+// The fake takes any bearer token; this one only has to be there.
+constexpr const char* kToken = "fake-token";
+// The caller every profile check of the fake answers with.
+constexpr const char* kTrialUser = "useraccount-e00fakecloudtrial";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tarvix_fakecloud: %s\n", message.c_str());
   return 1;
+}
+
+// A shell word that stands for text exactly: single-quoted, with each
+// single quote closed, escaped and reopened.
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// The answers the generic semantics cannot give, so that what the README
+// shows works against the fake.
+void AddTrialHandlers(tarvix::fakecloud::FakeCloud& fake) {
+  fake.SetHandler("/tarvix.iam.v1.ProfileService/Get",
+                  [](const google::protobuf::Message&, google::protobuf::Message& response) {
+                    auto& profile = dynamic_cast<tarvix::iam::v1::GetProfileResponse&>(response);
+                    profile.mutable_user_profile()->set_id(kTrialUser);
+                    return grpc::Status::OK;
+                  });
 }
 
 }  // namespace
@@ -64,20 +95,25 @@ int main(int argc, char** argv) {
 
   auto fake = tarvix::fakecloud::FakeCloud::Start(options);
   if (!fake.ok()) return Fail(fake.error().Message());
+  AddTrialHandlers(**fake);
   const std::string address = (*fake)->Address();
 
   std::string override = "*=" + address;
-  std::printf("tarvix fake cloud listening on %s (%s)\n", address.c_str(), options.tls ? "TLS" : "plaintext");
+  std::string exports;
   if (!options.tls) {
     override += ";insecure";
   } else if (!caFile.empty()) {
     tarvix::Error err = tarvix::fs::WriteFileAtomic(caFile, (*fake)->CACertPEM(), 0644);
     if (err) return Fail("write CA certificate: " + err.Message());
-    std::printf("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=%s\n", caFile.c_str());
+    exports += " GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ShellQuote(caFile);
   } else {
     override += ";no-tls-verify";
   }
-  std::printf("ZORP_OVERRIDE_RESOLVERS=%s\n", override.c_str());
+  std::printf("tarvix fake cloud listening on %s (%s); it runs until Ctrl+C.\n", address.c_str(),
+              options.tls ? "TLS" : "plaintext");
+  std::printf("In another terminal, this line sends every service to it:\n");
+  std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", ShellQuote(override).c_str(),
+              exports.c_str(), kToken);
   std::fflush(stdout);
 
   int sig = 0;

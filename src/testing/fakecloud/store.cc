@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "google/rpc/status.pb.h"
+#include "sdk/proto/fieldmask/mask/parse.h"
+#include "sdk/proto/fieldmask/protobuf/patch.h"
 #include "testing/fakecloud/reflection.h"
 #include "testing/fakecloud/status.h"
 
@@ -182,7 +184,7 @@ std::vector<std::string> Store::ResourceIDs(const std::string& typeName) const {
 }
 
 grpc::Status Store::Serve(const pb::MethodDescriptor& method, const pb::Message& request, pb::Message& response,
-                          const OperationBehavior& ops) {
+                          const OperationBehavior& ops, const std::string& resetMask) {
   std::lock_guard<std::mutex> lock(mu_);
   const pb::ServiceDescriptor* service = method.service();
   const std::string& name = method.name();
@@ -198,7 +200,7 @@ grpc::Status Store::Serve(const pb::MethodDescriptor& method, const pb::Message&
     if (name == "Get") return Get(method, request, response);
     if (name == "GetByName") return GetByName(method, type, request, response);
     if (name == "List") return List(type, request, response);
-    if (name == "Update") return Update(method, request, response, ops);
+    if (name == "Update") return Update(method, request, response, ops, resetMask);
     if (name == "Delete") return Delete(method, request, response, ops);
   }
   if (!returnsOperation) return grpc::Status::OK;
@@ -297,32 +299,34 @@ grpc::Status Store::List(const pb::Descriptor* type, const pb::Message& request,
 }
 
 grpc::Status Store::Update(const pb::MethodDescriptor& method, const pb::Message& request, pb::Message& response,
-                           const OperationBehavior& ops) {
+                           const OperationBehavior& ops, const std::string& resetMask) {
   const pb::Message* requestMD = GetMessage(request, "metadata");
   const std::string id = requestMD != nullptr ? GetString(*requestMD, "id") : GetString(request, "id");
   pb::Message* resource = FindResource(id);
   if (resource == nullptr) return ResourceNotFound(method.service()->full_name(), id);
+  auto reset = mask::Parse(resetMask);
+  if (!reset.ok()) {
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "invalid reset mask: " + reset.error().Message());
+  }
 
+  // As the service does: the fields the request sets are merged into the
+  // resource, and those its reset mask names while the request leaves them
+  // unset are cleared; everything else stays.
   std::unique_ptr<pb::Message> updated(resource->New());
   updated->CopyFrom(*resource);
-  const pb::Descriptor* d = request.GetDescriptor();
-  for (int i = 0; i < d->field_count(); ++i) {
-    const pb::FieldDescriptor* src = d->field(i);
-    const pb::FieldDescriptor* dst = Field(*updated, src->name());
-    if (dst == nullptr || !SameKind(src, dst) || src->name() == "metadata") continue;
-    const pb::Reflection* r = request.GetReflection();
-    const bool set = src->is_repeated() ? r->FieldSize(request, src) > 0 : r->HasField(request, src);
-    if (set) CopyField(request, src, *updated, dst);
+  if (Error err = fieldmask::PatchWithResetMask(updated.get(), request, reset->get())) {
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "apply the update: " + err.Message());
   }
-  if (pb::Message* md = MutableMessage(*updated, "metadata"); md != nullptr && requestMD != nullptr) {
-    // The identity, place and creation time stay; name and labels follow the
-    // request; the version moves on.
-    for (const char* field : {"name", "labels"}) {
-      const pb::FieldDescriptor* src = Field(*requestMD, field);
-      const pb::FieldDescriptor* dst = Field(*md, field);
-      if (src != nullptr && dst != nullptr && SameKind(src, dst)) CopyField(*requestMD, src, *md, dst);
+  const pb::Message* before = GetMessage(*resource, "metadata");
+  if (pb::Message* md = MutableMessage(*updated, "metadata"); md != nullptr && before != nullptr) {
+    // The identity, place and creation time stay; the version moves on.
+    for (const char* field : {"id", "parent_id", "created_at"}) {
+      const pb::FieldDescriptor* f = Field(*md, field);
+      if (f == nullptr) continue;
+      md->GetReflection()->ClearField(md, f);
+      if (before->GetReflection()->HasField(*before, f)) CopyField(*before, f, *md, f);
     }
-    SetInt(*md, "resource_version", GetInt(*md, "resource_version") + 1);
+    SetInt(*md, "resource_version", GetInt(*before, "resource_version") + 1);
     SetTime(*md, "updated_at", Now());
   }
   if (IsOperation(method.output_type())) {

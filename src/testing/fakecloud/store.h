@@ -5,7 +5,8 @@
 // the stored resources; Get and List of any service named OperationService
 // read the stored operations; any other method that returns an operation
 // starts one on the request's "id"; any other method answers an empty
-// response. Fields are found by name ("metadata", "spec", "id",
+// response. An Update merges the request into the resource under the call's
+// reset mask, as the service does. Fields are found by name ("metadata", "spec", "id",
 // "parent_id", "page_size", "page_token", ...), so every area of the API is
 // served alike.
 #pragma once
@@ -37,9 +38,11 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   // Serves one call of a unary method; response is a fresh message of the
-  // method's response type.
+  // method's response type. resetMask is the text of the call's reset mask
+  // header (empty: none), which an Update applies.
   grpc::Status Serve(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
-                     google::protobuf::Message& response, const OperationBehavior& operations);
+                     google::protobuf::Message& response, const OperationBehavior& operations,
+                     const std::string& resetMask = std::string());
 
   // Stores a copy of a resource (a message with "metadata"), giving it an ID
   // when it has none; returns the ID.
@@ -80,7 +83,7 @@ class Store {
   grpc::Status List(const google::protobuf::Descriptor* type, const google::protobuf::Message& request,
                     google::protobuf::Message& response);
   grpc::Status Update(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
-                      google::protobuf::Message& response, const OperationBehavior& ops);
+                      google::protobuf::Message& response, const OperationBehavior& ops, const std::string& resetMask);
   grpc::Status Delete(const google::protobuf::MethodDescriptor& method, const google::protobuf::Message& request,
                       google::protobuf::Message& response, const OperationBehavior& ops);
   grpc::Status GetOperation(const google::protobuf::Message& request, google::protobuf::Message& response);

@@ -285,7 +285,9 @@ TEST_F(AccessTokenE2E, VirtualMachineWithoutAProfilesFile) {
   auto missing = getToken();
   EXPECT_EQ(missing.exitCode, 4) << missing.err;
   EXPECT_NE(missing.err.find("missing configuration: "), std::string::npos) << missing.err;
-  EXPECT_NE(missing.err.find("$ tarvix profile create"), std::string::npos) << missing.err;
+  // No profile commands yet: the hint names the file to write by hand.
+  EXPECT_NE(missing.err.find("write a profile into ~/.tarvix/config.yaml by hand"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("profile create"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -331,7 +333,9 @@ TEST_F(AccessTokenE2E, ProfileAndEndpointPrecedence) {
     auto r = getToken(c.env, c.args);
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("get profile: unknown profile \"zzz\""), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("$ tarvix profile activate a"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("or choose an existing one with --profile:\n\ta\n\tb\n\tc"), std::string::npos)
+        << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find("$ tarvix profile"), std::string::npos) << c.name << ": " << r.err;
   }
 }
 

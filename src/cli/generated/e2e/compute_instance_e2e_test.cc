@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
@@ -42,14 +43,22 @@ TEST_F(ComputeInstanceE2E, UpdatePatchSendsTheResetMaskHeader) {
     std::vector<std::string> inRequest;   // parts of the request's JSON
     std::vector<std::string> notInRequest;
     size_t reads;                         // Get calls before the update
+    // The instance as the service keeps it afterwards: name, labels, hostname.
+    std::string wantName;
+    std::map<std::string, std::string> wantLabels;
+    std::string wantHostname;
   };
+  const std::map<std::string, std::string> labels = {{"team", "a"}, {"env", "dev"}};
   const std::vector<Case> cases = {
-      {"a new name", {"--name", "x"}, "", {"\"name\":\"x\""}, {"labels"}, 0},
-      {"a name emptied", {"--name="}, "metadata.name", {}, {"\"name\""}, 0},
-      {"a label removed", {"--labels-remove", "team"}, "metadata.labels", {"\"env\":\"dev\""}, {"team"}, 1},
+      {"a new name", {"--name", "x"}, "", {"\"name\":\"x\""}, {"labels"}, 0, "x", labels, "host-old"},
+      {"a name emptied", {"--name="}, "metadata.name", {}, {"\"name\""}, 0, "", labels, "host-old"},
+      {"a label removed", {"--labels-remove", "team"}, "metadata.labels", {"\"env\":\"dev\""}, {"team"}, 1, "old",
+       {{"env", "dev"}}, "host-old"},
       {"a label added", {"--labels-add", "tier=gold"}, "",
-       {"\"team\":\"a\"", "\"env\":\"dev\"", "\"tier\":\"gold\""}, {}, 1},
-      {"a mask path given", {"--clear-mask", "spec.hostname"}, "spec.hostname", {}, {"hostname"}, 0},
+       {"\"team\":\"a\"", "\"env\":\"dev\"", "\"tier\":\"gold\""}, {}, 1, "old",
+       {{"team", "a"}, {"env", "dev"}, {"tier", "gold"}}, "host-old"},
+      {"a mask path given", {"--clear-mask", "spec.hostname"}, "spec.hostname", {}, {"hostname"}, 0, "old", labels,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,6 +82,14 @@ TEST_F(ComputeInstanceE2E, UpdatePatchSendsTheResetMaskHeader) {
     ASSERT_EQ(gets.size(), c.reads + 1);
     EXPECT_EQ(gets.back().Value("x-resetmask"), c.wantMask);
     EXPECT_TRUE(contains(r.out, id)) << "the instance read again: " << r.out;
+    auto stored = cloud_->State().Resource(id);
+    ASSERT_NE(stored, nullptr);
+    const auto& instance = dynamic_cast<const compute::v1::Instance&>(*stored);
+    EXPECT_EQ(instance.metadata().name(), c.wantName);
+    const std::map<std::string, std::string> gotLabels(instance.metadata().labels().begin(),
+                                                       instance.metadata().labels().end());
+    EXPECT_EQ(gotLabels, c.wantLabels);
+    EXPECT_EQ(instance.spec().hostname(), c.wantHostname);
   }
 }
 

@@ -359,12 +359,13 @@ class Builder {
         return nullptr;
       };
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE) {
-      // A message with no fields: a switch that keeps or drops it.
-      // Captured by apply, which lives as long as the flag.
-      auto on = std::make_shared<bool>(false);
-      pf->flag = set.BoolVar(on.get(), name, "", false, usage);
+      // A message with no fields: a switch that keeps or drops it. The
+      // value holds its own storage: a presence switch drops apply, while
+      // the flag goes on being set and read.
+      auto on = command::NewOwnedBoolValue();
+      pf->flag = set.Var(on, name, "", usage);
       pf->apply = [on, owner, fp = &f]() -> Error {
-        if (*on) {
+        if (on->String() == "true") {
           owner->GetReflection()->MutableMessage(owner, fp);
         } else {
           owner->GetReflection()->ClearField(owner, fp);
@@ -428,9 +429,14 @@ class Preparer {
       if (!chosen) continue;
       if (chosen->message) TARVIX_RETURN_IF_ERROR(Node(*chosen->message));
       if (chosen->leaf) TARVIX_RETURN_IF_ERROR(apply(chosen->leaf));
+      // The member is copied, not moved: the branch's flags read their
+      // values back from the wrapper (the reset mask compares them with
+      // their defaults after this preparation).
       const pb::Reflection* r = chosen->wrapper->GetReflection();
       if (r->HasField(*chosen->wrapper, chosen->member)) {
-        r->SwapFields(chosen->wrapper.get(), node.message, {chosen->member});
+        std::unique_ptr<pb::Message> copy(chosen->wrapper->New());
+        copy->CopyFrom(*chosen->wrapper);
+        r->SwapFields(copy.get(), node.message, {chosen->member});
       }
     }
     for (auto& child : node.singleMessages) TARVIX_RETURN_IF_ERROR(Child(node, *child));

@@ -41,10 +41,10 @@ TEST(ProtoFlags, CreateFlagsInOrder) {
                              "async", "interactive",
                              "parent-id", "name", "resource-version", "labels", "region",
                              "mode", "priority", "zone", "tags", "aliases", "expires-at", "enabled", "secret",
-                             "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",
+                             "audit", "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",
                              "disk-managed-size-kibibytes", "disk-managed-size-mebibytes", "disk-managed-size-gibibytes",
                              "ports", "preemption-action", "resources-platform", "resources-preset",
-                             "on-demand", "spot", "policy-id",
+                             "on-demand", "spot", "policy-id", "halt", "shutdown-script",
                              // the service checks creates before they are made
                              "no-preflight-check", "dry-run", "auto-approve"}));
   EXPECT_EQ(cmd->use, "create");
@@ -129,6 +129,9 @@ TEST(PrepareFlagsRequest, Cases) {
       {"false switch still counts in its oneof", {"--on-demand=false", "--spot"}, "",
        "only one field from oneOf can be set", {}},
       {"message member", {"--policy-id", "p"}, "spec { policy { id: \"p\" } }", "", {}},
+      {"scalar member", {"--halt"}, "spec { halt: true }", "", {}},
+      {"presence switch", {"--audit"}, "spec { audit {} }", "", {}},
+      {"presence switch given false: spec stays, empty", {"--audit=false"}, "spec {}", "", {}},
       {"json list", {"--ports", R"([{"number":80,"protocol":"tcp"}])"},
        "spec { ports { number: 80 protocol: \"tcp\" } }", "", {}},
       {"empty json list: spec stays, empty", {"--ports", "[]"}, "spec {}", "", {}},

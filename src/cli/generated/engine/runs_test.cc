@@ -36,6 +36,11 @@ class Env {
     EXPECT_TRUE(cloud.ok()) << cloud.error().Message();
     cloud_ = std::move(*cloud);
   }
+  // The runs parse into the process-wide global flags (--format json and
+  // the like); later tests in the same process must not see them.
+  ~Env() { cli::GlobalFlags() = savedFlags_; }
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
 
   Outcome Run(const std::vector<std::string>& args, const std::string& in = "") {
     auto root = command::Command::New();
@@ -71,6 +76,7 @@ class Env {
 
  private:
   sdk::testing::FakeCloudSDK cloud_;
+  cli::GlobalFlagValues savedFlags_ = cli::GlobalFlags();
 };
 
 nlohmann::json lastRequest(fakecloud::FakeCloud& cloud, const std::string& method) {
@@ -107,9 +113,8 @@ TEST(ReadRun, ResourceIDFromArgumentAndFlag) {
     }
     ASSERT_FALSE(r.error) << c.name << ": " << r.error.Message();
     EXPECT_EQ(lastRequest(env.Cloud(), kGet), nlohmann::json({{"id", id}})) << c.name;
-    // The format of an earlier run may stay in the process-wide flags.
-    EXPECT_TRUE(r.out.find("name: a") != std::string::npos || r.out.find("\"name\": \"a\"") != std::string::npos)
-        << c.name << ": " << r.out;
+    // Each run starts from the default format, whatever an earlier run set.
+    EXPECT_NE(r.out.find("name: a"), std::string::npos) << c.name << ": " << r.out;
   }
 }
 
@@ -367,6 +372,45 @@ TEST(PreflightRun, UpdateChecksWithoutParentFillAndRefusesRecreation) {
   ASSERT_FALSE(done.error) << done.error.Message();
   EXPECT_EQ(env.Cloud().CallsTo(kUpdate).size(), 1u);
   EXPECT_EQ(env.Cloud().CallsTo(kPreflight).size(), 1u);
+}
+
+TEST(UpdateRun, OneofMembersResetOnlyAtTheirDefault) {
+  grpcheader::RegisterSDKResetMaskHook();
+  Env env;
+  std::string id = env.Create("m");
+  ASSERT_FALSE(id.empty());
+  answerPreflight(env.Cloud(), "{}");
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    std::string wantMask;
+  };
+  const std::vector<Case> cases = {
+      {"scalar, set", {"--disk-managed-size-gibibytes", "20"}, ""},
+      {"scalar, default", {"--disk-managed-size-gibibytes", "0"}, "spec.disk.managed.size_gibibytes"},
+      {"bool, set", {"--halt"}, ""},
+      {"bool, default", {"--halt=false"}, "spec.halt"},
+      {"string, set", {"--shutdown-script", "s"}, ""},
+      {"string, default", {"--shutdown-script="}, "spec.shutdown_script"},
+      {"message, set", {"--policy-id", "p"}, ""},
+      {"message, default", {"--policy-id="}, "spec.policy.id"},
+      {"empty message, set", {"--on-demand"}, ""},
+      {"empty message, default", {"--on-demand=false"}, "spec.on_demand"},
+      {"presence switch, set", {"--audit"}, ""},
+      {"presence switch, default", {"--audit=false"}, "spec.audit"},
+  };
+  for (const auto& c : cases) {
+    env.Cloud().ClearJournal();
+    std::vector<std::string> args = {"update", id};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto r = env.Run(args);
+    ASSERT_FALSE(r.error) << c.name << ": " << r.error.Message();
+    for (const char* method : {kPreflight, kUpdate}) {
+      auto calls = env.Cloud().CallsTo(method);
+      ASSERT_EQ(calls.size(), 1u) << c.name << " " << method;
+      EXPECT_EQ(calls[0].Values("x-resetmask"), std::vector<std::string>{c.wantMask}) << c.name << " " << method;
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 namespace t = tarvix::inschematest::v1;
 
-TEST(SchemaOptionsFor, ModeParentAndNameFromTheMethod) {
+TEST(SchemaOptionsFor, ModeParentNameAndPreflightFromTheMethod) {
   const google::protobuf::ServiceDescriptor* widgets = t::Widget::descriptor()->file()->FindServiceByName("WidgetService");
   const google::protobuf::ServiceDescriptor* gadgets = t::Widget::descriptor()->file()->FindServiceByName("GadgetService");
   struct Case {
@@ -20,6 +20,7 @@ TEST(SchemaOptionsFor, ModeParentAndNameFromTheMethod) {
     MethodMode mode;
     bool parentFilled;
     bool unnamed;
+    bool preflight = false;
   };
   const Case cases[] = {
       {widgets, "Get", MethodMode::Plain, false, false},
@@ -30,6 +31,8 @@ TEST(SchemaOptionsFor, ModeParentAndNameFromTheMethod) {
       {widgets, "List", MethodMode::Plain, true, false},
       {widgets, "Empty", MethodMode::Plain, false, false},
       {gadgets, "Create", MethodMode::Create, false, true},
+      {widgets, "PreflightCheck", MethodMode::Plain, false, false, true},
+      {gadgets, "PreflightCheck", MethodMode::Plain, false, true, false},
   };
   for (const Case& c : cases) {
     const google::protobuf::MethodDescriptor* m = c.service->FindMethodByName(c.method);
@@ -40,6 +43,7 @@ TEST(SchemaOptionsFor, ModeParentAndNameFromTheMethod) {
     EXPECT_EQ(got.mode, c.mode) << name;
     EXPECT_EQ(got.parentFilled, c.parentFilled) << name;
     EXPECT_EQ(got.resourceUnnamed, c.unnamed) << name;
+    EXPECT_EQ(got.preflight, c.preflight) << name;
   }
 }
 

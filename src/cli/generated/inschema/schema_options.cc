@@ -5,14 +5,29 @@
 #include <algorithm>
 
 #include "tarvix/annotations.pb.h"
+#include "tarvix/common/v1/preflight_check.pb.h"
 
 namespace tarvix::inschema {
+
+namespace {
+
+// A service's preflight check: the method named PreflightCheck whose request
+// carries the check's context.
+bool isPreflightCheck(const google::protobuf::MethodDescriptor& method) {
+  if (method.name() != "PreflightCheck") return false;
+  const google::protobuf::FieldDescriptor* context = method.input_type()->FindFieldByName("context");
+  return context != nullptr && !context->is_repeated() &&
+         context->message_type() == common::v1::PreflightCheckContext::descriptor();
+}
+
+}  // namespace
 
 SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method) {
   SchemaOptions opts;
   opts.mode = MethodModeOf(method);
   const std::string& name = method.name();
   opts.parentFilled = name == "GetByName" || name == "List" || name == "ListAggregated";
+  opts.preflight = isPreflightCheck(method);
   if (const google::protobuf::MethodDescriptor* get = method.service()->FindMethodByName("Get")) {
     const auto& behaviors = get->output_type()->options().GetRepeatedExtension(tarvix::resource_behavior);
     opts.resourceUnnamed = std::find(behaviors.begin(), behaviors.end(), tarvix::UNNAMED) != behaviors.end();

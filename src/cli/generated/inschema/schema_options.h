@@ -39,8 +39,9 @@ struct SchemaOptions {
 };
 
 // The options of a method's command: its mode, whether the client fills the
-// parent (GetByName, List, ListAggregated) and whether the resource that the
-// service's Get returns is unnamed.
+// parent (GetByName, List, ListAggregated), whether the resource that the
+// service's Get returns is unnamed and whether the method is the service's
+// preflight check.
 SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method);
 
 }  // namespace tarvix::inschema

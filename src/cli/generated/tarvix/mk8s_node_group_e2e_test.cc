@@ -283,6 +283,30 @@ TEST_F(Mk8sNodeGroupE2E, PreflightCheckCommand) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// The check of a node group fills an empty metadata.parent_id only with a
+// cluster ID, as its client does: a profile whose parent is a project sends
+// the request as the command line gave it.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckFillsOnlyAClusterParent) {
+  struct Case {
+    std::string name;
+    std::string profileParent;
+    json want;
+  };
+  const Case cases[] = {
+      {"a project parent", "project-e00test", json::object()},
+      {"a cluster parent", "mk8scluster-e00prof", json::parse(R"({"metadata":{"parent_id":"mk8scluster-e00prof"}})")},
+  };
+  answer(kPreflight, "{}");
+  for (const Case& c : cases) {
+    writeFile(".tarvix/config.yaml",
+              "profiles:\n  dev:\n    auth-type: federation\n    parent-id: " + c.profileParent + "\n");
+    cloud_->ClearJournal();
+    auto r = run({"mk8s", "node-group", "preflight-check", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kPreflight), c.want) << c.name;
+  }
+}
+
 TEST_F(Mk8sNodeGroupE2E, UpgradeSelectsTheLatestInfraVersion) {
   struct Case {
     std::string name;
@@ -320,6 +344,21 @@ TEST_F(Mk8sNodeGroupE2E, GetByNameWithoutRegion) {
   auto schema = run({"mk8s", "node-group", "get-by-name", "--schema", "--format", "json"});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   EXPECT_TRUE(json::parse(schema.out)["properties"].contains("region")) << schema.out;
+}
+
+// The check's body description adds what a check's inputs need; a create's
+// does not.
+TEST_F(Mk8sNodeGroupE2E, PreflightCheckSchemaDescription) {
+  const std::string identifiers = "Supply required identifiers in the body or on the command line, where supported.";
+  const std::string inputs = "The required preflight inputs depend on the action.";
+  auto check = run({"mk8s", "node-group", "preflight-check", "--schema", "--format", "json"});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const std::string text = json::parse(check.out)["description"];
+  EXPECT_TRUE(text.ends_with(" " + identifiers + " " + inputs)) << text;
+  auto create = run({"mk8s", "node-group", "create", "--schema", "--format", "json"});
+  ASSERT_EQ(create.exitCode, 0) << create.err;
+  const std::string createText = json::parse(create.out)["description"];
+  EXPECT_EQ(createText.find(inputs), std::string::npos) << createText;
 }
 
 TEST_F(Mk8sNodeGroupE2E, CompatibilityMatrix) {

@@ -14,7 +14,7 @@
 #include "sdk/auth/tokener/log_value.h"
 #include "sdk/auth/tokener/metrics.h"
 #include "sdk/auth/tokener/tokener.h"
-#include "sdk/services/tarvix/iam/v1/services.h"
+#include "sdk/services/tarvix/iam/v1/token_exchange_service.h"
 
 namespace tarvix::auth {
 

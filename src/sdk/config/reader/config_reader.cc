@@ -14,6 +14,7 @@
 #include "sdk/auth/tokener/cached_tokener.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/constants/constants.h"
+#include "sdk/services/tarvix/iam/v1/services.h"
 
 namespace tarvix::config {
 namespace {
@@ -264,7 +265,7 @@ auth::TokenExchangeClientFunc exchangeClientFunc(const DeferredClientFunc& fn) {
   return [fn]() -> Result<std::shared_ptr<auth::TokenExchangeServiceClient>> {
     auto sdk = fn();
     if (!sdk.ok()) return sdk.error();
-    return services::iam::v1::NewTokenExchangeService(*sdk);
+    return services::iam::v1::Services(*sdk).TokenExchange();
   };
 }
 

@@ -1,0 +1,74 @@
+// The generated clients against the schema they were generated from: every
+// service outside the common operation services has a client, with the
+// schema's methods in order, and each method follows the rule that the
+// generic call path of the commands reads from the schema at run time.
+#include <google/protobuf/descriptor.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sdk/services/fill_rule.h"
+#include "sdk/services/method_spec.h"
+
+namespace tarvix::services {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The schema files below public-proto that declare a service.
+std::vector<std::string> serviceFiles() {
+  const fs::path root = fs::path(TARVIX_SOURCE_DIR) / "public-proto";
+  const std::regex service(R"(^[ \t]*service[ \t]+[A-Za-z_])");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "tarvix")) {
+    if (entry.path().extension() != ".proto") continue;
+    const std::string rel = fs::relative(entry.path(), root).string();
+    if (rel.starts_with("tarvix/common/")) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (std::regex_search(line, service)) {
+        files.push_back(rel);
+        break;
+      }
+    }
+  }
+  return files;
+}
+
+TEST(GeneratedClientsTest, FollowTheSchemasRules) {
+  std::map<std::string, std::span<const MethodSpec>, std::less<>> clients;
+  for (const ClientMethods& c : AllClientMethods()) clients.emplace(std::string(c.service), c.methods);
+  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+  size_t services = 0;
+  for (const std::string& name : serviceFiles()) {
+    const auto* file = pool->FindFileByName(name);
+    ASSERT_NE(file, nullptr) << name;
+    for (int i = 0; i < file->service_count(); ++i, ++services) {
+      const auto& service = *file->service(i);
+      auto client = clients.find(service.full_name());
+      ASSERT_NE(client, clients.end()) << service.full_name() << " has no client";
+      const std::span<const MethodSpec> methods = client->second;
+      ASSERT_EQ(methods.size(), static_cast<size_t>(service.method_count())) << service.full_name();
+      for (int j = 0; j < service.method_count(); ++j) {
+        const auto& rpc = *service.method(j);
+        const MethodSpec& spec = methods[j];
+        const MethodPlan plan = PlanOf(rpc);
+        EXPECT_EQ(std::string(spec.path), "/" + service.full_name() + "/" + rpc.name());
+        EXPECT_EQ(spec.fill, plan.fill.kind) << rpc.full_name();
+        EXPECT_EQ(std::vector<std::string>(spec.fillTypes.begin(), spec.fillTypes.end()), plan.fill.allowedTypes)
+            << rpc.full_name();
+        EXPECT_EQ(spec.update, plan.update) << rpc.full_name();
+      }
+    }
+  }
+  EXPECT_EQ(clients.size(), services) << "a client of no schema service";
+}
+
+}  // namespace
+}  // namespace tarvix::services
