@@ -21,6 +21,8 @@ class NameIndex {
   std::optional<std::string_view> Find(std::string_view name) const;
 
   std::uint32_t size() const { return count_; }
+  // The name of entry i (0 <= i < size()), in the index's sorted order.
+  std::string_view NameAt(std::uint32_t i) const { return At(entries_[i].nameOffset, entries_[i].nameLength); }
 
  private:
   std::string_view At(std::uint32_t offset, std::uint32_t length) const { return blob_.substr(offset, length); }

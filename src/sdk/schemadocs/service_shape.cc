@@ -95,6 +95,14 @@ const ServiceShape* IndexedServiceShape(std::string_view fullName) {
   return out;
 }
 
+std::vector<std::string> IndexedServiceNames() {
+  const NameIndex& index = Services();
+  std::vector<std::string> names;
+  names.reserve(index.size());
+  for (std::uint32_t i = 0; i < index.size(); ++i) names.emplace_back(index.NameAt(i));
+  return names;
+}
+
 const ServiceShape* FindServiceShape(std::string_view fullName) {
   if (const ServiceShape* shape = IndexedServiceShape(fullName)) return shape;
   Cache& cache = TheCache();

@@ -39,4 +39,8 @@ const ServiceShape* FindServiceShape(std::string_view fullName);
 // The same from the embedded index alone.
 const ServiceShape* IndexedServiceShape(std::string_view fullName);
 
+// The full names of every service in the embedded index, sorted. Reads the
+// index's names only; no shape is parsed.
+std::vector<std::string> IndexedServiceNames();
+
 }  // namespace tarvix::schemadocs

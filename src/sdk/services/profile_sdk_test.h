@@ -43,15 +43,15 @@ class ProfileSDK : public iface::SDKWithParentID {
 };
 
 // A running fake cloud and the profile's SDK over it; S is an area or
-// version accessor made from that SDK.
-template <class S>
+// version accessor made from that SDK (void where the SDK is used alone).
+template <class S = void>
 struct ProfileCloud {
   sdk::testing::FakeCloudSDK env;
   std::shared_ptr<ProfileSDK> sdk;
   S services() const { return S(sdk); }
 };
 
-template <class S>
+template <class S = void>
 ProfileCloud<S> StartProfileCloud(std::string parentID = "project-e00parent",
                                   std::string tenantID = "tenant-e00tenant") {
   auto env = sdk::testing::StartFakeCloudSDK(";no-tls-verify");

@@ -24,12 +24,12 @@ using testing::ProcessResult;
 
 constexpr char kGet[] = "/tarvix.compute.v1.InstanceService/Get";
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-class CallPathE2E : public ComputeInstanceE2E {
+class CallPathE2E : public GeneratedE2E {
  protected:
+  CallPathE2E() : GeneratedE2E({.profileLines = {"auth-type: federation"}}) {}
+
   void SetUp() override {
-    ComputeInstanceE2E::SetUp();
+    GeneratedE2E::SetUp();
     compute::v1::Instance instance;
     instance.mutable_metadata()->set_parent_id("project-e00test");
     instance.mutable_metadata()->set_name("vm");

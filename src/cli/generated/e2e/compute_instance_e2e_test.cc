@@ -27,7 +27,22 @@ constexpr char kUpdate[] = "/tarvix.compute.v1.InstanceService/Update";
 constexpr char kCreate[] = "/tarvix.compute.v1.InstanceService/Create";
 constexpr char kDelete[] = "/tarvix.compute.v1.InstanceService/Delete";
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+// A profile of federation sign-in, overridden by the static token.
+class ComputeInstanceE2E : public GeneratedE2E {
+ protected:
+  ComputeInstanceE2E() : GeneratedE2E({.profileLines = {"auth-type: federation"}}) {}
+
+  // An instance named "old" labelled team=a and env=dev; its ID.
+  std::string addInstance() {
+    compute::v1::Instance instance;
+    instance.mutable_metadata()->set_parent_id(kE2EProject);
+    instance.mutable_metadata()->set_name("old");
+    (*instance.mutable_metadata()->mutable_labels())["team"] = "a";
+    (*instance.mutable_metadata()->mutable_labels())["env"] = "dev";
+    instance.mutable_spec()->set_hostname("host-old");
+    return add(instance);
+  }
+};
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 

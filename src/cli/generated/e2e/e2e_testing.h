@@ -1,8 +1,14 @@
-// The fixture of the end-to-end tests of generated commands: the real binary
-// in an isolated home directory with a profile, every service sent to a
-// plaintext fake cloud on loopback.
+// The fixture of the end-to-end tests of generated commands, shared by every
+// area: the real binary in an isolated home directory with a profile, every
+// service sent to a fake cloud on loopback, and helpers for resources,
+// answers and requests written as JSON in the schema's field names. Tests
+// differ only in their setup: TLS or plaintext, the profile's parent and
+// lines, and where the token comes from.
 #pragma once
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,58 +19,148 @@
 #include <string>
 #include <vector>
 
-#include "tarvix/compute/v1/instance.pb.h"
+#include <nlohmann/json.hpp>
+
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
 
-class ComputeInstanceE2E : public ::testing::Test {
+// The parent of the default profile.
+inline constexpr const char* kE2EProject = "project-e00test";
+
+struct E2ESetup {
+  bool tls = false;  // TLS under the fake's own throw-away CA; else plaintext
+  std::string project = kE2EProject;
+  std::vector<std::string> profileLines;  // more "key: value" lines of the profile
+  std::string token = "test-token";
+  // The token comes from a file the profile names, else from
+  // TARVIX_IAM_TOKEN.
+  bool tokenFile = false;
+};
+
+inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A message of the generated pool filled from JSON; a type or document the
+// schema does not know fails the test.
+inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {
+  const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  EXPECT_NE(d, nullptr) << type;
+  if (d == nullptr) return nullptr;
+  std::unique_ptr<google::protobuf::Message> m(
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+  auto st = google::protobuf::util::JsonStringToMessage(json, m.get());
+  EXPECT_TRUE(st.ok()) << type << ": " << st.ToString();
+  return m;
+}
+
+class GeneratedE2E : public ::testing::Test {
  protected:
+  explicit GeneratedE2E(E2ESetup setup = {}) : setup_(std::move(setup)) {}
+
   void SetUp() override {
     home_ = testing::MakeTempDir();
     std::filesystem::create_directories(home_ + "/.tarvix");
-    const std::string config = home_ + "/.tarvix/config.yaml";
-    std::ofstream(config) << "profiles:\n  dev:\n    auth-type: federation\n    parent-id: project-e00test\n";
-    ::chmod(config.c_str(), 0600);
     fakecloud::Options options;
-    options.tls = false;
+    options.tls = setup_.tls;
     auto started = fakecloud::FakeCloud::Start(options);
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
+    std::string profile = "default: dev\nprofiles:\n  dev:\n    parent-id: " + setup_.project + "\n";
+    for (const auto& line : setup_.profileLines) profile += "    " + line + "\n";
+    if (setup_.tokenFile) {
+      writeFile("token", setup_.token);
+      profile += "    token-file: " + home_ + "/token\n";
+    }
+    writeFile(".tarvix/config.yaml", profile);
+    if (setup_.tls) writeFile("ca.pem", cloud_->CACertPEM());
   }
   void TearDown() override {
     cloud_.reset();
     testing::RemoveAll(home_);
   }
 
-  // An instance named "old" labelled team=a and env=dev; its ID.
-  std::string addInstance() {
-    compute::v1::Instance instance;
-    instance.mutable_metadata()->set_parent_id("project-e00test");
-    instance.mutable_metadata()->set_name("old");
-    (*instance.mutable_metadata()->mutable_labels())["team"] = "a";
-    (*instance.mutable_metadata()->mutable_labels())["env"] = "dev";
-    instance.mutable_spec()->set_hostname("host-old");
-    std::string id = cloud_->State().AddResource(instance);
-    cloud_->ClearJournal();
-    return id;
-  }
-
   testing::ProcessResult run(std::vector<std::string> args, std::string stdinData = {},
-                    std::map<std::string, std::string> extra = {}) {
+                             std::map<std::string, std::string> extra = {}) {
     testing::ProcessOptions opts;
     opts.args = std::move(args);
     opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
-    opts.env["TARVIX_IAM_TOKEN"] = "test-token";
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + (setup_.tls ? "" : ";insecure");
+    if (setup_.tls) opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = home_ + "/ca.pem";
+    if (!setup_.tokenFile) opts.env["TARVIX_IAM_TOKEN"] = setup_.token;
     for (auto& [k, v] : extra) opts.env[k] = v;
     opts.stdinData = std::move(stdinData);
     opts.workDir = home_;
     return testing::RunProcess(testing::TarvixBinary(), opts);
   }
 
+  // Runs a command that must succeed and print JSON; returns the document.
+  nlohmann::json runJSON(std::vector<std::string> args) {
+    args.push_back("--format");
+    args.push_back("json");
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << joined(args) << ": " << r.err;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << joined(args) << ": " << r.out;
+    return doc;
+  }
+
+  // Stores a copy of a resource in the fake; returns its ID and forgets the
+  // calls made so far.
+  std::string add(const google::protobuf::Message& resource) {
+    std::string id = cloud_->State().AddResource(resource);
+    cloud_->ClearJournal();
+    return id;
+  }
+  // The same for a resource of the type ("tarvix.mk8s.v1.NodeGroup") given
+  // as JSON.
+  std::string add(const std::string& type, const std::string& json) {
+    auto m = MessageFromJSON(type, json);
+    return m ? add(*m) : "";
+  }
+
+  // Answers every call of the method with the JSON document.
+  void answer(const std::string& method, const std::string& json) {
+    cloud_->SetHandler(method, [json](const google::protobuf::Message&, google::protobuf::Message& response) {
+      auto st = google::protobuf::util::JsonStringToMessage(json, &response);
+      return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
+    });
+  }
+
+  // Answers the method with pages: the request's page_token selects the
+  // page ("" the first, "p2" the second...).
+  void answerPages(const std::string& method, const std::vector<std::string>& pages) {
+    cloud_->SetHandler(method, [pages](const google::protobuf::Message& request, google::protobuf::Message& response) {
+      const auto* tokenField = request.GetDescriptor()->FindFieldByName("page_token");
+      std::string token = request.GetReflection()->GetString(request, tokenField);
+      size_t i = token.empty() ? 0 : std::stoul(token.substr(1)) - 1;
+      if (i >= pages.size()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad page token");
+      auto st = google::protobuf::util::JsonStringToMessage(pages[i], &response);
+      return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
+    });
+  }
+
+  // The requests the fake received on one method, as JSON documents.
+  std::vector<nlohmann::json> requests(const std::string& method) {
+    std::vector<nlohmann::json> out;
+    for (const auto& call : cloud_->CallsTo(method)) {
+      out.push_back(nlohmann::json::parse(call.requestJSON, nullptr, false));
+    }
+    return out;
+  }
+  // The last of them; null when there is none.
+  nlohmann::json lastRequest(const std::string& method) {
+    auto all = requests(method);
+    return all.empty() ? nlohmann::json() : all.back();
+  }
+  // The X-ResetMask header of the last call of the method.
+  std::string lastResetMask(const std::string& method) {
+    auto calls = cloud_->CallsTo(method);
+    return calls.empty() ? "" : calls.back().Value("x-resetmask");
+  }
+
+  // Writes a file below the home directory; its path.
   std::string writeFile(const std::string& name, const std::string& content, int mode = 0600) {
     const std::string path = home_ + "/" + name;
     std::ofstream(path) << content;
@@ -72,6 +168,13 @@ class ComputeInstanceE2E : public ::testing::Test {
     return path;
   }
 
+  static std::string joined(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+    return s;
+  }
+
+  E2ESetup setup_;
   std::string home_;
   std::unique_ptr<fakecloud::FakeCloud> cloud_;
 };

@@ -213,6 +213,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   const pb::MethodDescriptor& method = methodOf(*table, name);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
+  state->table = table;
   state->service = table.get();
   state->entry = entryOf(*table, method.name());
   state->family = FamilyOf(method);

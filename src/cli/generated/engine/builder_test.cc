@@ -3,7 +3,9 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include "cli/generated/engine/command_state.h"
 #include "cli/generated/engine/engine_testing.h"
+#include "cli/generated/engine/families.h"
 #include "cli/generated/engine/register.h"
 #include "sdk/schemadocs/service_shape.h"
 
@@ -93,6 +95,18 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   count->EnsureInit();
   EXPECT_EQ(count->annotations.at(kHelpOldTemplateAnnotation), HelpTemplate(""));
   EXPECT_EQ(count->example, "tarvix gadget count");
+}
+
+// The command alone holds its table; once built, the state still reads it.
+TEST(BuildMethodCommand, StateKeepsItsTable) {
+  auto cmd = BuildMethodCommand(testing::GadgetTable(), method("Count"));
+  std::shared_ptr<CommandState> state = StateOf(*cmd);
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->table, nullptr);
+  EXPECT_EQ(state->service, state->table.get());
+  EXPECT_EQ(state->service->service, testing::kGadgetService);
+  ASSERT_NE(state->entry, nullptr);
+  EXPECT_EQ(state->entry->example, "tarvix gadget count");
 }
 
 TEST(BuildServiceGroup, ChildrenAndAnnotations) {

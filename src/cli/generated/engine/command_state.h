@@ -95,6 +95,10 @@ struct MessageNode {
 
 struct CommandState {
   const google::protobuf::MethodDescriptor* method = nullptr;
+  // The service's table, kept alive by the state: service and entry point
+  // into it, and the command's lazy initialisation, which held it until
+  // then, is gone once the state is built.
+  std::shared_ptr<const ServiceTable> table;
   const ServiceTable* service = nullptr;
   const MethodEntry* entry = nullptr;  // null: no table entry for the method
   Family family = Family::kRead;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/generated/tarvix/compute_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/image.pb.h"
 #include "tarvix/compute/v1/image_service.pb.h"
 
-namespace tarvix::compute_e2e {
+namespace tarvix {
 namespace {
 
 using nlohmann::json;
@@ -21,8 +21,17 @@ const char* const kDiskGet = "/tarvix.compute.v1.DiskService/Get";
 const char* const kDiskList = "/tarvix.compute.v1.DiskService/List";
 const char* const kDiskDelete = "/tarvix.compute.v1.DiskService/Delete";
 
-class ComputeDiskE2E : public ComputeE2E {
+constexpr const char* kProject = "project-e00computetest";
+
+// TLS under the fake's own CA, with a profile that names an endpoint.
+class ComputeDiskE2E : public GeneratedE2E {
  protected:
+  ComputeDiskE2E()
+      : GeneratedE2E({.tls = true,
+                      .project = kProject,
+                      .profileLines = {"endpoint: api.tarvix.test"},
+                      .token = "e2e-static-token"}) {}
+
   // Creates a disk and returns its ID.
   std::string createDisk(const std::string& name) {
     json disk = runJSON({"compute", "disk", "create", "--name", name, "--type", "network_ssd", "--size-gibibytes",
@@ -362,4 +371,4 @@ TEST_F(ComputeDiskE2E, PerServiceListFlags) {
 }
 
 }  // namespace
-}  // namespace tarvix::compute_e2e
+}  // namespace tarvix

@@ -2,24 +2,18 @@
 // isolated home directory, every service sent to the fake cloud over TLS
 // under the fake's own CA, and the requests read back from its journal.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/generated/e2e/e2e_testing.h"
 #include "tarvix/compute/v1/instance.pb.h"
-#include "testing/fakecloud/fakecloud.h"
-#include "testing/fakecloud/store.h"
-#include "testing/process/process.h"
 
 namespace tarvix {
 namespace {
 
-namespace sfs = std::filesystem;
 using nlohmann::json;
-using testing::ProcessResult;
 
 constexpr char kProject[] = "project-e00compute";
 constexpr char kCreate[] = "/tarvix.compute.v1.InstanceService/Create";
@@ -31,48 +25,10 @@ constexpr char kDelete[] = "/tarvix.compute.v1.InstanceService/Delete";
 constexpr char kStart[] = "/tarvix.compute.v1.InstanceService/Start";
 constexpr char kStop[] = "/tarvix.compute.v1.InstanceService/Stop";
 
-class ComputeE2E : public ::testing::Test {
+// TLS under the fake's own CA, the token read from a file the profile names.
+class ComputeE2E : public GeneratedE2E {
  protected:
-  void SetUp() override {
-    home_ = testing::MakeTempDir();
-    sfs::create_directories(home_ + "/.tarvix");
-    auto started = fakecloud::FakeCloud::Start();
-    ASSERT_TRUE(started.ok()) << started.error().Message();
-    cloud_ = std::move(started).value();
-    ca_ = home_ + "/ca.pem";
-    std::ofstream(ca_) << cloud_->CACertPEM();
-    std::ofstream(home_ + "/token") << "e2e-token";
-    const std::string config = home_ + "/.tarvix/config.yaml";
-    std::ofstream(config) << "default: dev\nprofiles:\n  dev:\n    parent-id: " << kProject
-                          << "\n    token-file: " << home_ << "/token\n";
-    ::chmod(config.c_str(), 0600);
-  }
-  void TearDown() override {
-    cloud_.reset();
-    testing::RemoveAll(home_);
-  }
-
-  ProcessResult run(std::vector<std::string> args, const std::string& stdinData = "") {
-    testing::ProcessOptions opts;
-    opts.args = std::move(args);
-    opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address();
-    opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = ca_;
-    opts.stdinData = stdinData;
-    opts.workDir = home_;
-    return testing::RunProcess(testing::TarvixBinary(), opts);
-  }
-
-  // The requests of a method, as JSON documents, in order.
-  std::vector<json> requests(const std::string& method) {
-    std::vector<json> out;
-    for (const auto& call : cloud_->CallsTo(method)) out.push_back(json::parse(call.requestJSON, nullptr, false));
-    return out;
-  }
-  json lastRequest(const std::string& method) {
-    auto all = requests(method);
-    return all.empty() ? json() : all.back();
-  }
+  ComputeE2E() : GeneratedE2E({.tls = true, .project = kProject, .token = "e2e-token", .tokenFile = true}) {}
 
   // An instance stored straight in the fake; its ID.
   std::string addInstance(const std::string& name) {
@@ -82,10 +38,6 @@ class ComputeE2E : public ::testing::Test {
     vm.mutable_spec()->mutable_resources()->set_platform("cpu-d3");
     return cloud_->State().AddResource(vm);
   }
-
-  std::string home_;
-  std::string ca_;
-  std::unique_ptr<fakecloud::FakeCloud> cloud_;
 };
 
 TEST_F(ComputeE2E, CreateSendsTheFlagsAsFieldPaths) {

@@ -5,24 +5,24 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/tarvix/mk8s_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 
 namespace tarvix::mk8s_e2e {
 namespace {
 
 using nlohmann::json;
 
-const std::string kCreate = std::string(kClusterSvc) + "Create";
-const std::string kGet = std::string(kClusterSvc) + "Get";
-const std::string kList = std::string(kClusterSvc) + "List";
-const std::string kUpdate = std::string(kClusterSvc) + "Update";
-const std::string kDelete = std::string(kClusterSvc) + "Delete";
+const std::string kCreate = "/tarvix.mk8s.v1.ClusterService/Create";
+const std::string kGet = "/tarvix.mk8s.v1.ClusterService/Get";
+const std::string kList = "/tarvix.mk8s.v1.ClusterService/List";
+const std::string kUpdate = "/tarvix.mk8s.v1.ClusterService/Update";
+const std::string kDelete = "/tarvix.mk8s.v1.ClusterService/Delete";
 
-class Mk8sClusterE2E : public Mk8sE2E {
+class Mk8sClusterE2E : public GeneratedE2E {
  protected:
   std::string addCluster(const std::string& name) {
     return add("tarvix.mk8s.v1.Cluster",
-               R"({"metadata":{"parent_id":")" + std::string(kProject) + R"(","name":")" + name +
+               R"({"metadata":{"parent_id":")" + std::string(kE2EProject) + R"(","name":")" + name +
                    R"(","labels":{"team":"a"}},"spec":{"control_plane":{"version":"1.35","audit_logs":{}}}})");
   }
 };
@@ -40,7 +40,7 @@ TEST_F(Mk8sClusterE2E, GroupsPrintTheirHelp) {
       {{"mk8s", "v1", "cluster"}, {"get-by-name"}},
   };
   for (const Case& c : cases) {
-    const std::string name = Mk8sE2E::joined(c.args);
+    const std::string name = GeneratedE2E::joined(c.args);
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
     for (const auto& child : c.lists) EXPECT_TRUE(contains(r.out, child)) << name << " lacks " << child << ":\n" << r.out;
@@ -87,13 +87,13 @@ TEST_F(Mk8sClusterE2E, CreateBuildsTheSpecFromFlags) {
   for (const auto& c : cases) {
     cloud_->ClearJournal();
     const std::string name = "c" + std::to_string(++made);
-    std::vector<std::string> args = {"mk8s", "cluster", "create", "--parent-id", kProject, "--name", name};
+    std::vector<std::string> args = {"mk8s", "cluster", "create", "--parent-id", kE2EProject, "--name", name};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     args.insert(args.end(), {"--format", "json"});
     auto r = run(args);
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     json sent = lastRequest(kCreate);
-    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kProject) + R"(","name":")" + name + "\"}"))
+    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kE2EProject) + R"(","name":")" + name + "\"}"))
         << c.name;
     json want = json::parse(c.wantSpec);
     EXPECT_EQ(sent.contains("spec") ? sent["spec"] : json(), want) << c.name << ": " << sent.dump();
@@ -195,7 +195,7 @@ TEST_F(Mk8sClusterE2E, ListAllWalksEveryPage) {
   ASSERT_EQ(calls.size(), 2u);
   for (const auto& call : calls) {
     EXPECT_FALSE(call.contains("page_size")) << "--all resets the page size: " << call.dump();
-    EXPECT_EQ(call["parent_id"], kProject) << "filled from the profile";
+    EXPECT_EQ(call["parent_id"], kE2EProject) << "filled from the profile";
   }
   EXPECT_EQ(calls[1]["page_token"], "p2");
 }
@@ -234,7 +234,7 @@ TEST_F(Mk8sClusterE2E, DeleteAndOperations) {
   };
   for (const auto& c : refusals) {
     auto rr = run(c.args);
-    EXPECT_EQ(rr.exitCode, c.exitCode) << Mk8sE2E::joined(c.args) << ": " << rr.err;
+    EXPECT_EQ(rr.exitCode, c.exitCode) << GeneratedE2E::joined(c.args) << ": " << rr.err;
     EXPECT_TRUE(contains(rr.err, c.err)) << rr.err;
   }
 }

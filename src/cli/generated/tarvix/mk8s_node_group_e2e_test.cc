@@ -6,20 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/tarvix/mk8s_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 
 namespace tarvix::mk8s_e2e {
 namespace {
 
 using nlohmann::json;
 
-const std::string kCreate = std::string(kNodeGroupSvc) + "Create";
-const std::string kGet = std::string(kNodeGroupSvc) + "Get";
-const std::string kUpdate = std::string(kNodeGroupSvc) + "Update";
-const std::string kUpgrade = std::string(kNodeGroupSvc) + "Upgrade";
-const std::string kPreflight = std::string(kNodeGroupSvc) + "PreflightCheck";
-const std::string kMatrix = std::string(kNodeGroupSvc) + "GetCompatibilityMatrix";
-const std::string kSearch = std::string(kNodeImageSvc) + "Search";
+const std::string kCreate = "/tarvix.mk8s.v1.NodeGroupService/Create";
+const std::string kGet = "/tarvix.mk8s.v1.NodeGroupService/Get";
+const std::string kUpdate = "/tarvix.mk8s.v1.NodeGroupService/Update";
+const std::string kUpgrade = "/tarvix.mk8s.v1.NodeGroupService/Upgrade";
+const std::string kPreflight = "/tarvix.mk8s.v1.NodeGroupService/PreflightCheck";
+const std::string kMatrix = "/tarvix.mk8s.v1.NodeGroupService/GetCompatibilityMatrix";
+const std::string kSearch = "/tarvix.mk8s.v1.NodeImageVersionService/Search";
 
 constexpr char kCluster[] = "mk8scluster-e00test";
 constexpr char kApprovalWarning[] =
@@ -32,7 +32,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-class Mk8sNodeGroupE2E : public Mk8sE2E {
+class Mk8sNodeGroupE2E : public GeneratedE2E {
  protected:
   // The create command line of a node group in the test cluster, named
   // "ng-<n>" with a number that is new for each command line.

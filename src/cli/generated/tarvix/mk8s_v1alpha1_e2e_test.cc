@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/tarvix/mk8s_e2e_testing.h"
+#include "cli/generated/e2e/e2e_testing.h"
 
 namespace tarvix::mk8s_e2e {
 namespace {
@@ -27,11 +27,11 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-class Mk8sV1Alpha1E2E : public Mk8sE2E {
+class Mk8sV1Alpha1E2E : public GeneratedE2E {
  protected:
   std::string addCluster(const std::string& name) {
     return add("tarvix.mk8s.v1alpha1.Cluster",
-               R"({"metadata":{"parent_id":")" + std::string(kProject) + R"(","name":")" + name +
+               R"({"metadata":{"parent_id":")" + std::string(kE2EProject) + R"(","name":")" + name +
                    R"(","labels":{"a":"0","b":"2"}},"spec":{"control_plane":{"version":"1.30","subnet_id":"s1"}}})");
   }
   std::string addNodeGroup(const std::string& name) {
@@ -63,7 +63,7 @@ TEST_F(Mk8sV1Alpha1E2E, DeprecatedGroupsWarnBeforeTheirCommands) {
       {{"mk8s", "v1alpha1", "cluster", "operation", "list", "--resource-id", cluster}, kClusterWarning, {}},
   };
   for (const Case& c : cases) {
-    const std::string name = Mk8sE2E::joined(c.args);
+    const std::string name = GeneratedE2E::joined(c.args);
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
     if (c.warning.empty()) {
@@ -100,7 +100,7 @@ TEST_F(Mk8sV1Alpha1E2E, ClusterCreateWaitsForTheOperation) {
     auto r = run(concat({"mk8s", "v1alpha1", "cluster", "create", "--name", name, "--format", "json"}, c.flags));
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     json sent = lastRequest(kClusterAlpha + "Create");
-    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kProject) + R"(","name":")" + name + "\"}"))
+    EXPECT_EQ(sent["metadata"], json::parse(R"({"parent_id":")" + std::string(kE2EProject) + R"(","name":")" + name + "\"}"))
         << c.name << ": " << sent.dump();
     EXPECT_EQ(sent.contains("spec") ? sent["spec"] : json(), json::parse(c.wantSpec)) << c.name << ": " << sent.dump();
     EXPECT_EQ(contains(r.err, "waiting for operation"), c.notice) << c.name << ": " << r.err;

@@ -7,12 +7,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "cli/app/app.h"
 #include "cli/usage/input_schema.h"
 #include "cli/generated/inschema/input_schema.h"
 #include "cli/generated/inschema/schema_options.h"
 #include "cli/usage/usage_testing.h"
 #include "tarvix/usagetest/v1/request.pb.h"
+#include "testing/areas/tree.h"
 #include "testing/process/process.h"
 
 namespace tarvix::usage {
@@ -83,8 +83,7 @@ TEST(SchemaValidationTest, EverySchemaIsValidAndSatisfiable) {
   if (!jsonschemaAvailable()) GTEST_SKIP() << "python3 with the jsonschema package is not installed";
   json entries = json::array();
 
-  command::CommandPtr real = cli::BuildRootCommand();
-  addCommandSchemas(*real, entries);
+  addCommandSchemas(*areas::TheGeneratedTree().root, entries);
   testutil::TestTree tree;
   declaredCommand(*tree.root);
   addCommandSchemas(*tree.root, entries);

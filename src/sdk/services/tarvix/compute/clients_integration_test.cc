@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "sdk/conn/registry.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/services/profile_sdk_test.h"
-#include "sdk/metadata/metadata.h"
 #include "sdk/operations/operation.h"
-#include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "sdk/services/tarvix/compute/services.h"
 #include "sdk/services/tarvix/compute/v1/disk_service.h"
 #include "sdk/services/tarvix/compute/v1/disk_snapshot_service.h"
@@ -53,127 +49,6 @@ fixture start(std::string parentID = "project-e00parent", std::string tenantID =
 }
 
 using Call = std::function<void(const Services&)>;
-
-TEST(ComputeClientsTest, ParentIDFill) {
-  struct Case {
-    std::string name;
-    std::string parentID, tenantID;
-    std::string method;
-    Call call;
-    std::string want;      // in the request sent; empty: nothing to find
-    std::string unwanted;  // not in the request sent
-  };
-  const Call listInstances = [](const Services& s) {
-    c1::ListInstancesRequest r;
-    (void)s.V1().Instance()->List(bg(), r);
-  };
-  const Call instanceByName = [](const Services& s) {
-    common::GetByNameRequest r;
-    r.set_name("vm");
-    (void)s.V1().Instance()->GetByName(bg(), r);
-  };
-  const Call createInstance = [](const Services& s) {
-    c1::CreateInstanceRequest r;
-    (void)s.V1().Instance()->Create(bg(), r);
-  };
-  const Call createSnapshot = [](const Services& s) {
-    c1::CreateDiskSnapshotRequest r;
-    (void)s.V1().DiskSnapshot()->Create(bg(), r);
-  };
-  const std::vector<Case> cases = {
-      {"list takes the project parent", "project-e00proj", "tenant-e00tnt", "/tarvix.compute.v1.InstanceService/List",
-       listInstances, R"("parent_id":"project-e00proj")", ""},
-      {"list skips IDs that are not projects", "computedisk-e00disk", "tenant-e00tnt",
-       "/tarvix.compute.v1.InstanceService/List", listInstances, "", "parent_id"},
-      {"list falls back to a project-kind tenant ID", "", "project-e00tnt", "/tarvix.compute.v1.InstanceService/List",
-       listInstances, R"("parent_id":"project-e00tnt")", ""},
-      {"list keeps the caller's parent", "project-e00proj", "", "/tarvix.compute.v1.InstanceService/List",
-       [](const Services& s) {
-         c1::ListInstancesRequest r;
-         r.set_parent_id("project-e00mine");
-         (void)s.V1().Instance()->List(bg(), r);
-       },
-       R"("parent_id":"project-e00mine")", "project-e00p\""},
-      {"list aggregated takes the project parent", "project-e00proj", "", "/tarvix.compute.v1.DiskService/ListAggregated",
-       [](const Services& s) {
-         c1::ListAggregatedDisksRequest r;
-         (void)s.V1().Disk()->ListAggregated(bg(), r);
-       },
-       R"("parent_id":"project-e00proj")", ""},
-      {"get by name takes a parent of any kind", "computedisk-e00disk", "tenant-e00tnt",
-       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"computedisk-e00disk")", ""},
-      {"get by name skips an ill-formed parent", "not an id", "tenant-e00tnt",
-       "/tarvix.compute.v1.InstanceService/GetByName", instanceByName, R"("parent_id":"tenant-e00tnt")", ""},
-      {"create without usable IDs sends no metadata", "", "", "/tarvix.compute.v1.InstanceService/Create",
-       createInstance, "", "metadata"},
-      {"create writes only the parent into new metadata", "project-e00proj", "tenant-e00tnt",
-       "/tarvix.compute.v1.InstanceService/Create", createInstance, R"("metadata":{"parent_id":"project-e00proj"})", ""},
-      {"create of a disk ignores a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskService/Create",
-       [](const Services& s) {
-         c1::CreateDiskRequest r;
-         (void)s.V1().Disk()->Create(bg(), r);
-       },
-       "", "metadata"},
-      {"snapshot create prefers the parent over the tenant", "project-e00proj", "tenant-e00tnt",
-       "/tarvix.compute.v1.DiskSnapshotService/Create", createSnapshot, R"("parent_id":"project-e00proj")", "tenant"},
-      {"snapshot create takes a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskSnapshotService/Create",
-       createSnapshot, R"("metadata":{"parent_id":"tenant-e00tnt"})", ""},
-      {"snapshot list takes a tenant ID", "", "tenant-e00tnt", "/tarvix.compute.v1.DiskSnapshotService/List",
-       [](const Services& s) {
-         c1::ListDiskSnapshotsRequest r;
-         (void)s.V1().DiskSnapshot()->List(bg(), r);
-       },
-       R"("parent_id":"tenant-e00tnt")", ""},
-      {"platform list is filled", "project-e00proj", "", "/tarvix.compute.v1.PlatformService/List",
-       [](const Services& s) {
-         c1::ListPlatformsRequest r;
-         (void)s.V1().Platform()->List(bg(), r);
-       },
-       R"("parent_id":"project-e00proj")", ""},
-      {"operations by parent are not filled", "project-e00proj", "tenant-e00tnt",
-       "/tarvix.compute.v1.InstanceService/ListOperationsByParent",
-       [](const Services& s) {
-         c1::ListOperationsByParentRequest r;
-         (void)s.V1().Instance()->ListOperationsByParent(bg(), r);
-       },
-       "", "parent_id"},
-      {"latest image of a family is not filled", "project-e00proj", "",
-       "/tarvix.compute.v1.ImageService/GetLatestByFamily",
-       [](const Services& s) {
-         c1::GetImageLatestByFamilyRequest r;
-         r.set_image_family("ubuntu");
-         (void)s.V1().Image()->GetLatestByFamily(bg(), r);
-       },
-       "", "parent_id"},
-      {"v1 active maintenance is not filled", "project-e00proj", "", "/tarvix.compute.v1.MaintenanceService/ListActive",
-       [](const Services& s) {
-         c1::ListMaintenanceEventsRequest r;
-         (void)s.V1().Maintenance()->ListActive(bg(), r);
-       },
-       "", "parent_id"},
-      {"v2 active maintenance is not filled", "project-e00proj", "", "/tarvix.compute.v2.MaintenanceService/ListActive",
-       [](const Services& s) {
-         c2::ListMaintenanceEventsRequest r;
-         (void)s.V2().Maintenance()->ListActive(bg(), r);
-       },
-       "", "parent_id"},
-      {"v2 maintenance list is filled", "project-e00proj", "", "/tarvix.compute.v2.MaintenanceService/List",
-       [](const Services& s) {
-         c2::ListMaintenanceEventsRequest r;
-         (void)s.V2().Maintenance()->List(bg(), r);
-       },
-       R"("parent_id":"project-e00proj")", ""},
-  };
-  for (const auto& c : cases) {
-    fixture f = start(c.parentID, c.tenantID);
-    c.call(f.services());
-    const auto calls = f.env.fake->CallsTo(c.method);
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    const std::string& sent = calls[0].requestJSON;
-    if (!c.want.empty()) EXPECT_NE(sent.find(c.want), std::string::npos) << c.name << ": " << sent;
-    if (!c.unwanted.empty()) EXPECT_EQ(sent.find(c.unwanted), std::string::npos) << c.name << ": " << sent;
-  }
-}
 
 TEST(ComputeClientsTest, FillWritesIntoTheCallersRequest) {
   fixture f = start("project-e00proj", "");
@@ -333,28 +208,6 @@ TEST(ComputeClientsTest, OperationsAreReadAtTheServicesAddress) {
                                       "tarvix.compute.v1.ImageService"}));
   EXPECT_EQ(f.env.fake->CallsTo("/tarvix.common.v1.OperationService/Get").size(), 1u);
   EXPECT_EQ(f.env.fake->CallsTo("/tarvix.common.v1.OperationService/List").size(), 1u);
-}
-
-TEST(ComputeClientsTest, UpdateSendsTheResetMaskOnce) {
-  grpcheader::RegisterSDKResetMaskHook();
-  struct Case {
-    std::string name;
-    std::string callerMask;  // already in the caller's context; empty: none
-  };
-  const std::vector<Case> cases = {{"computed from the request", ""}, {"the caller's own", "spec.custom"}};
-  for (const auto& c : cases) {
-    fixture f = start();
-    c1::UpdateInstanceRequest r;
-    r.mutable_metadata()->set_id("computeinstance-e00x");
-    Context ctx = bg();
-    if (!c.callerMask.empty()) ctx = metadata::SetOutgoing(ctx, "X-ResetMask", c.callerMask);
-    (void)f.services().V1().Instance()->Update(ctx, r);
-    const auto calls = f.env.fake->CallsTo("/tarvix.compute.v1.InstanceService/Update");
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    const auto masks = calls[0].Values("x-resetmask");
-    ASSERT_EQ(masks.size(), 1u) << c.name;
-    if (!c.callerMask.empty()) EXPECT_EQ(masks[0], c.callerMask) << c.name;
-  }
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "sdk/conn/registry.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/services/profile_sdk_test.h"
-#include "sdk/metadata/metadata.h"
 #include "sdk/operations/alphaops/alphaops.h"
-#include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
 #include "sdk/services/tarvix/mk8s/v1alpha1/cluster_service.h"
 #include "sdk/services/tarvix/mk8s/v1alpha1/node_group_service.h"
 #include "sdk/services/tarvix/mk8s/v1alpha1/services.h"
@@ -40,102 +36,6 @@ fixture start(std::string parentID = "project-e00parent", std::string tenantID =
 using Call = std::function<void(const Services&)>;
 
 constexpr char kClusterList[] = "/tarvix.mk8s.v1alpha1.ClusterService/List";
-constexpr char kClusterGetByName[] = "/tarvix.mk8s.v1alpha1.ClusterService/GetByName";
-constexpr char kClusterCreate[] = "/tarvix.mk8s.v1alpha1.ClusterService/Create";
-constexpr char kClusterUpdate[] = "/tarvix.mk8s.v1alpha1.ClusterService/Update";
-constexpr char kNodeGroupList[] = "/tarvix.mk8s.v1alpha1.NodeGroupService/List";
-constexpr char kNodeGroupGetByName[] = "/tarvix.mk8s.v1alpha1.NodeGroupService/GetByName";
-constexpr char kNodeGroupCreate[] = "/tarvix.mk8s.v1alpha1.NodeGroupService/Create";
-
-TEST(MK8SV1Alpha1ClientsTest, ParentIDFill) {
-  grpcheader::RegisterSDKResetMaskHook();  // the update case sends one
-  struct Case {
-    std::string name;
-    std::string parentID, tenantID;
-    std::string method;
-    Call call;
-    std::string want;      // in the request sent; empty: nothing to find
-    std::string unwanted;  // not in the request sent
-  };
-  const Call listClusters = [](const Services& s) {
-    pb::ListClustersRequest r;
-    (void)s.Cluster()->List(bg(), r);
-  };
-  const Call clusterByName = [](const Services& s) {
-    pb::GetClusterByNameRequest r;
-    r.set_name("k8s");
-    (void)s.Cluster()->GetByName(bg(), r);
-  };
-  const Call createCluster = [](const Services& s) {
-    pb::CreateClusterRequest r;
-    (void)s.Cluster()->Create(bg(), r);
-  };
-  const Call listNodeGroups = [](const Services& s) {
-    pb::ListNodeGroupsRequest r;
-    (void)s.NodeGroup()->List(bg(), r);
-  };
-  const Call nodeGroupByName = [](const Services& s) {
-    pb::GetNodeGroupByNameRequest r;
-    r.set_name("workers");
-    (void)s.NodeGroup()->GetByName(bg(), r);
-  };
-  const Call createNodeGroup = [](const Services& s) {
-    pb::CreateNodeGroupRequest r;
-    (void)s.NodeGroup()->Create(bg(), r);
-  };
-  const std::vector<Case> cases = {
-      {"cluster list takes the project parent", "project-e00proj", "tenant-e00tnt", kClusterList, listClusters,
-       R"("parent_id":"project-e00proj")", ""},
-      {"cluster list falls back to a project-kind tenant ID", "computedisk-e00disk", "project-e00tnt", kClusterList,
-       listClusters, R"("parent_id":"project-e00tnt")", ""},
-      {"cluster list sends no parent when neither ID is a project", "mk8scluster-e00clus", "tenant-e00tnt",
-       kClusterList, listClusters, "", "parent_id"},
-      {"cluster by name fills an empty parent", "project-e00proj", "", kClusterGetByName, clusterByName,
-       R"("parent_id":"project-e00proj")", ""},
-      {"cluster by name keeps the caller's parent", "project-e00proj", "project-e00tnt", kClusterGetByName,
-       [](const Services& s) {
-         pb::GetClusterByNameRequest r;
-         r.set_parent_id("project-e00mine");
-         r.set_name("k8s");
-         (void)s.Cluster()->GetByName(bg(), r);
-       },
-       R"("parent_id":"project-e00mine")", "e00proj"},
-      {"cluster create: the parent ID wins over the tenant ID", "project-e00proj", "project-e00tnt", kClusterCreate,
-       createCluster, R"("metadata":{"parent_id":"project-e00proj"})", ""},
-      {"cluster create takes a project-kind tenant ID", "", "project-e00tnt", kClusterCreate, createCluster,
-       R"("metadata":{"parent_id":"project-e00tnt"})", ""},
-      {"cluster create adds no metadata when neither ID is accepted", "computedisk-e00disk", "tenant-e00tnt",
-       kClusterCreate, createCluster, "", "metadata"},
-      {"node-group list skips a project parent and a tenant", "project-e00proj", "tenant-e00tnt", kNodeGroupList,
-       listNodeGroups, "", "parent_id"},
-      {"node-group list takes a cluster parent", "mk8scluster-e00clus", "tenant-e00tnt", kNodeGroupList, listNodeGroups,
-       R"("parent_id":"mk8scluster-e00clus")", ""},
-      {"node-group list falls back to a cluster-kind tenant ID", "project-e00proj", "mk8scluster-e00tnt",
-       kNodeGroupList, listNodeGroups, R"("parent_id":"mk8scluster-e00tnt")", ""},
-      {"node-group by name takes a cluster parent", "mk8scluster-e00clus", "", kNodeGroupGetByName, nodeGroupByName,
-       R"("parent_id":"mk8scluster-e00clus")", ""},
-      {"node-group create takes a cluster parent", "mk8scluster-e00clus", "tenant-e00tnt", kNodeGroupCreate,
-       createNodeGroup, R"("metadata":{"parent_id":"mk8scluster-e00clus"})", ""},
-      {"node-group create adds no metadata for a project parent", "project-e00proj", "tenant-e00tnt",
-       kNodeGroupCreate, createNodeGroup, "", "metadata"},
-      {"update fills nothing", "project-e00proj", "project-e00tnt", kClusterUpdate,
-       [](const Services& s) {
-         pb::UpdateClusterRequest r;
-         r.mutable_metadata()->set_id("mk8scluster-e00x");
-         (void)s.Cluster()->Update(bg(), r);
-       },
-       R"("id":"mk8scluster-e00x")", "parent_id"},
-  };
-  for (const auto& c : cases) {
-    fixture f = start(c.parentID, c.tenantID);
-    c.call(f.services());
-    const auto calls = f.env.fake->CallsTo(c.method);
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    const std::string& sent = calls[0].requestJSON;
-    if (!c.want.empty()) EXPECT_NE(sent.find(c.want), std::string::npos) << c.name << ": " << sent;
-    if (!c.unwanted.empty()) EXPECT_EQ(sent.find(c.unwanted), std::string::npos) << c.name << ": " << sent;
-  }
-}
 
 TEST(MK8SV1Alpha1ClientsTest, FillWritesIntoTheCallersRequest) {
   fixture f = start("mk8scluster-e00clus", "");
@@ -144,33 +44,6 @@ TEST(MK8SV1Alpha1ClientsTest, FillWritesIntoTheCallersRequest) {
   (void)f.services().NodeGroup()->Create(bg(), r);
   EXPECT_EQ(r.metadata().parent_id(), "mk8scluster-e00clus");
   EXPECT_EQ(r.metadata().name(), "workers");
-}
-
-TEST(MK8SV1Alpha1ClientsTest, UpdateSendsTheResetMaskOnce) {
-  grpcheader::RegisterSDKResetMaskHook();
-  struct Case {
-    std::string name;
-    std::string callerMask;  // already in the caller's context; empty: none
-  };
-  const std::vector<Case> cases = {{"computed from the request", ""}, {"the caller's own", "spec.custom"}};
-  for (const auto& c : cases) {
-    fixture f = start();
-    pb::UpdateNodeGroupRequest r;
-    r.mutable_metadata()->set_id("mk8snodegroup-e00x");
-    r.mutable_spec()->set_version("1.31");
-    Context ctx = bg();
-    if (!c.callerMask.empty()) ctx = metadata::SetOutgoing(ctx, "X-ResetMask", c.callerMask);
-    (void)f.services().NodeGroup()->Update(ctx, r);
-    const auto calls = f.env.fake->CallsTo("/tarvix.mk8s.v1alpha1.NodeGroupService/Update");
-    ASSERT_EQ(calls.size(), 1u) << c.name;
-    const auto masks = calls[0].Values("x-resetmask");
-    ASSERT_EQ(masks.size(), 1u) << c.name;
-    if (c.callerMask.empty()) {
-      EXPECT_NE(masks[0].find("version"), std::string::npos) << c.name << ": " << masks[0];
-    } else {
-      EXPECT_EQ(masks[0], c.callerMask) << c.name;
-    }
-  }
 }
 
 // Operations come back as the v1alpha1 kind, and are read through the
@@ -309,12 +182,6 @@ TEST(MK8SV1Alpha1ClientsTest, FilterWalksEveryPageOnACopy) {
   EXPECT_EQ(names, (std::vector<std::string>{"k0", "k1", "k2"}));
   EXPECT_EQ(f.env.fake->CallsTo(kClusterList).size(), 2u);
   EXPECT_TRUE(req.parent_id().empty()) << "the caller's request is not touched";
-}
-
-TEST(MK8SV1Alpha1ClientsTest, BothServicesAreServedUnderMK8S) {
-  RegisterServiceNames();
-  ASSERT_EQ(ServiceIDs().size(), 2u);
-  for (const auto& id : ServiceIDs()) EXPECT_EQ(conn::APIServiceName(id).value_or("<none>"), "mk8s") << id;
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Help listings of the real binary compared byte for byte with files under
+// testdata/, as printed with the classic help template (whose flag listing
+// is pre-rendered with fixed column widths) or with the default help. An
+// area adds rows: its folder under testdata/ and its cases.
+// TARVIX_UPDATE_GOLDEN=1 rewrites the files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/fs/file.h"
+#include "testing/process/process.h"
+
+namespace tarvix {
+namespace {
+
+struct Case {
+  std::string golden;  // the file name under testdata/<dir>
+  std::vector<std::string> args;
+  bool oldHelp;
+};
+
+struct Area {
+  std::string dir;  // below testdata/; "" for testdata/ itself
+  std::vector<Case> cases;
+};
+
+TEST(GeneratedHelpGolden, Listings) {
+  const std::vector<Area> areas = {
+      {"",  // compute: disks, snapshots, filesystems and images
+       {
+           {"disk_create_old_help.golden", {"compute", "disk", "create", "--help"}, true},
+           {"image_list_public_old_help.golden", {"compute", "image", "list-public", "--help"}, true},
+           {"disk_list_old_help.golden", {"compute", "disk", "list", "--help"}, true},
+           {"disk_get_by_name_old_help.golden", {"compute", "disk", "get-by-name", "--help"}, true},
+           {"image_create_old_help.golden", {"compute", "image", "create", "--help"}, true},
+           {"disk_snapshot_old_help.golden", {"compute", "disk-snapshot", "--help"}, true},
+           {"disk_snapshot_help.golden", {"compute", "disk-snapshot", "--help"}, false},
+           {"filesystem_delete_help.golden", {"compute", "filesystem", "delete", "--help"}, false},
+       }},
+      {"mk8s",
+       {
+           {"cluster_create_old_help.golden", {"mk8s", "cluster", "create", "--help"}, true},
+           {"node_group_create_old_help.golden", {"mk8s", "node-group", "create", "--help"}, true},
+           {"node_group_update_old_help.golden", {"mk8s", "node-group", "update", "--help"}, true},
+           {"node_group_upgrade_old_help.golden", {"mk8s", "node-group", "upgrade", "--help"}, true},
+           {"node_image_version_search_old_help.golden", {"mk8s", "node-image-version", "search", "--help"}, true},
+           {"node_group_edit_help.golden", {"mk8s", "node-group", "edit", "--help"}, false},
+       }},
+      {"mk8s_v1alpha1",
+       {
+           {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
+           {"node_group_create_old_help.golden", {"mk8s", "v1alpha1", "node-group", "create", "--help"}, true},
+       }},
+  };
+  const std::string home = testing::MakeTempDir();
+  const char* update = std::getenv("TARVIX_UPDATE_GOLDEN");
+  for (const Area& area : areas) {
+    const std::string root = std::string(TARVIX_SOURCE_DIR) + "/src/cli/generated/tarvix/testdata/" +
+                             (area.dir.empty() ? "" : area.dir + "/");
+    for (const Case& c : area.cases) {
+      testing::ProcessOptions opts;
+      opts.args = c.args;
+      opts.env = testing::IsolatedEnv(home);
+      if (c.oldHelp) opts.env["TARVIX_OLD_HELP"] = "1";
+      auto r = testing::RunProcess(testing::TarvixBinary(), opts);
+      ASSERT_EQ(r.exitCode, 0) << area.dir << "/" << c.golden << ": " << r.err;
+      if (update != nullptr && *update != '\0') {
+        std::ofstream(root + c.golden, std::ios::binary) << r.out;
+        continue;
+      }
+      Result<std::string> golden = fs::ReadFile(root + c.golden);
+      ASSERT_TRUE(golden.ok()) << golden.error().Message();
+      EXPECT_EQ(r.out, *golden) << area.dir << "/" << c.golden;
+    }
+  }
+  testing::RemoveAll(home);
+}
+
+}  // namespace
+}  // namespace tarvix

@@ -1,0 +1,97 @@
+// A read and a list of each service's resource through the real binary and
+// the fake cloud, for every service whose group has get and list commands:
+// found in the command tree, with nothing listed by hand.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/generated/e2e/e2e_testing.h"
+#include "tarvix/annotations.pb.h"
+#include "testing/areas/tree.h"
+
+namespace tarvix::areas {
+namespace {
+
+namespace pb = google::protobuf;
+using nlohmann::json;
+
+// The words of a command's path below the program.
+std::vector<std::string> Words(const command::Command& cmd) {
+  std::vector<std::string> words;
+  for (const command::Command* c = &cmd; c->Parent() != nullptr; c = c->Parent()) words.insert(words.begin(), c->Name());
+  return words;
+}
+
+// A resource of the type whose metadata names a parent of the kind its
+// schema asks for first (a project where it names none).
+struct Resource {
+  std::unique_ptr<pb::Message> message;
+  std::string parent;
+};
+
+Resource MakeResource(const pb::Descriptor& type, const std::string& name) {
+  Resource out;
+  out.message.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
+  const pb::FieldDescriptor* metadata = type.FindFieldByName("metadata");
+  if (metadata == nullptr || metadata->message_type() == nullptr) return out;
+  const auto& kinds = metadata->options().GetExtension(tvid).parent_resource();
+  out.parent = (kinds.empty() || kinds[0] == "*" ? std::string("project") : kinds[0]) + "-e00areas";
+  pb::Message* md = out.message->GetReflection()->MutableMessage(out.message.get(), metadata);
+  const pb::Descriptor* mdType = md->GetDescriptor();
+  md->GetReflection()->SetString(md, mdType->FindFieldByName("name"), name);
+  md->GetReflection()->SetString(md, mdType->FindFieldByName("parent_id"), out.parent);
+  return out;
+}
+
+using AreaGetListE2E = GeneratedE2E;
+
+TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
+  const GeneratedTree& tree = TheGeneratedTree();
+  int services = 0;
+  for (const ServiceCommands& s : tree.services) {
+    command::Command* get = s.CommandOf("Get");
+    command::Command* list = s.CommandOf("List");
+    if (get == nullptr || list == nullptr) continue;
+    SCOPED_TRACE(s.service);
+    ++services;
+    const pb::MethodDescriptor* getMethod = nullptr;
+    for (const auto& m : s.methods) {
+      if (m.command == get) getMethod = m.method;
+    }
+    ASSERT_NE(getMethod, nullptr);
+    const pb::Descriptor& type = *getMethod->output_type();
+    ASSERT_NE(type.FindFieldByName("metadata"), nullptr) << type.full_name() << " has no metadata";
+    Resource resource = MakeResource(type, "areas-" + s.group->Name());
+    const std::string id = add(*resource.message);
+    ASSERT_FALSE(id.empty());
+    const std::string service = "/" + s.service + "/";
+
+    std::vector<std::string> args = Words(*get);
+    if (get->use.find("[id]") != std::string::npos) {
+      args.push_back(id);
+    } else {
+      args.insert(args.end(), {"--id", id});
+    }
+    json got = runJSON(args);
+    EXPECT_EQ(got["metadata"]["id"], id) << got.dump();
+    EXPECT_EQ(got["metadata"]["name"], "areas-" + s.group->Name());
+    EXPECT_EQ(lastRequest(service + "Get"), json({{"id", id}}));
+
+    args = Words(*list);
+    if (list->Flags().Lookup("parent-id") != nullptr) args.insert(args.end(), {"--parent-id", resource.parent});
+    json listed = runJSON(args);
+    ASSERT_TRUE(listed.contains("items")) << listed.dump();
+    ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
+    EXPECT_EQ(listed["items"][0]["metadata"]["id"], id);
+    EXPECT_EQ(cloud_->CallsTo(service + "List").size(), 1u);
+  }
+  EXPECT_GT(services, 0);
+}
+
+}  // namespace
+}  // namespace tarvix::areas

@@ -1,0 +1,291 @@
+// Every field of the schema marked `sensitive` or `credentials` is hidden by
+// the redaction walker wherever it shows up: in the message that declares
+// it, in every message that reaches it (lists and maps included), packed in
+// an operation, and in the debug log of a call made through the SDK's
+// generic call path. Fields beside it stay readable.
+#include <fcntl.h>
+#include <google/protobuf/any.pb.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/fs/file.h"
+#include "base/fs/testing_tempdir.h"
+#include "base/io/io.h"
+#include "base/log/logger.h"
+#include "base/log/text_handler.h"
+#include "cli/config/sdk_log_handler.h"
+#include "sdk/fake_reader_test.h"
+#include "sdk/iface/iface.h"
+#include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
+#include "sdk/proto/redact/log_value.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "sdk/services/client.h"
+#include "tarvix/annotations.pb.h"
+#include "tarvix/common/v1/operation.pb.h"
+#include "testing/areas/schema.h"
+
+namespace tarvix::areas {
+namespace {
+
+namespace pb = google::protobuf;
+using FD = pb::FieldDescriptor;
+
+bool Marked(const FD& f) { return f.options().GetExtension(sensitive) || f.options().GetExtension(credentials); }
+
+std::unique_ptr<pb::Message> New(const pb::Descriptor& type) {
+  return std::unique_ptr<pb::Message>(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Fills messages so that every marked field on the way holds a secret of its
+// own. Which types lead to a marked field is worked out here, apart from the
+// walker under test.
+class Filler {
+ public:
+  // tag sets this filler's secrets apart from every other filler's.
+  explicit Filler(std::string tag = "") : tag_(std::move(tag)) {}
+
+  // Whether messages of the type hold a marked field, directly or below.
+  bool Reaches(const pb::Descriptor& type) {
+    if (auto it = reaches_.find(&type); it != reaches_.end()) return it->second;
+    reaches_[&type] = false;  // a cycle adds nothing
+    bool found = false;
+    for (int i = 0; i < type.field_count() && !found; ++i) {
+      const FD& f = *type.field(i);
+      found = Marked(f) || (f.message_type() != nullptr && Reaches(*MessageOf(f)));
+    }
+    reaches_[&type] = found;
+    return found;
+  }
+
+  // Sets every path of m that leads to a marked field (one member of a
+  // oneof, two items of a list, one entry of a map) and, in every message on
+  // the way, one plain text field that must stay.
+  void Fill(pb::Message& m) {
+    const pb::Descriptor& type = *m.GetDescriptor();
+    if (onPath_.count(&type) || onPath_.size() > 12) return;
+    onPath_.insert(&type);
+    const pb::Reflection& r = *m.GetReflection();
+    std::set<const pb::OneofDescriptor*> chosen;
+    bool keptOne = false;
+    for (int i = 0; i < type.field_count(); ++i) {
+      const FD& f = *type.field(i);
+      const pb::OneofDescriptor* oneof = f.real_containing_oneof();
+      if (Marked(f)) {
+        if (oneof != nullptr && !chosen.insert(oneof).second) continue;
+        Secret(m, f);
+        continue;
+      }
+      if (f.message_type() == nullptr) {
+        if (!keptOne && oneof == nullptr && !f.is_repeated() && f.type() == FD::TYPE_STRING) {
+          kept.push_back("KEPT-" + std::to_string(kept.size()));
+          r.SetString(&m, &f, kept.back());
+          keptOne = true;
+        }
+        continue;
+      }
+      if (!Reaches(*MessageOf(f))) continue;
+      if (oneof != nullptr && !chosen.insert(oneof).second) continue;
+      if (f.is_map()) {
+        Fill(*MapValue(*r.AddMessage(&m, &f)));
+      } else if (f.is_repeated()) {
+        for (int n = 0; n < 2; ++n) Fill(*r.AddMessage(&m, &f));
+      } else {
+        Fill(*r.MutableMessage(&m, &f));
+      }
+    }
+    onPath_.erase(&type);
+  }
+
+  std::vector<std::string> secrets;  // every secret set
+  std::vector<std::string> kept;     // every plain value set
+  size_t occurrences = 0;            // marked text fields set, each hidden at least once
+  std::vector<std::string> unsupported;
+
+ private:
+  // A map field's type is its entry; what leads on is the entry's value.
+  static const pb::Descriptor* MessageOf(const FD& f) {
+    if (!f.is_map()) return f.message_type();
+    const FD* value = f.message_type()->map_value();
+    return value->message_type() != nullptr ? value->message_type() : f.message_type();
+  }
+  static pb::Message* MapValue(pb::Message& entry) {
+    const FD* value = entry.GetDescriptor()->map_value();
+    if (value->message_type() == nullptr) return &entry;
+    return entry.GetReflection()->MutableMessage(&entry, value);
+  }
+
+  std::string NewSecret() {
+    secrets.push_back("SECRET" + tag_ + "-" + std::to_string(secrets.size()) + "-x7");
+    return secrets.back();
+  }
+
+  void Secret(pb::Message& m, const FD& f) {
+    const pb::Reflection& r = *m.GetReflection();
+    if (f.is_map()) {
+      pb::Message* entry = r.AddMessage(&m, &f);
+      const FD* key = entry->GetDescriptor()->map_key();
+      const FD* value = entry->GetDescriptor()->map_value();
+      if (key->cpp_type() == FD::CPPTYPE_STRING) entry->GetReflection()->SetString(entry, key, NewSecret());
+      if (value->cpp_type() == FD::CPPTYPE_STRING) {
+        entry->GetReflection()->SetString(entry, value, NewSecret());
+        ++occurrences;
+      } else {
+        unsupported.push_back(f.full_name());
+      }
+      return;
+    }
+    if (f.cpp_type() != FD::CPPTYPE_STRING) {
+      // Other kinds are hidden by resetting them; this fill knows none in
+      // the schema yet.
+      unsupported.push_back(f.full_name());
+      return;
+    }
+    ++occurrences;
+    if (f.is_repeated()) {
+      for (int n = 0; n < 2; ++n) r.AddString(&m, &f, NewSecret());
+    } else {
+      r.SetString(&m, &f, NewSecret());
+    }
+  }
+
+  std::string tag_;
+  std::map<const pb::Descriptor*, bool> reaches_;
+  std::set<const pb::Descriptor*> onPath_;
+};
+
+// Every product message type (nested ones included).
+std::vector<const pb::Descriptor*> ProductMessages() {
+  std::vector<const pb::Descriptor*> out;
+  std::function<void(const pb::Descriptor&)> walk = [&](const pb::Descriptor& m) {
+    if (!m.options().map_entry()) out.push_back(&m);
+    for (int i = 0; i < m.nested_type_count(); ++i) walk(*m.nested_type(i));
+  };
+  for (const pb::FileDescriptorProto* f : SchemaFiles()) {
+    if (!IsProductFile(*f)) continue;
+    const pb::FileDescriptor* file = RegisteredFile(f->name());
+    if (file == nullptr) continue;  // reported by the schema checks
+    for (int i = 0; i < file->message_type_count(); ++i) walk(*file->message_type(i));
+  }
+  return out;
+}
+
+std::string Leaks(const std::string& text, const std::vector<std::string>& secrets) {
+  std::string out;
+  for (const auto& s : secrets) {
+    if (text.find(s) != std::string::npos) out += " " + s;
+  }
+  return out;
+}
+
+TEST(AreaRedaction, EveryMarkedFieldIsHiddenWhereverItShowsUp) {
+  Filler reach;
+  int types = 0;
+  for (const pb::Descriptor* type : ProductMessages()) {
+    if (!reach.Reaches(*type)) continue;
+    SCOPED_TRACE(type->full_name());
+    ++types;
+    Filler filler;
+    auto m = New(*type);
+    filler.Fill(*m);
+    EXPECT_TRUE(filler.unsupported.empty()) << "marked fields of a kind this check cannot fill:"
+                                            << ::testing::PrintToString(filler.unsupported);
+    ASSERT_FALSE(filler.secrets.empty());
+    const std::string before = m->SerializeAsString();
+
+    const std::string text = redact::RedactedMessage::Of(*m)->Text();
+    EXPECT_EQ(Leaks(text, filler.secrets), "") << text;
+    EXPECT_GE(Count(text, std::string(redact::kHidden)), filler.occurrences) << text;
+    for (const auto& k : filler.kept) EXPECT_NE(text.find(k), std::string::npos) << k << " is lost: " << text;
+    EXPECT_EQ(m->SerializeAsString(), before) << "the message logged is not changed";
+
+    // Packed in an operation, as operations carry their requests.
+    common::v1::Operation op;
+    op.mutable_request()->PackFrom(*m);
+    const std::string packed = redact::RedactedMessage::Of(op)->Text();
+    EXPECT_EQ(Leaks(packed, filler.secrets), "") << packed;
+
+    // Redaction adds no part that was absent; a marked text of the message
+    // itself is hidden even when it is empty.
+    auto empty = New(*type);
+    redact::Sanitize(*empty);
+    const pb::Reflection& r = *empty->GetReflection();
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FD& f = *type->field(i);
+      if (!Marked(f)) continue;
+      if (f.cpp_type() == FD::CPPTYPE_STRING && !f.is_repeated() && !f.has_presence()) {
+        EXPECT_EQ(r.GetString(*empty, &f), redact::kHidden) << f.name();
+      }
+      r.ClearField(empty.get(), &f);
+    }
+    EXPECT_EQ(empty->ByteSizeLong(), 0u) << empty->ShortDebugString();
+  }
+  EXPECT_GT(types, 0);
+}
+
+// A debug log written the way the CLI writes its log file: the request
+// logged by the command and the SDK's own records of the call go to one
+// file, and no secret of any method's request shows in either.
+TEST(AreaRedaction, CallsLogNoSecret) {
+  grpcheader::RegisterSDKResetMaskHook();  // updates send their mask, as in the program
+  fs::testing::TempDir dir;
+  const std::string path = dir / "tarvix.log";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::map<std::string, std::vector<std::string>> secrets;  // by method
+  {
+    log::Logger logger(std::make_shared<log::TextHandler>(std::make_shared<io::FdWriter>(fd), log::Level::kDebug));
+    auto env = sdk::testing::StartFakeCloudSDK(";no-tls-verify", {sdk::WithLogHandler(cli::NewSDKLogHandler(logger))});
+    ASSERT_TRUE(env.ok()) << env.error().Message();
+    auto sdk = iface::WrapSDK(env->sdk);
+    Filler reach;
+    for (const std::string& id : SchemaServices()) {
+      const pb::ServiceDescriptor* service = Service(id);
+      ASSERT_NE(service, nullptr) << id;
+      for (int i = 0; i < service->method_count(); ++i) {
+        const pb::MethodDescriptor& method = *service->method(i);
+        if (!reach.Reaches(*method.input_type())) continue;
+        const std::string path = "/" + id + "/" + method.name();
+        Filler filler("-" + std::to_string(secrets.size()));
+        auto request = New(*method.input_type());
+        filler.Fill(*request);
+        auto reply = New(*method.output_type());
+        redact::LogGRPCRequest(logger, *request);
+        // The answer does not matter (an update of a resource the fake does
+        // not hold fails), only what was sent and logged.
+        (void)services::InvokeMethod(*sdk, Context::Background(), path, *request, *reply, {});
+        const auto calls = env->fake->CallsTo(path);
+        ASSERT_EQ(calls.size(), 1u) << path;
+        for (const auto& s : filler.secrets) {
+          EXPECT_NE(calls[0].requestJSON.find(s), std::string::npos) << path << ": the request goes out whole";
+        }
+        secrets[path] = filler.secrets;
+      }
+    }
+  }
+  ::close(fd);
+  ASSERT_FALSE(secrets.empty());
+  Result<std::string> read = fs::ReadFile(path);
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  const std::string& log = *read;
+  EXPECT_EQ(Count(log, "grpc request"), secrets.size()) << log;
+  EXPECT_NE(log.find("finished call"), std::string::npos) << "the SDK's call records are in the file:\n" << log;
+  for (const auto& [method, list] : secrets) EXPECT_EQ(Leaks(log, list), "") << method << " leaks into:\n" << log;
+}
+
+}  // namespace
+}  // namespace tarvix::areas

@@ -1,0 +1,10 @@
+#include "testing/areas/rows.h"
+
+namespace tarvix::areas {
+
+const std::vector<AreaRows>& AllAreas() {
+  static const auto* areas = new std::vector<AreaRows>{CommonRows(), ComputeRows(), IAMRows(), Mk8sRows()};
+  return *areas;
+}
+
+}  // namespace tarvix::areas

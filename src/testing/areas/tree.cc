@@ -1,0 +1,92 @@
+#include "testing/areas/tree.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include <functional>
+
+#include "cli/aliasing/aliasing.h"
+#include "cli/app/app.h"
+#include "cli/generated/engine/command_state.h"
+#include "cli/generated/engine/families.h"
+#include "cli/generated/engine/register.h"
+#include "cli/generated/engine/service_table.h"
+#include "cli/usage/schema_dispatch.h"
+
+namespace tarvix::areas {
+namespace {
+
+bool IsServiceGroup(const command::Command& cmd) {
+  auto it = cmd.annotations.find(engine::kServiceCommandAnnotation);
+  return it != cmd.annotations.end() && it->second == "true";
+}
+
+void CollectExtras(command::Command& cmd, std::vector<command::Command*>& out) {
+  for (const auto& child : cmd.Commands()) {
+    if (aliasing::IsAlias(*child)) continue;
+    child->EnsureInit();
+    if (!usage::IsHelpOnly(*child)) out.push_back(child.get());
+    CollectExtras(*child, out);
+  }
+}
+
+ServiceCommands Group(command::Command& group) {
+  ServiceCommands out;
+  out.group = &group;
+  for (const auto& child : group.Commands()) {
+    if (aliasing::IsAlias(*child)) continue;
+    std::shared_ptr<engine::CommandState> state = engine::StateOf(*child);
+    if (!state) {
+      child->EnsureInit();
+      if (!usage::IsHelpOnly(*child)) out.extras.push_back(child.get());
+      CollectExtras(*child, out.extras);
+      continue;
+    }
+    out.methods.push_back({state->method, child.get()});
+    if (out.table == nullptr) {
+      out.table = state->service;
+      out.service = state->method->service()->full_name();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+command::Command* ServiceCommands::CommandOf(const std::string& methodName) const {
+  for (const auto& m : methods) {
+    if (m.method->name() == methodName) return m.command;
+  }
+  return nullptr;
+}
+
+const ServiceCommands* GeneratedTree::Find(const std::string& service) const {
+  for (const auto& s : services) {
+    if (s.service == service) return &s;
+  }
+  return nullptr;
+}
+
+const GeneratedTree& TheGeneratedTree() {
+  // Built once: like the program, which keeps its tree for the life of the
+  // process.
+  static const GeneratedTree* tree = [] {
+    auto* t = new GeneratedTree();
+    t->root = cli::BuildRootCommand();
+    std::function<void(command::Command&)> walk = [&](command::Command& cmd) {
+      for (const auto& child : cmd.Commands()) {
+        // Aliases stand for commands that live elsewhere in the tree.
+        if (aliasing::IsAlias(*child)) continue;
+        if (IsServiceGroup(*child)) {
+          t->services.push_back(Group(*child));
+        } else {
+          walk(*child);
+        }
+      }
+    };
+    walk(*t->root);
+    return t;
+  }();
+  return *tree;
+}
+
+}  // namespace tarvix::areas
