@@ -4,10 +4,12 @@
 // decoding the schema files they come from:
 //   - the leading comments by full name;
 //   - the services by full name: the "tarvix.api_service_name" option on
-//     the first line, then one line per method in declaration order,
+//     the first line (a tab and the service's deprecation details after it
+//     when it has some), then one line per method in declaration order,
 //     "<name> <input type> <output type> <id>" (full names, no leading dot;
 //     <id> is "1" when the method's command takes the ID as its argument,
-//     else "0").
+//     else "0"), a tab and the method's deprecation details after it when
+//     it has some.
 //
 //   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
 //
@@ -112,6 +114,10 @@ void AddServices(const pb::FileDescriptorProto& proto, const pb::FileDescriptor&
       const pb::MethodDescriptorProto& m = service.method(j);
       const bool id = tarvix::schemadocs::TakesIDArgument(*file.service(i)->method(j));
       text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type()) + (id ? " 1" : " 0");
+      if (std::string details = tarvix::schemadocs::MethodDeprecationDetailsJSON(*file.service(i)->method(j));
+          !details.empty()) {
+        text += "\t" + details;
+      }
     }
     out.emplace_back(prefix + service.name(), std::move(text));
   }

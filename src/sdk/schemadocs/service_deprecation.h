@@ -1,11 +1,17 @@
-// The deprecation details of a service as the command tree shows them.
+// The deprecation details of services and methods as the command tree shows
+// them.
 #pragma once
 
 #include <string>
 
 namespace google::protobuf {
+class MethodDescriptor;
 class ServiceDescriptor;
 }  // namespace google::protobuf
+
+namespace tarvix {
+class DeprecationDetails;
+}  // namespace tarvix
 
 namespace tarvix::schemadocs {
 
@@ -13,5 +19,13 @@ namespace tarvix::schemadocs {
 // names ({"description":...}, empty members left out); empty when the
 // service has none.
 std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service);
+
+// Details as the commands' "deprecation_details" annotation holds them:
+// compact JSON {"effectiveAt":...,"description":...,"descriptionCli":...},
+// empty members left out.
+std::string DeprecationDetailsJSON(const tarvix::DeprecationDetails& details);
+
+// The method's deprecation details in that form; empty when it has none.
+std::string MethodDeprecationDetailsJSON(const google::protobuf::MethodDescriptor& method);
 
 }  // namespace tarvix::schemadocs

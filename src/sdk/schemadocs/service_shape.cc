@@ -24,7 +24,7 @@ const NameIndex& Services() {
   return index;
 }
 
-// "<api service name>[\t<deprecation JSON>]\n<method> <input> <output> <0|1>\n...";
+// "<api service name>[\t<deprecation JSON>]\n<method> <input> <output> <0|1>[\t<deprecation JSON>]\n...";
 // compact JSON holds no raw tab. A method line that does not hold four words
 // is a build fault and is skipped.
 ServiceShape Parse(std::string_view fullName, std::string_view text) {
@@ -39,12 +39,18 @@ ServiceShape Parse(std::string_view fullName, std::string_view text) {
     const std::size_t start = end + 1;
     end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view details;
+    if (const std::size_t lineTab = line.find('\t'); lineTab != std::string_view::npos) {
+      details = line.substr(lineTab + 1);
+      line = line.substr(0, lineTab);
+    }
     const std::size_t a = line.find(' ');
     const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
     const std::size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
     if (c == std::string_view::npos || line.find(' ', c + 1) != std::string_view::npos) continue;
     shape.methods.push_back(MethodShape{std::string(line.substr(0, a)), std::string(line.substr(a + 1, b - a - 1)),
-                                        std::string(line.substr(b + 1, c - b - 1)), line.substr(c + 1) == "1"});
+                                        std::string(line.substr(b + 1, c - b - 1)), line.substr(c + 1) == "1",
+                                        std::string(details)});
   }
   return shape;
 }
@@ -57,7 +63,8 @@ ServiceShape FromDescriptor(const pb::ServiceDescriptor& service) {
   for (int i = 0; i < service.method_count(); ++i) {
     const pb::MethodDescriptor& m = *service.method(i);
     shape.methods.push_back(MethodShape{std::string(m.name()), std::string(m.input_type()->full_name()),
-                                        std::string(m.output_type()->full_name()), TakesIDArgument(m)});
+                                        std::string(m.output_type()->full_name()), TakesIDArgument(m),
+                                        MethodDeprecationDetailsJSON(m)});
   }
   return shape;
 }

@@ -1,10 +1,11 @@
 // The shape of the schema's services at run time, without descriptors.
 //
 // Building the command tree and the address registry needs little of each
-// service: its methods in order with their request and response types and
-// whether their commands take an ID, and the address name it declares. The build indexes exactly that, so start-up
-// reads a few bytes per service instead of making protobuf build every
-// schema file and its imports.
+// service: its methods in order with their request and response types,
+// whether their commands take an ID and whether they are deprecated, the
+// address name it declares and its own deprecation. The build indexes
+// exactly that, so start-up reads a few bytes per service instead of making
+// protobuf build every schema file and its imports.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ struct MethodShape {
   std::string inputType;   // full name, "tarvix.compute.v1.GetInstanceByNameRequest"
   std::string outputType;  // full name, "tarvix.compute.v1.Instance"
   bool takesID = false;    // the command takes the resource ID as its argument (see id_argument.h)
+  std::string deprecationDetails;  // see service_deprecation.h; empty for a method in use
 };
 
 struct ServiceShape {

@@ -186,13 +186,19 @@ TEST_F(AutoFillTest, UpdateMethods) {
   for (const auto& c : cases) EXPECT_EQ(IsUpdateMethod(method(c.method)), c.update) << c.method;
 }
 
-// An exception stands for what the schema leaves out: it names a method of
-// the schema whose request has the field it fills, without the types.
+// An exception names a method of the schema whose request has a field that
+// a fill could write: either the schema leaves out the types it accepts, or
+// the method keeps the field as its caller gives it (no fill at all).
 TEST_F(AutoFillTest, ExceptionsNameMethodsOfTheSchema) {
   ASSERT_FALSE(FillExceptions().empty());
   for (const FillException& e : FillExceptions()) {
     const auto* m = gp::DescriptorPool::generated_pool()->FindMethodByName(e.method);
     ASSERT_NE(m, nullptr) << e.method;
+    if (e.fill.kind == FillKind::None) {
+      EXPECT_TRUE(MetadataField(*m->input_type()) != nullptr || ParentIDField(*m->input_type()) != nullptr)
+          << e.method << ": nothing that would be filled";
+      continue;
+    }
     const gp::FieldDescriptor* filled =
         e.fill.kind == FillKind::Metadata ? MetadataField(*m->input_type()) : ParentIDField(*m->input_type());
     ASSERT_NE(filled, nullptr) << e.method << ": nothing to fill";

@@ -53,6 +53,14 @@ const std::vector<FillException>& FillExceptions() {
       // schema gives that field no parent type; a node group's parent is a
       // cluster, so a profile's project must not be filled in.
       {"tarvix.mk8s.v1.NodeGroupService.PreflightCheck", {FillKind::Metadata, {"mk8scluster"}}},
+      // Tenants are top level: the by-name request keeps parent_id for
+      // symmetry but accepts only the empty value, so a filled-in profile
+      // ID would fail every call.
+      {"tarvix.iam.v2.TenantService.GetByName", {FillKind::None, {}}},
+      // A permit's parent is the subject that receives the role. A missing
+      // parent (an unset variable in a script) must not grant the role to
+      // whatever project the profile names: the service refuses it instead.
+      {"tarvix.iam.v1.AccessPermitService.Create", {FillKind::None, {}}},
   };
   return *exceptions;
 }

@@ -15,6 +15,7 @@
 
 #include "cli/generated/engine/service_table.h"
 #include "cli/usage/input_schema.h"
+#include "sdk/schemadocs/service_deprecation.h"
 #include "testing/areas/rows.h"
 #include "testing/areas/schema.h"
 #include "testing/areas/tree.h"
@@ -82,9 +83,18 @@ TEST(AreaCommands, EveryMethodHasItsCommand) {
       EXPECT_NE(service->FindMethodByName(e.method), nullptr) << "the table names an unknown method " << e.method;
     }
 
-    // A deprecated service warns before every command of its group.
+    // A deprecated service warns before every command of its group, a
+    // deprecated method before its own command.
     const bool deprecated = service->options().deprecated();
     EXPECT_EQ(s->group->annotations.count("deprecated") > 0, deprecated) << s->group->CommandPath();
+    for (const MethodCommand& m : s->methods) {
+      EXPECT_EQ(m.command->annotations.count("deprecated") > 0, m.method->options().deprecated())
+          << m.command->CommandPath();
+      EXPECT_EQ(m.command->annotations.count("deprecation_details") > 0 ? m.command->annotations.at("deprecation_details")
+                                                                        : "",
+                schemadocs::MethodDeprecationDetailsJSON(*m.method))
+          << m.command->CommandPath();
+    }
   }
   for (const auto& [service, area] : noCommands) EXPECT_TRUE(known.count(service)) << area << ": " << service << " is not in the schema";
 }

@@ -1,6 +1,7 @@
 // A read and a list of each service's resource through the real binary and
-// the fake cloud, for every service whose group has get and list commands:
-// found in the command tree, with nothing listed by hand.
+// the fake cloud, for every service whose group has get and list commands
+// (or, where listing is written by hand, the generated listing across
+// regions): found in the command tree, with nothing listed by hand.
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
@@ -55,17 +56,21 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
   int services = 0;
   for (const ServiceCommands& s : tree.services) {
     command::Command* get = s.CommandOf("Get");
-    command::Command* list = s.CommandOf("List");
+    std::string listMethod = "List";
+    command::Command* list = s.CommandOf(listMethod);
+    if (list == nullptr) list = s.CommandOf(listMethod = "ListAggregated");
     if (get == nullptr || list == nullptr) continue;
     SCOPED_TRACE(s.service);
-    ++services;
     const pb::MethodDescriptor* getMethod = nullptr;
     for (const auto& m : s.methods) {
       if (m.command == get) getMethod = m.method;
     }
     ASSERT_NE(getMethod, nullptr);
     const pb::Descriptor& type = *getMethod->output_type();
-    ASSERT_NE(type.FindFieldByName("metadata"), nullptr) << type.full_name() << " has no metadata";
+    // A view that wraps a resource (an account with its attributes) is not
+    // a resource of its own: the fake stores none of it.
+    if (type.FindFieldByName("metadata") == nullptr) continue;
+    ++services;
     Resource resource = MakeResource(type, "areas-" + s.group->Name());
     const std::string id = add(*resource.message);
     ASSERT_FALSE(id.empty());
@@ -83,12 +88,17 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     EXPECT_EQ(lastRequest(service + "Get"), json({{"id", id}}));
 
     args = Words(*list);
-    if (list->Flags().Lookup("parent-id") != nullptr) args.insert(args.end(), {"--parent-id", resource.parent});
+    const bool scoped = list->Flags().Lookup("parent-id") != nullptr;
+    if (scoped) args.insert(args.end(), {"--parent-id", resource.parent});
     json listed = runJSON(args);
     ASSERT_TRUE(listed.contains("items")) << listed.dump();
-    ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
-    EXPECT_EQ(listed["items"][0]["metadata"]["id"], id);
-    EXPECT_EQ(cloud_->CallsTo(service + "List").size(), 1u);
+    // A list without a parent (the v1 tenants) also shows the resources of
+    // the same type that other services of the run added.
+    if (scoped) ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
+    bool found = false;
+    for (const json& item : listed["items"]) found = found || item["metadata"]["id"] == id;
+    EXPECT_TRUE(found) << listed.dump();
+    EXPECT_EQ(cloud_->CallsTo(service + listMethod).size(), 1u);
   }
   EXPECT_GT(services, 0);
 }

@@ -129,6 +129,16 @@ class Filler {
     return entry.GetReflection()->MutableMessage(&entry, value);
   }
 
+  // The first singular text field of a message type; null when none.
+  static const FD* FirstText(const pb::Descriptor* type) {
+    if (type == nullptr) return nullptr;
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FD* f = type->field(i);
+      if (f->cpp_type() == FD::CPPTYPE_STRING && !f->is_repeated()) return f;
+    }
+    return nullptr;
+  }
+
   std::string NewSecret() {
     secrets.push_back("SECRET" + tag_ + "-" + std::to_string(secrets.size()) + "-x7");
     return secrets.back();
@@ -144,6 +154,11 @@ class Filler {
       if (value->cpp_type() == FD::CPPTYPE_STRING) {
         entry->GetReflection()->SetString(entry, value, NewSecret());
         ++occurrences;
+      } else if (const FD* text = FirstText(value->message_type())) {
+        // A map of messages (structured values) is dropped whole: its
+        // secret is in the message's text.
+        pb::Message* v = entry->GetReflection()->MutableMessage(entry, value);
+        v->GetReflection()->SetString(v, text, NewSecret());
       } else {
         unsupported.push_back(f.full_name());
       }
@@ -270,8 +285,10 @@ TEST(AreaRedaction, CallsLogNoSecret) {
         (void)services::InvokeMethod(*sdk, Context::Background(), path, *request, *reply, {});
         const auto calls = env->fake->CallsTo(path);
         ASSERT_EQ(calls.size(), 1u) << path;
+        // The wire form holds texts and bytes as they are (JSON would
+        // encode bytes).
         for (const auto& s : filler.secrets) {
-          EXPECT_NE(calls[0].requestJSON.find(s), std::string::npos) << path << ": the request goes out whole";
+          EXPECT_NE(calls[0].requestBytes.find(s), std::string::npos) << path << ": the request goes out whole";
         }
         secrets[path] = filler.secrets;
       }

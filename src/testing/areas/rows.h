@@ -29,8 +29,9 @@ struct AddressRow {
   std::string name;
 };
 
-// A schema file or a service that is deprecated, with its notice. A file
-// row names a path, or a folder ending in "/" for every file below it.
+// A schema file, a service or a method that is deprecated, with its notice.
+// A file row names a path, or a folder ending in "/" for every file below
+// it.
 struct DeprecationRow {
   std::string element;
   std::string description;
@@ -65,9 +66,11 @@ struct MethodRow {
   std::optional<std::string> input, output;  // full type names
   // Methods stream only where a row says so; every other method is unary.
   bool streaming = false;
-  // Marked METHOD_PAGINATED and nothing else, or carrying no behaviour.
-  // Every marked method of the schema needs a row that says so.
+  // The method's behaviours: marked METHOD_PAGINATED, METHOD_UPDATER (an
+  // update not named Update), both or neither. Every method of the schema
+  // that carries a behaviour needs a row that says which.
   std::optional<bool> paginated;
+  std::optional<bool> updater;
   // The method's request-field settings, all of them (none have
   // is_required).
   std::optional<std::vector<RequestField>> requestFields;
@@ -171,6 +174,7 @@ struct AreaRows {
   std::vector<AddressRow> addresses;
   std::vector<DeprecationRow> deprecatedFiles;
   std::vector<DeprecationRow> deprecatedServices;
+  std::vector<DeprecationRow> deprecatedMethods;
   std::vector<NoCommandsRow> noCommands;
   std::vector<MemberRow> members;
   std::vector<MethodRow> methods;
@@ -185,6 +189,7 @@ struct AreaRows {
   std::vector<ResetMaskRow> resetMasks;
 };
 
+AreaRows AIRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();

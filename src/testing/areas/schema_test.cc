@@ -150,18 +150,20 @@ TEST(AreaSchema, ServiceIndexAgreesWithTheDescriptors) {
       EXPECT_EQ(m.inputType, want.input_type()->full_name()) << m.name;
       EXPECT_EQ(m.outputType, want.output_type()->full_name()) << m.name;
       EXPECT_EQ(m.takesID, schemadocs::TakesIDArgument(want)) << m.name;
+      EXPECT_EQ(m.deprecationDetails, schemadocs::MethodDeprecationDetailsJSON(want)) << m.name;
       EXPECT_EQ(shape->Method(m.name), &m) << m.name;
     }
   }
 }
 
-// A file or service is deprecated exactly where a row says so, with the
-// row's notice; a row that matches nothing is stale.
+// A file, service or method is deprecated exactly where a row says so, with
+// the row's notice; a row that matches nothing is stale.
 TEST(AreaSchema, DeprecationsAreTheRowsOnes) {
-  std::map<const DeprecationRow*, std::string> fileRows, serviceRows;
+  std::map<const DeprecationRow*, std::string> fileRows, serviceRows, methodRows;
   for (const AreaRows& a : AllAreas()) {
     for (const auto& row : a.deprecatedFiles) fileRows[&row] = a.area;
     for (const auto& row : a.deprecatedServices) serviceRows[&row] = a.area;
+    for (const auto& row : a.deprecatedMethods) methodRows[&row] = a.area;
   }
   std::set<const DeprecationRow*> used;
   for (const pb::FileDescriptorProto* compiled : SchemaFiles()) {
@@ -190,7 +192,24 @@ TEST(AreaSchema, DeprecationsAreTheRowsOnes) {
     used.insert(row);
     EXPECT_EQ(service->options().GetExtension(service_deprecation_details).description(), row->description) << id;
   }
-  for (const auto& rows : {fileRows, serviceRows}) {
+  for (const std::string& id : SchemaServices()) {
+    const pb::ServiceDescriptor* service = Service(id);
+    ASSERT_NE(service, nullptr) << id;
+    for (int i = 0; i < service->method_count(); ++i) {
+      const pb::MethodDescriptor& m = *service->method(i);
+      const DeprecationRow* row = nullptr;
+      for (const auto& [r, area] : methodRows) {
+        if (r->element == m.full_name()) row = r;
+      }
+      EXPECT_EQ(m.options().deprecated(), row != nullptr) << m.full_name();
+      EXPECT_EQ(m.options().HasExtension(method_deprecation_details), row != nullptr) << m.full_name();
+      if (row == nullptr) continue;
+      used.insert(row);
+      EXPECT_EQ(m.options().GetExtension(method_deprecation_details).description(), row->description)
+          << m.full_name();
+    }
+  }
+  for (const auto& rows : {fileRows, serviceRows, methodRows}) {
     for (const auto& [row, area] : rows) EXPECT_TRUE(used.count(row)) << area << ": " << row->element << " matches nothing";
   }
 }
@@ -226,7 +245,7 @@ TEST(AreaSchema, SecretFieldsAreTheRowsOnes) {
 }
 
 // Every method is unary unless a row says it streams, and every method
-// marked paginated has a row that says so.
+// that carries a behaviour has a row that says so.
 TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
   std::map<std::string, const MethodRow*> rows;
   for (const AreaRows& a : AllAreas()) {
@@ -244,7 +263,8 @@ TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
       const MethodRow* row = it == rows.end() ? nullptr : it->second;
       EXPECT_EQ(m.client_streaming() || m.server_streaming(), row != nullptr && row->streaming) << m.full_name();
       if (m.options().ExtensionSize(method_behavior) > 0) {
-        EXPECT_TRUE(row != nullptr && row->paginated == true) << m.full_name() << " carries a behaviour without a row";
+        EXPECT_TRUE(row != nullptr && (row->paginated == true || row->updater == true))
+            << m.full_name() << " carries a behaviour without a row";
       }
     }
   }

@@ -199,7 +199,8 @@ grpc::Status Store::Serve(const pb::MethodDescriptor& method, const pb::Message&
     if (name == "Create") return Create(method, type, request, response, ops);
     if (name == "Get") return Get(method, request, response);
     if (name == "GetByName") return GetByName(method, type, request, response);
-    if (name == "List") return List(type, request, response);
+    // The store keeps no regions: a listing across them is the listing.
+    if (name == "List" || name == "ListAggregated") return List(type, request, response);
     if (name == "Update") return Update(method, request, response, ops, resetMask);
     if (name == "Delete") return Delete(method, request, response, ops);
   }

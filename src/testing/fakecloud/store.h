@@ -1,7 +1,8 @@
 // The fake cloud's state and its generic resource semantics.
 //
 // A service's resource type is the response type of its Get method. Methods
-// are served by name: Create, Get, GetByName, List, Update and Delete act on
+// are served by name: Create, Get, GetByName, List (and ListAggregated, the
+// same without regions), Update and Delete act on
 // the stored resources; Get and List of any service named OperationService
 // read the stored operations; any other method that returns an operation
 // starts one on the request's "id"; any other method answers an empty

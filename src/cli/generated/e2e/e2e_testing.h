@@ -38,9 +38,17 @@ struct E2ESetup {
   // The token comes from a file the profile names, else from
   // TARVIX_IAM_TOKEN.
   bool tokenFile = false;
+  // The program to run; empty for the tarvix binary.
+  std::string binary;
 };
 
 inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The arguments of a, then those of b.
+inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 // A message of the generated pool filled from JSON; a type or document the
 // schema does not know fails the test.
@@ -92,7 +100,7 @@ class GeneratedE2E : public ::testing::Test {
     for (auto& [k, v] : extra) opts.env[k] = v;
     opts.stdinData = std::move(stdinData);
     opts.workDir = home_;
-    return testing::RunProcess(testing::TarvixBinary(), opts);
+    return testing::RunProcess(setup_.binary.empty() ? testing::TarvixBinary() : setup_.binary, opts);
   }
 
   // Runs a command that must succeed and print JSON; returns the document.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "cli/deprecation/deprecation.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
@@ -300,6 +301,9 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   cmd->annotations[kGeneratedFromProto] = "true";
   cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
   cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
+  // A deprecated method warns before its command runs (help shows the
+  // notice without warning).
+  if (!method.deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*cmd, method.deprecationDetails);
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};

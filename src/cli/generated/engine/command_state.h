@@ -108,7 +108,8 @@ struct CommandState {
   std::unique_ptr<MessageNode> root;                    // root->flags: the request-level flag set
   std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
   bool hasIDFlag = false;
-  // Full names of the fields whose flags the service table leaves out.
+  // Full names of the fields without a flag: left out by the service table,
+  // or a resource metadata field whose name another field's flag takes.
   std::vector<std::string> suppressedFields;
 
   // Update commands: --labels-add and --labels-remove.

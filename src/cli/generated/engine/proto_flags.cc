@@ -96,6 +96,7 @@ class Builder {
   void Build() {
     const pb::Descriptor& type = *st_.method->input_type();
     st_.request.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
+    collectOwnedNames();
     st_.root = std::make_unique<MessageNode>();
     st_.root->message = st_.request.get();
     buildNode(*st_.root, 0, true, false);
@@ -112,6 +113,26 @@ class Builder {
     if (st_.mode == MethodMode::kUpdate && IsImmutable(f)) return false;
     if (st_.mode == MethodMode::kCreate && IsIdentifier(f)) return false;
     return true;
+  }
+
+  // The resource metadata gives its fields' flags unprefixed, so one of
+  // them can meet a flag of another field of the request (spec.region, or a
+  // request's own region, against metadata.region). The other field keeps
+  // the name: it is what the command is about, while the metadata field
+  // still comes from an input document. A dry pass over the request
+  // collects the names that fields outside the metadata take.
+  void collectOwnedNames() {
+    std::unique_ptr<pb::Message> scratch(st_.request->New());
+    MessageNode root;
+    root.message = scratch.get();
+    collecting_ = true;
+    buildNode(root, 0, true, false);
+    collecting_ = false;
+  }
+
+  static bool inResourceMetadata(const MessageNode& node) {
+    return node.field != nullptr && node.field->name() == "metadata" && node.field->message_type() != nullptr &&
+           IsResourceMetadata(*node.field->message_type());
   }
 
   std::string childPrefix(const MessageNode& node, const FD& f) const {
@@ -279,7 +300,11 @@ class Builder {
   ProtoFlag* leaf(MessageNode& node, command::FlagSet& set, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
-    if (suppressed_.count(name)) {
+    if (collecting_) {
+      if (!inResourceMetadata(node) && !suppressed_.count(name)) owned_.insert(name);
+      return nullptr;
+    }
+    if (suppressed_.count(name) || (inResourceMetadata(node) && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -407,6 +432,10 @@ class Builder {
 
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
+  // Flag names taken by fields outside the resource metadata (see
+  // collectOwnedNames), and whether that pass is running.
+  std::set<std::string> owned_;
+  bool collecting_ = false;
   std::map<command::Flag*, std::vector<std::string>> exclusions_;
 };
 

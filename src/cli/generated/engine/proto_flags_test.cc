@@ -5,6 +5,10 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "cli/flags/annotations.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/builder.h"
@@ -106,6 +110,52 @@ TEST(ProtoFlags, UpdateFlags) {
   // The framework rejects --labels with --labels-add.
   ASSERT_FALSE(cmd->ParseFlags({"--labels", "a=b", "--labels-add", "c=d"}));
   EXPECT_TRUE(cmd->ValidateFlagGroups());
+}
+
+// The metadata's flags are unprefixed; where another field of the request
+// takes the same name, that field keeps the flag, and the metadata field is
+// left to an input document: out of the input structure, still in the
+// request's JSON Schema.
+TEST(ProtoFlags, MetadataGivesItsNameToOtherFields) {
+  auto cmd = commandOf("Relocate");
+  struct Case {
+    std::string flag;
+    std::vector<std::string> path;
+  };
+  const std::vector<Case> cases = {
+      {"region", {"region"}},
+      {"name", {"spec.name"}},
+      {"note", {"spec.note"}},
+      {"parent-id", {"metadata.parent_id"}},
+      {"labels", {"metadata.labels"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(annotation(*cmd, c.flag, flags::kAnnotationFieldMask), c.path) << c.flag;
+  auto all = names(*cmd);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "region"), 1);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "name"), 1);
+
+  const auto structure = nlohmann::json::parse(cmd->annotations[kInputJSONSchemaAnnotation]);
+  const auto& metadata = structure["children"]["metadata"]["children"];
+  EXPECT_TRUE(metadata.contains("parent_id")) << metadata.dump();
+  EXPECT_FALSE(metadata.contains("region")) << metadata.dump();
+  EXPECT_FALSE(metadata.contains("name")) << metadata.dump();
+  EXPECT_TRUE(structure["children"].contains("region"));
+  const auto schema = nlohmann::json::parse(cmd->annotations[kInputSchemaAnnotation]);
+  bool regionInDocument = false;
+  for (const auto& [key, def] : schema["$defs"].items()) {
+    if (key.starts_with("tarvix.common.v1.ResourceMetadata")) regionInDocument = def["properties"].contains("region");
+  }
+  EXPECT_TRUE(regionInDocument) << schema.dump();
+
+  // A name on the command line is the spec's; the metadata's stays unset.
+  ASSERT_FALSE(cmd->ParseFlags({"--name", "n", "--region", "r", "--parent-id", "p"}));
+  auto state = StateOf(*cmd);
+  ASSERT_NE(state, nullptr);
+  std::vector<std::string> notices;
+  ASSERT_FALSE(PrepareFlagsRequest(*state, notices));
+  enginetest::v1::RelocateGadgetRequest want;
+  ASSERT_TRUE(pb::TextFormat::ParseFromString(R"(metadata { parent_id: "p" } region: "r" spec { name: "n" })", &want));
+  EXPECT_TRUE(pb::util::MessageDifferencer::Equals(want, *state->request)) << state->request->ShortDebugString();
 }
 
 TEST(PrepareFlagsRequest, Cases) {

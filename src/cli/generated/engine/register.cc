@@ -38,7 +38,7 @@ void attachExtra(command::Command& group, ServiceExtra kind, const ServiceContex
 
 }  // namespace
 
-CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
+CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const TreeHooks& hooks) {
   // The group and its children come from the service index: no schema file
   // is built until one of the commands needs its flags.
   const schemadocs::ServiceShape* svc = schemadocs::FindServiceShape(table->service);
@@ -71,18 +71,21 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table) {
   if (!table->noEdit && svc->Method("Get") && svc->Method("Update")) {
     attachExtra(*group, ServiceExtra::kEdit, ctx);
   }
+  ServiceGroup handle(svc->fullName, *group, ctx.methods);
+  hooks.RunServiceHooks(handle);
   group->annotations["nonlocal_aliases_unprocessed"] = "";
   return group;
 }
 
-std::vector<CommandPtr> AttachVersion(const VersionTable& table) {
+std::vector<CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks) {
   command::Command& version = generated::VersionGroup(table.area, table.version);
   std::vector<CommandPtr> groups;
   for (const auto& service : table.services) {
-    auto group = BuildServiceGroup(std::make_shared<const ServiceTable>(service));
+    auto group = BuildServiceGroup(std::make_shared<const ServiceTable>(service), hooks);
     version.AddCommand(group);
     groups.push_back(group);
   }
+  hooks.RunVersionHooks(table.area, table.version, version);
   return groups;
 }
 

@@ -1,12 +1,14 @@
 // Registration of generated services: a service group per table, with its
 // method commands in schema order, then the operation group, the table's
-// hand-written children and the edit commands; the groups are attached to
-// the version groups of the generated root.
+// hand-written children and the edit commands, and last what the hooks of
+// hand-written packages do to it (handles.h); the groups are attached to the
+// version groups of the generated root, whose hooks run after that.
 #pragma once
 
 #include <memory>
 
 #include "cli/command/command.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/service_table.h"
 
 namespace tarvix::engine {
@@ -15,10 +17,11 @@ inline constexpr const char* kServiceCommandAnnotation = "tarvix_service_command
 
 // Aborts for a service the generated pool does not know: the tables and the
 // schema are built together, so that is a programming error.
-command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table);
+command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table,
+                                     const TreeHooks& hooks = ProgramHooks());
 
 // Builds the service groups of the table in order and attaches each to the
 // version group (created when missing). Returns the groups in that order.
-std::vector<command::CommandPtr> AttachVersion(const VersionTable& table);
+std::vector<command::CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks = ProgramHooks());
 
 }  // namespace tarvix::engine

@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "buf/validate/validate.pb.h"
-#include "nlohmann/json.hpp"
 #include "sdk/schemadocs/schemadocs.h"
+#include "sdk/schemadocs/service_deprecation.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
@@ -150,12 +150,7 @@ bool IsUnnamedResource(const pb::Descriptor& message) {
 std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {
   const auto& opts = field.options();
   if (!opts.HasExtension(tarvix::field_deprecation_details)) return "";
-  const auto& d = opts.GetExtension(tarvix::field_deprecation_details);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  if (!d.effective_at().empty()) j["effectiveAt"] = d.effective_at();
-  if (!d.description().empty()) j["description"] = d.description();
-  if (!d.description_cli().empty()) j["descriptionCli"] = d.description_cli();
-  return j.dump();
+  return schemadocs::DeprecationDetailsJSON(opts.GetExtension(tarvix::field_deprecation_details));
 }
 
 std::string Comment(std::string_view fullName) {

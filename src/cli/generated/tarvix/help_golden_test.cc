@@ -40,6 +40,11 @@ TEST(GeneratedHelpGolden, Listings) {
            {"disk_snapshot_old_help.golden", {"compute", "disk-snapshot", "--help"}, true},
            {"disk_snapshot_help.golden", {"compute", "disk-snapshot", "--help"}, false},
            {"filesystem_delete_help.golden", {"compute", "filesystem", "delete", "--help"}, false},
+           {"instance_logs_help.golden", {"compute", "instance", "logs", "--help"}, false},
+       }},
+      {"logging",
+       {
+           {"query_help.golden", {"logging", "query", "--help"}, false},
        }},
       {"mk8s",
        {
@@ -49,6 +54,18 @@ TEST(GeneratedHelpGolden, Listings) {
            {"node_group_upgrade_old_help.golden", {"mk8s", "node-group", "upgrade", "--help"}, true},
            {"node_image_version_search_old_help.golden", {"mk8s", "node-image-version", "search", "--help"}, true},
            {"node_group_edit_help.golden", {"mk8s", "node-group", "edit", "--help"}, false},
+       }},
+      {"ai",
+       {
+           {"endpoint_get_old_help.golden", {"ai", "endpoint", "get", "--help"}, true},
+           {"endpoint_get_by_name_old_help.golden", {"ai", "endpoint", "get-by-name", "--help"}, true},
+           {"endpoint_list_aggregated_schema.golden", {"ai", "endpoint", "list-aggregated", "--schema"}, false},
+       }},
+      {"iam",
+       {
+           {"project_create_old_help.golden", {"iam", "project", "create", "--help"}, true},
+           {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
+           {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
        }},
       {"mk8s_v1alpha1",
        {

@@ -27,11 +27,6 @@ constexpr char kApprovalWarning[] =
     "without confirmation. From approximately November 2026, this will fail without --auto-approve. Add "
     "--auto-approve to your scripts to approve the operation explicitly.";
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 class Mk8sNodeGroupE2E : public GeneratedE2E {
  protected:
   // The create command line of a node group in the test cluster, named

@@ -22,11 +22,6 @@ const std::string kClusterWarning =
 const std::string kNodeGroupWarning =
     "Warning: command node-group is deprecated. NodeGroup v1alpha1 API is deprecated, please migrate to v1.";
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 class Mk8sV1Alpha1E2E : public GeneratedE2E {
  protected:
   std::string addCluster(const std::string& name) {

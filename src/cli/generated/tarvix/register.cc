@@ -1,12 +1,16 @@
 #include "cli/generated/tarvix/register.h"
 
+#include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/compute/compute.h"
+#include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
 
 namespace tarvix::generated {
 
 void RegisterGeneratedCommands() {
+  ai::Register();
   compute::Register();
+  iam::Register();
   mk8s::Register();
 }
 

@@ -3,7 +3,7 @@
 namespace tarvix::areas {
 
 const std::vector<AreaRows>& AllAreas() {
-  static const auto* areas = new std::vector<AreaRows>{CommonRows(), ComputeRows(), IAMRows(), Mk8sRows()};
+  static const auto* areas = new std::vector<AreaRows>{AIRows(), CommonRows(), ComputeRows(), IAMRows(), Mk8sRows()};
   return *areas;
 }
 

@@ -1,0 +1,98 @@
+#include "cli/generated/engine/handles.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarvix::engine {
+
+using command::Command;
+using command::CommandPtr;
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::abort();
+}
+
+// Commands taken out of their groups stay built for the whole process, like
+// the tree they came from.
+std::vector<CommandPtr>& removedCommands() {
+  static auto* removed = new std::vector<CommandPtr>;
+  return *removed;
+}
+
+}  // namespace
+
+ServiceGroup::ServiceGroup(std::string service, Command& group, std::vector<std::pair<std::string, CommandPtr>> methods)
+    : service_(std::move(service)), group_(group), methods_(std::move(methods)) {}
+
+CommandPtr ServiceGroup::Method(std::string_view method) const {
+  for (const auto& [name, cmd] : methods_) {
+    if (name == method) return cmd;
+  }
+  return nullptr;
+}
+
+CommandPtr ServiceGroup::Remove(std::string_view method) {
+  CommandPtr cmd = Method(method);
+  if (!cmd || cmd->Parent() != &group_) return nullptr;
+  group_.RemoveCommand(cmd.get());
+  removedCommands().push_back(cmd);
+  return cmd;
+}
+
+void ServiceGroup::Add(CommandPtr cmd) { group_.AddCommand(std::move(cmd)); }
+
+void Wrap(Command& cmd, Wrapping wrapping) {
+  if (!wrapping.usages.empty()) {
+    cmd.AfterInit([usages = std::move(wrapping.usages)](Command& self) {
+      for (const auto& [name, usage] : usages) {
+        command::FlagPtr flag = self.Flags().Lookup(name);
+        if (!flag) fatal("wrapped command " + self.CommandPath() + " has no flag --" + name);
+        flag->usage = usage;
+      }
+    });
+  }
+  if (wrapping.run) {
+    command::RunEFunc next = cmd.runE;
+    if (!next && cmd.run) {
+      next = [run = cmd.run](Command& self, const command::Args& args) {
+        run(self, args);
+        return Error();
+      };
+    }
+    if (!next) fatal("wrapped command " + cmd.CommandPath() + " has no run function");
+    cmd.run = nullptr;
+    cmd.runE = [front = std::move(wrapping.run), next = std::move(next)](Command& self, const command::Args& args) {
+      return front(self, args, next);
+    };
+  }
+}
+
+void TreeHooks::OnServiceGroup(std::string service, ServiceHook hook) {
+  services_[std::move(service)].push_back(std::move(hook));
+}
+
+void TreeHooks::OnVersionGroup(std::string area, std::string version, VersionHook hook) {
+  versions_[{std::move(area), std::move(version)}].push_back(std::move(hook));
+}
+
+void TreeHooks::RunServiceHooks(ServiceGroup& group) const {
+  auto it = services_.find(group.Service());
+  if (it == services_.end()) return;
+  for (const auto& hook : it->second) hook(group);
+}
+
+void TreeHooks::RunVersionHooks(const std::string& area, const std::string& version, Command& group) const {
+  auto it = versions_.find({area, version});
+  if (it == versions_.end()) return;
+  for (const auto& hook : it->second) hook(group);
+}
+
+TreeHooks& ProgramHooks() {
+  static auto* hooks = new TreeHooks;
+  return *hooks;
+}
+
+}  // namespace tarvix::engine

@@ -1,0 +1,13 @@
+#include "cli/generated/tarvix/ai/ai.h"
+
+#include "cli/generated/engine/register.h"
+#include "cli/generated/tarvix/ai/v1/tables.h"
+
+namespace tarvix::generated::ai {
+
+void Register() {
+  // The hardware offers get a group of their own, written by hand.
+  engine::AttachVersion({"ai", "v1", {v1::WorkbayService(), v1::EndpointService(), v1::JobService()}});
+}
+
+}  // namespace tarvix::generated::ai
