@@ -162,25 +162,29 @@ TEST(TokenCache, ConcurrentWritersLoseNothing) {
 TEST(ThrottledTokenCache, ServesItsCopyWithinTheInterval) {
   TempDir dir;
   const std::string file = dir / "credentials.yaml";
+  // The expiries are taken once: a token is the same one only with the same
+  // expiry to the second. The cache's own clock is the test's.
+  const TimePoint soon = future(), later = future(2);
   tokenCache writer(file, sdklog::Logger());
-  ASSERT_FALSE(writer.Set(bg, "a", {"first", future()}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"first", soon}));
   throttledTokenCache throttled(file, std::chrono::minutes(5), "a", sdklog::Logger());
+  TimePoint now = std::chrono::system_clock::now();
+  throttled.setClock([&now] { return now; });
   EXPECT_EQ(throttled.Get(bg)->Token, "first");
-  ASSERT_FALSE(writer.Set(bg, "a", {"second", future()}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"second", soon}));
+  now += std::chrono::minutes(4);
   EXPECT_EQ(throttled.Get(bg)->Token, "first") << "within the interval the file is not read";
   EXPECT_EQ(throttled.Refresh(bg)->Token, "second");
 
-  auto now = std::chrono::system_clock::now();
-  throttled.setClock([&now] { return now; });
   now += std::chrono::minutes(6);
-  ASSERT_FALSE(writer.Set(bg, "a", {"third", future(2)}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"third", later}));
   EXPECT_EQ(throttled.Get(bg)->Token, "third") << "after the interval the file is read";
 
   // Setting the token it already holds does not touch the file.
   ::unlink(file.c_str());
-  ASSERT_FALSE(throttled.Set(bg, {"third", future(2)}));
+  ASSERT_FALSE(throttled.Set(bg, {"third", later}));
   EXPECT_FALSE(fs::FileExists(file));
-  ASSERT_FALSE(throttled.Set(bg, {"fourth", future(2)}));
+  ASSERT_FALSE(throttled.Set(bg, {"fourth", later}));
   EXPECT_EQ(writer.Get(bg, "a")->Token, "fourth");
 }
 
