@@ -21,8 +21,6 @@ namespace pb = google::protobuf;
 
 namespace {
 
-bool deletes(const CommandState& state) { return state.method->name().starts_with("Delete"); }
-
 // The profile's tenant ID, else its parent ID, as metadata.parent_id of a
 // request that names none yet.
 void fillParentID(const cli::Deps& deps, pb::Message& request) {
@@ -66,7 +64,7 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
   if (!*proceed) return nullptr;
   opending::Options options;
   options.async = state.async;
-  options.operationOutcome = deletes(state);
+  options.operationOutcome = PrintsOperation(state);
   const log::Logger logger = in->deps->Logger ? *in->deps->Logger : log::Logger::Discard();
   return InvokeAndFinish(ctx, cmd, logger, *client, state, *in->request, options);
 }
@@ -76,10 +74,7 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
 FamilyPlugin OperationPlugin() {
   FamilyPlugin p;
   p.addFlags = [](command::Command& cmd, CommandState& state) {
-    cmd.Flags().BoolVar(&state.async, "async", "", false,
-                        deletes(state) ? "If set, returns operation id. Otherwise, waits for the operation to complete"
-                                       : "If set, returns operation id. Otherwise, waits for the operation to "
-                                         "complete and returns its resource");
+    cmd.Flags().BoolVar(&state.async, "async", "", false, opending::AsyncUsage(!PrintsOperation(state)));
     if (state.mode == MethodMode::kCreate) {
       cmd.Flags().BoolVar(&state.interactive, "interactive", "i", false,
                           "If set, suggests to insert field values in interactive mode");

@@ -46,8 +46,10 @@ struct UpdateFlagValues {
 };
 
 // --patch, --full, --clear-mask, --diff (only when the service can read the
-// current resource) and --async, in this order.
-void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent);
+// current resource) and --async (whose usage promises the resource when the
+// run prints it), in this order.
+void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent,
+                    bool returnsResource = true);
 
 // The values of --labels-add and --labels-remove; whether each was given
 // is the flag set's changed mark.
