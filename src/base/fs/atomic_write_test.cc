@@ -40,7 +40,7 @@ TEST(AtomicWriteTest, CreatesAndReplaces) {
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(WriteFileAtomic(target, c.data, c.mode)) << c.name;
-    EXPECT_EQ(*ReadFile(target), c.data) << c.name;
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.data) << c.name;
     EXPECT_EQ(ModeOf(target), static_cast<int>(c.mode & ~CurrentUmask())) << c.name;
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << c.name;
   }
@@ -76,7 +76,7 @@ TEST(AtomicWriteTest, WriteErrorKeepsOldContent) {
   ::signal(SIGXFSZ, savedHandler);
 
   EXPECT_EQ(err.Message(), "write " + target + ": File too large");
-  EXPECT_EQ(*ReadFile(target), "old");
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"state.yaml"});
 }
 

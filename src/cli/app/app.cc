@@ -340,8 +340,21 @@ int Run(const Args& rawArgs) {
     if (!err && CommandSkipsLogFile(found)) NoLogFile().store(true);
   });
 
+  // Help, completion scripts and completion candidates are written without
+  // a look at the result; the writer keeps the failure for the end of the run.
+  auto out = std::make_shared<io::CheckedFdWriter>(STDOUT_FILENO);
+  root->SetOut(out);
   root->SetArgs(args);
   auto [executed, err] = root->ExecuteContextC(ctx);
+  if (Error lost = out->FirstFailure()) {
+    // Output that did not reach its reader fails the run as an internal
+    // error, as a failed write of a command's result does.
+    if (!err) {
+      err = clierrors::NewInternalError(lost);
+    } else if (errors::Is(err, lost) && errors::As<clierrors::InternalError>(err) == nullptr) {
+      err = clierrors::NewInternalError(err);
+    }
+  }
 
   if (usage::SchemaOutputRequested(*dispatch, executed, err)) {
     return writeInputSchema(executed != nullptr ? *executed : *root, *container);

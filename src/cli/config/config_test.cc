@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/reader/reader_testing.h"
@@ -85,7 +86,7 @@ TEST(CLIConfig, EditAndSave) {
     ASSERT_FALSE(cfg->Save());
   }
   EXPECT_EQ(ModeOf(path), 0600);
-  auto data = fs::ReadFile(path);
+  auto data = fs::ReadFile(path, io::kDocumentSizeLimit);
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data->find("tenant-id"), std::string::npos) << "a cleared field is left out";
   EXPECT_NE(data->find("\n    c:\n        parent-id: p2\n"), std::string::npos) << *data;

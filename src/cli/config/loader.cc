@@ -7,6 +7,7 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "cli/errors/kinds.h"
@@ -37,7 +38,7 @@ Result<std::string> linkTarget(std::string path) {
 std::pair<std::string, Error> Loader::Load(const std::function<Error(const std::string& yaml)>& decode) const {
   auto path = GetConfigPathFunc();
   if (!path.ok()) return {"", path.error()};
-  auto data = fs::ReadFile(*path);
+  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
   if (!data.ok()) return {*path, data.error()};
   return {*path, decode(*data)};
 }

@@ -14,6 +14,7 @@
 #include "base/env/env.h"
 #include "base/fs/create_exclusive.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/lookpath.h"
 #include "base/text/quote.h"
 
@@ -240,7 +241,7 @@ Edited Launcher::LaunchTempFile(std::string_view prefix, std::string_view suffix
     out.err = err;
     return out;
   }
-  auto content = fs::ReadFile(out.path);
+  auto content = fs::ReadFile(out.path, io::kDocumentSizeLimit);
   if (!content.ok()) {
     out.err = content.error();
     return out;

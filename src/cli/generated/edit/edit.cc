@@ -15,6 +15,7 @@
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/log/logger.h"
 #include "base/text/quote.h"
 #include "cli/core/deps.h"
@@ -219,7 +220,7 @@ Error run(Command& cmd, const Args& args, State& st) {
       content = std::move(edited.content);
     } else {
       if (Error err = launcher.Launch(path)) return KeptCopy(cmd, err, path);
-      auto read = fs::ReadFile(path);
+      auto read = fs::ReadFile(path, io::kDocumentSizeLimit);
       if (!read.ok()) return KeptCopy(cmd, read.error(), path);
       content = std::move(*read);
     }

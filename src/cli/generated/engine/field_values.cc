@@ -11,6 +11,7 @@
 
 #include "absl/strings/escaping.h"
 #include "base/errors/errors.h"
+#include "base/text/utf8.h"
 #include "cli/flags/csv_record.h"
 
 namespace tarvix::engine {
@@ -61,6 +62,8 @@ Result<T> integerIn(std::string_view text) {
   return static_cast<T>(*v);
 }
 
+Error ErrInvalidUTF8() { return errors::New("invalid UTF-8"); }
+
 class FieldValue : public command::FlagValue {
  public:
   FieldValue(pb::Message* owner, const FD* field) : owner_(owner), field_(field) {}
@@ -95,6 +98,9 @@ class FieldValue : public command::FlagValue {
     const pb::Reflection* r = owner_->GetReflection();
     if (field_->is_repeated() && field_->cpp_type() == FD::CPPTYPE_INT32) return setInt32s(text);
     if (field_->is_repeated()) {
+      // Text fields travel as UTF-8; other bytes would make a request the
+      // service cannot read.
+      if (!text::ValidUTF8(text)) return ErrInvalidUTF8();
       auto values = flags::ReadCSVRecord(text);
       if (!values) return values.error();
       if (!appending_) r->ClearField(owner_, field_);
@@ -105,6 +111,7 @@ class FieldValue : public command::FlagValue {
     switch (field_->cpp_type()) {
       case FD::CPPTYPE_STRING: {
         if (field_->type() != FD::TYPE_BYTES) {
+          if (!text::ValidUTF8(text)) return ErrInvalidUTF8();
           r->SetString(owner_, field_, std::string(text));
           return nullptr;
         }

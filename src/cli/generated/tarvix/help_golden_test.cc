@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -117,7 +118,7 @@ TEST(GeneratedHelpGolden, Listings) {
         std::ofstream(root + c.golden, std::ios::binary) << r.out;
         continue;
       }
-      Result<std::string> golden = fs::ReadFile(root + c.golden);
+      Result<std::string> golden = fs::ReadFile(root + c.golden, io::kDocumentSizeLimit);
       ASSERT_TRUE(golden.ok()) << golden.error().Message();
       EXPECT_EQ(r.out, *golden) << area.dir << "/" << c.golden;
     }

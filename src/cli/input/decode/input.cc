@@ -33,6 +33,11 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
+  // JSON text holds no NUL byte, and the JSON reader would take one for the
+  // end of the input, dropping whatever follows without a word.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
+  }
   std::optional<DocNode> doc = ParseJSONDocument(text);
   if (!doc) return text;
   auto json = ToProtoJSON(*doc, type, options);
