@@ -3,7 +3,10 @@
 #include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
+#include "cli/generated/tarvix/keyhoard/keyhoard.h"
+#include "cli/generated/tarvix/kms/kms.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/vaultcrate/vaultcrate.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
@@ -12,7 +15,10 @@ void RegisterGeneratedCommands() {
   ai::Register();
   compute::Register();
   iam::Register();
+  keyhoard::Register();
+  kms::Register();
   mk8s::Register();
+  vaultcrate::Register();
   vpc::Register();
 }
 

@@ -5,6 +5,7 @@
 #include "cli/interactive/prompt/line_prompt.h"
 #include "cli/interactive/prompt/select.h"
 #include "cli/output/print/print.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::interactive {
 
@@ -26,6 +27,9 @@ class terminalPrompts : public EntryPrompts {
     p.label = std::string(label);
     p.initial = escapeNewlines(defaultText);
     p.validate = validateFunc(field, !isEffectivelyRequired(field));
+    // Secrets (payloads, key material, tokens) are typed without echo.
+    p.mask = field != nullptr &&
+             (field->options().GetExtension(tarvix::sensitive) || field->options().GetExtension(tarvix::credentials));
     auto answer = RunLinePrompt(s_, p);
     if (!answer) return answer.error();
     return inputValue(*answer);
