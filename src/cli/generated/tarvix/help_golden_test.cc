@@ -65,6 +65,13 @@ TEST(GeneratedHelpGolden, Listings) {
            {"project_create_old_help.golden", {"iam", "project", "create", "--help"}, true},
            {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
            {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
+           {"access_key_create_old_help.golden", {"iam", "access-key", "create", "--help"}, true},
+           {"federation_update_old_help.golden", {"iam", "federation", "update", "--help"}, true},
+           {"federation_certificate_update_bulk_old_help.golden",
+            {"iam", "federation-certificate", "update-bulk", "--help"},
+            true},
+           {"session_management_revoke_old_help.golden", {"iam", "session-management", "revoke", "--help"}, true},
+           {"federated_credentials_help.golden", {"iam", "federated-credentials", "--help"}, false},
        }},
       {"kms",
        {
