@@ -85,14 +85,6 @@ class KMSE2E : public GeneratedE2E {
     if (out != nullptr) *out = r.out + r.err;
     return r.exitCode;
   }
-
-  std::string logFiles() {
-    std::string all;
-    const std::filesystem::path dir = home_ + "/.tarvix/logs";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) all += ReadFile(entry.path());
-    return all;
-  }
 };
 
 TEST_F(KMSE2E, SymmetricEncryptionRoundTrips) {

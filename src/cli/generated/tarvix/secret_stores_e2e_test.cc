@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -73,19 +71,6 @@ class SecretStoresE2E : public GeneratedE2E {
       }
     }
     return byKey ? grpc::Status(grpc::StatusCode::NOT_FOUND, "no such key") : grpc::Status::OK;
-  }
-
-  std::string logFiles() {
-    std::string all;
-    const std::filesystem::path dir = home_ + "/.tarvix/logs";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
   }
 };
 
