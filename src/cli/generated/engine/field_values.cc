@@ -157,7 +157,7 @@ class FieldValue : public command::FlagValue {
     if (field_->is_repeated()) return field_->cpp_type() == FD::CPPTYPE_INT32 ? "int32Slice" : "stringSlice";
     switch (field_->type()) {
       case FD::TYPE_STRING: return "string";
-      case FD::TYPE_BYTES: return "bytesBase64";
+      case FD::TYPE_BYTES: return "bytesbase64";
       case FD::TYPE_BOOL: return "bool";
       case FD::TYPE_DOUBLE:
       case FD::TYPE_FLOAT: return "float64";

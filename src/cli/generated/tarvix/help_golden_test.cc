@@ -83,6 +83,23 @@ TEST(GeneratedHelpGolden, Listings) {
        {
            {"set_help.golden", {"config", "set", "--help"}, false},
        }},
+      {"kms",
+       {
+           {"symmetric_key_create_old_help.golden", {"kms", "symmetric-key", "create", "--help"}, true},
+           {"asymmetric_key_update_old_help.golden", {"kms", "asymmetric-key", "update", "--help"}, true},
+           {"symmetric_crypto_generate_data_key_old_help.golden",
+            {"kms", "symmetric-crypto", "generate-data-key", "--help"}, true},
+           {"symmetric_key_import_key_material_old_help.golden",
+            {"kms", "symmetric-key", "import-key-material", "--help"}, true},
+       }},
+      {"secret_stores",
+       {
+           {"vaultcrate_secret_create_old_help.golden", {"vaultcrate", "secret", "create", "--help"}, true},
+           {"vaultcrate_secret_version_create_old_help.golden", {"vaultcrate", "secret-version", "create", "--help"},
+            true},
+           {"keyhoard_secret_update_old_help.golden", {"keyhoard", "secret", "update", "--help"}, true},
+           {"keyhoard_payload_get_by_key_old_help.golden", {"keyhoard", "payload", "get-by-key", "--help"}, true},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},

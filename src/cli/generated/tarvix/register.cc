@@ -3,8 +3,11 @@
 #include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
+#include "cli/generated/tarvix/keyhoard/keyhoard.h"
+#include "cli/generated/tarvix/kms/kms.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
 #include "cli/generated/tarvix/storage/storage.h"
+#include "cli/generated/tarvix/vaultcrate/vaultcrate.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
@@ -14,8 +17,11 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"ai", {ai::Register}},
       {"compute", {compute::Register}},
       {"iam", {iam::Register}},
+      {"keyhoard", {keyhoard::Register}},
+      {"kms", {kms::Register}},
       {"mk8s", {mk8s::Register}},
       {"storage", {storage::Register}},
+      {"vaultcrate", {vaultcrate::Register}},
       {"vpc", {vpc::Register}},
   };
   return builders;

@@ -9,6 +9,7 @@
 #include "cli/interactive/prompt/line_prompt.h"
 #include "cli/interactive/prompt/select.h"
 #include "cli/output/print/print.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::interactive {
 
