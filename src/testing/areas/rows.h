@@ -194,6 +194,7 @@ AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
+AreaRows VPCRows();
 
 // Every area's rows.
 const std::vector<AreaRows>& AllAreas();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -65,14 +66,6 @@ struct State {
   // The service's preflight check of the edited resource, when it has one.
   const google::protobuf::MethodDescriptor* preflight = nullptr;
   interactive::PreflightOptions preflightOptions;
-};
-
-// Removes TARVIX_EDITOR when the run ends, however it ends.
-struct EditorEnvScope {
-  bool set = false;
-  ~EditorEnvScope() {
-    if (set) ::unsetenv(kEditorEnv);
-  }
 };
 
 const Message* subMessage(const Message& m, const char* name) {
@@ -200,18 +193,15 @@ Error run(Command& cmd, const Args& args, State& st) {
   auto document = output::MarshalOutput(**current, true);
   if (!document.ok()) return document.error();
 
-  EditorEnvScope envScope;
-  if (!st.editor.empty()) {
-    if (::setenv(kEditorEnv, st.editor.c_str(), 1) != 0) {
-      return clierrors::NewInternalError(
-          errors::Wrap(errors::New(std::strerror(errno)), "set editor env"));
-    }
-    envScope.set = true;
-  }
+  // --editor stands in for TARVIX_EDITOR in the editor's choice and in the
+  // editor's own environment; the CLI's environment, which other threads
+  // (the update check) read, is left as it is.
+  std::map<std::string, std::string, std::less<>> editorVars;
+  if (!st.editor.empty()) editorVars[kEditorEnv] = st.editor;
+  const env::OverlayEnv editorEnv(env::ProcessEnv(), editorVars);
   const std::string kind = formatKind();
   const std::string prefix = namePrefix(**current);
-  auto processEnv = env::ProcessEnv();
-  editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, *processEnv), *processEnv);
+  editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, editorEnv), editorEnv, editorVars);
   const std::string currentID = stringField(subMessage(**current, "metadata"), "id");
 
   std::string path;

@@ -3,13 +3,16 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "cli/deprecation/deprecation.h"
 #include "cli/flags/annotations.h"
+#include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/proto_flags.h"
@@ -50,10 +53,28 @@ const MethodEntry* entryOf(const ServiceTable& table, const std::string& method)
   return nullptr;
 }
 
-std::string flagAliasesJSON(const MethodEntry* entry) {
-  if (!entry || entry->flagAliases.empty()) return "null";
+// The aliases of a command, sorted by alias: the table's, and the older
+// spelling of every flag name that splits digits from letters, hidden.
+std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::FlagSet* flags) {
+  std::vector<FlagAliasEntry> out;
+  if (entry) out = entry->flagAliases;
+  if (flags) {
+    for (const auto& f : flags->InOrder()) {
+      std::string older = flags::DigitSplitName(f->name);
+      if (older == f->name || flags->Lookup(older)) continue;
+      bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
+      if (!listed) out.push_back({.alias = older, .flag = f->name, .hidden = true});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FlagAliasEntry& a, const FlagAliasEntry& b) { return a.alias < b.alias; });
+  return out;
+}
+
+std::string flagAliasesJSON(const std::vector<FlagAliasEntry>& aliases) {
+  if (aliases.empty()) return "null";
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& a : entry->flagAliases) {
+  for (const auto& a : aliases) {
     nlohmann::ordered_json o;
     o["alias"] = a.alias;
     o["flag"] = a.flag;
@@ -185,7 +206,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
       if (br->message) {
         alt = blockOf(*br->message, mode, presenceHeadings);
         alt.Name = UpperCamelCase(br->member->name());
-        alt.Description = Comment(br->member->full_name());
+        alt.Description = messageComment(*br->member);
       } else if (br->leaf) {
         if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
           alt.Name = UpperCamelCase(br->member->name());
@@ -229,14 +250,17 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
-  if (state->entry && !state->entry->flagAliases.empty()) {
-    std::map<std::string, std::string> aliases;
-    for (const auto& a : state->entry->flagAliases) aliases[a.alias] = a.flag;
-    own.SetNormalizeFunc([aliases](const command::FlagSet&, std::string_view name) {
-      auto it = aliases.find(std::string(name));
-      return it == aliases.end() ? std::string(name) : it->second;
+  std::vector<FlagAliasEntry> aliases = aliasesOf(state->entry, &own);
+  if (!aliases.empty()) {
+    std::map<std::string, std::string, std::less<>> byAlias;
+    for (const auto& a : aliases) byAlias[a.alias] = a.flag;
+    own.SetNormalizeFunc([byAlias](const command::FlagSet&, std::string_view name) {
+      if (flags::flagAliasNormalizationOff.load()) return std::string(name);
+      auto it = byAlias.find(name);
+      return it == byAlias.end() ? std::string(name) : it->second;
     });
   }
+  cmd.annotations[kFlagAliases] = flagAliasesJSON(aliases);
   if (state->mode == MethodMode::kUpdate && own.Lookup("labels") && own.Lookup("labels-add")) {
     cmd.MarkFlagsMutuallyExclusive({"labels", "labels-add"});
     cmd.MarkFlagsMutuallyExclusive({"labels", "labels-remove"});
@@ -299,7 +323,8 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
   if (entry) cmd->aliases = entry->aliases;
   cmd->annotations[kGeneratedFromProto] = "true";
-  cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
+  // The table's aliases; the lazy part adds those of the flag names.
+  cmd->annotations[kFlagAliases] = flagAliasesJSON(aliasesOf(entry, nullptr));
   cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
   // A deprecated method warns before its command runs (help shows the
   // notice without warning).

@@ -78,6 +78,12 @@ TEST(GeneratedHelpGolden, Listings) {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
            {"node_group_create_old_help.golden", {"mk8s", "v1alpha1", "node-group", "create", "--help"}, true},
        }},
+      {"vpc",
+       {
+           {"network_create_old_help.golden", {"vpc", "network", "create", "--help"}, true},
+           {"allocation_create_old_help.golden", {"vpc", "allocation", "create", "--help"}, true},
+           {"security_rule_create_old_help.golden", {"vpc", "security-rule", "create", "--help"}, true},
+       }},
   };
   const std::string home = testing::MakeTempDir();
   const char* update = std::getenv("TARVIX_UPDATE_GOLDEN");

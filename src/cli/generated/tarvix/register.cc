@@ -4,6 +4,7 @@
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
 
@@ -12,6 +13,7 @@ void RegisterGeneratedCommands() {
   compute::Register();
   iam::Register();
   mk8s::Register();
+  vpc::Register();
 }
 
 }  // namespace tarvix::generated

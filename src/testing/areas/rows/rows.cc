@@ -3,7 +3,8 @@
 namespace tarvix::areas {
 
 const std::vector<AreaRows>& AllAreas() {
-  static const auto* areas = new std::vector<AreaRows>{AIRows(), CommonRows(), ComputeRows(), IAMRows(), Mk8sRows()};
+  static const auto* areas =
+      new std::vector<AreaRows>{AIRows(), CommonRows(), ComputeRows(), IAMRows(), Mk8sRows(), VPCRows()};
   return *areas;
 }
 
