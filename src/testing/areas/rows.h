@@ -190,8 +190,11 @@ struct AreaRows {
 };
 
 AreaRows AIRows();
+AreaRows ApplicationsRows();
+AreaRows AuditRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
+AreaRows DNSRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
 AreaRows VPCRows();
