@@ -197,6 +197,7 @@ AreaRows ComputeRows();
 AreaRows DNSRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
+AreaRows StorageRows();
 AreaRows VPCRows();
 
 // Every area's rows.

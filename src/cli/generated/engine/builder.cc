@@ -208,11 +208,17 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
         alt.Name = UpperCamelCase(br->member->name());
         alt.Description = messageComment(*br->member);
       } else if (br->leaf) {
-        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+        usage::FlagUsageLine line = lineOf(*br->leaf);
+        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE && br->leaf->flag->value->Type() == "bool") {
+          // The switch of an empty message member: a block named by it.
           alt.Name = UpperCamelCase(br->member->name());
           alt.Description = Comment(br->member->full_name());
+        } else if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+          // A time or a duration is one value flag, standing in the group as
+          // it is; the group's "or:" lines tell the exclusion already.
+          line.MutuallyExclusive.clear();
         }
-        alt.Lines.push_back(lineOf(*br->leaf));
+        alt.Lines.push_back(std::move(line));
       }
       group.SubBlocks.push_back(std::move(alt));
     }

@@ -78,6 +78,13 @@ TEST(GeneratedHelpGolden, Listings) {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
            {"node_group_create_old_help.golden", {"mk8s", "v1alpha1", "node-group", "create", "--help"}, true},
        }},
+      {"storage",
+       {
+           {"bucket_delete_old_help.golden", {"storage", "bucket", "delete", "--help"}, true},
+           {"bucket_purge_help.golden", {"storage", "bucket", "purge", "--help"}, false},
+           {"transfer_help.golden", {"storage", "transfer", "--help"}, false},
+           {"v1alpha1_transfer_help.golden", {"storage", "v1alpha1", "transfer", "--help"}, false},
+       }},
       {"vpc",
        {
            {"network_create_old_help.golden", {"vpc", "network", "create", "--help"}, true},

@@ -7,6 +7,7 @@
 #include "cli/generated/tarvix/dns/dns.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/storage/storage.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
 
 namespace tarvix::generated {
@@ -19,6 +20,7 @@ void RegisterGeneratedCommands() {
   dns::Register();
   iam::Register();
   mk8s::Register();
+  storage::Register();
   vpc::Register();
 }
 
