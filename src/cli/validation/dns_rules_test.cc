@@ -82,9 +82,15 @@ TEST(ValidateDNS, DomainNames) {
     bool valid;
   };
   const Case cases[] = {
-      {"x.y.z.", true},  {"0.example.", true}, {"a..b.", true},  // the rule allows two dots in a row
-      {"x.y.z", false},  {"X.y.z.", false},    {"-x.y.", false}, {".", false},
-      {std::string(251, 'a') + ".", true},     {std::string(252, 'a') + ".", false},
+      {"x.y.z.", true},
+      {"0.example.", true},
+      {"a..b.", true},  // the rule allows two dots in a row
+      {"x.y.z", false},
+      {"X.y.z.", false},
+      {"-x.y.", false},
+      {".", false},
+      {std::string(251, 'a') + ".", true},
+      {std::string(252, 'a') + ".", false},
   };
   for (const Case& c : cases) {
     dns::ZoneSpec s = ValidZone();

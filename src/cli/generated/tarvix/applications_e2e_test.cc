@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/generated/e2e/e2e_testing.h"
 
@@ -55,8 +54,8 @@ TEST_F(ApplicationsE2E, ReleaseGroupUnderBothNames) {
 
 TEST_F(ApplicationsE2E, ReleaseUpdateEditsLabels) {
   const std::string id = addRelease(R"({"a":"0","c":"3"})");
-  json updated = runJSON(
-      {"applications", "v1alpha1", "k8s-release", "update", id, "--labels-add", "b=2", "--labels-remove", "a"});
+  json updated =
+      runJSON({"applications", "v1alpha1", "k8s-release", "update", id, "--labels-add", "b=2", "--labels-remove", "a"});
   EXPECT_EQ(lastRequest(kRelease + "Update")["metadata"]["labels"], json::parse(R"({"b":"2","c":"3"})"));
   EXPECT_TRUE(contains(lastResetMask(kRelease + "Update"), "metadata.labels")) << lastResetMask(kRelease + "Update");
   EXPECT_EQ(updated["metadata"]["labels"], json::parse(R"({"b":"2","c":"3"})")) << updated.dump();
@@ -97,8 +96,8 @@ TEST_F(ApplicationsE2E, TemplateListAndGet) {
   EXPECT_EQ(lastRequest(kTemplates + "List"),
             json::parse(R"({"parent_id":")" + std::string(kE2EProject) +
                         R"(","categories":["ml","notebooks","db"],"global_only":true})"));
-  for (const char* column : {"METADATA.ID", "METADATA.REGION", "STATUS.MIN_DISK_SIZE_BYTES", "STATUS.SUPPORTED_PLATFORMS",
-                             "STATUS.INPUT_FIELDS"}) {
+  for (const char* column : {"METADATA.ID", "METADATA.REGION", "STATUS.MIN_DISK_SIZE_BYTES",
+                             "STATUS.SUPPORTED_PLATFORMS", "STATUS.INPUT_FIELDS"}) {
     EXPECT_TRUE(contains(table.out, column)) << column << " in " << table.out;
   }
   EXPECT_TRUE(contains(table.out, "vmapptemplate-e00t")) << table.out;

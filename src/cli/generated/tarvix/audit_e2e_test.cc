@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/generated/e2e/e2e_testing.h"
 
@@ -88,11 +87,12 @@ TEST_F(AuditE2E, ExportStartAssemblesItsRequest) {
   json printed = runJSON({"audit", "v2", "audit-event-export", "start", doc, "--region", "eu-north1", "--params-from",
                           "2025-04-01T00:00:00Z", "--params-to", "2025-04-06T00:00:00Z", "--params-event-type",
                           "data_plane", "--tarvix-object-storage-bucket-by-id-id", "storagebucket-e00b"});
-  EXPECT_EQ(lastRequest(kExport + "Start"),
-            json::parse(R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
-                        R"(","name":"q1","region":"eu-west1"},"spec":{"params":{"from":"2025-04-01T00:00:00Z",)"
-                        R"("to":"2025-04-06T00:00:00Z","event_type":"DATA_PLANE"},)"
-                        R"("tarvix_object_storage":{"bucket_by_id":{"id":"storagebucket-e00b"}}},"region":"eu-north1"})"));
+  EXPECT_EQ(
+      lastRequest(kExport + "Start"),
+      json::parse(R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
+                  R"(","name":"q1","region":"eu-west1"},"spec":{"params":{"from":"2025-04-01T00:00:00Z",)"
+                  R"("to":"2025-04-06T00:00:00Z","event_type":"DATA_PLANE"},)"
+                  R"("tarvix_object_storage":{"bucket_by_id":{"id":"storagebucket-e00b"}}},"region":"eu-north1"})"));
   EXPECT_EQ(printed["metadata"]["id"], id) << "the export read back: " << printed.dump();
   EXPECT_EQ(lastRequest(kExport + "Get"), json::parse(R"({"id":")" + id + "\"}"));
 

@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/generated/e2e/e2e_testing.h"
 
@@ -27,23 +26,23 @@ class DNSE2E : public GeneratedE2E {
  protected:
   std::string addRecord(const std::string& labels = "{}") {
     return add("tarvix.dns.v1.Record", R"({"metadata":{"parent_id":")" + kZoneID + R"(","name":"www","labels":)" +
-                                           labels + R"(},"spec":{"relative_name":"www","type":"A","data":"192.0.2.1"}})");
+                                           labels +
+                                           R"(},"spec":{"relative_name":"www","type":"A","data":"192.0.2.1"}})");
   }
 };
 
 // Start-up keeps the areas with services and drops the empty ones, the
 // placeholder versions included.
 TEST_F(DNSE2E, AreaGroupsAfterStartUp) {
-  for (const std::vector<std::string>& gone :
-       std::vector<std::vector<std::string>>{{"alerting"},
-                                             {"builder"},
-                                             {"connect"},
-                                             {"edge"},
-                                             {"firewall"},
-                                             {"applications", "v1"},
-                                             {"applications", "v2"},
-                                             {"dns", "infra"},
-                                             {"dns", "v1alpha1"}}) {
+  for (const std::vector<std::string>& gone : std::vector<std::vector<std::string>>{{"alerting"},
+                                                                                    {"builder"},
+                                                                                    {"connect"},
+                                                                                    {"edge"},
+                                                                                    {"firewall"},
+                                                                                    {"applications", "v1"},
+                                                                                    {"applications", "v2"},
+                                                                                    {"dns", "infra"},
+                                                                                    {"dns", "v1alpha1"}}) {
     auto r = run(gone);
     EXPECT_NE(r.exitCode, 0) << joined(gone);
     EXPECT_TRUE(contains(r.err, "unknown command \"" + gone.back() + "\"")) << joined(gone) << ": " << r.err;
@@ -115,8 +114,8 @@ TEST_F(DNSE2E, ZoneCreateSendsThePresentSOASpec) {
   for (const Case& c : cases) {
     cloud_->ClearJournal();
     const std::string name = "corp-" + std::to_string(n++);
-    auto r = run(concat({"dns", "zone", "create", "--name", name, "--domain-name", "x.y.z.",
-                         "--vpc-primary-network-id", "vpcnetwork-e00net", "--format", "json"},
+    auto r = run(concat({"dns", "zone", "create", "--name", name, "--domain-name", "x.y.z.", "--vpc-primary-network-id",
+                         "vpcnetwork-e00net", "--format", "json"},
                         c.extra));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json sent = lastRequest(kZone + "Create");
@@ -134,9 +133,10 @@ TEST_F(DNSE2E, RecordCreateGetUpdateDelete) {
   auto created = run({"dns", "record", "create", "--parent-id", kZoneID, "--name", "mail", "--relative-name", "@",
                       "--type", " MX ", "--data", "10 mx.example.", "--ttl", "600", "--format", "json"});
   ASSERT_EQ(created.exitCode, 0) << created.err;
-  EXPECT_EQ(lastRequest(kRecord + "Create"),
-            json::parse(R"({"metadata":{"parent_id":")" + kZoneID +
-                        R"(","name":"mail"},"spec":{"relative_name":"@","type":"MX","ttl":"600","data":"10 mx.example."}})"));
+  EXPECT_EQ(
+      lastRequest(kRecord + "Create"),
+      json::parse(R"({"metadata":{"parent_id":")" + kZoneID +
+                  R"(","name":"mail"},"spec":{"relative_name":"@","type":"MX","ttl":"600","data":"10 mx.example."}})"));
   const std::string id = json::parse(created.out)["metadata"]["id"];
   EXPECT_EQ(cloud_->CallsTo(kRecord + "Get").size(), 1u) << "the created record is read back";
 
@@ -171,8 +171,9 @@ TEST_F(DNSE2E, RecordTypeValues) {
   cloud_->ClearJournal();
   auto bad = run({"dns", "record", "create", "--type", "mx1"});
   EXPECT_EQ(bad.exitCode, 2) << bad.err;
-  EXPECT_TRUE(contains(bad.err, "unexpected flag value \"mx1\". Possible values: "
-                                "a|aaaa|ptr|cname|mx|txt|srv|ns|soa|caa|svcb|https"))
+  EXPECT_TRUE(contains(bad.err,
+                       "unexpected flag value \"mx1\". Possible values: "
+                       "a|aaaa|ptr|cname|mx|txt|srv|ns|soa|caa|svcb|https"))
       << bad.err;
   EXPECT_TRUE(cloud_->Calls().empty());
 }
@@ -198,8 +199,7 @@ TEST_F(DNSE2E, RecordCommandsHaveNoRegionFlag) {
 // update and is read back.
 TEST_F(DNSE2E, RecordEditWithAnEditor) {
   const std::string id = addRecord();
-  const std::string editor =
-      writeFile("editor.sh", "#!/bin/sh\nsed -i 's/192.0.2.1/192.0.2.7/' \"$1\"\n", 0700);
+  const std::string editor = writeFile("editor.sh", "#!/bin/sh\nsed -i 's/192.0.2.1/192.0.2.7/' \"$1\"\n", 0700);
   auto r = run({"dns", "record", "edit", id, "--format", "json"}, "y\n", {{"EDITOR", editor}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   json sent = lastRequest(kRecord + "Update");
@@ -217,24 +217,34 @@ TEST_F(DNSE2E, ValidateOnlyChecksTheDNSRules) {
     int exitCode;
     std::string err;
   };
-  const std::vector<std::string> zone = {"dns", "zone", "create", "--parent-id", kE2EProject, "--name", "corp",
-                                         "--vpc-primary-network-id", "vpcnetwork-e00net"};
-  const std::vector<std::string> record = {"dns", "record", "create", "--parent-id", kZoneID, "--type", "a",
-                                           "--data", "192.0.2.1"};
+  const std::vector<std::string> zone = {"dns",
+                                         "zone",
+                                         "create",
+                                         "--parent-id",
+                                         kE2EProject,
+                                         "--name",
+                                         "corp",
+                                         "--vpc-primary-network-id",
+                                         "vpcnetwork-e00net"};
+  const std::vector<std::string> record = {"dns",    "record", "create", "--parent-id", kZoneID,
+                                           "--type", "a",      "--data", "192.0.2.1"};
   const Case cases[] = {
       {concat(zone, {"--domain-name", "x.y.z."}), 0, ""},
       {concat(zone, {"--domain-name", "x.y.z"}), 2, "domain_name must be a fully-qualified domain name"},
       {concat(record, {"--relative-name", "www"}), 0, ""},
       {concat(record, {"--relative-name", "-www"}), 2, "relative_name must be '@' for zone apex"},
-      {{"dns", "record", "create", "--parent-id", kZoneID, "--relative-name", "www", "--data", "x"}, 2,
+      {{"dns", "record", "create", "--parent-id", kZoneID, "--relative-name", "www", "--data", "x"},
+       2,
        "validation failed: "},
       // The profile's parent is not filled in this mode.
       {{"dns", "zone", "create", "--name", "corp", "--domain-name", "x.y.z.", "--vpc-primary-network-id",
         "vpcnetwork-e00net"},
-       2, "parent_id"},
+       2,
+       "parent_id"},
       // An update is checked too, and sends nothing.
       {{"dns", "record", "update", "dnsrecord-e00rec", "--parent-id", kZoneID, "--name", "www", "--labels-add", "a=b"},
-       0, ""},
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();

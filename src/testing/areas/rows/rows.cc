@@ -4,8 +4,8 @@ namespace tarvix::areas {
 
 const std::vector<AreaRows>& AllAreas() {
   static const auto* areas =
-      new std::vector<AreaRows>{AIRows(),   ApplicationsRows(), AuditRows(),  CommonRows(), ComputeRows(),
-                                DNSRows(),  IAMRows(),          Mk8sRows(),   StorageRows(), VPCRows()};
+      new std::vector<AreaRows>{AIRows(),  ApplicationsRows(), AuditRows(), CommonRows(),  ComputeRows(),
+                                DNSRows(), IAMRows(),          Mk8sRows(),  StorageRows(), VPCRows()};
   return *areas;
 }
 

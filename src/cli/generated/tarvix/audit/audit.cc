@@ -5,8 +5,6 @@
 
 namespace tarvix::generated::audit {
 
-void Register() {
-  engine::AttachVersion({"audit", "v2", {v2::AuditEventExportService(), v2::AuditEventService()}});
-}
+void Register() { engine::AttachVersion({"audit", "v2", {v2::AuditEventExportService(), v2::AuditEventService()}}); }
 
 }  // namespace tarvix::generated::audit

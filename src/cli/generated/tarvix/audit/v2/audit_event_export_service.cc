@@ -7,8 +7,7 @@ engine::ServiceTable AuditEventExportService() {
   t.service = "tarvix.audit.v2.AuditEventExportService";
   t.use = "audit-event-export";
   t.methods = {
-      {.method = "Start",
-       .example = R"ex(**Start an export**
+      {.method = "Start", .example = R"ex(**Start an export**
 ```
 tarvix audit v2 audit-event-export start \
    --parent-id <tenant_ID> \
@@ -46,18 +45,15 @@ tarvix audit v2 audit-event-export start \
       AND resource.metadata.type='computeinstance'" \
    --region <region_ID>
 ```)ex"},
-      {.method = "Cancel",
-       .example = R"ex(**Cancel an export**
+      {.method = "Cancel", .example = R"ex(**Cancel an export**
 ```
 tarvix audit v2 audit-event-export cancel --id <export_ID>
 ```)ex"},
-      {.method = "Get",
-       .example = R"ex(**Get an export**
+      {.method = "Get", .example = R"ex(**Get an export**
 ```
 tarvix audit v2 audit-event-export get --id <export_ID>
 ```)ex"},
-      {.method = "List",
-       .example = R"ex(**List exports**
+      {.method = "List", .example = R"ex(**List exports**
 ```
 tarvix audit v2 audit-event-export list --parent-id <tenant_ID> --region <region_ID>
 ```

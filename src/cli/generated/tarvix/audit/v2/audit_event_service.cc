@@ -7,8 +7,7 @@ engine::ServiceTable AuditEventService() {
   t.service = "tarvix.audit.v2.AuditEventService";
   t.use = "audit-event";
   t.methods = {
-      {.method = "List",
-       .example = R"ex(**List events within a time range**
+      {.method = "List", .example = R"ex(**List events within a time range**
 ```
 tarvix audit v2 audit-event list \
    --parent-id <tenant_ID> \
