@@ -192,8 +192,11 @@ struct AreaRows {
 };
 
 AreaRows AIRows();
+AreaRows ApplicationsRows();
+AreaRows AuditRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
+AreaRows DNSRows();
 AreaRows IAMRows();
 AreaRows KMSRows();
 AreaRows Mk8sRows();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/deprecation/deprecation.h"
+#include "cli/flags/digit_alias.h"
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/schema_info.h"
@@ -51,7 +52,10 @@ CommandPtr newServiceGroup(const schemadocs::ServiceShape& svc, const ServiceTab
   auto group = command::Command::New();
   group->use = table.use;
   group->shortDesc = Comment(svc.fullName);
+  // Older releases split digits from letters in group names too
+  // ("k-8-s-release"); scripts that use that spelling keep working.
   group->aliases = {};
+  if (std::string older = flags::DigitSplitName(table.use); older != table.use) group->aliases.push_back(older);
   group->args = command::NoArgs();
   group->annotations[generated::kBehaviorAnnotation] = generated::kRemoveIfNoChildCommands;
   group->annotations[kServiceCommandAnnotation] = "true";

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -347,6 +348,13 @@ std::string GroupShort(std::string_view service) {
   const std::size_t dot = service.rfind('.');
   std::string name(dot == std::string_view::npos ? service : service.substr(dot + 1));
   if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
+  // The name as the service's bindings spell it: a letter after a digit
+  // starts a word ("K8sRelease" is "K8SRelease").
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(name[i - 1]))) {
+      name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    }
+  }
   return "Manage operations for " + name + " service.";
 }
 

@@ -14,7 +14,8 @@
 namespace tarvix::opgroup {
 
 // "Manage operations for " + the service's name (the last part of its full
-// name) without "Service" + " service.".
+// name) without "Service" + " service.", a letter after a digit capitalised
+// as in the service's bindings ("K8SRelease").
 std::string GroupShort(std::string_view service);
 
 // service is the full name, "tarvix.compute.v1.DiskService".

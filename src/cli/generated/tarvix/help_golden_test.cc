@@ -118,6 +118,17 @@ TEST(GeneratedHelpGolden, Listings) {
            {"allocation_create_old_help.golden", {"vpc", "allocation", "create", "--help"}, true},
            {"security_rule_create_old_help.golden", {"vpc", "security-rule", "create", "--help"}, true},
        }},
+      {"dns",
+       {
+           {"record_create_old_help.golden", {"dns", "record", "create", "--help"}, true},
+           {"zone_create_old_help.golden", {"dns", "zone", "create", "--help"}, true},
+       }},
+      {"audit",
+       {
+           {"audit_event_export_start_old_help.golden", {"audit", "v2", "audit-event-export", "start", "--help"},
+            true},
+           {"audit_event_list_old_help.golden", {"audit", "v2", "audit-event", "list", "--help"}, true},
+       }},
   };
   const std::string home = testing::MakeTempDir();
   const char* update = std::getenv("TARVIX_UPDATE_GOLDEN");

@@ -1,7 +1,10 @@
 #include "cli/generated/tarvix/register.h"
 
 #include "cli/generated/tarvix/ai/ai.h"
+#include "cli/generated/tarvix/applications/applications.h"
+#include "cli/generated/tarvix/audit/audit.h"
 #include "cli/generated/tarvix/compute/compute.h"
+#include "cli/generated/tarvix/dns/dns.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/keyhoard/keyhoard.h"
 #include "cli/generated/tarvix/kms/kms.h"
@@ -15,7 +18,10 @@ namespace tarvix::generated {
 const AreaBuilders& GeneratedAreaBuilders() {
   static const AreaBuilders builders = {
       {"ai", {ai::Register}},
+      {"applications", {applications::Register}},
+      {"audit", {audit::Register}},
       {"compute", {compute::Register}},
+      {"dns", {dns::Register}},
       {"iam", {iam::Register}},
       {"keyhoard", {keyhoard::Register}},
       {"kms", {kms::Register}},
