@@ -190,6 +190,8 @@ struct AreaRows {
 };
 
 AreaRows AIRows();
+AreaRows BillingRows();
+AreaRows CapacityRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
