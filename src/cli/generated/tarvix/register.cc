@@ -1,6 +1,8 @@
 #include "cli/generated/tarvix/register.h"
 
 #include "cli/generated/tarvix/ai/ai.h"
+#include "cli/generated/tarvix/billing/billing.h"
+#include "cli/generated/tarvix/capacity/capacity.h"
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
@@ -12,6 +14,8 @@ namespace tarvix::generated {
 const AreaBuilders& GeneratedAreaBuilders() {
   static const AreaBuilders builders = {
       {"ai", {ai::Register}},
+      {"billing", {billing::Register}},
+      {"capacity", {capacity::Register}},
       {"compute", {compute::Register}},
       {"iam", {iam::Register}},
       {"mk8s", {mk8s::Register}},
