@@ -12,27 +12,6 @@ const std::string c1 = "tarvix.capacity.v1.";
 const std::string kOperation = "tarvix.common.v1.Operation";
 const std::string kByName = "tarvix.common.v1.GetByNameRequest";
 
-struct Method {
-  std::string name, input, output;
-  bool paginated = false;
-};
-
-std::string qualified(const std::string& pkg, const std::string& name) {
-  return name.starts_with("tarvix.") ? name : pkg + name;
-}
-
-void AddService(AreaRows& rows, const std::string& pkg, const std::string& service, const std::vector<Method>& methods) {
-  Strings names;
-  for (const Method& m : methods) {
-    names.push_back(m.name);
-    rows.methods.push_back({.method = pkg + service + "." + m.name,
-                            .input = qualified(pkg, m.input),
-                            .output = qualified(pkg, m.output),
-                            .paginated = m.paginated});
-  }
-  rows.members.push_back(NamesInOrder(pkg + service, names));
-}
-
 void AddBilling(AreaRows& rows) {
   AddService(rows, b1, "CalculatorService", {{"EstimateBatch", "EstimateBatchRequest", "EstimateBatchResponse"}});
   AddService(rows, b1, "PricingPolicyService",
