@@ -112,6 +112,20 @@ TEST(GeneratedHelpGolden, Listings) {
            {"transfer_help.golden", {"storage", "transfer", "--help"}, false},
            {"v1alpha1_transfer_help.golden", {"storage", "v1alpha1", "transfer", "--help"}, false},
        }},
+      {"billing",
+       {
+           {"pricing_policy_create_old_help.golden", {"billing", "pricing-policy", "create", "--help"}, true},
+           {"one_time_export_create_old_help.golden",
+            {"billing", "v1alpha1", "one-time-export", "create", "--help"},
+            true},
+       }},
+      {"capacity",
+       {
+           {"capacity_allowance_create_old_help.golden", {"capacity", "capacity-allowance", "create", "--help"}, true},
+           {"capacity_block_group_get_by_resource_affinity_old_help.golden",
+            {"capacity", "capacity-block-group", "get-by-resource-affinity", "--help"},
+            true},
+       }},
       {"vpc",
        {
            {"network_create_old_help.golden", {"vpc", "network", "create", "--help"}, true},

@@ -3,6 +3,8 @@
 #include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/applications/applications.h"
 #include "cli/generated/tarvix/audit/audit.h"
+#include "cli/generated/tarvix/billing/billing.h"
+#include "cli/generated/tarvix/capacity/capacity.h"
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/dns/dns.h"
 #include "cli/generated/tarvix/iam/iam.h"
@@ -20,6 +22,8 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"ai", {ai::Register}},
       {"applications", {applications::Register}},
       {"audit", {audit::Register}},
+      {"billing", {billing::Register}},
+      {"capacity", {capacity::Register}},
       {"compute", {compute::Register}},
       {"dns", {dns::Register}},
       {"iam", {iam::Register}},
