@@ -127,7 +127,7 @@ TEST(CLIConfig, SaveThroughALink) {
       ASSERT_FALSE(cfg->Save()) << c.link;
     }
     EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
-    auto data = fs::ReadFile(c.target);
+    auto data = fs::ReadFile(c.target, io::kDocumentSizeLimit);
     ASSERT_TRUE(data.ok()) << c.target;
     EXPECT_EQ(*data, "default: dev\nprofiles:\n    dev: {}\n    prod: {}\n") << c.link;
     EXPECT_EQ(ModeOf(c.target), 0600) << c.target;

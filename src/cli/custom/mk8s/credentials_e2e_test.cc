@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
@@ -182,7 +183,7 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
   EXPECT_EQ(doc["clusters"][0]["cluster"]["insecure-skip-tls-verify"], true);
   EXPECT_EQ(fs::testing::ModeOf(kc), 0640) << "the file keeps its mode";
 
-  const std::string before = *fs::ReadFile(kc);
+  const std::string before = *fs::ReadFile(kc, io::kDocumentSizeLimit);
   auto again = getCredentials({"--external"});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("context with name '" + std::string(kEntry) + "' already exists in kubeconfig '" + kc +
@@ -190,7 +191,7 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
                            "'kubectl config unset contexts." + kEntry + "'"),
             std::string::npos)
       << again.err;
-  EXPECT_EQ(*fs::ReadFile(kc), before);
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), before);
 
   ASSERT_EQ(getCredentials({"--external", "--context-name", "prod"}).exitCode, 0);
   doc = view(kc);
@@ -213,7 +214,7 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
       {"neither CA nor endpoint", {"--id", "mk8scluster-e00bare", "--external"}, "cluster doesn't have certificate"},
       {"empty ID reaches the API", {"--external"}, "id is required"},
   };
-  const std::string kept = *fs::ReadFile(kc);
+  const std::string kept = *fs::ReadFile(kc, io::kDocumentSizeLimit);
   for (const Bad& b : bad) {
     std::vector<std::string> args = {"mk8s", "v1alpha1", "cluster", "get-credentials"};
     args.insert(args.end(), b.args.begin(), b.args.end());
@@ -221,7 +222,7 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
     EXPECT_NE(r.exitCode, 0) << b.name;
     EXPECT_NE(r.err.find(b.want), std::string::npos) << b.name << ": " << r.err;
   }
-  EXPECT_EQ(*fs::ReadFile(kc), kept);
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), kept);
 
   // A list is written to its first file, not to one named after the list.
   const std::string first = home_ + "/first.yaml";

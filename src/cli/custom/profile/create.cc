@@ -1,6 +1,7 @@
 #include "cli/custom/profile/create.h"
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/iobuf/buffered_reader.h"
 #include "base/text/quote.h"
 #include "cli/completion/completion.h"
@@ -74,7 +75,7 @@ Result<std::string> askLine(Command& cmd, const std::string& label, const std::s
 Result<std::string> readWholeFile(const std::string& path) {
   auto abs = GetAbsolutePath(path);
   if (!abs.ok()) return abs.error();
-  return fs::ReadFile(*abs);
+  return fs::ReadFile(*abs, io::kSmallFileSizeLimit);
 }
 
 // The run's state: the configuration, the profile being edited and whether

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "cli/custom/registry/credhelper.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
@@ -170,7 +171,7 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(" creating new config " + dockerConfig() + "\n"), std::string::npos) << r.err;
   const std::string script = bin_ + "/docker-credential-tarvix";
-  EXPECT_EQ(*fs::ReadFile(script), HelperScript());
+  EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript());
   EXPECT_EQ(ModeOf(script), 0755) << "whatever the umask";
   EXPECT_EQ(ModeOf(dockerConfig()), 0600);
   EXPECT_EQ(ModeOf(home_ + "/.docker"), 0700) << "0755 less the umask";
@@ -188,11 +189,11 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_EQ(jq(".credHelpers[\"gcr.io\"] + \" \" + .credHelpers[\"cr.tarvix.cloud\"]"), "gcloud tarvix\n");
   EXPECT_EQ(jq("keys_unsorted | join(\",\")"), "auths,credHelpers,zz\n");
   EXPECT_EQ(jq(".zz.keep | map(tostring) | join(\",\")") + jq(".auths[\"ghcr.io\"].auth"), "3,1\neA==\n");
-  const std::string first = *fs::ReadFile(dockerConfig());
+  const std::string first = *fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit);
   EXPECT_EQ(first.find("{\n  \"auths\": {\n    \"ghcr.io\": {\n      \"auth\": \"eA==\"\n    }\n  },"), 0u) << first;
 
   ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
-  EXPECT_EQ(*fs::ReadFile(dockerConfig()), first);
+  EXPECT_EQ(*fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit), first);
 
   // DOCKER_CONFIG names the directory; a broken file stays as it was.
   sfs::create_directories(home_ + "/alt");
@@ -202,7 +203,7 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_NE(r.err.find("couldn't load credhelper cfg: config is malformed " + home_ + "/alt/config.json - "),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(*fs::ReadFile(home_ + "/alt/config.json"), "{\"a\": ");
+  EXPECT_EQ(*fs::ReadFile(home_ + "/alt/config.json", io::kDocumentSizeLimit), "{\"a\": ");
 }
 
 // The script as Docker runs it: get answers only for the registry hosts, and

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "testing/process/process.h"
 
@@ -34,7 +35,7 @@ class SSHConfigE2E : public ::testing::Test {
     return testing::RunProcess(binary, opts);
   }
   std::string config() const { return home_ + "/.ssh/config"; }
-  std::string read(const std::string& path) const { return *fs::ReadFile(path); }
+  std::string read(const std::string& path) const { return *fs::ReadFile(path, io::kDocumentSizeLimit); }
 
   std::string home_;
 };
