@@ -194,6 +194,7 @@ AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
 AreaRows Mk8sRows();
+AreaRows MSPRows();
 AreaRows StorageRows();
 AreaRows VPCRows();
 

@@ -4,6 +4,7 @@
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/msp/msp.h"
 #include "cli/generated/tarvix/storage/storage.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
 
@@ -15,6 +16,7 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"compute", {compute::Register}},
       {"iam", {iam::Register}},
       {"mk8s", {mk8s::Register}},
+      {"msp", {msp::Register}},
       {"storage", {storage::Register}},
       {"vpc", {vpc::Register}},
   };
