@@ -42,13 +42,14 @@ class MspE2E : public GeneratedE2E {
   }
   // The names under the COMMANDS heading of a help text, in order.
   static std::vector<std::string> commandNames(const std::string& help) {
-    // Without the styles and the no-break spaces of the indentation.
+    // Without the styles; the no-break spaces of the indentation as spaces.
     std::string plain;
     for (size_t i = 0; i < help.size(); ++i) {
       if (help[i] == '\x1b') {
         i = help.find('m', i);
         if (i == std::string::npos) break;
       } else if (help.compare(i, 2, "\xc2\xa0") == 0) {
+        plain += ' ';
         ++i;
       } else {
         plain += help[i];
