@@ -216,6 +216,7 @@ AreaRows DNSRows();
 AreaRows IAMRows();
 AreaRows KMSRows();
 AreaRows Mk8sRows();
+AreaRows MSPRows();
 AreaRows StorageRows();
 AreaRows SecretStoreRows();
 AreaRows VPCRows();

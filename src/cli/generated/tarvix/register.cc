@@ -11,6 +11,7 @@
 #include "cli/generated/tarvix/keyhoard/keyhoard.h"
 #include "cli/generated/tarvix/kms/kms.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/msp/msp.h"
 #include "cli/generated/tarvix/storage/storage.h"
 #include "cli/generated/tarvix/vaultcrate/vaultcrate.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
@@ -30,6 +31,7 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"keyhoard", {keyhoard::Register}},
       {"kms", {kms::Register}},
       {"mk8s", {mk8s::Register}},
+      {"msp", {msp::Register}},
       {"storage", {storage::Register}},
       {"vaultcrate", {vaultcrate::Register}},
       {"vpc", {vpc::Register}},

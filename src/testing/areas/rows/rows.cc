@@ -20,7 +20,7 @@ const std::vector<AreaRows>& AllAreas() {
   static const auto* areas =
       new std::vector<AreaRows>{AIRows(),     ApplicationsRows(), AuditRows(),   BillingRows(), CapacityRows(),
                                 CommonRows(), ComputeRows(),      DNSRows(),     IAMRows(),     KMSRows(),
-                                Mk8sRows(),   SecretStoreRows(),  StorageRows(), VPCRows()};
+                                Mk8sRows(),   MSPRows(),          SecretStoreRows(),  StorageRows(), VPCRows()};
   return *areas;
 }
 
