@@ -61,5 +61,10 @@ set(TARVIX_GRPC_STATIC_LIBS
 list(TRANSFORM TARVIX_GRPC_STATIC_LIBS REPLACE "^([a-z_+0-9-]+)$" "-l\\1")
 list(FILTER TARVIX_GRPC_STATIC_LIBS EXCLUDE REGEX "^-l(ssl|crypto|dl|pthread|rt|atomic|m)$")
 add_library(tarvix_grpc_static INTERFACE)
+# In the self-contained executable the OpenSSL archives are named again right
+# after gRPC's: the link line keeps one place for OpenSSL::SSL, and once
+# another library needs it that place can come before the raw gRPC flags,
+# leaving gRPC's TLS references unresolved.
 target_link_libraries(tarvix_grpc_static INTERFACE
-  ${TARVIX_GRPC_STATIC_LIBS} OpenSSL::SSL OpenSSL::Crypto Threads::Threads dl rt atomic)
+  ${TARVIX_GRPC_STATIC_LIBS} "$<${self_contained}:-Wl,${TARVIX_LIBSSL_ARCHIVE},${TARVIX_LIBCRYPTO_ARCHIVE}>"
+  OpenSSL::SSL OpenSSL::Crypto Threads::Threads dl rt atomic)
