@@ -1,10 +1,6 @@
 // The docs tools in the real binary over the real tree: offline in an empty
 // home, hidden from help, the argument counts, the pages where they belong.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,53 +142,10 @@ TEST_F(DocsE2E, CommandsListAndTelemetry) {
 
 TEST_F(DocsE2E, MCPOnATerminalStartsNoPager) {
   const std::string marker = home_ + "/pager-ran";
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_col = 120;
-  size.ws_row = 40;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
   std::map<std::string, std::string> env = IsolatedEnv(home_);
   env["TARVIX_PAGER"] = "touch " + marker;
-  std::vector<std::string> envStrings;
-  for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::string binary = TarvixBinary();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::dup2(slave, STDOUT_FILENO);
-    int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, STDIN_FILENO);
-    ::dup2(devnull, STDERR_FILENO);
-    ::close(master);
-    ::close(slave);
-    std::vector<std::string> args = {binary, "docs", "mcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(binary.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(slave);
-  std::string shown;
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(master, buf, sizeof buf);
-    if (n > 0) {
-      shown.append(buf, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  ::close(master);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto [shown, code] = testing::RunOnTerminal(TarvixBinary(), {"docs", "mcp"}, env, 120);
+  EXPECT_EQ(code, 0);
   EXPECT_FALSE(sfs::exists(marker)) << "no pager for the help the document is made of";
   EXPECT_EQ(shown.rfind("tarvix - Manage Tarvix resources.", 0), 0u) << shown.substr(0, 200);
   EXPECT_NE(shown.find("tarvix compute instance get - "), std::string::npos);
