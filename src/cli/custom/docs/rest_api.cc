@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include "base/fs/atomic_write.h"
+#include "base/io/io.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/text/quote.h"
@@ -140,7 +141,7 @@ Result<RestAPIEndpoint> RestAPIServiceKey(const std::string& path, const std::st
 }
 
 Result<std::vector<RestAPIEndpoint>> LoadOpenAPIEndpoints(const std::string& source) {
-  auto text = fs::ReadFile(source);
+  auto text = fs::ReadFile(source, io::kDocumentSizeLimit);
   if (!text.ok()) return errors::Wrap(text.error(), "load OpenAPI");
   YAML::Node doc;
   try {
