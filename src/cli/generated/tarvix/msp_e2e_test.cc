@@ -20,7 +20,7 @@ const std::string kAlphaOperationGet = "/tarvix.common.v1alpha1.OperationService
 const std::map<std::string, std::string> kValidateOnly = {
     {"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"}};
 
-// The flags of a complete PostgreSQL cluster specification.
+// The flags of a complete PostgreSQL cluster spec: bootstrap user, version and host template.
 const std::vector<std::string> kPgSpec = {
     "--bootstrap-user-name", "app",          "--bootstrap-db-name", "appdb", "--config-version", "16",
     "--config-template-disk-type", "network-ssd", "--config-template-disk-size-gibibytes", "96",
