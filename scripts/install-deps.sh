@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tmux bash zsh fish time tzdata openssl
   openssh-client openssh-server skopeo jq
+  python3-botocore
 )
 
 missing=()

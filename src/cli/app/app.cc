@@ -14,6 +14,7 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
+#include "cli/custom/ai/cmd.h"
 #include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/cmd.h"
 #include "cli/custom/docs/telemetry.h"
@@ -88,6 +89,7 @@ void addCustomCommands(Command& root) {
 const generated::AreaBuilders& areaBuilders() {
   static const generated::AreaBuilders builders = [] {
     generated::AreaBuilders all = generated::GeneratedAreaBuilders();
+    all["ai"].push_back(ai::AddCustomCommands);
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);
     all["registry"].push_back(registry::AddCustomCommands);
