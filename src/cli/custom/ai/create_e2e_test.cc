@@ -98,6 +98,36 @@ TEST_F(AICreateE2E, EndpointRequestAndToken) {
   EXPECT_EQ(dryReq["dry_run"], true);
 }
 
+// An S3 volume takes the local AWS settings: keys from the environment,
+// region and endpoint from the profile; with a secret, no keys are sent.
+TEST_F(AICreateE2E, S3VolumesReadTheAWSSettings) {
+  std::filesystem::create_directories(home_ + "/.aws");
+  writeFile(".aws/config", "[default]\nregion = eu-west-1\n[profile dev]\nregion = us-east-2\n"
+                           "endpoint_url = https://s3.dev.local\n");
+  const std::map<std::string, std::string> aws = {{"AWS_ACCESS_KEY_ID", "AKID"},
+                                                  {"AWS_SECRET_ACCESS_KEY", "SECRET"},
+                                                  {"AWS_SESSION_TOKEN", "TOKEN"}};
+  auto r = run({"ai", "job", "create", "--image", "i", "--volume", "s3://bucket:/mnt:ro", "--async"}, "", aws);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(onlyRequest(kJob + "Create")["spec"]["volumes"], json::parse(R"([{"source":"s3://bucket",
+      "container_path":"/mnt","mode":"READ_ONLY","s3_config":{"region":"eu-west-1",
+      "credentials":{"access_key_id":"AKID","secret_access_key":"SECRET","session_token":"TOKEN"}}}])"));
+
+  cloud_->ClearJournal();
+  auto secret = run({"ai", "endpoint", "create", "--image", "i", "--volume",
+                     "s3://bucket/:/mnt:rw:dev@vcsec-e00a@vcsecver-e00b", "--async"}, "", aws);
+  ASSERT_EQ(secret.exitCode, 0) << secret.err;
+  EXPECT_EQ(onlyRequest(kEndpoint + "Create")["spec"]["volumes"], json::parse(R"([{"source":"s3://bucket",
+      "container_path":"/mnt","mode":"READ_WRITE","s3_config":{"endpoint":"https://s3.dev.local","region":"us-east-2",
+      "vaultcrate_secret":{"secret_id":"vcsec-e00a","version_id":"vcsecver-e00b"}}}])"));
+
+  auto missing = run({"ai", "job", "create", "--image", "i", "--volume", "s3://bucket:/mnt:ro:nope"}, "", aws);
+  EXPECT_EQ(missing.exitCode, 3) << missing.err;
+  EXPECT_TRUE(contains(missing.err, "failed to resolve S3 config for s3://bucket:/mnt:ro:nope: failed to load AWS "
+                                    "config: the config profile (nope) could not be found"))
+      << missing.err;
+}
+
 TEST_F(AICreateE2E, SelectorsSkipThePlatformLookup) {
   for (const std::vector<std::string>& sel : {std::vector<std::string>{"--gpu", "h100:8"}, {"--cpu", "amd:16"}}) {
     cloud_->ClearJournal();
