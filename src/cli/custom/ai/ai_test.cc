@@ -577,3 +577,25 @@ TEST(AIHintsTest, LongHelpAndRuntimeHint) {
 
 }  // namespace
 }  // namespace tarvix::ai
+
+namespace tarvix::ai {
+namespace {
+
+TEST(AIDisplayTest, WorkbayUsefulCommands) {
+  EXPECT_EQ(usefulCommandsMarkdown("tarvix", "workbay", "workbay-e00w", "project-e00p", true),
+            "## Useful Commands\n\n"
+            "- To view Workbay details: \t`tarvix ai workbay get workbay-e00w`\n"
+            "- To stream Workbay logs: \t`tarvix ai workbay logs workbay-e00w --follow`\n"
+            "- To restart the Workbay: \t`tarvix ai workbay restart workbay-e00w`\n"
+            "- To stop the Workbay: \t`tarvix ai workbay stop workbay-e00w`\n"
+            "- To delete the Workbay: \t`tarvix ai workbay delete workbay-e00w`\n"
+            "- To SSH into the Workbay: \t`tarvix ai workbay ssh workbay-e00w`\n"
+            "- List all Workbays: \t`tarvix ai workbay list --parent-id project-e00p`\n");
+  // Any other word gets the endpoint lines, with the word in the list command.
+  const std::string other = usefulCommandsMarkdown("t", "thing", "x", "p", false);
+  EXPECT_NE(other.find("- To stop the endpoint: \t`t ai endpoint stop x`\n"), std::string::npos) << other;
+  EXPECT_NE(other.find("- List all endpoints: \t`t ai thing list --parent-id p`\n"), std::string::npos) << other;
+}
+
+}  // namespace
+}  // namespace tarvix::ai
