@@ -124,6 +124,13 @@ const char* const kOracleInputs[] = {
     "<script><!--<script>-</script>--</script></script>",
     "<a\r\nb='c'\r\n>",
     "&lt;x&gt; <x y=\"&quot;\">",
+    "<a b=\"c\"d><a/ b><a b/c><a<b></a<b><a\"b>",
+    "<!--!><!-- a ---!>b<!-- c --!",
+    "<script>a</script",
+    "<script><!--<script>x",
+    "<script></script ><script>--></scriptx></SCRIPT/>",
+    "<textarea><!-- </textarea> -->",
+    "\xc3\xa9<\xc3\xa9><a\xc3\xa9>",
 };
 
 // An interpreter that has html5lib: the one on PATH first (a user's own
