@@ -58,6 +58,7 @@ TEST_F(DocsE2E, HiddenAndArgumentCounts) {
   };
   const Case cases[] = {
       {{"docs", "generate"}, "accepts 1 arg(s), received 0"},
+      {{"docs", "generate", "--mintlify", "a", "b"}, "accepts 1 arg(s), received 2"},
       {{"docs", "commands-list", "a", "b"}, "accepts at most 1 arg(s), received 2"},
       {{"docs", "mcp", "extra"}, "accepts 0 arg(s), received 1"},
       {{"docs", "rest-api", "a"}, "accepts 2 arg(s), received 1"},
