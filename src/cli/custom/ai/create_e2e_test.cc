@@ -254,6 +254,31 @@ TEST_F(AICreateE2E, InitErrorsAndHints) {
   }
 }
 
+// The parent, name, platform and preset are settled before the image is
+// checked; the platform default follows the parent's routing code.
+TEST_F(AICreateE2E, DefaultsBeforeTheImage) {
+  auto noImage = run({"ai", "job", "create"});
+  EXPECT_EQ(noImage.exitCode, 3);
+  EXPECT_EQ(cloud_->CallsTo(kPlatform).size(), 1u) << "the preset lookup ran first";
+
+  cloud_->ClearJournal();
+  auto elsewhere = run({"ai", "job", "create", "--image", "i", "--parent-id", "project-e01other", "--async"});
+  ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_EQ(onlyRequest(kPlatform), json({{"parent_id", "project-e01other"}, {"name", "gpu-h200-sxm"}}));
+  json md = onlyRequest(kJob + "Create")["metadata"];
+  EXPECT_EQ(md["parent_id"], "project-e01other");
+  EXPECT_TRUE(std::string(md["name"]).starts_with("job-")) << md.dump();
+  EXPECT_EQ(std::string(md["name"]).size(), 14u) << md.dump();
+
+  cloud_->ClearJournal();
+  auto bad = run({"ai", "job", "create", "--image", "i", "--parent-id", "not-an-id"});
+  EXPECT_EQ(bad.exitCode, 3);
+  EXPECT_TRUE(contains(bad.err, "invalid parent id not-an-id: invalid id not-an-id: ")) << bad.err;
+  EXPECT_TRUE(contains(bad.err, "Hints:\n  - Pass a valid project ID in --parent-id.")) << bad.err;
+  EXPECT_TRUE(cloud_->Calls().size() <= 1u) << "only the caller's own profile check, if any";
+  EXPECT_TRUE(cloud_->CallsTo(kPlatform).empty());
+}
+
 TEST_F(AICreateE2E, RuntimeHints) {
   cloud_->InjectFault(kJob + "Create", {.code = grpc::StatusCode::INVALID_ARGUMENT,
                                         .message = "unsupported_gpu_count: \"h100:3\"; supported GPU counts: [1 2 4 8]"});
