@@ -324,6 +324,13 @@ TEST_F(CalculatorE2E, EstimateHelpFragments) {
                        "--resource-spec-compute-instance-spec-boot-disk-managed-disk-size-mebibytes, "
                        "--resource-spec-compute-instance-update-spec-... flags group\n"));
   EXPECT_FALSE(contains(help.out, "-region")) << "the region comes from a document only";
+
+  // Enum flags complete with their values in order, and no file names.
+  auto policy = run(concat({"__complete"},
+                           concat(kEstimate, {"--resource-spec-compute-instance-spec-reservation-policy-policy", ""})));
+  EXPECT_EQ(policy.out, "auto\nforbid\nstrict\n:4\n");
+  auto offers = run(concat({"__complete"}, concat(kBatch, {"--offer-types", ""})));
+  EXPECT_EQ(offers.out, "offer_type_unspecified\noffer_type_contract_price\n:4\n");
   EXPECT_FALSE(contains(help.out, ") [required]")) << "no flag of a branch is required";
 }
 
