@@ -27,7 +27,6 @@ constexpr std::array<std::string_view, 11> kBuiltinDirs = {
     ".venv", ".env", "venv", "env", ".tox", "__pycache__", ".ipynb_checkpoints", ".git", ".hg", ".svn", "node_modules"};
 constexpr std::array<std::string_view, 6> kBuiltinGlobs = {"*.pyc", "*.pyo", "*.egg-info", ".DS_Store", "*.log",
                                                            "*.tmp"};
-constexpr char kControlFile[] = ".tarvixignore";
 
 Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 
@@ -47,7 +46,7 @@ std::string ignoredDirReason(std::string_view rel, std::string_view base, const 
 }
 
 std::string ignoredFileReason(std::string_view rel, std::string_view base, const ignoreMatcher& m) {
-  if (base == kControlFile) return fmt::format("control file {}", text::Quote(kControlFile));
+  if (base == kProjectIgnoreFile) return fmt::format("control file {}", text::Quote(kProjectIgnoreFile));
   if (std::string r = builtinGlobReason(base); !r.empty()) return r;
   return m.matchReason(rel, base, false);
 }
@@ -132,7 +131,7 @@ struct Walker {
       if (total > kUncompressedLimit) {
         limitError = invalid(fmt::format(
             "packaged context exceeds {} bytes uncompressed; exclude large files with a {} or move them to a --volume",
-            kUncompressedLimit, kControlFile));
+            kUncompressedLimit, kProjectIgnoreFile));
         return limitError;
       }
       out.files.push_back({rel, static_cast<int64_t>(st.st_size)});
@@ -162,7 +161,7 @@ std::string ignoreMatcher::matchReason(std::string_view rel, std::string_view ba
 ignoreMatcher parseIgnoreRules(std::string_view name, std::string_view content) {
   ignoreMatcher m;
   m.present = true;
-  const bool extended = name != kControlFile;
+  const bool extended = name != kProjectIgnoreFile;
   for (const std::string& raw : text::Split(content, "\n")) {
     std::string_view line = raw;
     while (line.ends_with('\r')) line.remove_suffix(1);

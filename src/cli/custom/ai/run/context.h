@@ -40,6 +40,9 @@ struct ignoreMatcher {
   std::string matchReason(std::string_view rel, std::string_view base, bool isDir) const;
 };
 
+// The project ignore file, read for every input kind and never packed.
+inline constexpr char kProjectIgnoreFile[] = ".tarvixignore";
+
 inline constexpr int64_t kUncompressedLimit = int64_t{64} << 20;
 
 // The rules of one ignore file's content; name selects the syntax

@@ -7,12 +7,12 @@
 
 #include "base/errors/errors.h"
 #include "cli/command/flags.h"
+#include "cli/custom/ai/run/context.h"
 #include "cli/custom/ai/run/settings.h"
 
 namespace tarvix::airun {
 
 inline constexpr char kRunConfigFileName[] = "tarvix.yaml";
-inline constexpr char kProjectIgnoreFile[] = ".tarvixignore";
 
 struct runConfigSpec {
   std::string Path;  // absolute
