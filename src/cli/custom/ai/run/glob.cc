@@ -3,39 +3,20 @@
 #include <optional>
 #include <vector>
 
+#include "base/text/utf8.h"
+
 
 namespace tarvix::airun {
 namespace {
 
-// Runes of s; an invalid byte stands for itself so that matching never
-// fails on it.
+// Runes of s; an invalid byte is the replacement character, one per byte.
 std::vector<char32_t> runes(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    char32_t r = c;
-    bool valid = len > 0 && i + len <= s.size();
-    if (valid && len > 1) {
-      r = c & (0xFF >> (len + 1));
-      for (size_t k = 1; k < len; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-          valid = false;
-          break;
-        }
-        r = (r << 6) | (cc & 0x3F);
-      }
-    }
-    if (!valid) {
-      out.push_back(0xDC00 + c);  // a code point no valid text produces here
-      ++i;
-      continue;
-    }
-    out.push_back(r);
-    i += len;
+  while (!s.empty()) {
+    const text::DecodedRune r = text::DecodeRune(s);
+    out.push_back(r.rune);
+    s.remove_prefix(r.size);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::airun {

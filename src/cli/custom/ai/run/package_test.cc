@@ -32,6 +32,14 @@ std::string noise(size_t n) {
   return s;
 }
 
+// The runner file's text: the last injected file.
+std::string runnerText(const runPackage& pkg) {
+  const std::string& inject = pkg.Injects.back();
+  auto text = fs::ReadFile(inject.substr(0, inject.find(':')), io::kSmallFileSizeLimit);
+  EXPECT_TRUE(text.ok());
+  return text.ok() ? *text : "";
+}
+
 // Packages into a temporary directory of the test's own, so that what is
 // left behind can be seen.
 class PackageTest : public ::testing::Test {
@@ -75,11 +83,9 @@ TEST_F(PackageTest, PythonScriptInline) {
   EXPECT_TRUE(pkg->Injects[1].starts_with(tmp_ / "tarvix-run-"));
   EXPECT_EQ(pkg->SecretFiles, std::vector<std::string>{"prod.env"});
   EXPECT_EQ(pkg->stagedArchive, "");
-  const std::string runnerPath = pkg->Injects[1].substr(0, pkg->Injects[1].find(':'));
-  auto runner = fs::ReadFile(runnerPath, io::kSmallFileSizeLimit);
-  ASSERT_TRUE(runner.ok());
-  EXPECT_EQ(*runner, pythonRunner("main.py", true));
-  EXPECT_NE(runner->find("pip install --no-cache-dir -r requirements.txt >&2\n"), std::string::npos);
+  const std::string runner = runnerText(*pkg);
+  EXPECT_EQ(runner, pythonRunner("main.py", true));
+  EXPECT_NE(runner.find("pip install --no-cache-dir -r requirements.txt >&2\n"), std::string::npos);
   EXPECT_EQ(tempFiles(), 2u);
   pkg->Cleanup();
   pkg->Cleanup();
@@ -140,10 +146,7 @@ TEST_F(PackageTest, LargeArchives) {
   ASSERT_EQ(batch->Injects.size(), 1u);
   EXPECT_TRUE(batch->Injects[0].ends_with(":/app/.tarvix-run.sh"));
   EXPECT_TRUE(batch->stagedArchive.starts_with(tmp_ / "tarvix-code-"));
-  const std::string runnerPath = batch->Injects[0].substr(0, batch->Injects[0].find(':'));
-  auto runner = fs::ReadFile(runnerPath, io::kSmallFileSizeLimit);
-  ASSERT_TRUE(runner.ok());
-  EXPECT_EQ(*runner, batchRunner("/mnt/tarvix-workdir/code.tar.gz", "train.sbatch"));
+  EXPECT_EQ(runnerText(*batch), batchRunner("/mnt/tarvix-workdir/code.tar.gz", "train.sbatch"));
   batch->Cleanup();
   EXPECT_EQ(tempFiles(), 0u);
 }

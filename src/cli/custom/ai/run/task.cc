@@ -15,6 +15,7 @@
 #include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "cli/custom/ai/run/runconfig.h"
 #include "cli/input/decode/doc_node.h"
 
 namespace tarvix::airun {
@@ -178,18 +179,12 @@ class TaskDecoder {
   }
 };
 
-// Top-level keys that belong to the run configuration file.
+// Top-level keys that belong to the run configuration file (region too:
+// it is a setting of that kind, even though the file refuses it).
 bool isRunConfigName(std::string_view key) {
-  std::string norm;
-  for (char c : text::ToLower(text::TrimSpace(key))) {
-    if (c != '-' && c != '_') norm += c;
-  }
-  if (norm == "inputs" || norm == "volumes") norm = "volume";
-  if (norm == "disksize") norm = "disk";
-  if (norm == "envsecrets") norm = "envsecret";
   static const char* const kNames[] = {"env",    "disk",    "entry",    "image",    "region",   "volume",   "output",
                                        "preset", "timeout", "parentid", "platform", "subnetid", "envsecret"};
-  return std::find(std::begin(kNames), std::end(kNames), norm) != std::end(kNames);
+  return std::find(std::begin(kNames), std::end(kNames), normalizeRunConfigKey(key)) != std::end(kNames);
 }
 
 Error decodeErrors(const std::string& path, const std::vector<DecodeEntry>& entries) {
