@@ -1,16 +1,8 @@
 #include "cli/custom/ai/run/follow_text.h"
 
-#include "base/text/duration.h"
 #include "base/text/strings.h"
 
 namespace tarvix::airun {
-
-std::string shortDuration(std::chrono::nanoseconds d) {
-  std::string s = text::FormatDuration(d);
-  if (s.ends_with("m0s")) s.resize(s.size() - 2);
-  if (s.ends_with("h0m")) s.resize(s.size() - 2);
-  return s;
-}
 
 std::string stateDetailsSuffix(std::string_view code, std::string_view message,
                                const std::vector<std::string>& quotaDetails) {

@@ -5,16 +5,6 @@
 namespace tarvix::airun {
 namespace {
 
-using namespace std::chrono_literals;
-
-TEST(FollowTextTest, ShortDuration) {
-  const std::vector<std::pair<std::chrono::nanoseconds, std::string>> cases = {
-      {1h, "1h"}, {24h, "24h"}, {5min, "5m"}, {90min, "1h30m"}, {90s, "1m30s"},
-      {0s, "0s"}, {150min, "2h30m"}, {1h + 30s, "1h0m30s"}, {168h, "168h"},
-  };
-  for (const auto& [d, want] : cases) EXPECT_EQ(shortDuration(d), want) << want;
-}
-
 TEST(FollowTextTest, StateDetailsSuffix) {
   EXPECT_EQ(stateDetailsSuffix("", "", {}), "");
   EXPECT_EQ(stateDetailsSuffix("ContainerFailed", "exit 42", {}), " (ContainerFailed: exit 42)");
