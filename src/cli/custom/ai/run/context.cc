@@ -237,7 +237,7 @@ Result<std::vector<std::string>> validateSecretIncludes(const std::string& root,
       return invalid(fmt::format("include secret file {}: use an exact path without wildcards", q));
     }
     const std::string cleaned = fs::Clean(value);
-    if (value.empty() || fs::IsAbs(value) || cleaned == ".." || cleaned.starts_with("../") || cleaned == ".") {
+    if (value.empty() || fs::IsAbs(value) || cleaned == ".." || cleaned.starts_with("../")) {
       return invalid(fmt::format("include secret file {}: use a path relative to the packaged root", q));
     }
     std::string path = root;

@@ -139,6 +139,7 @@ TEST(ContextTest, SecretIncludeErrors) {
            Case{"", "include secret file \"\": use a path relative to the packaged root"},
            Case{"ln/key.pem", "include secret file \"ln/key.pem\": choose a path without symlink components"},
            Case{"sub", "include secret file \"sub\": choose an existing regular file"},
+           Case{".", "include secret file \".\": choose an existing regular file"},
        }) {
     auto r = validateSecretIncludes(dir.path(), {c.value});
     ASSERT_FALSE(r.ok()) << c.value;
