@@ -19,6 +19,12 @@ set_target_properties(yaml-cpp PROPERTIES IMPORTED_LOCATION ${TARVIX_YAML_CPP_AR
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 find_library(TARVIX_RE2_ARCHIVE NAMES libre2.a REQUIRED)
 set_property(TARGET PkgConfig::RE2 PROPERTY INTERFACE_LINK_LIBRARIES ${TARVIX_RE2_ARCHIVE} Threads::Threads)
+# The run packager writes tar archives with libarchive; pugixml reads the
+# error documents of object storage.
+find_library(TARVIX_PUGIXML_ARCHIVE NAMES libpugixml.a REQUIRED)
+add_library(pugixml STATIC IMPORTED GLOBAL)
+set_target_properties(pugixml PROPERTIES IMPORTED_LOCATION ${TARVIX_PUGIXML_ARCHIVE})
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 # OpenSSL and the C++ runtime are linked statically into the shipped
 # executable only (tarvix_self_contained): test programs also load

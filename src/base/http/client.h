@@ -3,6 +3,7 @@
 // through a Client, so tests can put a fake in its place.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,17 @@ struct Request {
   std::string url;  // absolute
   Header headers;
   std::string body;
+  // A body streamed from an open file instead of body: exactly bodyLength
+  // bytes from its current position, sent with that Content-Length (never
+  // chunked, no "Expect"). The descriptor stays the caller's.
+  int bodyFd = -1;
+  int64_t bodyLength = 0;
+  // A redirect is the response: nothing of the request goes elsewhere,
+  // whatever the client's own setting.
+  bool noRedirects = false;
+  // Above zero: at most this many bytes of the answer's body are read; the
+  // rest is left unread.
+  size_t bodyLimit = 0;
 };
 
 struct Response {

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -26,12 +30,47 @@ struct Transfer {
   const Context* ctx = nullptr;
   Response response;
   std::vector<Header::Field> fields;  // of the last header block
+  size_t bodyLimit = 0;
+  bool bodyCut = false;  // the limit was reached and reading stopped
+  int uploadFd = -1;
+  int64_t uploadLeft = 0;
+  int uploadErrno = 0;
+  bool uploadShort = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->response.body.append(data, size * n);
-  return size * n;
+  size_t take = size * n;
+  if (t->bodyLimit > 0 && t->response.body.size() + take > t->bodyLimit) {
+    take = t->bodyLimit - t->response.body.size();
+    t->response.body.append(data, take);
+    t->bodyCut = true;
+    return 0;  // stops the transfer
+  }
+  t->response.body.append(data, take);
+  return take;
+}
+
+// Feeds the request body from the file, never more than its stated length.
+size_t onUpload(char* buf, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t want = static_cast<size_t>(std::min<int64_t>(t->uploadLeft, static_cast<int64_t>(size * n)));
+  if (want == 0) return 0;
+  ssize_t got;
+  while ((got = ::read(t->uploadFd, buf, want)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) {
+    t->uploadErrno = errno;
+    return CURL_READFUNC_ABORT;
+  }
+  if (got == 0) {
+    // The file ended before its stated length: the server would wait for
+    // bytes that never come.
+    t->uploadShort = true;
+    return CURL_READFUNC_ABORT;
+  }
+  t->uploadLeft -= got;
+  return static_cast<size_t>(got);
 }
 
 std::string_view trimSpace(std::string_view s) {
@@ -114,7 +153,7 @@ class CurlClient : public Client {
     for (int hops = 0;; ++hops) {
       Result<Response> resp = perform(ctx, req, url, limit);
       if (!resp.ok()) return errors::Wrap(resp.error(), fmt::format("{} {}", req.method, url.Redacted()));
-      if (!options_.follow_redirects) return resp;
+      if (!options_.follow_redirects || req.noRedirects) return resp;
       Result<std::optional<Request>> next = NextRequest(original, req, url, *resp);
       if (!next.ok()) return errors::Wrap(next.error(), fmt::format("{} {}", req.method, url.Redacted()));
       if (!next->has_value()) return resp;
@@ -185,6 +224,7 @@ class CurlClient : public Client {
     if (h == nullptr) return errors::New("out of memory");
     Transfer t;
     t.ctx = &ctx;
+    t.bodyLimit = req.bodyLimit;
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::string target = url.String();
 
@@ -212,7 +252,15 @@ class CurlClient : public Client {
     if (!options_.user_agent.empty() && !req.headers.Has("User-Agent")) {
       api_->easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }
-    if (req.method == "GET" && req.body.empty()) {
+    if (req.bodyFd >= 0) {
+      t.uploadFd = req.bodyFd;
+      t.uploadLeft = req.bodyLength;
+      api_->easy_setopt(h, CURLOPT_UPLOAD, 1L);
+      api_->easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(req.bodyLength));
+      api_->easy_setopt(h, CURLOPT_READFUNCTION, onUpload);
+      api_->easy_setopt(h, CURLOPT_READDATA, &t);
+      if (req.method != "PUT") api_->easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    } else if (req.method == "GET" && req.body.empty()) {
       api_->easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (req.method == "HEAD") {
       api_->easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -227,8 +275,11 @@ class CurlClient : public Client {
     api_->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     release(h);
 
+    if (rc == CURLE_WRITE_ERROR && t.bodyCut) rc = CURLE_OK;
     if (rc != CURLE_OK) {
       if (Error err = ctx.Err()) return err;
+      if (t.uploadErrno != 0) return errors::New(fmt::format("read request body: {}", std::strerror(t.uploadErrno)));
+      if (t.uploadShort) return errors::New("read request body: the file ended before its stated length");
       std::string detail = errbuf[0] ? fmt::format("{}: {}", api_->easy_strerror(rc), trimSpace(errbuf))
                                      : std::string(api_->easy_strerror(rc));
       return errors::New(detail);

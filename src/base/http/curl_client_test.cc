@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -262,6 +263,77 @@ TEST(CurlClientTest, RedirectsNeverCarryTheTokenToAnotherServer) {
   EXPECT_EQ(resp->headers.Get("Location"), other.URL() + "/landed?x=1");
   EXPECT_EQ(origin.Requests().size(), 1u);
   EXPECT_TRUE(other.Requests().empty());
+}
+
+TEST(CurlClientTest, UploadsFromAFileWithoutFollowingOrReadingTooMuch) {
+  LoopbackServer srv;
+  srv.server().Put("/put", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 200;
+    res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+  });
+  srv.server().Put("/moved", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/put");
+    res.set_content("<Error><Code>Moved</Code></Error>", "application/xml");
+  });
+  srv.server().Put("/big", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 403;
+    res.set_content(std::string(100000, 'x'), "text/plain");
+  });
+  ASSERT_FALSE(srv.Start());
+  char path[] = "/tmp/tarvix-upload-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::unlink(path);
+  const std::string content = "0123456789abcdef";
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  auto client = NewCurlClient();
+
+  Request req;
+  req.method = "PUT";
+  req.headers = Header{{"Authorization", "Bearer t"}};
+  req.bodyFd = fd;
+  req.bodyLength = 10;
+  req.noRedirects = true;
+  req.url = srv.URL() + "/put";
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  Result<Response> resp = client->Do(Context::Background(), req);
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->body, "got 10");
+  std::vector<RecordedRequest> seen = srv.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "0123456789");
+  EXPECT_EQ(seen[0].Header("Content-Length"), "10");
+  EXPECT_FALSE(seen[0].HasHeader("Transfer-Encoding"));
+  EXPECT_FALSE(seen[0].HasHeader("Expect"));
+  EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
+  EXPECT_EQ(seen[0].Header("Authorization"), "Bearer t");
+
+  // The redirect is the answer; nothing is sent to where it points.
+  srv.ClearRequests();
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  req.url = srv.URL() + "/moved";
+  resp = client->Do(Context::Background(), req);
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->status, 307);
+  EXPECT_EQ(resp->body, "<Error><Code>Moved</Code></Error>");
+  EXPECT_EQ(srv.Requests().size(), 1u);
+
+  // Only the first bytes of a long answer are read.
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  req.url = srv.URL() + "/big";
+  req.bodyLimit = 4097;
+  resp = client->Do(Context::Background(), req);
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->status, 403);
+  EXPECT_EQ(resp->body.size(), 4097u);
+
+  // A file shorter than the stated length fails the upload.
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  req.url = srv.URL() + "/put";
+  req.bodyLength = 100;
+  EXPECT_FALSE(client->Do(Context::Background(), req).ok());
+  ::close(fd);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ int ExitCode(const Error& err) {
   if (has<InternalError>(err)) return 5;
   if (has<CancelledByUserError>(err)) return 6;
   if (has<ConnectionError>(err)) return 8;
-  if (const auto* job = errors::As<JobExitError>(err)) return job->Code();
+  // A process status carries only 1 to 255; any other code would wrap
+  // around (256 to 0, a failed job reported as success), so it becomes 1.
+  if (const auto* job = errors::As<JobExitError>(err)) return job->Code() >= 1 && job->Code() <= 255 ? job->Code() : 1;
   if (const auto* authErr = errors::As<auth::Error>(err)) return authCode(*authErr);
   if (has<ExtraCallError>(err)) return TargetCallToExtraCallExitCode(codeFromCallError(err));
   return codeFromCallError(err);

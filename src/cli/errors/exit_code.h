@@ -14,7 +14,7 @@ namespace tarvix::clierrors {
 //   130 interrupted prompt; 4 configuration error or missing configuration;
 //   2 bad input, unparsable prompt value or end of input at a prompt;
 //   3 invalid argument or unknown profile; 5 internal; 6 cancelled by the
-//   user; 8 connection; a followed job's own code; 4 or 7 authentication
+//   user; 8 connection; a followed job's own code (1 when outside 1-255); 4 or 7 authentication
 //   (4 when caused by configuration or a file); 51-65 a failed auxiliary
 //   call; else the status of the failed call (1 for anything unknown).
 int ExitCode(const Error& err);

@@ -51,7 +51,10 @@ TEST(ExitCodeTest, RulesInOrderOverTheWholeChain) {
       {"cancelled", NewCancelledByUserError(boom), 6},
       {"connection", NewConnectionError(boom), 8},
       {"job exit code passes through", errors::Wrap(NewJobExitError(boom, 137), "follow"), 137},
-      {"job exit code zero", NewJobExitError(boom, 0), 0},
+      {"job exit code zero is a failure", NewJobExitError(boom, 0), 1},
+      {"job exit code 256 does not wrap to success", NewJobExitError(boom, 256), 1},
+      {"job exit code 255", NewJobExitError(boom, 255), 255},
+      {"negative job exit code", NewJobExitError(boom, -1), 1},
 
       // Errors of other parts.
       {"interrupt wins over cancelled", NewCancelledByUserError(interactive::ErrInterrupt()), 130},

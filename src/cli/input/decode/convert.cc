@@ -464,6 +464,8 @@ class Converter {
       case DocNode::Kind::kNull:
         out = Node::Null();
         return nullptr;
+      case DocNode::Kind::kAlias:
+        return errors::New(fmt::format("line {}, column {}: an alias cannot stand for a value here", n.line, n.column));
       case DocNode::Kind::kScalar:
         out = options_.yamlScalars && !n.quoted ? YAMLScalar(n.text) : Token(n);
         return nullptr;

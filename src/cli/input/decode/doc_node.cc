@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 #include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace tarvix::inputdecode {
@@ -172,7 +174,89 @@ class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
   std::vector<DocNode*> stack_;
 };
 
+// Builds a DocNode from the YAML parser's events, one document, aliases kept.
+class YAMLEventBuilder : public YAML::EventHandler {
+ public:
+  DocNode root;
+  bool sawDocument = false;
+
+  void OnDocumentStart(const YAML::Mark&) override { sawDocument = true; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { Next(mark).kind = DocNode::Kind::kNull; }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Next(mark).kind = DocNode::Kind::kAlias; }
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
+                const std::string& value) override {
+    DocNode& n = Next(mark);
+    n.kind = DocNode::Kind::kScalar;
+    n.text = value;
+    n.quoted = tag != "?";
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
+    Open(mark, DocNode::Kind::kSequence);
+  }
+  void OnSequenceEnd() override { stack_.pop_back(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    Open(mark, DocNode::Kind::kMapping);
+  }
+  void OnMapEnd() override { stack_.pop_back(); }
+
+ private:
+  DocNode& Next(const YAML::Mark& mark) {
+    DocNode* n = &root;
+    if (!stack_.empty()) {
+      DocNode& parent = *stack_.back();
+      // A mapping's events alternate key and value.
+      if (parent.kind == DocNode::Kind::kMapping && parent.keys.size() == parent.items.size()) {
+        n = &parent.keys.emplace_back();
+      } else {
+        n = &parent.items.emplace_back();
+      }
+    }
+    SetMark(*n, mark);
+    return *n;
+  }
+
+  void Open(const YAML::Mark& mark, DocNode::Kind kind) {
+    DocNode& n = Next(mark);
+    n.kind = kind;
+    stack_.push_back(&n);
+  }
+
+  // Open containers; a container's children only grow while it is the
+  // innermost one, so the pointers stay valid.
+  std::vector<DocNode*> stack_;
+};
+
+Error FromYAMLException(const YAML::Exception& e) {
+  if (e.mark.is_null()) return errors::New(e.msg);
+  return errors::New(fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
+}
+
 }  // namespace
+
+Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  FirstYAMLDocument out;
+  try {
+    YAML::Parser parser(in);
+    YAMLEventBuilder first;
+    if (!parser.HandleNextDocument(first)) return out;
+    out.document = std::move(first.root);
+    try {
+      YAMLEventBuilder next;
+      out.further = parser.HandleNextDocument(next);
+    } catch (const YAML::Exception&) {
+      out.further = true;
+    }
+    return out;
+  } catch (const YAML::DeepRecursion& e) {
+    return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
+                                   e.mark.line + 1, e.mark.column + 1));
+  } catch (const YAML::Exception& e) {
+    return FromYAMLException(e);
+  }
+}
 
 Result<DocNode> ParseYAMLDocument(std::string_view text) {
   try {

@@ -13,7 +13,9 @@
 namespace tarvix::inputdecode {
 
 struct DocNode {
-  enum class Kind { kNull, kScalar, kSequence, kMapping };
+  // kAlias only comes from ParseFirstYAMLDocument, which keeps aliases as
+  // written; the other readers expand them.
+  enum class Kind { kNull, kScalar, kSequence, kMapping, kAlias };
 
   Kind kind = Kind::kNull;
   // A scalar that was written quoted: a string whatever it looks like. JSON
@@ -38,6 +40,18 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // illegal map value". Aliases are expanded; a document that expands to many
 // times more nodes than it has bytes is refused.
 Result<DocNode> ParseYAMLDocument(std::string_view text);
+
+// The first document of a YAML stream, for files whose readers must see
+// aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
+// about what follows the document.
+struct FirstYAMLDocument {
+  // None when the stream holds no document at all.
+  std::optional<DocNode> document;
+  // True when anything but the end of the input follows the first document:
+  // a further document, even an empty or malformed one.
+  bool further = false;
+};
+Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 
 // A JSON text, numbers kept as written; none when it is not well-formed JSON
 // (or nests deeper than kMaxDocumentDepth), so that the schema's own decoder

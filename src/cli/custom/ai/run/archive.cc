@@ -1,0 +1,127 @@
+#include "cli/custom/ai/run/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/fs/path.h"
+#include "base/text/strings.h"
+#include "cli/errors/kinds.h"
+
+namespace tarvix::airun {
+namespace {
+
+Error internal(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
+
+// A descriptor closed when it goes.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens rel below the root descriptor, refusing a link at every step; the
+// file itself is opened non-blocking so that a pipe put there cannot stall.
+Result<Fd> openBeneath(int rootfd, const std::string& rel) {
+  const std::vector<std::string> parts = text::Split(rel, "/");
+  Fd dir(::dup(rootfd));
+  if (dir.fd < 0) return errors::New(std::strerror(errno));
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    Fd next(::openat(dir.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd < 0) return errors::New(std::strerror(errno));
+    dir = std::move(next);
+  }
+  Fd file(::openat(dir.fd, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return errors::New(std::strerror(errno));
+  return file;
+}
+
+la_ssize_t appendToString(struct archive*, void* data, const void* buf, size_t len) {
+  static_cast<std::string*>(data)->append(static_cast<const char*>(buf), len);
+  return static_cast<la_ssize_t>(len);
+}
+
+struct ArchiveDeleter {
+  void operator()(struct archive* a) const { archive_write_free(a); }
+};
+struct EntryDeleter {
+  void operator()(struct archive_entry* e) const { archive_entry_free(e); }
+};
+
+Error copyFileInto(struct archive* a, int fd, int64_t size, const std::string& path) {
+  std::string buf(64 * 1024, '\0');
+  int64_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<int64_t>(left, buf.size())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return internal(fmt::format("copy {}: {}", path, std::strerror(errno)));
+    if (n == 0) return internal(fmt::format("copy {}: the file shrank while it was archived", path));
+    if (archive_write_data(a, buf.data(), static_cast<size_t>(n)) != n) {
+      return internal(fmt::format("copy {}: {}", path, archive_error_string(a)));
+    }
+    left -= n;
+  }
+  char extra = 0;
+  ssize_t n;
+  while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+  }
+  if (n > 0) return internal(fmt::format("copy {}: the file grew while it was archived", path));
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::string> buildTarGz(const std::string& root, const std::vector<packedFile>& files) {
+  std::string out;
+  std::unique_ptr<struct archive, ArchiveDeleter> a(archive_write_new());
+  if (!a || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+      archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
+      archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
+      archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
+    return internal(fmt::format("tar writer: {}", a ? archive_error_string(a.get()) : "out of memory"));
+  }
+  Fd rootfd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (rootfd.fd < 0 && !files.empty()) return internal(fmt::format("open {}: {}", root, std::strerror(errno)));
+  for (const packedFile& f : files) {
+    const std::string path = fs::Join(root, f.Rel);
+    auto fd = openBeneath(rootfd.fd, f.Rel);
+    if (!fd.ok()) return internal(fmt::format("open {}: {}", path, fd.error().Message()));
+    struct stat st {};
+    if (::fstat(fd->fd, &st) != 0) return internal(fmt::format("stat {}: {}", f.Rel, std::strerror(errno)));
+    if (!S_ISREG(st.st_mode)) return internal(fmt::format("open {}: not a regular file", path));
+    if (st.st_size != f.Size) return internal(fmt::format("copy {}: the file changed size since it was listed", path));
+    std::unique_ptr<struct archive_entry, EntryDeleter> e(archive_entry_new());
+    if (!e) return internal(fmt::format("tar header {}: out of memory", f.Rel));
+    archive_entry_set_pathname_utf8(e.get(), f.Rel.c_str());
+    archive_entry_set_filetype(e.get(), AE_IFREG);
+    archive_entry_set_perm(e.get(), st.st_mode & 07777);
+    archive_entry_set_size(e.get(), st.st_size);
+    archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, 0);
+    archive_entry_set_uid(e.get(), st.st_uid);
+    archive_entry_set_gid(e.get(), st.st_gid);
+    if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
+      return internal(fmt::format("tar write header {}: {}", f.Rel, archive_error_string(a.get())));
+    }
+    TARVIX_RETURN_IF_ERROR(copyFileInto(a.get(), fd->fd, st.st_size, path));
+  }
+  if (archive_write_close(a.get()) != ARCHIVE_OK) {
+    return internal(fmt::format("close tar: {}", archive_error_string(a.get())));
+  }
+  return out;
+}
+
+}  // namespace tarvix::airun

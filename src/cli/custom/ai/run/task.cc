@@ -1,0 +1,329 @@
+#include "cli/custom/ai/run/task.h"
+
+#include <errno.h>
+#include <fmt/format.h>
+#include <re2/re2.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/io/io.h"
+#include "base/text/quote.h"
+#include "base/text/strings.h"
+#include "cli/custom/ai/run/runconfig.h"
+#include "cli/input/decode/doc_node.h"
+
+namespace tarvix::airun {
+namespace {
+
+using inputdecode::DocNode;
+
+constexpr char kTaskType[] = "runTask";
+constexpr char kResourcesType[] = "runTaskResources";
+
+const RE2& acceleratorRE() {
+  static const RE2* re = new RE2("[A-Za-z0-9][A-Za-z0-9_-]*(:[1-9][0-9]*)?");
+  return *re;
+}
+const RE2& envNameRE() {
+  static const RE2* re = new RE2("[A-Za-z_][A-Za-z_0-9]*");
+  return *re;
+}
+
+// One problem found while decoding, in document order.
+struct DecodeEntry {
+  int line = 0;
+  std::string text;        // the entry without its "line N: " prefix
+  std::string unknownKey;  // set for a key the task does not have
+  bool inResources = false;
+};
+
+std::string tagOf(const DocNode& n) {
+  switch (n.kind) {
+    case DocNode::Kind::kSequence:
+      return "!!seq";
+    case DocNode::Kind::kMapping:
+      return "!!map";
+    case DocNode::Kind::kAlias:
+      return "alias";
+    default:
+      return "!!str";
+  }
+}
+
+class TaskDecoder {
+ public:
+  std::vector<DecodeEntry> entries;
+
+  void Task(const DocNode& root, runTask& out) {
+    if (root.kind == DocNode::Kind::kNull) return;
+    if (root.kind != DocNode::Kind::kMapping) {
+      mismatch(root, kTaskType);
+      return;
+    }
+    for (size_t i = 0; i < root.keys.size(); ++i) {
+      const DocNode& k = root.keys[i];
+      const DocNode& v = root.items[i];
+      if (k.text == "name") {
+        String(v, out.Name);
+      } else if (k.text == "workdir") {
+        String(v, out.Workdir);
+      } else if (k.text == "resources") {
+        Resources(v, out.Resources);
+      } else if (k.text == "envs") {
+        Envs(v, out.Envs);
+      } else if (k.text == "setup") {
+        String(v, out.Setup);
+      } else if (k.text == "run") {
+        String(v, out.Run);
+      } else if (k.text == "num_nodes") {
+        Int(v, out.NumNodes);
+      } else {
+        unknown(k, kTaskType, false);
+      }
+    }
+  }
+
+ private:
+  void add(const DocNode& n, std::string text) { entries.push_back({n.line, std::move(text), "", false}); }
+
+  void mismatch(const DocNode& n, std::string_view type) {
+    if (n.kind == DocNode::Kind::kScalar) {
+      add(n, fmt::format("cannot unmarshal {} `{}` into {}", tagOf(n), n.text, type));
+    } else {
+      add(n, fmt::format("cannot unmarshal {} into {}", tagOf(n), type));
+    }
+  }
+
+  void unknown(const DocNode& key, std::string_view type, bool inResources) {
+    entries.push_back({key.line, fmt::format("field {} not found in type {}", key.text, type), key.text, inResources});
+  }
+
+  bool scalar(const DocNode& n) { return n.kind == DocNode::Kind::kScalar || n.kind == DocNode::Kind::kNull; }
+
+  void String(const DocNode& n, std::string& out) {
+    if (!scalar(n)) return mismatch(n, "string");
+    out = n.text;
+  }
+
+  void OptString(const DocNode& n, std::optional<std::string>& out) {
+    if (!scalar(n)) return mismatch(n, "string");
+    out = n.text;
+  }
+
+  void Bool(const DocNode& n, std::optional<bool>& out) {
+    if (n.kind == DocNode::Kind::kNull) return;
+    if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
+      if (n.text == "true" || n.text == "True" || n.text == "TRUE") {
+        out = true;
+        return;
+      }
+      if (n.text == "false" || n.text == "False" || n.text == "FALSE") {
+        out = false;
+        return;
+      }
+    }
+    mismatch(n, "bool");
+  }
+
+  void Int(const DocNode& n, std::optional<int64_t>& out) {
+    if (n.kind == DocNode::Kind::kNull) return;
+    int64_t v = 0;
+    if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
+      auto [p, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), v);
+      if (ec == std::errc() && p == n.text.data() + n.text.size()) {
+        out = v;
+        return;
+      }
+    }
+    mismatch(n, "int");
+  }
+
+  void Envs(const DocNode& n, std::map<std::string, std::string>& out) {
+    if (n.kind == DocNode::Kind::kNull) return;
+    if (n.kind != DocNode::Kind::kMapping) return mismatch(n, "map[string]string");
+    for (size_t i = 0; i < n.keys.size(); ++i) {
+      std::string key;
+      std::string value;
+      String(n.keys[i], key);
+      String(n.items[i], value);
+      out[key] = value;
+    }
+  }
+
+  void Resources(const DocNode& n, runTaskResources& out) {
+    if (n.kind == DocNode::Kind::kNull) return;
+    if (n.kind != DocNode::Kind::kMapping) return mismatch(n, kResourcesType);
+    for (size_t i = 0; i < n.keys.size(); ++i) {
+      const DocNode& k = n.keys[i];
+      const DocNode& v = n.items[i];
+      if (k.text == "accelerators") {
+        String(v, out.Accelerators);
+      } else if (k.text == "use_spot") {
+        Bool(v, out.UseSpot);
+      } else if (k.text == "use_preemptible") {
+        Bool(v, out.UsePreemptible);
+      } else if (k.text == "follows_spot_price") {
+        Bool(v, out.FollowsSpotPrice);
+      } else if (k.text == "spot_pricing_policy_id") {
+        OptString(v, out.SpotPricingPolicyID);
+      } else {
+        unknown(k, kResourcesType, true);
+      }
+    }
+  }
+};
+
+// Top-level keys that belong to the run configuration file (region too:
+// it is a setting of that kind, even though the file refuses it).
+bool isRunConfigName(std::string_view key) {
+  static const char* const kNames[] = {"env",    "disk",    "entry",    "image",    "region",   "volume",   "output",
+                                       "preset", "timeout", "parentid", "platform", "subnetid", "envsecret"};
+  return std::find(std::begin(kNames), std::end(kNames), normalizeRunConfigKey(key)) != std::end(kNames);
+}
+
+Error decodeErrors(const std::string& path, const std::vector<DecodeEntry>& entries) {
+  for (const DecodeEntry& e : entries) {
+    if (!e.unknownKey.empty() && !e.inResources && isRunConfigName(e.unknownKey)) {
+      return errors::New(fmt::format("line {}: {} is a run-config field. Use --run-config {} to load this file",
+                                     e.line, text::Quote(e.unknownKey), text::Quote(path)));
+    }
+  }
+  std::string out = "yaml: unmarshal errors:";
+  for (const DecodeEntry& e : entries) {
+    if (e.unknownKey.empty()) {
+      out += fmt::format("\n  line {}: {}", e.line, e.text);
+    } else {
+      out += fmt::format("\n  line {}: {}{} is unsupported. Remove this field to run on Tarvix.", e.line,
+                         e.inResources ? "resources." : "", e.unknownKey);
+    }
+  }
+  return errors::New(out);
+}
+
+Result<std::string> resolveWorkdir(const std::string& taskPath, const std::string& workdir) {
+  std::string dir = workdir;
+  if (dir.empty() || !fs::IsAbs(dir)) dir = fs::Join(fs::Dir(taskPath), dir);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    const int err = errno;
+    return errors::New(fmt::format("inspect workdir: lstat {}: {}", dir, std::strerror(err)));
+  }
+  if (S_ISLNK(st.st_mode)) {
+    return errors::New(fmt::format("workdir {} is a symbolic link; specify the target directory", text::Quote(dir)));
+  }
+  if (!S_ISDIR(st.st_mode)) return errors::New(fmt::format("workdir must name a directory: {}", dir));
+  return dir;
+}
+
+}  // namespace
+
+bool isRunTaskFile(std::string_view path) {
+  const std::string lower = text::ToLower(fs::Base(path));
+  return lower.ends_with(".yaml") || lower.ends_with(".yml");
+}
+
+Result<runTask> loadRunTask(const std::string& path) {
+  auto content = fs::ReadFile(path, io::kDocumentSizeLimit);
+  if (!content.ok()) return content.error();
+  auto doc = inputdecode::ParseFirstYAMLDocument(*content);
+  if (!doc.ok()) return errors::Wrap(doc.error(), "yaml");
+  if (!doc->document) {
+    return errors::New(fmt::format("{} contains no YAML task; specify a shell command in run", path));
+  }
+  runTask task;
+  TaskDecoder decoder;
+  decoder.Task(*doc->document, task);
+  if (!decoder.entries.empty()) return decodeErrors(path, decoder.entries);
+  if (doc->further) return errors::New(fmt::format("expected one YAML task in {}", path));
+
+  if (text::TrimSpace(task.Run).empty()) return errors::New("specify a shell command in run");
+  if (task.NumNodes && *task.NumNodes != 1) return errors::New("only num_nodes: 1 is supported");
+  if (!task.Resources.Accelerators.empty() && !RE2::FullMatch(task.Resources.Accelerators, acceleratorRE())) {
+    return errors::New(fmt::format("invalid resources.accelerators {}: expected MODEL[:COUNT]",
+                                   text::Quote(task.Resources.Accelerators)));
+  }
+  for (const auto& [name, value] : task.Envs) {
+    if (!RE2::FullMatch(name, envNameRE())) return errors::New(fmt::format("invalid envs name {}", text::Quote(name)));
+  }
+  auto workdir = resolveWorkdir(path, task.Workdir);
+  if (!workdir.ok()) return workdir.error();
+  task.Workdir = *workdir;
+  return task;
+}
+
+Error runTask::applyPricing(RunSettings& settings, const FlagGiven& given) const {
+  std::optional<bool> preemptible = Resources.UseSpot;
+  if (Resources.UseSpot && Resources.UsePreemptible && *Resources.UseSpot != *Resources.UsePreemptible) {
+    return errors::New("resources.use_preemptible and resources.use_spot must agree");
+  }
+  if (!preemptible) preemptible = Resources.UsePreemptible;
+  if (preemptible) {
+    if ((given("preemptible") && settings.Preemptible != *preemptible) ||
+        (given("on-demand") && settings.OnDemand == *preemptible)) {
+      return errors::New("task preemptibility conflicts with CLI flags");
+    }
+    settings.Preemptible = *preemptible;
+    settings.OnDemand = !*preemptible;
+  }
+  if (Resources.SpotPricingPolicyID) {
+    const std::string& id = *Resources.SpotPricingPolicyID;
+    if (text::TrimSpace(id).empty()) return errors::New("resources.spot_pricing_policy_id requires a policy ID");
+    if (given("spot-pricing-policy-id") && settings.SpotPricingPolicyID != id) {
+      return errors::New("resources.spot_pricing_policy_id conflicts with --spot-pricing-policy-id");
+    }
+    if (!settings.Preemptible) {
+      return errors::New(
+          "resources.spot_pricing_policy_id requires resources.use_preemptible: true or resources.use_spot: true");
+    }
+    settings.SpotPricingPolicyID = id;
+  }
+  if (Resources.FollowsSpotPrice) {
+    if (given("follows-spot-price") && settings.FollowsSpotPrice != *Resources.FollowsSpotPrice) {
+      return errors::New("resources.follows_spot_price conflicts with --follows-spot-price");
+    }
+    if (*Resources.FollowsSpotPrice && !settings.Preemptible) {
+      return errors::New(
+          "resources.follows_spot_price requires resources.use_preemptible: true or resources.use_spot: true");
+    }
+    settings.FollowsSpotPrice = *Resources.FollowsSpotPrice;
+  } else if (preemptible && *preemptible && !given("follows-spot-price") && settings.SpotPricingPolicyID.empty()) {
+    settings.FollowsSpotPrice = true;
+  }
+  return nullptr;
+}
+
+Error mergeTaskEnv(const runTask& task, RunSettings& settings) {
+  const auto check = [&](const std::vector<std::string>& values) -> Error {
+    for (const std::string& v : values) {
+      const std::string name = v.substr(0, v.find('='));
+      if (task.Envs.count(name) > 0) {
+        return errors::New(fmt::format("task envs and CLI flags both set {}", text::Quote(name)));
+      }
+    }
+    return nullptr;
+  };
+  TARVIX_RETURN_IF_ERROR(check(settings.EnvStrings));
+  TARVIX_RETURN_IF_ERROR(check(settings.EnvSecretStrings));
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : task.Envs) entries.push_back(name + "=" + value);
+  std::sort(entries.begin(), entries.end());
+  settings.EnvStrings.insert(settings.EnvStrings.end(), entries.begin(), entries.end());
+  return nullptr;
+}
+
+Error applyTaskAccelerators(const runTask& task, RunSettings& settings, const FlagGiven& given) {
+  if (task.Resources.Accelerators.empty()) return nullptr;
+  for (const char* flag : {"cpu", "gpu", "platform", "preset"}) {
+    if (given(flag)) return errors::New(fmt::format("resources.accelerators conflicts with --{}", flag));
+  }
+  settings.GPU = text::ToLower(task.Resources.Accelerators);
+  return nullptr;
+}
+
+}  // namespace tarvix::airun

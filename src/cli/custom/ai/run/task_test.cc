@@ -1,0 +1,159 @@
+#include "cli/custom/ai/run/task.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "base/fs/file.h"
+#include "base/fs/testing_tempdir.h"
+
+namespace tarvix::airun {
+namespace {
+
+FlagGiven givenSet(std::set<std::string> names) {
+  return [names](std::string_view n) { return names.count(std::string(n)) > 0; };
+}
+
+Result<runTask> loadText(const fs::testing::TempDir& dir, const std::string& text) {
+  const std::string path = dir / "task.yaml";
+  std::ofstream(path) << text;
+  return loadRunTask(path);
+}
+
+TEST(RunTaskTest, MinimalTaskUsesItsDirectory) {
+  fs::testing::TempDir dir;
+  auto task = loadText(dir, "run: python3 train.py\n");
+  ASSERT_TRUE(task.ok()) << task.error().Message();
+  EXPECT_EQ(task->Run, "python3 train.py");
+  EXPECT_EQ(task->Workdir, dir.path());
+  EXPECT_EQ(task->Name, "");
+  EXPECT_TRUE(isRunTaskFile("TASK.YML"));
+  EXPECT_FALSE(isRunTaskFile("task.json"));
+}
+
+TEST(RunTaskTest, Errors) {
+  struct Case {
+    std::string text;
+    std::string message;  // @: the task's path, @@: its directory
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "@ contains no YAML task; specify a shell command in run"},
+           {"# nothing\n", "@ contains no YAML task; specify a shell command in run"},
+           {"run: '   '\n", "specify a shell command in run"},
+           {"run: x\nnum_nodes: 2\n", "only num_nodes: 1 is supported"},
+           {"run: x\n---\nrun: y\n", "expected one YAML task in @"},
+           {"run: x\nimage: python:3.12\n",
+            "line 2: \"image\" is a run-config field. Use --run-config \"@\" to load this file"},
+           {"run: x\nfile_mounts: {}\nParent_ID: p\nregion: r\n",
+            "line 3: \"Parent_ID\" is a run-config field. Use --run-config \"@\" to load this file"},
+           {"run: x\nfile_mounts: {}\nresources:\n  cloud: aws\n  region: x\n",
+            "yaml: unmarshal errors:\n  line 2: file_mounts is unsupported. Remove this field to run on Tarvix.\n"
+            "  line 4: resources.cloud is unsupported. Remove this field to run on Tarvix.\n"
+            "  line 5: resources.region is unsupported. Remove this field to run on Tarvix."},
+           {"run: [a]\nnum_nodes: two\n",
+            "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string\n"
+            "  line 2: cannot unmarshal !!str `two` into int"},
+           {"run: x\nresources: {accelerators: H100:0}\n",
+            "invalid resources.accelerators \"H100:0\": expected MODEL[:COUNT]"},
+           {"run: x\nresources: {accelerators: a100 x8}\n",
+            "invalid resources.accelerators \"a100 x8\": expected MODEL[:COUNT]"},
+           {"run: x\nenvs: {9LIVES: y}\n", "invalid envs name \"9LIVES\""},
+           {"run: x\nworkdir: missing\n", "inspect workdir: lstat @@/missing: No such file or directory"},
+       }) {
+    fs::testing::TempDir dir;
+    auto task = loadText(dir, c.text);
+    ASSERT_FALSE(task.ok()) << c.text;
+    std::string want = c.message;
+    for (size_t p; (p = want.find("@@")) != std::string::npos;) want.replace(p, 2, dir.path());
+    for (size_t p; (p = want.find('@')) != std::string::npos;) want.replace(p, 1, dir / "task.yaml");
+    EXPECT_EQ(task.error().Message(), want) << c.text;
+  }
+}
+
+TEST(RunTaskTest, Workdir) {
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(fs::MkdirAll(dir / "real", 0700));
+  ASSERT_EQ(::symlink("real", (dir / "data").c_str()), 0);
+  std::ofstream(dir / "file") << "x";
+  auto linked = loadText(dir, "run: x\nworkdir: data\n");
+  ASSERT_FALSE(linked.ok());
+  EXPECT_EQ(linked.error().Message(),
+            "workdir \"" + (dir / "data") + "\" is a symbolic link; specify the target directory");
+  auto file = loadText(dir, "run: x\nworkdir: file\n");
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error().Message(), "workdir must name a directory: " + (dir / "file"));
+  auto real = loadText(dir, "run: x\nworkdir: real\nnum_nodes: 1\n");
+  ASSERT_TRUE(real.ok()) << real.error().Message();
+  EXPECT_EQ(real->Workdir, dir / "real");
+}
+
+TEST(RunTaskTest, Pricing) {
+  struct Case {
+    std::string resources;
+    std::set<std::string> given;
+    RunSettings flags;
+    std::string err;
+    bool preemptible = false;
+    bool onDemand = false;
+    bool follows = false;
+    std::string policy;
+  };
+  RunSettings preemptibleFlag;
+  preemptibleFlag.Preemptible = true;
+  std::vector<Case> cases = {
+      {"use_spot: true", {}, {}, "", true, false, true, ""},
+      {"use_spot: true\n  spot_pricing_policy_id: pol", {}, {}, "", true, false, false, "pol"},
+      {"use_spot: true\n  follows_spot_price: false", {}, {}, "", true, false, false, ""},
+      {"use_spot: true\n  use_preemptible: false", {}, {}, "resources.use_preemptible and resources.use_spot must agree"},
+      {"use_spot: false", {}, {}, "", false, true, false, ""},
+      {"use_spot: false", {"preemptible"}, preemptibleFlag, "task preemptibility conflicts with CLI flags"},
+      {"spot_pricing_policy_id: pol", {"preemptible"}, preemptibleFlag, "", true, false, false, "pol"},
+      {"spot_pricing_policy_id: pol", {}, {},
+       "resources.spot_pricing_policy_id requires resources.use_preemptible: true or resources.use_spot: true"},
+      {"use_spot: true\n  spot_pricing_policy_id: ' '", {}, {}, "resources.spot_pricing_policy_id requires a policy ID"},
+      {"follows_spot_price: true", {}, {},
+       "resources.follows_spot_price requires resources.use_preemptible: true or resources.use_spot: true"},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    auto task = loadText(dir, "run: x\nresources:\n  " + c.resources + "\n");
+    ASSERT_TRUE(task.ok()) << c.resources << ": " << task.error().Message();
+    RunSettings s = c.flags;
+    Error err = task->applyPricing(s, givenSet(c.given));
+    EXPECT_EQ(err ? err.Message() : "", c.err) << c.resources;
+    if (err) continue;
+    EXPECT_EQ(s.Preemptible, c.preemptible) << c.resources;
+    EXPECT_EQ(s.OnDemand, c.onDemand) << c.resources;
+    EXPECT_EQ(s.FollowsSpotPrice, c.follows) << c.resources;
+    EXPECT_EQ(s.SpotPricingPolicyID, c.policy) << c.resources;
+  }
+}
+
+TEST(RunTaskTest, EnvAndAccelerators) {
+  fs::testing::TempDir dir;
+  auto task = loadText(dir, "run: x\nenvs: {B: \"2\", HF_TOKEN: t, A: one}\nresources: {accelerators: H100:8}\n");
+  ASSERT_TRUE(task.ok()) << task.error().Message();
+  RunSettings s;
+  s.EnvStrings = {"Z=1"};
+  ASSERT_FALSE(mergeTaskEnv(*task, s));
+  EXPECT_EQ(s.EnvStrings, (std::vector<std::string>{"Z=1", "A=one", "B=2", "HF_TOKEN=t"}));
+  RunSettings clash;
+  clash.EnvStrings = {"HF_TOKEN=y"};
+  Error err = mergeTaskEnv(*task, clash);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "task envs and CLI flags both set \"HF_TOKEN\"");
+  RunSettings secretClash;
+  secretClash.EnvSecretStrings = {"A"};
+  EXPECT_TRUE(mergeTaskEnv(*task, secretClash));
+
+  ASSERT_FALSE(applyTaskAccelerators(*task, s, givenSet({})));
+  EXPECT_EQ(s.GPU, "h100:8");
+  Error conflict = applyTaskAccelerators(*task, s, givenSet({"preset", "gpu"}));
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict.Message(), "resources.accelerators conflicts with --gpu");
+}
+
+}  // namespace
+}  // namespace tarvix::airun
