@@ -172,6 +172,10 @@ inline MemberRow NamesInOrder(std::string container, const Strings& names) {
 struct AreaRows {
   std::string area;
   std::vector<AddressRow> addresses;
+  // Schema files that hold nothing but their package (the directory with
+  // dots for slashes): no import, message, enum, service or extension. A
+  // path, or a folder ending in "/" for every file below it.
+  std::vector<std::string> placeholders;
   std::vector<DeprecationRow> deprecatedFiles;
   std::vector<DeprecationRow> deprecatedServices;
   std::vector<DeprecationRow> deprecatedMethods;
@@ -193,7 +197,13 @@ AreaRows AIRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows IAMRows();
+AreaRows LoggingRows();
+AreaRows MaintenanceRows();
 AreaRows Mk8sRows();
+AreaRows PlaceholderAreaRows();
+AreaRows QuotasRows();
+AreaRows RegistryRows();
+AreaRows TunnelRows();
 
 // Every area's rows.
 const std::vector<AreaRows>& AllAreas();

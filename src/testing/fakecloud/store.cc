@@ -80,6 +80,19 @@ void Convert(const pb::Message& from, pb::Message& to) {
   }
 }
 
+// The answer of a method that returns a resource: the resource itself, or
+// a response that holds it in a field of its type.
+void Answer(const pb::Message& resource, pb::Message& response) {
+  const pb::Descriptor* type = response.GetDescriptor();
+  for (int i = 0; i < type->field_count(); ++i) {
+    const pb::FieldDescriptor* f = type->field(i);
+    if (f->is_repeated() || f->message_type() != resource.GetDescriptor()) continue;
+    response.GetReflection()->MutableMessage(&response, f)->CopyFrom(resource);
+    return;
+  }
+  Convert(resource, response);
+}
+
 struct Page {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -333,7 +346,7 @@ grpc::Status Store::Update(const pb::MethodDescriptor& method, const pb::Message
   if (IsOperation(method.output_type())) {
     StartOperation(method, request, id, updated.get(), ops, response);
   } else {
-    Convert(*updated, response);
+    Answer(*updated, response);
   }
   if (ops.code == grpc::StatusCode::OK) resource->CopyFrom(*updated);
   return grpc::Status::OK;

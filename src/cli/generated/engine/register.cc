@@ -79,11 +79,20 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const Tr
 
 std::vector<CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks) {
   command::Command& version = generated::VersionGroup(table.area, table.version);
+  for (const auto& word : table.emptyGroups) version.AddCommand(generated::NewGroup(word));
   std::vector<CommandPtr> groups;
   for (const auto& service : table.services) {
     auto group = BuildServiceGroup(std::make_shared<const ServiceTable>(service), hooks);
-    version.AddCommand(group);
     groups.push_back(group);
+    if (!service.intoVersion) {
+      version.AddCommand(group);
+      continue;
+    }
+    std::vector<CommandPtr> children = group->Commands();  // a copy, in name order
+    for (const auto& child : children) {
+      group->RemoveCommand(child.get());
+      version.AddCommand(child);
+    }
   }
   hooks.RunVersionHooks(table.area, table.version, version);
   return groups;

@@ -21,7 +21,9 @@ command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table,
                                      const TreeHooks& hooks = ProgramHooks());
 
 // Builds the service groups of the table in order and attaches each to the
-// version group (created when missing). Returns the groups in that order.
+// version group (created when missing), or only its commands for a table
+// that dissolves its group; the table's empty groups come first. Returns the
+// service groups in that order (a dissolved one without its commands).
 std::vector<command::CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks = ProgramHooks());
 
 }  // namespace tarvix::engine

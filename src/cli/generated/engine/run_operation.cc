@@ -8,6 +8,7 @@
 #include "cli/generated/engine/request.h"
 #include "cli/generated/engine/runs.h"
 #include "cli/generated/opending/finish.h"
+#include "cli/generated/opending/service_calls.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/interactive/fieldentry/entry.h"
 #include "cli/interactive/fieldentry/prompts.h"
@@ -76,10 +77,13 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
 FamilyPlugin OperationPlugin() {
   FamilyPlugin p;
   p.addFlags = [](command::Command& cmd, CommandState& state) {
+    // Nothing is read back after a delete, nor from a service that cannot
+    // read its resource by ID: the text promises no resource then.
+    const bool readsBack = !deletes(state) && opending::DescribeService(*state.method->service()).get != nullptr;
     cmd.Flags().BoolVar(&state.async, "async", "", false,
-                        deletes(state) ? "If set, returns operation id. Otherwise, waits for the operation to complete"
-                                       : "If set, returns operation id. Otherwise, waits for the operation to "
-                                         "complete and returns its resource");
+                        readsBack ? "If set, returns operation id. Otherwise, waits for the operation to "
+                                    "complete and returns its resource"
+                                  : "If set, returns operation id. Otherwise, waits for the operation to complete");
     if (state.mode == MethodMode::kCreate) {
       cmd.Flags().BoolVar(&state.interactive, "interactive", "i", false,
                           "If set, suggests to insert field values in interactive mode");

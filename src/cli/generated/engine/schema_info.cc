@@ -108,7 +108,10 @@ Family FamilyOf(const pb::MethodDescriptor& method) {
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
     return Family::kList;
   }
-  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return method.name() == "Update" ? Family::kUpdate : Family::kOperation;
+  // An update answers with an operation, or with the updated resource
+  // itself: the update flow is the same until the answer.
+  if (method.name() == "Update") return Family::kUpdate;
+  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return Family::kOperation;
   return Family::kRead;
 }
 

@@ -3,7 +3,9 @@
 namespace tarvix::areas {
 
 const std::vector<AreaRows>& AllAreas() {
-  static const auto* areas = new std::vector<AreaRows>{AIRows(), CommonRows(), ComputeRows(), IAMRows(), Mk8sRows()};
+  static const auto* areas = new std::vector<AreaRows>{
+      AIRows(),   CommonRows(),         ComputeRows(), IAMRows(),      LoggingRows(), MaintenanceRows(),
+      Mk8sRows(), PlaceholderAreaRows(), QuotasRows(), RegistryRows(), TunnelRows()};
   return *areas;
 }
 

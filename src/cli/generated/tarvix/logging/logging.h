@@ -1,0 +1,10 @@
+// The logging area: the log export and log stream services of logging v1,
+// beside the agent manager's group, which has no commands. The hand-written
+// log queries join the area group by themselves.
+#pragma once
+
+namespace tarvix::generated::logging {
+
+void Register();
+
+}  // namespace tarvix::generated::logging
