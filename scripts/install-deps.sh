@@ -11,7 +11,7 @@ packages=(
   libssl-dev libre2-dev libfmt-dev libdtl-dev
   libssh-dev libarchive-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev libgumbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  tmux bash zsh fish time
+  tmux bash zsh fish time tzdata
 )
 
 missing=()

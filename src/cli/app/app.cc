@@ -17,6 +17,7 @@
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
+#include "cli/custom/logging/logging_cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -73,6 +74,7 @@ bool boolFlag(Command& cmd, const char* name) {
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
   AddIAMCustomCommands();
+  logging::AddCustomCommands();
 }
 
 void setCommandDescriptions() {

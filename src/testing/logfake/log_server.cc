@@ -120,21 +120,36 @@ void LogServer::ClearReplies() {
   replies_.clear();
 }
 
-void LogServer::handle(const httplib::Request& req, httplib::Response& res) const {
-  const std::string& path = req.path;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto it = replies_.rbegin(); it != replies_.rend(); ++it) {
-      const std::string& suffix = it->first;
-      bool hit = suffix == "*" ||
-                 (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
-      if (!hit) continue;
-      const Reply& r = it->second;
-      res.status = r.status;
-      for (const auto& [k, v] : r.headers) res.headers.emplace(k, v);
-      res.set_content(r.body, r.content_type.c_str());
+void LogServer::AddEntries(const LabelMap& labels, std::vector<Entry> entries) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (StreamData& s : data_.streams) {
+    if (s.labels == labels) {
+      s.entries.insert(s.entries.end(), entries.begin(), entries.end());
       return;
     }
+  }
+  data_.streams.push_back({labels, std::move(entries)});
+}
+
+void LogServer::SetEndInclusive(bool inclusive) {
+  std::lock_guard<std::mutex> lock(mu_);
+  endInclusive_ = inclusive;
+}
+
+void LogServer::handle(const httplib::Request& req, httplib::Response& res) {
+  const std::string& path = req.path;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = replies_.rbegin(); it != replies_.rend(); ++it) {
+    const std::string& suffix = it->first;
+    bool hit = suffix == "*" ||
+               (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0);
+    if (!hit) continue;
+    Reply& r = it->second;
+    res.status = r.status;
+    for (const auto& [k, v] : r.headers) res.headers.emplace(k, v);
+    res.set_content(r.body, r.content_type.c_str());
+    if (r.times > 0 && --r.times == 0) replies_.erase(std::next(it).base());
+    return;
   }
 
   size_t api = path.find("/loki/api/v1/");
@@ -142,7 +157,16 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
   if (op.rfind("local/", 0) == 0) op = op.substr(6);
 
   auto param = [&](const char* name) { return req.has_param(name) ? req.get_param_value(name) : std::string(); };
-  std::optional<std::vector<Matcher>> selector = parseSelector(param("query"));
+  auto answer = [&](json data) {
+    json body = success(std::move(data));
+    if (!data_.warnings.empty()) body["warnings"] = data_.warnings;
+    sendJSON(res, 200, body);
+  };
+  // A metric query selects by the stream selector inside its expression.
+  const bool metric = (op == "query_range" && req.has_param("step")) || op == "query";
+  std::string queryText = param("query");
+  if (metric && queryText.find('{') != std::string::npos) queryText = queryText.substr(queryText.find('{'));
+  std::optional<std::vector<Matcher>> selector = parseSelector(queryText);
   std::optional<std::vector<Matcher>> base = parseSelector(param("base_query"));
   if (!selector || !base) {
     sendJSON(res, 400, json("parse error: unsupported selector"));
@@ -151,7 +175,9 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
   selector->insert(selector->end(), base->begin(), base->end());
   std::optional<uint64_t> start = parseNanos(param("start"));
   std::optional<uint64_t> end = parseNanos(param("end"));
-  auto inRange = [&](uint64_t ts) { return (!start || ts >= *start) && (!end || ts < *end); };
+  auto inRange = [&](uint64_t ts) {
+    return (!start || ts >= *start) && (!end || ts < *end || (endInclusive_ && ts == *end));
+  };
 
   if (op == "query_range" && req.has_param("step")) {
     json result = json::array();
@@ -165,7 +191,7 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
       }
       result.push_back(json{{"metric", labelsJSON(s.metric)}, {"values", std::move(values)}});
     }
-    sendJSON(res, 200, success(json{{"resultType", "matrix"}, {"result", std::move(result)}}));
+    answer(json{{"resultType", "matrix"}, {"result", std::move(result)}});
     return;
   }
 
@@ -205,7 +231,7 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
     for (size_t s : order) {
       result.push_back(json{{"stream", labelsJSON(data_.streams[s].labels)}, {"values", std::move(values[s])}});
     }
-    sendJSON(res, 200, success(json{{"resultType", "streams"}, {"result", std::move(result)}}));
+    answer(json{{"resultType", "streams"}, {"result", std::move(result)}});
     return;
   }
 
@@ -215,7 +241,7 @@ void LogServer::handle(const httplib::Request& req, httplib::Response& res) cons
       if (!matches(s.metric, *selector) || s.points.empty()) continue;
       result.push_back(json{{"metric", labelsJSON(s.metric)}, {"value", pointJSON(s.points.front())}});
     }
-    sendJSON(res, 200, success(json{{"resultType", "vector"}, {"result", std::move(result)}}));
+    answer(json{{"resultType", "vector"}, {"result", std::move(result)}});
     return;
   }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -65,6 +66,9 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     return result;
   }
 
+  std::thread watcher;
+  if (options.whileRunning) watcher = std::thread(options.whileRunning, static_cast<int>(pid));
+
   // Feed standard input from the poll loop so a child that writes a lot
   // before reading cannot dead-lock against us.
   size_t written = 0;
@@ -111,6 +115,8 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   if (inFd >= 0) close(inFd);
   close(outPipe[0]);
   close(errPipe[0]);
+  // Until it is reaped, the process ID cannot name another process.
+  if (watcher.joinable()) watcher.join();
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

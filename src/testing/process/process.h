@@ -2,6 +2,7 @@
 // environment, standard input, and the captured output and exit status.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct ProcessOptions {
   std::string stdoutPath;
   // Standard output is a pipe whose reader has already gone.
   bool stdoutClosedPipe = false;
+  // Runs on a thread of its own once the program has started, with its
+  // process ID (to signal it), and must return by itself; the program is not
+  // reaped before it has.
+  std::function<void(int pid)> whileRunning;
 };
 
 ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);

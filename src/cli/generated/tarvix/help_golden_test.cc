@@ -39,6 +39,11 @@ TEST(GeneratedHelpGolden, Listings) {
            {"disk_snapshot_old_help.golden", {"compute", "disk-snapshot", "--help"}, true},
            {"disk_snapshot_help.golden", {"compute", "disk-snapshot", "--help"}, false},
            {"filesystem_delete_help.golden", {"compute", "filesystem", "delete", "--help"}, false},
+           {"instance_logs_help.golden", {"compute", "instance", "logs", "--help"}, false},
+       }},
+      {"logging",
+       {
+           {"query_help.golden", {"logging", "query", "--help"}, false},
        }},
       {"mk8s",
        {

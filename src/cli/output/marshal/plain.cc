@@ -15,27 +15,29 @@ using json = nlohmann::json;
 
 enum class Flavor { kJSON, kYAML };
 
-Error Unsupported(const json& value) {
+template <class Json>
+Error Unsupported(const Json& value) {
   return errors::New(std::string("unsupported plain value of type ") + value.type_name());
 }
 
-Error Emit(const json& value, Flavor flavor, JSONSink& sink) {
+template <class Json>
+Error Emit(const Json& value, Flavor flavor, JSONSink& sink) {
   switch (value.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
+    case Json::value_t::null:
+    case Json::value_t::discarded:
       sink.Null();
       return nullptr;
-    case json::value_t::boolean:
-      sink.Bool(value.get<bool>());
+    case Json::value_t::boolean:
+      sink.Bool(value.template get<bool>());
       return nullptr;
-    case json::value_t::number_integer:
-      sink.Number(std::to_string(value.get<int64_t>()));
+    case Json::value_t::number_integer:
+      sink.Number(std::to_string(value.template get<int64_t>()));
       return nullptr;
-    case json::value_t::number_unsigned:
-      sink.Number(std::to_string(value.get<uint64_t>()));
+    case Json::value_t::number_unsigned:
+      sink.Number(std::to_string(value.template get<uint64_t>()));
       return nullptr;
-    case json::value_t::number_float: {
-      const double v = value.get<double>();
+    case Json::value_t::number_float: {
+      const double v = value.template get<double>();
       if (flavor == Flavor::kJSON) {
         if (!std::isfinite(v)) return errors::New("unsupported plain value: " + GeneralFloat(v));
         sink.Number(JSONFloat(v));
@@ -48,15 +50,15 @@ Error Emit(const json& value, Flavor flavor, JSONSink& sink) {
       }
       return nullptr;
     }
-    case json::value_t::string:
-      sink.String(ToValidUTF8(value.get_ref<const std::string&>()));
+    case Json::value_t::string:
+      sink.String(ToValidUTF8(value.template get_ref<const std::string&>()));
       return nullptr;
-    case json::value_t::array:
+    case Json::value_t::array:
       sink.BeginArray();
-      for (const json& element : value) TARVIX_RETURN_IF_ERROR(Emit(element, flavor, sink));
+      for (const Json& element : value) TARVIX_RETURN_IF_ERROR(Emit(element, flavor, sink));
       sink.EndArray();
       return nullptr;
-    case json::value_t::object:
+    case Json::value_t::object:
       sink.BeginObject();
       for (auto it = value.begin(); it != value.end(); ++it) {
         sink.Key(ToValidUTF8(it.key()));
@@ -64,29 +66,30 @@ Error Emit(const json& value, Flavor flavor, JSONSink& sink) {
       }
       sink.EndObject();
       return nullptr;
-    case json::value_t::binary:
+    case Json::value_t::binary:
       break;
   }
   return Unsupported(value);
 }
 
-Error AppendText(const json& value, std::string& out) {
+template <class Json>
+Error AppendText(const Json& value, std::string& out) {
   switch (value.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
+    case Json::value_t::null:
+    case Json::value_t::discarded:
       out += "<nil>";
       return nullptr;
-    case json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
+    case Json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
       return nullptr;
-    case json::value_t::number_integer:
-      out += std::to_string(value.get<int64_t>());
+    case Json::value_t::number_integer:
+      out += std::to_string(value.template get<int64_t>());
       return nullptr;
-    case json::value_t::number_unsigned:
-      out += std::to_string(value.get<uint64_t>());
+    case Json::value_t::number_unsigned:
+      out += std::to_string(value.template get<uint64_t>());
       return nullptr;
-    case json::value_t::number_float: {
-      const double v = value.get<double>();
+    case Json::value_t::number_float: {
+      const double v = value.template get<double>();
       if (std::isnan(v)) {
         out += "NaN";
       } else if (std::isinf(v)) {
@@ -96,13 +99,13 @@ Error AppendText(const json& value, std::string& out) {
       }
       return nullptr;
     }
-    case json::value_t::string:
-      out += value.get_ref<const std::string&>();
+    case Json::value_t::string:
+      out += value.template get_ref<const std::string&>();
       return nullptr;
-    case json::value_t::array: {
+    case Json::value_t::array: {
       out += '[';
       bool first = true;
-      for (const json& element : value) {
+      for (const Json& element : value) {
         if (!first) out += ' ';
         first = false;
         TARVIX_RETURN_IF_ERROR(AppendText(element, out));
@@ -110,7 +113,7 @@ Error AppendText(const json& value, std::string& out) {
       out += ']';
       return nullptr;
     }
-    case json::value_t::object: {
+    case Json::value_t::object: {
       out += "map[";
       bool first = true;
       for (auto it = value.begin(); it != value.end(); ++it) {
@@ -123,32 +126,42 @@ Error AppendText(const json& value, std::string& out) {
       out += ']';
       return nullptr;
     }
-    case json::value_t::binary:
+    case Json::value_t::binary:
       break;
   }
   return Unsupported(value);
 }
 
-}  // namespace
-
-Result<std::string> PlainToJSON(const json& value) {
+template <class Json>
+Result<std::string> toJSON(const Json& value) {
   std::string out;
   JSONWriter writer(out, JSONStyle{.indent = 0, .escapeHTML = true});
   TARVIX_RETURN_IF_ERROR(Emit(value, Flavor::kJSON, writer));
   return out;
 }
 
-Result<std::string> PlainToYAML(const json& value) {
+template <class Json>
+Result<std::string> toYAML(const Json& value) {
   std::string out;
   YAMLWriter writer(out, 4);
   TARVIX_RETURN_IF_ERROR(Emit(value, Flavor::kYAML, writer));
   return out;
 }
 
-Result<std::string> PlainToText(const json& value) {
+template <class Json>
+Result<std::string> toText(const Json& value) {
   std::string out;
   TARVIX_RETURN_IF_ERROR(AppendText(value, out));
   return out;
 }
+
+}  // namespace
+
+Result<std::string> PlainToJSON(const json& value) { return toJSON(value); }
+Result<std::string> PlainToYAML(const json& value) { return toYAML(value); }
+Result<std::string> PlainToText(const json& value) { return toText(value); }
+Result<std::string> PlainToJSON(const nlohmann::ordered_json& value) { return toJSON(value); }
+Result<std::string> PlainToYAML(const nlohmann::ordered_json& value) { return toYAML(value); }
+Result<std::string> PlainToText(const nlohmann::ordered_json& value) { return toText(value); }
 
 }  // namespace tarvix::marshal

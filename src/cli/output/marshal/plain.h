@@ -1,6 +1,7 @@
 // Plain values: what the few hand-written commands that print no message
 // print (a list of IDs, a small record). They are JSON values; object keys are
-// kept sorted.
+// kept sorted, or in the order inserted for an ordered_json (a record whose
+// fields have an order of their own).
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,5 +24,9 @@ Result<std::string> PlainToYAML(const nlohmann::json& value);
 // The value's default text form: strings as they are, null as <nil>, arrays as
 // [a b c], objects as map[key:value ...]. Fails for binary values.
 Result<std::string> PlainToText(const nlohmann::json& value);
+
+Result<std::string> PlainToJSON(const nlohmann::ordered_json& value);
+Result<std::string> PlainToYAML(const nlohmann::ordered_json& value);
+Result<std::string> PlainToText(const nlohmann::ordered_json& value);
 
 }  // namespace tarvix::marshal

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 
 #include "base/jsonpath/jsonpath.h"
 #include "cli/errors/kinds.h"
@@ -33,6 +34,34 @@ Result<std::string> marshalJSONPath(const nlohmann::json& value, const jsonpath:
   if (!out.ok()) return errors::Wrap(out.error(), "failed to execute jsonpath");
   return out;
 }
+
+namespace {
+
+template <class Json>
+Result<std::string> marshalPlain(const Json& value, const cli::OutputFormat& format) {
+  const std::string& kind = format.Kind();
+  std::optional<Result<std::string>> out;
+  if (kind == "json") {
+    out = marshal::PlainToJSON(value);
+  } else if (kind == "text") {
+    out = marshal::PlainToText(value);
+  } else if (kind == "yaml") {
+    out = marshal::PlainToYAML(value);
+  } else if (kind == "jsonpath") {
+    // Plain values hold every key they have, so the template stays strict.
+    if constexpr (std::is_same_v<Json, nlohmann::json>) {
+      return marshalJSONPath(value, format.JSONPath().get());
+    } else {
+      return marshalJSONPath(nlohmann::json(value), format.JSONPath().get());
+    }
+  } else {
+    return clierrors::NewInternalError(errors::New(kind + " format not yet supported"));
+  }
+  if (!out->ok()) return clierrors::NewInternalError(out->error());
+  return std::move(*out);
+}
+
+}  // namespace
 
 Result<std::string> marshalProtoMessage(const google::protobuf::Message& message, bool emitUnpopulated,
                                         const cli::OutputFormat& format) {
@@ -67,22 +96,12 @@ Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool
 
 Result<std::string> MarshalOutput(const nlohmann::json& value, bool /*emitUnpopulated*/,
                                   const cli::OutputFormat& format) {
-  const std::string& kind = format.Kind();
-  std::optional<Result<std::string>> out;
-  if (kind == "json") {
-    out = marshal::PlainToJSON(value);
-  } else if (kind == "text") {
-    out = marshal::PlainToText(value);
-  } else if (kind == "yaml") {
-    out = marshal::PlainToYAML(value);
-  } else if (kind == "jsonpath") {
-    // Plain values hold every key they have, so the template stays strict.
-    return marshalJSONPath(value, format.JSONPath().get());
-  } else {
-    return clierrors::NewInternalError(errors::New(kind + " format not yet supported"));
-  }
-  if (!out->ok()) return clierrors::NewInternalError(out->error());
-  return std::move(*out);
+  return marshalPlain(value, format);
+}
+
+Result<std::string> MarshalOutput(const nlohmann::ordered_json& value, bool /*emitUnpopulated*/,
+                                  const cli::OutputFormat& format) {
+  return marshalPlain(value, format);
 }
 
 Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated) {

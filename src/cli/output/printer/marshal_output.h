@@ -32,6 +32,9 @@ Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopula
 Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated,
                                   const cli::OutputFormat& format);
 Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopulated, const cli::OutputFormat& format);
+// A plain value whose object keys keep the order they were inserted in.
+Result<std::string> MarshalOutput(const nlohmann::ordered_json& value, bool emitUnpopulated,
+                                  const cli::OutputFormat& format);
 
 // The message rules without the InternalError wrapping.
 Result<std::string> marshalProtoMessage(const google::protobuf::Message& message, bool emitUnpopulated,

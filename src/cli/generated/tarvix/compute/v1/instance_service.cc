@@ -1,3 +1,4 @@
+#include "cli/custom/instancelogs/instance_logs.h"
 #include "cli/generated/tarvix/compute/v1/tables.h"
 
 namespace tarvix::generated::compute::v1 {
@@ -137,6 +138,7 @@ tarvix compute instance start --id computeinstance-***
 tarvix compute instance stop --id computeinstance-***
 ```)ex"},
   };
+  t.extraChildren = {{.build = instancelogs::instanceServiceLogs}};
   return t;
 }
 

@@ -1,0 +1,79 @@
+#include "cli/http/round_tripper.h"
+
+#include <openssl/evp.h>
+
+#include "cli/headers/container.h"
+#include "cli/logs/logfile.h"
+#include "sdk/config/reader/reader.h"
+#include "sdk/constants/constants.h"
+#include "tarvix/common/v1/warning.pb.h"
+
+namespace tarvix::clihttp {
+namespace {
+
+// Standard Base64 with padding; anything else is an error.
+Result<std::string> decodeBase64(const std::string& text) {
+  if (text.size() % 4 != 0) return errors::New("illegal base64 data: length " + std::to_string(text.size()));
+  std::string out(text.size() / 4 * 3, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return errors::New("illegal base64 data");
+  // EVP_DecodeBlock counts the padding as data.
+  size_t pad = 0;
+  if (!text.empty() && text.back() == '=') ++pad;
+  if (text.size() > 1 && text[text.size() - 2] == '=') ++pad;
+  out.resize(static_cast<size_t>(n) - pad);
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<common::v1::Warning>> parseWarnings(const std::string& value) {
+  auto bytes = decodeBase64(value);
+  if (!bytes.ok()) return errors::Wrap(bytes.error(), "decode");
+  common::v1::Warnings message;
+  if (!message.ParseFromString(*bytes)) return errors::Wrap(errors::New("invalid wire format"), "unmarshal");
+  return std::vector<common::v1::Warning>(message.warnings().begin(), message.warnings().end());
+}
+
+Result<http::Response> RoundTripper::Do(const Context& ctx, const http::Request& request) {
+  auto response = next_->Do(ctx, request);
+  if (!response.ok()) return response;
+
+  const http::Header& h = response->headers;
+  headers::Headers record{h.Get("x-request-id"), h.Get("x-trace-id"), h.Get("x-trace-ui")};
+  std::vector<log::Attr> attrs;
+  if (!record.RequestID.empty()) attrs.push_back(log::String("x-request-id", record.RequestID));
+  if (!record.TraceID.empty()) attrs.push_back(log::String("x-trace-id", record.TraceID));
+  if (!record.TraceURL.empty()) attrs.push_back(log::String("x-trace-ui", record.TraceURL));
+  logger_.WithAttrs(attrs).Info("got headers from the service");
+
+  // Absent unless some value decodes.
+  std::shared_ptr<common::v1::Warnings> warnings;
+  for (const std::string& value : h.Values(kWarningsHeader)) {
+    auto parsed = parseWarnings(value);
+    if (!parsed.ok()) {
+      logger_.Debug("failed to parse warnings", log::String("error", parsed.error().Message()));
+      continue;
+    }
+    if (!warnings) warnings = std::make_shared<common::v1::Warnings>();
+    for (const auto& w : *parsed) *warnings->add_warnings() = w;
+  }
+  if (auto container = headers::ContainerFromContext(ctx)) {
+    container->AddHeaders(record);
+    container->AddTrailers(headers::Trailers{warnings});
+  }
+  return response;
+}
+
+std::shared_ptr<RoundTripper> NewRoundTripper(std::shared_ptr<http::Client> next, const log::Logger* logger) {
+  return std::make_shared<RoundTripper>(std::move(next), logger != nullptr ? *logger : cli::CreateDefaultLogger());
+}
+
+std::string Endpoint(const config::ConfigInterface& cfg) {
+  std::string endpoint = cfg.Endpoint();
+  if (endpoint.empty()) endpoint = std::string(constants::DefaultAPIEndpoint());
+  return endpoint;
+}
+
+}  // namespace tarvix::clihttp

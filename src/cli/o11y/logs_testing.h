@@ -1,0 +1,71 @@
+// A log command run in-process against the fake log server: the options a
+// command would fill, with captured streams, a clock that moves only when
+// the command waits, and a scripted bucket prompt.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/headers/container.h"
+#include "cli/o11y/logs.h"
+#include "cli/output/format/outputformat.h"
+#include "o11y/logssdk/fake_client_testing.h"
+
+namespace tarvix::o11y::testing {
+
+using logssdk::testing::kBase;
+using logssdk::testing::kSecond;
+
+struct Harness {
+  logssdk::testing::FakeLogAPI api;
+  std::shared_ptr<io::StringWriter> out = std::make_shared<io::StringWriter>();
+  std::shared_ptr<io::StringWriter> err = std::make_shared<io::StringWriter>();
+  std::shared_ptr<headers::Container> container = std::make_shared<headers::Container>();
+  RunOptions opts;
+  // The clock: kBase + 3000 s, moved on by every wait.
+  TimePoint now = TimePoint(std::chrono::nanoseconds(kBase + 3000 * kSecond));
+  std::vector<std::chrono::nanoseconds> waits;
+  // Runs at each wait; true ends the wait as a finished context would.
+  std::function<bool(const Context&)> onWait = [](const Context&) { return false; };
+  std::vector<std::vector<std::string>> prompts;
+  Result<int> promptAnswer = 0;
+
+  explicit Harness(logfake::DataSet data = {}) : api(std::move(data)) {
+    opts.ctx = headers::ContextWithContainer(Context::Background(), container);
+    opts.out = out;
+    opts.err = err;
+    opts.timing.now = [this] { return now; };
+    opts.timing.sleep = [this](const Context& ctx, std::chrono::nanoseconds d) {
+      waits.push_back(d);
+      now += d;
+      return onWait(ctx);
+    };
+    opts.timing.random = [] { return 0.5; };
+    opts.selectItem = [this](std::string_view label, const std::vector<std::string>& items) {
+      std::vector<std::string> seen = {std::string(label)};
+      seen.insert(seen.end(), items.begin(), items.end());
+      prompts.push_back(seen);
+      return promptAnswer;
+    };
+  }
+
+  void format(const char* value) {
+    auto f = std::make_shared<cli::OutputFormat>();
+    ASSERT_FALSE(f->Set(value)) << value;
+    opts.format = f;
+  }
+
+  std::vector<std::string> outLines() const {
+    std::vector<std::string> lines;
+    std::string s = out->str();
+    size_t start = 0;
+    for (size_t i; (i = s.find('\n', start)) != std::string::npos; start = i + 1)
+      lines.push_back(s.substr(start, i - start));
+    return lines;
+  }
+};
+
+}  // namespace tarvix::o11y::testing
