@@ -158,6 +158,15 @@ struct ResetMaskRow {
   std::string want;        // a part of the computed mask; "" for no check of it
 };
 
+// The text of a command annotation that help or the documentation reads
+// (flag_aliases, for example), on the command at path below the program
+// ("logging export create").
+struct AnnotationRow {
+  std::string path;
+  std::string key;
+  std::string value;
+};
+
 using Strings = std::vector<std::string>;
 using Behaviors = std::vector<FieldBehavior>;
 using RequestFields = std::vector<MethodRow::RequestField>;
@@ -191,6 +200,7 @@ struct AreaRows {
   std::vector<RedactsRow> redacts;
   std::vector<ParentFillRow> parentFill;
   std::vector<ResetMaskRow> resetMasks;
+  std::vector<AnnotationRow> annotations;
 };
 
 AreaRows AIRows();

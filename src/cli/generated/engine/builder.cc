@@ -15,6 +15,7 @@
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
 #include "cli/generated/engine/service_table.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
@@ -233,6 +234,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     std::map<std::string, std::string> aliases;
     for (const auto& a : state->entry->flagAliases) aliases[a.alias] = a.flag;
     own.SetNormalizeFunc([aliases](const command::FlagSet&, std::string_view name) {
+      if (cli::FlagAliasesOff().load()) return std::string(name);
       auto it = aliases.find(std::string(name));
       return it == aliases.end() ? std::string(name) : it->second;
     });

@@ -93,11 +93,17 @@ class FieldValue : public command::FlagValue {
   Error Set(std::string_view text) override {
     const pb::Reflection* r = owner_->GetReflection();
     if (field_->is_repeated()) {
-      auto values = flags::ReadCSVRecord(text);
-      if (!values) return values.error();
+      // An empty text is an empty list, as for every comma-separated list
+      // flag: given, it still counts as set.
+      std::vector<std::string> values;
+      if (!text.empty()) {
+        auto read = flags::ReadCSVRecord(text);
+        if (!read) return read.error();
+        values = std::move(*read);
+      }
       if (!appending_) r->ClearField(owner_, field_);
       appending_ = true;
-      for (auto& v : *values) r->AddString(owner_, field_, v);
+      for (auto& v : values) r->AddString(owner_, field_, v);
       return nullptr;
     }
     switch (field_->cpp_type()) {

@@ -62,7 +62,7 @@ struct VersionTable {
   // Groups of schema packages that have no commands (yet): they keep the
   // package's place in the tree and vanish, aliases included, in the
   // start-up pass that removes empty groups.
-  std::vector<std::string> emptyGroups;
+  std::vector<std::string> emptyGroups = {};
 };
 
 }  // namespace tarvix::engine

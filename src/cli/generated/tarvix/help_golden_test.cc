@@ -44,6 +44,8 @@ TEST(GeneratedHelpGolden, Listings) {
       {"logging",
        {
            {"query_help.golden", {"logging", "query", "--help"}, false},
+           {"export_create_old_help.golden", {"logging", "export", "create", "--help"}, true},
+           {"stream_create_old_help.golden", {"logging", "stream", "create", "--help"}, true},
        }},
       {"mk8s",
        {
@@ -66,6 +68,8 @@ TEST(GeneratedHelpGolden, Listings) {
            {"invitation_create_old_help.golden", {"iam", "invitation", "create", "--help"}, true},
            {"project_get_by_name_schema.golden", {"iam", "project", "get-by-name", "--schema"}, false},
        }},
+      {"maintenance", {{"update_old_help.golden", {"maintenance", "v1alpha1", "maintenance", "update", "--help"}, true}}},
+      {"registry", {{"image_help.golden", {"registry", "image", "--help"}, false}}},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},

@@ -17,11 +17,13 @@ const std::string kExport = "/tarvix.logging.v1.LogExportService/";
 const std::string kStream = "/tarvix.logging.v1.StreamService/";
 const std::string kOneOf = "only one field from oneOf can be set";
 
-using LoggingE2E = GeneratedE2E;
+// The log queries have end-to-end tests of their own under the name
+// LoggingE2E.
+using LoggingServicesE2E = GeneratedE2E;
 
 // The short names, the full names and the full names with "=" fill one and
 // the same request.
-TEST_F(LoggingE2E, ExportCreateTakesShortAndFullNames) {
+TEST_F(LoggingServicesE2E, ExportCreateTakesShortAndFullNames) {
   const std::vector<std::vector<std::string>> forms = {
       {"--bucket-name", "logs", "--bucket-parent-id", "project-e00other", "--object-prefix", "x/", "--filter",
        "{app=\"a\"}", "--from", "2025-12-21T20:00:00Z", "--to", "2025-12-22T00:00:00Z", "--log-format", "parquet",
@@ -52,7 +54,7 @@ TEST_F(LoggingE2E, ExportCreateTakesShortAndFullNames) {
   }
 }
 
-TEST_F(LoggingE2E, ExportCreateWaitsAndPrintsTheOperation) {
+TEST_F(LoggingServicesE2E, ExportCreateWaitsAndPrintsTheOperation) {
   json op = runJSON({"logging", "export", "create", "--parent-id", kE2EProject, "--bucket-id", "storagebucket-e00b",
                      "--from", "2025-12-21T20:00:00Z", "--to", "2025-12-22T00:00:00Z", "--log-format", "json_gzip"});
   EXPECT_FALSE(op["id"].get<std::string>().empty()) << op.dump();
@@ -67,7 +69,7 @@ TEST_F(LoggingE2E, ExportCreateWaitsAndPrintsTheOperation) {
 
 // The bucket is given by ID or by name, never both; each group of flags
 // builds its part of the request only when one of its flags is given.
-TEST_F(LoggingE2E, ExportCreateBuildsOnlyTheGivenParts) {
+TEST_F(LoggingServicesE2E, ExportCreateBuildsOnlyTheGivenParts) {
   for (const auto& byName : {std::vector<std::string>{"--bucket-name", "n"},
                              std::vector<std::string>{"--bucket-parent-id", "project-e00other"}}) {
     cloud_->ClearJournal();
@@ -114,7 +116,7 @@ TEST_F(LoggingE2E, ExportCreateBuildsOnlyTheGivenParts) {
                         R"("region":"eu-north1"})"));
 }
 
-TEST_F(LoggingE2E, ExportReadsByTheOperationID) {
+TEST_F(LoggingServicesE2E, ExportReadsByTheOperationID) {
   answer(kExport + "GetExportInfo", R"({"operation":{"id":"oplogexport-e00x"},"result_path":["logs/a.parquet"]})");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--id", "oplogexport-e00x"}, {"--export-operation-id", "oplogexport-e00x"}, {"--id=oplogexport-e00x"}}) {
@@ -129,7 +131,7 @@ TEST_F(LoggingE2E, ExportReadsByTheOperationID) {
 }
 
 // A listing of exports is one call: the next page is the user's to ask for.
-TEST_F(LoggingE2E, ExportListIsOneCall) {
+TEST_F(LoggingServicesE2E, ExportListIsOneCall) {
   answerPages(kExport + "ListExports", {R"({"exports":[{"result_path":["a"]}],"next_page_token":"p2"})",
                                         R"({"exports":[{"result_path":["b"]}]})"});
   json page = runJSON({"logging", "export", "list", "--parent-id", kE2EProject, "--order-by", "order_by_desc"});
@@ -147,9 +149,11 @@ TEST_F(LoggingE2E, ExportListIsOneCall) {
   EXPECT_EQ(cloud_->CallsTo(kExport + "ListExportsAggregated").size(), 1u);
 }
 
-TEST_F(LoggingE2E, StreamFormatChoices) {
-  const std::vector<std::string> base = {"logging", "stream", "create", "--name", "s", "--filter-match-expression",
-                                         "{app=\"a\"}", "--async"};
+TEST_F(LoggingServicesE2E, StreamFormatChoices) {
+  // Names differ from case to case: a stream's name is unique in its
+  // project.
+  const std::vector<std::string> base = {"logging", "stream", "create", "--filter-match-expression", "{app=\"a\"}",
+                                         "--async"};
   struct Case {
     std::string name;
     std::vector<std::string> flags;
@@ -167,9 +171,10 @@ TEST_F(LoggingE2E, StreamFormatChoices) {
       {"both modes, the message mode given false",
        {"--format-log-attributes-mode-attributes", "level", "--format-message-json-mode=false"}, "fail"},
   };
+  int n = 0;
   for (const Case& c : cases) {
     cloud_->ClearJournal();
-    auto r = run(concat(base, c.flags));
+    auto r = run(concat(concat(base, {"--name", "s" + std::to_string(++n)}), c.flags));
     if (c.wantFormat == "fail") {
       EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
       EXPECT_TRUE(contains(r.err, kOneOf)) << c.name << ": " << r.err;
@@ -186,7 +191,7 @@ TEST_F(LoggingE2E, StreamFormatChoices) {
   }
 }
 
-TEST_F(LoggingE2E, StreamBucketChoices) {
+TEST_F(LoggingServicesE2E, StreamBucketChoices) {
   auto both = run({"logging", "stream", "create", "--sink-object-storage-id", "storagebucket-e00b",
                    "--sink-object-storage-by-name-parent-id", "project-e00other"});
   EXPECT_EQ(both.exitCode, 2) << both.err;
@@ -208,16 +213,17 @@ TEST_F(LoggingE2E, StreamBucketChoices) {
 }
 
 // The agent manager's group never gets a command: it leaves the tree, and
-// its alias with it; the services' groups stand under `logging` and, as
-// aliases, under `logging v1`.
-TEST_F(LoggingE2E, AreaPaths) {
+// its alias with it; the services' groups stand under `logging` beside the
+// log queries and, as aliases, under `logging v1`.
+TEST_F(LoggingServicesE2E, AreaPaths) {
   auto help = run({"logging"});
   ASSERT_EQ(help.exitCode, 0) << help.err;
-  for (const char* child : {"export", "stream", "v1"}) EXPECT_TRUE(contains(help.out, child)) << help.out;
-  EXPECT_FALSE(contains(help.out, "agentmanager")) << help.out;
+  EXPECT_EQ(listedCommands(help.out),
+            (std::vector<std::string>{"export", "label-values", "labels", "metrics", "query", "stream"}))
+      << help.out;
   auto v1 = run({"logging", "v1"});
-  EXPECT_TRUE(contains(v1.out, "export") && contains(v1.out, "stream")) << v1.out;
-  EXPECT_FALSE(contains(v1.out, "agentmanager")) << v1.out;
+  ASSERT_EQ(v1.exitCode, 0) << v1.err;
+  EXPECT_EQ(listedCommands(v1.out), (std::vector<std::string>{"export", "stream"})) << v1.out;
   for (const auto& args : std::vector<std::vector<std::string>>{{"logging", "agentmanager"},
                                                                 {"logging", "v1", "agentmanager"}}) {
     auto r = run(args);

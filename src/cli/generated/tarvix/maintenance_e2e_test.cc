@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,9 @@ TEST_F(MaintenanceE2E, UpdatePrintsTheAnswerAndWaitsForNothing) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(lastRequest(kMaintenance + "Update"),
             json::parse(R"({"metadata":{"id":")" + id + R"("},"spec":{"scheduled_at":"2030-02-03T04:05:06Z"}})"));
-  EXPECT_FALSE(lastResetMask(kMaintenance + "Update").empty()) << "patch mode sends the reset mask";
+  // Patch mode sends the reset mask, here an empty one: no flag named a
+  // field to clear.
+  EXPECT_EQ(cloud_->CallsTo(kMaintenance + "Update").back().Values("x-resetmask").size(), 1u);
   ASSERT_EQ(cloud_->Calls().size(), 1u) << "no read, no poll: one call";
   json printed = json::parse(r.out);
   ASSERT_EQ(printed.size(), 1u) << r.out;
@@ -43,6 +46,7 @@ TEST_F(MaintenanceE2E, UpdatePrintsTheAnswerAndWaitsForNothing) {
   cloud_->ClearJournal();
   ASSERT_EQ(run(concat(kGroup, {"update", id, "--labels-add", "a=9,c=3", "--labels-remove", "b"})).exitCode, 0);
   EXPECT_EQ(lastRequest(kMaintenance + "Update")["metadata"]["labels"], json::parse(R"({"a":"9","c":"3"})"));
+  EXPECT_TRUE(contains(lastResetMask(kMaintenance + "Update"), "metadata.labels")) << lastResetMask(kMaintenance + "Update");
   EXPECT_EQ(cloud_->CallsTo(kMaintenance + "Get").size(), 1u);
 
   for (const auto& flag : std::vector<std::string>{"--async", "--all"}) {
@@ -66,10 +70,40 @@ TEST_F(MaintenanceE2E, EditSendsTheEditedScheduleAndPrintsTheAnswer) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(lastRequest(kMaintenance + "Update")["spec"], json::parse(R"({"scheduled_at":"2030-06-01T00:00:00Z"})"));
   EXPECT_FALSE(lastRequest(kMaintenance + "Update").contains("status")) << "the status is never sent";
-  const std::string printed = r.out.substr(r.out.rfind("\n{") + 1);
+  // The answer follows the confirmation prompt.
+  const size_t answer = r.out.find("{\n  \"maintenance\"");
+  ASSERT_NE(answer, std::string::npos) << r.out;
+  const std::string printed = r.out.substr(answer);
   EXPECT_EQ(json::parse(printed)["maintenance"]["spec"]["scheduled_at"], "2030-06-01T00:00:00Z") << r.out;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(id + "-")) << "the edit file is removed";
+  }
+}
+
+// In the assistant's validate-only mode an update, and an edit, is checked
+// and nothing is sent, also by the services that answer an update directly.
+TEST_F(MaintenanceE2E, ValidateOnlyUpdatesSendNothing) {
+  const std::string id = addMaintenance();
+  const std::string editor = writeFile("editor.sh", "#!/bin/sh\nexit 0\n", 0700);
+  const std::map<std::string, std::string> env = {{"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"},
+                                                  {"TARVIX_EDITOR", editor}};
+  // Valid requests: the metadata of each names its parent.
+  const std::string parent = kE2EProject;
+  const std::vector<std::vector<std::string>> commands = {
+      concat(kGroup, {"update", id, "--parent-id", parent, "--scheduled-at", "2030-02-03T04:05:06Z", "--labels-add",
+                      "c=3"}),
+      concat(kGroup, {"edit", id}),
+      {"quotas", "quota-allowance", "update", "quotaallowance-e00q", "--parent-id", parent, "--limit", "0"},
+      {"logging", "stream", "update", "loggingstream-e00s", "--parent-id", parent, "--filter-match-expression",
+       "{app=\"a\"}", "--format-message-json-mode", "--sink-object-storage-object-prefix", "p/"},
+      {"registry", "update", "registry-e00r", "--parent-id", parent, "--description", "d"},
+      {"tunnel", "update", "applicationtunnel-e00t", "--parent-id", parent, "--title", "t"},
+  };
+  for (const auto& args : commands) {
+    cloud_->ClearJournal();
+    auto r = run(args, "", env);
+    EXPECT_EQ(r.exitCode, 0) << joined(args) << ": " << r.err;
+    EXPECT_TRUE(cloud_->Calls().empty()) << joined(args) << " sent " << cloud_->Calls().front().method;
   }
 }
 

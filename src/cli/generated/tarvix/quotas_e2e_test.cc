@@ -46,6 +46,7 @@ TEST_F(QuotasE2E, CreateSendsTheLimitOnlyWhenGiven) {
       EXPECT_EQ(sent["spec"], json::parse(c.wantSpec)) << c.name;
     }
   }
+  cloud_->ClearJournal();
   for (const auto& bad : {"-1", "18446744073709551616", "ten"}) {
     auto r = run({"quotas", "quota-allowance", "create", "--limit", bad});
     EXPECT_EQ(r.exitCode, 2) << bad << ": " << r.err;
