@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -213,6 +214,18 @@ class GeneratedE2E : public ::testing::Test {
   std::string lastResetMask(const std::string& method) {
     auto calls = cloud_->CallsTo(method);
     return calls.empty() ? "" : calls.back().Value("x-resetmask");
+  }
+
+  // Everything the runs wrote to their log files.
+  std::string logFiles() {
+    std::string all;
+    const std::filesystem::path dir = home_ + "/.tarvix/logs";
+    if (!std::filesystem::exists(dir)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::ifstream in(entry.path());
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
   }
 
   // Writes a file below the home directory; its path.

@@ -4,11 +4,13 @@
 #include <google/protobuf/message.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
@@ -38,6 +40,7 @@
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "sdk/status/status.h"
+#include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 
 namespace tarvix::edit {
@@ -99,6 +102,36 @@ std::string namePrefix(const Message& resource) {
   std::string id = stringField(metadata, "id");
   if (id.empty()) id = stringField(metadata, "name");
   return editor::SafeFileNamePart(id) + "-";
+}
+
+bool outputOnly(const google::protobuf::FieldDescriptor& field) {
+  const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
+  return std::find(behaviors.begin(), behaviors.end(), tarvix::OUTPUT_ONLY) != behaviors.end();
+}
+
+// Clears the secrets the service reports (sensitive values that are output
+// only, or inside an output-only message): the edit document is a file on
+// disk, and they are never sent back. Secrets the user sets stay, so that
+// the update still carries them.
+void dropReportedSecrets(Message& m, bool inOutput) {
+  using FD = google::protobuf::FieldDescriptor;
+  const google::protobuf::Reflection* r = m.GetReflection();
+  std::vector<const FD*> set;
+  r->ListFields(m, &set);
+  for (const FD* f : set) {
+    const bool output = inOutput || outputOnly(*f);
+    const auto& opts = f->options();
+    if (output && (opts.GetExtension(tarvix::sensitive) || opts.GetExtension(tarvix::credentials))) {
+      r->ClearField(&m, f);
+      continue;
+    }
+    if (f->cpp_type() != FD::CPPTYPE_MESSAGE) continue;
+    if (!f->is_repeated()) {
+      dropReportedSecrets(*r->MutableMessage(&m, f), output);
+      continue;
+    }
+    for (int i = 0; i < r->FieldSize(m, f); ++i) dropReportedSecrets(*r->MutableRepeatedMessage(&m, f, i), output);
+  }
 }
 
 // A new update request holding the edited resource's metadata and spec.
@@ -163,6 +196,7 @@ Error run(Command& cmd, const Args& args, State& st) {
 
   auto current = opending::Call(ctx, client, *st.read, *st.fetch);
   if (!current.ok()) return clierrors::NewExtraCallError(current.error());
+  dropReportedSecrets(**current, false);
   auto document = output::MarshalOutput(**current, true);
   if (!document.ok()) return document.error();
 

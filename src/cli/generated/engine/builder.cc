@@ -88,8 +88,8 @@ std::string replaceProgramName(std::string text) {
 // and the reason leads the usage text.
 usage::FlagUsageLine lineOf(const ProtoFlag& pf) {
   usage::FlagUsageLine line = usage::FlagUsageLineFromPflag(*pf.flag, {});
-  if (pf.field == nullptr) return line;  // the update's --labels-add and --labels-remove
-  const pb::FieldOptions& opts = pf.field->options();
+  if (pf.deprecatedBy == nullptr) return line;
+  const pb::FieldOptions& opts = pf.deprecatedBy->options();
   if (!opts.HasExtension(tarvix::field_deprecation_details)) return line;
   const auto& details = opts.GetExtension(tarvix::field_deprecation_details);
   for (usage::Tag& tag : line.Tags) {

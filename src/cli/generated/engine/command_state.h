@@ -43,6 +43,9 @@ struct ProtoFlag {
   // lists, timestamps, maps, empty messages); run only for a given flag.
   // Unset for flags that write into the request when parsed.
   std::function<Error()> apply;
+  // The deprecated field whose details the flag carries: its own field, or
+  // the deprecated message it sits in. Null for a flag in use.
+  const google::protobuf::FieldDescriptor* deprecatedBy = nullptr;
   // The enum flag value, for the deprecation notices of its options.
   std::shared_ptr<command::FlagValue> enumValue;
   // The switch of the only member of a required oneof: help shows the
@@ -78,6 +81,9 @@ struct MessageNode {
   std::string path;        // "spec.boot_disk"; empty for the request
   std::string flagPrefix;  // "boot-disk"; empty for the request
   bool required = false;   // the block's "[required]" tag
+  // The nearest deprecated field at or above this message, whose details
+  // its flags carry; null when none is.
+  const google::protobuf::FieldDescriptor* deprecatedBy = nullptr;
   command::FlagSet flags;  // every flag at this message and below
   // A message whose presence is a setting of its own: the switch that sends
   // it (also empty) or, given false, drops it. Null otherwise.

@@ -20,9 +20,11 @@
 #include "cli/flags/timestamp_flag.h"
 #include "cli/generated/engine/field_values.h"
 #include "cli/generated/engine/service_table.h"
+#include "cli/generated/inschema/schema_options.h"
 #include "cli/generated/opending/service_calls.h"
 #include "cli/generated/updaterun/update_run.h"
 #include "cli/input/decode/input.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
 
@@ -69,8 +71,11 @@ bool recursesInto(const FD& f) {
 // A singular message outside a oneof whose presence is a setting: an empty
 // message, or one whose empty value has a meaning. It gets a switch of its
 // own and is listed with the other message fields.
+bool givesNoFlag(const FD& f);
+
 bool hasPresenceSwitch(const FD& f) {
   if (f.cpp_type() != FD::CPPTYPE_MESSAGE || f.is_repeated() || f.real_containing_oneof() != nullptr) return false;
+  if (givesNoFlag(f)) return false;
   const pb::Descriptor& d = *f.message_type();
   if (isTimestamp(d) || isDuration(d)) return false;
   return d.field_count() == 0 || IsMeaningfulEmptyValue(f);
@@ -78,6 +83,28 @@ bool hasPresenceSwitch(const FD& f) {
 
 // A field listed among the message fields, by name.
 bool nestedMessage(const FD& f) { return recursesInto(f) || hasPresenceSwitch(f); }
+
+bool emptyMessage(const FD& f) {
+  if (f.cpp_type() != FD::CPPTYPE_MESSAGE || f.is_repeated()) return false;
+  const pb::Descriptor& d = *f.message_type();
+  return !isTimestamp(d) && !isDuration(d) && d.field_count() == 0;
+}
+
+// An empty message that gives no flag at all. A spec without fields holds
+// no settings, so a switch for it would say nothing; a oneof member without
+// fields whose empty value means nothing particular is chosen in a document
+// only (its switch would read as a setting of its own).
+bool givesNoFlag(const FD& f) {
+  if (!emptyMessage(f) || IsMeaningfulEmptyValue(f)) return false;
+  return f.real_containing_oneof() != nullptr || f.name() == "spec";
+}
+
+// The field whose deprecation a flag of f carries: f itself, else the
+// deprecated message field it sits in (a deprecated message deprecates
+// every field it holds).
+const FD* deprecationOf(const FD& f, const FD* inherited) {
+  return f.options().HasExtension(tarvix::field_deprecation_details) ? &f : inherited;
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -147,7 +174,7 @@ class Builder {
     // Own leaf fields, declaration order.
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
-      if (!selected(f) || f.real_containing_oneof() != nullptr || nestedMessage(f)) continue;
+      if (!selected(f) || f.real_containing_oneof() != nullptr || nestedMessage(f) || givesNoFlag(f)) continue;
       if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated() && !f.is_map()) continue;
       bool required = !inMulti && pathRequired && IsValidationRequired(f);
       if (depth == 1 && st_.mode == MethodMode::kCreate && f.name() == "name" && IsResourceMetadata(type) &&
@@ -187,6 +214,7 @@ class Builder {
       child->message = node.message->GetReflection()->MutableMessage(node.message, f);
       child->path = joinPath(node.path, f->name());
       child->flagPrefix = childPrefix(node, *f);
+      child->deprecatedBy = deprecationOf(*f, node.deprecatedBy);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && IsValidationRequired(*f) &&
                         (depth == 0 || pathRequired);
       if (hasPresenceSwitch(*f)) {
@@ -227,6 +255,7 @@ class Builder {
       child->message = node.message->GetReflection()->MutableMessage(node.message, &f);
       child->path = joinPath(node.path, f.name());
       child->flagPrefix = childPrefix(node, f);
+      child->deprecatedBy = deprecationOf(f, node.deprecatedBy);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && required;
       buildNode(*child, depth + 1, depth == 0 ? true : required, inMulti);
       node.flags.AddFlagSet(child->flags);
@@ -250,6 +279,7 @@ class Builder {
     on.required = st_.mode != MethodMode::kUpdate && oneofRequired && pathRequired;
     const pb::Message* proto = node.message;
     for (const FD* m : members) {
+      if (givesNoFlag(*m)) continue;
       auto b = std::make_unique<BranchNode>();
       b->member = m;
       b->wrapper.reset(proto->New());
@@ -260,6 +290,7 @@ class Builder {
         child->message = b->wrapper->GetReflection()->MutableMessage(b->wrapper.get(), m);
         child->path = joinPath(node.path, m->name());
         child->flagPrefix = b->flagPrefix;
+        child->deprecatedBy = deprecationOf(*m, node.deprecatedBy);
         buildNode(*child, depth + 1, false, true);
         b->flags.AddFlagSet(child->flags);
         b->message = std::move(child);
@@ -290,11 +321,7 @@ class Builder {
     node.oneofs.push_back(std::move(on));
   }
 
-  bool unnamedResource() const {
-    const pb::ServiceDescriptor* svc = st_.method->service();
-    const pb::MethodDescriptor* get = svc->FindMethodByName("Get");
-    return get != nullptr && IsUnnamedResource(*get->output_type());
-  }
+  bool unnamedResource() const { return inschema::ResourceUnnamed(*st_.method->service()); }
 
   // One flag for field f of owner, defined on set.
   ProtoFlag* leaf(MessageNode& node, command::FlagSet& set, pb::Message* owner, const FD& f, const std::string& part,
@@ -406,7 +433,8 @@ class Builder {
     pf->flag->annotations[flags::kAnnotationFieldMask] = {pf->path};
     if (pf->required) pf->flag->annotations[flags::kAnnotationRequiredFlag] = {"true"};
     if (jsonList) pf->flag->annotations[flags::kAnnotationJSONList] = {"true"};
-    std::string deprecation = DeprecationDetailsJSON(f);
+    pf->deprecatedBy = deprecationOf(f, node.deprecatedBy);
+    std::string deprecation = pf->deprecatedBy ? DeprecationDetailsJSON(*pf->deprecatedBy) : std::string();
     if (!deprecation.empty()) pf->flag->annotations[kDeprecationDetailsAnnotation] = {EscapeJSONForAnnotation(deprecation)};
     if (hidden_.count(name)) pf->flag->hidden = true;
     if (name == "id") st_.hasIDFlag = true;

@@ -48,6 +48,7 @@ TEST(ProtoFlags, CreateFlagsInOrder) {
                              "audit", "disk-device-id", "disk-existing-id", "disk-managed-kind", "disk-managed-size-bytes",
                              "disk-managed-size-kibibytes", "disk-managed-size-mebibytes", "disk-managed-size-gibibytes",
                              "ports", "preemption-action", "resources-platform", "resources-preset",
+                             // keep_running, an empty member that means nothing, has none
                              "on-demand", "spot", "policy-id", "halt", "shutdown-script",
                              // the service checks creates before they are made
                              "no-preflight-check", "dry-run", "auto-approve"}));
@@ -110,6 +111,17 @@ TEST(ProtoFlags, UpdateFlags) {
   // The framework rejects --labels with --labels-add.
   ASSERT_FALSE(cmd->ParseFlags({"--labels", "a=b", "--labels-add", "c=d"}));
   EXPECT_TRUE(cmd->ValidateFlagGroups());
+  // The fields of a deprecated message are deprecated with it.
+  EXPECT_EQ(annotation(*cmd, "status-state", kDeprecationDetailsAnnotation),
+            std::vector<std::string>{R"({"description":"'status' is ignored."})"});
+}
+
+// A method marked as an updater has the flags of an update.
+TEST(ProtoFlags, UpdaterIsAnUpdate) {
+  auto cmd = commandOf("Retune");
+  for (const char* flag : {"patch", "full", "clear-mask", "diff", "labels-add", "labels-remove"}) {
+    EXPECT_NE(cmd->Flags().Lookup(flag), nullptr) << flag;
+  }
 }
 
 // The metadata's flags are unprefixed; where another field of the request

@@ -5,10 +5,17 @@
 
 #include "cli/generated/engine/request.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/engine/service_table.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 
 namespace tarvix::engine {
+
+bool PrintsOperation(const CommandState& state) {
+  if (state.method->name().starts_with("Delete")) return true;
+  if (state.entry != nullptr && state.entry->printsOperation) return true;
+  return opending::DescribeService(*state.method->service()).get == nullptr;
+}
 
 Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logger& logger,
                       const services::ServiceClient& client, const CommandState& state,

@@ -22,8 +22,6 @@ namespace pb = google::protobuf;
 
 namespace {
 
-bool deletes(const CommandState& state) { return state.method->name().starts_with("Delete"); }
-
 // The profile's tenant ID, else its parent ID, as metadata.parent_id of a
 // request that names none yet.
 void fillParentID(const cli::Deps& deps, pb::Message& request) {
@@ -67,7 +65,7 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
   if (!*proceed) return nullptr;
   opending::Options options;
   options.async = state.async;
-  options.operationOutcome = deletes(state);
+  options.operationOutcome = PrintsOperation(state);
   const log::Logger logger = in->deps->Logger ? *in->deps->Logger : log::Logger::Discard();
   return InvokeAndFinish(ctx, cmd, logger, *client, state, *in->request, options);
 }
@@ -77,13 +75,7 @@ Error runOperation(command::Command& cmd, CommandState& state, const command::Ar
 FamilyPlugin OperationPlugin() {
   FamilyPlugin p;
   p.addFlags = [](command::Command& cmd, CommandState& state) {
-    // Nothing is read back after a delete, nor from a service that cannot
-    // read its resource by ID: the text promises no resource then.
-    const bool readsBack = !deletes(state) && opending::DescribeService(*state.method->service()).get != nullptr;
-    cmd.Flags().BoolVar(&state.async, "async", "", false,
-                        readsBack ? "If set, returns operation id. Otherwise, waits for the operation to "
-                                    "complete and returns its resource"
-                                  : "If set, returns operation id. Otherwise, waits for the operation to complete");
+    cmd.Flags().BoolVar(&state.async, "async", "", false, opending::AsyncUsage(!PrintsOperation(state)));
     if (state.mode == MethodMode::kCreate) {
       cmd.Flags().BoolVar(&state.interactive, "interactive", "i", false,
                           "If set, suggests to insert field values in interactive mode");

@@ -24,6 +24,8 @@
 
 namespace tarvix::engine {
 
+namespace pb = google::protobuf;
+
 namespace {
 
 bool answersWithOperation(const CommandState& state) {
@@ -96,6 +98,7 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   }
   opending::Options ending;
   ending.async = values.async;
+  ending.operationOutcome = PrintsOperation(state);
   return InvokeAndFinish(*callCtx, cmd, logger, *client, state, *in->request, ending);
 }
 
@@ -105,8 +108,14 @@ FamilyPlugin UpdatePlugin() {
   FamilyPlugin p;
   p.addFlags = [](command::Command& cmd, CommandState& state) {
     auto values = std::make_shared<updaterun::UpdateFlagValues>();
-    bool canRead = opending::DescribeService(*state.method->service()).get != nullptr;
-    updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead, answersWithOperation(state));
+    // The diff compares the resource the request names (its metadata.id)
+    // with the one the service holds: an update by other means (the bulk
+    // replacement of a parent's resources) has none to show.
+    const pb::FieldDescriptor* metadata = state.method->input_type()->FindFieldByName("metadata");
+    bool canRead = opending::DescribeService(*state.method->service()).get != nullptr && metadata != nullptr &&
+                   metadata->message_type() != nullptr && IsResourceMetadata(*metadata->message_type());
+    updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead, !PrintsOperation(state),
+                              answersWithOperation(state));
     state.familyData = values;
   };
   p.addTrailingFlags = AddPreflightFlags;

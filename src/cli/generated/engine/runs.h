@@ -36,6 +36,12 @@ Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logg
                       const services::ServiceClient& client, const CommandState& state,
                       google::protobuf::Message& request, const opending::Options& options);
 
+// The run ends with the finished operation, never with the resource read
+// again: deletions (nothing is left to read), the methods the service table
+// marks, and every method of a service that cannot read its resources back.
+// Their --async usage promises no resource.
+bool PrintsOperation(const CommandState& state);
+
 // A new, empty message of the method's response type.
 std::unique_ptr<google::protobuf::Message> NewResponse(const CommandState& state);
 

@@ -31,7 +31,7 @@ struct Outcome {
 
 class Env {
  public:
-  Env() {
+  explicit Env(std::shared_ptr<const ServiceTable> table = testing::GadgetTable()) : table_(std::move(table)) {
     auto cloud = sdk::testing::StartFakeCloudSDK(";no-tls-verify");
     EXPECT_TRUE(cloud.ok()) << cloud.error().Message();
     cloud_ = std::move(*cloud);
@@ -48,7 +48,7 @@ class Env {
     root->silenceErrors = true;
     root->silenceUsage = true;
     cli::BindFlags(*root);
-    root->AddCommand(BuildServiceGroup(testing::GadgetTable()));
+    root->AddCommand(BuildServiceGroup(table_));
     auto out = std::make_shared<io::StringWriter>();
     auto err = std::make_shared<io::StringWriter>();
     root->SetOut(out);
@@ -75,6 +75,7 @@ class Env {
   fakecloud::FakeCloud& Cloud() { return *cloud_.fake; }
 
  private:
+  std::shared_ptr<const ServiceTable> table_;
   sdk::testing::FakeCloudSDK cloud_;
   cli::GlobalFlagValues savedFlags_ = cli::GlobalFlags();
 };
@@ -410,6 +411,36 @@ TEST(UpdateRun, OneofMembersResetOnlyAtTheirDefault) {
       ASSERT_EQ(calls.size(), 1u) << c.name << " " << method;
       EXPECT_EQ(calls[0].Values("x-resetmask"), std::vector<std::string>{c.wantMask}) << c.name << " " << method;
     }
+  }
+}
+
+// A table entry makes a method end as a deletion does: the finished
+// operation is printed and nothing is read again.
+TEST(UpdateRun, TableEntryPrintsTheOperation) {
+  auto table = std::make_shared<ServiceTable>(*testing::GadgetTable());
+  MethodEntry entry;
+  entry.method = "Update";
+  entry.printsOperation = true;
+  table->methods.push_back(entry);
+  grpcheader::RegisterSDKResetMaskHook();
+  Env env(table);
+  std::string id = env.Create("a");
+  answerPreflight(env.Cloud(), "{}");
+  env.Cloud().ClearJournal();
+  auto r = env.Run({"update", id, "--name", "b", "--format", "json"});
+  ASSERT_FALSE(r.error) << r.error.Message();
+  EXPECT_EQ(lastRequest(env.Cloud(), kUpdate)["metadata"]["name"], "b");
+  EXPECT_TRUE(env.Cloud().CallsTo(kGet).empty());
+  auto printed = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(printed.is_discarded()) << r.out;
+  EXPECT_EQ(printed["resource_id"], id) << r.out;
+  EXPECT_FALSE(printed.contains("spec")) << r.out;
+
+  auto group = BuildServiceGroup(table);
+  for (const auto& c : group->Commands()) {
+    if (c->Name() != "update") continue;
+    EXPECT_EQ(c->Flags().Lookup("async")->usage,
+              "If set, returns operation id. Otherwise, waits for the operation to complete");
   }
 }
 

@@ -99,24 +99,38 @@ bool IsAggregated(std::string_view name) {
   return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }
 
-Family FamilyOf(const pb::MethodDescriptor& method) {
+namespace {
+
+bool hasMethodBehavior(const pb::MethodDescriptor& method, tarvix::MethodBehavior behavior) {
   const auto& opts = method.options();
   for (int i = 0; i < opts.ExtensionSize(tarvix::method_behavior); ++i) {
-    if (opts.GetExtension(tarvix::method_behavior, i) == tarvix::METHOD_PAGINATED) return Family::kList;
+    if (opts.GetExtension(tarvix::method_behavior, i) == behavior) return true;
   }
+  return false;
+}
+
+// An update by another name: it sends a reset mask as Update does.
+bool updates(const pb::MethodDescriptor& method) {
+  return method.name() == "Update" || hasMethodBehavior(method, tarvix::METHOD_UPDATER);
+}
+
+}  // namespace
+
+Family FamilyOf(const pb::MethodDescriptor& method) {
+  if (hasMethodBehavior(method, tarvix::METHOD_PAGINATED)) return Family::kList;
   if ((method.name() == "List" || method.name() == "ListAggregated") &&
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
     return Family::kList;
   }
-  // An update answers with an operation, or with the updated resource
-  // itself: the update flow is the same until the answer.
+  // An update answers with an operation, or, named Update, with the
+  // updated resource itself: the update flow is the same until the answer.
   if (method.name() == "Update") return Family::kUpdate;
-  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return Family::kOperation;
+  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return updates(method) ? Family::kUpdate : Family::kOperation;
   return Family::kRead;
 }
 
 MethodMode ModeOf(const pb::MethodDescriptor& method) {
-  if (method.name() == "Update" || method.name() == "UpdateBulk") return MethodMode::kUpdate;
+  if (updates(method) || method.name() == "UpdateBulk") return MethodMode::kUpdate;
   if (method.name() == "Create") return MethodMode::kCreate;
   return MethodMode::kPlain;
 }
@@ -140,14 +154,6 @@ bool IsValidationRequired(const pb::OneofDescriptor& oneof) {
 
 bool IsResourceMetadata(const pb::Descriptor& message) {
   return message.full_name() == "tarvix.common.v1.ResourceMetadata";
-}
-
-bool IsUnnamedResource(const pb::Descriptor& message) {
-  const auto& opts = message.options();
-  for (int i = 0; i < opts.ExtensionSize(tarvix::resource_behavior); ++i) {
-    if (opts.GetExtension(tarvix::resource_behavior, i) == tarvix::UNNAMED) return true;
-  }
-  return false;
 }
 
 std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {

@@ -60,8 +60,6 @@ bool IsValidationRequired(const google::protobuf::FieldDescriptor& field);
 bool IsValidationRequired(const google::protobuf::OneofDescriptor& oneof);
 // The common resource metadata message.
 bool IsResourceMetadata(const google::protobuf::Descriptor& message);
-// The service's resource type is marked UNNAMED.
-bool IsUnnamedResource(const google::protobuf::Descriptor& message);
 
 // The field's deprecation details as compact JSON ({"effectiveAt":...,
 // "description":...,"descriptionCli":...}, empty keys left out); empty when

@@ -44,6 +44,7 @@ TEST(FamilyOf, FollowsTheFamilyRule) {
       {"ListPlain", Family::kRead, MethodMode::kPlain},     // page fields, but neither name nor mark
       {"Create", Family::kOperation, MethodMode::kCreate},
       {"Update", Family::kUpdate, MethodMode::kUpdate},
+      {"Retune", Family::kUpdate, MethodMode::kUpdate},  // marked an updater
       {"Delete", Family::kOperation, MethodMode::kPlain},
       {"Count", Family::kRead, MethodMode::kPlain},
   };

@@ -32,6 +32,10 @@ struct MethodEntry {
   std::vector<std::string> suppressedFlags;  // proto flags not defined at all
   std::vector<FlagAliasEntry> flagAliases;
   std::string nonlocalAliases;               // the "nonlocal_aliases_unprocessed" text
+  // The run prints the finished operation and never reads the resource
+  // again, and --async has the short usage, as for a deletion (a method that
+  // withdraws or destroys what the operation names).
+  bool printsOperation = false;
 };
 
 // A hand-written command attached to the service group after the generated

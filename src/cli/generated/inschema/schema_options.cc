@@ -28,11 +28,16 @@ SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method)
   const std::string& name = method.name();
   opts.parentFilled = name == "GetByName" || name == "List" || name == "ListAggregated";
   opts.preflight = isPreflightCheck(method);
-  if (const google::protobuf::MethodDescriptor* get = method.service()->FindMethodByName("Get")) {
-    const auto& behaviors = get->output_type()->options().GetRepeatedExtension(tarvix::resource_behavior);
-    opts.resourceUnnamed = std::find(behaviors.begin(), behaviors.end(), tarvix::UNNAMED) != behaviors.end();
-  }
+  opts.resourceUnnamed = ResourceUnnamed(*method.service());
   return opts;
+}
+
+bool ResourceUnnamed(const google::protobuf::ServiceDescriptor& service) {
+  for (int i = 0; i < service.method_count(); ++i) {
+    const auto& behaviors = service.method(i)->output_type()->options().GetRepeatedExtension(tarvix::resource_behavior);
+    if (std::find(behaviors.begin(), behaviors.end(), tarvix::UNNAMED) != behaviors.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace tarvix::inschema

@@ -12,6 +12,7 @@
 
 namespace google::protobuf {
 class MethodDescriptor;
+class ServiceDescriptor;
 }  // namespace google::protobuf
 
 namespace tarvix::inschema {
@@ -43,5 +44,11 @@ struct SchemaOptions {
 // service's Get returns is unnamed and whether the method is the service's
 // preflight check.
 SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method);
+
+// The service's resources have no names. The resource type is what the
+// service's reads return; only resource types carry the marking, so a
+// service without Get (whose resource comes back from GetById and the like)
+// is judged by its other methods.
+bool ResourceUnnamed(const google::protobuf::ServiceDescriptor& service);
 
 }  // namespace tarvix::inschema

@@ -158,7 +158,9 @@ class Builder {
       const std::string& name = f.message_type()->full_name();
       if (name == "google.protobuf.Timestamp" || name == "google.protobuf.Duration") tags.push_back("[" + name + "]");
     }
-    if (o.GetExtension(tarvix::sensitive)) tags.push_back("[sensitive]");
+    // A credential is a secret too: the tree marks it like any sensitive
+    // value.
+    if (o.GetExtension(tarvix::sensitive) || o.GetExtension(tarvix::credentials)) tags.push_back("[sensitive]");
     for (const auto& [behavior, tag] : kBehaviorTags) {
       if (HasBehavior(f, behavior)) tags.push_back(tag);
     }

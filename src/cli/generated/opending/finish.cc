@@ -19,6 +19,11 @@
 
 namespace tarvix::opending {
 
+std::string AsyncUsage(bool returnsResource) {
+  const std::string usage = "If set, returns operation id. Otherwise, waits for the operation to complete";
+  return returnsResource ? usage + " and returns its resource" : usage;
+}
+
 std::string WaitingNotice(const std::string& operationID, const std::string& resourceID) {
   if (resourceID.empty()) return "waiting for operation " + text::Quote(operationID) + " to complete";
   return "waiting for operation " + text::Quote(operationID) + " over resource " + text::Quote(resourceID) +

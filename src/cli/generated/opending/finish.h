@@ -63,6 +63,10 @@ Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logge
              const services::ServiceClient& client, const ServiceInfo& service,
              std::shared_ptr<alphaops::Operation> op, const Options& options);
 
+// The usage of --async: the longer form promises the resource, read again
+// after the wait.
+std::string AsyncUsage(bool returnsResource);
+
 // The notice on standard error before the wait.
 std::string WaitingNotice(const std::string& operationID, const std::string& resourceID);
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -39,20 +37,6 @@ class IAMTenancyE2E : public GeneratedE2E {
   std::string addGroup(const std::string& parent, const std::string& name) {
     return add("tarvix.iam.v1.Group", R"({"metadata":{"parent_id":")" + parent + R"(","name":")" + name +
                                           R"(","labels":{"a":"1","b":"2"}},"spec":{}})");
-  }
-
-  // Everything the run wrote to its log files.
-  std::string logFiles() {
-    std::string all;
-    const std::filesystem::path dir = home_ + "/.tarvix/logs";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
   }
 };
 

@@ -7,6 +7,7 @@
 #include "cli/command/flags.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/reset_mask.h"
+#include "cli/generated/opending/finish.h"
 #include "cli/generated/opending/service_calls.h"
 #include "cli/output/diff/confirm_update.h"
 #include "sdk/metadata/metadata.h"
@@ -19,7 +20,8 @@ namespace tarvix::updaterun {
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
-void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent, bool withAsync) {
+void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent, bool returnsResource,
+                    bool withAsync) {
   flags.BoolVar(&values->patch, "patch", "", true, "Update only specified fields");
   flags.BoolVar(&values->full, "full", "", false,
                 "Update full resource state. Automatically set to true if the --file or argument provided");
@@ -27,8 +29,7 @@ void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canR
                        "Reset-mask field paths to clear in patch mode. Can be repeated");
   if (canReadCurrent) flags.BoolVar(&values->diff, "diff", "", false, "Show diff of resource before committing update");
   if (!withAsync) return;
-  flags.BoolVar(&values->async, "async", "", false,
-                "If set, returns operation id. Otherwise, waits for the operation to complete and returns its resource");
+  flags.BoolVar(&values->async, "async", "", false, opending::AsyncUsage(returnsResource));
 }
 
 void AddLabelFlags(command::FlagSet& flags, LabelValues* values, const std::string& labelsComment) {

@@ -47,8 +47,10 @@ struct UpdateFlagValues {
 
 // --patch, --full, --clear-mask, --diff (only when the service can read the
 // current resource) and --async (only for an update that answers with an
-// operation), in this order.
-void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent, bool withAsync = true);
+// operation; its usage promises the resource when the run prints it), in
+// this order.
+void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent,
+                    bool returnsResource = true, bool withAsync = true);
 
 // The values of --labels-add and --labels-remove; whether each was given
 // is the flag set's changed mark.

@@ -35,26 +35,6 @@ void AddServices(AreaRows& rows) {
        "Tenant service v1 API is deprecated. Please use the v2 API instead. All tenants remain accessible through the "
        "v2 API."},
   };
-
-  const std::string keys = "the key and service-account commands are not built yet";
-  const std::string federation = "the federation commands are not built yet";
-  const std::string version2 = "the iam v2 commands are not built yet";
-  rows.noCommands = {
-      {v1 + "AccessKeyService", keys},
-      {v1 + "AccessPermitService", keys},
-      {v1 + "AuthPublicKeyService", keys},
-      {v1 + "ServiceAccountService", keys},
-      {v1 + "StaticKeyService", keys},
-      {v1 + "FederatedCredentialsService", federation},
-      {v1 + "FederationCertificateService", federation},
-      {v1 + "FederationService", federation},
-      {v1 + "FederationUserService", federation},
-      {v1 + "SessionManagementService", federation},
-      {v1 + "TokenExchangeService", federation},
-      {v2 + "AccessKeyService", version2},
-      {v2 + "ProjectService", version2},
-      {v2 + "TenantService", version2},
-  };
 }
 
 void AddShapes(AreaRows& rows) {

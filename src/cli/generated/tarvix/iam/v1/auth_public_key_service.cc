@@ -1,0 +1,36 @@
+#include "cli/generated/tarvix/iam/v1/tables.h"
+
+namespace tarvix::generated::iam::v1 {
+
+engine::ServiceTable AuthPublicKeyService() {
+  engine::ServiceTable t;
+  t.service = "tarvix.iam.v1.AuthPublicKeyService";
+  t.use = "auth-public-key";
+  t.methods = {
+      {.method = "Create",
+       .example = R"ex(**Create an authentication public key**
+```
+tarvix iam auth-public-key create \
+  --account-service-account-id $SA_ID \
+  --data "$(cat public.pem)"
+```
+
+**Create an expiring authentication public key**
+```
+tarvix iam auth-public-key create \
+  --account-service-account-id <service_account_ID> \
+  --data "$(cat <path/to/public.pem>)" \
+  --expires-at <date_and_time>
+```)ex"},
+      {.method = "ListByAccount",
+       .example = R"ex(**List authentication public keys for a service account**
+```
+tarvix iam auth-public-key list-by-account \
+  --account-service-account-id <service_account_ID> \
+  --format json
+```)ex"},
+  };
+  return t;
+}
+
+}  // namespace tarvix::generated::iam::v1
