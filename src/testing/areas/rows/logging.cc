@@ -80,7 +80,6 @@ void AddExports(AreaRows& rows) {
           // Enum values are named in the scope of their enum.
           {lg + "JSON_GZIP",
            "JSON lines (one JSON object per line) compressed with gzip. Written as `.json.gz`."},
-          {lg + "EXPORT_FORMAT_UNSUPPORTED", ""},
           {lg + "ExportParams.export_destination", ""},
       });
   // Help and the documentation read the short names from here.
