@@ -1,8 +1,11 @@
 # tarvix_protoc(OUT_VAR <var> PROTO <file> IMPORT_ROOT <dir> OUT_DIR <dir>
-#               [IMPORT_DIRS <dir>...] [GRPC])
+#               [IMPORT_DIRS <dir>...] [GRPC] [REGISTER_ON_USE])
 #   One protoc run for one .proto file (its path below IMPORT_ROOT decides the
 #   generated names: tarvix/x.proto gives OUT_DIR/tarvix/x.pb.{h,cc}). GRPC adds
-#   the service stubs. The generated .cc files are appended to <var>.
+#   the service stubs. REGISTER_ON_USE drops the file's registration at
+#   program start (see TarvixProtoRegisterOnUse.cmake): only for files that
+#   sdk/schemadocs indexes, so that lookups by name find them. The generated
+#   .cc files are appended to <var>.
 #   protoc writes a depfile, so a file is regenerated when it or anything it
 #   imports changes, and only then.
 include_guard(GLOBAL)
@@ -11,7 +14,7 @@ find_program(TARVIX_PROTOC protoc REQUIRED)
 find_program(TARVIX_GRPC_CPP_PLUGIN grpc_cpp_plugin REQUIRED)
 
 function(tarvix_protoc)
-  cmake_parse_arguments(ARG "GRPC" "OUT_VAR;PROTO;IMPORT_ROOT;OUT_DIR" "IMPORT_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "GRPC;REGISTER_ON_USE" "OUT_VAR;PROTO;IMPORT_ROOT;OUT_DIR" "IMPORT_DIRS" ${ARGN})
   file(RELATIVE_PATH rel ${ARG_IMPORT_ROOT} ${ARG_PROTO})
   string(REGEX REPLACE "\\.proto$" "" stem ${rel})
   set(base ${ARG_OUT_DIR}/${stem})
@@ -30,6 +33,12 @@ function(tarvix_protoc)
   foreach(dir IN LISTS ARG_IMPORT_DIRS)
     list(APPEND include_args -I${dir})
   endforeach()
+  set(register_on_use "")
+  set(register_on_use_script "")
+  if(ARG_REGISTER_ON_USE)
+    set(register_on_use_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TarvixProtoRegisterOnUse.cmake)
+    set(register_on_use COMMAND ${CMAKE_COMMAND} -DSOURCE=${base}.pb.cc -P ${register_on_use_script})
+  endif()
   string(MAKE_C_IDENTIFIER ${rel} depname)
   set(depfile ${ARG_OUT_DIR}/.deps/${depname}.d)
   add_custom_command(
@@ -37,7 +46,8 @@ function(tarvix_protoc)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUT_DIR}/.deps
     COMMAND ${TARVIX_PROTOC} ${include_args} --cpp_out=${ARG_OUT_DIR} ${grpc_args}
             --dependency_out=${depfile} ${ARG_PROTO}
-    DEPENDS ${ARG_PROTO} ${TARVIX_PROTOC}
+    ${register_on_use}
+    DEPENDS ${ARG_PROTO} ${TARVIX_PROTOC} ${register_on_use_script}
     DEPFILE ${depfile}
     COMMENT "protoc ${rel}"
     VERBATIM)

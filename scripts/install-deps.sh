@@ -11,13 +11,17 @@ packages=(
   libssl-dev libre2-dev libfmt-dev libdtl-dev
   libssh-dev libarchive-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev libgumbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  tmux bash zsh fish time tzdata
+  tmux bash zsh fish time tzdata openssl
+  openssh-client openssh-server skopeo jq
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+
+# The end-to-end tests of the Kubernetes credentials run the real kubectl.
+command -v kubectl >/dev/null 2>&1 || missing+=(kubernetes-client)
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

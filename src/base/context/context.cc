@@ -58,6 +58,13 @@ bool deadlinePassed(const CancelState& s) { return s.deadline && Clock::now() >=
 
 }  // namespace
 
+Clock::time_point TimeAfter(Clock::duration d) {
+  const Clock::time_point now = Clock::now();
+  if (d > Clock::duration::zero() && d > Clock::time_point::max() - now) return Clock::time_point::max();
+  if (d < Clock::duration::zero() && d < Clock::time_point::min() - now) return Clock::time_point::min();
+  return now + d;
+}
+
 Error ContextCanceledError() {
   static const Error err = errors::New("context canceled");
   return err;
@@ -120,7 +127,7 @@ std::pair<Context, CancelFunc> Context::WithDeadline(Clock::time_point deadline)
 }
 
 std::pair<Context, CancelFunc> Context::WithTimeout(Clock::duration timeout) const {
-  return WithDeadline(Clock::now() + timeout);
+  return WithDeadline(TimeAfter(timeout));
 }
 
 Context Context::WithoutCancel() const {
@@ -150,7 +157,7 @@ Error Context::Err() const {
 
 bool Context::WaitDone(Clock::duration timeout) const {
   auto s = scopeOf(node_);
-  auto until = Clock::now() + timeout;
+  auto until = TimeAfter(timeout);
   if (!s) {
     std::this_thread::sleep_until(until);
     return false;

@@ -29,6 +29,11 @@ struct Node;
 struct CancelState;
 }  // namespace context_internal
 
+// now + d without overflow: a span beyond the clock's range gives
+// time_point::max() (which a deadline reads as none), a negative one beyond
+// it time_point::min().
+Clock::time_point TimeAfter(Clock::duration d);
+
 // The errors a finished context reports.
 Error ContextCanceledError();          // "context canceled"
 Error ContextDeadlineExceededError();  // "context deadline exceeded"
@@ -58,6 +63,7 @@ class Context {
   std::pair<Context, CancelFunc> WithCancel() const;
   // A child that also ends at the deadline (the earlier of it and ours).
   std::pair<Context, CancelFunc> WithDeadline(Clock::time_point deadline) const;
+  // A timeout too long for the clock means no deadline.
   std::pair<Context, CancelFunc> WithTimeout(Clock::duration timeout) const;
 
   // The same values, but never cancelled and without a deadline: for work

@@ -49,6 +49,22 @@ TEST(ContextTest, DeadlineTakesTheEarlierOfParentAndChild) {
   EXPECT_TRUE(Is(c.Err(), ContextDeadlineExceededError()));
 }
 
+TEST(ContextTest, TimeoutsBeyondTheClockMeanNoDeadline) {
+  // A timeout the clock cannot add to now must not wrap into the past.
+  const Clock::duration huge[] = {Clock::duration::max(), std::chrono::hours(2562047),
+                                  Clock::duration::max() - std::chrono::seconds(1)};
+  for (Clock::duration d : huge) {
+    auto [c, cancel] = Context::Background().WithTimeout(d);
+    EXPECT_FALSE(c.Done()) << d.count();
+    EXPECT_FALSE(c.WaitDone(std::chrono::milliseconds(1))) << d.count();
+    if (c.Deadline()) EXPECT_GT(*c.Deadline(), Clock::now() + std::chrono::hours(24 * 365)) << d.count();
+  }
+  EXPECT_EQ(TimeAfter(Clock::duration::max()), Clock::time_point::max());
+  EXPECT_EQ(TimeAfter(Clock::duration::min()), Clock::time_point::min());
+  auto [past, cancel] = Context::Background().WithTimeout(Clock::duration::min());
+  EXPECT_TRUE(Is(past.Err(), ContextDeadlineExceededError())) << "a negative timeout has passed already";
+}
+
 TEST(ContextTest, WithoutCancelKeepsValuesOnly) {
   auto [c, cancel] = Context::Background().WithValue(kNumber, 3).WithTimeout(std::chrono::hours(1));
   Context detached = c.WithoutCancel();

@@ -36,4 +36,9 @@ void MapEnv::Unset(std::string_view name) {
   if (it != vars_.end()) vars_.erase(it);
 }
 
+std::optional<std::string> OverlayEnv::Lookup(std::string_view name) const {
+  if (auto it = vars_.find(name); it != vars_.end()) return it->second;
+  return base_ ? base_->Lookup(name) : std::nullopt;
+}
+
 }  // namespace tarvix::env

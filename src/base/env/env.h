@@ -38,4 +38,19 @@ class MapEnv : public Env {
   std::map<std::string, std::string, std::less<>> vars_;
 };
 
+// Variables of its own over a base environment, which stays unchanged: what
+// a child process is given beside the environment it inherits.
+class OverlayEnv : public Env {
+ public:
+  OverlayEnv(std::shared_ptr<const Env> base, std::map<std::string, std::string, std::less<>> vars)
+      : base_(std::move(base)), vars_(std::move(vars)) {}
+
+  std::optional<std::string> Lookup(std::string_view name) const override;
+  const std::map<std::string, std::string, std::less<>>& Own() const { return vars_; }
+
+ private:
+  std::shared_ptr<const Env> base_;
+  std::map<std::string, std::string, std::less<>> vars_;
+};
+
 }  // namespace tarvix::env

@@ -41,5 +41,15 @@ TEST(EnvTest, ProcessEnvReadsCurrentValues) {
   EXPECT_FALSE(env->Lookup(std::string_view("PATH\0X", 6)).has_value());
 }
 
+TEST(EnvTest, OverlayEnvPutsItsOwnOverTheBase) {
+  auto base = std::make_shared<MapEnv>(MapEnv{{"EDITOR", "vi"}, {"TARVIX_EDITOR", "nano"}});
+  OverlayEnv env(base, {{"TARVIX_EDITOR", "emacs"}, {"EMPTY", ""}});
+  EXPECT_EQ(env.Get("TARVIX_EDITOR"), "emacs");
+  EXPECT_EQ(env.Get("EDITOR"), "vi");
+  EXPECT_EQ(env.Lookup("EMPTY"), "");
+  EXPECT_FALSE(env.Lookup("MISSING").has_value());
+  EXPECT_EQ(base->Get("TARVIX_EDITOR"), "nano") << "the base stays as it is";
+}
+
 }  // namespace
 }  // namespace tarvix::env

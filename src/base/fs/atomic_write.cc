@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fs/create_exclusive.h"
@@ -30,38 +32,110 @@ int errnoOf(const Error& err) {
 
 }  // namespace
 
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  const std::string dir = Dir(path);
+Result<std::string> ResolveSymlinks(const std::string& path) {
+  // The kernel's own bound on a chain of links.
+  constexpr int kMaxLinks = 40;
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      return io::PathError("resolve", path, errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return io::PathError("resolve", path, errno);
+    target.resize(static_cast<size_t>(n));
+    current = IsAbs(target) ? Clean(target) : Join(Dir(current), target);
+  }
+  return io::PathError("resolve", path, ELOOP);
+}
+
+Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path, mode_t mode) {
+  return Create(path, WriteOptions{.mode = mode});
+}
+
+Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path, const WriteOptions& options) {
+  std::string target = path;
+  if (options.followSymlinks) {
+    auto resolved = ResolveSymlinks(path);
+    if (!resolved.ok()) return resolved.error();
+    target = *resolved;
+  }
+  mode_t mode = options.mode & 07777;
+  bool exact = options.exactMode;
+  if (options.keepMode) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      mode = st.st_mode & 07777;
+      exact = true;
+    }
+  }
+
   // A hidden name, so that a file left by a crash does not stand out.
   std::string prefix = ".";
-  prefix.append(Base(path));
+  prefix.append(Base(target));
   prefix.push_back('.');
-  Result<CreatedFile> tmp = CreateExclusive(dir, prefix, ".tmp", mode);
+  Result<CreatedFile> tmp = CreateExclusive(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
-  const int fd = tmp->fd;
-  const std::string& tmpPath = tmp->path;
+  std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
+  // The exact bits are set only once the file is ours alone: created with
+  // at most the owner's bits, nobody else can open it in between.
+  if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
+  return file;
+}
 
-  auto fail = [&](std::string_view op, int err, bool open) {
-    if (open) ::close(fd);
-    ::unlink(tmpPath.c_str());
-    return io::PathError(op, path, err);
-  };
+PendingFile::~PendingFile() {
+  if (done_) return;
+  if (fd_ >= 0) ::close(fd_);
+  ::unlink(tmpPath_.c_str());
+}
 
-  if (Error err = writeAll(fd, data)) return fail("write", errnoOf(err), true);
-  if (::fsync(fd) != 0) return fail("sync", errno, true);
+Error PendingFile::fail(std::string_view op, int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmpPath_.c_str());
+  done_ = true;
+  return io::PathError(op, path_, err);
+}
+
+Error PendingFile::Write(std::string_view data) {
+  if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
+  if (Error err = writeAll(fd_, data)) return fail("write", errnoOf(err));
+  return Error();
+}
+
+Error PendingFile::Commit() {
+  if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
+  if (::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
-  if (::close(fd) != 0) return fail("close", errno, false);
-  if (::rename(tmpPath.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail("close", errno);
+  if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) return fail("rename", errno);
+  done_ = true;
 
   // Make the rename itself durable. File systems that cannot sync a
   // directory say EINVAL; the data is in place regardless.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return io::PathError("sync directory of", path, errno);
+  const int dirFd = ::open(Dir(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return io::PathError("sync directory of", path_, errno);
   const int rc = ::fsync(dirFd);
   const int err = errno;
   ::close(dirFd);
-  if (rc != 0 && err != EINVAL) return io::PathError("sync directory of", path, err);
+  if (rc != 0 && err != EINVAL) return io::PathError("sync directory of", path_, err);
   return Error();
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  return WriteFileAtomic(path, data, WriteOptions{.mode = mode});
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
+  auto file = PendingFile::Create(path, options);
+  if (!file.ok()) return file.error();
+  TARVIX_RETURN_IF_ERROR((*file)->Write(data));
+  return (*file)->Commit();
 }
 
 }  // namespace tarvix::fs

@@ -4,18 +4,78 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/errors/errors.h"
+#include "base/io/io.h"
 
 namespace tarvix::fs {
 
-// Writes data to a new temporary file beside path created with mode (less
-// the umask), syncs it, renames it over path and syncs the directory. On
-// failure the temporary file is removed and the error names path and the
-// step ("write <path>: No space left on device"); the old file, if any, is
-// left as it was.
+struct WriteOptions {
+  // The permission bits of the file written.
+  mode_t mode = 0600;
+  // mode is applied as given; otherwise the umask takes its bits away.
+  bool exactMode = false;
+  // A file already at the target keeps its permission bits; mode applies
+  // only to a new file.
+  bool keepMode = false;
+  // A symbolic link at path is followed to the file it names, which is then
+  // replaced, so the link stays a link. Otherwise the link itself is
+  // replaced by the new file and whatever it pointed to is left alone.
+  bool followSymlinks = false;
+};
+
+// A file that takes the place of path only once it is complete: a new
+// temporary file created exclusively beside the target with the options'
+// mode, written through Write and renamed over the target by Commit. Until
+// then the target is left as it was; a PendingFile dropped without a
+// successful Commit removes its temporary file. Errors name path and the
+// step, as WriteFileAtomic's do.
+class PendingFile : public io::Writer {
+ public:
+  static Result<std::unique_ptr<PendingFile>> Create(const std::string& path, const WriteOptions& options);
+  // With mode (less the umask), not following a link.
+  static Result<std::unique_ptr<PendingFile>> Create(const std::string& path, mode_t mode);
+  ~PendingFile() override;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  Error Write(std::string_view data) override;
+  int Fd() const override { return fd_; }
+  // Syncs and closes the file, renames it over the target and syncs the
+  // directory. Once only; a failure removes the temporary file.
+  Error Commit();
+
+  const std::string& TempPath() const { return tmpPath_; }
+
+ private:
+  PendingFile(std::string path, std::string target, int fd, std::string tmpPath)
+      : path_(std::move(path)), target_(std::move(target)), fd_(fd), tmpPath_(std::move(tmpPath)) {}
+  Error fail(std::string_view op, int err);
+
+  std::string path_;    // as the caller named it, for messages
+  std::string target_;  // the file replaced: path_, or the file its links end in
+  int fd_;
+  std::string tmpPath_;
+  bool done_ = false;
+};
+
+// Writes data to a new temporary file created exclusively beside the target
+// with the options' mode, syncs it, renames it over the target and syncs the
+// directory. On failure the temporary file is removed and the error names
+// path and the step ("write <path>: No space left on device"); the old file,
+// if any, is left as it was.
+Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options);
+
+// The same with mode (less the umask), not following a link.
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
+
+// The file a chain of symbolic links at path ends in: path itself when it is
+// no link or does not exist; a link to a missing file gives that file's path.
+// Relative link targets count from the link's directory. Fails on a loop
+// ("resolve <path>: Too many levels of symbolic links").
+Result<std::string> ResolveSymlinks(const std::string& path);
 
 }  // namespace tarvix::fs

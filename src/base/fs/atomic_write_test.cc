@@ -40,7 +40,7 @@ TEST(AtomicWriteTest, CreatesAndReplaces) {
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(WriteFileAtomic(target, c.data, c.mode)) << c.name;
-    EXPECT_EQ(*ReadFile(target), c.data) << c.name;
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.data) << c.name;
     EXPECT_EQ(ModeOf(target), static_cast<int>(c.mode & ~CurrentUmask())) << c.name;
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << c.name;
   }
@@ -76,8 +76,99 @@ TEST(AtomicWriteTest, WriteErrorKeepsOldContent) {
   ::signal(SIGXFSZ, savedHandler);
 
   EXPECT_EQ(err.Message(), "write " + target + ": File too large");
-  EXPECT_EQ(*ReadFile(target), "old");
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"state.yaml"});
+}
+
+// Links, kept modes and modes the umask must not touch.
+TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
+  TempDir dir;
+  const mode_t savedUmask = ::umask(077);
+  struct Case {
+    const char* name;
+    bool link;    // the target is a link to real.conf
+    int oldMode;  // of real.conf before; -1: it does not exist
+    WriteOptions options;
+    bool wantLink;  // the target is still a link afterwards
+    int wantMode;   // of the file the new content is in
+  };
+  const Case cases[] = {
+      {"new file, umask applies", false, -1, {.mode = 0755}, false, 0700},
+      {"new file, exact mode", false, -1, {.mode = 0755, .exactMode = true}, false, 0755},
+      {"kept mode of an existing file", false, 0640, {.mode = 0600, .keepMode = true}, false, 0640},
+      {"kept mode only for an existing file",
+       false,
+       -1,
+       {.mode = 0644, .exactMode = true, .keepMode = true},
+       false,
+       0644},
+      {"followed link keeps the link and the target's mode",
+       true,
+       0604,
+       {.mode = 0600, .keepMode = true, .followSymlinks = true},
+       true,
+       0604},
+      {"link to a missing file creates the file", true, -1, {.mode = 0600, .followSymlinks = true}, true, 0600},
+      {"link not followed is replaced", true, 0644, {.mode = 0755, .exactMode = true}, false, 0755},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "sub");
+    ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
+    const std::string real = dir / "sub/real.conf";
+    const std::string target = c.link ? dir / "sub/link.conf" : real;
+    if (c.oldMode >= 0) {
+      ASSERT_FALSE(
+          WriteFileAtomic(real, "old", WriteOptions{.mode = static_cast<mode_t>(c.oldMode), .exactMode = true}));
+    }
+    if (c.link) std::filesystem::create_symlink("real.conf", target);
+
+    ASSERT_FALSE(WriteFileAtomic(target, "new", c.options)) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink(target), c.wantLink) << c.name;
+    const std::string written = c.wantLink ? real : target;
+    EXPECT_EQ(*ReadFile(written, io::kSmallFileSizeLimit), "new") << c.name;
+    EXPECT_EQ(ModeOf(written), c.wantMode) << c.name;
+    if (c.link && !c.wantLink && c.oldMode >= 0) EXPECT_EQ(*ReadFile(real, io::kSmallFileSizeLimit), "old") << c.name;
+  }
+  ::umask(savedUmask);
+}
+
+TEST(AtomicWriteTest, ResolveSymlinks) {
+  TempDir dir;
+  ASSERT_FALSE(MkdirAll(dir / "a/b", 0700));
+  std::filesystem::create_symlink("b/file", dir / "a/rel");
+  std::filesystem::create_symlink(dir / "a/rel", dir / "abs");
+  std::filesystem::create_symlink("loop2", dir / "loop1");
+  std::filesystem::create_symlink("loop1", dir / "loop2");
+  EXPECT_EQ(*ResolveSymlinks(dir / "abs"), dir / "a/b/file");
+  EXPECT_EQ(*ResolveSymlinks(dir / "plain"), dir / "plain");
+  auto loop = ResolveSymlinks(dir / "loop1");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error().Message(), "resolve " + (dir / "loop1") + ": Too many levels of symbolic links");
+}
+
+TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
+  TempDir dir;
+  const std::string target = dir / "key.json";
+  ASSERT_FALSE(WriteFileAtomic(target, "old", 0644));
+  {
+    auto dropped = PendingFile::Create(target, 0600);
+    ASSERT_TRUE(dropped.ok()) << dropped.error().Message();
+    EXPECT_EQ(ModeOf((*dropped)->TempPath()), static_cast<int>(0600 & ~CurrentUmask()));
+    ASSERT_FALSE((*dropped)->Write("half"));
+    EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "old");
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"}) << "a dropped file leaves nothing";
+  EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "old");
+
+  auto file = PendingFile::Create(target, 0600);
+  ASSERT_TRUE(file.ok());
+  ASSERT_FALSE((*file)->Write("new "));
+  ASSERT_FALSE((*file)->Write("text"));
+  ASSERT_FALSE((*file)->Commit());
+  EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "new text");
+  EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
+  EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
 }
 
 }  // namespace

@@ -6,37 +6,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "base/io/io.h"
 
 namespace tarvix::fs {
 
-Result<std::string> ReadFile(const std::string& path) {
+Result<std::string> ReadFile(const std::string& path, size_t limit) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return io::PathError("open", path, errno);
 
-  std::string out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(static_cast<size_t>(st.st_size));
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return Error(std::make_shared<io::TooLargeError>(path, limit));
   }
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof(buf));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return io::PathError("read", path, err);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  io::FdReader reader(fd);
+  auto out = reader.ReadAll(limit, path);
   ::close(fd);
+  if (!out.ok()) {
+    // A read failure names the file like the open failure does.
+    const auto* sys = errors::As<io::SystemError>(out.error());
+    if (sys != nullptr && errors::As<io::TooLargeError>(out.error()) == nullptr) {
+      return io::PathError("read", path, sys->Errno());
+    }
+  }
   return out;
 }
 

@@ -12,8 +12,11 @@
 
 namespace tarvix::fs {
 
-// The whole content of the file at path.
-Result<std::string> ReadFile(const std::string& path);
+// The whole content of the file at path, which may hold at most limit bytes
+// (io::kDocumentSizeLimit, io::kSmallFileSizeLimit): a larger file, or a
+// device or pipe that gives more, fails with an io::TooLargeError naming
+// the path and the limit.
+Result<std::string> ReadFile(const std::string& path, size_t limit);
 
 // True when something exists at path (symbolic links followed).
 bool FileExists(const std::string& path);

@@ -1,9 +1,14 @@
 #include "base/fs/file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
@@ -28,19 +33,60 @@ TEST(FileTest, ReadFile) {
   };
   const Case cases[] = {{"small", "hello\n"}, {"empty", ""}, {"big", big}};
   for (const Case& c : cases) {
-    Result<std::string> got = ReadFile(dir / c.name);
+    Result<std::string> got = ReadFile(dir / c.name, io::kDocumentSizeLimit);
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.name;
   }
 
-  Result<std::string> missing = ReadFile(dir / "missing");
+  Result<std::string> missing = ReadFile(dir / "missing", io::kDocumentSizeLimit);
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(io::IsNotExist(missing.error()));
   EXPECT_EQ(missing.error().Message(), "open " + (dir / "missing") + ": No such file or directory");
 
-  Result<std::string> directory = ReadFile(dir.path());
+  Result<std::string> directory = ReadFile(dir.path(), io::kDocumentSizeLimit);
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(directory.error().Message(), "read " + dir.path() + ": Is a directory");
+}
+
+TEST(FileTest, ReadFileStopsAtItsLimit) {
+  TempDir dir;
+  constexpr size_t kLimit = 100 * 1024;  // more than one read
+  WriteText(dir / "at", std::string(kLimit, 'a'));
+  WriteText(dir / "past", std::string(kLimit + 1, 'p'));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // A pipe has no size to look at first: the limit holds while reading.
+  std::thread writer([&] {
+    // The reader stops early: the write then fails with EPIPE, which must
+    // not end the test program as a signal.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int fd = ::open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string data(3 * kLimit, 'f');
+    for (size_t done = 0; fd >= 0 && done < data.size();) {
+      const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  Result<std::string> at = ReadFile(dir / "at", kLimit);
+  ASSERT_TRUE(at.ok()) << at.error().Message();
+  EXPECT_EQ(at->size(), kLimit);
+  for (const std::string path : {dir / "past", dir / "fifo", std::string("/dev/zero")}) {
+    Result<std::string> got = ReadFile(path, kLimit);
+    ASSERT_FALSE(got.ok()) << path;
+    EXPECT_EQ(got.error().Message(), "read " + path + ": exceeds the size limit of 102400 bytes");
+    const auto* tooLarge = errors::As<io::TooLargeError>(got.error());
+    ASSERT_NE(tooLarge, nullptr) << path;
+    EXPECT_EQ(tooLarge->Path(), path) << "a file error of the path, like one it cannot read";
+    EXPECT_EQ(tooLarge->Limit(), kLimit);
+  }
+  writer.join();
+  Result<std::string> big = ReadFile("/dev/zero", io::kSmallFileSizeLimit);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().Message(), "read /dev/zero: exceeds the size limit of 1 MiB");
 }
 
 TEST(FileTest, ExistsAndSameFile) {

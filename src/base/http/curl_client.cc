@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -91,6 +92,8 @@ class CurlClient : public Client {
   // loading never eats into a request's time limit.
   explicit CurlClient(CurlClientOptions options) : options_(std::move(options)), loaded_(Curl()) {
     if (loaded_.ok()) api_ = *loaded_;
+    // curl keeps its own default bundle and does not read the variable.
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') caFile_ = file;
   }
 
   ~CurlClient() override {
@@ -111,6 +114,7 @@ class CurlClient : public Client {
     for (int hops = 0;; ++hops) {
       Result<Response> resp = perform(ctx, req, url, limit);
       if (!resp.ok()) return errors::Wrap(resp.error(), fmt::format("{} {}", req.method, url.Redacted()));
+      if (!options_.follow_redirects) return resp;
       Result<std::optional<Request>> next = NextRequest(original, req, url, *resp);
       if (!next.ok()) return errors::Wrap(next.error(), fmt::format("{} {}", req.method, url.Redacted()));
       if (!next->has_value()) return resp;
@@ -189,6 +193,7 @@ class CurlClient : public Client {
     api_->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     api_->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     api_->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    if (!caFile_.empty()) api_->easy_setopt(h, CURLOPT_CAINFO, caFile_.c_str());
     api_->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     api_->easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     api_->easy_setopt(h, CURLOPT_WRITEDATA, &t);
@@ -258,6 +263,7 @@ class CurlClient : public Client {
 
   static constexpr size_t kMaxIdle = 4;
   CurlClientOptions options_;
+  std::string caFile_;
   std::mutex mu_;
   std::vector<CURL*> idle_;
   Result<const CurlApi*> loaded_;

@@ -250,6 +250,18 @@ TEST(CurlClientTest, RedirectsNeverCarryTheTokenToAnotherServer) {
   resp = client->Do(Context::Background(), req);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(resp.error().Message(), "GET " + origin.URL() + "/loop: stopped after 3 redirects");
+
+  // A client that follows nothing hands the redirect back as the answer.
+  auto staying = NewCurlClient({.follow_redirects = false});
+  other.ClearRequests();
+  origin.ClearRequests();
+  req.url = origin.URL() + "/away";
+  resp = staying->Do(Context::Background(), req);
+  ASSERT_TRUE(resp.ok()) << resp.error().Message();
+  EXPECT_EQ(resp->status, 302);
+  EXPECT_EQ(resp->headers.Get("Location"), other.URL() + "/landed?x=1");
+  EXPECT_EQ(origin.Requests().size(), 1u);
+  EXPECT_TRUE(other.Requests().empty());
 }
 
 }  // namespace

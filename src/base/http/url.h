@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/errors/errors.h"
 
@@ -49,5 +51,10 @@ std::string PathEscape(std::string_view segment);
 // Escapes a name or value of a form-encoded query: letters, digits and
 // "-_.~" stay, space becomes "+", every other byte becomes %XX.
 std::string QueryEscape(std::string_view text);
+
+// The name=value pairs of a form-encoded query or body, in order, with "+"
+// read as a space and %XX decoded (a "%" without two hex digits stays as
+// it is). Empty parts are skipped; a part without "=" has an empty value.
+std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view query);
 
 }  // namespace tarvix::http

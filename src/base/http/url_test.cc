@@ -86,5 +86,19 @@ TEST(URLTest, Escapes) {
   }
 }
 
+TEST(URLTest, ParseQuery) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string in;
+    Pairs want;
+  } cases[] = {
+      {"code=a%2Fb+c&state=s", {{"code", "a/b c"}, {"state", "s"}}},
+      {"a=1&&a=2&flag&=v", {{"a", "1"}, {"a", "2"}, {"flag", ""}, {"", "v"}}},
+      {"bad=%zz%4&x%3D=%3d", {{"bad", "%zz%4"}, {"x=", "="}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseQuery(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace tarvix::http

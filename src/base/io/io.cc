@@ -39,12 +39,32 @@ bool IsBrokenPipe(const Error& err) { return hasErrno(err, {EPIPE}); }
 bool IsNotExist(const Error& err) { return hasErrno(err, {ENOENT}); }
 bool IsPermission(const Error& err) { return hasErrno(err, {EACCES, EPERM}); }
 
-Result<std::string> Reader::ReadAll() {
+TooLargeError::TooLargeError(std::string name, size_t limit)
+    : SystemError("read", std::move(name), EFBIG), limit_(limit) {}
+
+std::string TooLargeError::Message() const {
+  const std::string what = "exceeds the size limit of " + SizeText(limit_);
+  // A stream without a name is named by whoever reads it ("read stdin: ").
+  if (Path().empty()) return what;
+  return Op() + " " + Path() + ": " + what;
+}
+
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Result<std::string> Reader::ReadAll(size_t limit, std::string_view name) {
+  constexpr size_t kChunk = 64 * 1024;
   std::string all, chunk;
   for (;;) {
-    Error err = Read(chunk, 64 * 1024);
+    // One byte past the limit tells a long input from one of exactly limit.
+    const size_t room = limit - all.size();
+    Error err = Read(chunk, room < kChunk ? room + 1 : kChunk);
     if (err) return err;
     if (chunk.empty()) return all;
+    if (chunk.size() > room) return Error(std::make_shared<TooLargeError>(std::string(name), limit));
     all += chunk;
   }
 }
@@ -59,6 +79,20 @@ Error FdWriter::Write(std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return Error();
+}
+
+Error CheckedFdWriter::Write(std::string_view data) {
+  Error err = FdWriter::Write(data);
+  if (err) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!failure_) failure_ = err;
+  }
+  return err;
+}
+
+Error CheckedFdWriter::FirstFailure() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return failure_;
 }
 
 Error FdReader::Read(std::string& out, size_t max) {

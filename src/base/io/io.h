@@ -19,6 +19,14 @@ class Writer {
   virtual int Fd() const { return -1; }
 };
 
+// Size limits of whole reads, so that a device or an endless pipe given as
+// input fails with a clear error instead of exhausting memory. Documents a
+// user hands the CLI (request bodies, edited resources) may be large; the
+// small files it reads for itself (configuration, keys, tokens, caches)
+// never come close to their limit.
+inline constexpr size_t kDocumentSizeLimit = size_t{32} << 20;
+inline constexpr size_t kSmallFileSizeLimit = size_t{1} << 20;
+
 class Reader {
  public:
   virtual ~Reader() = default;
@@ -26,8 +34,9 @@ class Reader {
   // with no error means end of input.
   virtual Error Read(std::string& out, size_t max) = 0;
   virtual int Fd() const { return -1; }
-  // Reads everything to the end.
-  Result<std::string> ReadAll();
+  // Reads everything to the end, but no more than limit bytes: a longer
+  // input fails with a TooLargeError for name (a path, or "" for a stream).
+  Result<std::string> ReadAll(size_t limit, std::string_view name = "");
 };
 
 // Writes to a file descriptor, retrying partial writes and EINTR. A closed
@@ -40,6 +49,21 @@ class FdWriter : public Writer {
 
  private:
   int fd_;
+};
+
+// An FdWriter that keeps the first failure of its writes, so that output
+// some code writes without looking at the result (help, completion) is
+// still known to have been lost when the program ends.
+class CheckedFdWriter : public FdWriter {
+ public:
+  explicit CheckedFdWriter(int fd) : FdWriter(fd) {}
+  Error Write(std::string_view data) override;
+  // The error of the first write that failed; nil while none has.
+  Error FirstFailure() const;
+
+ private:
+  mutable std::mutex mu_;
+  Error failure_;
 };
 
 class FdReader : public Reader {
@@ -106,6 +130,23 @@ class SystemError : public errors::ErrorImpl {
   std::string op_, path_;
   int errnum_;
 };
+
+// An input longer than its reader allows. It is a file error (EFBIG) of
+// the named path, so callers classify it like a file they cannot read:
+// "read /dev/zero: exceeds the size limit of 32 MiB" ("exceeds the size
+// limit of 32 MiB" for a stream without a name).
+class TooLargeError : public SystemError {
+ public:
+  TooLargeError(std::string name, size_t limit);
+  std::string Message() const override;
+  size_t Limit() const { return limit_; }
+
+ private:
+  size_t limit_;
+};
+
+// "32 MiB" for whole mebibytes, else "<n> bytes".
+std::string SizeText(size_t bytes);
 
 // A file-path error: op, path and errno (Go's *PathError).
 Error PathError(std::string_view op, std::string_view path, int errnum);

@@ -76,7 +76,7 @@ TEST(BufferedReaderTest, ReadAheadStaysForTheNextUser) {
   std::string out;
   ASSERT_FALSE(shared->Read(out, 2));
   EXPECT_EQ(out, "re");
-  auto all = shared->ReadAll();
+  auto all = shared->ReadAll(io::kDocumentSizeLimit);
   ASSERT_TRUE(all.ok());
   EXPECT_EQ(*all, "st");
 }

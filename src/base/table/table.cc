@@ -25,6 +25,25 @@ struct Row {
   size_t height = 1;
 };
 
+// The display width of a line whose colour sequences (ESC "[" parameters
+// and a final letter) take no room on the terminal.
+size_t VisibleWidth(std::string_view line) {
+  if (line.find('\x1b') == std::string_view::npos) return text::DisplayWidth(line);
+  size_t width = 0;
+  size_t start = 0;
+  while (start < line.size()) {
+    const size_t esc = line.find("\x1b[", start);
+    if (esc == std::string_view::npos) break;
+    width += text::DisplayWidth(line.substr(start, esc - start));
+    size_t end = esc + 2;
+    while (end < line.size() && !((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
+      ++end;
+    }
+    start = end < line.size() ? end + 1 : end;
+  }
+  return width + text::DisplayWidth(line.substr(std::min(start, line.size())));
+}
+
 Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
   Cell cell;
   cell.first = first;
@@ -35,7 +54,7 @@ Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
     const size_t nl = text.find('\n', start);
     const std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     cell.lines.push_back(line);
-    cell.lineWidths.push_back(text::DisplayWidth(line));
+    cell.lineWidths.push_back(VisibleWidth(line));
     cell.width = std::max(cell.width, cell.lineWidths.back());
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -59,9 +78,7 @@ std::string UpperAscii(std::string_view s) {
 class Drawer {
  public:
   Drawer(const Style& style, size_t columns)
-      : style_(style),
-        widths_(columns, 0),
-        separator_(style.drawLines ? text::DisplayWidth(style.box.vertical) : 0) {}
+      : style_(style), widths_(columns, 0), separator_(style.drawLines ? text::DisplayWidth(style.box.vertical) : 0) {}
 
   // Sizes the columns to the cells: first the one-column cells, then cells
   // that span columns widen those columns evenly where they need more room.
@@ -140,8 +157,7 @@ class Drawer {
   }
 
   static bool StartsAt(const Row& row, size_t column) {
-    return std::any_of(row.cells.begin(), row.cells.end(),
-                       [column](const Cell& cell) { return cell.first == column; });
+    return std::any_of(row.cells.begin(), row.cells.end(), [column](const Cell& cell) { return cell.first == column; });
   }
 
   // The width of a drawn line in bytes, for reserving the output.
@@ -167,10 +183,10 @@ std::string Render(const Table& table, const Style& style) {
   if (columns == 0) return "";
 
   // Upper-cased texts live here so that cells can point into them.
-  const std::string title = UpperAscii(table.title);
+  const std::string title = table.keepHeaderCase ? table.title : UpperAscii(table.title);
   std::vector<std::string> header;
   header.reserve(table.header.size());
-  for (const std::string& name : table.header) header.push_back(UpperAscii(name));
+  for (const std::string& name : table.header) header.push_back(table.keepHeaderCase ? name : UpperAscii(name));
 
   std::vector<Row> head;
   if (!title.empty()) {

@@ -19,12 +19,15 @@ struct Table {
   // When not empty: the header row of column names.
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
+  // The title and the header are drawn as given instead of in upper case.
+  bool keepHeaderCase = false;
 };
 
 // Draws the table in the style. The title and the header are drawn in upper
-// case (ASCII letters); cells are left-aligned with one space of padding on
-// each side, and columns are as wide as their widest line (in display
-// columns), widened evenly when the title needs more room. Every line of the
+// case (ASCII letters) unless the table keeps their case; cells are
+// left-aligned with one space of padding on each side, and columns are as
+// wide as their widest line (in display columns; colour sequences such as
+// "\x1b[31m" take no room), widened evenly when the title needs more room. Every line of the
 // result ends with a line break. A table without columns draws nothing: the
 // result is empty.
 std::string Render(const Table& table, const Style& style);

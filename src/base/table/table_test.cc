@@ -181,5 +181,18 @@ TEST(RenderTest, ColouredStylesWrapEveryLine) {
   }
 }
 
+// A table drawn without lines, its header as given: colour sequences in cells
+// take no room, so coloured and plain cells line up.
+TEST(RenderTest, KeptHeaderCaseAndColouredCells) {
+  Style plain = LightStyle();
+  plain.drawLines = false;
+  Table t{"", {"Type", "Age"}, {{"\x1b[32mNormal\x1b[0m", "5m"}, {"<unknown>", "1h"}}};
+  t.keepHeaderCase = true;
+  EXPECT_EQ(Render(t, plain),
+            " Type       Age \n"
+            " \x1b[32mNormal\x1b[0m     5m  \n"
+            " <unknown>  1h  \n");
+}
+
 }  // namespace
 }  // namespace tarvix::table

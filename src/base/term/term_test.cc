@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/term/color.h"
+#include "base/io/io.h"
 #include "base/term/terminal.h"
 
 namespace tarvix::term {
@@ -31,6 +32,40 @@ TEST(ColorTest, Sequences) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+// A pseudo-terminal stands in for a real one; both ends close with it.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminal() {
+    if (tty >= 0) ::close(tty);
+    if (master >= 0) ::close(master);
+  }
+  bool ok() const { return tty >= 0; }
+  int master = -1;
+  int tty = -1;
+};
+
+TEST(TerminalTest, TextFromElsewhereIsEscapedOnlyOnATerminal) {
+  const std::string text = "name\x1b]0;owned\x07\tnext\n";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  io::FdWriter pipe(fds[1]);
+  EXPECT_EQ(TerminalText(pipe, text), text) << "a pipe gets the exact bytes";
+  io::StringWriter buffer;
+  EXPECT_EQ(TerminalText(buffer, text), text);
+  ::close(fds[0]);
+  ::close(fds[1]);
+
+  const PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int tty = pty.tty;
+  io::FdWriter terminal(tty);
+  EXPECT_EQ(TerminalText(terminal, text), "name\\x1b]0;owned\\a\tnext\n");
+}
+
 TEST(TerminalTest, ColorDecisions) {
   // A pipe is never a terminal, so the default is off whatever TERM says.
   int fds[2];
@@ -42,13 +77,9 @@ TEST(TerminalTest, ColorDecisions) {
   ::close(fds[1]);
   EXPECT_FALSE(IsTerminal(-1));
 
-  // A pseudo-terminal stands in for a real one.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(tty, 0);
+  const PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int tty = pty.tty;
   EXPECT_TRUE(IsTerminal(tty));
   EXPECT_TRUE(ColorDefault(tty, env::MapEnv{{"TERM", "xterm-256color"}}));
   EXPECT_TRUE(ColorDefault(tty, env::MapEnv{}));
@@ -62,8 +93,6 @@ TEST(TerminalTest, ColorDecisions) {
   ASSERT_TRUE(size.ok()) << size.error().Message();
   EXPECT_EQ(size->cols, 132);
   EXPECT_EQ(size->rows, 43);
-  ::close(tty);
-  ::close(master);
 
   struct Case {
     const char* name;

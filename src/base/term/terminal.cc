@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include "base/io/io.h"
+#include "base/text/quote.h"
 
 namespace tarvix::term {
 
 bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+
+std::string TerminalText(const io::Writer& w, std::string_view text) {
+  if (!IsTerminal(w.Fd())) return std::string(text);
+  return text::EscapeControls(text);
+}
 
 Result<Size> GetSize(int fd) {
   struct winsize ws {};

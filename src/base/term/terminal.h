@@ -1,13 +1,26 @@
 // Terminal facts the CLI bases its output decisions on.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "base/env/env.h"
 #include "base/errors/errors.h"
+
+namespace tarvix::io {
+class Writer;
+}  // namespace tarvix::io
 
 namespace tarvix::term {
 
 // True when fd refers to a terminal.
 bool IsTerminal(int fd);
+
+// Text as it may go to w: with its control characters escaped
+// (text::EscapeControls) when w writes to a terminal, where they would act;
+// unchanged otherwise, so a pipe or a file gets the exact bytes. Every path
+// that shows text from a server on a terminal goes through here.
+std::string TerminalText(const io::Writer& w, std::string_view text);
 
 struct Size {
   int cols = 0;

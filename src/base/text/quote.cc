@@ -77,6 +77,33 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+std::string EscapeControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+        appendEscapedRune(out, b);
+      } else {
+        out.push_back(static_cast<char>(b));
+      }
+      s.remove_prefix(1);
+      continue;
+    }
+    DecodedRune d = DecodeRune(s);
+    if (d.size == 1) {  // invalid byte
+      appendHexEscape(out, 'x', b, 2);
+    } else if (d.rune >= 0x80 && d.rune <= 0x9F) {
+      appendEscapedRune(out, d.rune);
+    } else {
+      out.append(s.substr(0, d.size));
+    }
+    s.remove_prefix(d.size);
+  }
+  return out;
+}
+
 bool CanBackquote(std::string_view s) {
   while (!s.empty()) {
     DecodedRune d = DecodeRune(s);

@@ -15,6 +15,13 @@ namespace tarvix::text {
 std::string Quote(std::string_view s);
 void AppendQuote(std::string& out, std::string_view s);
 
+// Text from elsewhere (a server) made harmless on a terminal: control
+// characters other than line feed and tab (C0, DEL and C1, which move the
+// cursor, retitle the window or ring the bell) are written as Quote writes
+// them (\r, \x1b, \u009b), and so is every byte of invalid UTF-8 (\xff).
+// Everything else, backslashes and quotes included, stays as it is.
+std::string EscapeControls(std::string_view s);
+
 // r between single quotes (the %q form of a character): escaped as Quote
 // escapes, except that ' is escaped and " is not. An invalid code point is
 // written as U+FFFD.

@@ -68,6 +68,27 @@ TEST(QuoteTest, QuoteBackquote) {
   for (const Case& c : cases) EXPECT_EQ(QuoteBackquote(c.in), c.want) << c.name;
 }
 
+TEST(QuoteTest, EscapeControls) {
+  struct Case {
+    const char* name;
+    std::string_view in;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"plain text stays", "disk \"a\\b\" \xE6\x97\xA5 \xE2\x80\x8B", "disk \"a\\b\" \xE6\x97\xA5 \xE2\x80\x8B"},
+      {"line feed and tab stay", "a\tb\nc", "a\tb\nc"},
+      {"colour sequence", "\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)"},
+      {"window title and bell", "\x1b]0;owned\x07", R"(\x1b]0;owned\a)"},
+      {"carriage return, NUL, DEL", std::string_view("a\rb\0c\x7f", 6), R"(a\rb\x00c\x7f)"},
+      {"C1 CSI as UTF-8", "\xC2\x9B" "31m", R"(\u009b31m)"},
+      {"NEL", "\xC2\x85", R"(\u0085)"},
+      {"first char after C1", "\xC2\xA0", "\xC2\xA0"},
+      {"raw C1 byte is no UTF-8", "\x9b" "31m", R"(\x9b31m)"},
+      {"invalid byte", "a\xFF", R"(a\xff)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.in), c.want) << c.name;
+}
+
 TEST(QuoteRuneTest, Cases) {
   struct Case {
     char32_t r;

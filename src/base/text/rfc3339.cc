@@ -54,11 +54,18 @@ void appendDigits(std::string& out, int64_t v, int width) {
 
 }  // namespace
 
-CivilTime ToCivil(TimePoint t, int offsetSeconds) {
+Instant ToInstant(TimePoint t) {
   const int64_t ns = t.time_since_epoch().count();
-  const int64_t secs = floorDiv(ns, kNanosPerSecond) + offsetSeconds;
+  const int64_t secs = floorDiv(ns, kNanosPerSecond);
+  return {secs, static_cast<int32_t>(ns - secs * kNanosPerSecond)};
+}
+
+CivilTime ToCivil(TimePoint t, int offsetSeconds) { return ToCivil(ToInstant(t), offsetSeconds); }
+
+CivilTime ToCivil(Instant t, int offsetSeconds) {
+  const int64_t secs = t.seconds + offsetSeconds;
   CivilTime c{};
-  c.nanosecond = static_cast<int>(ns - floorDiv(ns, kNanosPerSecond) * kNanosPerSecond);
+  c.nanosecond = t.nanos;
   const int64_t days = floorDiv(secs, kSecondsPerDay);
   int64_t rem = secs - days * kSecondsPerDay;
   civilFromDays(days, c.year, c.month, c.day);
@@ -76,7 +83,9 @@ int LocalOffset(TimePoint t) {
   return static_cast<int>(local.tm_gmtoff);
 }
 
-std::string FormatTime(TimePoint t, const TimeLayout& layout) {
+std::string FormatTime(TimePoint t, const TimeLayout& layout) { return FormatTime(ToInstant(t), layout); }
+
+std::string FormatTime(Instant t, const TimeLayout& layout) {
   const CivilTime c = ToCivil(t, layout.offsetSeconds);
   std::string out;
   out.reserve(35);
@@ -125,6 +134,8 @@ std::string FormatRFC3339(TimePoint t) { return FormatTime(t, {}); }
 
 std::string FormatRFC3339Nano(TimePoint t) { return FormatTime(t, {0, Fraction::kTrimmed, true}); }
 
+std::string FormatRFC3339Nano(Instant t) { return FormatTime(t, {0, Fraction::kTrimmed, true}); }
+
 std::string FormatRFC3339NanoLocal(TimePoint t) {
   return FormatTime(t, {LocalOffset(t), Fraction::kTrimmed, true});
 }
@@ -134,6 +145,10 @@ std::string FormatRFC3339Millis(TimePoint t) { return FormatTime(t, {LocalOffset
 namespace {
 
 constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
+
+// The protobuf Timestamp range: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr int64_t kMinTimestampSeconds = -62135596800;
+constexpr int64_t kMaxTimestampSeconds = 253402300799;
 
 bool isDigitAt(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
 
@@ -155,7 +170,7 @@ class Parser {
  public:
   explicit Parser(std::string_view value) : orig_(value), rest_(value) {}
 
-  Result<TimePoint> Run() {
+  Result<Instant> Run() {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0, offset = 0;
     TARVIX_RETURN_IF_ERROR(number(year, "2006", 4));
     TARVIX_RETURN_IF_ERROR(literal('-'));
@@ -175,10 +190,12 @@ class Parser {
 
     const int64_t secs = daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second -
                          offset;
-    // The nanosecond clock spans the years 1677 to 2262.
-    constexpr int64_t kMaxSecs = INT64_MAX / kNanosPerSecond - 1;
-    if (secs < -kMaxSecs || secs > kMaxSecs) return rangeError("year out of range");
-    return TimePoint(std::chrono::nanoseconds(secs * kNanosPerSecond + nanos));
+    if (secs < kMinTimestampSeconds || secs > kMaxTimestampSeconds) return rangeError("year out of range");
+    return Instant{secs, nanos};
+  }
+
+  Error rangeError(const std::string& what) const {
+    return errors::New("parsing time " + internal::TimeQuote(orig_) + ": " + what);
   }
 
  private:
@@ -187,10 +204,6 @@ class Parser {
                        ": cannot parse " + internal::TimeQuote(valueElem) + " as " +
                        internal::TimeQuote(layoutElem));
   }
-  Error rangeError(const std::string& what) const {
-    return errors::New("parsing time " + internal::TimeQuote(orig_) + ": " + what);
-  }
-
   Error literal(char c) {
     if (rest_.empty() || rest_[0] != c) return cannotParse(rest_, std::string_view(&c, 1));
     rest_.remove_prefix(1);
@@ -258,6 +271,16 @@ class Parser {
 
 }  // namespace
 
-Result<TimePoint> ParseRFC3339(std::string_view s) { return Parser(s).Run(); }
+Result<Instant> ParseRFC3339Instant(std::string_view s) { return Parser(s).Run(); }
+
+Result<TimePoint> ParseRFC3339(std::string_view s) {
+  Parser parser(s);
+  auto t = parser.Run();
+  if (!t.ok()) return t.error();
+  // The nanosecond clock spans the years 1677 to 2262.
+  constexpr int64_t kMaxSecs = INT64_MAX / kNanosPerSecond - 1;
+  if (t->seconds < -kMaxSecs || t->seconds > kMaxSecs) return parser.rangeError("year out of range");
+  return TimePoint(std::chrono::nanoseconds(t->seconds * kNanosPerSecond + t->nanos));
+}
 
 }  // namespace tarvix::text

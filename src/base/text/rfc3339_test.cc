@@ -126,6 +126,39 @@ TEST(Rfc3339Test, ParseErrors) {
   }
 }
 
+TEST(Rfc3339Test, InstantsSpanTheTimestampRange) {
+  struct Case {
+    std::string_view in;
+    int64_t seconds;
+    int32_t nanos;
+    std::string_view formatted;
+  };
+  const Case cases[] = {
+      {"0001-01-01T00:00:00Z", -62135596800, 0, "0001-01-01T00:00:00Z"},
+      {"9999-12-31T23:59:59.999999999Z", 253402300799, 999999999, "9999-12-31T23:59:59.999999999Z"},
+      {"3000-01-01T00:00:00Z", 32503680000, 0, "3000-01-01T00:00:00Z"},
+      {"1600-02-29T12:00:00.5-05:00", -11670937200, 500000000, "1600-02-29T17:00:00.5Z"},
+      {"0001-01-01T00:59:59+00:59", -62135596800 + 59, 0, "0001-01-01T00:00:59Z"},
+      {"2006-01-02T15:04:05.000000001Z", kRef, 1, "2006-01-02T15:04:05.000000001Z"},
+      {"1969-12-31T23:59:59.5Z", -1, 500000000, "1969-12-31T23:59:59.5Z"},
+  };
+  for (const Case& c : cases) {
+    Result<Instant> got = ParseRFC3339Instant(c.in);
+    ASSERT_TRUE(got.ok()) << c.in << ": " << got.error().Message();
+    EXPECT_EQ(got->seconds, c.seconds) << c.in;
+    EXPECT_EQ(got->nanos, c.nanos) << c.in;
+    EXPECT_EQ(FormatRFC3339Nano(*got), c.formatted) << c.in;
+  }
+  for (std::string_view outside : {"0000-12-31T23:59:59Z", "0001-01-01T00:00:00+00:01", "9999-12-31T23:59:59-00:01"}) {
+    Result<Instant> got = ParseRFC3339Instant(outside);
+    ASSERT_FALSE(got.ok()) << outside;
+    EXPECT_EQ(got.error().Message(), "parsing time \"" + std::string(outside) + "\": year out of range");
+  }
+  // The nanosecond clock keeps its own narrower range.
+  EXPECT_FALSE(ParseRFC3339("3000-01-01T00:00:00Z").ok());
+  EXPECT_EQ(FormatRFC3339Nano(ToInstant(At(-1, 500'000'000))), "1969-12-31T23:59:59.5Z");
+}
+
 TEST(Rfc3339Test, RoundTrip) {
   for (int64_t ns : {int64_t{0}, int64_t{1}, int64_t{999'999'999}, int64_t{120'000'000}}) {
     const TimePoint t = At(kRef, ns);

@@ -53,6 +53,30 @@ bool IsAlias(const Command& cmd) { return !annotation(cmd, kAliasOf).empty(); }
 void SetProcessArgs(std::vector<std::string> args) { processArgs() = std::move(args); }
 const std::vector<std::string>& ProcessArgs() { return processArgs(); }
 
+namespace {
+
+// The deepest command that the words name from root, one name or alias per
+// level, and the words left over. Alias paths hold names only, so nothing
+// is parsed on the way.
+std::pair<Command*, Args> walkNames(Command& root, const Args& words) {
+  Command* cur = &root;
+  size_t used = 0;
+  for (; used < words.size(); ++used) {
+    Command* next = nullptr;
+    for (const auto& child : cur->Commands()) {
+      if (child->Name() == words[used] || child->HasAlias(words[used])) {
+        next = child.get();
+        break;
+      }
+    }
+    if (next == nullptr) break;
+    cur = next;
+  }
+  return {cur, Args(words.begin() + static_cast<long>(used), words.end())};
+}
+
+}  // namespace
+
 Command* ResolveOriginal(Command* cmd) {
   std::set<Command*> seen;
   Args remaining;
@@ -61,10 +85,8 @@ Command* ResolveOriginal(Command* cmd) {
     if (!seen.insert(cmd).second) return nullptr;
     Args words = splitWords(annotation(*cmd, kAliasOf));
     words.insert(words.end(), remaining.begin(), remaining.end());
-    auto [found, rest, err] = cmd->Root()->Find(words);
-    (void)err;  // a failed find leaves words over, which is caught below
-    remaining = rest;
-    if (found == nullptr) return nullptr;
+    auto [found, rest] = walkNames(*cmd->Root(), words);
+    remaining = std::move(rest);
     if (!remaining.empty() && !IsAlias(*found)) return nullptr;
     cmd = found;
   }

@@ -14,10 +14,15 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
+#include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
 #include "cli/custom/logging/logging_cmd.h"
+#include "cli/custom/profile/cmd.h"
+#include "cli/custom/quillo/cmd.h"
+#include "cli/custom/registry/credhelper.h"
+#include "cli/custom/tunnel/cmd.h"
 #include "cli/custom/update/post_update_hook.h"
 #include "cli/custom/update/update_cmd.h"
 #include "cli/custom/version/version_cmd.h"
@@ -72,13 +77,26 @@ bool boolFlag(Command& cmd, const char* name) {
 }
 
 void addCustomCommands(Command& root) {
-  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand()});
-  AddIAMCustomCommands();
-  logging::AddCustomCommands();
+  root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
+                    profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand()});
 }
 
-void setCommandDescriptions() {
-  using generated::Area;
+// The builders of the areas: the generated commands, then the hand-written
+// ones of the area, built with them when a run first enters the area.
+const generated::AreaBuilders& areaBuilders() {
+  static const generated::AreaBuilders builders = [] {
+    generated::AreaBuilders all = generated::GeneratedAreaBuilders();
+    all["iam"].push_back(AddIAMCustomCommands);
+    all["logging"].push_back(logging::AddCustomCommands);
+    all["registry"].push_back(registry::AddCustomCommands);
+    all["tunnel"].push_back(tunnel::OverrideCommands);
+    return all;
+  }();
+  return builders;
+}
+
+void setCommandDescriptions(Command& root) {
+  auto area = [&root](const std::string& path) -> Command& { return generated::Area(root, path); };
   struct Row {
     const char* group;
     const char* text;
@@ -125,11 +143,11 @@ void setCommandDescriptions() {
       {"vpc", "Networking (VPC): manage networks, subnets, IP allocations and pools (public IPs), routes, and "
               "route tables. Manage security groups and rules, and target groups."},
   };
-  for (const Row& row : rows) Area(row.group).shortDesc = row.text;
-  Area("vaultcrate").shortDesc =
+  for (const Row& row : rows) area(row.group).shortDesc = row.text;
+  area("vaultcrate").shortDesc =
       "VaultCrate secrets manager: store secrets (passwords, API keys, tokens), manage versions, and read "
       "payloads. VaultCrate is deprecated. Use '" +
-      Area("keyhoard").CommandPath() + "' instead.";
+      area("keyhoard").CommandPath() + "' instead.";
 }
 
 // Rewrites the words of a completion request except the one being
@@ -241,7 +259,7 @@ bool CommandSkipsLogFile(Command* cmd) {
          name == command::kShellCompRequestCmd || name == command::kShellCompNoDescRequestCmd;
 }
 
-CommandPtr BuildRootCommand() {
+CommandPtr BuildRootCommand(TreeBuild build) {
   // Help templates are parsed with these; they must exist before any help.
   usage::RegisterHelpTemplateFuncs();
   auto root = Command::New();
@@ -257,18 +275,14 @@ CommandPtr BuildRootCommand() {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
-  generated::RegisterGeneratedCommands();
-  CommandPtr generatedRoot = generated::Root();
-  std::vector<CommandPtr> areas = generatedRoot->Commands();
-  for (const auto& area : areas) generatedRoot->RemoveCommand(area.get());
-  for (const auto& area : areas) root->AddCommand(area);
-  generated::ReleaseRoot();
+  generated::AttachAreas(*root, areaBuilders());
 
   BindFlags(*root);
   services::RegisterServiceNames();
   InstallCompletionConfigSource();
   addCustomCommands(*root);
-  setCommandDescriptions();
+  setCommandDescriptions(*root);
+  if (build == TreeBuild::kAtOnce) root->EnsureAllChildren();
   RunTreePasses(*root);
   return root;
 }
@@ -326,8 +340,21 @@ int Run(const Args& rawArgs) {
     if (!err && CommandSkipsLogFile(found)) NoLogFile().store(true);
   });
 
+  // Help, completion scripts and completion candidates are written without
+  // a look at the result; the writer keeps the failure for the end of the run.
+  auto out = std::make_shared<io::CheckedFdWriter>(STDOUT_FILENO);
+  root->SetOut(out);
   root->SetArgs(args);
   auto [executed, err] = root->ExecuteContextC(ctx);
+  if (Error lost = out->FirstFailure()) {
+    // Output that did not reach its reader fails the run as an internal
+    // error, as a failed write of a command's result does.
+    if (!err) {
+      err = clierrors::NewInternalError(lost);
+    } else if (errors::Is(err, lost) && errors::As<clierrors::InternalError>(err) == nullptr) {
+      err = clierrors::NewInternalError(err);
+    }
+  }
 
   if (usage::SchemaOutputRequested(*dispatch, executed, err)) {
     return writeInputSchema(executed != nullptr ? *executed : *root, *container);

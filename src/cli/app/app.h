@@ -10,9 +10,17 @@
 
 namespace tarvix::cli {
 
-// Builds the whole tree: the root, the generated areas, the global flags,
-// the hand-written commands, the descriptions and the tree passes.
-command::CommandPtr BuildRootCommand();
+// When the groups that build their commands on first entry (the generated
+// areas and services) build them: on entry, so a run pays only for the path
+// it goes through, or at once, before the tree passes (the tree as a whole,
+// for comparing the two).
+enum class TreeBuild { kOnEntry, kAtOnce };
+
+// Builds the tree: the root, the generated areas, the global flags, the
+// hand-written commands, the descriptions and the tree passes. Readers of
+// the whole tree call EnsureAllChildren() on the root (or simply list
+// Commands(), which builds what it lists).
+command::CommandPtr BuildRootCommand(TreeBuild build = TreeBuild::kOnEntry);
 
 // Registers, once per process and cheaply, what generated commands call
 // through their hooks: the request validator of validate-only mode, the

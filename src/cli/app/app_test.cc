@@ -145,6 +145,10 @@ TEST_F(TarvixE2E, BadEnvironmentSettingsAreBadInput) {
        "Error: TARVIX_CLI_USER_AGENT_PREFIX must contain lowercase products, optional /versions, and optional "
        "(key; key/value) comments"},
       {{{"ZORP_OVERRIDE_RESOLVERS", "=="}}, "Error: parse ZORP_OVERRIDE_RESOLVERS: "},
+      {{{"ZORP_OVERRIDE_RESOLVERS", "*="}}, "Error: parse ZORP_OVERRIDE_RESOLVERS: empty address for \"*\""},
+      {{{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:99999"}},
+       "Error: parse ZORP_OVERRIDE_RESOLVERS: port \"99999\" of address \"127.0.0.1:99999\" is not in the range "
+       "1-65535"},
   };
   for (const auto& c : cases) {
     auto env = c.env;
@@ -171,6 +175,52 @@ TEST_F(TarvixE2E, FailedOutputWritesAreInternalErrors) {
   EXPECT_EQ(r.exitCode, 5) << "the output did not reach its reader";
   EXPECT_EQ(r.signal, 0) << "a closed pipe must not kill the process";
   EXPECT_EQ(r.err, "") << "a reader that went away is not reported";
+}
+
+TEST_F(TarvixE2E, FailedWritesOfHelpAndCompletionAreInternalErrors) {
+  const std::vector<std::string> runs[] = {
+      {"--help"}, {"help", "version"}, {"version", "--help", "--format", "json"}, {"completion", "bash"},
+      {"completion", "zsh"}, {"__complete", "ver"}, {"__completeNoDesc", "ver"},
+  };
+  for (const auto& args : runs) {
+    ProcessOptions full;
+    full.args = args;
+    full.env = IsolatedEnv(home_);
+    full.stdoutPath = "/dev/full";
+    auto r = RunProcess(TarvixBinary(), full);
+    EXPECT_EQ(r.exitCode, 5) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("Error: write: No space left on device"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err.find("This issue may be linked to API request calls"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TarvixE2E, NoLogFolderBesideAConfigurationThatIsNoFile) {
+  const std::string folder = home_ + "/configs";
+  sfs::create_directories(folder);
+  ASSERT_EQ(::mkfifo((home_ + "/fifo").c_str(), 0600), 0);
+  for (const std::string& config : {folder, home_ + "/fifo"}) {
+    auto r = run({"compute", "disk", "list", "--config", config, "--parent-id", "project-e00x"});
+    EXPECT_NE(r.exitCode, 0) << config;
+    EXPECT_FALSE(sfs::exists(sfs::path(config).parent_path() / "logs")) << config << "\n" << r.err;
+  }
+}
+
+TEST_F(TarvixE2E, CredentialFilesAreReadWithinALimit) {
+  sfs::create_directories(home_ + "/.tarvix");
+  const std::string profiles[] = {
+      "    token-file: /dev/zero\n",
+      "    auth-type: service account\n    service-account-id: serviceaccount-e00a\n"
+      "    public-key-id: publickey-e00b\n"
+      "    private-key-file-path: /dev/zero\n",
+  };
+  for (const std::string& profile : profiles) {
+    std::ofstream(home_ + "/.tarvix/config.yaml")
+        << "default: test\nprofiles:\n  test:\n    endpoint: 127.0.0.1:1\n" << profile;
+    auto r = run({"iam", "get-access-token"});
+    EXPECT_EQ(r.exitCode, 4) << profile << r.err;
+    EXPECT_NE(r.err.find("/dev/zero"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("exceeds the size limit of 1 MiB"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(TarvixE2E, LogFilesAreWrittenRotatedAndSkippedForHelp) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "base/text/quote.h"
@@ -107,6 +109,13 @@ bool isAvailableChild(Command& c) {
   return false;
 }
 
+bool isWithin(Command* cmd, Command* group) {
+  for (Command* c = cmd; c != nullptr; c = c->Parent()) {
+    if (c == group) return true;
+  }
+  return false;
+}
+
 bool isRepeatable(const command::Flag& f) {
   std::string type = f.value->Type();
   return text::HasSuffix(type, "Slice") || type == "stringToString";
@@ -120,13 +129,12 @@ void TreeFatal(const std::string& message) {
   std::abort();
 }
 
-void WalkPostOrder(Command& cmd, const std::function<void(Command&)>& fn) {
-  std::vector<CommandPtr> children = cmd.Commands();  // a copy: the walk may change the list
-  for (const auto& child : children) WalkPostOrder(*child, fn);
-  fn(cmd);
-}
+namespace {
 
-void AddNonLocalAliases(Command& cmd) {
+// boundary: the group whose commands are being passed after it built them;
+// the aliases of its commands must stay inside it, where the tree outside,
+// shown before, does not change.
+void addNonLocalAliases(Command& cmd, Command* boundary) {
   std::string value = annotation(cmd, kNonlocalUnprocessed);
   cmd.annotations.erase(kNonlocalUnprocessed);
   if (value.empty()) return;
@@ -158,6 +166,10 @@ void AddNonLocalAliases(Command& cmd) {
       }
       pos = next;
     }
+    if (boundary != nullptr && !isWithin(pos, boundary)) {
+      TreeFatal("alias " + q(piece) + " for command " + q(cmd.CommandPath()) + " leaves " +
+                q(boundary->CommandPath()) + ", which builds its commands on first entry");
+    }
     const std::string& last = words.back();
     if (last == "*") {
       if (!cmd.HasSubCommands()) {
@@ -170,6 +182,10 @@ void AddNonLocalAliases(Command& cmd) {
     }
   }
 }
+
+}  // namespace
+
+void AddNonLocalAliases(Command& cmd) { addNonLocalAliases(cmd, nullptr); }
 
 void AliasV1Commands(Command& cmd) {
   if (cmd.Name() != "v1" || cmd.Parent() == nullptr) return;
@@ -195,6 +211,7 @@ void FixAliases(Command& cmd) {
 }
 
 void CheckDuplicates(Command& cmd) {
+  if (cmd.ChildrenPending()) return;  // checked when they are built
   std::set<std::string> seen;
   for (const auto& child : cmd.Commands()) {
     std::vector<std::string> names = {child->Name()};
@@ -250,15 +267,15 @@ void WrapPositionalArgsFunc(Command& cmd) {
   cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
 }
 
-static void setNoFileCompletions(Command& cmd);
+namespace {
 
-void SetNoFileCompletionFunc(Command& root) {
-  // Lazily built commands get their completions once their flags exist.
-  root.AfterInit([](Command& cmd) { setNoFileCompletions(cmd); });
-}
-
-void setNoFileCompletions(Command& cmd) {
-  for (const auto& flag : cmd.Flags().InOrder()) {
+void setFlagCompletions(Command& cmd) {
+  // The command's own and persistent flags: each flag record gets its
+  // completion from the command that defines it, whether or not inherited
+  // flags joined Flags() yet (parsing and finding add them).
+  std::vector<command::FlagPtr> flags = cmd.Flags().InOrder();
+  for (const auto& f : cmd.PersistentFlags().InOrder()) flags.push_back(f);
+  for (const auto& flag : flags) {
     if (cmd.GetFlagCompletionFunc(flag->name)) continue;
     command::CompletionFunc fn;
     if (flag->name == "region") {
@@ -271,6 +288,11 @@ void setNoFileCompletions(Command& cmd) {
     Error err = cmd.RegisterFlagCompletionFunc(flag->name, fn);
     if (err) TreeFatal("register flag completion for " + q(flag->name) + " flag: " + err.Message());
   }
+}
+
+void setArgsCompletion(Command& cmd) {
+  // A group decides once its commands are there.
+  if (cmd.ChildrenPending()) return;
   if (!cmd.validArgs.empty() || cmd.validArgsFunction) return;
   for (const auto& child : cmd.Commands()) {
     if (isAvailableChild(*child)) return;
@@ -290,16 +312,79 @@ void setNoFileCompletions(Command& cmd) {
   };
 }
 
+// What the passes keep between the tree built first and the groups built
+// later.
+struct PassState {
+  bool running = false;
+  // The help function each group with pending children had before the help
+  // pass gave it its own: its commands keep that one, as they would have had
+  // they been there.
+  std::map<Command*, command::HelpFunc> keptHelp;
+};
+
+// All passes over top's tree, or, for a group that has just built its
+// commands (entered), over the trees of its children plus what of the
+// group's own passes waited for them.
+void runPasses(Command& top, bool entered, PassState& st) {
+  if (st.running) {
+    TreeFatal("group " + q(top.CommandPath()) +
+              " was built during the tree passes: it builds its commands on first entry, but a pass needed them");
+  }
+  st.running = true;
+  auto walk = [&](const std::function<void(Command&)>& fn) {
+    if (!entered) {
+      command::WalkBuilt(top, fn);
+      return;
+    }
+    std::vector<CommandPtr> children = top.BuiltCommands();  // a copy: passes change the list
+    for (const auto& child : children) command::WalkBuilt(*child, fn);
+  };
+  Command* boundary = entered ? &top : nullptr;
+  walk([boundary](Command& c) { addNonLocalAliases(c, boundary); });
+  walk(AliasV1Commands);
+  walk(FixAliases);
+  walk(CheckDuplicates);
+  if (entered) CheckDuplicates(top);
+  walk(MaybeRemove);
+  if (entered && !top.HasSubCommands()) {
+    TreeFatal("group " + q(top.CommandPath()) + " builds its commands on first entry but ended up with none");
+  }
+  walk(SetPreAndPostRun);
+  walk(WrapPositionalArgsFunc);
+  walk(SetNoFileCompletionFunc);
+  if (entered) top.AfterInit(setArgsCompletion);
+
+  command::HelpFunc installed;
+  if (entered) {
+    if (auto it = st.keptHelp.find(&top); it != st.keptHelp.end()) {
+      installed = top.GetHelpFunc();
+      top.SetHelpFunc(it->second);
+      st.keptHelp.erase(it);
+    }
+  }
+  walk([&st](Command& cmd) {
+    if (cmd.ChildrenPending()) st.keptHelp[&cmd] = cmd.GetHelpFunc();
+    usage::SetHelpFunc(cmd);
+  });
+  if (installed) top.SetHelpFunc(installed);
+  st.running = false;
+}
+
+}  // namespace
+
+void SetNoFileCompletionFunc(Command& root) {
+  // Lazily built commands get their completions once their flags exist.
+  root.AfterInit([](Command& cmd) {
+    setFlagCompletions(cmd);
+    setArgsCompletion(cmd);
+  });
+}
+
 void RunTreePasses(Command& root) {
-  WalkPostOrder(root, AddNonLocalAliases);
-  WalkPostOrder(root, AliasV1Commands);
-  WalkPostOrder(root, FixAliases);
-  WalkPostOrder(root, CheckDuplicates);
-  WalkPostOrder(root, MaybeRemove);
-  WalkPostOrder(root, SetPreAndPostRun);
-  WalkPostOrder(root, WrapPositionalArgsFunc);
-  WalkPostOrder(root, SetNoFileCompletionFunc);
-  WalkPostOrder(root, [](Command& cmd) { usage::SetHelpFunc(cmd); });
+  auto st = std::make_shared<PassState>();
+  // Registered first, so that a group built during the passes is caught.
+  root.OnChildrenBuilt([st](Command& group) { runPasses(group, true, *st); });
+  runPasses(root, false, *st);
 }
 
 }  // namespace tarvix::cli

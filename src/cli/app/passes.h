@@ -1,5 +1,8 @@
-// The passes that rewrite and check the command tree once at start-up, each
-// a complete children-first walk from the root.
+// The passes that rewrite and check the command tree at start-up, each a
+// complete children-first walk. They run over the tree built so far, and
+// again over the commands of each group that builds its children later (see
+// Command::SetLazyChildren), so that every command ends up as if the whole
+// tree had been built before the passes.
 #pragma once
 
 #include <functional>
@@ -8,11 +11,6 @@
 #include "cli/command/command.h"
 
 namespace tarvix::cli {
-
-// Applies fn to every command of the subtree, children (in name order)
-// before their parent. Children added to a command while it is walked are not
-// visited; removed ones still are.
-void WalkPostOrder(command::Command& cmd, const std::function<void(command::Command&)>& fn);
 
 void AddNonLocalAliases(command::Command& cmd);
 void AliasV1Commands(command::Command& cmd);
@@ -26,7 +24,11 @@ void SetNoFileCompletionFunc(command::Command& cmd);
 bool IsRemovableEmpty(command::Command* cmd);
 void RemoveCommand(command::Command* cmd);
 
-// All passes in their order over the tree of root.
+// All passes in their order over the tree of root, then over the commands
+// of each group of it built later, when they are built. A group built later
+// must keep what it holds inside itself (its non-local aliases land below
+// it) and no pass may need its commands before then: either stops start-up,
+// like any malformed tree.
 void RunTreePasses(command::Command& root);
 
 // Stops start-up: a malformed tree is a programming error.

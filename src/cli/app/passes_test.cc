@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/aliasing/aliasing.h"
+#include "cli/app/tree_dump_testing.h"
 #include "cli/generated/root/groups.h"
+#include "cli/usage/schema_dispatch.h"
 
 namespace tarvix::cli {
 namespace {
@@ -195,6 +197,197 @@ TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
         RunTreePasses(*root);
       },
       "command \"tarvix beta\" has duplicate name or alias \"alpha\"");
+}
+
+// A group that holds its children at once, or builds them on first entry.
+CommandPtr group(const std::string& name, bool lazy, std::function<std::vector<CommandPtr>()> children) {
+  auto g = generated::NewGroup(name);
+  auto add = [children](Command& self) {
+    for (const auto& c : children()) self.AddCommand(c);
+  };
+  if (lazy) {
+    g->SetLazyChildren(add);
+  } else {
+    add(*g);
+  }
+  return g;
+}
+
+CommandPtr withNonlocalAlias(CommandPtr cmd, const std::string& alias) {
+  cmd->annotations["nonlocal_aliases_unprocessed"] = alias;
+  return cmd;
+}
+
+CommandPtr hidden(CommandPtr cmd) {
+  cmd->hidden = true;
+  return cmd;
+}
+
+// Each pass over groups that build their commands on first entry: the tree,
+// once wholly built, is the same as when it was built before the passes.
+TEST(TreePassesTest, GroupsBuiltOnEntryEndUpAsBuiltAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<CommandPtr(bool lazy)> build;
+  };
+  const Case cases[] = {
+      {"non-local aliases and v1 flattening inside an area",
+       [](bool lazy) {
+         auto root = generated::NewGroup("tarvix");
+         root->AddCommand(group("iam", lazy, [] {
+           return std::vector<CommandPtr>{group("v1", false, [] {
+             return std::vector<CommandPtr>{group("profile", false, [] {
+               return std::vector<CommandPtr>{withNonlocalAlias(leaf("get", "Get the caller's profile"), ".. whoami")};
+             })};
+           })};
+         }));
+         root->AddCommand(group("compute", lazy, [lazy] {
+           return std::vector<CommandPtr>{
+               group("v1", false, [lazy] {
+                 return std::vector<CommandPtr>{group("instance", lazy, [] {
+                   return std::vector<CommandPtr>{leaf("get"), leaf("list")};
+                 })};
+               }),
+               group("v1alpha1", false, [] { return std::vector<CommandPtr>{}; })};
+         }));
+         return root;
+       }},
+      {"wildcard alias and empty groups inside an area",
+       [](bool lazy) {
+         auto root = generated::NewGroup("tarvix");
+         root->AddCommand(group("area", lazy, [lazy] {
+           auto shown = group("shown", lazy, [] { return std::vector<CommandPtr>{leaf("one"), leaf("two")}; });
+           auto copies = group("copies", false, [] { return std::vector<CommandPtr>{}; });
+           auto all = group("all", false, [] { return std::vector<CommandPtr>{leaf("three")}; });
+           withNonlocalAlias(all, ". copies *");
+           auto empty = group("empty", false, [] { return std::vector<CommandPtr>{group("v2", false, [] {
+                                                     return std::vector<CommandPtr>{};
+                                                   })}; });
+           withNonlocalAlias(empty, ". shortcut");
+           return std::vector<CommandPtr>{shown, copies, all, empty};
+         }));
+         root->AddCommand(group("sched", false, [] { return std::vector<CommandPtr>{group("legacy", false, [] {
+                                                       return std::vector<CommandPtr>{};
+                                                     })}; }));
+         return root;
+       }},
+      {"hooks, argument checks and completions",
+       [](bool lazy) {
+         auto root = generated::NewGroup("tarvix");
+         static bool debug = false;
+         root->PersistentFlags().BoolVar(&debug, "debug", "", false, "debug");
+         root->AddCommand(group("profile", lazy, [] { return std::vector<CommandPtr>{leaf("create")}; }));
+         root->AddCommand(group("area", lazy, [lazy] {
+           auto own = leaf("own");
+           own->preRun = [](Command&, const command::Args&) {};
+           auto one = leaf("one");
+           one->args = command::ExactArgs(1);
+           auto region = leaf("regional");
+           static std::string value;
+           region->Flags().StringVar(&value, "region", "", "", "region");
+           region->Flags().StringVar(&value, "name", "", "", "name");
+           auto quiet = group("quiet", lazy, [] { return std::vector<CommandPtr>{hidden(leaf("secret"))}; });
+           auto busy = group("busy", lazy, [] { return std::vector<CommandPtr>{leaf("visible")}; });
+           return std::vector<CommandPtr>{own, one, region, quiet, busy};
+         }));
+         return root;
+       }},
+  };
+  for (const auto& c : cases) {
+    CommandPtr atOnce = c.build(false);
+    RunTreePasses(*atOnce);
+    CommandPtr onEntry = c.build(true);
+    RunTreePasses(*onEntry);
+    onEntry->EnsureAllChildren();
+    EXPECT_EQ(treedump::Dump(*onEntry), treedump::Dump(*atOnce)) << c.name;
+  }
+}
+
+TEST(TreePassesTest, CommandsOfAGroupBuiltLaterKeepTheHelpTheirAncestorsHad) {
+  // The classic help falls back on the help function a command had before
+  // the passes: its own, else the nearest ancestor's as it was then, not as
+  // the passes and the schema step left it (a group that cannot run only
+  // notes a schema request in its help function).
+  auto build = [](bool lazy) {
+    auto root = generated::NewGroup("tarvix");
+    auto area = group("area", lazy, [] {
+      auto get = leaf("get");
+      get->annotations["generated_from_proto"] = "true";
+      return std::vector<CommandPtr>{get};
+    });
+    area->runE = nullptr;
+    // Completes its own arguments: it does not ask its children whether any can run.
+    root->validArgsFunction = command::NoFileCompletions;
+    area->SetHelpFunc([](Command& c, const command::Args&) { c.Print("the area's own help of " + c.Name()); });
+    root->AddCommand(area);
+    RunTreePasses(*root);
+    (void)usage::InstallSchemaDispatch(*root, [](Command*) { return true; });
+    return root;
+  };
+  for (bool lazy : {false, true}) {
+    CommandPtr root = build(lazy);
+    auto [get, rest, err] = root->Find({"area", "get"});
+    ASSERT_FALSE(err);
+    auto out = std::make_shared<io::StringWriter>();
+    get->SetOut(out);
+    ::setenv("TARVIX_OLD_HELP", "1", 1);
+    get->GetHelpFunc()(*get, {"area", "get"});
+    ::unsetenv("TARVIX_OLD_HELP");
+    EXPECT_EQ(out->str(), "the area's own help of get") << (lazy ? "on entry" : "at once");
+  }
+}
+
+TEST(TreePassesDeathTest, GroupsBuiltOnEntryMustKeepToThemselves) {
+  struct Case {
+    const char* name;
+    std::function<void(Command& root)> add;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an alias leaving the group",
+       [](Command& root) {
+         root.AddCommand(group("area", false, [] {
+           return std::vector<CommandPtr>{group("grp", true, [] {
+             return std::vector<CommandPtr>{withNonlocalAlias(leaf("get"), ".. shortcut")};
+           })};
+         }));
+       },
+       "alias \".. shortcut\" for command \"tarvix area grp get\" leaves \"tarvix area grp\""},
+      {"a group left empty",
+       [](Command& root) {
+         root.AddCommand(group("area", true, [] {
+           return std::vector<CommandPtr>{group("v1", false, [] { return std::vector<CommandPtr>{}; })};
+         }));
+       },
+       "group \"tarvix area\" builds its commands on first entry but ended up with none"},
+      {"a pass needing the commands",
+       [](Command& root) {
+         root.AddCommand(group("area", false, [] {
+           return std::vector<CommandPtr>{group("v1", true, [] { return std::vector<CommandPtr>{leaf("get")}; })};
+         }));
+       },
+       "group \"tarvix area v1\" was built during the tree passes"},
+      {"duplicate names",
+       [](Command& root) {
+         root.AddCommand(group("area", true, [] {
+           auto b = leaf("beta");
+           b->aliases = {"alpha"};
+           return std::vector<CommandPtr>{leaf("alpha"), b};
+         }));
+       },
+       "command \"tarvix area beta\" has duplicate name or alias \"alpha\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          auto root = generated::NewGroup("tarvix");
+          c.add(*root);
+          RunTreePasses(*root);
+          root->EnsureAllChildren();
+        },
+        c.message)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "cli/update/testing_release_server.h"
 #include "cli/version/version.h"
 #include "testing/process/process.h"
@@ -15,6 +16,9 @@ namespace {
 
 namespace sfs = std::filesystem;
 
+// The copies compared here are whole builds of the CLI.
+constexpr size_t kProgramFileLimit = size_t{1} << 30;
+
 class UpdateE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,7 +26,7 @@ class UpdateE2E : public ::testing::Test {
     binDir_ = testing::MakeTempDir();
     // Never the binary under test: a copy that the update may replace.
     sfs::copy_file(testing::TarvixBinary(), copy());
-    original_ = fs::ReadFile(copy()).value();
+    original_ = fs::ReadFile(copy(), kProgramFileLimit).value();
     current_ = firstLine(run({"version"}).out);
   }
   void TearDown() override {
@@ -56,7 +60,7 @@ TEST_F(UpdateE2E, AlreadyLatest) {
   auto r = run({"update"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "You are already using the latest version\n");
-  EXPECT_EQ(*fs::ReadFile(copy()), original_);
+  EXPECT_EQ(*fs::ReadFile(copy(), kProgramFileLimit), original_);
 }
 
 TEST_F(UpdateE2E, ReplacesTheRunningExecutable) {
@@ -67,8 +71,8 @@ TEST_F(UpdateE2E, ReplacesTheRunningExecutable) {
   auto r = run({"update"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "tarvix has been updated from version " + current_ + " to " + next + "\n");
-  EXPECT_EQ(*fs::ReadFile(copy()), release);
-  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/bin/.backup/tarvix"), original_);
+  EXPECT_EQ(*fs::ReadFile(copy(), kProgramFileLimit), release);
+  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/bin/.backup/tarvix", kProgramFileLimit), original_);
   // The download progress is not drawn into a pipe.
   EXPECT_EQ(r.out.find("downloading"), std::string::npos);
 }
@@ -101,7 +105,7 @@ TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {
     auto r = run({"update"});
     EXPECT_NE(r.exitCode, 0) << c.name;
     EXPECT_NE(r.err.find(c.wantInErr), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(*fs::ReadFile(copy()), original_) << c.name;
+    EXPECT_EQ(*fs::ReadFile(copy(), kProgramFileLimit), original_) << c.name;
   }
 }
 
@@ -137,7 +141,7 @@ TEST_F(UpdateE2E, FeedbackPrintsTheFormAndRecordsThePrint) {
     auto r = run(c.args, c.env);
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "Feedback form:\nhttps://feedback.test/form\n") << c.name;
-    auto state = fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml");
+    auto state = fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml", io::kDocumentSizeLimit);
     ASSERT_TRUE(state.ok()) << c.name;
     EXPECT_EQ(state->rfind("last_printed_at: ", 0), 0u) << c.name << ": " << *state;
   }
@@ -150,14 +154,14 @@ TEST_F(UpdateE2E, FeedbackOpensTheBrowser) {
                                    "#!/bin/sh\necho \"$@\" > '" + openerDir + "/opened'\n", 0755));
   auto r = run({"feedback"}, {{"PATH", openerDir + ":/usr/bin:/bin"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(*fs::ReadFile(openerDir + "/opened"), "https://feedback.test/form\n");
+  EXPECT_EQ(*fs::ReadFile(openerDir + "/opened", io::kDocumentSizeLimit), "https://feedback.test/form\n");
 }
 
 TEST_F(UpdateE2E, FeedbackDisable) {
   auto r = run({"feedback", "disable"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Feedback suggestions disabled.\n");
-  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml"), "disabled: true\n");
+  EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/.feedback_suggestion.yaml", io::kDocumentSizeLimit), "disabled: true\n");
   EXPECT_EQ(run({"feedback", "disable", "x"}).exitCode == 0, false);
 }
 

@@ -159,8 +159,66 @@ void Command::sortIfNeeded() {
 }
 
 const std::vector<CommandPtr>& Command::Commands() {
+  EnsureChildren();
   sortIfNeeded();
   return children_;
+}
+
+const std::vector<CommandPtr>& Command::BuiltCommands() {
+  sortIfNeeded();
+  return children_;
+}
+
+void Command::SetLazyChildren(std::function<void(Command&)> fn) { lazyChildren_ = std::move(fn); }
+
+void Command::EnsureChildren() {
+  if (!lazyChildren_) return;
+  // The tree above is complete before a group builds: a pending ancestor
+  // may hold more of what the group's functions see.
+  if (parent_) parent_->EnsureChildren();
+  if (!lazyChildren_) return;
+  // Cleared first: the builder adds children through the tree functions,
+  // which must not start it again.
+  auto fn = std::move(lazyChildren_);
+  lazyChildren_ = nullptr;
+  bool nested = false;
+  for (Command* p = parent_; p && !nested; p = p->parent_) nested = p->childrenBuilding_;
+  childrenBuilding_ = true;
+  fn(*this);
+  childrenBuilding_ = false;
+  if (nested) return;
+  std::vector<Command*> path;
+  for (Command* c = this; c; c = c->parent_) path.push_back(c);
+  CommandPtr keep = weak_from_this().lock();  // a function may detach the group
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    // A copy: a function may register more.
+    std::vector<std::function<void(Command&)>> fns = (*it)->childrenBuilt_;
+    for (const auto& f : fns) f(*this);
+  }
+}
+
+void Command::EnsureAllChildren() {
+  EnsureChildren();
+  std::vector<CommandPtr> children = Commands();
+  for (const CommandPtr& c : children) c->EnsureAllChildren();
+}
+
+void Command::OnChildrenBuilt(std::function<void(Command& group)> fn) { childrenBuilt_.push_back(std::move(fn)); }
+
+void WalkBuilt(Command& cmd, const std::function<void(Command&)>& fn) {
+  if (!cmd.ChildrenPending()) {
+    std::vector<CommandPtr> children = cmd.BuiltCommands();  // a copy: fn may change the list
+    for (const CommandPtr& c : children) WalkBuilt(*c, fn);
+  }
+  fn(cmd);
+}
+
+void VisitTree(Command& root, std::function<void(Command&)> fn) {
+  WalkBuilt(root, fn);
+  root.OnChildrenBuilt([fn = std::move(fn)](Command& group) {
+    std::vector<CommandPtr> children = group.BuiltCommands();
+    for (const CommandPtr& c : children) WalkBuilt(*c, fn);
+  });
 }
 
 Command* Command::Root() {
@@ -170,6 +228,7 @@ Command* Command::Root() {
 }
 
 bool Command::HasAvailableSubCommands() {
+  EnsureChildren();
   return std::any_of(children_.begin(), children_.end(), [](const CommandPtr& c) { return c->IsAvailableCommand(); });
 }
 
@@ -181,6 +240,7 @@ bool Command::IsAvailableCommand() {
 
 bool Command::IsAdditionalHelpTopicCommand() {
   if (Runnable() || !deprecated.empty() || hidden) return false;
+  EnsureChildren();
   return std::all_of(children_.begin(), children_.end(),
                      [](const CommandPtr& c) { return c->IsAdditionalHelpTopicCommand(); });
 }
@@ -448,6 +508,7 @@ void Command::PrintErrln(std::string_view s) { PrintErr(std::string(s) + "\n"); 
 // ---------------------------------------------------------------- finding
 
 Command* Command::findNext(std::string_view word) {
+  EnsureChildren();
   for (const CommandPtr& c : children_) {
     if (c->nameView() == word || std::find(c->aliases.begin(), c->aliases.end(), word) != c->aliases.end()) {
       c->commandCalledAs_ = std::string(word);

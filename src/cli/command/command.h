@@ -133,12 +133,13 @@ class Command : public std::enable_shared_from_this<Command> {
   void AddCommands(std::initializer_list<CommandPtr> children);
   void RemoveCommand(Command* child);
   // Children sorted by name (the list is sorted in place on first use after
-  // a change, as listing always shows them by name).
+  // a change, as listing always shows them by name). Builds pending children.
   const std::vector<CommandPtr>& Commands();
   Command* Parent() const { return parent_; }
   Command* Root();
   bool HasParent() const { return parent_ != nullptr; }
-  bool HasSubCommands() const { return !children_.empty(); }
+  // True while children are pending too (see SetLazyChildren).
+  bool HasSubCommands() const { return !children_.empty() || static_cast<bool>(lazyChildren_); }
   bool HasAvailableSubCommands();
   bool IsAvailableCommand();
   bool IsAdditionalHelpTopicCommand();
@@ -167,6 +168,30 @@ class Command : public std::enable_shared_from_this<Command> {
   // right after the lazy initialisation. Lets tree passes that change flags
   // apply to commands built later.
   void AfterInit(std::function<void(Command&)> fn);
+
+  // --- lazily built children ---
+  // fn adds the command's children the first time anything needs them:
+  // listing them (Commands()), finding a word below the command, asking
+  // whether one is available, completing or showing help. Children added
+  // before stay; fn adds the rest. A command with children pending counts as
+  // having some, so set this only on groups sure to end up with children. A
+  // large tree then costs at start-up only the groups a run goes through.
+  //
+  // Once fn has run, the functions registered with OnChildrenBuilt on the
+  // command and its ancestors run on it, the root's first, so that whatever
+  // was done to the tree before can be done to the new part. A group built
+  // while an enclosing group is being built is left to that group's
+  // functions: they see the new part whole.
+  void SetLazyChildren(std::function<void(Command&)> fn);
+  bool ChildrenPending() const { return static_cast<bool>(lazyChildren_); }
+  // Builds the pending children, if any.
+  void EnsureChildren();
+  // Builds every pending group of the tree below this command (the
+  // readers of the whole tree: documentation, checks, tests).
+  void EnsureAllChildren();
+  // The children built so far, sorted by name; builds nothing.
+  const std::vector<CommandPtr>& BuiltCommands();
+  void OnChildrenBuilt(std::function<void(Command& group)> fn);
 
   // --- flags ---
   // All flags of the command: its local flags and, once it was parsed
@@ -283,6 +308,9 @@ class Command : public std::enable_shared_from_this<Command> {
   Command* parent_ = nullptr;
   std::vector<CommandPtr> children_;
   bool childrenSorted_ = true;
+  std::function<void(Command&)> lazyChildren_;
+  bool childrenBuilding_ = false;
+  std::vector<std::function<void(Command&)>> childrenBuilt_;
   std::unique_ptr<FlagSet> flags_;
   std::unique_ptr<FlagSet> pflags_;
   std::function<void(Command&)> lazyInit_;
@@ -301,5 +329,17 @@ class Command : public std::enable_shared_from_this<Command> {
   std::string commandCalledAs_;
   bool called_ = false;
 };
+
+// Applies fn to cmd and every built command below it, children (in name
+// order) before their parent, building nothing: a group with children
+// pending is visited but not entered. Children added to a command while it
+// is walked are not visited; removed ones still are.
+void WalkBuilt(Command& cmd, const std::function<void(Command&)>& fn);
+
+// Applies fn, children first, to every command of root's tree built so far,
+// and later to the commands below each group as its pending children are
+// built (the group itself was visited before). For the once-per-command
+// steps that must reach a tree built on demand.
+void VisitTree(Command& root, std::function<void(Command&)> fn);
 
 }  // namespace tarvix::command

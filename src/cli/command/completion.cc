@@ -168,6 +168,9 @@ class CompletionEngine {
               errors::New(fmt::format("unable to find a command for arguments: {}", BracketList(trimmed)))};
     }
     finalCmd->SetContext(requestCmd.GetContext());
+    // The command is complete only with its children: whatever runs when
+    // they are built may settle how its arguments complete.
+    finalCmd->EnsureChildren();
     if (!finalCmd->disableFlagParsing) {
       finalCmd->InitDefaultHelpFlag();
       finalCmd->initDefaultVersionFlag();
@@ -360,6 +363,7 @@ void Command::InitDefaultCompletionCmd() { initDefaultCompletionCmd(argsSet_ ? a
 
 void Command::initDefaultCompletionCmd(const Args& args) {
   if (completionOptions.disableDefaultCmd) return;
+  EnsureChildren();
   for (const CommandPtr& c : children_) {
     if (c->Name() == "completion" || c->HasAlias("completion")) return;
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/reader/reader_testing.h"
@@ -84,7 +86,7 @@ TEST(CLIConfig, EditAndSave) {
     ASSERT_FALSE(cfg->Save());
   }
   EXPECT_EQ(ModeOf(path), 0600);
-  auto data = fs::ReadFile(path);
+  auto data = fs::ReadFile(path, io::kDocumentSizeLimit);
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data->find("tenant-id"), std::string::npos) << "a cleared field is left out";
   EXPECT_NE(data->find("\n    c:\n        parent-id: p2\n"), std::string::npos) << *data;
@@ -99,6 +101,37 @@ TEST(CLIConfig, EditAndSave) {
     ASSERT_FALSE(cfg->Save());
   }
   EXPECT_EQ(ModeOf(path), 0600) << "a file others could read is tightened";
+  EXPECT_EQ(ModeOf(dir / "new/dir"), 0700) << "the new directory is its owner's alone";
+}
+
+TEST(CLIConfig, SaveThroughALink) {
+  auto env = config::testing::CleanEnv();
+  TempDir dir;
+  std::filesystem::create_directories(dir / "dotfiles");
+  std::ofstream(dir / "dotfiles/tarvix.yaml") << "default: dev\nprofiles:\n  dev: {}\n";
+  std::filesystem::create_symlink("dotfiles/tarvix.yaml", dir / "config.yaml");
+  // A link to a link, and one to a file not written yet.
+  std::filesystem::create_symlink(dir / "config.yaml", dir / "again.yaml");
+  std::filesystem::create_symlink("later/new.yaml", dir / "dangling.yaml");
+  struct Case {
+    std::string link;
+    std::string target;
+  };
+  for (const Case& c : {Case{dir / "config.yaml", dir / "dotfiles/tarvix.yaml"},
+                        Case{dir / "again.yaml", dir / "dotfiles/tarvix.yaml"},
+                        Case{dir / "dangling.yaml", dir / "later/new.yaml"}}) {
+    auto cfg = loaded(dir / "config.yaml");
+    ASSERT_TRUE(cfg->CreateProfile("prod").ok() || cfg->HasProfile("prod"));
+    {
+      ConfigFlag flag(c.link);
+      ASSERT_FALSE(cfg->Save()) << c.link;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
+    auto data = fs::ReadFile(c.target, io::kDocumentSizeLimit);
+    ASSERT_TRUE(data.ok()) << c.target;
+    EXPECT_EQ(*data, "default: dev\nprofiles:\n    dev: {}\n    prod: {}\n") << c.link;
+    EXPECT_EQ(ModeOf(c.target), 0600) << c.target;
+  }
 }
 
 TEST(CLIConfig, MissingFile) {

@@ -19,11 +19,12 @@ class Loader {
   // with the error (a missing file gives the platform's not-exist error).
   std::pair<std::string, Error> Load(const std::function<Error(const std::string& yaml)>& decode) const;
 
-  // Writes the YAML text to the path: the directory is created (0755) when
+  // Writes the YAML text to the path: the directory is created (0700) when
   // missing, and the file is replaced by a new one of mode 0600, written
   // beside it and renamed over it, so a failed write never leaves a
-  // truncated file (it can hold a private key). A failing path function is
-  // a configuration error; any other failure an internal error.
+  // truncated file (it can hold a private key). A path that is a symbolic
+  // link stays one: the file it leads to is replaced. A failing path
+  // function is a configuration error; any other failure an internal error.
   Error Save(const std::string& yaml) const;
 };
 

@@ -14,6 +14,7 @@
 #include "base/env/env.h"
 #include "base/fs/create_exclusive.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/lookpath.h"
 #include "base/text/quote.h"
 
@@ -156,7 +157,8 @@ Error problem(const EditorCommand& editor) {
 
 }  // namespace
 
-Launcher::Launcher(EditorCommand editor, const env::Env& env) : editor_(std::move(editor)), env_(env) {}
+Launcher::Launcher(EditorCommand editor, const env::Env& env, std::map<std::string, std::string, std::less<>> childVars)
+    : editor_(std::move(editor)), env_(env), childVars_(std::move(childVars)) {}
 
 Error Launcher::Launch(const std::string& path) const {
   if (editor_.words.empty()) return errors::New("no editor defined, can't open " + path);
@@ -182,9 +184,20 @@ Error Launcher::Launch(const std::string& path) const {
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  // The inherited environment with the launcher's own variables in place.
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    if (childVars_.count(entry.substr(0, entry.find('='))) == 0) vars.emplace_back(entry);
+  }
+  for (const auto& [name, value] : childVars_) vars.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
   TerminalGuard guard;
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program->c_str(), nullptr, &attr, cargv.data(), environ);
+  int rc = ::posix_spawn(&pid, program->c_str(), nullptr, &attr, cargv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return unableToLaunch(editor_);
   int status = 0;
@@ -228,7 +241,7 @@ Edited Launcher::LaunchTempFile(std::string_view prefix, std::string_view suffix
     out.err = err;
     return out;
   }
-  auto content = fs::ReadFile(out.path);
+  auto content = fs::ReadFile(out.path, io::kDocumentSizeLimit);
   if (!content.ok()) {
     out.err = content.error();
     return out;

@@ -3,6 +3,7 @@
 // what the user saved.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ struct Edited {
 
 class Launcher {
  public:
-  Launcher(EditorCommand editor, const env::Env& env);
+  // childVars are set in the editor's environment on top of the inherited
+  // one; the CLI's own environment is never changed.
+  Launcher(EditorCommand editor, const env::Env& env, std::map<std::string, std::string, std::less<>> childVars = {});
 
   // Creates a file named prefix + a random number + suffix in TMPDIR (else
   // /tmp) with mode 0600, writes the document, runs the editor on it and
@@ -68,6 +71,7 @@ class Launcher {
  private:
   EditorCommand editor_;
   const env::Env& env_;
+  std::map<std::string, std::string, std::less<>> childVars_;
 };
 
 }  // namespace tarvix::editor

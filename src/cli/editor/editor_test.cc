@@ -8,6 +8,7 @@
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::editor {
@@ -126,7 +127,7 @@ TEST(EditorTest, Launch) {
     }
     ASSERT_FALSE(got.err) << c.name << ": " << got.err.Message();
     EXPECT_EQ(got.content, "spec: {}\nedited: yes\n") << c.name;
-    auto args = fs::ReadFile(dir.path() + "/args");
+    auto args = fs::ReadFile(dir.path() + "/args", io::kDocumentSizeLimit);
     ASSERT_TRUE(args.ok()) << c.name;
     std::string want;
     for (const auto& a : c.wantArgs) want += "arg:" + a + "\n";
@@ -135,7 +136,7 @@ TEST(EditorTest, Launch) {
 
     // A later cycle runs the editor on the same file.
     ASSERT_FALSE(launcher.Launch(got.path)) << c.name;
-    auto again = fs::ReadFile(got.path);
+    auto again = fs::ReadFile(got.path, io::kDocumentSizeLimit);
     EXPECT_EQ(*again, "spec: {}\nedited: yes\nedited: yes\n") << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/pwned")) << "the path was run as shell text";

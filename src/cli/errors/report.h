@@ -37,10 +37,10 @@ struct ReportOptions {
   std::function<std::optional<std::string>(const Error&)> formatError;
   // The command's error prefix.
   std::string errPrefix = "Error:";
-  // The build has the profile commands (profile create, profile activate)
-  // that the configuration hints name. Without them the hints point to the
-  // profiles file, written by hand, instead.
-  bool profileCommands = false;
+  // The configuration hints name the profile commands (profile create,
+  // profile activate); off, they point to the profiles file, written by
+  // hand, instead.
+  bool profileCommands = true;
 };
 
 // Prints "Error: <message>" in red, with an expired-token hint and the IDs
@@ -59,8 +59,8 @@ int processError(command::Command& cmd, const headers::Container* container, con
 std::string previousIDs(const std::vector<std::string>& ids);
 
 // Prints the hints for a missing configuration file or an unknown profile:
-// the profile commands to run, or what to write into the profiles file when
-// the build has no profile commands (opts.profileCommands).
+// the profile commands to run, or what to write into the profiles file
+// when opts.profileCommands is off.
 void processConfigError(const ReportOptions& opts, const Error& err);
 
 // The command framework's "unknown command ..." error as bad input (status

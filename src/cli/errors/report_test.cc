@@ -100,8 +100,7 @@ TEST(ReportTest, CallInformation) {
        NewInternalError(config::NewMissingConfigError(io::PathError("open", "/home/u/.tarvix/config.yaml", ENOENT))),
        std::vector<Headers>{{"", "T", ""}},
        "Error: missing configuration: open /home/u/.tarvix/config.yaml: No such file or directory\n"
-       "To configure tarvix, write a profile into ~/.tarvix/config.yaml by hand;\n"
-       "docs/credentials.md shows the file's format.\n",
+       "To configure tarvix, run:\n\t$ tarvix profile create\n",
        4},
       {"auth error: the block goes by its cause's kind", auth::NewError(NewBadInputError(boom)),
        std::vector<Headers>{{"", "T", ""}}, "Error: boom\n", 7},
@@ -232,7 +231,7 @@ TEST(ReportTest, ColourAndFormatter) {
   EXPECT_EQ(got.out, "\x1b[31mError: formatted service error\x1b[0m\n");
   EXPECT_EQ(got.code, 7);
 
-  opts.profileCommands = true;
+  // By default the hints name the profile commands.
   got = report(config::NewMissingConfigError(errors::New("absent")), nullptr, opts);
   EXPECT_EQ(got.out,
             "\x1b[31mError: missing configuration: absent\x1b[0m\n"

@@ -8,6 +8,7 @@
 #include "base/env/env.h"
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/path.h"
 #include "base/term/color.h"
 #include "base/text/strings.h"
@@ -98,7 +99,7 @@ Result<std::string> StateFilePath() {
 Result<State> ReadState() {
   auto path = StateFilePath();
   if (!path.ok()) return path.error();
-  auto data = fs::ReadFile(*path);
+  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
   if (!data.ok()) return data.error();
   State state;
   if (text::TrimSpace(*data).empty()) return state;

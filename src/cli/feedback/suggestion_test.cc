@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::feedback {
@@ -115,7 +116,7 @@ TEST_F(SuggestionTest, NoPersonOrSwitchedOffMeansNothingShownOrWritten) {
   io::StringWriter out;
   MaybePrintUntrackedIn(Context::Background(), nullptr, &out, person(kT0));
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(*fs::ReadFile(statePath()), "disabled: true\n");
+  EXPECT_EQ(*fs::ReadFile(statePath(), io::kDocumentSizeLimit), "disabled: true\n");
 }
 
 TEST_F(SuggestionTest, ReadingTheStateFile) {

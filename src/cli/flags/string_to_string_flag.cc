@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/flags/csv_record.h"
 
 namespace tarvix::flags {
@@ -29,6 +30,8 @@ Error StringToStringFlag::Set(std::string_view text) {
     if (!changed && value != nullptr) value->clear();
     return nullptr;
   }
+  // The pairs fill a map of text fields, which travel as UTF-8.
+  if (!text::ValidUTF8(text)) return errors::New("invalid UTF-8");
   std::vector<std::string> items;
   if (std::count(text.begin(), text.end(), '=') == 1 && text.front() != '"') {
     items.emplace_back(text);

@@ -25,11 +25,6 @@ std::atomic<bool>& NoLogFile() {
   return flag;
 }
 
-std::atomic<bool>& FlagAliasesOff() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 bool DefaultColor() {
   const char* t = std::getenv("TERM");
   return term::IsTerminal(STDERR_FILENO) && !(t != nullptr && std::strcmp(t, "dumb") == 0);

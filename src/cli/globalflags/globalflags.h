@@ -40,12 +40,6 @@ GlobalFlagValues& GlobalFlags();
 // completion and schema output.
 std::atomic<bool>& NoLogFile();
 
-// The alias switch: while set, the flag-name normalisers of the generated
-// commands map no alias to its flag, so every name passes as typed. For a
-// caller that lists the commands with each alias apart from the flag it
-// names (the documentation's commands list); off otherwise.
-std::atomic<bool>& FlagAliasesOff();
-
 // Defines the global flags on the root, in order, binds them to GlobalFlags()
 // and registers their value completions.
 void BindFlags(command::Command& root);

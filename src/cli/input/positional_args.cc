@@ -8,6 +8,7 @@
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::input {
@@ -87,6 +88,14 @@ Result<PositionalArgs> ParsePositionalArgs(const std::vector<std::string>& args)
 }
 
 Result<std::string> GetResourceID(std::string_view positional, std::string_view flag) {
+  // An ID is text of the API, which travels as UTF-8: other bytes would only
+  // make a request the service cannot read.
+  if (!text::ValidUTF8(positional)) {
+    return badInput(fmt::format("invalid UTF-8 in the resource ID argument {}", text::Quote(positional)));
+  }
+  if (!text::ValidUTF8(flag)) {
+    return badInput(fmt::format("invalid argument {} for \"--id\" flag: invalid UTF-8", text::Quote(flag)));
+  }
   if (positional.empty()) return std::string(flag);
   if (flag.empty() || positional == flag) return std::string(positional);
   return clierrors::NewInvalidArgumentError(

@@ -21,7 +21,8 @@ struct PositionalArgs {
 Result<PositionalArgs> ParsePositionalArgs(const std::vector<std::string>& args);
 
 // Reconciles a positional ID with the --id flag: either one when the other
-// is empty; different values are an invalid argument.
+// is empty; different values are an invalid argument, an ID that is not
+// UTF-8 is bad input.
 Result<std::string> GetResourceID(std::string_view positional, std::string_view flag);
 
 // Neither "-", nor a JSON or YAML mapping or sequence (an empty or null YAML

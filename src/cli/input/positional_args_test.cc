@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::input {
@@ -75,6 +76,14 @@ TEST(PositionalArgsTest, GetResourceID) {
     }
     ASSERT_TRUE(got.ok()) << name;
     EXPECT_EQ(*got, c.want) << name;
+  }
+  // An ID travels as UTF-8 text; other bytes are refused before any call.
+  const std::pair<std::string, std::string> notText[] = {{"id\xff", ""}, {"id\xff", "id\xff"}, {"", "\xc3("}};
+  for (const auto& [positional, flag] : notText) {
+    auto got = GetResourceID(positional, flag);
+    ASSERT_FALSE(got.ok()) << positional << "|" << flag;
+    EXPECT_EQ(clierrors::ExitCode(got.error()), 2) << got.error().Message();
+    EXPECT_NE(got.error().Message().find("invalid UTF-8"), std::string::npos) << got.error().Message();
   }
 }
 

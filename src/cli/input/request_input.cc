@@ -33,12 +33,12 @@ Result<std::optional<Input>> parseInput(io::Reader& stdinReader, std::string_vie
   }
   Input in;
   if (!file.empty()) {
-    auto data = fs::ReadFile(file);
+    auto data = fs::ReadFile(file, io::kDocumentSizeLimit);
     if (!data.ok()) return data.error();
     in.Data = std::move(*data);
     in.Source = std::string(inputdecode::kSourceFile);
   } else if (text == "-") {
-    auto data = stdinReader.ReadAll();
+    auto data = stdinReader.ReadAll(io::kDocumentSizeLimit);
     if (!data.ok()) return errors::Wrap(data.error(), "read stdin");
     in.Data = std::move(*data);
     in.Source = std::string(inputdecode::kSourceStdin);

@@ -100,6 +100,12 @@ TEST(RequestInputTest, ReadFailures) {
   EXPECT_EQ(err.Message(), "read stdin: input/output error");
   EXPECT_NE(errors::As<clierrors::BadInputError>(err), nullptr);
 
+  // An endless stream stops at the document limit instead of filling memory.
+  io::StringReader endless(std::string(io::kDocumentSizeLimit + 1, 'a'));
+  err = UnmarshalInput(endless, "-", &got);
+  EXPECT_EQ(err.Message(), "read stdin: exceeds the size limit of 32 MiB");
+  EXPECT_EQ(clierrors::ExitCode(err), 2);
+
   FileFlag file(::testing::TempDir() + "/request_input_missing/none.yaml");
   io::StringReader in("");
   err = UnmarshalInput(in, "", &got);

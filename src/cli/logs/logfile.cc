@@ -15,6 +15,7 @@
 #include "base/fs/path.h"
 #include "base/log/handler.h"
 #include "base/log/text_handler.h"
+#include "base/text/quote.h"
 #include "base/text/rfc3339.h"
 #include "base/text/strings.h"
 #include "cli/globalflags/globalflags.h"
@@ -77,6 +78,15 @@ std::string LogFilePrefix(std::chrono::system_clock::time_point t) {
 }
 
 std::pair<LogFile, Error> CreateLogFile(const std::string& configPath) {
+  // A directory or a device given as the configuration cannot be loaded,
+  // and the folder beside it (/logs for /tmp, /dev/logs for /dev/null) is
+  // no place of the CLI's. A path that does not exist yet is a
+  // configuration still to be written.
+  struct stat st {};
+  if (::stat(configPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return {{}, errors::New("create CLI log directory: configuration " + text::Quote(configPath) +
+                            " is not a regular file")};
+  }
   std::string dir = fs::Join(fs::Dir(configPath), "logs");
   if (Error err = fs::MkdirAll(dir, 0700)) return {{}, errors::Wrap(err, "create CLI log directory")};
   auto created = fs::CreateExclusive(dir, LogFilePrefix(std::chrono::system_clock::now()), ".log", 0600);

@@ -49,6 +49,22 @@ TEST(LogFileTest, CreatesDirectoryAndRotatesOnlyLogFiles) {
   sfs::remove_all(dir);
 }
 
+TEST(LogFileTest, NoLogFolderBesideAConfigurationThatIsNoFile) {
+  sfs::path dir = sfs::temp_directory_path() / ("logfile-nofile-" + std::to_string(::getpid()));
+  sfs::remove_all(dir);
+  sfs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"folder", "fifo"}) {
+    const std::string config = (dir / name).string();
+    auto [file, err] = CreateLogFile(config);
+    EXPECT_EQ(file.fd, -1) << name;
+    ASSERT_TRUE(err) << name;
+    EXPECT_EQ(err.Message(), "create CLI log directory: configuration \"" + config + "\" is not a regular file");
+    EXPECT_FALSE(sfs::exists(dir / "logs")) << name;
+  }
+  sfs::remove_all(dir);
+}
+
 TEST(LogFileTest, UnusableDirectoryIsReportedNotFatal) {
   auto [file, err] = CreateLogFile("/proc/nonexistent-dir/config.yaml");
   EXPECT_EQ(file.fd, -1);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::update {
@@ -39,7 +40,7 @@ TEST(Cache, SavesAndReadsBack) {
   ASSERT_FALSE(cache.Save());
   EXPECT_EQ(fs::testing::ModeOf(cache.path), 0600);
   EXPECT_EQ(fs::testing::ModeOf(dir / "sub"), 0755);
-  auto text = fs::ReadFile(cache.path);
+  auto text = fs::ReadFile(cache.path, io::kDocumentSizeLimit);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text->rfind("last_check: ", 0), 0u) << *text;
 

@@ -3,13 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/path.h"
 #include "cli/update/program.h"
 
 namespace tarvix::update {
 
 Result<std::string> HomebrewPackage::PackageName() const {
-  auto data = fs::ReadFile(receiptPath);
+  auto data = fs::ReadFile(receiptPath, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read installed Homebrew receipt");
   std::string tap;
   try {

@@ -4,6 +4,7 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::update {
@@ -110,7 +111,7 @@ TEST(CheckHomebrew, AsksBrewWithoutAutoUpdate) {
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_TRUE(got->outdated);
   EXPECT_EQ(got->updateTo, "5.0.0");
-  EXPECT_EQ(*fs::ReadFile(dir / "args"), "1 outdated --json=v2 --formula o/t/tarvix\n");
+  EXPECT_EQ(*fs::ReadFile(dir / "args", io::kDocumentSizeLimit), "1 outdated --json=v2 --formula o/t/tarvix\n");
 }
 
 }  // namespace

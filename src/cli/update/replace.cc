@@ -18,6 +18,10 @@ namespace tarvix::update {
 
 namespace {
 
+// Program files are copied whole through memory; this is far above any
+// build of the CLI and still bounds what a wrong path can cost.
+constexpr size_t kProgramSizeLimit = size_t{1} << 30;
+
 // Writes all of data to a new file at path with mode, synced.
 Error writeNew(const std::string& path, std::string_view data, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -46,7 +50,7 @@ std::string hiddenSibling(const std::string& target) {
 }  // namespace
 
 Error CopyFileAtomic(const std::string& source, const std::string& destination) {
-  auto data = fs::ReadFile(source);
+  auto data = fs::ReadFile(source, kProgramSizeLimit);
   if (!data.ok()) return data.error();
   struct stat st {};
   if (::stat(source.c_str(), &st) != 0) return io::PathError("stat", source, errno);
@@ -61,7 +65,7 @@ Error CopyFileAtomic(const std::string& source, const std::string& destination) 
 }
 
 Result<std::string> StageBeside(const std::string& source, const std::string& target) {
-  auto data = fs::ReadFile(source);
+  auto data = fs::ReadFile(source, kProgramSizeLimit);
   if (!data.ok()) return data.error();
   std::string staged = hiddenSibling(target);
   TARVIX_RETURN_IF_ERROR(writeNew(staged, *data, 0755));

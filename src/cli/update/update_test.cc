@@ -8,6 +8,7 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "cli/update/testing_release_server.h"
 #include "cli/version/version.h"
@@ -55,7 +56,7 @@ TEST_F(UpdateTest, AlreadyLatestDownloadsNothing) {
   EXPECT_EQ(res.message, "You are already using the latest version");
   EXPECT_EQ(res.version, current_);
   EXPECT_EQ(server_.Requests().size(), 1u);
-  EXPECT_EQ(*fs::ReadFile(target()), kOldProgram);
+  EXPECT_EQ(*fs::ReadFile(target(), io::kDocumentSizeLimit), kOldProgram);
 }
 
 TEST_F(UpdateTest, ReplacesTheExecutableAndKeepsABackup) {
@@ -76,9 +77,9 @@ TEST_F(UpdateTest, ReplacesTheExecutableAndKeepsABackup) {
     ASSERT_FALSE(res.err) << c.name << ": " << res.err.Message();
     EXPECT_EQ(res.message, "tarvix has been updated from version " + current_ + " to " + next) << c.name;
     EXPECT_EQ(res.version, next) << c.name;
-    EXPECT_EQ(*fs::ReadFile(target()), program(next)) << c.name;
+    EXPECT_EQ(*fs::ReadFile(target(), io::kDocumentSizeLimit), program(next)) << c.name;
     EXPECT_EQ(fs::testing::ModeOf(target()), 0755) << c.name;
-    EXPECT_EQ(*fs::ReadFile(env_.home() + "/.tarvix/bin/.backup/tarvix"), kOldProgram) << c.name;
+    EXPECT_EQ(*fs::ReadFile(env_.home() + "/.tarvix/bin/.backup/tarvix", io::kDocumentSizeLimit), kOldProgram) << c.name;
     EXPECT_EQ(binEntries(), std::vector<std::string>{"tarvix"}) << c.name;
   }
 }
@@ -126,7 +127,7 @@ TEST_F(UpdateTest, FailuresLeaveTheInstalledProgramUntouched) {
     ASSERT_TRUE(res.err) << c.name;
     EXPECT_EQ(res.err.Message().substr(0, c.wantError.size()), c.wantError) << c.name << ": " << res.err.Message();
     EXPECT_EQ(res.version, current_) << c.name;
-    EXPECT_EQ(*fs::ReadFile(target()), kOldProgram) << c.name;
+    EXPECT_EQ(*fs::ReadFile(target(), io::kDocumentSizeLimit), kOldProgram) << c.name;
     EXPECT_EQ(binEntries(), std::vector<std::string>{"tarvix"}) << c.name;
   }
 }

@@ -26,7 +26,10 @@ int FlagsUsageBlock::FlagsUsageIdent() const {
 int FlagsUsageBlock::UsageIdent() const {
   int header = static_cast<int>(HeaderOnly().size());
   if (!SubBlocks.empty()) {
-    int v = SubBlocks.front().UsageIdent() + 2;
+    // A named alternative of a one-of group stands one level deeper than
+    // the group's header, so the group's column is two more than its own.
+    const FlagsUsageBlock& first = SubBlocks.front();
+    int v = first.UsageIdent() + (OneOf && !first.Name.empty() ? 4 : 2);
     if (v > header) return v;
   }
   if (!Alternatives.empty()) {
@@ -64,7 +67,9 @@ std::string FlagsUsageBlock::PrintWithIdent(const std::string& indent) const {
     out += header(group, inner) + "\n";
     bool first = true;
     for (const FlagsUsageBlock& alternative : group.SubBlocks) {
-      std::string text = alternative.PrintWithIdent(inner);
+      // A named member heads its own lines one level deeper than the
+      // group; an unnamed one's lines stand there already.
+      std::string text = alternative.PrintWithIdent(alternative.Name.empty() ? inner : inner + "  ");
       if (text.empty()) continue;
       if (!first) out += inner + "or:\n";
       first = false;

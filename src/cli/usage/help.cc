@@ -39,6 +39,10 @@ std::string structuredFormat(Command& cmd) {
   return kind == "json" || kind == "yaml" ? kind : std::string();
 }
 
+// Writes the help. A failed write is not reported here: the program's
+// output writer keeps it and fails the run with it.
+void writeHelp(Command& cmd, std::string_view text) { (void)cmd.OutOrStdout()->Write(text); }
+
 // Shows the help through the first pager that works, else directly.
 void showThroughPager(Command& cmd, const std::string& help, const HelpEnvironment& environment) {
   const Context& ctx = cmd.GetContext();
@@ -54,7 +58,7 @@ void showThroughPager(Command& cmd, const std::string& help, const HelpEnvironme
   PagerResult r = environment.runPager(ctx, kFallbackPager, help);
   if (r.ok) return;
   if (!r.errOutput.empty()) appendWarning(ctx, "Pager " + text::Quote(kFallbackPager) + " tried and failed.", r.errOutput);
-  if (Error err = cmd.OutOrStdout()->Write(help)) cmd.PrintErrln(err.Message());
+  writeHelp(cmd, help);
 }
 
 void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const HelpEnvironment& environment) {
@@ -77,7 +81,7 @@ void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const H
       cmd.PrintErr("Cannot print the structured help: " + doc.error().Message() + "\n");
       return;
     }
-    if (Error err = cmd.OutOrStdout()->Write(*doc)) cmd.PrintErrln(err.Message());
+    writeHelp(cmd, *doc);
     return;
   }
 
@@ -87,7 +91,7 @@ void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const H
     showThroughPager(cmd, text, environment);
     return;
   }
-  if (Error err = cmd.OutOrStdout()->Write(text)) cmd.PrintErrln(err.Message());
+  writeHelp(cmd, text);
 }
 
 }  // namespace

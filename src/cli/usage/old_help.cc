@@ -106,7 +106,8 @@ void RunTemplateHelp(Command& cmd, const command::Args& args, const command::Hel
     cmd.PrintErrln(out.error().Message());
     return;
   }
-  if (Error err = cmd.OutOrStdout()->Write(*out)) cmd.PrintErrln(err.Message());
+  // The program's output writer keeps a failed write and fails the run.
+  (void)cmd.OutOrStdout()->Write(*out);
 }
 
 }  // namespace tarvix::usage

@@ -12,12 +12,6 @@ using command::Command;
 
 namespace {
 
-void walkChildrenFirst(Command& cmd, const std::function<void(Command&)>& fn) {
-  std::vector<command::CommandPtr> children = cmd.Commands();
-  for (const auto& child : children) walkChildrenFirst(*child, fn);
-  fn(cmd);
-}
-
 bool helpFlagSet(Command& cmd) {
   command::FlagPtr f = cmd.Flag("help");
   return f && f->value && f->value->String() == "true";
@@ -38,7 +32,8 @@ bool IsHelpOnly(const Command& cmd) {
 std::shared_ptr<SchemaDispatch> InstallSchemaDispatch(Command& root, std::function<bool(Command*)> schemaRequested) {
   auto dispatch = std::make_shared<SchemaDispatch>();
   auto requested = std::make_shared<std::function<bool(Command*)>>(std::move(schemaRequested));
-  walkChildrenFirst(root, [&](Command& cmd) {
+  // Groups that build their commands later get theirs wrapped then.
+  command::VisitTree(root, [record = std::weak_ptr<SchemaDispatch>(dispatch), requested](Command& cmd) {
     if (cmd.Runnable()) {
       command::PositionalArgs inner = cmd.args ? cmd.args : command::ArbitraryArgs();
       cmd.args = [inner, requested](Command& c, const Args& args) -> Error {
@@ -49,7 +44,6 @@ std::shared_ptr<SchemaDispatch> InstallSchemaDispatch(Command& root, std::functi
       return;
     }
     command::HelpFunc previous = cmd.GetHelpFunc();
-    std::weak_ptr<SchemaDispatch> record = dispatch;
     cmd.SetHelpFunc([previous, requested, record](Command& c, const Args& args) {
       if (!helpFlagSet(c) && !args.empty() && (*requested)(&c)) {
         if (auto d = record.lock()) d->group = &c;

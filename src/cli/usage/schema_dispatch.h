@@ -28,7 +28,8 @@ bool IsHelpOnly(const command::Command& cmd);
 // Wraps, over the whole tree, the argument validators of runnable commands
 // and the help functions of the others, so that a command reached with
 // --schema (as schemaRequested tells) stops without running. Installed
-// after the tree passes, just before execution.
+// after the tree passes, just before execution; groups that build their
+// commands later get them wrapped when they do.
 std::shared_ptr<SchemaDispatch> InstallSchemaDispatch(command::Command& root,
                                                       std::function<bool(command::Command*)> schemaRequested);
 

@@ -79,6 +79,41 @@ TEST(SchemaDispatchTest, OwnSchemaFlagRunsTheCommand) {
   EXPECT_TRUE(own);
 }
 
+TEST(SchemaDispatchTest, CommandsBuiltLaterStopToo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool requested;
+    bool ran;
+  };
+  const Case cases[] = {
+      {"runnable command", {"later", "get", "--schema"}, true, false},
+      {"group that cannot run", {"later", "topic", "x", "--schema"}, true, false},
+      {"no schema runs", {"later", "get"}, false, true},
+  };
+  for (const Case& c : cases) {
+    TestTree t;
+    bool ran = false;
+    auto later = command::Command::New();
+    later->use = "later";
+    later->SetLazyChildren([&ran](command::Command& self) {
+      auto get = command::Command::New();
+      get->use = "get";
+      get->run = [&ran](command::Command&, const command::Args&) { ran = true; };
+      auto topic = command::Command::New();
+      topic->use = "topic";
+      topic->AddCommand(command::Command::New());
+      self.AddCommands({get, topic});
+    });
+    t.root->AddCommand(later);
+    auto dispatch = InstallSchemaDispatch(*t.root, schemaRequested);
+    EXPECT_TRUE(later->ChildrenPending()) << c.name << ": installing builds nothing";
+    auto outcome = command::testing::Execute(*t.root, c.args);
+    EXPECT_EQ(SchemaOutputRequested(*dispatch, outcome.cmd, outcome.err), c.requested) << c.name;
+    EXPECT_EQ(ran, c.ran) << c.name;
+  }
+}
+
 TEST(SchemaFormatTest, Choice) {
   struct Case {
     const char* name;

@@ -114,6 +114,27 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
   }
 }
 
+namespace {
+
+// One profile's non-empty fields in declaration order; "{}" when it has none.
+void emitProfile(YAML::Emitter& out, const Profile* profile) {
+  std::vector<const ProfileField*> set;
+  if (profile != nullptr) {
+    for (const ProfileField& field : ProfileFields()) {
+      if (std::string_view(field.key) != "-" && !((*profile).*field.member).empty()) set.push_back(&field);
+    }
+  }
+  if (set.empty()) {
+    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+    return;
+  }
+  out << YAML::BeginMap;
+  for (const ProfileField* field : set) out << YAML::Key << field->key << YAML::Value << (*profile).*field->member;
+  out << YAML::EndMap;
+}
+
+}  // namespace
+
 std::string MarshalConfig(const Config& cfg) {
   YAML::Emitter out;
   out.SetIndent(4);
@@ -126,23 +147,20 @@ std::string MarshalConfig(const Config& cfg) {
     out << YAML::BeginMap;
     for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
       out << YAML::Key << name << YAML::Value;
-      std::vector<const ProfileField*> set;
-      if (profile) {
-        for (const ProfileField& field : ProfileFields()) {
-          if (std::string_view(field.key) != "-" && !((*profile).*field.member).empty()) set.push_back(&field);
-        }
-      }
-      if (set.empty()) {
-        out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
-        continue;
-      }
-      out << YAML::BeginMap;
-      for (const ProfileField* field : set) out << YAML::Key << field->key << YAML::Value << (*profile).*field->member;
-      out << YAML::EndMap;
+      emitProfile(out, profile.get());
     }
     out << YAML::EndMap;
   }
   out << YAML::EndMap;
+  std::string text = out.c_str();
+  text += "\n";
+  return text;
+}
+
+std::string MarshalProfile(const Profile& profile) {
+  YAML::Emitter out;
+  out.SetIndent(4);
+  emitProfile(out, &profile);
   std::string text = out.c_str();
   text += "\n";
   return text;

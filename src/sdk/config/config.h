@@ -38,4 +38,8 @@ Error UnmarshalConfig(const std::string& data, Config& cfg);
 // profile's non-empty fields in declaration order; four-space indentation.
 std::string MarshalConfig(const Config& cfg);
 
+// One profile as the document writes it, without its name, as a document of
+// its own ending in a line break: "{}" when no field is set.
+std::string MarshalProfile(const Profile& profile);
+
 }  // namespace tarvix::config

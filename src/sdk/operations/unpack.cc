@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "google/rpc/status.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 
 namespace tarvix::operations {
 namespace {
@@ -54,7 +55,7 @@ std::shared_ptr<const google::protobuf::Message> unmarshalNotEmpty(const google:
   const size_t slash = url.rfind('/');
   const std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
   if (name == "google.protobuf.Empty") return nullptr;
-  const auto* desc = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+  const auto* desc = schemadocs::FindMessageType(name);
   if (!desc) return nullptr;
   const auto* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(desc);
   if (!prototype) return nullptr;

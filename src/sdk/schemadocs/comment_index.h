@@ -1,5 +1,6 @@
-// The indexes of the schema's leading comments and of its services (see
-// indexer.cc), embedded in the program at build time.
+// The indexes of the schema's leading comments, of its services and of the
+// files that declare its names (see indexer.cc), embedded in the program at
+// build time.
 #pragma once
 
 #include <string_view>
@@ -9,5 +10,6 @@ namespace tarvix::schemadocs {
 // The serialized index; valid for the life of the program.
 std::string_view EmbeddedCommentIndex();
 std::string_view EmbeddedServiceIndex();
+std::string_view EmbeddedSymbolIndex();
 
 }  // namespace tarvix::schemadocs

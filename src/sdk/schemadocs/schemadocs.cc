@@ -6,6 +6,7 @@
 #include "sdk/schemadocs/comment_index.h"
 #include "sdk/schemadocs/index_format.h"
 #include "sdk/schemadocs/name_index.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::schemadocs {
@@ -32,6 +33,7 @@ bool KnownMethod(std::string_view name) {
 // Whether the process-wide pool knows an element of that name.
 bool Known(const std::string& name) {
   if (KnownService(name) || KnownMethod(name)) return true;
+  RegisterFileOf(name);
   const pb::DescriptorPool* pool = pb::DescriptorPool::generated_pool();
   return pool->FindMessageTypeByName(name) || pool->FindFieldByName(name) || pool->FindExtensionByName(name) ||
          pool->FindOneofByName(name) || pool->FindEnumTypeByName(name) || pool->FindEnumValueByName(name) ||

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/schemadocs/schema_pool.h"
 
 namespace tarvix::schemadocs {
 namespace {
@@ -38,7 +39,7 @@ TEST(SchemaRegistry, EveryFileIsRegistered) {
       "tarvix/common/error/v1alpha1/error.proto",
   };
   for (const char* file : files) {
-    EXPECT_NE(Pool()->FindFileByName(file), nullptr) << file;
+    EXPECT_NE(FindFile(file), nullptr) << file;
   }
 }
 
@@ -114,7 +115,7 @@ TEST(SchemaRegistry, MessagesHaveTheirFields) {
        {{"quota", 1}, {"message", 2}, {"limit", 3}, {"requested", 4}}},
   };
   for (const Case& c : cases) {
-    const pb::Descriptor* d = Pool()->FindMessageTypeByName(c.message);
+    const pb::Descriptor* d = FindMessageType(c.message);
     ASSERT_NE(d, nullptr) << c.message;
     ASSERT_EQ(d->field_count(), static_cast<int>(c.fields.size())) << c.message;
     for (int i = 0; i < d->field_count(); ++i) {
@@ -144,10 +145,13 @@ TEST(SchemaRegistry, EnumsServicesAndMethodsResolve) {
       "buf.validate.message",
   };
   for (const char* name : names) {
-    const bool found = Pool()->FindEnumTypeByName(name) != nullptr ||
+    // Enum values and extensions: the pool's own lookups, once the file that
+    // declares the name is registered.
+    EXPECT_TRUE(RegisterFileOf(name)) << name;
+    const bool found = FindEnumType(name) != nullptr ||
                        Pool()->FindEnumValueByName(name) != nullptr ||
-                       Pool()->FindServiceByName(name) != nullptr ||
-                       Pool()->FindMethodByName(name) != nullptr ||
+                       FindService(name) != nullptr ||
+                       FindMethod(name) != nullptr ||
                        Pool()->FindExtensionByName(name) != nullptr;
     EXPECT_TRUE(found) << name;
   }
@@ -155,7 +159,7 @@ TEST(SchemaRegistry, EnumsServicesAndMethodsResolve) {
   EXPECT_EQ(Pool()->FindExtensionByName("buf.validate.field")->number(), 1159);
   EXPECT_EQ(Pool()->FindExtensionByName("buf.validate.oneof")->number(), 1159);
   EXPECT_EQ(Pool()->FindExtensionByName("buf.validate.message")->number(), 1159);
-  const pb::MethodDescriptor* get = Pool()->FindMethodByName("tarvix.common.v1.OperationService.Get");
+  const pb::MethodDescriptor* get = FindMethod("tarvix.common.v1.OperationService.Get");
   EXPECT_EQ(get->input_type()->full_name(), "tarvix.common.v1.GetOperationRequest");
   EXPECT_EQ(get->output_type()->full_name(), "tarvix.common.v1.Operation");
 }
@@ -201,7 +205,7 @@ TEST(SchemaDocs, EveryRegisteredElementIsReadable) {
   int elements = 0;
   int commented = 0;
   for (const char* name : files) {
-    const pb::FileDescriptor* fd = Pool()->FindFileByName(name);
+    const pb::FileDescriptor* fd = FindFile(name);
     ASSERT_NE(fd, nullptr) << name;
     pb::FileDescriptorProto file;
     fd->CopyTo(&file);

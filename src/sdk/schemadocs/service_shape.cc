@@ -11,6 +11,7 @@
 #include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/index_format.h"
 #include "sdk/schemadocs/name_index.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_deprecation.h"
 #include "tarvix/annotations.pb.h"
 
@@ -115,8 +116,7 @@ const ServiceShape* FindServiceShape(std::string_view fullName) {
   Cache& cache = TheCache();
   std::lock_guard<std::mutex> lock(cache.mu);
   if (auto it = cache.described.find(fullName); it != cache.described.end()) return it->second.get();
-  const pb::ServiceDescriptor* service =
-      pb::DescriptorPool::generated_pool()->FindServiceByName(std::string(fullName));
+  const pb::ServiceDescriptor* service = FindService(fullName);
   if (service == nullptr) return nullptr;
   auto shape = std::make_unique<const ServiceShape>(FromDescriptor(*service));
   const ServiceShape* out = shape.get();

@@ -5,6 +5,7 @@
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/metadata.pb.h"
 #include "tarvix/mk8s/v1/node_group_service.pb.h"
@@ -192,7 +193,7 @@ TEST_F(AutoFillTest, UpdateMethods) {
 TEST_F(AutoFillTest, ExceptionsNameMethodsOfTheSchema) {
   ASSERT_FALSE(FillExceptions().empty());
   for (const FillException& e : FillExceptions()) {
-    const auto* m = gp::DescriptorPool::generated_pool()->FindMethodByName(e.method);
+    const auto* m = schemadocs::FindMethod(e.method);
     ASSERT_NE(m, nullptr) << e.method;
     if (e.fill.kind == FillKind::None) {
       EXPECT_TRUE(MetadataField(*m->input_type()) != nullptr || ParentIDField(*m->input_type()) != nullptr)

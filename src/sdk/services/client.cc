@@ -8,6 +8,7 @@
 
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/autofill.h"
 #include "sdk/services/reset_mask.h"
 #include "tarvix/common/v1/operation_service.pb.h"
@@ -30,7 +31,7 @@ const MethodPlan& planOf(const std::string& method) {
   const size_t slash = full.rfind('/');
   if (slash != std::string::npos) {
     full[slash] = '.';
-    if (const auto* m = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(full)) {
+    if (const auto* m = schemadocs::FindMethod(full)) {
       plan = PlanOf(*m);
     }
   }

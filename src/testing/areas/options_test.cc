@@ -65,13 +65,14 @@ TEST(AreaOptions, Methods) {
     ASSERT_NE(m, nullptr);
     if (row.input) EXPECT_EQ(m->input_type()->full_name(), *row.input);
     if (row.output) EXPECT_EQ(m->output_type()->full_name(), *row.output);
-    if (row.paginated || row.updater) {
+    if (row.paginated || row.updater || row.withoutGet) {
       std::vector<int> behaviors, want;
       for (int i = 0; i < m->options().ExtensionSize(method_behavior); ++i) {
         behaviors.push_back(m->options().GetExtension(method_behavior, i));
       }
       if (row.paginated.value_or(false)) want.push_back(METHOD_PAGINATED);
       if (row.updater.value_or(false)) want.push_back(METHOD_UPDATER);
+      if (row.withoutGet.value_or(false)) want.push_back(METHOD_WITHOUT_GET);
       EXPECT_EQ(behaviors, want);
     }
     if (row.requestFields) {

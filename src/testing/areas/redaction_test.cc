@@ -296,7 +296,7 @@ TEST(AreaRedaction, CallsLogNoSecret) {
   }
   ::close(fd);
   ASSERT_FALSE(secrets.empty());
-  Result<std::string> read = fs::ReadFile(path);
+  Result<std::string> read = fs::ReadFile(path, io::kDocumentSizeLimit);
   ASSERT_TRUE(read.ok()) << read.error().Message();
   const std::string& log = *read;
   EXPECT_EQ(Count(log, "grpc request"), secrets.size()) << log;

@@ -67,10 +67,12 @@ struct MethodRow {
   // Methods stream only where a row says so; every other method is unary.
   bool streaming = false;
   // The method's behaviours: marked METHOD_PAGINATED, METHOD_UPDATER (an
-  // update not named Update), both or neither. Every method of the schema
-  // that carries a behaviour needs a row that says which.
+  // update not named Update), METHOD_WITHOUT_GET (the finished operation is
+  // the whole result), some or none. Every method of the schema that carries
+  // a behaviour needs a row that says which.
   std::optional<bool> paginated;
   std::optional<bool> updater;
+  std::optional<bool> withoutGet;
   // The method's request-field settings, all of them (none have
   // is_required).
   std::optional<std::vector<RequestField>> requestFields;
@@ -204,16 +206,23 @@ struct AreaRows {
 };
 
 AreaRows AIRows();
+AreaRows ApplicationsRows();
+AreaRows AuditRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
+AreaRows DNSRows();
 AreaRows IAMRows();
+AreaRows KMSRows();
 AreaRows LoggingRows();
 AreaRows MaintenanceRows();
 AreaRows Mk8sRows();
 AreaRows PlaceholderAreaRows();
 AreaRows QuotasRows();
 AreaRows RegistryRows();
+AreaRows SecretStoreRows();
+AreaRows StorageRows();
 AreaRows TunnelRows();
+AreaRows VPCRows();
 
 // Every area's rows.
 const std::vector<AreaRows>& AllAreas();

@@ -1,3 +1,4 @@
+#include "sdk/schemadocs/schema_pool.h"
 #include "testing/areas/schema.h"
 
 #include <google/protobuf/descriptor.h>
@@ -74,9 +75,9 @@ bool IsProductFile(const pb::FileDescriptorProto& file) {
 }
 
 const pb::FileDescriptor* RegisteredFile(std::string_view path) {
-  // Linked schema files register themselves with the generated pool, which
-  // builds a file's descriptor on its first lookup.
-  return pb::DescriptorPool::generated_pool()->FindFileByName(std::string(path));
+  // A schema file registers with the generated pool on its first lookup,
+  // which builds its descriptors.
+  return schemadocs::FindFile(path);
 }
 
 std::vector<std::string> SchemaServices() {

@@ -291,7 +291,7 @@ TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
       const MethodRow* row = it == rows.end() ? nullptr : it->second;
       EXPECT_EQ(m.client_streaming() || m.server_streaming(), row != nullptr && row->streaming) << m.full_name();
       if (m.options().ExtensionSize(method_behavior) > 0) {
-        EXPECT_TRUE(row != nullptr && (row->paginated == true || row->updater == true))
+        EXPECT_TRUE(row != nullptr && (row->paginated == true || row->updater == true || row->withoutGet == true))
             << m.full_name() << " carries a behaviour without a row";
       }
     }

@@ -78,11 +78,12 @@ const ServiceCommands* GeneratedTree::Find(const std::string& service) const {
 }
 
 const GeneratedTree& TheGeneratedTree() {
-  // Built once: like the program, which keeps its tree for the life of the
+  // Built once, whole (every area and service group built before the tree
+  // passes): like the program, which keeps its tree for the life of the
   // process.
   static const GeneratedTree* tree = [] {
     auto* t = new GeneratedTree();
-    t->root = cli::BuildRootCommand();
+    t->root = cli::BuildRootCommand(cli::TreeBuild::kAtOnce);
     std::function<void(command::Command&)> walk = [&](command::Command& cmd) {
       if (HoldsMethodCommands(cmd)) t->services.push_back(Group(cmd));
       for (const auto& child : cmd.Commands()) {

@@ -2,7 +2,6 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/json_util.h>
 #include <grpcpp/alarm.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/security/server_credentials.h>
@@ -15,6 +14,8 @@
 #include <map>
 #include <mutex>
 
+#include "sdk/schemadocs/any_types.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "testing/fakecloud/status.h"
 #include "testing/fakecloud/store.h"
 
@@ -47,7 +48,7 @@ std::string ToJSON(const pb::Message& m) {
   pb::util::JsonPrintOptions options;
   options.preserve_proto_field_names = true;
   std::string json;
-  if (!pb::util::MessageToJsonString(m, &json, options).ok()) return std::string();
+  if (!schemadocs::MessageToJson(m, &json, options).ok()) return std::string();
   return json;
 }
 
@@ -116,7 +117,7 @@ Outcome FakeCloud::Impl::Handle(grpc::GenericCallbackServerContext& ctx, const g
   }
 
   const pb::MethodDescriptor* method =
-      pb::DescriptorPool::generated_pool()->FindMethodByName(FullMethodName(call.method));
+      schemadocs::FindMethod(FullMethodName(call.method));
   std::unique_ptr<pb::Message> request;
   if (method != nullptr) {
     request.reset(pb::MessageFactory::generated_factory()->GetPrototype(method->input_type())->New());

@@ -14,6 +14,7 @@
 #include "sdk/proto/fieldmask/protobuf/patch.h"
 #include "testing/fakecloud/reflection.h"
 #include "testing/fakecloud/status.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::fakecloud {
 namespace {
@@ -80,17 +81,45 @@ void Convert(const pb::Message& from, pb::Message& to) {
   }
 }
 
+bool InputOnly(const pb::FieldDescriptor& f) {
+  const auto& behaviors = f.options().GetRepeatedExtension(tarvix::field_behavior);
+  return std::find(behaviors.begin(), behaviors.end(), tarvix::INPUT_ONLY) != behaviors.end();
+}
+
+// What a read answers: the stored resource without the fields that the
+// service accepts and never returns (a secret's first payload, say).
+void DropInputOnly(pb::Message& m) {
+  const pb::Reflection& r = *m.GetReflection();
+  std::vector<const pb::FieldDescriptor*> set;
+  r.ListFields(m, &set);
+  for (const pb::FieldDescriptor* f : set) {
+    if (InputOnly(*f)) {
+      r.ClearField(&m, f);
+    } else if (f->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE && !f->is_map()) {
+      if (f->is_repeated()) {
+        for (int i = 0; i < r.FieldSize(m, f); ++i) DropInputOnly(*r.MutableRepeatedMessage(&m, f, i));
+      } else {
+        DropInputOnly(*r.MutableMessage(&m, f));
+      }
+    }
+  }
+}
+
 // The answer of a method that returns a resource: the resource itself, or
-// a response that holds it in a field of its type.
-void Answer(const pb::Message& resource, pb::Message& response) {
-  const pb::Descriptor* type = response.GetDescriptor();
+// a response that holds it in a field of its type; either way without the
+// input-only fields.
+void Answer(const pb::Message& stored, pb::Message& to) {
+  const pb::Descriptor* type = to.GetDescriptor();
   for (int i = 0; i < type->field_count(); ++i) {
     const pb::FieldDescriptor* f = type->field(i);
-    if (f->is_repeated() || f->message_type() != resource.GetDescriptor()) continue;
-    response.GetReflection()->MutableMessage(&response, f)->CopyFrom(resource);
+    if (f->is_repeated() || f->message_type() != stored.GetDescriptor()) continue;
+    pb::Message* held = to.GetReflection()->MutableMessage(&to, f);
+    held->CopyFrom(stored);
+    DropInputOnly(*held);
     return;
   }
-  Convert(resource, response);
+  Convert(stored, to);
+  DropInputOnly(to);
 }
 
 struct Page {
@@ -272,7 +301,7 @@ grpc::Status Store::Get(const pb::MethodDescriptor& method, const pb::Message& r
   if (resource == nullptr || resource->GetDescriptor() != ResourceType(method.service())) {
     return ResourceNotFound(method.service()->full_name(), id);
   }
-  Convert(*resource, response);
+  Answer(*resource, response);
   return grpc::Status::OK;
 }
 
@@ -283,7 +312,7 @@ grpc::Status Store::GetByName(const pb::MethodDescriptor& method, const pb::Desc
   for (const std::string& id : order_[type->full_name()]) {
     const pb::Message* md = GetMessage(*resources_[id], "metadata");
     if (md != nullptr && GetString(*md, "name") == name && (parent.empty() || GetString(*md, "parent_id") == parent)) {
-      Convert(*resources_[id], response);
+      Answer(*resources_[id], response);
       return grpc::Status::OK;
     }
   }
@@ -305,7 +334,7 @@ grpc::Status Store::List(const pb::Descriptor* type, const pb::Message& request,
   const pb::FieldDescriptor* items = ItemsField(response.GetDescriptor(), type);
   if (items != nullptr) {
     for (std::size_t i = page.begin; i < page.end; ++i) {
-      Convert(*matching[i], *response.GetReflection()->AddMessage(&response, items));
+      Answer(*matching[i], *response.GetReflection()->AddMessage(&response, items));
     }
   }
   SetString(response, "next_page_token", page.nextToken);

@@ -128,7 +128,14 @@ std::string TarvixBinary() { return std::string(TARVIX_BINARY_DIR) + "/tarvix"; 
 
 std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
   const char* path = getenv("PATH");
-  return {{"HOME", home}, {"PATH", path ? path : "/usr/bin:/bin"}, {"TARVIX_CLI_TEST", "1"}};
+  std::map<std::string, std::string> env = {
+      {"HOME", home}, {"PATH", path ? path : "/usr/bin:/bin"}, {"TARVIX_CLI_TEST", "1"}};
+  // A sanitizer run (scripts/sanitize.sh) keeps its settings in the programs
+  // the tests start.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) env[name] = value;
+  }
+  return env;
 }
 
 std::string MakeTempDir() {

@@ -40,7 +40,8 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
 std::string TarvixBinary();
 
 // An environment for running tarvix in isolation: HOME in a fresh temporary
-// directory, PATH, and no colour/terminal variables.
+// directory, PATH, and no colour/terminal variables (the sanitizers'
+// settings of a sanitizer run pass through).
 std::map<std::string, std::string> IsolatedEnv(const std::string& home);
 
 // A fresh temporary directory, removed by the caller (or left for the OS).

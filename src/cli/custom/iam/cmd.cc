@@ -1,10 +1,9 @@
 #include "cli/custom/iam/cmd.h"
 
 #include "cli/custom/iam/get_access_token.h"
-#include "cli/generated/root/groups.h"
 
 namespace tarvix::cli {
 
-void AddIAMCustomCommands() { generated::Area("iam").AddCommand(NewGetAccessTokenCommand()); }
+void AddIAMCustomCommands(command::Command& area) { area.AddCommand(NewGetAccessTokenCommand()); }
 
 }  // namespace tarvix::cli

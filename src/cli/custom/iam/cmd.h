@@ -1,10 +1,12 @@
 // The hand-written IAM commands, attached to the generated "iam" group.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::cli {
 
-// Adds `get-access-token` to the iam area group; called once by the entry
-// point after the generated tree exists and before the tree passes.
-void AddIAMCustomCommands();
+// Adds `get-access-token` to the iam area group; the entry point runs it as
+// a builder of the area, after the generated ones, when the group is entered.
+void AddIAMCustomCommands(command::Command& area);
 
 }  // namespace tarvix::cli

@@ -21,7 +21,8 @@
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/federation.h"
 #include "testing/credfake/keys.h"
-#include "testing/fakecloud/fakecloud.h"
+#include "testing/credfake/token_exchange.h"
+#include "testing/fakecloud/cli_cloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/process.h"
 
@@ -46,99 +47,15 @@ int modeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-// The token exchange of the fake cloud: checks each service-account
-// assertion (header, claims, RS256 signature with the account's public key)
-// and answers with a token that names the account.
-class FakeTokenService {
- public:
-  void AddKey(const std::string& kid, const std::string& publicPEM) {
-    std::lock_guard lock(mu_);
-    keys_[kid] = publicPEM;
-  }
-  void SetLifetime(int64_t seconds) { lifetime_ = seconds; }
-  int Calls() const { return calls_.load(); }
-  std::vector<std::string> Problems() {
-    std::lock_guard lock(mu_);
-    return problems_;
-  }
-
-  grpc::Status Exchange(const google::protobuf::Message& request, google::protobuf::Message& response) {
-    const auto& req = dynamic_cast<const pb::ExchangeTokenRequest&>(request);
-    auto& res = dynamic_cast<pb::CreateTokenResponse&>(response);
-    const int n = ++calls_;
-    if (req.subject_token_type() == "urn:tarvix:params:oauth:token-type:subject_identifier" &&
-        req.actor_token_type() == "urn:ietf:params:oauth:token-type:access_token") {
-      // Impersonation: the caller's own token acts for the service account.
-      res.set_access_token(kPrefix + "IMP-" + req.subject_token() + "-for-" + req.actor_token() + ".SIG");
-      res.set_token_type("Bearer");
-      res.set_expires_in(lifetime_);
-      return grpc::Status::OK;
-    }
-    std::string sub;
-    if (Error err = check(req, sub)) {
-      std::lock_guard lock(mu_);
-      problems_.push_back(err.Message());
-      return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "assertion refused");
-    }
-    res.set_access_token(kPrefix + "SA-" + sub + "-" + std::to_string(n) + ".SIGNATURE");
-    res.set_token_type("Bearer");
-    res.set_expires_in(lifetime_);
-    return grpc::Status::OK;
-  }
-
- private:
-  Error check(const pb::ExchangeTokenRequest& req, std::string& sub) {
-    if (req.grant_type() != "urn:ietf:params:oauth:grant-type:token-exchange") return errors::New("grant type");
-    if (req.subject_token_type() != "urn:ietf:params:oauth:token-type:jwt") return errors::New("subject type");
-    auto jwt = credfake::DecodeJWT(req.subject_token());
-    if (!jwt.ok()) return jwt.error();
-    auto header = nlohmann::json::parse(jwt->headerJSON);
-    auto claims = nlohmann::json::parse(jwt->claimsJSON);
-    if (header.value("alg", "") != "RS256" || header.value("typ", "") != "JWT") return errors::New("header");
-    std::string publicPEM;
-    {
-      std::lock_guard lock(mu_);
-      auto it = keys_.find(header.value("kid", ""));
-      if (it == keys_.end()) return errors::New("unknown kid");
-      publicPEM = it->second;
-    }
-    if (!credfake::VerifyRS256(req.subject_token(), publicPEM)) return errors::New("signature");
-    sub = claims.value("sub", "");
-    if (sub.empty() || claims.value("iss", "") != sub) return errors::New("iss/sub");
-    if (claims["aud"] != nlohmann::json::array({auth::TokenServiceAudience()})) return errors::New("aud");
-    const int64_t iat = claims.value("iat", int64_t{0});
-    if (claims.value("exp", int64_t{0}) - iat != 60) return errors::New("exp");
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    if (iat > now + 5 || iat < now - 300) return errors::New("iat");
-    return Error();
-  }
-
-  std::mutex mu_;
-  std::map<std::string, std::string> keys_;
-  std::vector<std::string> problems_;
-  std::atomic<int> calls_{0};
-  std::atomic<int64_t> lifetime_{3600};
-};
-
 class AccessTokenE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = testing::MakeTempDir();
     sfs::create_directories(home_ + "/.tarvix");
-    fakecloud::Options options;
-    options.tls = false;
-    auto started = fakecloud::FakeCloud::Start(options);
+    auto started = fakecloud::StartForCLI();
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cloud_ = std::move(started).value();
-    cloud_->SetHandler(kProfileGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
-      dynamic_cast<pb::GetProfileResponse&>(response).mutable_service_account_profile();
-      return grpc::Status::OK;
-    });
-    cloud_->SetHandler(kExchange, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
-      return tokens_.Exchange(req, res);
-    });
+    tokens_.ServeOn(*cloud_);
   }
   void TearDown() override {
     cloud_.reset();
@@ -153,7 +70,7 @@ class AccessTokenE2E : public ::testing::Test {
 
   std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) {
     auto e = testing::IsolatedEnv(home_);
-    e["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    e["ZORP_OVERRIDE_RESOLVERS"] = fakecloud::ResolverOverride(*cloud_);
     for (auto& [k, v] : extra) e[k] = v;
     return e;
   }
@@ -194,7 +111,7 @@ class AccessTokenE2E : public ::testing::Test {
 
   std::string home_;
   std::unique_ptr<fakecloud::FakeCloud> cloud_;
-  FakeTokenService tokens_;
+  credfake::FakeTokenService tokens_{kPrefix};
 };
 
 TEST_F(AccessTokenE2E, StaticTokenFromTheEnvironment) {
@@ -285,9 +202,9 @@ TEST_F(AccessTokenE2E, VirtualMachineWithoutAProfilesFile) {
   auto missing = getToken();
   EXPECT_EQ(missing.exitCode, 4) << missing.err;
   EXPECT_NE(missing.err.find("missing configuration: "), std::string::npos) << missing.err;
-  // No profile commands yet: the hint names the file to write by hand.
-  EXPECT_NE(missing.err.find("write a profile into ~/.tarvix/config.yaml by hand"), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.err.find("profile create"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("To configure tarvix, run:\n\t$ tarvix profile create\n"), std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.err.find("by hand"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.out.empty());
 }
 
@@ -333,9 +250,12 @@ TEST_F(AccessTokenE2E, ProfileAndEndpointPrecedence) {
     auto r = getToken(c.env, c.args);
     EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("get profile: unknown profile \"zzz\""), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("or choose an existing one with --profile:\n\ta\n\tb\n\tc"), std::string::npos)
+    EXPECT_NE(r.err.find("You can create a new profile:\n\t$ tarvix profile create" +
+                         std::string(c.args.empty() ? "" : " zzz") +
+                         "\nor activate an existing one:\n\t$ tarvix profile activate a\n"
+                         "\t$ tarvix profile activate b\n\t$ tarvix profile activate c\n"),
+              std::string::npos)
         << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.find("$ tarvix profile"), std::string::npos) << c.name << ": " << r.err;
   }
 }
 

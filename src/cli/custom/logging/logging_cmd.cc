@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/root/groups.h"
 #include "cli/o11y/client.h"
 #include "cli/o11y/logs.h"
 #include "cli/o11y/metrics.h"
@@ -150,9 +149,8 @@ CommandPtr labelValuesCommand() {
   return cmd;
 }
 
-void AddCustomCommands() {
-  Command& group = generated::Area("logging");
-  group.AddCommands({queryCommand(), metricsCommand(), labelsCommand(), labelValuesCommand()});
+void AddCustomCommands(Command& area) {
+  area.AddCommands({queryCommand(), metricsCommand(), labelsCommand(), labelValuesCommand()});
 }
 
 }  // namespace tarvix::logging

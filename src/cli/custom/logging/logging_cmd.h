@@ -6,9 +6,9 @@
 
 namespace tarvix::logging {
 
-// Adds the four commands to the logging area group, in that order; called
-// once by the entry point after the area groups exist.
-void AddCustomCommands();
+// Adds the four commands to the logging area group, in that order; the
+// entry point runs it as a builder of the area, when the group is entered.
+void AddCustomCommands(command::Command& area);
 
 command::CommandPtr queryCommand();
 command::CommandPtr metricsCommand();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "testing/logfake/log_server.h"
 #include "testing/process/process.h"
 #include "testing/process/terminal_testing.h"
@@ -245,7 +246,7 @@ TEST_F(LoggingE2E, TokenStaysOutOfLogs) {
     EXPECT_EQ(r.err.find(kToken), std::string::npos) << "stderr, debug=" << debug;
     std::string logs;
     for (const auto& f : std::filesystem::directory_iterator(home_ + "/.tarvix/logs")) {
-      logs += fs::ReadFile(f.path().string()).value();
+      logs += fs::ReadFile(f.path().string(), io::kDocumentSizeLimit).value();
     }
     EXPECT_EQ(logs.find(kToken), std::string::npos) << "log files, debug=" << debug;
     const std::string& where = debug ? r.err : logs;

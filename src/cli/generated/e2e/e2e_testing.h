@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/schemadocs/any_types.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/store.h"
 #include "testing/process/process.h"
@@ -101,12 +103,12 @@ inline std::vector<std::string> listedCommands(const std::string& help) {
 // A message of the generated pool filled from JSON; a type or document the
 // schema does not know fails the test.
 inline std::unique_ptr<google::protobuf::Message> MessageFromJSON(const std::string& type, const std::string& json) {
-  const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const auto* d = schemadocs::FindMessageType(type);
   EXPECT_NE(d, nullptr) << type;
   if (d == nullptr) return nullptr;
   std::unique_ptr<google::protobuf::Message> m(
       google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
-  auto st = google::protobuf::util::JsonStringToMessage(json, m.get());
+  auto st = schemadocs::JsonToMessage(json, m.get());
   EXPECT_TRUE(st.ok()) << type << ": " << st.ToString();
   return m;
 }
@@ -179,7 +181,7 @@ class GeneratedE2E : public ::testing::Test {
   // Answers every call of the method with the JSON document.
   void answer(const std::string& method, const std::string& json) {
     cloud_->SetHandler(method, [json](const google::protobuf::Message&, google::protobuf::Message& response) {
-      auto st = google::protobuf::util::JsonStringToMessage(json, &response);
+      auto st = schemadocs::JsonToMessage(json, &response);
       return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
     });
   }
@@ -192,7 +194,7 @@ class GeneratedE2E : public ::testing::Test {
       std::string token = request.GetReflection()->GetString(request, tokenField);
       size_t i = token.empty() ? 0 : std::stoul(token.substr(1)) - 1;
       if (i >= pages.size()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad page token");
-      auto st = google::protobuf::util::JsonStringToMessage(pages[i], &response);
+      auto st = schemadocs::JsonToMessage(pages[i], &response);
       return st.ok() ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, std::string(st.message()));
     });
   }

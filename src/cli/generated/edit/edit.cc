@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/log/logger.h"
 #include "base/text/quote.h"
 #include "cli/core/deps.h"
@@ -36,6 +38,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
@@ -65,14 +68,6 @@ struct State {
   // The service's preflight check of the edited resource, when it has one.
   const google::protobuf::MethodDescriptor* preflight = nullptr;
   interactive::PreflightOptions preflightOptions;
-};
-
-// Removes TARVIX_EDITOR when the run ends, however it ends.
-struct EditorEnvScope {
-  bool set = false;
-  ~EditorEnvScope() {
-    if (set) ::unsetenv(kEditorEnv);
-  }
 };
 
 const Message* subMessage(const Message& m, const char* name) {
@@ -200,18 +195,15 @@ Error run(Command& cmd, const Args& args, State& st) {
   auto document = output::MarshalOutput(**current, true);
   if (!document.ok()) return document.error();
 
-  EditorEnvScope envScope;
-  if (!st.editor.empty()) {
-    if (::setenv(kEditorEnv, st.editor.c_str(), 1) != 0) {
-      return clierrors::NewInternalError(
-          errors::Wrap(errors::New(std::strerror(errno)), "set editor env"));
-    }
-    envScope.set = true;
-  }
+  // --editor stands in for TARVIX_EDITOR in the editor's choice and in the
+  // editor's own environment; the CLI's environment, which other threads
+  // (the update check) read, is left as it is.
+  std::map<std::string, std::string, std::less<>> editorVars;
+  if (!st.editor.empty()) editorVars[kEditorEnv] = st.editor;
+  const env::OverlayEnv editorEnv(env::ProcessEnv(), editorVars);
   const std::string kind = formatKind();
   const std::string prefix = namePrefix(**current);
-  auto processEnv = env::ProcessEnv();
-  editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, *processEnv), *processEnv);
+  editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, editorEnv), editorEnv, editorVars);
   const std::string currentID = stringField(subMessage(**current, "metadata"), "id");
 
   std::string path;
@@ -228,7 +220,7 @@ Error run(Command& cmd, const Args& args, State& st) {
       content = std::move(edited.content);
     } else {
       if (Error err = launcher.Launch(path)) return KeptCopy(cmd, err, path);
-      auto read = fs::ReadFile(path);
+      auto read = fs::ReadFile(path, io::kDocumentSizeLimit);
       if (!read.ok()) return KeptCopy(cmd, read.error(), path);
       content = std::move(*read);
     }
@@ -346,8 +338,7 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
   const std::string serviceName = service.fullName;
   const std::string readName = read->name;
   cmd->SetLazyInit([st, serviceName, readName, returnsOperation, skipped](Command& self) {
-    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
-    st->service = pool->FindServiceByName(serviceName);
+    st->service = schemadocs::FindService(serviceName);
     if (st->service != nullptr) {
       st->read = st->service->FindMethodByName(readName);
       st->update = st->service->FindMethodByName("Update");

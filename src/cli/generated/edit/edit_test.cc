@@ -186,6 +186,7 @@ TEST(EditCommandTest, EditorFlagAndByName) {
                                            scripts.path() + "/seen");
   Env env;
   ScopedEnv fallback("EDITOR", "no-such-editor-for-tarvix");
+  ScopedEnv inherited("TARVIX_EDITOR", "no-such-inherited-editor-for-tarvix");
   Outcome r = env.run(true, {"edit-by-name", "--parent-id", "project-e00parent", "--name", "box", "--editor", rename},
                       "\n");
   ASSERT_FALSE(r.err) << r.err.Message() << "\n" << r.errText;
@@ -193,7 +194,9 @@ TEST(EditCommandTest, EditorFlagAndByName) {
   auto reads = env.cloud.fake->CallsTo(kGetByName);
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_NE(reads[1].requestJSON.find("crate"), std::string::npos) << reads[1].requestJSON;
-  EXPECT_EQ(::getenv("TARVIX_EDITOR"), nullptr) << "--editor is removed at the end of the run";
+  // --editor wins over the inherited value and reaches the editor through
+  // the editor's own environment; the CLI's environment is never changed.
+  EXPECT_STREQ(::getenv("TARVIX_EDITOR"), "no-such-inherited-editor-for-tarvix");
   std::ifstream seen(scripts.path() + "/seen");
   std::string line;
   std::getline(seen, line);

@@ -3,22 +3,25 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "cli/deprecation/deprecation.h"
 #include "cli/flags/annotations.h"
+#include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
 #include "cli/generated/engine/service_table.h"
-#include "cli/globalflags/globalflags.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "tarvix/annotations.pb.h"
 
@@ -51,10 +54,28 @@ const MethodEntry* entryOf(const ServiceTable& table, const std::string& method)
   return nullptr;
 }
 
-std::string flagAliasesJSON(const MethodEntry* entry) {
-  if (!entry || entry->flagAliases.empty()) return "null";
+// The aliases of a command, sorted by alias: the table's, and the older
+// spelling of every flag name that splits digits from letters, hidden.
+std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::FlagSet* flags) {
+  std::vector<FlagAliasEntry> out;
+  if (entry) out = entry->flagAliases;
+  if (flags) {
+    for (const auto& f : flags->InOrder()) {
+      std::string older = flags::DigitSplitName(f->name);
+      if (older == f->name || flags->Lookup(older)) continue;
+      bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
+      if (!listed) out.push_back({.alias = older, .flag = f->name, .hidden = true});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FlagAliasEntry& a, const FlagAliasEntry& b) { return a.alias < b.alias; });
+  return out;
+}
+
+std::string flagAliasesJSON(const std::vector<FlagAliasEntry>& aliases) {
+  if (aliases.empty()) return "null";
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& a : entry->flagAliases) {
+  for (const auto& a : aliases) {
     nlohmann::ordered_json o;
     o["alias"] = a.alias;
     o["flag"] = a.flag;
@@ -186,13 +207,19 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
       if (br->message) {
         alt = blockOf(*br->message, mode, presenceHeadings);
         alt.Name = UpperCamelCase(br->member->name());
-        alt.Description = Comment(br->member->full_name());
+        alt.Description = messageComment(*br->member);
       } else if (br->leaf) {
-        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+        usage::FlagUsageLine line = lineOf(*br->leaf);
+        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE && br->leaf->flag->value->Type() == "bool") {
+          // The switch of an empty message member: a block named by it.
           alt.Name = UpperCamelCase(br->member->name());
           alt.Description = Comment(br->member->full_name());
+        } else if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+          // A time or a duration is one value flag, standing in the group as
+          // it is; the group's "or:" lines tell the exclusion already.
+          line.MutuallyExclusive.clear();
         }
-        alt.Lines.push_back(lineOf(*br->leaf));
+        alt.Lines.push_back(std::move(line));
       }
       group.SubBlocks.push_back(std::move(alt));
     }
@@ -204,7 +231,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
 
 const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::string& name) {
   const std::string fullName = table.service + "." + name;
-  const pb::MethodDescriptor* method = pb::DescriptorPool::generated_pool()->FindMethodByName(fullName);
+  const pb::MethodDescriptor* method = schemadocs::FindMethod(fullName);
   // The tree is built from the index of the same schema that is linked in.
   if (method == nullptr) fatal("generated method " + fullName + " is not in the schema");
   return *method;
@@ -230,15 +257,17 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
-  if (state->entry && !state->entry->flagAliases.empty()) {
-    std::map<std::string, std::string> aliases;
-    for (const auto& a : state->entry->flagAliases) aliases[a.alias] = a.flag;
-    own.SetNormalizeFunc([aliases](const command::FlagSet&, std::string_view name) {
-      if (cli::FlagAliasesOff().load()) return std::string(name);
-      auto it = aliases.find(std::string(name));
-      return it == aliases.end() ? std::string(name) : it->second;
+  std::vector<FlagAliasEntry> aliases = aliasesOf(state->entry, &own);
+  if (!aliases.empty()) {
+    std::map<std::string, std::string, std::less<>> byAlias;
+    for (const auto& a : aliases) byAlias[a.alias] = a.flag;
+    own.SetNormalizeFunc([byAlias](const command::FlagSet&, std::string_view name) {
+      if (flags::flagAliasNormalizationOff.load()) return std::string(name);
+      auto it = byAlias.find(name);
+      return it == byAlias.end() ? std::string(name) : it->second;
     });
   }
+  cmd.annotations[kFlagAliases] = flagAliasesJSON(aliases);
   if (state->mode == MethodMode::kUpdate && own.Lookup("labels") && own.Lookup("labels-add")) {
     cmd.MarkFlagsMutuallyExclusive({"labels", "labels-add"});
     cmd.MarkFlagsMutuallyExclusive({"labels", "labels-remove"});
@@ -320,7 +349,8 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
   if (entry) cmd->aliases = entry->aliases;
   cmd->annotations[kGeneratedFromProto] = "true";
-  cmd->annotations[kFlagAliases] = flagAliasesJSON(entry);
+  // The table's aliases; the lazy part adds those of the flag names.
+  cmd->annotations[kFlagAliases] = flagAliasesJSON(aliasesOf(entry, nullptr));
   cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
   // A deprecated method warns before its command runs (help shows the
   // notice without warning).

@@ -3,11 +3,11 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include "cli/flags/digit_alias.h"
 #include "cli/generated/engine/command_state.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/register.h"
-#include "cli/globalflags/globalflags.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
@@ -121,11 +121,11 @@ TEST(BuildMethodCommand, FlagAliasesThatHideTheFlagName) {
   EXPECT_NE(tpl.find("--preset "), std::string::npos) << tpl;
   EXPECT_EQ(tpl.find("--resources-preset"), std::string::npos) << tpl;
 
-  cli::FlagAliasesOff() = true;
+  flags::flagAliasNormalizationOff = true;
   auto off = BuildMethodCommand(table, method("Create"));
   EXPECT_TRUE(off->ParseFlags({"--preset", "small"})) << "the alias passes as typed, and no flag has that name";
   EXPECT_FALSE(off->ParseFlags({"--resources-preset", "small"}));
-  cli::FlagAliasesOff() = false;
+  flags::flagAliasNormalizationOff = false;
 }
 
 // The command alone holds its table; once built, the state still reads it.

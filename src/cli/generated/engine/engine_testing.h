@@ -25,4 +25,13 @@ inline std::shared_ptr<const ServiceTable> GadgetTable() {
   return t;
 }
 
+inline constexpr const char* kGadgetLinkService = "tarvix.enginetest.v1.GadgetLinkService";
+
+inline std::shared_ptr<const ServiceTable> GadgetLinkTable() {
+  auto t = std::make_shared<ServiceTable>();
+  t->service = kGadgetLinkService;
+  t->use = "gadget-link";
+  return t;
+}
+
 }  // namespace tarvix::engine::testing

@@ -60,7 +60,15 @@ bool returnsAlphaOperations(const schemadocs::ServiceShape& service) {
 
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
   if (returnsAlphaOperations(*ctx.service)) return {opgroup::NewAlphaOperationGroup(ctx.service->fullName)};
-  return {opgroup::NewOperationGroup(ctx.service->fullName)};
+  // Waiting again for what a table's method ended prints the operation, as
+  // the method itself does.
+  std::vector<std::string> ending;
+  if (ctx.table) {
+    for (const auto& e : ctx.table->methods) {
+      if (e.printsOperation) ending.push_back(e.method);
+    }
+  }
+  return {opgroup::NewOperationGroup(ctx.service->fullName, std::move(ending))};
 }
 
 // The flags the table suppresses on a method's command.

@@ -11,6 +11,7 @@
 
 #include "absl/strings/escaping.h"
 #include "base/errors/errors.h"
+#include "base/text/utf8.h"
 #include "cli/flags/csv_record.h"
 
 namespace tarvix::engine {
@@ -61,6 +62,8 @@ Result<T> integerIn(std::string_view text) {
   return static_cast<T>(*v);
 }
 
+Error ErrInvalidUTF8() { return errors::New("invalid UTF-8"); }
+
 class FieldValue : public command::FlagValue {
  public:
   FieldValue(pb::Message* owner, const FD* field) : owner_(owner), field_(field) {}
@@ -71,7 +74,8 @@ class FieldValue : public command::FlagValue {
       std::string s = "[";
       for (int i = 0; i < r->FieldSize(*owner_, field_); ++i) {
         if (i > 0) s += ",";
-        s += r->GetRepeatedString(*owner_, field_, i);
+        s += field_->cpp_type() == FD::CPPTYPE_INT32 ? std::to_string(r->GetRepeatedInt32(*owner_, field_, i))
+                                                     : r->GetRepeatedString(*owner_, field_, i);
       }
       return s + "]";
     }
@@ -92,7 +96,11 @@ class FieldValue : public command::FlagValue {
 
   Error Set(std::string_view text) override {
     const pb::Reflection* r = owner_->GetReflection();
+    if (field_->is_repeated() && field_->cpp_type() == FD::CPPTYPE_INT32) return setInt32s(text);
     if (field_->is_repeated()) {
+      // Text fields travel as UTF-8; other bytes would make a request the
+      // service cannot read.
+      if (!text::ValidUTF8(text)) return ErrInvalidUTF8();
       // An empty text is an empty list, as for every comma-separated list
       // flag: given, it still counts as set.
       std::vector<std::string> values;
@@ -109,6 +117,7 @@ class FieldValue : public command::FlagValue {
     switch (field_->cpp_type()) {
       case FD::CPPTYPE_STRING: {
         if (field_->type() != FD::TYPE_BYTES) {
+          if (!text::ValidUTF8(text)) return ErrInvalidUTF8();
           r->SetString(owner_, field_, std::string(text));
           return nullptr;
         }
@@ -151,10 +160,10 @@ class FieldValue : public command::FlagValue {
   }
 
   std::string Type() const override {
-    if (field_->is_repeated()) return "stringSlice";
+    if (field_->is_repeated()) return field_->cpp_type() == FD::CPPTYPE_INT32 ? "int32Slice" : "stringSlice";
     switch (field_->type()) {
       case FD::TYPE_STRING: return "string";
-      case FD::TYPE_BYTES: return "bytesBase64";
+      case FD::TYPE_BYTES: return "bytesbase64";
       case FD::TYPE_BOOL: return "bool";
       case FD::TYPE_DOUBLE:
       case FD::TYPE_FLOAT: return "float64";
@@ -170,6 +179,28 @@ class FieldValue : public command::FlagValue {
   }
 
  private:
+  // Comma-separated 32-bit integers; like the string lists, the first use
+  // replaces the list and later ones append. All items are checked before
+  // any is stored, and an empty text gives an empty list.
+  Error setInt32s(std::string_view text) {
+    std::vector<int32_t> items;
+    size_t start = 0;
+    while (!text.empty() && start <= text.size()) {
+      size_t comma = text.find(',', start);
+      std::string_view item = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      auto v = integerIn<int32_t>(item);
+      if (!v) return v.error();
+      items.push_back(*v);
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+    const pb::Reflection* r = owner_->GetReflection();
+    if (!appending_) r->ClearField(owner_, field_);
+    appending_ = true;
+    for (int32_t v : items) r->AddInt32(owner_, field_, v);
+    return nullptr;
+  }
+
   template <class T, class F>
   Error store(std::string_view text, F&& set) {
     auto v = integerIn<T>(text);
@@ -194,7 +225,7 @@ class FieldValue : public command::FlagValue {
 
 bool IsBindableField(const FD& field) {
   if (field.is_map()) return false;
-  if (field.is_repeated()) return field.type() == FD::TYPE_STRING;
+  if (field.is_repeated()) return field.type() == FD::TYPE_STRING || field.type() == FD::TYPE_INT32;
   switch (field.cpp_type()) {
     case FD::CPPTYPE_MESSAGE:
     case FD::CPPTYPE_ENUM: return false;

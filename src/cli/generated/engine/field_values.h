@@ -16,9 +16,9 @@ class Message;
 namespace tarvix::engine {
 
 // A singular scalar field (string, bytes as base64, integers, floats, bool)
-// or a repeated string field (comma-separated, repeatable: the first use
-// replaces, later uses append). Writes on Set only, so an untouched flag
-// leaves the field unset.
+// or a repeated string or int32 field (comma-separated, repeatable: the
+// first use replaces, later uses append). Writes on Set only, so an
+// untouched flag leaves the field unset.
 std::shared_ptr<command::FlagValue> NewFieldValue(google::protobuf::Message* owner,
                                                   const google::protobuf::FieldDescriptor* field);
 

@@ -78,6 +78,8 @@ void TreeHooks::OnVersionGroup(std::string area, std::string version, VersionHoo
   versions_[{std::move(area), std::move(version)}].push_back(std::move(hook));
 }
 
+bool TreeHooks::HasServiceHooks(std::string_view service) const { return services_.find(service) != services_.end(); }
+
 void TreeHooks::RunServiceHooks(ServiceGroup& group) const {
   auto it = services_.find(group.Service());
   if (it == services_.end()) return;

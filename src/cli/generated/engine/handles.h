@@ -81,7 +81,10 @@ class TreeHooks {
   // are attached to it.
   void OnVersionGroup(std::string area, std::string version, VersionHook hook);
 
-  // Run by the engine.
+  // Run by the engine. A service with hooks has its group built whole with
+  // its area: a hook may change the group itself, which the group's parent
+  // shows before the group is entered.
+  bool HasServiceHooks(std::string_view service) const;
   void RunServiceHooks(ServiceGroup& group) const;
   void RunVersionHooks(const std::string& area, const std::string& version, command::Command& group) const;
 

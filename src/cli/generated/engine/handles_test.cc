@@ -8,6 +8,7 @@
 
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/register.h"
+#include "cli/generated/root/groups.h"
 
 namespace tarvix::engine {
 namespace {
@@ -74,6 +75,32 @@ TEST(ServiceGroupHooks, FindRemoveAndAddBeforeTheGroupIsUsed) {
   // Without hooks the group is the generated one.
   CommandPtr plain = BuildServiceGroup(testing::GadgetTable(), TreeHooks());
   EXPECT_FALSE(has(childNames(*plain), "extra"));
+}
+
+// A group whose hooks may change it is built with its version group, where
+// the group's parent shows it; one without waits to be entered and then has
+// the same commands.
+TEST(ServiceGroupHooks, AGroupWithHooksIsBuiltWithItsArea) {
+  TreeHooks none;
+  auto plainArea = generated::NewGroup("enginetest");
+  std::vector<CommandPtr> plain = AttachVersion(*plainArea, {"enginetest", "v1", {*testing::GadgetTable()}}, none);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_TRUE(plain[0]->ChildrenPending());
+
+  TreeHooks hooks;
+  hooks.OnServiceGroup(testing::kGadgetService, [](ServiceGroup& g) { g.Add(named("extra")); });
+  hooks.OnVersionGroup("enginetest", "v1", [](Command& v1) { v1.AddCommand(named("probe")); });
+  auto hookedArea = generated::NewGroup("enginetest");
+  std::vector<CommandPtr> hooked = AttachVersion(*hookedArea, {"enginetest", "v1", {*testing::GadgetTable()}}, hooks);
+  ASSERT_EQ(hooked.size(), 1u);
+  EXPECT_FALSE(hooked[0]->ChildrenPending());
+  EXPECT_TRUE(has(childNames(*hooked[0]->Parent()), "probe")) << "the version hook ran";
+
+  std::vector<std::string> expected = childNames(*plain[0]);
+  EXPECT_FALSE(plain[0]->ChildrenPending());
+  expected.push_back("extra");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(childNames(*hooked[0]), expected);
 }
 
 TEST(Wrap, UsagesApplyWhenTheFlagsAreMadeAndTheRunFallsThrough) {

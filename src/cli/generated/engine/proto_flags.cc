@@ -291,6 +291,16 @@ class Builder {
         child->path = joinPath(node.path, m->name());
         child->flagPrefix = b->flagPrefix;
         child->deprecatedBy = deprecationOf(*m, node.deprecatedBy);
+        if (IsMeaningfulEmptyValue(*m)) {
+          // A member whose empty value means something: a yes/no switch,
+          // first among the member's flags, selects it with no field given;
+          // given false it drops the member. The run decides, not an apply.
+          child->presence = leaf(node, child->flags, b->wrapper.get(), *m, KebabCase(m->name()), false);
+          if (child->presence) {
+            child->presence->apply = nullptr;
+            child->leaves.push_back(child->presence);
+          }
+        }
         buildNode(*child, depth + 1, false, true);
         b->flags.AddFlagSet(child->flags);
         b->message = std::move(child);
@@ -484,6 +494,12 @@ class Preparer {
         chosen = b.get();
       }
       if (!chosen) continue;
+      // The member's switch given false drops the member, whatever else of
+      // it was given; the reset mask clears it from an input document.
+      if (chosen->message && chosen->message->presence && chosen->message->presence->flag->changed &&
+          chosen->message->presence->flag->value->String() != "true") {
+        continue;
+      }
       if (chosen->message) TARVIX_RETURN_IF_ERROR(Node(*chosen->message));
       if (chosen->leaf) TARVIX_RETURN_IF_ERROR(apply(chosen->leaf));
       // The member is copied, not moved: the branch's flags read their

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/flags/annotations.h"
+#include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/engine_testing.h"
@@ -236,6 +237,129 @@ TEST(ProtoFlags, ResetMaskOfDefaultValue) {
   auto mask = flags::ResetMaskByFlags(cmd->Flags());
   ASSERT_TRUE(mask.ok()) << mask.error().Message();
   EXPECT_EQ((*mask)->String(), "Mask<metadata.labels,spec.(disk.device_id,ports)>");
+}
+
+// --- the link command: members whose empty value means something, an
+// integer list and a name with digits ---
+
+command::CommandPtr linkCommand() {
+  return BuildMethodCommand(testing::GadgetLinkTable(),
+                            *schemadocs::FindServiceShape(testing::kGadgetLinkService)->Method("Link"));
+}
+
+TEST(ProtoFlags, LinkFlagsAndTheirAliases) {
+  auto cmd = linkCommand();
+  // A member's switch leads the member's flags.
+  EXPECT_EQ(names(*cmd), (std::vector<std::string>{"async", "id", "ports", "ipv4-address", "lan", "lan-subnet-id",
+                                                   "lan-cidr", "wan", "wan-pool-id"}));
+  EXPECT_EQ(cmd->annotations.at(kFlagAliases), R"([{"alias":"ipv-4-address","flag":"ipv4-address","hidden":true}])");
+  EXPECT_EQ(annotation(*cmd, "wan-pool-id", flags::kAnnotationMutuallyExclusiveFlag),
+            (std::vector<std::string>{"lan", "lan-cidr", "lan-subnet-id"}));
+  EXPECT_EQ(annotation(*cmd, "lan", flags::kAnnotationMutuallyExclusiveFlag),
+            (std::vector<std::string>{"wan", "wan-pool-id"}));
+  EXPECT_EQ(annotation(*cmd, "lan", flags::kAnnotationFieldMask), std::vector<std::string>{"lan"});
+  EXPECT_EQ(cmd->Flags().Lookup("ports")->value->Type(), "int32Slice");
+}
+
+TEST(ProtoFlags, DigitAliasesAnswerExactlyAndCanBeSwitchedOff) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool normalizationOff;
+    bool parses;
+  };
+  const std::vector<Case> cases = {
+      {"current name", {"--ipv4-address", "10.0.0.1"}, false, true},
+      {"older name", {"--ipv-4-address", "10.0.0.1"}, false, true},
+      {"older name with an equals sign", {"--ipv-4-address=10.0.0.1"}, false, true},
+      {"case differs", {"--IPV-4-address", "10.0.0.1"}, false, false},
+      {"a part left off", {"--ipv-4", "10.0.0.1"}, false, false},
+      {"switched off: the older name is unknown", {"--ipv-4-address", "10.0.0.1"}, true, false},
+      {"switched off: the current name still works", {"--ipv4-address", "10.0.0.1"}, true, true},
+  };
+  for (const Case& c : cases) {
+    auto cmd = linkCommand();
+    cmd->EnsureInit();
+    flags::flagAliasNormalizationOff = c.normalizationOff;
+    Error err = cmd->ParseFlags(c.args);
+    flags::flagAliasNormalizationOff = false;
+    EXPECT_EQ(!err, c.parses) << c.name << ": " << (err ? err.Message() : "");
+    if (!err) EXPECT_EQ(cmd->Flags().Lookup("ipv4-address")->value->String(), "10.0.0.1") << c.name;
+  }
+  // Both names of one flag set it twice; the later value wins.
+  auto cmd = linkCommand();
+  ASSERT_FALSE(cmd->ParseFlags({"--ipv4-address", "a", "--ipv-4-address", "b"}));
+  EXPECT_EQ(cmd->Flags().Lookup("ipv4-address")->value->String(), "b");
+}
+
+TEST(ProtoFlags, Int32Lists) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<int32_t> want;
+    bool parses = true;
+  };
+  const std::vector<Case> cases = {
+      {"one value", {"--ports", "22"}, {22}},
+      {"comma-separated", {"--ports", "443,8443"}, {443, 8443}},
+      {"repeated: later uses append", {"--ports", "22", "--ports", "443,8443"}, {22, 443, 8443}},
+      {"the bounds of int32", {"--ports=-2147483648,2147483647"}, {INT32_MIN, INT32_MAX}},
+      {"empty text: an empty list", {"--ports="}, {}},
+      {"not a number", {"--ports", "http"}, {}, false},
+      {"beyond int32", {"--ports", "22,2147483648"}, {}, false},
+      {"an empty item", {"--ports", "22,,23"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    auto cmd = linkCommand();
+    Error err = cmd->ParseFlags(c.args);
+    ASSERT_EQ(!err, c.parses) << c.name << ": " << (err ? err.Message() : "");
+    if (!c.parses) continue;
+    auto state = StateOf(*cmd);
+    const auto& request = static_cast<const enginetest::v1::LinkGadgetRequest&>(*state->request);
+    EXPECT_EQ(std::vector<int32_t>(request.ports().begin(), request.ports().end()), c.want) << c.name;
+  }
+}
+
+TEST(PrepareFlagsRequest, MeaningfulEmptyMembers) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // text format of the prepared flags request
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"the switch alone selects an empty member", {"--lan"}, "lan {}", ""},
+      {"a field selects its member", {"--lan-subnet-id", "s"}, "lan { subnet_id: \"s\" }", ""},
+      {"switch and field", {"--lan", "--lan-cidr", "/28"}, "lan { cidr: \"/28\" }", ""},
+      {"given false: no member, whatever else was given", {"--lan=false", "--lan-subnet-id", "s"}, "", ""},
+      {"switches of two members", {"--lan", "--wan"}, "", "only one field from oneOf can be set"},
+      {"a false switch still counts in the oneof", {"--lan=false", "--wan-pool-id", "p"}, "",
+       "only one field from oneOf can be set"},
+  };
+  for (const Case& c : cases) {
+    auto cmd = linkCommand();
+    ASSERT_FALSE(cmd->ParseFlags(c.args)) << c.name;
+    auto state = StateOf(*cmd);
+    std::vector<std::string> notices;
+    Error err = PrepareFlagsRequest(*state, notices);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_EQ(err.Message(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(err) << c.name << ": " << err.Message();
+    enginetest::v1::LinkGadgetRequest want;
+    ASSERT_TRUE(pb::TextFormat::ParseFromString(c.want, &want)) << c.name;
+    EXPECT_TRUE(pb::util::MessageDifferencer::Equals(want, *state->request))
+        << c.name << ": got " << state->request->ShortDebugString();
+  }
+  // Given false, the member's path enters the reset mask, so the merge
+  // clears the member of an input document.
+  auto cmd = linkCommand();
+  ASSERT_FALSE(cmd->ParseFlags({"--lan=false"}));
+  auto mask = flags::ResetMaskByFlags(cmd->Flags());
+  ASSERT_TRUE(mask.ok()) << mask.error().Message();
+  EXPECT_EQ((*mask)->String(), "Mask<lan>");
 }
 
 }  // namespace

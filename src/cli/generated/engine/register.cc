@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/deprecation/deprecation.h"
+#include "cli/flags/digit_alias.h"
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/schema_info.h"
@@ -36,54 +37,107 @@ void attachExtra(command::Command& group, ServiceExtra kind, const ServiceContex
   for (auto& child : (*factory)(ctx)) group.AddCommand(child);
 }
 
-}  // namespace
-
-CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const TreeHooks& hooks) {
-  // The group and its children come from the service index: no schema file
-  // is built until one of the commands needs its flags.
-  const schemadocs::ServiceShape* svc = schemadocs::FindServiceShape(table->service);
+const schemadocs::ServiceShape& serviceShape(const ServiceTable& table) {
+  const schemadocs::ServiceShape* svc = schemadocs::FindServiceShape(table.service);
   if (!svc) {
-    std::fprintf(stderr, "generated service %s is not in the schema\n", table->service.c_str());
+    std::fprintf(stderr, "generated service %s is not in the schema\n", table.service.c_str());
     std::abort();
   }
+  return *svc;
+}
+
+// The group alone. It comes from the service index: no schema file is built
+// until one of the commands needs its flags.
+CommandPtr newServiceGroup(const schemadocs::ServiceShape& svc, const ServiceTable& table) {
   auto group = command::Command::New();
-  group->use = table->use;
-  group->shortDesc = Comment(svc->fullName);
+  group->use = table.use;
+  group->shortDesc = Comment(svc.fullName);
+  // Older releases split digits from letters in group names too
+  // ("k-8-s-release"); scripts that use that spelling keep working.
   group->aliases = {};
+  if (std::string older = flags::DigitSplitName(table.use); older != table.use) group->aliases.push_back(older);
   group->args = command::NoArgs();
   group->annotations[generated::kBehaviorAnnotation] = generated::kRemoveIfNoChildCommands;
   group->annotations[kServiceCommandAnnotation] = "true";
   group->runE = [](command::Command& self, const command::Args&) { return self.Help(); };
   // A deprecated service warns before every command below its group.
-  if (!svc->deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*group, svc->deprecationDetails);
-
-  ServiceContext ctx;
-  ctx.service = svc;
-  ctx.table = table;
-  for (const auto& m : svc->methods) {
-    if (skipped(*table, m.name)) continue;
-    CommandPtr cmd = BuildMethodCommand(table, m);
-    ctx.methods.emplace_back(m.name, cmd);
-    group->AddCommand(cmd);
-  }
-  if (!table->noOperationGroup && anyOperation(*svc)) attachExtra(*group, ServiceExtra::kOperationGroup, ctx);
-  for (const auto& extra : table->extraChildren) group->AddCommand(extra.build());
-  if (!table->noEdit && svc->Method("Get") && svc->Method("Update")) {
-    attachExtra(*group, ServiceExtra::kEdit, ctx);
-  }
-  ServiceGroup handle(svc->fullName, *group, ctx.methods);
-  hooks.RunServiceHooks(handle);
+  if (!svc.deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*group, svc.deprecationDetails);
   group->annotations["nonlocal_aliases_unprocessed"] = "";
   return group;
 }
 
-std::vector<CommandPtr> AttachVersion(const VersionTable& table, const TreeHooks& hooks) {
-  command::Command& version = generated::VersionGroup(table.area, table.version);
+// The commands of the group, then what the service's hooks do to it.
+void addServiceCommands(command::Command& group, const schemadocs::ServiceShape& svc,
+                        const std::shared_ptr<const ServiceTable>& table, const TreeHooks& hooks) {
+  ServiceContext ctx;
+  ctx.service = &svc;
+  ctx.table = table;
+  for (const auto& m : svc.methods) {
+    if (skipped(*table, m.name)) continue;
+    CommandPtr cmd = BuildMethodCommand(table, m);
+    ctx.methods.emplace_back(m.name, cmd);
+    group.AddCommand(cmd);
+  }
+  if (!table->noOperationGroup && anyOperation(svc)) attachExtra(group, ServiceExtra::kOperationGroup, ctx);
+  for (const auto& extra : table->extraChildren) group.AddCommand(extra.build());
+  if (!table->noEdit && svc.Method("Get") && svc.Method("Update")) {
+    attachExtra(group, ServiceExtra::kEdit, ctx);
+  }
+  ServiceGroup handle(svc.fullName, group, ctx.methods);
+  hooks.RunServiceHooks(handle);
+}
+
+// The group built whole: its commands and hooks, then the group itself has
+// no non-local aliases, whatever a hook set. (A group built on entry has
+// had that pass before: it runs no hooks.)
+void addServiceCommandsNow(command::Command& group, const schemadocs::ServiceShape& svc,
+                           const std::shared_ptr<const ServiceTable>& table, const TreeHooks& hooks) {
+  addServiceCommands(group, svc, table, hooks);
+  group.annotations["nonlocal_aliases_unprocessed"] = "";
+}
+
+// Whether the group's commands may be built when it is first entered: it
+// gets at least one (a method command), and nothing that builds them reaches
+// out of the group or changes the group itself, so the tree outside it,
+// aliases of the group included, looks the same before and after.
+bool buildsOnEntry(const schemadocs::ServiceShape& svc, const ServiceTable& table, const TreeHooks& hooks) {
+  if (hooks.HasServiceHooks(svc.fullName)) return false;
+  for (const auto& e : table.methods) {
+    if (!e.nonlocalAliases.empty()) return false;
+  }
+  for (const auto& m : svc.methods) {
+    if (!skipped(table, m.name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const TreeHooks& hooks) {
+  const schemadocs::ServiceShape& svc = serviceShape(*table);
+  CommandPtr group = newServiceGroup(svc, *table);
+  addServiceCommandsNow(*group, svc, table, hooks);
+  return group;
+}
+
+std::vector<CommandPtr> AttachVersion(command::Command& area, const VersionTable& table, const TreeHooks& hooks) {
+  command::Command& version = generated::VersionGroup(generated::SubArea(area, table.area), table.version);
   for (const auto& word : table.emptyGroups) version.AddCommand(generated::NewGroup(word));
   std::vector<CommandPtr> groups;
   for (const auto& service : table.services) {
-    auto group = BuildServiceGroup(std::make_shared<const ServiceTable>(service), hooks);
+    auto shared = std::make_shared<const ServiceTable>(service);
+    const schemadocs::ServiceShape& svc = serviceShape(*shared);
+    CommandPtr group = newServiceGroup(svc, *shared);
     groups.push_back(group);
+    // A dissolved group's commands are needed at once: they join the
+    // version group, which lists them.
+    if (!service.intoVersion && buildsOnEntry(svc, *shared, hooks)) {
+      group->SetLazyChildren([svc = &svc, shared, hooks = &hooks](command::Command& self) {
+        addServiceCommands(self, *svc, shared, *hooks);
+      });
+    } else {
+      addServiceCommandsNow(*group, svc, shared, hooks);
+    }
     if (!service.intoVersion) {
       version.AddCommand(group);
       continue;

@@ -5,6 +5,7 @@
 
 #include "cli/generated/engine/request.h"
 #include "cli/generated/engine/runs.h"
+#include "cli/generated/engine/schema_info.h"
 #include "cli/generated/engine/service_table.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
@@ -14,6 +15,7 @@ namespace tarvix::engine {
 bool PrintsOperation(const CommandState& state) {
   if (state.method->name().starts_with("Delete")) return true;
   if (state.entry != nullptr && state.entry->printsOperation) return true;
+  if (IsWithoutGet(*state.method)) return true;
   return opending::DescribeService(*state.method->service()).get == nullptr;
 }
 

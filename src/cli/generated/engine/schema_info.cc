@@ -116,6 +116,8 @@ bool updates(const pb::MethodDescriptor& method) {
 
 }  // namespace
 
+bool IsWithoutGet(const pb::MethodDescriptor& method) { return hasMethodBehavior(method, tarvix::METHOD_WITHOUT_GET); }
+
 Family FamilyOf(const pb::MethodDescriptor& method) {
   if (hasMethodBehavior(method, tarvix::METHOD_PAGINATED)) return Family::kList;
   if ((method.name() == "List" || method.name() == "ListAggregated") &&

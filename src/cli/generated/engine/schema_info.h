@@ -43,6 +43,8 @@ enum class MethodMode { kPlain, kCreate, kUpdate };
 MethodMode ModeOf(const google::protobuf::MethodDescriptor& method);
 
 bool ReturnsOperation(const google::protobuf::MethodDescriptor& method);
+// The finished operation is the method's whole result: nothing to read back.
+bool IsWithoutGet(const google::protobuf::MethodDescriptor& method);
 bool ReturnsOperation(const schemadocs::MethodShape& method);
 // The v1alpha1 services still return the older operation message.
 bool ReturnsAlphaOperation(const google::protobuf::MethodDescriptor& method);

@@ -8,6 +8,7 @@
 #include "cli/generated/inschema/inschema_testing.h"
 #include "cli/generated/inschema/structure.h"
 #include "cli/usage/json_sample.h"
+#include "sdk/schemadocs/schema_pool.h"
 
 namespace tarvix::inschema {
 namespace {
@@ -16,7 +17,7 @@ using nlohmann::json;
 namespace pb = google::protobuf;
 
 const pb::MethodDescriptor* Method(const std::string& service, const std::string& method) {
-  const pb::ServiceDescriptor* s = pb::DescriptorPool::generated_pool()->FindServiceByName(service);
+  const pb::ServiceDescriptor* s = schemadocs::FindService(service);
   return s == nullptr ? nullptr : s->FindMethodByName(method);
 }
 
@@ -189,7 +190,7 @@ TEST(ComputeInputTexts, NetworkInterfacesFlagSubtree) {
   const pb::MethodDescriptor* create = Method(kInstance, "Create");
   ASSERT_NE(create, nullptr);
   const pb::FieldDescriptor* field =
-      pb::DescriptorPool::generated_pool()->FindFieldByName("tarvix.compute.v1.InstanceSpec.network_interfaces");
+      schemadocs::FindMessageType("tarvix.compute.v1.InstanceSpec")->FindFieldByName("network_interfaces");
   ASSERT_NE(field, nullptr);
   SchemaOptions opts = SchemaOptionsFor(*create);
   Result<std::string> got = FieldJsonSchema(*field, opts);

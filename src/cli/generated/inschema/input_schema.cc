@@ -210,6 +210,8 @@ class Builder {
         if (r.has_min_items()) schema["minItems"] = r.min_items();
         if (r.has_max_items()) schema["maxItems"] = r.max_items();
         if (r.unique()) schema["uniqueItems"] = true;
+        // The bounds of each item (ports from 1 to 65535) hold for the items.
+        if (r.has_items()) applyScalarRules(schema["items"], r.items());
       }
       // A required list holds at least one element.
       if (rules != nullptr && rules->required() && (!schema.contains("minItems") || schema["minItems"] == 0)) {

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/client.h"
 #include "sdk/services/paging.h"
 #include "tarvix/common/v1/operation_service.pb.h"
@@ -197,15 +199,30 @@ Error runList(Command& cmd, const std::string& service, ListState<F>& state) {
   return output::Println(cmd, *text);
 }
 
+// Whether the operation was started by one of the named methods of the
+// service: its request is of that method's input type.
+template <class Raw>
+bool startedBy(const Raw& op, const google::protobuf::ServiceDescriptor& service,
+               const std::vector<std::string>& methods) {
+  if (!op.has_request()) return false;
+  std::string_view type = op.request().type_url();
+  if (size_t slash = type.rfind('/'); slash != std::string_view::npos) type.remove_prefix(slash + 1);
+  for (const std::string& name : methods) {
+    const google::protobuf::MethodDescriptor* m = service.FindMethodByName(name);
+    if (m != nullptr && m->input_type()->full_name() == type) return true;
+  }
+  return false;
+}
+
 template <class F>
-Error runWait(Command& cmd, const Args& args, const std::string& serviceName, const std::string& flagID) {
+Error runWait(Command& cmd, const Args& args, const std::string& serviceName, const std::string& flagID,
+              const std::vector<std::string>& endingMethods) {
   const Context& ctx = cmd.GetContext();
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
   auto id = operationID(args, flagID);
   if (!id.ok()) return id.error();
-  const google::protobuf::ServiceDescriptor* service =
-      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(serviceName);
+  const google::protobuf::ServiceDescriptor* service = schemadocs::FindService(serviceName);
   if (service == nullptr) {
     return clierrors::NewInternalError(errors::New("service " + text::Quote(serviceName) + " is not in the schema"));
   }
@@ -219,10 +236,12 @@ Error runWait(Command& cmd, const Args& args, const std::string& serviceName, co
     if (!waited.ok()) return waited.error();
     current = *waited;
   }
-  // A finished delete leaves nothing to read: its operation is the result.
+  // A finished delete (or purge...) leaves nothing to read: its operation is
+  // the result.
   const opending::ServiceInfo info = opending::DescribeService(*service);
   auto raw = current->Raw();
-  const bool deleted = raw != nullptr && opending::IsDeleteOperation(*raw);
+  const bool deleted =
+      raw != nullptr && (opending::IsDeleteOperation(*raw) || startedBy(*raw, *service, endingMethods));
   Result<std::string> text = std::string();
   if (!current->ResourceID().empty() && info.get != nullptr && !deleted) {
     auto resource = opending::GetByID(ctx, *client, *info.get, current->ResourceID());
@@ -298,7 +317,7 @@ CommandPtr newList(std::string_view service) {
 }
 
 template <class F>
-CommandPtr newWait(std::string_view service) {
+CommandPtr newWait(std::string_view service, std::vector<std::string> endingMethods) {
   auto cmd = Command::New();
   auto id = std::make_shared<std::string>();
   cmd->use = "wait [id]";
@@ -306,15 +325,17 @@ CommandPtr newWait(std::string_view service) {
   cmd->args = command::MaximumNArgs(1);
   cmd->Flags().StringVar(id.get(), "id", "", "", "ID of the operation to wait.");
   const std::string name(service);
-  cmd->runE = [id, name](Command& self, const Args& args) { return runWait<F>(self, args, name, *id); };
+  cmd->runE = [id, name, endingMethods = std::move(endingMethods)](Command& self, const Args& args) {
+    return runWait<F>(self, args, name, *id, endingMethods);
+  };
   return cmd;
 }
 
 template <class F>
-CommandPtr newGroup(std::string_view service) {
+CommandPtr newGroup(std::string_view service, std::vector<std::string> endingMethods = {}) {
   CommandPtr get = newGet<F>(service);
   CommandPtr list = newList<F>(service);
-  CommandPtr wait = newWait<F>(service);
+  CommandPtr wait = newWait<F>(service, std::move(endingMethods));
   CommandPtr group = generated::NewGroup("operation");
   group->shortDesc = GroupShort(service);
   group->AddCommands({get, list, wait});
@@ -327,6 +348,13 @@ std::string GroupShort(std::string_view service) {
   const std::size_t dot = service.rfind('.');
   std::string name(dot == std::string_view::npos ? service : service.substr(dot + 1));
   if (name.ends_with("Service")) name.resize(name.size() - std::string_view("Service").size());
+  // The name as the service's bindings spell it: a letter after a digit
+  // starts a word ("K8sRelease" is "K8SRelease").
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(name[i - 1]))) {
+      name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    }
+  }
   return "Manage operations for " + name + " service.";
 }
 
@@ -338,11 +366,13 @@ CommandPtr NewListCommand(std::string_view service) {
   return newList<V1>(service);
 }
 
-CommandPtr NewWaitCommand(std::string_view service) {
-  return newWait<V1>(service);
+CommandPtr NewWaitCommand(std::string_view service, std::vector<std::string> endingMethods) {
+  return newWait<V1>(service, std::move(endingMethods));
 }
 
-CommandPtr NewOperationGroup(std::string_view service) { return newGroup<V1>(service); }
+CommandPtr NewOperationGroup(std::string_view service, std::vector<std::string> endingMethods) {
+  return newGroup<V1>(service, std::move(endingMethods));
+}
 
 CommandPtr NewAlphaOperationGroup(std::string_view service) {
   return newGroup<Alpha>(service);

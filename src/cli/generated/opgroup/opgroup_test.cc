@@ -203,6 +203,9 @@ TEST(OperationGroupTest, List) {
 
 TEST(OperationGroupTest, Shape) {
   EXPECT_EQ(GroupShort(widgetService().full_name()), "Manage operations for Widget service.");
+  EXPECT_EQ(GroupShort("tarvix.applications.v1alpha1.K8sReleaseService"),
+            "Manage operations for K8SRelease service.");
+  EXPECT_EQ(GroupShort("tarvix.x.v1.Ipv4PoolService"), "Manage operations for Ipv4Pool service.");
   auto group = NewOperationGroup(widgetService().full_name());
   std::vector<std::string> names;
   for (const auto& c : group->Commands()) names.push_back(c->Name());

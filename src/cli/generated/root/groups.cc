@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace tarvix::generated {
 
@@ -10,16 +9,6 @@ using command::Command;
 using command::CommandPtr;
 
 namespace {
-
-struct Registry {
-  CommandPtr root;
-  std::map<std::string, CommandPtr> groups;  // "compute", "msp postgresql"
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
 
 // Areas that hold only empty version groups; they vanish in the empty-group
 // pass but keep their place so the schema's areas stay complete.
@@ -44,20 +33,28 @@ void addPlaceholderVersions(const std::string& area, Command& group) {
   }
 }
 
-void build(Registry& r) {
-  r.root = NewGroup("tarvix");
-  for (const auto& name : AreaNames()) {
-    auto group = NewGroup(name);
-    addPlaceholderVersions(name, *group);
-    r.groups[name] = group;
-    r.root->AddCommand(group);
+[[noreturn]] void unknownGroup(const std::string& path) {
+  std::fprintf(stderr, "unknown generated group %s\n", path.c_str());
+  std::abort();
+}
+
+Command* builtChild(Command& group, const std::string& name) {
+  for (const auto& child : group.BuiltCommands()) {
+    if (child->Name() == name) return child.get();
   }
-  // Managed services have sub-areas of their own.
-  for (const char* sub : {"mlflow", "postgresql"}) {
-    auto group = NewGroup(sub);
-    r.groups[std::string("msp ") + sub] = group;
-    r.groups["msp"]->AddCommand(group);
+  return nullptr;
+}
+
+std::vector<std::string> words(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t blank = path.find(' ', start);
+    if (blank == std::string::npos) blank = path.size();
+    if (blank > start) out.push_back(path.substr(start, blank - start));
+    start = blank + 1;
   }
+  return out;
 }
 
 }  // namespace
@@ -81,33 +78,51 @@ const std::vector<std::string>& AreaNames() {
   return names;
 }
 
-CommandPtr Root() {
-  Registry& r = registry();
-  if (!r.root && r.groups.empty()) build(r);
-  return r.root;
-}
-
-void ReleaseRoot() { registry().root.reset(); }
-
-Command& Area(const std::string& path) {
-  Registry& r = registry();
-  if (r.groups.empty()) build(r);
-  auto it = r.groups.find(path);
-  if (it == r.groups.end()) {
-    std::fprintf(stderr, "unknown generated group %s\n", path.c_str());
-    std::abort();
+void AttachAreas(Command& root, const AreaBuilders& builders) {
+  for (const auto& name : AreaNames()) {
+    auto group = NewGroup(name);
+    // Managed services have sub-areas of their own.
+    if (name == "msp") {
+      for (const char* sub : {"mlflow", "postgresql"}) group->AddCommand(NewGroup(sub));
+    }
+    auto it = builders.find(name);
+    if (it == builders.end()) {
+      addPlaceholderVersions(name, *group);
+    } else {
+      group->SetLazyChildren([name, fns = it->second](Command& area) {
+        addPlaceholderVersions(name, area);
+        for (const auto& build : fns) build(area);
+      });
+    }
+    root.AddCommand(group);
   }
-  return *it->second;
 }
 
-Command& VersionGroup(const std::string& areaPath, const std::string& version) {
-  Command& area = Area(areaPath);
-  for (const auto& child : area.Commands()) {
+Command& SubArea(Command& area, const std::string& path) {
+  std::vector<std::string> w = words(path);
+  if (w.empty() || w[0] != area.Name()) unknownGroup(path);
+  Command* cur = &area;
+  for (size_t i = 1; i < w.size(); ++i) {
+    cur = builtChild(*cur, w[i]);
+    if (cur == nullptr) unknownGroup(path);
+  }
+  return *cur;
+}
+
+Command& Area(Command& root, const std::string& path) {
+  std::vector<std::string> w = words(path);
+  Command* area = w.empty() ? nullptr : builtChild(root, w[0]);
+  if (area == nullptr) unknownGroup(path);
+  return SubArea(*area, path);
+}
+
+Command& VersionGroup(Command& group, const std::string& version) {
+  for (const auto& child : group.Commands()) {
     if (child->Name() == version) return *child;
   }
-  auto group = NewGroup(version);
-  area.AddCommand(group);
-  return *group;
+  auto v = NewGroup(version);
+  group.AddCommand(v);
+  return *v;
 }
 
 }  // namespace tarvix::generated

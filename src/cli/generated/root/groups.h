@@ -1,8 +1,10 @@
-// Group commands of the generated command tree: the generated root, the area
-// groups, their sub-area and version groups. A group shows its own help when
-// run and is removed at start-up when nothing ended up in it.
+// Group commands of the generated command tree: the area groups, their
+// sub-area and version groups. A group shows its own help when run and is
+// removed at start-up when nothing ended up in it.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,19 +18,26 @@ inline constexpr const char* kRemoveIfNoChildCommands = "remove_if_no_child_comm
 // A new group command named word (see above).
 command::CommandPtr NewGroup(const std::string& word);
 
-// The generated root with the 30 area groups of the API schema attached
-// (placeholder areas hold only their empty version groups). Built on first
-// use; the entry point moves the areas under the real root and then calls
-// ReleaseRoot.
-command::CommandPtr Root();
-void ReleaseRoot();
+// Adds the commands of an area to its group (sub-areas included: their
+// groups are there already).
+using AreaBuilder = std::function<void(command::Command& area)>;
+using AreaBuilders = std::map<std::string, std::vector<AreaBuilder>>;
 
-// The group of an area ("compute"), or of a sub-area ("msp postgresql"), for
-// the packages that attach commands to it. Aborts for an unknown name: a
+// Attaches the 30 area groups of the API schema to root. An area with
+// builders (run in their order) gets its commands when it is first entered,
+// so a run pays only for the areas it goes through; such an area must end up
+// with commands. The others hold only their placeholder version groups and
+// vanish in the empty-group pass, keeping the schema's areas complete.
+void AttachAreas(command::Command& root, const AreaBuilders& builders);
+
+// The group of an area ("compute") or sub-area ("msp postgresql") under
+// root, found without building anything. Aborts for an unknown path: a
 // malformed tree is a programming error.
-command::Command& Area(const std::string& path);
-// The version group ("v1", "v1alpha1", ...) of an area, created on first use.
-command::Command& VersionGroup(const std::string& areaPath, const std::string& version);
+command::Command& Area(command::Command& root, const std::string& path);
+// The same from an area's own group: the first word of path names it.
+command::Command& SubArea(command::Command& area, const std::string& path);
+// The version group ("v1", "v1alpha1", ...) of a group, created on first use.
+command::Command& VersionGroup(command::Command& group, const std::string& version);
 
 // The names of the area groups, in name order.
 const std::vector<std::string>& AreaNames();

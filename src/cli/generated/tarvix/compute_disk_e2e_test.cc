@@ -122,6 +122,69 @@ TEST_F(ComputeDiskE2E, DiskUpdate) {
   EXPECT_EQ(disk["spec"]["forbid_deletion"], true);
 }
 
+// Input that must never reach the service: each case fails before any
+// call, with the status of its kind and a message that says what is wrong.
+TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
+  const std::string kSpec = "spec: {type: network_ssd, size_gibibytes: 10}\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinData;
+    const char* method;
+    int code;
+    std::string want;  // in the error output
+  };
+  const Case cases[] = {
+      {"a device as the document", {"compute", "disk", "create", "--file", "/dev/zero"}, "", kDiskCreate, 2,
+       "Error: read /dev/zero: exceeds the size limit of 32 MiB"},
+      {"a device as the configuration", {"compute", "disk", "get", "computedisk-x", "--config", "/dev/zero"}, "",
+       kDiskGet, 4, "read /dev/zero: exceeds the size limit of 1 MiB"},
+      {"an unclosed quote before the final line feed", {"compute", "disk", "create", "-"},
+       "metadata:\n  name: \"abc\n  labels: {a: b}\n" + kSpec, kDiskCreate, 2,
+       "line 2, column 9: the quoted scalar that starts here has no closing quote"},
+      {"a second YAML document", {"compute", "disk", "create", "-"},
+       "metadata: {name: a}\n" + kSpec + "---\nmetadata: {name: b}\n", kDiskCreate, 2,
+       "line 4, column 1: a second document; the input must hold one"},
+      {"data after a NUL byte in JSON", {"compute", "disk", "create", "-"},
+       std::string("{\"metadata\": {\"name\": \"a\"}}\0{\"spec\": {}}", 40), kDiskCreate, 2,
+       "unexpected NUL byte at offset 27"},
+      {"an integer below int64", {"compute", "disk", "create", "-"},
+       "metadata: {name: a}\nspec: {type: network_ssd, size_gibibytes: -9223372036854775809}\n", kDiskCreate, 2,
+       "field sizeGibibytes: -9223372036854775809 is out of the int64 range"},
+      {"a fraction for an integer", {"compute", "disk", "create", "-"},
+       R"({"metadata": {"name": "a"}, "spec": {"type": "NETWORK_SSD", "sizeGibibytes": 1e-400}})", kDiskCreate, 2,
+       "field sizeGibibytes: 1e-400 is not an integer"},
+      {"invalid UTF-8 in --name", {"compute", "disk", "create", "--name", "bad\xffname", "--type", "network_ssd",
+       "--size-gibibytes", "1"}, "", kDiskCreate, 2, "\"--name\" flag: invalid UTF-8"},
+      {"invalid UTF-8 in --labels", {"compute", "disk", "create", "--name", "n", "--labels", "a=\xff", "--type",
+       "network_ssd", "--size-gibibytes", "1"}, "", kDiskCreate, 2, "\"--labels\" flag: invalid UTF-8"},
+      {"invalid UTF-8 in --page-token", {"compute", "disk", "list", "--page-token", "\xfftoken"}, "", kDiskList, 2,
+       "\"--page-token\" flag: invalid UTF-8"},
+      {"invalid UTF-8 in a positional ID", {"compute", "disk", "get", "id\xff"}, "", kDiskGet, 2,
+       "invalid UTF-8 in the resource ID argument \"id\\xff\""},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, c.stdinData);
+    EXPECT_EQ(r.exitCode, c.code) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(cloud_->CallsTo(c.method).empty()) << c.name << ": the service was called";
+  }
+}
+
+// Timeouts past what the clock can add mean no deadline, not one in the
+// past.
+TEST_F(ComputeDiskE2E, TimeoutsBeyondTheClockMeanNoDeadline) {
+  const std::string id = createDisk("long-wait");
+  ASSERT_FALSE(id.empty());
+  for (const std::string flag : {"--timeout", "--per-retry-timeout", "--auth-timeout"}) {
+    for (const std::string value : {"9223372036854775807ns", "2562047h"}) {
+      auto r = run({"compute", "disk", "get", id, flag, value});
+      EXPECT_EQ(r.exitCode, 0) << flag << " " << value << ": " << r.err;
+    }
+  }
+}
+
 TEST_F(ComputeDiskE2E, SnapshotFromDiskAndImageFromSnapshot) {
   const std::string diskID = createDisk("boot-src");
   ASSERT_FALSE(diskID.empty());

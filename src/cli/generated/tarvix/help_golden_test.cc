@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -47,6 +48,11 @@ TEST(GeneratedHelpGolden, Listings) {
            {"export_create_old_help.golden", {"logging", "export", "create", "--help"}, true},
            {"stream_create_old_help.golden", {"logging", "stream", "create", "--help"}, true},
        }},
+      {"tunnel",
+       {
+           {"connect_help.golden", {"tunnel", "connect", "--help"}, false},
+           {"ssh_config_help.golden", {"tunnel", "ssh-config", "--help"}, false},
+       }},
       {"mk8s",
        {
            {"cluster_create_old_help.golden", {"mk8s", "cluster", "create", "--help"}, true},
@@ -77,10 +83,55 @@ TEST(GeneratedHelpGolden, Listings) {
        }},
       {"maintenance", {{"update_old_help.golden", {"maintenance", "v1alpha1", "maintenance", "update", "--help"}, true}}},
       {"registry", {{"image_help.golden", {"registry", "image", "--help"}, false}}},
+      {"config",
+       {
+           {"set_help.golden", {"config", "set", "--help"}, false},
+       }},
+      {"kms",
+       {
+           {"symmetric_key_create_old_help.golden", {"kms", "symmetric-key", "create", "--help"}, true},
+           {"asymmetric_key_update_old_help.golden", {"kms", "asymmetric-key", "update", "--help"}, true},
+           {"symmetric_crypto_generate_data_key_old_help.golden",
+            {"kms", "symmetric-crypto", "generate-data-key", "--help"}, true},
+           {"symmetric_key_import_key_material_old_help.golden",
+            {"kms", "symmetric-key", "import-key-material", "--help"}, true},
+       }},
+      {"secret_stores",
+       {
+           {"vaultcrate_secret_create_old_help.golden", {"vaultcrate", "secret", "create", "--help"}, true},
+           {"vaultcrate_secret_version_create_old_help.golden", {"vaultcrate", "secret-version", "create", "--help"},
+            true},
+           {"keyhoard_secret_update_old_help.golden", {"keyhoard", "secret", "update", "--help"}, true},
+           {"keyhoard_payload_get_by_key_old_help.golden", {"keyhoard", "payload", "get-by-key", "--help"}, true},
+       }},
       {"mk8s_v1alpha1",
        {
            {"cluster_create_old_help.golden", {"mk8s", "v1alpha1", "cluster", "create", "--help"}, true},
            {"node_group_create_old_help.golden", {"mk8s", "v1alpha1", "node-group", "create", "--help"}, true},
+       }},
+      {"storage",
+       {
+           {"bucket_delete_old_help.golden", {"storage", "bucket", "delete", "--help"}, true},
+           {"bucket_purge_help.golden", {"storage", "bucket", "purge", "--help"}, false},
+           {"transfer_help.golden", {"storage", "transfer", "--help"}, false},
+           {"v1alpha1_transfer_help.golden", {"storage", "v1alpha1", "transfer", "--help"}, false},
+       }},
+      {"vpc",
+       {
+           {"network_create_old_help.golden", {"vpc", "network", "create", "--help"}, true},
+           {"allocation_create_old_help.golden", {"vpc", "allocation", "create", "--help"}, true},
+           {"security_rule_create_old_help.golden", {"vpc", "security-rule", "create", "--help"}, true},
+       }},
+      {"dns",
+       {
+           {"record_create_old_help.golden", {"dns", "record", "create", "--help"}, true},
+           {"zone_create_old_help.golden", {"dns", "zone", "create", "--help"}, true},
+       }},
+      {"audit",
+       {
+           {"audit_event_export_start_old_help.golden", {"audit", "v2", "audit-event-export", "start", "--help"},
+            true},
+           {"audit_event_list_old_help.golden", {"audit", "v2", "audit-event", "list", "--help"}, true},
        }},
   };
   const std::string home = testing::MakeTempDir();
@@ -99,7 +150,7 @@ TEST(GeneratedHelpGolden, Listings) {
         std::ofstream(root + c.golden, std::ios::binary) << r.out;
         continue;
       }
-      Result<std::string> golden = fs::ReadFile(root + c.golden);
+      Result<std::string> golden = fs::ReadFile(root + c.golden, io::kDocumentSizeLimit);
       ASSERT_TRUE(golden.ok()) << golden.error().Message();
       EXPECT_EQ(r.out, *golden) << area.dir << "/" << c.golden;
     }

@@ -1,11 +1,14 @@
-// Registration of every generated API area under the generated root.
+// Registration of every generated API area.
 #pragma once
+
+#include "cli/generated/root/groups.h"
 
 namespace tarvix::generated {
 
-// Builds the service groups of every generated area (cheap command nodes;
-// flags and texts are made when a command is used) and attaches them to
-// their version groups. Called once, before the generated root is read.
-void RegisterGeneratedCommands();
+// The builders of the generated areas, by area name: each builds the
+// service groups of its area (cheap command nodes; a service's commands are
+// made when its group is entered, their flags and texts when used) and
+// attaches them to their version groups.
+const AreaBuilders& GeneratedAreaBuilders();
 
 }  // namespace tarvix::generated

@@ -23,6 +23,22 @@ TEST(ResolverOverridesFromEnvTest, Table) {
        "parse ZORP_OVERRIDE_RESOLVERS: missing \"=\" in \"127.0.0.1:9443\""},
       {"unknown option", {{"ZORP_OVERRIDE_RESOLVERS", "*=a:1;fast"}}, false,
        "parse ZORP_OVERRIDE_RESOLVERS: unknown option \"fast\""},
+      {"empty address", {{"ZORP_OVERRIDE_RESOLVERS", "*="}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: empty address for \"*\""},
+      {"blank address after a good entry", {{"ZORP_OVERRIDE_RESOLVERS", "a=b:1, tarvix.iam.* = ;insecure"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: empty address for \"tarvix.iam.*\""},
+      {"port past 65535", {{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:99999"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"99999\" of address \"127.0.0.1:99999\" is not in the range 1-65535"},
+      {"port 0", {{"ZORP_OVERRIDE_RESOLVERS", "*=[::1]:0"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"0\" of address \"[::1]:0\" is not in the range 1-65535"},
+      {"no port digits", {{"ZORP_OVERRIDE_RESOLVERS", "*=localhost:"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"\" of address \"localhost:\" is not in the range 1-65535"},
+      {"a long run of zeros", {{"ZORP_OVERRIDE_RESOLVERS", "*=h:000000000000000000000"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"000000000000000000000\" of address \"h:000000000000000000000\" is "
+       "not in the range 1-65535"},
+      {"ports at the edges", {{"ZORP_OVERRIDE_RESOLVERS", "a=h:1,b=h:65535,c=h:00443"}}, true, ""},
+      {"addresses without a port to check", {{"ZORP_OVERRIDE_RESOLVERS", "a=h,b=[::1],c=unix:/tmp/s,d=x.{domain}"}},
+       true, ""},
   };
   for (const auto& c : cases) {
     auto got = ResolverOverridesFromEnv(c.env);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -116,10 +117,9 @@ std::optional<std::string> YAMLFloat(std::string_view text) {
 
 // The JSON number of a plain YAML number: as written when JSON takes it,
 // else converted (0x1F is 31, +7 is 7, .5 is 0.5); none for other text.
-std::optional<std::string> YAMLNumber(std::string_view s, bool integersOnly) {
+std::optional<std::string> YAMLNumber(std::string_view s) {
   if (IsJSONNumber(s)) return std::string(s);
   if (auto number = YAMLInteger(s)) return number;
-  if (integersOnly) return std::nullopt;
   return YAMLFloat(s);
 }
 
@@ -151,6 +151,79 @@ bool IsIntegerField(const FieldDescriptor* fd) {
     default:
       return false;
   }
+}
+
+// A value as an error message shows it: a number of thousands of digits is
+// cut after the first few dozen.
+std::string Shortened(std::string_view text) {
+  constexpr size_t kShown = 40;
+  if (text.size() <= kShown) return std::string(text);
+  return std::string(text.substr(0, kShown)) + "…";
+}
+
+// The integer a JSON number (IsJSONNumber) stands for, as exact decimal
+// text, when it is integral and fits the field's type: "1e3" is 1000, "-0"
+// is 0; "1.5" and "1e-400" are not integers, "-9223372036854775809" is
+// out of the range of int64.
+Result<std::string> ExactInteger(std::string_view s, FieldDescriptor::CppType type) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  size_t i = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  std::string digits(s.substr(0, i));
+  int64_t exponent = 0;
+  if (i < s.size() && s[i] == '.') {
+    const size_t start = ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    digits.append(s.substr(start, i - start));
+    exponent -= static_cast<int64_t>(i - start);
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool down = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    // Past a billion the exponent's size no longer matters; it stops there
+    // rather than overflow.
+    int64_t e = 0;
+    for (; i < s.size(); ++i) e = std::min<int64_t>(e * 10 + (s[i] - '0'), 1'000'000'000);
+    exponent += down ? -e : e;
+  }
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return std::string("0");
+  digits.erase(0, first);
+  const size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<int64_t>(digits.size() - last - 1);
+  digits.erase(last + 1);
+  if (exponent < 0) return errors::New("is not an integer");
+
+  const char* range = nullptr;
+  unsigned __int128 limit = 0;
+  switch (type) {
+    case FieldDescriptor::CPPTYPE_INT32:
+      range = "int32";
+      limit = negative ? uint64_t{1} << 31 : INT32_MAX;
+      break;
+    case FieldDescriptor::CPPTYPE_UINT32:
+      range = "uint32";
+      limit = negative ? 0 : UINT32_MAX;
+      break;
+    case FieldDescriptor::CPPTYPE_UINT64:
+      range = "uint64";
+      limit = negative ? 0 : UINT64_MAX;
+      break;
+    default:
+      range = "int64";
+      limit = negative ? uint64_t{1} << 63 : INT64_MAX;
+      break;
+  }
+  Error outOfRange = errors::New(fmt::format("is out of the {} range", range));
+  // 2^64 has 20 digits: anything longer is out of every range.
+  if (static_cast<int64_t>(digits.size()) + exponent > 20) return outOfRange;
+  digits.append(static_cast<size_t>(exponent), '0');
+  unsigned __int128 magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+  if (magnitude > limit) return outOfRange;
+  return negative ? "-" + digits : digits;
 }
 
 std::string Where(const DocNode& n) {
@@ -277,6 +350,7 @@ class Converter {
         break;
     }
     if (n.kind != DocNode::Kind::kScalar) return Generic(n, out);
+    if (IsIntegerField(fd)) return Integer(n, fd, out);
     if (!options_.yamlScalars || n.quoted) {
       out = Token(n);
       return nullptr;
@@ -298,13 +372,34 @@ class Converter {
           out = Node::String(*special);
           return nullptr;
         }
-        number = YAMLNumber(s, false);
+        number = YAMLNumber(s);
         break;
-      default:  // integers
-        number = YAMLNumber(s, true);
+      default:
         break;
     }
     out = number ? Node::Number(std::move(*number)) : Node::String(s);
+    return nullptr;
+  }
+
+  // A number for an integer field (a JSON number or numeric string, a YAML
+  // number) as the exact decimal integer it stands for. The decoder would
+  // round it through a double: clamp values past the range and take 1e-400
+  // for 0. Text that is no number is left for the decoder to refuse.
+  Error Integer(const DocNode& n, const FieldDescriptor* fd, Node& out) {
+    std::string text = n.text;
+    if (options_.yamlScalars && !n.quoted) {
+      if (auto number = YAMLNumber(text)) text = std::move(*number);
+    }
+    if (!IsJSONNumber(text)) {
+      out = options_.yamlScalars && !n.quoted ? Node::String(n.text) : Token(n);
+      return nullptr;
+    }
+    auto exact = ExactInteger(text, fd->cpp_type());
+    if (!exact.ok()) {
+      return errors::New(fmt::format("field {}: {} {}{}", fd->json_name(), Shortened(n.text),
+                                     exact.error().Message(), Where(n)));
+    }
+    out = n.quoted ? Node::String(std::move(*exact)) : Node::Number(std::move(*exact));
     return nullptr;
   }
 
@@ -395,7 +490,7 @@ class Converter {
   static Node YAMLScalar(const std::string& s) {
     if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Node::Null();
     if (auto b = YAMLBool(s)) return Node::Bool(*b);
-    if (auto number = YAMLNumber(s, false)) return Node::Number(std::move(*number));
+    if (auto number = YAMLNumber(s)) return Node::Number(std::move(*number));
     return Node::String(s);
   }
 

@@ -5,6 +5,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 namespace tarvix::inputdecode {
 namespace {
@@ -20,10 +22,43 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
 
 // Aliases repeat the node they name, so a small document can stand for an
 // enormous one ("billion laughs"). Without aliases a document has fewer nodes
-// than bytes; a document that expands far beyond its size is refused.
+// than bytes; a document that expands far beyond its size is refused. The
+// walk also notes where the document's last scalar starts.
 struct Budget {
   size_t nodesLeft;
+  std::optional<YAML::Mark> lastScalar;
 };
+
+// Whether the quoted scalar at pos (after any tag or anchor) has its closing
+// quote; true for a scalar that is not quoted. The YAML reader takes a
+// quoted scalar that the end of the input cuts off after a line break as
+// if it were closed there, holding the whole rest of the document; only the
+// document's last scalar can be such a one.
+bool quoteClosed(std::string_view text, size_t pos) {
+  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
+    while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != '\n' && text[pos] != '\r') {
+      ++pos;
+    }
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
+      ++pos;
+    }
+  }
+  if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return true;
+  const char quote = text[pos];
+  for (size_t i = pos + 1; i < text.size(); ++i) {
+    if (quote == '"' && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote) {
+      // Inside single quotes a doubled quote stands for one.
+      if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+        ++i;
+      } else {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
   SetMark(out, node.Mark());
@@ -38,6 +73,9 @@ Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) 
   --budget.nodesLeft;
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
+      if (!node.Mark().is_null() && (!budget.lastScalar || node.Mark().pos > budget.lastScalar->pos)) {
+        budget.lastScalar = node.Mark();
+      }
       out.kind = DocNode::Kind::kScalar;
       out.text = node.Scalar();
       // "?" marks a plain scalar whose type the content decides; "!" a quoted
@@ -138,10 +176,26 @@ class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
 
 Result<DocNode> ParseYAMLDocument(std::string_view text) {
   try {
-    YAML::Node node = YAML::Load(std::string(text));
+    // The whole stream is read: a second document would otherwise be
+    // dropped without a word.
+    std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+    for (size_t i = 1; i < documents.size(); ++i) {
+      if (!documents[i].IsDefined() || documents[i].IsNull()) continue;
+      DocNode second;
+      SetMark(second, documents[i].Mark());
+      return errors::New(fmt::format("line {}, column {}: a second document; the input must hold one",
+                                     second.line, second.column));
+    }
+    YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
     DocNode out;
-    Budget budget{kMinAliasBudget + kAliasExpansion * text.size()};
+    Budget budget{kMinAliasBudget + kAliasExpansion * text.size(), std::nullopt};
     TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
+    // The reader counts positions after a byte order mark.
+    const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (budget.lastScalar && !quoteClosed(text, static_cast<size_t>(budget.lastScalar->pos) + bom)) {
+      return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
+                                     budget.lastScalar->line + 1, budget.lastScalar->column + 1));
+    }
     return out;
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply",

@@ -32,10 +32,11 @@ struct DocNode {
 // describes comes close, and the converters recurse.
 inline constexpr int kMaxDocumentDepth = 1000;
 
-// The first document of a YAML stream; an empty stream is null. Errors carry
-// the position: "line 2, column 5: illegal map value". Aliases are expanded;
-// a document that expands to many times more nodes than it has bytes is
-// refused.
+// The one document of a YAML stream; an empty stream is null, a second
+// document with content is an error, and so is a quoted scalar that the end
+// of the input cuts off. Errors carry the position: "line 2, column 5:
+// illegal map value". Aliases are expanded; a document that expands to many
+// times more nodes than it has bytes is refused.
 Result<DocNode> ParseYAMLDocument(std::string_view text);
 
 // A JSON text, numbers kept as written; none when it is not well-formed JSON

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/json_util.h>
 
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "cli/input/decode/convert.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/output/marshal/json_writer.h"
+#include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -23,7 +23,7 @@ bool IsSpace(char c) {
 Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
   google::protobuf::util::JsonParseOptions options;
   options.ignore_unknown_fields = false;
-  const auto status = google::protobuf::util::JsonStringToMessage(json, message, options);
+  const auto status = schemadocs::JsonToMessage(json, message, options);
   if (status.ok()) return nullptr;
   return errors::New(std::string(status.message()));
 }
@@ -33,6 +33,11 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
+  // JSON text holds no NUL byte, and the JSON reader would take one for the
+  // end of the input, dropping whatever follows without a word.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
+  }
   std::optional<DocNode> doc = ParseJSONDocument(text);
   if (!doc) return text;
   auto json = ToProtoJSON(*doc, type, options);

@@ -110,6 +110,11 @@ TEST(InputTest, YAMLDocuments) {
        "anys:\n  - '@type': type.googleapis.com/tarvix.marshaltest.Inner\n    color: red\n    "
        "size: 3\n",
        "anys {[type.googleapis.com/tarvix.marshaltest.Inner] {color: RED size: 3}}"},
+      {"one document between document markers", "---\nid: a\n...\n---\n", "id: 'a'"},
+      {"closed quotes last, with escaped and doubled quotes",
+       "tags: [\"a\\\"b\"]\nid: 'it''s\n  more'\n", "tags: 'a\"b' id: \"it's more\""},
+      {"integers written as other numbers", "scalars: {f_int64: 1e3, f_uint32: 4.0E+2, f_int32: -0.0}",
+       "scalars {f_int64: 1000 f_uint32: 400}"},
       {"Any of a well-known type and of Empty",
        "anys:\n  - {'@type': type.googleapis.com/google.protobuf.Duration, value: 2s}\n"
        "  - {'@type': type.googleapis.com/google.protobuf.Empty, value: {}}\n",
@@ -136,6 +141,10 @@ TEST(InputTest, JSONDocuments) {
        R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Empty", "value": {}}]})",
        "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
       {"top-level array text is no message", R"({"tags": ["[x]"]})", "tags: '[x]'"},
+      {"integral numbers for integer fields, exactly",
+       R"({"scalars": {"f_int64": -9.223372036854775808e18, "f_int32": 2.5e1, "f_uint64": "1.8446744073709551615e19",
+          "f_uint32": 0.0042e6}})",
+       "scalars {f_int64: -9223372036854775808 f_int32: 25 f_uint64: 18446744073709551615 f_uint32: 4200}"},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
 }
@@ -200,6 +209,46 @@ TEST(InputTest, DecodingErrors) {
       {"JSON syntax", JSON(R"({"id": })"),
        "read protojson from file specified by --file: Unexpected token.\n}\n^"},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
+      // Numbers that are not integers of the field's type are refused, not
+      // rounded or clamped on the way.
+      {"JSON integer below int64", JSON(R"({"scalars": {"f_int64": -9223372036854775809}})"),
+       "read protojson from file specified by --file: field fInt64: -9223372036854775809 is out of the int64 range"},
+      {"JSON integer below int64 as text", JSON(R"({"scalars": {"f_sint64": "-9223372036854776832"}})"),
+       "read protojson from file specified by --file: field fSint64: -9223372036854776832 is out of the int64 "
+       "range"},
+      {"JSON tiny fraction", JSON(R"({"numbers": [1e-400]})"),
+       "read protojson from file specified by --file: field numbers: 1e-400 is not an integer"},
+      {"JSON decimal with a long run of zeros", JSON("{\"numbers\": [0." + std::string(100000, '0') + "1]}"),
+       "read protojson from file specified by --file: field numbers: 0." + std::string(38, '0') +
+           "… is not an integer"},
+      {"JSON integer past every range", JSON(R"({"scalars": {"f_uint64": 1234567890123456789012345}})"),
+       "read protojson from file specified by --file: field fUint64: 1234567890123456789012345 is out of the uint64 "
+       "range"},
+      {"JSON negative for an unsigned field", JSON(R"({"scalars": {"f_uint32": -1}})"),
+       "read protojson from file specified by --file: field fUint32: -1 is out of the uint32 range"},
+      {"JSON fraction in a wrapper", JSON(R"({"wellKnown": {"int64Value": 1.5}})"),
+       "read protojson from file specified by --file: field value: 1.5 is not an integer"},
+      {"YAML integer past int32", YAML("scalars: {f_int32: 2147483648}"),
+       "read protoyaml from stdin: field fInt32: 2147483648 is out of the int32 range at line 1, column 20"},
+      {"YAML fraction", YAML("opt_count: 1.5"),
+       "read protoyaml from stdin: field optCount: 1.5 is not an integer at line 1, column 12"},
+      // Nothing after the document may be dropped without a word.
+      {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
+       "read protojson from file specified by --file: unexpected NUL byte at offset 11"},
+      {"YAML second document", YAML("id: a\n---\nid: b\n"),
+       "read protoyaml from stdin: line 3, column 1: a second document; the input must hold one"},
+      // An unclosed quote must not swallow the rest of the document, with or
+      // without a line feed at the end.
+      {"YAML unclosed double quote before a final line feed", YAML("inner:\n  name: \"abc\n  size: 3\n"),
+       "read protoyaml from stdin: line 2, column 9: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed single quote before blank lines", YAML("id: 'abc\n\n  \n"),
+       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed tagged quote", YAML("id: !!str \"abc\\\"\n"),
+       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed quote after a byte order mark", YAML("\xEF\xBB\xBFid: \"abc\n"),
+       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed double quote at the very end", YAML("inner:\n  name: \"abc\n  size: 3"),
+       "read protoyaml from stdin: line 3, column 10: illegal EOF in scalar"},
   };
   for (const Case& c : cases) {
     Rich m;

@@ -20,6 +20,7 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include "base/fs/lookpath.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
@@ -333,8 +334,7 @@ class CliTerminalTest : public RealTerminalTest {
   // Reads of a running operation carry a progress tracker: two steps, the
   // first finished, and two of five ticks done.
   void addProgressTracker() {
-    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
-        "tarvix.common.v1.OperationService.Get");
+    const auto* method = schemadocs::FindMethod("tarvix.common.v1.OperationService.Get");
     ASSERT_NE(method, nullptr);
     fakecloud::Store* store = &cloud_->State();
     cloud_->SetHandler(kGetOperation, [store, method](const google::protobuf::Message& request,
@@ -489,10 +489,11 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
        {"Stopped waiting"}, 0},
       {"--no-progress", "--no-progress", 3, false, {"name: web-quiet"}, {"Operation completed", "Waiting for operation"},
        0},
-      // The wait ends with a plain error; the operation is left to run.
+      // The user stopped the wait, which no failed call explains; the
+      // operation is left to run.
       {"ctrl-c", "", 100000, true,
-       {"Stopped waiting for operation computeoperation-", "it may still be running", "cancelled by user"},
-       {"completed successfully", "name: web-stop"}, 1},
+       {"Stopped waiting for operation computeoperation-", "it may still be running", "Error: cancelled by user"},
+       {"completed successfully", "name: web-stop", "This issue may be linked to API request calls"}, 6},
       // The tracker's description, steps and counted work while it runs;
       // finished, the steps are ticked and the work is full.
       {"progress fields", "", 3, false,
@@ -685,6 +686,44 @@ TEST_F(CliTerminalTest, PreflightApprovalAtTheTerminal) {
     EXPECT_EQ(cloud_->CallsTo(kPreflight).size(), 1u);
     EXPECT_EQ(cloud_->CallsTo(kCreateNodeGroup).size(), c.creates);
     term_->expectRestored(tag);
+  }
+}
+
+// Text from the service reaches the terminal with its control characters
+// escaped, so it cannot retitle the window, clear the screen or recolour
+// what follows: a name in a table cell, a plain value and an error message.
+TEST_F(CliTerminalTest, ServerTextIsEscapedOnTheTerminal) {
+  const std::string id = addInstance("evil\x1b]0;owned\x07\x1b[2J\x1b[31mred\rname");
+  const std::string shown = R"(evil\x1b]0;owned\a\x1b[2J\x1b[31mred\rname)";
+  constexpr char kGet[] = "/tarvix.compute.v1.InstanceService/Get";
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string want;
+    int rc;
+  };
+  const Case cases[] = {
+      {"table cell", "compute instance get " + id + " --format 'table(metadata.name)'", shown, 0},
+      {"plain value", "compute instance get " + id + " --format 'jsonpath={.metadata.name}'", shown, 0},
+      {"error message", "compute instance get computeinstance-e00gone",
+       R"(desc = gone \x1b[2J\x1b]0;owned\a away)", 13},
+  };
+  cloud_->SetHandler(kGet, [&](const google::protobuf::Message& request, google::protobuf::Message& response) {
+    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+        "tarvix.compute.v1.InstanceService.Get");
+    if (request.ShortDebugString().find("e00gone") != std::string::npos) {
+      return grpc::Status(grpc::StatusCode::NOT_FOUND, "gone \x1b[2J\x1b]0;owned\x07 away");
+    }
+    return cloud_->State().Serve(*method, request, response, {});
+  });
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "escape" + std::to_string(n++);
+    term_->clear();
+    term_->start(tag, tarvix(c.args));
+    EXPECT_EQ(term_->finish(tag), c.rc);
+    EXPECT_TRUE(onScreen(term_->screen(), c.want)) << term_->screen();
   }
 }
 

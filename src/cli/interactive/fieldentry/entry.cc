@@ -15,6 +15,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/interactive/fieldentry/values.h"
 #include "cli/output/filters/filters.h"
+#include "sdk/proto/redact/sanitize.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::interactive {
@@ -390,7 +391,11 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
 
     std::string rendered;
     if (options.render) {
-      auto r = options.render(request);
+      // The preview reaches the screen: secrets show as hidden there.
+      std::unique_ptr<pb::Message> shown(request.New());
+      shown->CopyFrom(request);
+      redact::Sanitize(*shown);
+      auto r = options.render(*shown);
       if (!r) return clierrors::NewInternalError(errors::Wrap(r.error(), "marshal output"));
       rendered = *r;
     }

@@ -216,6 +216,17 @@ TEST(EntryTest, PreviewAndHeadings) {
       << p.printed;
 }
 
+// The preview shows what was typed for a secret as hidden; the request
+// keeps it.
+TEST(EntryTest, PreviewHidesSecrets) {
+  entrytest::CreateSecretRequest req;
+  ScriptedPrompts p({{"token (required) (string)", {"typed-secret-value"}}, {"Select an action", {"Apply"}}});
+  ASSERT_FALSE(InteractiveInput(p, req, options()));
+  EXPECT_EQ(req.spec().token(), "typed-secret-value");
+  EXPECT_EQ(p.printed.find("typed-secret-value"), std::string::npos) << p.printed;
+  EXPECT_NE(p.printed.find("**HIDDEN**"), std::string::npos) << p.printed;
+}
+
 TEST(EntryTest, SchemaRules) {
   const auto* spec = entrytest::Spec::descriptor();
   struct Case {

@@ -1,10 +1,15 @@
 #include "cli/interactive/fieldentry/prompts.h"
 
+#include <google/protobuf/descriptor.h>
+
+#include "tarvix/annotations.pb.h"
+
 #include "cli/interactive/fieldentry/values.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/interactive/prompt/line_prompt.h"
 #include "cli/interactive/prompt/select.h"
 #include "cli/output/print/print.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::interactive {
 
@@ -26,6 +31,9 @@ class terminalPrompts : public EntryPrompts {
     p.label = std::string(label);
     p.initial = escapeNewlines(defaultText);
     p.validate = validateFunc(field, !isEffectivelyRequired(field));
+    // A secret is typed unseen and its line cleared afterwards.
+    p.mask = field != nullptr &&
+             (field->options().GetExtension(tarvix::sensitive) || field->options().GetExtension(tarvix::credentials));
     auto answer = RunLinePrompt(s_, p);
     if (!answer) return answer.error();
     return inputValue(*answer);

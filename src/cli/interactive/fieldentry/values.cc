@@ -24,6 +24,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/output/filters/filters.h"
+#include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::interactive {
 
@@ -119,21 +120,9 @@ Error unsupported(const FD* f) {
 
 Result<pb::Any> unmarshalAny(std::string_view text) {
   pb::Any any;
-  auto st = pb::util::JsonStringToMessage(std::string(text), &any);
+  auto st = schemadocs::JsonToMessage(text, &any);
   if (!st.ok()) return NewParseError("protobuf.Any", std::string(text));
   return any;
-}
-
-void toTimestamp(text::TimePoint t, pb::Timestamp* ts) {
-  auto ns = t.time_since_epoch().count();
-  int64_t secs = ns / 1000000000;
-  int64_t nanos = ns % 1000000000;
-  if (nanos < 0) {
-    nanos += 1000000000;
-    --secs;
-  }
-  ts->set_seconds(secs);
-  ts->set_nanos(static_cast<int32_t>(nanos));
 }
 
 // Parses one value of the field's kind from text and stores it: added to
@@ -191,10 +180,11 @@ Error storeOne(const FD* f, std::string_view s, pb::Message& msg) {
     case FD::CPPTYPE_MESSAGE: {
       std::string_view type = messageName(f);
       if (type == kTimestamp) {
-        auto t = text::ParseRFC3339(s);
+        auto t = text::ParseRFC3339Instant(s);
         if (!t) return fail();
         pb::Timestamp ts;
-        toTimestamp(*t, &ts);
+        ts.set_seconds(t->seconds);
+        ts.set_nanos(t->nanos);
         (add ? r->AddMessage(&msg, f) : r->MutableMessage(&msg, f))->CopyFrom(ts);
         return Error();
       }
@@ -252,7 +242,7 @@ std::string scalarText(const pb::Message& msg, const FD* f, int index) {
         const auto* d = m.GetDescriptor();
         int64_t secs = rr->GetInt64(m, d->FindFieldByName("seconds"));
         int32_t nanos = rr->GetInt32(m, d->FindFieldByName("nanos"));
-        return text::FormatRFC3339Nano(text::TimePoint(std::chrono::seconds(secs) + std::chrono::nanoseconds(nanos)));
+        return text::FormatRFC3339Nano(text::Instant{secs, nanos});
       }
       if (type == kDuration) {
         const auto* rr = m.GetReflection();
@@ -263,7 +253,7 @@ std::string scalarText(const pb::Message& msg, const FD* f, int index) {
       }
       std::string json;
       pb::util::JsonPrintOptions opts;
-      if (!pb::util::MessageToJsonString(m, &json, opts).ok()) return "";
+      if (!schemadocs::MessageToJson(m, &json, opts).ok()) return "";
       return json;
     }
   }

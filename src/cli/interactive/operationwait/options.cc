@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/text/quote.h"
 #include "cli/globalflags/globalflags.h"
 
 namespace tarvix::operationwait {
@@ -56,8 +57,9 @@ std::string sanitizeDescription(std::string_view description, std::string_view e
     if (c != '\r') s += c;
   }
   size_t lf = s.find('\n');
-  if (lf == std::string::npos) return s;
-  return s.substr(0, lf) + std::string(ellipsis);
+  // The view is drawn on a terminal: the server's text must not steer it.
+  if (lf == std::string::npos) return text::EscapeControls(s);
+  return text::EscapeControls(s.substr(0, lf)) + std::string(ellipsis);
 }
 
 }  // namespace tarvix::operationwait

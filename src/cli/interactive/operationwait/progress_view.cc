@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text/quote.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/operationwait/options.h"
 #include "sdk/operations/operation.h"
 #include "sdk/pipeline/timeout.h"
@@ -48,7 +50,9 @@ bool isTimeout(const Error& err) { return errors::As<pipeline::TimeoutError>(err
 }  // namespace
 
 Error ErrCancelledByUser() {
-  static const Error err = errors::New("cancelled by user");
+  // A wait the user stopped is the cancelled-by-user kind: its own exit
+  // status, and no call IDs under the message, since no call failed.
+  static const Error err = clierrors::NewCancelledByUserError(errors::New("cancelled by user"));
   return err;
 }
 
@@ -85,7 +89,7 @@ ProgressModel::ProgressModel(std::shared_ptr<operations::Operation> op, LineSett
 
 void ProgressModel::refreshSnapshot() {
   opDesc_ = op_->Description();
-  opID_ = op_->ID();
+  opID_ = text::EscapeControls(op_->ID());
   if (auto tracker = op_->ProgressTracker()) {
     trackerSeen_ = true;
     snapshot_ = snapshotFromTracker(*tracker);

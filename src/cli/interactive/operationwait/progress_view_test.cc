@@ -233,7 +233,8 @@ TEST(ProgressViewTest, SanitizeDescription) {
     std::string in, want;
   };
   const std::vector<Case> cases = {
-      {"\r\nrest", "…"}, {"first\nsecond", "first…"}, {"a\rb", "ab"}, {"plain", "plain"}};
+      {"\r\nrest", "…"}, {"first\nsecond", "first…"}, {"a\rb", "ab"}, {"plain", "plain"},
+      {"\x1b]0;owned\x07" "disk\x1b[2J", R"(\x1b]0;owned\adisk\x1b[2J)"}, {"tab\tkept", "tab\tkept"}};
   for (const auto& c : cases) EXPECT_EQ(sanitizeDescription(c.in, kEllipsis), c.want) << c.in;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "cli/errors/exit_code.h"
 #include "cli/interactive/operationwait/progress_view.h"
 #include "cli/interactive/operationwait/testing_operation.h"
 
@@ -115,6 +116,8 @@ TEST(WaitTest, ViewEndings) {
     } else {
       ASSERT_FALSE(got.ok()) << c.name;
       EXPECT_EQ(got.error().Message(), c.err) << c.name;
+      // A stopped wait is the user's cancellation, not a failed call.
+      if (c.pressCtrlC) EXPECT_EQ(clierrors::ExitCode(got.error()), 6) << c.name;
     }
     EXPECT_EQ(lastFrame(out->str()), c.lastFrame) << c.name;
   }

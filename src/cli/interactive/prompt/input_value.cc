@@ -1,6 +1,7 @@
 #include "cli/interactive/prompt/input_value.h"
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/text/strings.h"
 
 namespace tarvix::interactive {
@@ -10,7 +11,7 @@ Result<std::string> inputValue(std::string_view answer, const PathResolver& reso
   if (answer.size() >= kFilePrefix.size() && text::HasPrefix(answer, kFilePrefix)) {
     auto path = resolve(std::string(text::TrimSpace(answer.substr(kFilePrefix.size()))));
     if (!path.ok()) return path.error();
-    return fs::ReadFile(*path);
+    return fs::ReadFile(*path, io::kDocumentSizeLimit);
   }
   std::string out;
   out.reserve(answer.size());

@@ -18,6 +18,7 @@
 #include "sdk/proto/fieldmask/grpcheader/reset_mask_header.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
+#include "sdk/proto/redact/sanitize.h"
 
 namespace tarvix::diff {
 namespace {
@@ -28,6 +29,7 @@ constexpr int kBold = 1;
 constexpr int kAddedColor = 32;
 constexpr int kRemovedColor = 31;
 constexpr int kRangeColor = 93;  // bright yellow
+constexpr std::string_view kOnlyHiddenChange = "Only hidden values change.";
 
 Error internal(const Error& cause, std::string_view prefix) {
   return clierrors::NewInternalError(errors::Wrap(cause, prefix));
@@ -77,9 +79,22 @@ Result<std::vector<std::string>> UpdateDiffLines(const Context& ctx, const googl
   if (!original.ok()) return internal(original.error(), "marshal original");
   auto updated = output::MarshalOutput(*after, emitUnpopulated);
   if (!updated.ok()) return internal(updated.error(), "marshal updated");
+  if (*original == *updated) return std::vector<std::string>{};
 
-  auto lines = UnifiedDiff(SplitLines(*original), SplitLines(*updated), kContextLines);
+  // The diff reaches the terminal, so both sides are shown redacted; whether
+  // there is anything to update was decided on the real values above.
+  redact::Sanitize(*before);
+  redact::Sanitize(*after);
+  auto shownBefore = output::MarshalOutput(*before, emitUnpopulated);
+  if (!shownBefore.ok()) return internal(shownBefore.error(), "marshal original");
+  auto shownAfter = output::MarshalOutput(*after, emitUnpopulated);
+  if (!shownAfter.ok()) return internal(shownAfter.error(), "marshal updated");
+
+  auto lines = UnifiedDiff(SplitLines(*shownBefore), SplitLines(*shownAfter), kContextLines);
   if (!lines.ok()) return internal(lines.error(), "diff calculation");
+  // A change of hidden values alone still needs the user's consent, though
+  // the redacted sides read the same.
+  if (lines->empty()) lines->push_back(std::string(kOnlyHiddenChange) + "\n");
   return lines;
 }
 

@@ -21,7 +21,10 @@ namespace tarvix::diff {
 // request: both copies lose their output-only fields, the patch applies the
 // reset mask the context's outgoing metadata carries (else the one request
 // implies; the caller's context is not changed), and both are rendered in
-// the global output format. Failures are InternalErrors.
+// the global output format. What is shown is redacted (sensitive values read
+// "**HIDDEN**" on both sides); an update that changes hidden values alone
+// gives the single line "Only hidden values change.". Empty only when the
+// real values are the same. Failures are InternalErrors.
 Result<std::vector<std::string>> UpdateDiffLines(const Context& ctx, const google::protobuf::Message& current,
                                                  const google::protobuf::Message& request, bool emitUnpopulated);
 

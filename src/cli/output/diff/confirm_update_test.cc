@@ -8,6 +8,7 @@
 #include "cli/globalflags/globalflags.h"
 #include "sdk/metadata/metadata.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
+#include "tarvix/redacttest/v1/redact_test.pb.h"
 
 namespace tarvix::diff {
 namespace {
@@ -122,6 +123,43 @@ TEST(ConfirmUpdateTest, ColouredDisplay) {
       " status:\n"
       "   state: RUNNING\n";
   EXPECT_EQ(r.out.substr(0, want.size()), want) << r.out;
+}
+
+// Secrets never reach the screen through the diff, on either side; a change
+// of a secret alone is still a change to confirm.
+TEST(ConfirmUpdateTest, DiffHidesSecrets) {
+  redacttest::v1::Secrets current;
+  current.set_text("old-secret-value");
+  current.set_visible("plain-before");
+  const Context ctx = patchContext("");
+
+  redacttest::v1::Secrets both = current;
+  both.set_text("new-secret-value");
+  both.set_visible("plain-after");
+  redacttest::v1::Secrets secretOnly = current;
+  secretOnly.set_text("new-secret-value");
+
+  struct Case {
+    std::string name;
+    redacttest::v1::Secrets request;
+    std::vector<std::string> mustShow;
+  };
+  const Case cases[] = {
+      {"secret and plain field", both, {"-visible: plain-before", "+visible: plain-after"}},
+      {"secret alone", secretOnly, {"Only hidden values change."}},
+  };
+  for (const auto& c : cases) {
+    auto lines = UpdateDiffLines(ctx, current, c.request, false);
+    ASSERT_TRUE(lines.ok()) << c.name << ": " << lines.error().Message();
+    std::string text;
+    for (const auto& l : *lines) text += l;
+    EXPECT_EQ(text.find("secret-value"), std::string::npos) << c.name << ": " << text;
+    for (const auto& want : c.mustShow) EXPECT_NE(text.find(want + "\n"), std::string::npos) << c.name << ": " << text;
+  }
+
+  auto same = UpdateDiffLines(ctx, current, current, false);
+  ASSERT_TRUE(same.ok());
+  EXPECT_TRUE(same->empty()) << "equal secrets are nothing to update";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "filterstest/filters_test.pb.h"
 #include "google/rpc/status.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/metadata.pb.h"
 #include "tarvix/common/v1/operation.pb.h"
@@ -62,7 +63,7 @@ TEST(FieldChecksTest, WellKnownTypes) {
       {"google.protobuf.Struct", false},   {"google.protobuf.StringValue", false}, {"google.rpc.Status", false},
   };
   for (const auto& c : cases) {
-    const auto* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(c.type);
+    const auto* d = schemadocs::FindMessageType(c.type);
     ASSERT_NE(d, nullptr) << c.type;
     EXPECT_EQ(IsWellKnown(d), c.wellKnown) << c.type;
   }

@@ -1,4 +1,5 @@
 #include "cli/output/marshal/wkt.h"
+#include "sdk/schemadocs/schema_pool.h"
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
@@ -51,12 +52,7 @@ bool HasOwnJSONForm(const google::protobuf::Descriptor* type) {
 }
 
 const google::protobuf::Descriptor* FindAnyType(std::string_view typeURL) {
-  std::string_view name = typeURL;
-  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) {
-    name.remove_prefix(slash + 1);
-  }
-  return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
-      std::string(name));
+  return schemadocs::FindAnyType(typeURL);
 }
 
 Result<std::unique_ptr<google::protobuf::Message>> UnpackAny(std::string_view typeURL,

@@ -21,7 +21,8 @@ class Command;
 namespace tarvix::output {
 
 // Writes text as one line: a trailing line break is dropped, the rest is
-// coloured, and one line break follows the reset sequence.
+// escaped for a terminal (term::TerminalText) and coloured, and one line
+// break follows the reset sequence.
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text);
 
 // The values' texts joined by single blanks.

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "base/term/terminal.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::output {
 
 Error WriterPrintln(io::Writer& w, std::string_view text) {
-  std::string line(text);
+  std::string line = term::TerminalText(w, text);
   line += '\n';
   return clierrors::NewInternalError(w.Write(line));
 }

@@ -15,8 +15,10 @@ class Command;
 
 namespace tarvix::output {
 
-// Writes the text and one line break. A failed write (full disk, closed
-// pipe) comes back as an InternalError: the result did not reach its reader.
+// Writes the text and one line break; on a terminal its control characters
+// are escaped, since results carry text from the server. A failed write
+// (full disk, closed pipe) comes back as an InternalError: the result did
+// not reach its reader.
 Error WriterPrintln(io::Writer& w, std::string_view text);
 // The same on the command's output stream (its own, an ancestor's, or
 // standard output).

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "sdk/auth/exchange/jwt.h"
@@ -40,7 +41,7 @@ SystemClock SystemNow() {
 LogGroup FederatedCredentials::LogValue() const { return TokenLogValue(auth::BearerToken{Token, {}}); }
 
 Result<FederatedCredentials> FileFederatedCredentialsReader::GetFederatedCredentials() {
-  auto data = fs::ReadFile(filePath_);
+  auto data = fs::ReadFile(filePath_, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read file");
   return FederatedCredentials{*data};
 }

@@ -32,7 +32,7 @@ std::string opensslError(const char* fallback) {
 Result<std::string> readHostFile(const std::string& path) {
   auto clean = sanitizePath(path);
   if (!clean.ok()) return clean.error();
-  return fs::ReadFile(*clean);
+  return fs::ReadFile(*clean, io::kSmallFileSizeLimit);
 }
 
 // The member of an object whose name matches key, exactly if possible, else
@@ -142,7 +142,7 @@ std::string MarshalServiceAccountCredentials(const SubjectCredentials& creds, bo
 Result<SubjectCredentials> ServiceAccountCredentialsFileParser::SubjectCredentials() const {
   auto clean = sanitizePath(credentialsPath_);
   if (!clean.ok()) return clean.error();
-  auto data = fs::ReadFile(*clean);
+  auto data = fs::ReadFile(*clean, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "can't read service account credentials file");
   auth::SubjectCredentials creds;
   Error decodeErr = [&]() -> Error {

@@ -1,7 +1,5 @@
 #include "sdk/auth/federation/authorize.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/http/curl_client.h"
+#include "base/http/loopback_server.h"
 #include "base/http/url.h"
 #include "sdk/auth/federation/endpoint.h"
 #include "sdk/auth/federation/pkce.h"
@@ -27,42 +26,6 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 const char* const kFailurePage =
     "<!DOCTYPE html><html><body><p>Login did not succeed. You may close this browser tab and try again.</p>"
     "<script>setTimeout(function() { window.close(); }, 10000);</script></body></html>";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string queryUnescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-Params parseQuery(std::string_view query) {
-  Params out;
-  while (!query.empty()) {
-    const size_t amp = query.find('&');
-    std::string_view part = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (part.empty()) continue;
-    const size_t eq = part.find('=');
-    out.emplace_back(queryUnescape(part.substr(0, eq)),
-                     eq == std::string_view::npos ? std::string() : queryUnescape(part.substr(eq + 1)));
-  }
-  return out;
-}
 
 // name=value pairs sorted by name (stable), escaped, joined with "&".
 std::string encode(Params params) {
@@ -87,14 +50,10 @@ struct signInState {
 };
 
 struct callbackServer {
-  httplib::Server server;
-  std::thread serving;
+  std::unique_ptr<http::LoopbackServer> server;
   std::string address;  // "127.0.0.1:port" or "[::1]:port"
 
-  void Shutdown() {
-    server.stop();
-    if (serving.joinable()) serving.join();
-  }
+  void Shutdown() { server->Stop(); }
 };
 
 Error writeOrLog(const std::shared_ptr<io::Writer>& writer, const sdklog::Logger& logger, const std::string& text) {
@@ -109,10 +68,10 @@ Error writeOrLog(const std::shared_ptr<io::Writer>& writer, const sdklog::Logger
 Result<std::unique_ptr<callbackServer>> startCallbackServer(const std::shared_ptr<signInState>& state,
                                                             const sdklog::Logger& logger,
                                                             const std::string& successURL) {
-  auto cb = std::make_unique<callbackServer>();
-  auto handler = [state, successURL](const httplib::Request& req, httplib::Response& res) {
-    const std::string code = req.get_param_value("code");
-    const std::string reqState = req.get_param_value("state");
+  // Any method and path: the request's parameters alone decide.
+  auto handler = [state, successURL](const http::ServerRequest& req, http::ServerResponse& res) {
+    const std::string code = req.Param("code");
+    const std::string reqState = req.Param("state");
     bool accepted = false;
     {
       std::lock_guard lock(state->mu);
@@ -124,46 +83,33 @@ Result<std::unique_ptr<callbackServer>> startCallbackServer(const std::shared_pt
     }
     state->cv.notify_all();
     if (accepted) {
-      res.set_header("Referrer-Policy", "no-referrer");
-      res.set_redirect(successURL, 302);
+      res.header.Set("Referrer-Policy", "no-referrer");
+      res.header.Set("Location", successURL);
+      res.status = 302;
       return;
     }
     res.status = 200;
-    res.set_content(kFailurePage, "text/html; charset=utf-8");
+    res.header.Set("Content-Type", "text/html; charset=utf-8");
+    res.body = kFailurePage;
   };
-  const char* anyPath = R"(.*)";
-  cb->server.Get(anyPath, handler);
-  cb->server.Post(anyPath, handler);
-  cb->server.Put(anyPath, handler);
-  cb->server.Patch(anyPath, handler);
-  cb->server.Delete(anyPath, handler);
-  cb->server.Options(anyPath, handler);
-  cb->server.set_logger([logger](const httplib::Request&, const httplib::Response& res) {
-    if (res.status >= 500) logger.Error("callback server error", {{"status", std::to_string(res.status)}});
-  });
 
-  int port = cb->server.bind_to_any_port("127.0.0.1");
-  if (port > 0) {
-    cb->address = "127.0.0.1:" + std::to_string(port);
-  } else {
-    const Error v4 = errors::New("listen tcp 127.0.0.1:0: cannot bind");
-    port = cb->server.bind_to_any_port("::1");
-    if (port <= 0) return errors::Join({v4, errors::New("listen tcp [::1]:0: cannot bind")});
-    cb->address = "[::1]:" + std::to_string(port);
+  auto server = http::LoopbackServer::Listen("127.0.0.1", handler);
+  if (!server.ok()) {
+    auto v6 = http::LoopbackServer::Listen("::1", handler);
+    if (!v6.ok()) return errors::Join({server.error(), v6.error()});
+    server = std::move(v6);
   }
-  callbackServer* raw = cb.get();
-  cb->serving = std::thread([raw, state] {
-    if (!raw->server.listen_after_bind()) {
-      {
-        std::lock_guard lock(state->mu);
-        state->serveErr = errors::New("callback server stopped serving");
-      }
-      state->cv.notify_all();
+  auto cb = std::make_unique<callbackServer>();
+  cb->server = std::move(*server);
+  cb->address = cb->server->Address();
+  cb->server->Start([state, logger](Error err) {
+    logger.Error("callback server error", {{"error", err.Message()}});
+    {
+      std::lock_guard lock(state->mu);
+      state->serveErr = errors::Wrap(err, "callback server stopped serving");
     }
+    state->cv.notify_all();
   });
-  // stop() does nothing to a server that has not started its loop yet, so
-  // the loop must be running before anything may stop it.
-  for (int i = 0; i < 5000 && !raw->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return cb;
 }
 
@@ -294,7 +240,7 @@ Result<std::string> AuthorizationURL(const std::string& authorizeEndpoint, const
                  {"state", state}};
   if (!federationID.empty()) ours.emplace_back("federation-id", federationID);
   Params params;
-  for (auto& p : parseQuery(u->query)) {
+  for (auto& p : http::ParseQuery(u->query)) {
     const bool replaced = std::any_of(ours.begin(), ours.end(), [&](const auto& o) { return o.first == p.first; });
     if (!replaced) params.push_back(std::move(p));
   }

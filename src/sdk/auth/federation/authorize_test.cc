@@ -1,6 +1,7 @@
 #include "sdk/auth/federation/authorize.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <mutex>
 #include <thread>

@@ -1,6 +1,7 @@
 #include "sdk/auth/filecache/file_tokener.h"
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/text/strings.h"
 #include "sdk/config/paths/paths.h"
 
@@ -29,7 +30,7 @@ Result<std::shared_ptr<FileTokener>> NewFileTokener(const std::string& path, std
 }
 
 Result<auth::BearerToken> fileTokener::read() const {
-  auto data = fs::ReadFile(path_);
+  auto data = fs::ReadFile(path_, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read file");
   std::string token(text::TrimSpace(*data));
   if (token.find('\n') != std::string::npos) {

@@ -38,6 +38,18 @@ BearerToken stored(const BearerToken& token) {
 
 std::string tokenText(const BearerToken& token) { return TokenString(token); }
 
+// The seconds the system clock can count either side of the epoch.
+constexpr int64_t kMaxExpirySeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count();
+
+// Printable ASCII and blanks: what a request header value may hold.
+bool headerSafe(std::string_view s) {
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
 // "<what> "<path>": <reason>", keeping the system error for classification.
 tarvix::Error fileFailure(const std::string& what, const std::string& path, const tarvix::Error& cause) {
   std::string reason = cause.Message();
@@ -98,9 +110,19 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
         if (YAML::Node text = value["token"]; text && !text.IsNull()) {
           if (!text.IsScalar()) return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
           token.Token = text.Scalar();
+          // A token travels in a request header; one that cannot would fail
+          // every call while it stays here.
+          if (!headerSafe(token.Token)) {
+            return errors::New("tokens: " + text::Quote(name) + ": token: characters a header cannot carry");
+          }
         }
         if (YAML::Node expires = value["expires_at"]; expires && !expires.IsNull()) {
           const int64_t secs = expires.as<int64_t>();
+          // Outside the clock's range the instant would wrap: a long-expired
+          // token would pass as valid, a valid one as expired.
+          if (secs < -kMaxExpirySeconds || secs > kMaxExpirySeconds) {
+            return errors::New("tokens: " + text::Quote(name) + ": expires_at: out of range");
+          }
           if (secs != 0) token.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
         }
       }
@@ -161,19 +183,12 @@ class tokenCache::Locked {
     return err;
   }
 
+  // The whole file from its start, which was just opened.
   Result<std::string> Read() const {
-    std::string out;
-    char buf[16 * 1024];
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd_, buf, sizeof buf, offset);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return io::PathError("read", path_, errno);
-      }
-      if (n == 0) break;
-      out.append(buf, static_cast<size_t>(n));
-      offset += n;
+    io::FdReader reader(fd_);
+    auto out = reader.ReadAll(io::kSmallFileSizeLimit, path_);
+    if (!out.ok() && errors::As<io::TooLargeError>(out.error()) == nullptr) {
+      if (const auto* sys = errors::As<io::SystemError>(out.error())) return io::PathError("read", path_, sys->Errno());
     }
     return out;
   }
@@ -206,8 +221,10 @@ Result<bool> dirExists(const std::string& fileName) {
 }  // namespace
 
 static Result<std::optional<CacheEntries>> loadLocked(const std::string& fileName, const sdklog::Logger& logger,
-                                                      const std::string& data) {
-  auto parsed = UnmarshalCacheContents(data);
+                                                      const Result<std::string>& data) {
+  // A file past the size limit is no cache this program wrote: purged like
+  // any other damaged one.
+  auto parsed = data.ok() ? UnmarshalCacheContents(*data) : Result<CacheEntries>(data.error());
   if (parsed.ok()) return std::optional<CacheEntries>(std::move(*parsed));
   logger.Warn("failed to unmarshal cache file, purging cache", {{"error", parsed.error().Message()}});
   if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) {
@@ -240,8 +257,10 @@ tarvix::Error tokenCache::withLoaded(const std::function<tarvix::Error(std::opti
   if (!locked.ok()) return errors::Wrap(locked.error(), "lock cache file");
   tarvix::Error opErr = [&]() -> tarvix::Error {
     auto data = (*locked)->Read();
-    if (!data.ok()) return errors::Wrap(fileFailure("read", fileName_, data.error()), "load cache");
-    auto contents = loadLocked(fileName_, logger_, *data);
+    if (!data.ok() && errors::As<io::TooLargeError>(data.error()) == nullptr) {
+      return errors::Wrap(fileFailure("read", fileName_, data.error()), "load cache");
+    }
+    auto contents = loadLocked(fileName_, logger_, data);
     if (!contents.ok()) return errors::Wrap(contents.error(), "load cache");
     return work(*contents);
   }();

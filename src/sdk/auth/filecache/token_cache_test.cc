@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::auth {
@@ -26,7 +27,7 @@ void writeFile(const std::string& path, const std::string& data, mode_t mode = 0
 }
 
 std::string readFile(const std::string& path) {
-  auto data = fs::ReadFile(path);
+  auto data = fs::ReadFile(path, io::kDocumentSizeLimit);
   return data.ok() ? *data : std::string("<missing>");
 }
 
@@ -88,6 +89,17 @@ TEST(TokenCache, DamagedFilesArePurged) {
       {"garbage", "\x01\x02{{{: ::\n\t]"},
       {"truncated", "tokens:\n    a:\n        token: \"abc"},
       {"top level list", "- 1\n- 2\n"},
+      // Out of the clock's range the expiry would wrap around.
+      {"expiry below the clock", "tokens:\n  a:\n    token: x\n    expires_at: -9223372037\n"},
+      {"expiry above the clock", "tokens:\n  a:\n    token: x\n    expires_at: 9223372037\n"},
+      {"expiry past int64", "tokens:\n  a:\n    token: x\n    expires_at: -99999999999999999999\n"},
+      // A token no request header can carry fails every call that sends it.
+      {"escape in the token", "tokens:\n  a:\n    token: \"x\\e]0;title\\a\"\n"},
+      {"line break in the token", "tokens:\n  a:\n    token: \"x\\ny\"\n"},
+      {"NUL in the token", "tokens:\n  a:\n    token: \"x\\0y\"\n"},
+      {"non-ASCII in the token", "tokens:\n  a:\n    token: \"x\\u00e9\"\n"},
+      // A comment is valid YAML, but no cache grows this large.
+      {"larger than the size limit", "#" + std::string(io::kSmallFileSizeLimit, 'x') + "\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -102,6 +114,15 @@ TEST(TokenCache, DamagedFilesArePurged) {
     ASSERT_FALSE(cache.Set(bg, "b", {"fresh", future()})) << c.name;
     EXPECT_EQ(cache.Get(bg, "b")->Token, "fresh") << c.name;
   }
+}
+
+TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {
+  auto entries = UnmarshalCacheContents(
+      "tokens:\n  late:\n    token: x\n    expires_at: 9223372036\n"
+      "  early:\n    token: y\n    expires_at: -9223372036\n");
+  ASSERT_TRUE(entries.ok()) << entries.error().Message();
+  EXPECT_FALSE(entries->at("late").IsExpired());
+  EXPECT_TRUE(entries->at("early").IsExpired());
 }
 
 TEST(TokenCache, SavesDropExpiredEntriesAndTightenTheMode) {
@@ -141,25 +162,29 @@ TEST(TokenCache, ConcurrentWritersLoseNothing) {
 TEST(ThrottledTokenCache, ServesItsCopyWithinTheInterval) {
   TempDir dir;
   const std::string file = dir / "credentials.yaml";
+  // The expiries are taken once: a token is the same one only with the same
+  // expiry to the second. The cache's own clock is the test's.
+  const TimePoint soon = future(), later = future(2);
   tokenCache writer(file, sdklog::Logger());
-  ASSERT_FALSE(writer.Set(bg, "a", {"first", future()}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"first", soon}));
   throttledTokenCache throttled(file, std::chrono::minutes(5), "a", sdklog::Logger());
+  TimePoint now = std::chrono::system_clock::now();
+  throttled.setClock([&now] { return now; });
   EXPECT_EQ(throttled.Get(bg)->Token, "first");
-  ASSERT_FALSE(writer.Set(bg, "a", {"second", future()}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"second", soon}));
+  now += std::chrono::minutes(4);
   EXPECT_EQ(throttled.Get(bg)->Token, "first") << "within the interval the file is not read";
   EXPECT_EQ(throttled.Refresh(bg)->Token, "second");
 
-  auto now = std::chrono::system_clock::now();
-  throttled.setClock([&now] { return now; });
   now += std::chrono::minutes(6);
-  ASSERT_FALSE(writer.Set(bg, "a", {"third", future(2)}));
+  ASSERT_FALSE(writer.Set(bg, "a", {"third", later}));
   EXPECT_EQ(throttled.Get(bg)->Token, "third") << "after the interval the file is read";
 
   // Setting the token it already holds does not touch the file.
   ::unlink(file.c_str());
-  ASSERT_FALSE(throttled.Set(bg, {"third", future(2)}));
+  ASSERT_FALSE(throttled.Set(bg, {"third", later}));
   EXPECT_FALSE(fs::FileExists(file));
-  ASSERT_FALSE(throttled.Set(bg, {"fourth", future(2)}));
+  ASSERT_FALSE(throttled.Set(bg, {"fourth", later}));
   EXPECT_EQ(writer.Get(bg, "a")->Token, "fourth");
 }
 

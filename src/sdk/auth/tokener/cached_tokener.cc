@@ -89,9 +89,11 @@ Result<auth::BearerToken> CachedServiceTokener::BearerToken(const Context& ctx) 
 Result<auth::BearerToken> CachedServiceTokener::acquire(const Context& ctx, bool foreground) {
   if (tarvix::Error err = ctx.Err()) return err;
   std::shared_ptr<Flight> flight;
+  bool joined = false;
   {
     std::lock_guard lock(flightMu_);
     flight = flight_;
+    joined = flight != nullptr;
     if (!flight) {
       flight = std::make_shared<Flight>();
       flight_ = flight;
@@ -110,6 +112,7 @@ Result<auth::BearerToken> CachedServiceTokener::acquire(const Context& ctx, bool
       }).detach();
     }
   }
+  if (joined && onJoinFlight_) onJoinFlight_();
   std::unique_lock lock(flight->mu);
   if (WaitFor(lock, flight->cv, ctx, [&] { return flight->done; }) == WaitResult::kContextDone) return ctx.Err();
   return *flight->result;

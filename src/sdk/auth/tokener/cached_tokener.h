@@ -53,6 +53,9 @@ class CachedServiceTokener : public BearerTokener,
   std::chrono::system_clock::time_point refreshAt() const;
   // The delay before the next background attempt after failures failures.
   std::chrono::nanoseconds retryDelay(int failures) const;
+  // Called by an acquisition that joins a flight already under way, before
+  // it waits for the flight's result.
+  void setOnJoinFlight(std::function<void()> hook) { onJoinFlight_ = std::move(hook); }
 
  private:
   friend std::shared_ptr<CachedServiceTokener> NewCachedTokener(std::shared_ptr<BearerTokener>,
@@ -77,6 +80,7 @@ class CachedServiceTokener : public BearerTokener,
 
   std::mutex flightMu_;
   std::shared_ptr<Flight> flight_;
+  std::function<void()> onJoinFlight_;
 
   mutable std::shared_mutex mu_;
   std::optional<auth::BearerToken> cache_;

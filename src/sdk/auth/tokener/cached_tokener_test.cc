@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 #include "sdk/auth/tokener/testing.h"
@@ -54,11 +55,15 @@ TEST(CachedServiceTokener, ConcurrentCallersShareOneAcquisition) {
   fake->onCall = [gate](const Context&) { gate->Wait(); };
   auto metrics = std::make_shared<RecordingMetrics>();
   auto cached = NewCachedTokener(fake, {WithMetrics(metrics)});
+  // The second caller must have joined the flight before the source
+  // answers; later it would find the token cached.
+  std::promise<void> joined;
+  cached->setOnJoinFlight([&joined] { joined.set_value(); });
   Result<BearerToken> a = errors::New("unset"), b = errors::New("unset");
   std::thread ta([&] { a = cached->BearerToken(Context::Background()); });
   gate->AwaitWaiter();
   std::thread tb([&] { b = cached->BearerToken(Context::Background()); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  joined.get_future().wait();
   gate->Release();
   ta.join();
   tb.join();

@@ -160,7 +160,7 @@ Error configReader::readFile(const Context& ctx) {
   auto path = GetConfigPath();
   if (!path.ok()) return errors::Wrap(path.error(), "get config path");
   logger_.Debug("loading config", {{"path", *path}});
-  auto data = fs::ReadFile(*path);
+  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) {
       if (setVMProfile(ctx)) {

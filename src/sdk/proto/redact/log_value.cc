@@ -4,6 +4,7 @@
 #include <google/protobuf/text_format.h>
 
 #include "sdk/proto/redact/sanitize.h"
+#include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::redact {
 
@@ -30,6 +31,7 @@ std::string RedactedMessage::Text() const {
   printer.SetSingleLineMode(true);
   printer.SetUseUtf8StringEscaping(true);
   printer.SetExpandAny(true);
+  printer.SetFinder(schemadocs::AnyTypeFinder());
   // Fields the schema of this build does not know might be secret in the
   // schema the server uses; they are not shown.
   printer.SetHideUnknownFields(true);

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::redact {
@@ -176,7 +177,7 @@ void sanitizeAny(Message& any) {
   const std::string typeURL = r.GetString(any, url);
   const size_t slash = typeURL.rfind('/');
   const std::string name = slash == std::string::npos ? typeURL : typeURL.substr(slash + 1);
-  const Descriptor* type = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+  const Descriptor* type = schemadocs::FindMessageType(name);
   const Message* prototype = type ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(type) : nullptr;
   if (!prototype) return emptyAny(any, *url, *value);
   std::unique_ptr<Message> inner(prototype->New());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/fill_rule.h"
 #include "sdk/services/method_spec.h"
 
@@ -44,10 +45,9 @@ std::vector<std::string> serviceFiles() {
 TEST(GeneratedClientsTest, FollowTheSchemasRules) {
   std::map<std::string, std::span<const MethodSpec>, std::less<>> clients;
   for (const ClientMethods& c : AllClientMethods()) clients.emplace(std::string(c.service), c.methods);
-  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
   size_t services = 0;
   for (const std::string& name : serviceFiles()) {
-    const auto* file = pool->FindFileByName(name);
+    const auto* file = schemadocs::FindFile(name);
     ASSERT_NE(file, nullptr) << name;
     for (int i = 0; i < file->service_count(); ++i, ++services) {
       const auto& service = *file->service(i);

@@ -4,8 +4,9 @@ namespace tarvix::areas {
 
 const std::vector<AreaRows>& AllAreas() {
   static const auto* areas = new std::vector<AreaRows>{
-      AIRows(),   CommonRows(),         ComputeRows(), IAMRows(),      LoggingRows(), MaintenanceRows(),
-      Mk8sRows(), PlaceholderAreaRows(), QuotasRows(), RegistryRows(), TunnelRows()};
+      AIRows(),        ApplicationsRows(), AuditRows(),     CommonRows(),          ComputeRows(),  DNSRows(),
+      IAMRows(),       KMSRows(),          LoggingRows(),   MaintenanceRows(),     Mk8sRows(),     PlaceholderAreaRows(),
+      QuotasRows(),    RegistryRows(),     SecretStoreRows(), StorageRows(),       TunnelRows(),   VPCRows()};
   return *areas;
 }
 

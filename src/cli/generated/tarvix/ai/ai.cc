@@ -5,9 +5,9 @@
 
 namespace tarvix::generated::ai {
 
-void Register() {
+void Register(command::Command& area) {
   // The hardware offers get a group of their own, written by hand.
-  engine::AttachVersion({"ai", "v1", {v1::WorkbayService(), v1::EndpointService(), v1::JobService()}});
+  engine::AttachVersion(area, {"ai", "v1", {v1::WorkbayService(), v1::EndpointService(), v1::JobService()}});
 }
 
 }  // namespace tarvix::generated::ai

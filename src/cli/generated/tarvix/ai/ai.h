@@ -1,8 +1,11 @@
 // The AI area: the service groups of ai v1 (Workbays, endpoints, jobs).
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::ai {
 
-void Register();
+// Builds the area's commands into its group (see generated::AreaBuilder).
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::ai

@@ -6,14 +6,14 @@
 
 namespace tarvix::generated::compute {
 
-void Register() {
+void Register(command::Command& area) {
   // Services in build order; groups list their children by name anyway.
-  engine::AttachVersion({"compute", "v1",
+  engine::AttachVersion(area, {"compute", "v1",
                          {v1::DiskService(), v1::DiskSnapshotService(), v1::FilesystemService(),
                           v1::GpuClusterService(), v1::ImageService(), v1::InstanceService(),
                           v1::MaintenanceService(), v1::NodeService(), v1::NVLInstanceGroupService(),
                           v1::PlatformService()}});
-  engine::AttachVersion({"compute", "v2", {v2::MaintenanceService()}});
+  engine::AttachVersion(area, {"compute", "v2", {v2::MaintenanceService()}});
 }
 
 }  // namespace tarvix::generated::compute

@@ -1,8 +1,11 @@
 // The compute area: the service groups of compute v1 and v2.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::compute {
 
-void Register();
+// Builds the area's commands into its group (see generated::AreaBuilder).
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::compute

@@ -6,9 +6,10 @@
 
 namespace tarvix::generated::iam {
 
-void Register() {
+void Register(command::Command& area) {
   // In the order of the services' schema files.
   engine::AttachVersion(
+      area,
       {"iam",
        "v1",
        {v1::AccessKeyService(), v1::AccessPermitService(), v1::AuthPublicKeyService(),
@@ -18,7 +19,7 @@ void Register() {
         v1::StaticKeyService(), v1::TenantService(), v1::TenantUserAccountService(),
         v1::TenantUserAccountWithAttributesService(), v1::TokenExchangeService()}});
   // v2 after v1; its groups stay under v2.
-  engine::AttachVersion({"iam", "v2", {v2::AccessKeyService(), v2::ProjectService(), v2::TenantService()}});
+  engine::AttachVersion(area, {"iam", "v2", {v2::AccessKeyService(), v2::ProjectService(), v2::TenantService()}});
 }
 
 }  // namespace tarvix::generated::iam

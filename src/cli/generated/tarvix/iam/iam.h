@@ -1,8 +1,11 @@
 // The identity and access area: the service groups of iam v1.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::iam {
 
-void Register();
+// Builds the area's commands into its group (see generated::AreaBuilder).
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::iam

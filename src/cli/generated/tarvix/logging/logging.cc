@@ -5,13 +5,13 @@
 
 namespace tarvix::generated::logging {
 
-void Register() {
+void Register(command::Command& area) {
   // The agent manager's service is for the agents on the machines: its
   // group stays empty and leaves the tree with its v1 alias.
-  engine::AttachVersion({.area = "logging",
-                         .version = "v1",
-                         .services = {v1::LogExportService(), v1::StreamService()},
-                         .emptyGroups = {"agentmanager"}});
+  engine::AttachVersion(area, {.area = "logging",
+                               .version = "v1",
+                               .services = {v1::LogExportService(), v1::StreamService()},
+                               .emptyGroups = {"agentmanager"}});
 }
 
 }  // namespace tarvix::generated::logging

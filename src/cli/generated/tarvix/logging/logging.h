@@ -3,8 +3,10 @@
 // log queries join the area group by themselves.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::logging {
 
-void Register();
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::logging

@@ -5,6 +5,6 @@
 
 namespace tarvix::generated::maintenance {
 
-void Register() { engine::AttachVersion({"maintenance", "v1alpha1", {v1alpha1::MaintenanceService()}}); }
+void Register(command::Command& area) { engine::AttachVersion(area, {"maintenance", "v1alpha1", {v1alpha1::MaintenanceService()}}); }
 
 }  // namespace tarvix::generated::maintenance

@@ -6,11 +6,11 @@
 
 namespace tarvix::generated::mk8s {
 
-void Register() {
+void Register(command::Command& area) {
   // v1 first: a later version group of the area attaches after it.
-  engine::AttachVersion({"mk8s", "v1", {v1::ClusterService(), v1::NodeGroupService(), v1::NodeImageVersionService()}});
+  engine::AttachVersion(area, {"mk8s", "v1", {v1::ClusterService(), v1::NodeGroupService(), v1::NodeImageVersionService()}});
   // The deprecated v1alpha1 services: each group warns before its commands.
-  engine::AttachVersion({"mk8s", "v1alpha1", {v1alpha1::ClusterService(), v1alpha1::NodeGroupService()}});
+  engine::AttachVersion(area, {"mk8s", "v1alpha1", {v1alpha1::ClusterService(), v1alpha1::NodeGroupService()}});
 }
 
 }  // namespace tarvix::generated::mk8s

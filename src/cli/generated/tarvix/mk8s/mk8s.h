@@ -2,8 +2,11 @@
 // of the deprecated v1alpha1.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::mk8s {
 
-void Register();
+// Builds the area's commands into its group (see generated::AreaBuilder).
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::mk8s

@@ -5,6 +5,6 @@
 
 namespace tarvix::generated::quotas {
 
-void Register() { engine::AttachVersion({"quotas", "v1", {v1::QuotaAllowanceService()}}); }
+void Register(command::Command& area) { engine::AttachVersion(area, {"quotas", "v1", {v1::QuotaAllowanceService()}}); }
 
 }  // namespace tarvix::generated::quotas

@@ -5,6 +5,6 @@
 
 namespace tarvix::generated::registry {
 
-void Register() { engine::AttachVersion({"registry", "v1", {v1::ArtifactService(), v1::RegistryService()}}); }
+void Register(command::Command& area) { engine::AttachVersion(area, {"registry", "v1", {v1::ArtifactService(), v1::RegistryService()}}); }
 
 }  // namespace tarvix::generated::registry

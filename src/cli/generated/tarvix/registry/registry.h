@@ -4,8 +4,10 @@
 // v1, directly under `registry`.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::registry {
 
-void Register();
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::registry

@@ -5,6 +5,6 @@
 
 namespace tarvix::generated::tunnel {
 
-void Register() { engine::AttachVersion({"tunnel", "v1", {v1::TunnelService()}}); }
+void Register(command::Command& area) { engine::AttachVersion(area, {"tunnel", "v1", {v1::TunnelService()}}); }
 
 }  // namespace tarvix::generated::tunnel

@@ -4,8 +4,10 @@
 // `tunnel`.
 #pragma once
 
+#include "cli/command/command.h"
+
 namespace tarvix::generated::tunnel {
 
-void Register();
+void Register(command::Command& area);
 
 }  // namespace tarvix::generated::tunnel

@@ -31,17 +31,17 @@ Error mergeAt(Mask& p, const Mask* q, int depth) {
     if (!copied) return prefixed(copied.error(), "*:C ");
     p.Any = std::move(*copied);
   }
-  for (auto& [key, sub] : p.FieldParts) {
-    if (!sub) continue;
-    const Mask* theirs = entry(*q, key);
-    if (theirs == nullptr) continue;
-    if (Error err = mergeAt(*sub, theirs, depth + 1)) return prefixed(err, key + ":M ");
-  }
+  // One pass over q's keys with a lookup in p each: merging a single path
+  // into a wide level costs a lookup, not a scan of everything p holds.
   // Keys mapped to null are dropped after the walk: q may be p itself.
   std::vector<FieldKey> dropped;
   for (const auto& [key, theirs] : q->FieldParts) {
     auto it = p.FieldParts.find(key);
-    if (it != p.FieldParts.end() && it->second) continue;
+    if (it != p.FieldParts.end() && it->second) {
+      if (!theirs) continue;
+      if (Error err = mergeAt(*it->second, theirs.get(), depth + 1)) return prefixed(err, key + ":M ");
+      continue;
+    }
     auto copied = internal::CopyAt(theirs.get(), depth + 1);
     if (!copied) return prefixed(copied.error(), key + ":C ");
     if (*copied) {

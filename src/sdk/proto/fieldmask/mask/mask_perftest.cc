@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/proto/fieldmask/mask/document.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
 
@@ -76,6 +77,42 @@ void BM_ParseGroupedText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseGroupedText)->Arg(500);
+
+// One leaf path at a time into a single wide level, as the mask of an input
+// document with many labels is built: each merge must cost a lookup, not a
+// scan of the keys already there.
+void BM_MergeLeavesIntoWideLevel(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  std::vector<MaskPtr> chains;
+  chains.reserve(keys);
+  for (int i = 0; i < keys; ++i) {
+    chains.push_back(tarvix::mask::FieldPath({"metadata", "labels", "key-" + std::to_string(i)}).ToMask());
+  }
+  for (auto _ : state) {
+    MaskPtr m = tarvix::mask::New();
+    for (const MaskPtr& chain : chains) (void)m->Merge(chain.get());
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * keys);
+}
+BENCHMARK(BM_MergeLeavesIntoWideLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The field mask of a JSON update document carrying that many labels.
+void BM_DocumentMaskOfLabels(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  std::string doc = R"({"metadata":{"name":"d","labels":{)";
+  for (int i = 0; i < keys; ++i) {
+    if (i) doc += ",";
+    doc += "\"key-" + std::to_string(i) + "\":\"v\"";
+  }
+  doc += "}}}";
+  for (auto _ : state) {
+    auto m = tarvix::mask::ParseJSON(doc);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * keys);
+}
+BENCHMARK(BM_DocumentMaskOfLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sdk/proto/redact/log_value.h"
+#include "sdk/schemadocs/any_types.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/ai/v1/endpoint_service.pb.h"
 #include "tarvix/ai/v1/job_service.pb.h"
 #include "tarvix/ai/v1/workbay_service.pb.h"
@@ -21,11 +23,11 @@ namespace {
 namespace pb = google::protobuf;
 
 std::unique_ptr<pb::Message> FromJSON(const std::string& type, const std::string& json) {
-  const pb::Descriptor* d = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const pb::Descriptor* d = schemadocs::FindMessageType(type);
   EXPECT_NE(d, nullptr) << type;
   if (d == nullptr) return nullptr;
   std::unique_ptr<pb::Message> m(pb::MessageFactory::generated_factory()->GetPrototype(d)->New());
-  auto st = pb::util::JsonStringToMessage(json, m.get());
+  auto st = schemadocs::JsonToMessage(json, m.get());
   EXPECT_TRUE(st.ok()) << type << ": " << st.ToString() << "\n" << json;
   return m;
 }

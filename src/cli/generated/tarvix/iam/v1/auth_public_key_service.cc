@@ -1,3 +1,4 @@
+#include "cli/custom/iam/auth_public_key_generate.h"
 #include "cli/generated/tarvix/iam/v1/tables.h"
 
 namespace tarvix::generated::iam::v1 {
@@ -30,6 +31,7 @@ tarvix iam auth-public-key list-by-account \
   --format json
 ```)ex"},
   };
+  t.extraChildren = {{.build = cli::AuthPublicKeyGenerate}};
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/generated/tarvix/mk8s/v1/tables.h"
 
+#include "cli/custom/mk8s/cmd.h"
+
 namespace tarvix::generated::mk8s::v1 {
 
 engine::ServiceTable ClusterService() {
@@ -69,6 +71,11 @@ tarvix mk8s cluster delete --id \
   $(tarvix mk8s cluster get-by-name \
   --name nccl --format json | jq -r '.metadata.id')
 ```)ex"},
+  };
+  t.extraChildren = {
+      {.build = ::tarvix::mk8s::GetCredentials},
+      {.build = ::tarvix::mk8s::GetToken},
+      {.build = ::tarvix::mk8s::DescribeCluster},
   };
   return t;
 }

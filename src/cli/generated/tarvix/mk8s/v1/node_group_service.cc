@@ -1,5 +1,7 @@
 #include "cli/generated/tarvix/mk8s/v1/tables.h"
 
+#include "cli/custom/mk8s/cmd.h"
+
 namespace tarvix::generated::mk8s::v1 {
 
 engine::ServiceTable NodeGroupService() {
@@ -88,6 +90,7 @@ tarvix mk8s node-group get-compatibility-matrix \
   --platform gpu-h200-sxm
 ```)ex"},
   };
+  t.extraChildren = {{.build = ::tarvix::mk8s::DescribeNodeGroup}};
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/generated/tarvix/mk8s/v1alpha1/tables.h"
 
+#include "cli/custom/mk8s/cmd.h"
+
 namespace tarvix::generated::mk8s::v1alpha1 {
 
 engine::ServiceTable ClusterService() {
@@ -9,6 +11,12 @@ engine::ServiceTable ClusterService() {
   // The region is given in an input document only.
   t.methods = {{.method = "Create", .suppressedFlags = {"region"}}};
   t.presenceHeadings = true;
+  // The hand-written commands call v1 whichever group holds them.
+  t.extraChildren = {
+      {.build = ::tarvix::mk8s::GetCredentials},
+      {.build = ::tarvix::mk8s::GetToken},
+      {.build = ::tarvix::mk8s::DescribeCluster},
+  };
   return t;
 }
 

@@ -1,0 +1,102 @@
+#include "cli/custom/config/cmd.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/config/config.h"
+#include "cli/globalflags/globalflags.h"
+#include "cli/logs/logfile.h"
+#include "cli/output/printer/printer.h"
+#include "cli/usage/annotations.h"
+#include "sdk/config/config.h"
+
+namespace tarvix::cli::configcmd {
+namespace {
+
+using command::Args;
+using command::Command;
+using command::CommandPtr;
+
+constexpr const char* kHidden = "**HIDDEN**";
+
+// The configuration and the current profile of this invocation.
+Result<std::pair<std::shared_ptr<Config>, std::shared_ptr<config::Profile>>> loadCurrent(Command& cmd) {
+  auto [cfg, err] = LoadConfig(cmd.GetContext(), false, CreateDefaultLogger());
+  if (err) return err;
+  if (GlobalFlags().Debug) (void)cmd.ErrOrStderr()->Write("config loaded from " + cfg->GetLoadedFrom() + "\n");
+  auto profile = cfg->GetCurrentProfile();
+  if (!profile.ok()) return profile.error();
+  return std::make_pair(cfg, *profile);
+}
+
+Error setField(Command& cmd, const std::string& key, const std::string& value) {
+  auto loaded = loadCurrent(cmd);
+  if (!loaded.ok()) return loaded.error();
+  auto& [cfg, profile] = *loaded;
+  TARVIX_RETURN_IF_ERROR(SetProfileField(*profile, key, value));
+  return cfg->Save();
+}
+
+// get, set and unset complete the keys and list the described ones as
+// their arguments in help.
+CommandPtr propertyCommand(const char* use, const char* shortDesc, int args, command::RunEFunc run) {
+  auto cmd = Command::New();
+  cmd->use = use;
+  cmd->shortDesc = shortDesc;
+  cmd->args = command::ExactArgs(args);
+  cmd->validArgs = GetProfileFieldsList();
+  cmd->annotations[usage::kPositionalArgs] = positionalArgsAnnotation();
+  cmd->runE = std::move(run);
+  return cmd;
+}
+
+}  // namespace
+
+std::string listText(const config::Profile& profile) {
+  config::Profile shown = profile;
+  if (!shown.PrivateKey.empty()) shown.PrivateKey = kHidden;
+  return config::MarshalProfile(shown);
+}
+
+std::string positionalArgsAnnotation() {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& [key, description] : GetProfileFieldsSeq()) list.push_back({{"name", key}, {"usage", description}});
+  return list.dump();
+}
+
+CommandPtr NewConfigCommand() {
+  auto group = Command::New();
+  group->use = "config";
+  group->shortDesc =
+      "CLI settings: read and change configuration properties of the active profile. Set the default project "
+      "(parent-id), tenant, and endpoint.";
+  group->args = command::NoArgs();
+  group->annotations[usage::kHelpOnly] = "true";
+  group->runE = [](Command& self, const Args&) { return self.Help(); };
+
+  auto list = Command::New();
+  list->use = "list";
+  list->shortDesc = "List configuration values";
+  list->args = command::NoArgs();
+  list->runE = [](Command& self, const Args&) -> Error {
+    auto loaded = loadCurrent(self);
+    if (!loaded.ok()) return loaded.error();
+    return output::Println(self, listText(*loaded->second));
+  };
+  group->AddCommand(list);
+
+  group->AddCommand(propertyCommand("get <property>", "Get value for the specified configuration property", 1,
+                                    [](Command& self, const Args& args) -> Error {
+                                      auto loaded = loadCurrent(self);
+                                      if (!loaded.ok()) return loaded.error();
+                                      auto value = GetProfileField(*loaded->second, args[0]);
+                                      if (!value.ok()) return value.error();
+                                      return output::Println(self, *value);
+                                    }));
+  group->AddCommand(propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
+                                    [](Command& self, const Args& args) { return setField(self, args[0], args[1]); }));
+  group->AddCommand(propertyCommand("unset <property>", "Unset value for the specified configuration property", 1,
+                                    [](Command& self, const Args& args) { return setField(self, args[0], ""); }));
+  return group;
+}
+
+}  // namespace tarvix::cli::configcmd

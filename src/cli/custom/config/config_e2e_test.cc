@@ -1,0 +1,93 @@
+// End-to-end tests of the config commands on a profiles file in a temporary
+// home directory.
+#include <gtest/gtest.h>
+
+#include "base/fs/file.h"
+#include "testing/process/cli_home.h"
+
+namespace tarvix {
+namespace {
+
+using testing::CLIHome;
+
+TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
+  CLIHome home;
+  home.writeConfig(
+      "default: dev\nprofiles:\n  dev:\n    auth-type: federation\n    tenant-id: tenant-e00a\n"
+      "  prod:\n    endpoint: prod.example\n    private-key: |\n      -----BEGIN PRIVATE KEY-----\n"
+      "      MIIE\n      -----END PRIVATE KEY-----\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string out;
+  };
+  const Case reads[] = {
+      {"endpoint falls back to the default", {"config", "get", "endpoint"}, {}, "api.tarvix.cloud\n"},
+      {"auth-type is readable", {"config", "get", "auth-type"}, {}, "federation\n"},
+      {"list of the default profile", {"config", "list"}, {}, "auth-type: federation\ntenant-id: tenant-e00a\n\n"},
+      {"--profile chooses", {"config", "get", "endpoint", "-p", "prod"}, {}, "prod.example\n"},
+      {"the environment chooses", {"config", "get", "endpoint"}, {{"TARVIX_PROFILE", "prod"}}, "prod.example\n"},
+      {"the key is hidden in the list",
+       {"config", "list", "--profile", "prod"},
+       {},
+       "endpoint: prod.example\nprivate-key: \"**HIDDEN**\"\n\n"},
+      {"and shown by get",
+       {"config", "get", "private-key", "--profile", "prod"},
+       {},
+       "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n\n"},
+      {"an unset value is an empty line", {"config", "get", "parent-id"}, {}, "\n"},
+  };
+  for (const Case& c : reads) {
+    auto r = home.run(c.args, c.env);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+
+  const std::string original = home.config();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"config", "set", "colour", "blue"}, {"config", "get", "colour"}, {"config", "unset", "colour"}}) {
+    auto r = home.run(args);
+    EXPECT_EQ(r.exitCode, 3) << args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: no such config field \"colour\"\n") << args[1];
+    EXPECT_EQ(home.config(), original) << args[1];
+  }
+  auto tooMany = home.run({"config", "set", "parent-id"});
+  EXPECT_NE(tooMany.exitCode, 0);
+  EXPECT_NE(tooMany.err.find("accepts 2 arg(s), received 1"), std::string::npos) << tooMany.err;
+
+  // set under --profile changes that profile alone; unset removes the key.
+  auto set = home.run({"config", "set", "parent-id", "project-e00p", "--profile", "prod"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_TRUE(set.out.empty());
+  auto unset = home.run({"config", "unset", "tenant-id"});
+  ASSERT_EQ(unset.exitCode, 0) << unset.err;
+  auto type = home.run({"config", "set", "auth-type", "service account"});
+  ASSERT_EQ(type.exitCode, 0) << type.err;
+  EXPECT_EQ(home.config(),
+            "default: dev\nprofiles:\n    dev:\n        auth-type: service account\n    prod:\n"
+            "        endpoint: prod.example\n"
+            "        private-key: \"-----BEGIN PRIVATE KEY-----\\nMIIE\\n-----END PRIVATE KEY-----\\n\"\n"
+            "        parent-id: project-e00p\n");
+  EXPECT_EQ(home.run({"config", "get", "tenant-id"}).out, "\n");
+  auto debug = home.run({"config", "get", "auth-type", "--debug"});
+  EXPECT_NE(debug.err.find("config loaded from " + home.configPath() + "\n"), std::string::npos) << debug.err;
+
+  // Completion offers every key but auth-type.
+  auto completion = home.run({"__complete", "config", "set", "imp"});
+  EXPECT_EQ(completion.out, "impersonate-service-account-id\n:4\n");
+}
+
+TEST(ConfigE2E, WithoutAProfilesFile) {
+  CLIHome home;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"config", "list"}, {"config", "get", "endpoint"}, {"config", "set", "parent-id", "x"}}) {
+    auto r = home.run(args);
+    EXPECT_EQ(r.exitCode, 4) << args[1] << ": " << r.err;
+    EXPECT_NE(r.err.find("missing configuration: "), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::FileExists(home.configPath()));
+}
+
+}  // namespace
+}  // namespace tarvix

@@ -1,0 +1,287 @@
+// End-to-end tests of `cluster get-credentials` and `cluster get-token`: the
+// real binary against the fake cloud, and the real kubectl reaching a fake
+// Kubernetes API on loopback HTTPS through the exec plugin the kubeconfig
+// names. The fake API answers /version only for the profile's token.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "base/fs/file.h"
+#include "base/fs/testing_tempdir.h"
+#include "base/io/io.h"
+#include "cli/custom/mk8s/kubeconfig.h"
+#include "tarvix/iam/v1/profile_service.pb.h"
+#include "tarvix/mk8s/v1/cluster.pb.h"
+#include "tarvix/mk8s/v1/cluster_service.pb.h"
+#include "testing/fakecloud/fakecloud.h"
+#include "testing/process/process.h"
+#include "testing/tlsfake/tls_server.h"
+
+namespace tarvix::mk8s {
+namespace {
+
+namespace sfs = std::filesystem;
+using json = nlohmann::json;
+
+const char* const kProfileGet = "/tarvix.iam.v1.ProfileService/Get";
+const char* const kClusterGet = "/tarvix.mk8s.v1.ClusterService/Get";
+const char* const kToken = "kube-token-42";
+const char* const kEntry = "tarvix-mk8s-prod-e00abc123";
+
+class CredentialsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::MakeTempDir();
+    sfs::create_directories(home_ + "/.tarvix");
+    std::ofstream(home_ + "/token") << kToken;
+    std::ofstream(home_ + "/.tarvix/config.yaml") << "profiles:\n  dev:\n    token-file: " << home_ << "/token\n";
+    ::chmod((home_ + "/.tarvix/config.yaml").c_str(), 0600);
+    auto pki = fakecloud::GenerateTestPKI();
+    ASSERT_TRUE(pki.ok());
+    pki_ = *pki;
+    api_ = std::make_unique<tlsfake::TLSServer>(pki_, [](SSL* ssl, int) {
+      const std::string head = tlsfake::ReadRequestHead(ssl);
+      const bool ours = head.find("\r\nAuthorization: Bearer " + std::string(kToken) + "\r\n") != std::string::npos;
+      if (head.rfind("GET /version", 0) == 0 && ours) {
+        tlsfake::WriteResponse(ssl, "200 OK", "Content-Type: application/json\r\n",
+                               R"({"major":"1","minor":"31","gitVersion":"v1.31.2-fake"})");
+      } else {
+        tlsfake::WriteResponse(ssl, "401 Unauthorized", "Content-Type: application/json\r\n",
+                               R"({"kind":"Status","apiVersion":"v1","status":"Failure","code":401})");
+      }
+    });
+
+    fakecloud::Options options;
+    options.tls = false;
+    auto started = fakecloud::FakeCloud::Start(options);
+    ASSERT_TRUE(started.ok()) << started.error().Message();
+    cloud_ = std::move(started).value();
+    cloud_->SetHandler(kProfileGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+      dynamic_cast<iam::v1::GetProfileResponse&>(response).mutable_service_account_profile();
+      return grpc::Status::OK;
+    });
+    cloud_->SetHandler(kClusterGet, [this](const google::protobuf::Message& req, google::protobuf::Message& res) {
+      const auto& id = dynamic_cast<const v1::GetClusterRequest&>(req).id();
+      auto& cluster = dynamic_cast<v1::Cluster&>(res);
+      if (id.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "id is required");
+      cluster.mutable_metadata()->set_id(id);
+      cluster.mutable_metadata()->set_name("prod");
+      auto* cp = cluster.mutable_status()->mutable_control_plane();
+      if (id != "mk8scluster-e00bare") {
+        cp->mutable_endpoints()->set_public_endpoint("https://" + api_->Addr());
+        cp->mutable_auth()->set_cluster_ca_certificate(pki_.caCertPEM);
+      }
+      return grpc::Status::OK;
+    });
+  }
+  void TearDown() override {
+    cloud_.reset();
+    api_.reset();
+    testing::RemoveAll(home_);
+  }
+
+  std::map<std::string, std::string> env() {
+    auto e = testing::IsolatedEnv(home_);
+    e["ZORP_OVERRIDE_RESOLVERS"] = "*=" + cloud_->Address() + ";insecure";
+    return e;
+  }
+  testing::ProcessResult run(const std::string& program, std::vector<std::string> args,
+                             std::map<std::string, std::string> extra = {}) {
+    testing::ProcessOptions o;
+    o.args = std::move(args);
+    o.env = env();
+    for (auto& [k, v] : extra) o.env[k] = v;
+    return testing::RunProcess(program, o);
+  }
+  testing::ProcessResult tarvix(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+    return run(testing::TarvixBinary(), std::move(args), std::move(extra));
+  }
+  testing::ProcessResult getCredentials(std::vector<std::string> more, std::map<std::string, std::string> extra = {}) {
+    std::vector<std::string> args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123"};
+    args.insert(args.end(), more.begin(), more.end());
+    return tarvix(std::move(args), std::move(extra));
+  }
+  json view(const std::string& kubeconfig) {
+    auto r = run("/usr/bin/kubectl", {"config", "view", "--raw", "-o", "json", "--kubeconfig", kubeconfig});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out, nullptr, false);
+  }
+  // A kubectl on the front of PATH that reports the given client version.
+  std::map<std::string, std::string> fakeKubectl(const std::string& reply) {
+    sfs::create_directories(home_ + "/fakebin");
+    std::ofstream(home_ + "/fakebin/kubectl") << "#!/bin/sh\ncat <<'EOF'\n" << reply << "\nEOF\n";
+    ::chmod((home_ + "/fakebin/kubectl").c_str(), 0755);
+    return {{"PATH", home_ + "/fakebin:" + env()["PATH"]}};
+  }
+
+  std::string home_;
+  fakecloud::TestPKI pki_;
+  std::unique_ptr<tlsfake::TLSServer> api_;
+  std::unique_ptr<fakecloud::FakeCloud> cloud_;
+};
+
+// The exec plugin end to end: kubectl runs `tarvix mk8s v1 cluster
+// get-token` for the profile and sends its token to the API.
+TEST_F(CredentialsE2E, KubectlReachesTheClusterThroughTheExecPlugin) {
+  ASSERT_TRUE(sfs::exists("/usr/bin/kubectl")) << "kubectl is installed by scripts/install-deps.sh";
+  const std::string kc = home_ + "/kc";
+  auto r = getCredentials({"--external", "--kubeconfig", kc});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "\nContext '" + std::string(kEntry) + "' was added as default to kubeconfig '" + kc +
+                       "'.\nCheck connection to cluster using 'kubectl cluster-info  --kubeconfig " + kc +
+                       "'.\n\nNote, that authentication depends on 'tarvix' and its config profile 'dev'.\nTo access "
+                       "clusters using the Kubernetes API, please use Kubernetes Service Account.\n");
+  EXPECT_EQ(fs::testing::ModeOf(kc), 0600);
+  EXPECT_FALSE(sfs::exists(kc + ".lock"));
+
+  auto version = run("/usr/bin/kubectl", {"--kubeconfig", kc, "get", "--raw", "/version"});
+  ASSERT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_NE(version.out.find("v1.31.2-fake"), std::string::npos) << version.out;
+
+  json doc = view(kc);
+  EXPECT_EQ(doc["current-context"], kEntry);
+  EXPECT_EQ(doc["clusters"][0]["cluster"]["server"], "https://" + api_->Addr());
+  const json exec = doc["users"][0]["user"]["exec"];
+  EXPECT_EQ(exec["command"], sfs::canonical(testing::TarvixBinary()).string());
+  EXPECT_EQ(exec["apiVersion"], "client.authentication.k8s.io/v1beta1");
+  EXPECT_EQ(exec["args"], json({"mk8s", "v1", "cluster", "get-token", "--profile", "dev", "--format", "json"}));
+  EXPECT_EQ(doc["contexts"][0]["context"], json({{"cluster", kEntry}, {"user", kEntry}}));
+
+  // Impersonation travels into the plugin's arguments.
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", kc, "--force", "--impersonate-service-account-id",
+                            "serviceaccount-e00imp"})
+                .exitCode,
+            0);
+  const json args = view(kc)["users"][0]["user"]["exec"]["args"];
+  EXPECT_EQ(args[args.size() - 2], "--impersonate-service-account-id");
+  EXPECT_EQ(args[args.size() - 1], "serviceaccount-e00imp");
+}
+
+// Re-runs, the context name, foreign entries, the flag and cluster rules,
+// and a KUBECONFIG list.
+TEST_F(CredentialsE2E, KubeconfigEdits) {
+  const std::string kc = home_ + "/.kube/config";
+  sfs::create_directories(home_ + "/.kube");
+  const std::string foreign =
+      "apiVersion: v1\nkind: Config\npreferences:\n  colors: true\nclusters:\n- name: other\n  cluster:\n    server: "
+      "https://other.example:6443\n    insecure-skip-tls-verify: true\nusers:\n- name: other\n  user:\n    token: "
+      "abc\ncontexts:\n- name: other\n  context:\n    cluster: other\n    user: other\n    namespace: dev\n"
+      "current-context: other\n";
+  std::ofstream(kc) << foreign;
+  ::chmod(kc.c_str(), 0640);
+
+  ASSERT_EQ(getCredentials({"--external"}).exitCode, 0);
+  json doc = view(kc);
+  EXPECT_EQ(doc["current-context"], kEntry);
+  EXPECT_EQ(doc["clusters"].size(), 2u);
+  EXPECT_EQ(doc["contexts"][0]["context"]["namespace"], "dev");
+  EXPECT_EQ(doc["users"][0]["user"]["token"], "abc");
+  EXPECT_EQ(doc["clusters"][0]["cluster"]["insecure-skip-tls-verify"], true);
+  EXPECT_EQ(fs::testing::ModeOf(kc), 0640) << "the file keeps its mode";
+
+  const std::string before = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+  auto again = getCredentials({"--external"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("context with name '" + std::string(kEntry) + "' already exists in kubeconfig '" + kc +
+                           "'. Use '--force' flag to overwrite existing context or remove manually it using "
+                           "'kubectl config unset contexts." + kEntry + "'"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), before);
+
+  ASSERT_EQ(getCredentials({"--external", "--context-name", "prod"}).exitCode, 0);
+  doc = view(kc);
+  EXPECT_EQ(doc["current-context"], "prod");
+  EXPECT_EQ(doc["contexts"].size(), 3u) << "the old context stays";
+
+  struct Bad {
+    const char* name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Bad bad[] = {
+      {"neither", {"--id", "mk8scluster-e00abc123"}, "exactly one of '--internal' or '--external' must be set"},
+      {"both", {"--id", "mk8scluster-e00abc123", "--internal", "--external"},
+       "exactly one of '--internal' or '--external' must be set"},
+      {"given false still counts", {"--id", "mk8scluster-e00abc123", "--external", "--internal=false"},
+       "exactly one of '--internal' or '--external' must be set"},
+      {"no private endpoint", {"--id", "mk8scluster-e00abc123", "--internal", "--context-name", "x"},
+       "cluster has empty endpoint"},
+      {"neither CA nor endpoint", {"--id", "mk8scluster-e00bare", "--external"}, "cluster doesn't have certificate"},
+      {"empty ID reaches the API", {"--external"}, "id is required"},
+  };
+  const std::string kept = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+  for (const Bad& b : bad) {
+    std::vector<std::string> args = {"mk8s", "v1alpha1", "cluster", "get-credentials"};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    auto r = tarvix(args);
+    EXPECT_NE(r.exitCode, 0) << b.name;
+    EXPECT_NE(r.err.find(b.want), std::string::npos) << b.name << ": " << r.err;
+  }
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), kept);
+
+  // A list is written to its first file, not to one named after the list.
+  const std::string first = home_ + "/first.yaml";
+  ASSERT_EQ(getCredentials({"--external"}, {{"KUBECONFIG", first + ":" + kc}}).exitCode, 0);
+  EXPECT_EQ(view(first)["current-context"], kEntry);
+  EXPECT_EQ(fs::testing::ModeOf(first), 0600);
+}
+
+TEST_F(CredentialsE2E, KubectlVersionCheck) {
+  const std::string kc = home_ + "/kc";
+  auto old = getCredentials({"--external", "--kubeconfig", kc},
+                            fakeKubectl(R"({"clientVersion":{"major":"1","minor":"10","gitVersion":"v1.10.3"}})"));
+  EXPECT_EQ(old.exitCode, 0) << old.err;
+  EXPECT_NE(old.err.find("WARN: Current kubectl (" + home_ +
+                         "/fakebin/kubectl) version is 1.10 but version 1.11 or higher required. Please update it."),
+            std::string::npos)
+      << old.err;
+
+  auto fresh = getCredentials({"--external", "--kubeconfig", kc, "--force"},
+                              fakeKubectl(R"({"clientVersion":{"major":"1","minor":"32+","gitVersion":""}})"));
+  EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_EQ(fresh.err.find("WARN"), std::string::npos) << fresh.err;
+
+  // No kubectl at all: the command fails before anything else.
+  sfs::remove(kc);
+  auto none = getCredentials({"--kubeconfig", kc}, {{"PATH", home_ + "/nothing"}});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("kubectl"), std::string::npos) << none.err;
+  EXPECT_EQ(none.err.find("exactly one"), std::string::npos) << none.err;
+  EXPECT_FALSE(sfs::exists(kc));
+}
+
+TEST_F(CredentialsE2E, GetToken) {
+  auto j = tarvix({"mk8s", "v1", "cluster", "get-token", "--format", "json"});
+  ASSERT_EQ(j.exitCode, 0) << j.err;
+  EXPECT_EQ(j.out, std::string(R"({"kind":"ExecCredential","apiVersion":"client.authentication.k8s.io/v1beta1",)") +
+                       R"("spec":{"interactive":false},"status":{"expirationTimestamp":null,"token":")" + kToken +
+                       "\"}}\n");
+  auto y = tarvix({"mk8s", "cluster", "get-token"});
+  ASSERT_EQ(y.exitCode, 0) << y.err;
+  EXPECT_NE(y.out.find("typemeta:\n  kind: ExecCredential\n"), std::string::npos) << y.out;
+  EXPECT_NE(y.out.find("  token: " + std::string(kToken) + "\n"), std::string::npos) << y.out;
+  EXPECT_EQ(y.out.find(kToken), y.out.rfind(kToken));
+
+  auto t = tarvix({"mk8s", "v1alpha1", "cluster", "get-token", "--format", "table"});
+  EXPECT_EQ(t.exitCode, 3);
+  EXPECT_NE(t.err.find("table format is not supported"), std::string::npos) << t.err;
+}
+
+// Another writer's lock file makes the command wait, then fail naming it.
+TEST(KubeconfigLockTest, HeldLockFailsNamingIt) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config";
+  auto held = KubeconfigLock::Acquire(path, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held.ok());
+  auto second = KubeconfigLock::Acquire(path, std::chrono::milliseconds(100));
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.error().Message().find("lock file '" + path + ".lock' exists"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvix::mk8s

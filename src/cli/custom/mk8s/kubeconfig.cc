@@ -1,0 +1,260 @@
+#include "cli/custom/mk8s/kubeconfig.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "base/fs/atomic_write.h"
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/io/io.h"
+
+namespace tarvix::mk8s {
+namespace {
+
+// A scalar written plain, such as a boolean: the emitter quotes every scalar
+// whose tag does not say it was plain.
+YAML::Node plain(const char* text) {
+  YAML::Node node(text);
+  node.SetTag("?");
+  return node;
+}
+
+// An empty configuration with its members in the order kubectl writes them.
+YAML::Node emptyRoot() {
+  YAML::Node root(YAML::NodeType::Map);
+  root["apiVersion"] = "v1";
+  root["clusters"] = YAML::Node(YAML::NodeType::Sequence);
+  root["contexts"] = YAML::Node(YAML::NodeType::Sequence);
+  root["current-context"] = "";
+  root["kind"] = "Config";
+  root["preferences"] = YAML::Node(YAML::NodeType::Map);
+  root["users"] = YAML::Node(YAML::NodeType::Sequence);
+  return root;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+Error checkList(const YAML::Node& root, const char* list) {
+  const YAML::Node node = root[list];
+  if (!node || node.IsNull()) return Error();
+  if (!node.IsSequence()) return errors::New(std::string("decode kubeconfig: ") + list + " is not a list");
+  for (const auto& entry : node) {
+    if (!entry.IsMap() || !entry["name"] || !entry["name"].IsScalar()) {
+      return errors::New(std::string("decode kubeconfig: an entry of ") + list + " has no name");
+    }
+  }
+  return Error();
+}
+
+void emit(YAML::Emitter& out, const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Undefined:
+    case YAML::NodeType::Null:
+      out << YAML::Null;
+      return;
+    case YAML::NodeType::Scalar:
+      // "?" marks a plain scalar of the file: plain again, it reads back the
+      // same. Quoted ones and our own texts are quoted.
+      if (node.Tag() == "?") {
+        out << node.Scalar();
+      } else {
+        out << YAML::DoubleQuoted << node.Scalar();
+      }
+      return;
+    case YAML::NodeType::Sequence:
+      out << YAML::BeginSeq;
+      for (const auto& item : node) emit(out, item);
+      out << YAML::EndSeq;
+      return;
+    case YAML::NodeType::Map:
+      out << YAML::BeginMap;
+      for (const auto& member : node) {
+        out << YAML::Key;
+        emit(out, member.first);
+        out << YAML::Value;
+        emit(out, member.second);
+      }
+      out << YAML::EndMap;
+      return;
+  }
+}
+
+}  // namespace
+
+Kubeconfig::Kubeconfig() : root_(emptyRoot()) {}
+
+Result<Kubeconfig> Kubeconfig::Parse(std::string_view text) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(text));
+  } catch (const YAML::Exception& e) {
+    return errors::New(std::string("decode kubeconfig: ") + e.what());
+  }
+  if (!root || root.IsNull()) return Kubeconfig();
+  if (!root.IsMap()) return errors::New("decode kubeconfig: the document is not a mapping");
+  for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list));
+  for (const char* member : {"preferences"}) {
+    if (root[member] && !root[member].IsMap() && !root[member].IsNull()) {
+      return errors::New(std::string("decode kubeconfig: ") + member + " is not a mapping");
+    }
+  }
+  return Kubeconfig(root);
+}
+
+bool Kubeconfig::HasContext(const std::string& name) const {
+  const YAML::Node contexts = root_["contexts"];
+  if (!contexts || !contexts.IsSequence()) return false;
+  for (const auto& entry : contexts) {
+    if (entry["name"].Scalar() == name) return true;
+  }
+  return false;
+}
+
+void Kubeconfig::setEntry(const char* list, const char* field, const std::string& name, YAML::Node value) {
+  YAML::Node entry(YAML::NodeType::Map);
+  entry["name"] = name;
+  entry[field] = value;
+  YAML::Node entries = root_[list];
+  if (!entries || !entries.IsSequence()) {
+    root_[list] = YAML::Node(YAML::NodeType::Sequence);
+    entries = root_[list];
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i]["name"].Scalar() == name) {
+      entries[i] = entry;
+      return;
+    }
+  }
+  entries.push_back(entry);
+}
+
+void Kubeconfig::SetCluster(const std::string& name, const std::string& server, const std::string& caPEM) {
+  YAML::Node cluster(YAML::NodeType::Map);
+  cluster["certificate-authority-data"] = base64(caPEM);
+  cluster["server"] = server;
+  setEntry("clusters", "cluster", name, cluster);
+}
+
+void Kubeconfig::SetExecUser(const std::string& name, const std::string& command,
+                             const std::vector<std::string>& args) {
+  YAML::Node exec(YAML::NodeType::Map);
+  exec["apiVersion"] = kExecAPIVersion;
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& a : args) list.push_back(a);
+  exec["args"] = list;
+  exec["command"] = command;
+  exec["env"] = YAML::Node(YAML::NodeType::Null);
+  exec["provideClusterInfo"] = plain("false");
+  YAML::Node user(YAML::NodeType::Map);
+  user["exec"] = exec;
+  setEntry("users", "user", name, user);
+}
+
+void Kubeconfig::SetContext(const std::string& name, const std::string& cluster, const std::string& user) {
+  YAML::Node context(YAML::NodeType::Map);
+  context["cluster"] = cluster;
+  context["user"] = user;
+  setEntry("contexts", "context", name, context);
+}
+
+void Kubeconfig::SetCurrentContext(const std::string& name) { root_["current-context"] = name; }
+
+std::string Kubeconfig::Encode() const {
+  YAML::Emitter out;
+  out.SetIndent(2);
+  out.SetSeqFormat(YAML::Block);
+  out.SetMapFormat(YAML::Block);
+  emit(out, root_);
+  std::string text = out.c_str();
+  if (text.empty() || text.back() != '\n') text.push_back('\n');
+  return text;
+}
+
+Result<Kubeconfig> LoadKubeconfig(const std::string& path) {
+  auto text = fs::ReadFile(path, io::kSmallFileSizeLimit);
+  if (!text.ok()) {
+    if (io::IsNotExist(text.error())) return Kubeconfig();
+    return text.error();
+  }
+  return Kubeconfig::Parse(*text);
+}
+
+Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
+  auto target = fs::ResolveSymlinks(path);
+  if (!target.ok()) return target.error();
+  TARVIX_RETURN_IF_ERROR(fs::MkdirAll(fs::Dir(*target), 0755));
+  return fs::WriteFileAtomic(
+      path, config.Encode(),
+      fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .followSymlinks = true});
+}
+
+KubeconfigLock::~KubeconfigLock() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+Result<KubeconfigLock> KubeconfigLock::Acquire(const std::string& kubeconfigPath, std::chrono::milliseconds wait) {
+  const std::string lockPath = kubeconfigPath + ".lock";
+  if (Error err = fs::MkdirAll(fs::Dir(lockPath), 0755)) return err;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return KubeconfigLock(lockPath);
+    }
+    if (errno != EEXIST) return io::PathError("lock", lockPath, errno);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return errors::New("kubeconfig '" + kubeconfigPath + "' is locked by another writer: lock file '" + lockPath +
+                         "' exists; remove it if no other program is changing the kubeconfig");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::string ShortClusterID(const std::string& id) {
+  const size_t dash = id.find('-');
+  if (dash == std::string::npos) return id;
+  const size_t next = id.find('-', dash + 1);
+  return id.substr(dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
+}
+
+std::string EntryName(const std::string& cliName, const std::string& clusterName, const std::string& clusterID) {
+  return cliName + "-mk8s-" + clusterName + "-" + ShortClusterID(clusterID);
+}
+
+Result<std::string> UpdateKubeConfig(Kubeconfig& config, const UpdateKubeConfigParams& p) {
+  std::string endpoint;
+  if (p.internal) {
+    endpoint = p.privateEndpoint;
+  } else if (p.external) {
+    endpoint = p.publicEndpoint;
+  }
+  const std::string entry = EntryName(p.cliName, p.clusterName, p.clusterID);
+  const std::string context = p.contextName.empty() ? entry : p.contextName;
+
+  if (p.clusterCACertificate.empty()) return errors::New("cluster doesn't have certificate");
+  if (endpoint.empty()) return errors::New("cluster has empty endpoint");
+  if (config.HasContext(context) && !p.force) {
+    return errors::New("context with name '" + context + "' already exists in kubeconfig '" + p.kubeconfigPath +
+                       "'. Use '--force' flag to overwrite existing context or remove manually it using 'kubectl "
+                       "config unset contexts." +
+                       context + "'");
+  }
+  config.SetCluster(entry, endpoint, p.clusterCACertificate);
+  config.SetExecUser(entry, p.execCommand, p.execArgs);
+  config.SetContext(context, entry, entry);
+  config.SetCurrentContext(context);
+  return context;
+}
+
+}  // namespace tarvix::mk8s

@@ -1,0 +1,100 @@
+// The user's kubeconfig as get-credentials edits it: read whole, the entries
+// of one cluster set, written back whole with everything else as it was.
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::mk8s {
+
+inline constexpr const char* kExecAPIVersion = "client.authentication.k8s.io/v1beta1";
+
+class Kubeconfig {
+ public:
+  // An empty configuration.
+  Kubeconfig();
+
+  // Parses a kubeconfig document; an empty one gives an empty configuration.
+  // The top level must be a mapping, and clusters, users and contexts lists
+  // of named entries.
+  static Result<Kubeconfig> Parse(std::string_view text);
+
+  bool HasContext(const std::string& name) const;
+  // Each replaces the whole entry of the name in its place, or appends one.
+  void SetCluster(const std::string& name, const std::string& server, const std::string& caPEM);
+  void SetExecUser(const std::string& name, const std::string& command, const std::vector<std::string>& args);
+  void SetContext(const std::string& name, const std::string& cluster, const std::string& user);
+  void SetCurrentContext(const std::string& name);
+
+  // The document. Scalars that were plain in the file stay plain; all others
+  // are quoted, so no text turns into a number or a boolean on the way.
+  std::string Encode() const;
+
+ private:
+  explicit Kubeconfig(YAML::Node root) : root_(std::move(root)) {}
+  void setEntry(const char* list, const char* field, const std::string& name, YAML::Node value);
+
+  YAML::Node root_;
+};
+
+// The file at path; a missing file gives an empty configuration.
+Result<Kubeconfig> LoadKubeconfig(const std::string& path);
+
+// Replaces the file atomically with the configuration (a symbolic link is
+// followed and stays; an existing file keeps its mode, a new one gets 0600,
+// its directory 0755 when missing).
+Error WriteKubeconfig(const std::string& path, const Kubeconfig& config);
+
+// Holds "<path>.lock", the lock file that kubeconfig writers agree on, while
+// it lives; removes it when it goes.
+class KubeconfigLock {
+ public:
+  KubeconfigLock(KubeconfigLock&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  KubeconfigLock& operator=(KubeconfigLock&&) = delete;
+  ~KubeconfigLock();
+
+  // Creates the lock file exclusively, trying again until wait has passed;
+  // then fails naming the lock file.
+  static Result<KubeconfigLock> Acquire(const std::string& kubeconfigPath, std::chrono::milliseconds wait);
+
+ private:
+  explicit KubeconfigLock(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+struct UpdateKubeConfigParams {
+  std::string clusterName;
+  std::string clusterID;
+  std::string privateEndpoint;
+  std::string publicEndpoint;
+  std::string clusterCACertificate;  // PEM text
+  bool internal = false;
+  bool external = false;
+  std::string contextName;  // --context-name; empty: the entry name
+  std::string profileName;
+  bool force = false;
+  std::string kubeconfigPath;
+  std::string cliName = "tarvix";
+  // The exec plugin's program and arguments.
+  std::string execCommand;
+  std::vector<std::string> execArgs;
+};
+
+// Sets the cluster, user and context entries of the cluster and makes the
+// context current; returns the context name. Fails before changing anything
+// when the cluster lacks a CA certificate or the chosen endpoint, or when
+// the context exists and force is off.
+Result<std::string> UpdateKubeConfig(Kubeconfig& config, const UpdateKubeConfigParams& params);
+
+// "tarvix-mk8s-<name>-<short ID>": the cluster and user entries' name.
+std::string EntryName(const std::string& cliName, const std::string& clusterName, const std::string& clusterID);
+// The second piece of an ID split at "-", or the whole ID without one.
+std::string ShortClusterID(const std::string& id);
+
+}  // namespace tarvix::mk8s

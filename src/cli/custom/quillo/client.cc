@@ -1,0 +1,224 @@
+#include "cli/custom/quillo/client.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/http/status_text.h"
+#include "base/http/url.h"
+#include "base/text/quote.h"
+#include "base/text/utf8.h"
+#include "cli/errors/kinds.h"
+#include "cli/interactive/spinner/spinner.h"
+
+namespace tarvix::cli::quillo {
+namespace {
+
+using json = nlohmann::json;
+using ordered = nlohmann::ordered_json;
+
+// A member or a whole answer of the wrong JSON type.
+[[noreturn]] void malformed(const std::string& what) { throw std::runtime_error(what); }
+
+Error internal(const std::string& text) { return clierrors::NewInternalError(errors::New(text)); }
+Error internal(const Error& cause, const std::string& prefix) {
+  return clierrors::NewInternalError(errors::Wrap(cause, prefix));
+}
+
+// A member of an answer: missing or null reads as empty; any other type is
+// a malformed answer.
+std::string textOf(const json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return "";
+  return it->get<std::string>();
+}
+
+const json& objectOf(const json& object, const char* key) {
+  static const json empty = json::object();
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return empty;
+  if (!it->is_object()) malformed(std::string(key) + " is not an object");
+  return *it;
+}
+
+ChatMessage decodeMessage(const json& j) {
+  if (!j.is_object()) malformed("the message is not an object");
+  ChatMessage m;
+  m.ID = textOf(j, "id");
+  m.ChatID = textOf(j, "chat_id");
+  m.Role = textOf(j, "role");
+  m.State = textOf(j, "state");
+  const json& content = objectOf(j, "content");
+  m.Content = {textOf(content, "type"), textOf(content, "text")};
+  if (auto it = j.find("user_approvals"); it != j.end() && !it->is_null()) {
+    if (!it->is_array()) malformed("user_approvals is not a list");
+    for (const json& a : *it) {
+      if (!a.is_object()) malformed("an approval is not an object");
+      ApprovalRequest r{textOf(a, "id"), textOf(a, "state"), textOf(a, "tool"), ""};
+      if (auto p = a.find("params"); p != a.end()) r.Params = p->dump();
+      m.Approvals.push_back(std::move(r));
+    }
+  }
+  return m;
+}
+
+ordered content(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
+
+bool isControl(char32_t r) { return (r < 0x20 && r != '\n' && r != '\t') || (r >= 0x7f && r <= 0x9f); }
+
+}  // namespace
+
+std::string sanitizeServerText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const text::DecodedRune r = text::DecodeRune(text);
+    // A byte that is no UTF-8 could be an 8-bit control to the terminal.
+    const bool invalid = r.rune == text::kRuneError && r.size <= 1;
+    if (!invalid && !isControl(r.rune)) out.append(text.substr(0, r.size));
+    text.remove_prefix(r.size == 0 ? 1 : r.size);
+  }
+  return out;
+}
+
+std::string approvalBody(const ApprovalRequest& request) {
+  try {
+    const json params = json::parse(request.Params);
+    if (params.is_object()) {
+      const std::string command = textOf(params, "command");
+      if (!command.empty()) {
+        std::string body;
+        for (size_t start = 0;;) {
+          const size_t at = command.find("--", start);
+          body += command.substr(start, at == std::string::npos ? std::string::npos : at - start);
+          if (at == std::string::npos) break;
+          body += "\n  --";
+          start = at + 2;
+        }
+        return body;
+      }
+    }
+  } catch (const json::exception&) {
+    // Arguments that are no command line are shown as they came.
+  }
+  return fmt::format("Tool: {}\nArguments:\n {}", request.Tool, request.Params);
+}
+
+std::string AgentClient::messagesURL() const { return o_.baseURL + "/" + http::PathEscape(chatID_) + "/messages"; }
+
+Result<ChatMessage> AgentClient::prompt(const Context& ctx, const std::string& text, const std::string& projectID) {
+  if (chatID_.empty()) {
+    auto key = o_.newUUID();
+    if (!key.ok()) return internal(key.error(), "make idempotency key");
+    ordered body = {{"idempotency_key", *key}, {"content", content(text)}, {"project_id", projectID}};
+    return send(ctx, o_.baseURL, body.dump());
+  }
+  ordered body = {
+      {"previous_message_id", lastMessageID_}, {"content", content(text)}, {"context", {{"project_id", projectID}}}};
+  return send(ctx, messagesURL(), body.dump());
+}
+
+Result<ChatMessage> AgentClient::approve(const Context& ctx, const std::vector<UserApproval>& approvals) {
+  ordered list = ordered::array();
+  for (const UserApproval& a : approvals) list.push_back({{"id", a.ID}, {"state", a.State}});
+  ordered body = {{"previous_message_id", lastMessageID_}, {"user_approvals", list}};
+  return send(ctx, messagesURL(), body.dump());
+}
+
+Result<ChatMessage> AgentClient::resolveApprovals(const Context& ctx, ChatMessage message, const ApprovalAsker& ask) {
+  for (;;) {
+    std::vector<ApprovalRequest> pending;
+    for (const auto& r : message.Approvals) {
+      if (r.State == "pending") pending.push_back(r);
+    }
+    if (pending.empty()) return message;
+    auto decisions = ask(pending);
+    if (!decisions.ok()) return decisions.error();
+    auto next = approve(ctx, *decisions);
+    if (!next.ok()) return next.error();
+    message = std::move(next).value();
+  }
+}
+
+Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& url, const std::string& body) {
+  auto [ctx, cancel] = parent.WithTimeout(std::chrono::duration_cast<Clock::duration>(o_.deadline));
+  interactive::SpinnerOptions spinner;
+  spinner.writer = o_.out;
+  spinner.suffix = " waiting for the assistant";
+  spinner.progressEnabled = o_.progress;
+  interactive::StopSpinner stop = interactive::StartSpinner(std::move(spinner));
+  struct Ending {
+    interactive::StopSpinner& stop;
+    CancelFunc& cancel;
+    ~Ending() {
+      stop();
+      cancel();
+    }
+  } ending{stop, cancel};
+
+  auto posted = request(ctx, "POST", url, body);
+  if (!posted.ok()) return posted.error();
+  ChatMessage message;
+  try {
+    const json answer = json::parse(*posted);
+    if (!answer.is_object()) malformed("the answer is not an object");
+    message = decodeMessage(objectOf(answer, "response"));
+  } catch (const std::exception& e) {
+    return internal(errors::New(e.what()), "unmarshal response body");
+  }
+  if (message.ID.empty() || message.ChatID.empty()) {
+    return internal("the assistant response has no message ID or chat ID");
+  }
+  for (;;) {
+    if (message.Role != "assistant") {
+      return internal(fmt::format("expected an assistant message, got role {}", text::Quote(message.Role)));
+    }
+    if (message.State == "completed") {
+      chatID_ = message.ChatID;
+      lastMessageID_ = message.ID;
+      return message;
+    }
+    if (message.State != "pending") {
+      return internal(fmt::format("assistant message state {}: {}", text::Quote(message.State),
+                                  sanitizeServerText(message.Content.Text)));
+    }
+    if (ctx.WaitDone(std::chrono::duration_cast<Clock::duration>(o_.pollInterval))) {
+      return internal(ctx.Err(), "wait for the assistant");
+    }
+    const std::string pollURL =
+        o_.baseURL + "/" + http::PathEscape(message.ChatID) + "/messages/" + http::PathEscape(message.ID);
+    auto polled = request(ctx, "GET", pollURL, std::nullopt);
+    if (!polled.ok()) return polled.error();
+    ChatMessage next;
+    try {
+      next = decodeMessage(json::parse(*polled));
+    } catch (const std::exception& e) {
+      return internal(errors::New(e.what()), "unmarshal response body");
+    }
+    if (next.ID != message.ID || next.ChatID != message.ChatID) {
+      return internal("the assistant response has a different message ID or chat ID");
+    }
+    message = std::move(next);
+  }
+}
+
+Result<std::string> AgentClient::request(const Context& ctx, const std::string& method, const std::string& url,
+                                         const std::optional<std::string>& body) {
+  o_.logger.Debug("Send an assistant request", log::String("method", method), log::String("url", url));
+  http::Request req;
+  req.method = method;
+  req.url = url;
+  req.headers = o_.headers;
+  if (body) req.body = *body;
+  auto resp = o_.http->Do(ctx, req);
+  if (!resp.ok()) return internal(resp.error(), "send request");
+  o_.logger.Debug("response status", log::String("status", http::StatusLine(resp->status)));
+  if (resp->status < 200 || resp->status > 299) {
+    const std::string message = fmt::format("send request: HTTP status {}. URL: {}", resp->status, url);
+    return internal(fmt::format("{}. Response body:\n{}", message, sanitizeServerText(resp->body)));
+  }
+  return std::move(resp->body);
+}
+
+}  // namespace tarvix::cli::quillo

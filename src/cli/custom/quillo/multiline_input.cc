@@ -1,0 +1,27 @@
+#include "cli/custom/quillo/multiline_input.h"
+
+#include "cli/output/printer/printer.h"
+
+namespace tarvix::cli::quillo {
+
+Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::BufferedReader& in) {
+  const std::string prompt = "Your message (Ctrl+D on empty line to send):";
+  TARVIX_RETURN_IF_ERROR(output::WriterPrintln(out, style ? style(prompt) : prompt));
+  std::string message;
+  bool first = true;
+  for (;;) {
+    std::string line;
+    bool eof = false;
+    TARVIX_RETURN_IF_ERROR(in.ReadLine(line, eof));
+    if (line.size() > kMaxLineBytes) return errors::New("read message: line too long");
+    if (eof && line.empty()) return message;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!first) message += "\n";
+    message += line;
+    first = false;
+    if (eof) return message;
+  }
+}
+
+}  // namespace tarvix::cli::quillo

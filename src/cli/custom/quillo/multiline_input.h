@@ -1,0 +1,27 @@
+// One message typed over several lines, ended by the end of input (Ctrl+D
+// on an empty line at a terminal).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+#include "base/iobuf/buffered_reader.h"
+
+namespace tarvix::cli::quillo {
+
+// Longest line, its line end included.
+inline constexpr size_t kMaxLineBytes = 65536;
+
+// Paints text in a style; none leaves it plain.
+using TextStyle = std::function<std::string(std::string_view)>;
+
+// Prints the input prompt on out, then reads lines from in until the end of
+// input and returns them joined with "\n" (line ends removed; no line gives
+// the empty text). Each call reads afresh, so a terminal user can type one
+// message after another.
+Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::BufferedReader& in);
+
+}  // namespace tarvix::cli::quillo

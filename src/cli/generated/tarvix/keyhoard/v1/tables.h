@@ -1,0 +1,12 @@
+// The per-service tables of keyhoard v1.
+#pragma once
+
+#include "cli/generated/engine/service_table.h"
+
+namespace tarvix::generated::keyhoard::v1 {
+
+engine::ServiceTable PayloadService();
+engine::ServiceTable SecretService();
+engine::ServiceTable SecretVersionService();
+
+}  // namespace tarvix::generated::keyhoard::v1

@@ -1,0 +1,169 @@
+#include "sdk/schemadocs/schema_pool.h"
+
+#include <google/protobuf/any.pb.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/text_format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sdk/schemadocs/any_types.h"
+
+namespace tarvix::schemadocs {
+namespace {
+
+namespace pb = google::protobuf;
+
+// Schema files register on first use and the generated pool is process-wide,
+// so each check runs in a fresh process: "threadsafe" death tests re-run the
+// test program for the statement alone.
+class ColdSchemaTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Exits 0 when the lookup finds the element in the file that declares it,
+// with that file registered only by the lookup; else says why and exits 1.
+void ExpectColdLookup(const std::string& file, const std::function<const pb::FileDescriptor*()>& lookup) {
+  if (IsFileRegistered(file)) {
+    std::fprintf(stderr, "%s is registered before the lookup: pick a file that nothing uses at start\n", file.c_str());
+    std::exit(1);
+  }
+  const pb::FileDescriptor* found = lookup();
+  if (found == nullptr) {
+    std::fprintf(stderr, "not found\n");
+    std::exit(1);
+  }
+  if (found->name() != file || !IsFileRegistered(file)) {
+    std::fprintf(stderr, "found in %s; %s registered: %d\n", found->name().c_str(), file.c_str(),
+                 IsFileRegistered(file));
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+template <class D>
+const pb::FileDescriptor* FileOf(const D* d) {
+  return d == nullptr ? nullptr : d->file();
+}
+
+TEST_F(ColdSchemaTest, NamesResolveOnFirstLookup) {
+  struct Case {
+    std::string what;
+    std::string file;
+    std::function<const pb::FileDescriptor*()> lookup;
+  };
+  const pb::DescriptorPool* pool = pb::DescriptorPool::generated_pool();
+  const std::vector<Case> cases = {
+      {"nested message", "tarvix/iam/v1/access.proto",
+       [] { return FileOf(FindMessageType("tarvix.iam.v1.Account.UserAccount")); }},
+      {"top-level enum", "tarvix/iam/v1/suspension_state.proto",
+       [] { return FileOf(FindEnumType("tarvix.iam.v1.SuspensionState")); }},
+      {"enum value in the package's scope", "tarvix/iam/v1/state.proto",
+       [pool] {
+         RegisterFileOf("tarvix.iam.v1.PARKED");
+         return FileOf(pool->FindEnumValueByName("tarvix.iam.v1.PARKED"));
+       }},
+      {"field", "tarvix/iam/v1/tenant_user_account.proto",
+       [pool] {
+         RegisterFileOf("tarvix.iam.v1.TenantUserAccount.spec");
+         return FileOf(pool->FindFieldByName("tarvix.iam.v1.TenantUserAccount.spec"));
+       }},
+      {"service", "tarvix/iam/v1/session_management_service.proto",
+       [] { return FileOf(FindService("tarvix.iam.v1.SessionManagementService")); }},
+      {"method", "tarvix/iam/v1/token_exchange_service.proto",
+       [] { return FileOf(FindMethod("tarvix.iam.v1.TokenExchangeService.Exchange")); }},
+      {"file that declares nothing", "tarvix/compute/v1/reservation.proto",
+       [] { return FindFile("tarvix/compute/v1/reservation.proto"); }},
+      {"Any type URL", "tarvix/iam/v1/service_account.proto",
+       [] { return FileOf(FindAnyType("type.googleapis.com/tarvix.iam.v1.ServiceAccount")); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(ExpectColdLookup(c.file, c.lookup), ::testing::ExitedWithCode(0), "") << c.what;
+  }
+}
+
+// Any values name types that nothing may have registered yet: JSON and the
+// text format resolve them all the same.
+TEST_F(ColdSchemaTest, AnyValuesConvertOnFirstUse) {
+  EXPECT_EXIT(
+      {
+        const std::string json =
+            R"({"@type":"type.googleapis.com/tarvix.iam.v1.UserAccountExternalId","federationId":"fed-1"})";
+        if (IsFileRegistered("tarvix/iam/v1/user_account.proto")) std::exit(2);
+        pb::Any any;
+        if (!JsonToMessage(json, &any).ok()) std::exit(3);
+        std::string back;
+        if (!MessageToJson(any, &back).ok() || back != json) {
+          std::fprintf(stderr, "JSON again: %s\n", back.c_str());
+          std::exit(4);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        if (IsFileRegistered("tarvix/iam/v1/service_account.proto")) std::exit(2);
+        pb::Any any;
+        any.set_type_url("type.googleapis.com/tarvix.iam.v1.ServiceAccountSpec");
+        any.set_value(std::string("\x0a\x02hi", 4));  // description: "hi"
+        pb::TextFormat::Printer printer;
+        printer.SetSingleLineMode(true);
+        printer.SetExpandAny(true);
+        printer.SetFinder(AnyTypeFinder());
+        std::string text;
+        printer.PrintToString(any, &text);
+        if (text != R"([type.googleapis.com/tarvix.iam.v1.ServiceAccountSpec] { description: "hi" } )") {
+          std::fprintf(stderr, "text: %s\n", text.c_str());
+          std::exit(3);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SchemaPool, UnknownNames) {
+  const char* const names[] = {"", ".", "tarvix", "tarvix.compute.v1", "tarvix.compute.v1.NoSuchMessage", "no.such.Name"};
+  for (const char* name : names) {
+    EXPECT_FALSE(RegisterFileOf(name)) << name;
+    EXPECT_EQ(FindMessageType(name), nullptr) << name;
+  }
+  EXPECT_FALSE(RegisterFile("tarvix/compute/v1/no_such.proto"));
+  EXPECT_EQ(FindFile("tarvix/compute/v1/no_such.proto"), nullptr);
+  EXPECT_FALSE(IsFileRegistered("tarvix/compute/v1/no_such.proto"));
+}
+
+// The index and the table of files agree with the files themselves: every
+// name a file declares at its top level leads back to that file.
+TEST(SchemaPool, EveryIndexedFileResolvesItsNames) {
+  const std::vector<std::string> files = IndexedFiles();
+  ASSERT_GT(files.size(), 80u);
+  EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+  for (const std::string& name : files) {
+    const pb::FileDescriptor* file = FindFile(name);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(file->name(), name);
+    EXPECT_TRUE(IsFileRegistered(name)) << name;
+    for (int i = 0; i < file->message_type_count(); ++i) {
+      EXPECT_EQ(FindMessageType(file->message_type(i)->full_name()), file->message_type(i));
+    }
+    for (int i = 0; i < file->enum_type_count(); ++i) {
+      EXPECT_EQ(FindEnumType(file->enum_type(i)->full_name()), file->enum_type(i));
+    }
+    for (int i = 0; i < file->service_count(); ++i) {
+      const pb::ServiceDescriptor* service = file->service(i);
+      EXPECT_EQ(FindService(service->full_name()), service);
+      for (int j = 0; j < service->method_count(); ++j) {
+        EXPECT_EQ(FindMethod(service->method(j)->full_name()), service->method(j));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::schemadocs
