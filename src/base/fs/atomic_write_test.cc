@@ -125,9 +125,9 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
     ASSERT_FALSE(WriteFileAtomic(target, "new", c.options)) << c.name;
     EXPECT_EQ(std::filesystem::is_symlink(target), c.wantLink) << c.name;
     const std::string written = c.wantLink ? real : target;
-    EXPECT_EQ(*ReadFile(written, io::kSmallFileSizeLimit), "new") << c.name;
+    EXPECT_EQ(*ReadFile(written, io::kDocumentSizeLimit), "new") << c.name;
     EXPECT_EQ(ModeOf(written), c.wantMode) << c.name;
-    if (c.link && !c.wantLink && c.oldMode >= 0) EXPECT_EQ(*ReadFile(real, io::kSmallFileSizeLimit), "old") << c.name;
+    if (c.link && !c.wantLink && c.oldMode >= 0) EXPECT_EQ(*ReadFile(real, io::kDocumentSizeLimit), "old") << c.name;
   }
   ::umask(savedUmask);
 }
@@ -155,17 +155,17 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
     ASSERT_TRUE(dropped.ok()) << dropped.error().Message();
     EXPECT_EQ(ModeOf((*dropped)->TempPath()), static_cast<int>(0600 & ~CurrentUmask()));
     ASSERT_FALSE((*dropped)->Write("half"));
-    EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "old");
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
   }
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"}) << "a dropped file leaves nothing";
-  EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "old");
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old");
 
   auto file = PendingFile::Create(target, 0600);
   ASSERT_TRUE(file.ok());
   ASSERT_FALSE((*file)->Write("new "));
   ASSERT_FALSE((*file)->Write("text"));
   ASSERT_FALSE((*file)->Commit());
-  EXPECT_EQ(*ReadFile(target, io::kSmallFileSizeLimit), "new text");
+  EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "new text");
   EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
   EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});

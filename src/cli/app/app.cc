@@ -15,6 +15,7 @@
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
 #include "cli/custom/config/cmd.h"
+#include "cli/custom/docs/cmd.h"
 #include "cli/custom/docs/telemetry.h"
 #include "cli/custom/feedback/feedback_cmd.h"
 #include "cli/custom/iam/cmd.h"
@@ -78,7 +79,8 @@ bool boolFlag(Command& cmd, const char* name) {
 
 void addCustomCommands(Command& root) {
   root.AddCommands({NewFeedbackCommand(), NewUpdateCommand(), NewPostUpdateHookCommand(), NewVersionCommand(),
-                    profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand()});
+                    profile::NewProfileCommand(), configcmd::NewConfigCommand(), quillo::NewQuilloCommand(),
+                    docs::NewDocsCommand()});
 }
 
 // The builders of the areas: the generated commands, then the hand-written

@@ -50,52 +50,12 @@ class HelpE2E : public ::testing::Test {
 
   // Runs tarvix with its standard output on a terminal of 100 columns;
   // returns what the terminal showed and the exit status.
+  // Runs tarvix with its standard output on a terminal of 100 columns;
+  // returns what the terminal showed and the exit status.
   std::pair<std::string, int> runOnTerminal(std::vector<std::string> args, std::map<std::string, std::string> env) {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 40;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", -1};
     std::map<std::string, std::string> full = IsolatedEnv(home_);
     for (auto& [k, v] : env) full[k] = v;
-    std::vector<std::string> envStrings;
-    for (auto& [k, v] : full) envStrings.push_back(k + "=" + v);
-    std::string binary = TarvixBinary();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setsid();
-      ::dup2(slave, STDOUT_FILENO);
-      int devnull = ::open("/dev/null", O_RDWR);
-      ::dup2(devnull, STDIN_FILENO);
-      ::dup2(devnull, STDERR_FILENO);
-      ::close(master);
-      ::close(slave);
-      std::vector<char*> argv = {binary.data()};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (auto& e : envStrings) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(binary.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(slave);
-    std::string shown;
-    char buf[4096];
-    while (true) {
-      ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) {
-        shown.append(buf, static_cast<size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // EIO once the last writer is gone
-      }
-    }
-    ::close(master);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return testing::RunOnTerminal(TarvixBinary(), args, full);
   }
 
   std::string home_;

@@ -62,11 +62,22 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     if (get == nullptr || list == nullptr) continue;
     SCOPED_TRACE(s.service);
     const pb::MethodDescriptor* getMethod = nullptr;
+    const pb::MethodDescriptor* listDescriptor = nullptr;
     for (const auto& m : s.methods) {
       if (m.command == get) getMethod = m.method;
+      if (m.command == list) listDescriptor = m.method;
     }
     ASSERT_NE(getMethod, nullptr);
+    ASSERT_NE(listDescriptor, nullptr);
     const pb::Descriptor& type = *getMethod->output_type();
+    // The listing's repeated field of the resource: "items" in most
+    // services, "clusters" or "backups" in some.
+    std::string items;
+    const pb::Descriptor& page = *listDescriptor->output_type();
+    for (int i = 0; i < page.field_count() && items.empty(); ++i) {
+      if (page.field(i)->is_repeated() && page.field(i)->message_type() == &type) items = page.field(i)->name();
+    }
+    ASSERT_FALSE(items.empty()) << page.full_name();
     // A view that wraps a resource (an account with its attributes) is not
     // a resource of its own: the fake stores none of it.
     if (type.FindFieldByName("metadata") == nullptr) continue;
@@ -91,12 +102,12 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     const bool scoped = list->Flags().Lookup("parent-id") != nullptr;
     if (scoped) args.insert(args.end(), {"--parent-id", resource.parent});
     json listed = runJSON(args);
-    ASSERT_TRUE(listed.contains("items")) << listed.dump();
+    ASSERT_TRUE(listed.contains(items)) << listed.dump();
     // A list without a parent (the v1 tenants) also shows the resources of
     // the same type that other services of the run added.
-    if (scoped) ASSERT_EQ(listed["items"].size(), 1u) << listed.dump();
+    if (scoped) ASSERT_EQ(listed[items].size(), 1u) << listed.dump();
     bool found = false;
-    for (const json& item : listed["items"]) found = found || item["metadata"]["id"] == id;
+    for (const json& item : listed[items]) found = found || item["metadata"]["id"] == id;
     EXPECT_TRUE(found) << listed.dump();
     EXPECT_EQ(cloud_->CallsTo(service + listMethod).size(), 1u);
   }

@@ -180,6 +180,20 @@ inline MemberRow NamesInOrder(std::string container, const Strings& names) {
   return row;
 }
 
+struct AreaRows;
+
+// One method of a service for AddService: its name and types (full names,
+// or names within the service's package).
+struct ServiceMethod {
+  std::string name, input, output;
+  bool paginated = false;
+};
+
+// A service's methods in declaration order, with their types and paging
+// marks: a member row and one method row each.
+void AddService(AreaRows& rows, const std::string& pkg, const std::string& service,
+                const std::vector<ServiceMethod>& methods);
+
 struct AreaRows {
   std::string area;
   std::vector<AddressRow> addresses;
@@ -208,6 +222,8 @@ struct AreaRows {
 AreaRows AIRows();
 AreaRows ApplicationsRows();
 AreaRows AuditRows();
+AreaRows BillingRows();
+AreaRows CapacityRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows DNSRows();
@@ -216,6 +232,7 @@ AreaRows KMSRows();
 AreaRows LoggingRows();
 AreaRows MaintenanceRows();
 AreaRows Mk8sRows();
+AreaRows MSPRows();
 AreaRows PlaceholderAreaRows();
 AreaRows QuotasRows();
 AreaRows RegistryRows();

@@ -244,7 +244,11 @@ grpc::Status Store::Serve(const pb::MethodDescriptor& method, const pb::Message&
     // The store keeps no regions: a listing across them is the listing.
     if (name == "List" || name == "ListAggregated") return List(type, request, response);
     if (name == "Update") return Update(method, request, response, ops, resetMask);
-    if (name == "Delete") return Delete(method, request, response, ops);
+    // A delete that names its resource otherwise (a backup by its cluster's
+    // ID and its own) starts an operation over nothing stored, below.
+    if (name == "Delete" && request.GetDescriptor()->FindFieldByName("id") != nullptr) {
+      return Delete(method, request, response, ops);
+    }
   }
   if (!returnsOperation) return grpc::Status::OK;
   // Any other method that starts an operation (Start, Stop, ...) acts on the

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvix::testing {
@@ -35,6 +36,13 @@ struct ProcessOptions {
 };
 
 ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);
+
+// Runs program with its standard output on a terminal of cols columns and
+// 40 rows (standard input and error on /dev/null, in a session of its own,
+// with exactly env); returns what the terminal showed and the exit status
+// (-1 when killed by a signal, 127 when it did not start).
+std::pair<std::string, int> RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                          const std::map<std::string, std::string>& env, int cols = 100);
 
 // The built tarvix binary.
 std::string TarvixBinary();

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +51,18 @@ TLSServer::TLSServer(const fakecloud::TestPKI& pki, Serve serve) : serve_(std::m
   BIO_free(cert);
   BIO_free(key);
   fd_ = ListenLoopback(port_);
-  acceptor_ = std::thread([this] { acceptLoop(); });
+  acceptor_ = std::thread([this] {
+    // A client may go away while a connection still writes to it (a test
+    // kills the program under test mid-transfer): the write must fail with
+    // EPIPE rather than end the whole test program with SIGPIPE. Blocking
+    // it here covers the connection threads, which inherit the mask, and
+    // leaves the rest of the process and the programs it starts alone.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    acceptLoop();
+  });
 }
 
 TLSServer::~TLSServer() {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "cli/custom/mk8s/kubeconfig.h"

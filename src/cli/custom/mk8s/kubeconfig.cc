@@ -181,7 +181,7 @@ std::string Kubeconfig::Encode() const {
 }
 
 Result<Kubeconfig> LoadKubeconfig(const std::string& path) {
-  auto text = fs::ReadFile(path, io::kSmallFileSizeLimit);
+  auto text = fs::ReadFile(path, io::kDocumentSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return Kubeconfig();
     return text.error();

@@ -74,7 +74,7 @@ Result<std::vector<UserApproval>> processApprovals(Command& cmd, io::Writer& out
   for (const ApprovalRequest& request : pending) {
     const std::string text = fmt::format("\n{}\n{}\n", styled(heading, "\nAssistant asks for approval to execute:"),
                                          sanitizeServerText(approvalBody(request)));
-    TARVIX_RETURN_IF_ERROR(output::WriterPrintln(out, text));
+    TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(out, text));
     interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), ColorEnabled()};
     auto action = interactive::SelectItem(streams, "Do you approve this request?", {"Approve", "Reject"});
     if (!action.ok()) return action.error();
@@ -151,7 +151,7 @@ Result<std::string> Prompt(Command& cmd, const log::Logger& logger, std::shared_
   if (prompt.empty()) return clierrors::NewInvalidArgumentError(errors::New("prompt cannot be empty"));
   auto session = startSession(cmd, logger, out, projectID);
   if (!session.ok()) return session.error();
-  TARVIX_RETURN_IF_ERROR(output::WriterPrintln(*out, renderDisclaimer()));
+  TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(*out, renderDisclaimer()));
   auto answer = exchange(cmd, logger, *out, *session, prompt);
   if (!answer.ok()) return answer.error();
   return renderMarkdownResponse(*answer);
@@ -175,12 +175,12 @@ Result<std::string> Chat(Command& cmd, const log::Logger& logger, std::shared_pt
     if (!first.ok()) return first.error();
     message = *first;
   }
-  TARVIX_RETURN_IF_ERROR(output::WriterPrintln(*out, renderDisclaimer()));
+  TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(*out, renderDisclaimer()));
   while (!message.empty()) {
     auto answer = exchange(cmd, logger, *out, *session, message);
     if (!answer.ok()) return answer.error();
-    TARVIX_RETURN_IF_ERROR(output::WriterPrintln(*out, styled(heading, "\nAssistant response:")));
-    TARVIX_RETURN_IF_ERROR(output::WriterPrintln(*out, renderMarkdownResponse(*answer)));
+    TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(*out, styled(heading, "\nAssistant response:")));
+    TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(*out, renderMarkdownResponse(*answer)));
     auto next = read();
     if (!next.ok()) return next.error();
     message = *next;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "cli/custom/registry/credhelper.h"

@@ -7,8 +7,8 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
-#include "base/fs/path.h"
 #include "base/io/io.h"
+#include "base/fs/path.h"
 
 namespace tarvix::registry {
 namespace {
@@ -56,7 +56,7 @@ Result<std::string> ConfigPath(const std::string& dir, const env::Env& env) {
 
 Result<Config> LoadConfig(const std::string& path) {
   Config config;
-  auto text = fs::ReadFile(path, io::kSmallFileSizeLimit);
+  auto text = fs::ReadFile(path, io::kDocumentSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return config;
     return text.error();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "testing/process/process.h"

@@ -48,8 +48,12 @@ std::string MethodKebabCase(std::string_view name) { return kebab(name, true); }
 std::string UpperCamelCase(std::string_view name) {
   std::string out;
   bool up = true;
-  for (char c : name) {
-    if (c == '_') {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    // An underscore before a digit stays, as in the generated type names
+    // ("postgresql_config_16" is the case type PostgresqlConfig_16): without
+    // it "a_1_2" and "a_12" would read alike.
+    if (c == '_' && !(i + 1 < name.size() && std::isdigit(static_cast<unsigned char>(name[i + 1])))) {
       up = true;
       continue;
     }

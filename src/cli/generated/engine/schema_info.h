@@ -26,7 +26,7 @@ std::string KebabCase(std::string_view name);
 // Method names, where a run of capitals is a word of its own:
 // "ListInstancesByNVLInstanceGroup" → "list-instances-by-nvl-instance-group".
 std::string MethodKebabCase(std::string_view name);
-// "boot_disk" → "BootDisk".
+// "boot_disk" → "BootDisk"; "postgresql_config_16" → "PostgresqlConfig_16".
 std::string UpperCamelCase(std::string_view name);
 
 // The kind of generated command a method gets.

@@ -28,6 +28,19 @@ TEST(KebabCase, Names) {
   }
 }
 
+// Help headings of nested messages and oneof members.
+TEST(UpperCamelCase, Names) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"boot_disk", "BootDisk"},
+      {"postgresql_config_16", "PostgresqlConfig_16"},
+      {"ipv4_address", "Ipv4Address"},
+      {"a_1_2", "A_1_2"},
+      {"a_12", "A_12"},
+      {"trailing_", "Trailing"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(UpperCamelCase(in), want) << in;
+}
+
 TEST(FamilyOf, FollowsTheFamilyRule) {
   const pb::ServiceDescriptor* svc = pb::DescriptorPool::generated_pool()->FindServiceByName(testing::kGadgetService);
   ASSERT_NE(svc, nullptr);

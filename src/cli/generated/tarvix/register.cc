@@ -3,6 +3,8 @@
 #include "cli/generated/tarvix/ai/ai.h"
 #include "cli/generated/tarvix/applications/applications.h"
 #include "cli/generated/tarvix/audit/audit.h"
+#include "cli/generated/tarvix/billing/billing.h"
+#include "cli/generated/tarvix/capacity/capacity.h"
 #include "cli/generated/tarvix/compute/compute.h"
 #include "cli/generated/tarvix/dns/dns.h"
 #include "cli/generated/tarvix/iam/iam.h"
@@ -11,6 +13,7 @@
 #include "cli/generated/tarvix/logging/logging.h"
 #include "cli/generated/tarvix/maintenance/maintenance.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
+#include "cli/generated/tarvix/msp/msp.h"
 #include "cli/generated/tarvix/quotas/quotas.h"
 #include "cli/generated/tarvix/registry/registry.h"
 #include "cli/generated/tarvix/storage/storage.h"
@@ -25,6 +28,8 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"ai", {ai::Register}},
       {"applications", {applications::Register}},
       {"audit", {audit::Register}},
+      {"billing", {billing::Register}},
+      {"capacity", {capacity::Register}},
       {"compute", {compute::Register}},
       {"dns", {dns::Register}},
       {"iam", {iam::Register}},
@@ -33,6 +38,7 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"logging", {logging::Register}},
       {"maintenance", {maintenance::Register}},
       {"mk8s", {mk8s::Register}},
+      {"msp", {msp::Register}},
       {"quotas", {quotas::Register}},
       {"registry", {registry::Register}},
       {"storage", {storage::Register}},

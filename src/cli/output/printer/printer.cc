@@ -14,6 +14,12 @@ Error WriterPrintln(io::Writer& w, std::string_view text) {
   return clierrors::NewInternalError(w.Write(line));
 }
 
+Error WriterPrintlnStyled(io::Writer& w, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  return clierrors::NewInternalError(w.Write(line));
+}
+
 Error Println(command::Command& cmd, std::string_view text) { return WriterPrintln(*cmd.OutOrStdout(), text); }
 
 void PrintText(command::Command& cmd, std::string_view text) { (void)cmd.OutOrStdout()->Write(text); }

@@ -20,6 +20,9 @@ namespace tarvix::output {
 // (full disk, closed pipe) comes back as an InternalError: the result did
 // not reach its reader.
 Error WriterPrintln(io::Writer& w, std::string_view text);
+// The same for text the CLI styled itself (colours, emphasis), whose parts
+// from a server were cleaned before styling: written as it is.
+Error WriterPrintlnStyled(io::Writer& w, std::string_view text);
 // The same on the command's output stream (its own, an ancestor's, or
 // standard output).
 Error Println(command::Command& cmd, std::string_view text);

@@ -10,27 +10,6 @@ const std::string a1 = "tarvix.storage.v1alpha1.";
 const std::string kOperation = "tarvix.common.v1.Operation";
 const std::string kByName = "tarvix.common.v1.GetByNameRequest";
 
-struct Method {
-  std::string name, input, output;  // full names, or names of the package
-};
-
-std::string qualified(const std::string& pkg, const std::string& name) {
-  return name.starts_with("tarvix.") ? name : pkg + name;
-}
-
-// A service's methods in declaration order, with their types; none paginated.
-void AddService(AreaRows& rows, const std::string& pkg, const std::string& service, const std::vector<Method>& methods) {
-  Strings names;
-  for (const Method& m : methods) {
-    names.push_back(m.name);
-    rows.methods.push_back({.method = pkg + service + "." + m.name,
-                            .input = qualified(pkg, m.input),
-                            .output = qualified(pkg, m.output),
-                            .paginated = false});
-  }
-  rows.members.push_back(NamesInOrder(pkg + service, names));
-}
-
 void AddV1(AreaRows& rows) {
   AddService(rows, v1, "BucketService",
              {{"Get", "GetBucketRequest", "Bucket"},

@@ -1,0 +1,12 @@
+#include "cli/generated/tarvix/billing/v1alpha1/tables.h"
+
+namespace tarvix::generated::billing::v1alpha1 {
+
+engine::ServiceTable SpotPriceService() {
+  engine::ServiceTable t;
+  t.service = "tarvix.billing.v1alpha1.SpotPriceService";
+  t.use = "spot-price";
+  return t;
+}
+
+}  // namespace tarvix::generated::billing::v1alpha1
