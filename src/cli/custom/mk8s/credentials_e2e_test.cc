@@ -13,7 +13,6 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
-#include "base/io/io.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"

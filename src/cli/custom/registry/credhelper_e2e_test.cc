@@ -18,7 +18,6 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
-#include "base/io/io.h"
 #include "cli/custom/registry/credhelper.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"

@@ -10,7 +10,6 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
-#include "base/io/io.h"
 #include "testing/process/process.h"
 
 namespace tarvix::tunnel {
