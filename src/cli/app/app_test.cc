@@ -77,7 +77,10 @@ TEST_F(TarvixE2E, HelpListsTheGlobalFlags) {
   };
   for (const char* text : expected) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   EXPECT_EQ(r.out.find("__post_update_hook"), std::string::npos);
-  EXPECT_EQ(r.out.find("sched"), std::string::npos) << "placeholder areas are gone";
+  // The placeholder areas are gone: no line of the listing names one (the
+  // word itself may stand in a description: "reschedule").
+  const std::string unstyled = std::regex_replace(r.out, std::regex("\x1b\\[[0-9;]*m"), "");
+  EXPECT_FALSE(std::regex_search(unstyled, std::regex("(^|\n) *sched *\n"))) << "placeholder areas are gone";
   EXPECT_EQ(r.out.find("\n  completion "), std::string::npos) << "completion is hidden";
   EXPECT_FALSE(sfs::exists(defaultLogDir())) << "help writes no log";
 }

@@ -99,6 +99,32 @@ TEST(AreaCommands, EveryMethodHasItsCommand) {
   for (const auto& [service, area] : noCommands) EXPECT_TRUE(known.count(service)) << area << ": " << service << " is not in the schema";
 }
 
+TEST(AreaCommands, AnnotationsAreTheRowsTexts) {
+  const GeneratedTree& tree = TheGeneratedTree();
+  for (const AreaRows& a : AllAreas()) {
+    for (const AnnotationRow& row : a.annotations) {
+      SCOPED_TRACE(a.area + ": " + row.path + " " + row.key);
+      command::Command* cmd = tree.root.get();
+      std::string rest = row.path;
+      while (cmd != nullptr && !rest.empty()) {
+        const size_t blank = rest.find(' ');
+        const std::string word = rest.substr(0, blank);
+        rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+        command::Command* next = nullptr;
+        for (const auto& child : cmd->Commands()) {
+          if (child->Name() == word) next = child.get();
+        }
+        cmd = next;
+      }
+      ASSERT_NE(cmd, nullptr) << "no such command";
+      cmd->EnsureInit();
+      auto it = cmd->annotations.find(row.key);
+      ASSERT_NE(it, cmd->annotations.end()) << "no such annotation";
+      EXPECT_EQ(it->second, row.value);
+    }
+  }
+}
+
 // Each command's --schema, checked by a validator of its own that knows only
 // the keywords these schemas may use.
 TEST(AreaCommands, EverySchemaIsValidAndASampleSatisfiesIt) {

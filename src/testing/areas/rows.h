@@ -160,6 +160,15 @@ struct ResetMaskRow {
   std::string want;        // a part of the computed mask; "" for no check of it
 };
 
+// The text of a command annotation that help or the documentation reads
+// (flag_aliases, for example), on the command at path below the program
+// ("logging export create").
+struct AnnotationRow {
+  std::string path;
+  std::string key;
+  std::string value;
+};
+
 using Strings = std::vector<std::string>;
 using Behaviors = std::vector<FieldBehavior>;
 using RequestFields = std::vector<MethodRow::RequestField>;
@@ -188,6 +197,10 @@ void AddService(AreaRows& rows, const std::string& pkg, const std::string& servi
 struct AreaRows {
   std::string area;
   std::vector<AddressRow> addresses;
+  // Schema files that hold nothing but their package (the directory with
+  // dots for slashes): no import, message, enum, service or extension. A
+  // path, or a folder ending in "/" for every file below it.
+  std::vector<std::string> placeholders;
   std::vector<DeprecationRow> deprecatedFiles;
   std::vector<DeprecationRow> deprecatedServices;
   std::vector<DeprecationRow> deprecatedMethods;
@@ -203,6 +216,7 @@ struct AreaRows {
   std::vector<RedactsRow> redacts;
   std::vector<ParentFillRow> parentFill;
   std::vector<ResetMaskRow> resetMasks;
+  std::vector<AnnotationRow> annotations;
 };
 
 AreaRows AIRows();
@@ -215,10 +229,16 @@ AreaRows ComputeRows();
 AreaRows DNSRows();
 AreaRows IAMRows();
 AreaRows KMSRows();
+AreaRows LoggingRows();
+AreaRows MaintenanceRows();
 AreaRows Mk8sRows();
 AreaRows MSPRows();
-AreaRows StorageRows();
+AreaRows PlaceholderAreaRows();
+AreaRows QuotasRows();
+AreaRows RegistryRows();
 AreaRows SecretStoreRows();
+AreaRows StorageRows();
+AreaRows TunnelRows();
 AreaRows VPCRows();
 
 // Every area's rows.

@@ -244,6 +244,34 @@ TEST(AreaSchema, SecretFieldsAreTheRowsOnes) {
   }
 }
 
+// A placeholder file registers under its path with the package its folder
+// names, and declares nothing, so a file of the same name in another folder
+// never clashes with it.
+TEST(AreaSchema, PlaceholdersDeclareNothing) {
+  for (const AreaRows& a : AllAreas()) {
+    for (const std::string& row : a.placeholders) {
+      SCOPED_TRACE(a.area + ": " + row);
+      const bool folder = row.ends_with("/");
+      int matched = 0;
+      for (const pb::FileDescriptorProto* compiled : SchemaFiles()) {
+        const std::string& path = compiled->name();
+        if (folder ? !path.starts_with(row) : path != row) continue;
+        ++matched;
+        const pb::FileDescriptor* file = RegisteredFile(path);
+        ASSERT_NE(file, nullptr) << path << " is not registered";
+        std::string package = path.substr(0, path.rfind('/'));
+        std::replace(package.begin(), package.end(), '/', '.');
+        EXPECT_EQ(file->package(), package) << path;
+        EXPECT_EQ(file->dependency_count() + file->message_type_count() + file->enum_type_count() +
+                      file->service_count() + file->extension_count(),
+                  0)
+            << path << " declares something";
+      }
+      EXPECT_GT(matched, 0) << "matches no schema file";
+    }
+  }
+}
+
 // Every method is unary unless a row says it streams, and every method
 // that carries a behaviour has a row that says so.
 TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {

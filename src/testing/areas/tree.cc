@@ -29,11 +29,22 @@ void CollectExtras(command::Command& cmd, std::vector<command::Command*>& out) {
   }
 }
 
+// Whether a group that is no service group holds method commands: those of
+// a service whose table dissolves its group into the version group.
+bool HoldsMethodCommands(command::Command& group) {
+  for (const auto& child : group.Commands()) {
+    if (!aliasing::IsAlias(*child) && !IsServiceGroup(*child) && engine::StateOf(*child)) return true;
+  }
+  return false;
+}
+
 ServiceCommands Group(command::Command& group) {
   ServiceCommands out;
   out.group = &group;
   for (const auto& child : group.Commands()) {
-    if (aliasing::IsAlias(*child)) continue;
+    // Another service's group beside a dissolved service's commands is a
+    // service of its own.
+    if (aliasing::IsAlias(*child) || IsServiceGroup(*child)) continue;
     std::shared_ptr<engine::CommandState> state = engine::StateOf(*child);
     if (!state) {
       child->EnsureInit();
@@ -74,6 +85,7 @@ const GeneratedTree& TheGeneratedTree() {
     auto* t = new GeneratedTree();
     t->root = cli::BuildRootCommand(cli::TreeBuild::kAtOnce);
     std::function<void(command::Command&)> walk = [&](command::Command& cmd) {
+      if (HoldsMethodCommands(cmd)) t->services.push_back(Group(cmd));
       for (const auto& child : cmd.Commands()) {
         // Aliases stand for commands that live elsewhere in the tree.
         if (aliasing::IsAlias(*child)) continue;

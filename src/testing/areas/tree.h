@@ -24,7 +24,8 @@ struct MethodCommand {
   command::Command* command = nullptr;
 };
 
-// One service group of the tree.
+// One service group of the tree; for a service whose group is dissolved,
+// the group that holds its commands.
 struct ServiceCommands {
   std::string service;  // the service's full name; empty when the group has no method command
   command::Command* group = nullptr;

@@ -105,7 +105,19 @@ void DropInputOnly(pb::Message& m) {
   }
 }
 
+// The answer of a method that returns a resource: the resource itself, or
+// a response that holds it in a field of its type; either way without the
+// input-only fields.
 void Answer(const pb::Message& stored, pb::Message& to) {
+  const pb::Descriptor* type = to.GetDescriptor();
+  for (int i = 0; i < type->field_count(); ++i) {
+    const pb::FieldDescriptor* f = type->field(i);
+    if (f->is_repeated() || f->message_type() != stored.GetDescriptor()) continue;
+    pb::Message* held = to.GetReflection()->MutableMessage(&to, f);
+    held->CopyFrom(stored);
+    DropInputOnly(*held);
+    return;
+  }
   Convert(stored, to);
   DropInputOnly(to);
 }
@@ -367,7 +379,7 @@ grpc::Status Store::Update(const pb::MethodDescriptor& method, const pb::Message
   if (IsOperation(method.output_type())) {
     StartOperation(method, request, id, updated.get(), ops, response);
   } else {
-    Convert(*updated, response);
+    Answer(*updated, response);
   }
   if (ops.code == grpc::StatusCode::OK) resource->CopyFrom(*updated);
   return grpc::Status::OK;

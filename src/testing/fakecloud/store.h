@@ -7,7 +7,8 @@
 // read the stored operations; any other method that returns an operation
 // starts one on the request's "id"; any other method answers an empty
 // response. An Update merges the request into the resource under the call's
-// reset mask, as the service does. Fields are found by name ("metadata", "spec", "id",
+// reset mask, as the service does, and answers with an operation or with the
+// updated resource (held in a field of its type when the answer wraps it). Fields are found by name ("metadata", "spec", "id",
 // "parent_id", "page_size", "page_token", ...), so every area of the API is
 // served alike.
 #pragma once

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -351,18 +352,49 @@ CopyResult copyStream(Stream& dst, Stream& src) {
   return res;
 }
 
+// Runs fn when ctx is cancelled, and never once the destructor has
+// returned. The context runs its callbacks after letting go of its own lock,
+// so unregistering alone lets a callback already under way (an interrupt
+// cancelling from its own thread) touch what the caller frees next.
+class OnCancel {
+ public:
+  OnCancel(const Context& ctx, std::function<void()> fn) : hook_(std::make_shared<Hook>()) {
+    hook_->fn = std::move(fn);
+    unregister_ = ctx.AfterCancel([hook = hook_] {
+      std::lock_guard<std::mutex> lock(hook->mu);
+      if (hook->fn) hook->fn();
+    });
+  }
+  ~OnCancel() {
+    unregister_();
+    std::lock_guard<std::mutex> lock(hook_->mu);
+    hook_->fn = nullptr;
+  }
+  OnCancel(const OnCancel&) = delete;
+  OnCancel& operator=(const OnCancel&) = delete;
+
+ private:
+  struct Hook {
+    std::mutex mu;
+    std::function<void()> fn;
+  };
+  std::shared_ptr<Hook> hook_;
+  std::function<void()> unregister_;
+};
+
 // Copies both ways until both directions have ended: first the copy from b
 // into a (downstream: callers pass the edge as b), then from a into b.
 std::pair<CopyResult, CopyResult> bidirectionalCopy(const Context& ctx, Stream& a, Stream& b) {
-  auto unregister = ctx.AfterCancel([&a, &b] {
-    a.Close();
-    b.Close();
-  });
   CopyResult down, up;
-  std::thread downstream([&] { down = copyStream(a, b); });
-  up = copyStream(b, a);
-  downstream.join();
-  unregister();
+  {
+    OnCancel closeBoth(ctx, [&a, &b] {
+      a.Close();
+      b.Close();
+    });
+    std::thread downstream([&] { down = copyStream(a, b); });
+    up = copyStream(b, a);
+    downstream.join();
+  }
   return {std::move(down), std::move(up)};
 }
 
@@ -502,13 +534,12 @@ Result<std::unique_ptr<TLSStream>> dialEdge(const ConnectOptions& opts, Diagnost
 // Signals the waker when ctx ends, for as long as it lives.
 class CancelWatch {
  public:
-  explicit CancelWatch(const Context& ctx) : unregister_(ctx.AfterCancel([this] { waker_.Signal(); })) {}
-  ~CancelWatch() { unregister_(); }
+  explicit CancelWatch(const Context& ctx) : onCancel_(ctx, [this] { waker_.Signal(); }) {}
   const Waker& waker() const { return waker_; }
 
  private:
   Waker waker_;
-  std::function<void()> unregister_;
+  OnCancel onCancel_;  // after waker_: gone before it
 };
 
 void forward(const Context& ctx, const ConnectOptions& opts, std::unique_ptr<TCPStream> local, Diagnostics& diag,

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,52 @@ inline bool contains(const std::string& s, const std::string& part) { return s.f
 inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// The help with its styling removed: no escape sequences, no-break spaces
+// as blanks, every line trimmed.
+inline std::string plain(const std::string& help) {
+  std::string noEscapes;
+  for (size_t i = 0; i < help.size(); ++i) {
+    if (help[i] == '\x1b') {
+      while (i < help.size() && help[i] != 'm') ++i;
+      continue;
+    }
+    if (help.compare(i, 2, "\xc2\xa0") == 0) {
+      noEscapes += ' ';
+      ++i;
+      continue;
+    }
+    noEscapes += help[i];
+  }
+  std::istringstream in(noEscapes);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    auto b = line.find_first_not_of(' ');
+    auto e = line.find_last_not_of(' ');
+    out += (b == std::string::npos ? "" : line.substr(b, e - b + 1)) + "\n";
+  }
+  return out;
+}
+
+// The names listed in the COMMANDS section, in order.
+inline std::vector<std::string> listedCommands(const std::string& help) {
+  std::vector<std::string> names;
+  std::istringstream in(plain(help));
+  std::string line, previous;
+  bool inList = false;
+  while (std::getline(in, line)) {
+    if (line == "COMMANDS") {
+      inList = true;
+    } else if (inList && !line.empty() && line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos) {
+      break;
+    } else if (inList && previous.empty() && !line.empty() &&
+               line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos) {
+      names.push_back(line);
+    }
+    previous = line;
+  }
+  return names;
 }
 
 // A message of the generated pool filled from JSON; a type or document the

@@ -308,6 +308,20 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   holder.run = plugin.makeRun(state);
 }
 
+// Every line of a flag that an alias hides shows the alias instead, as the
+// live help does.
+void showAliases(usage::FlagsUsageBlock& b, const std::vector<usage::FlagAlias>& aliases) {
+  for (usage::FlagUsageLine& line : b.Lines) {
+    command::Flag flag;
+    flag.name = line.Name;
+    usage::ShownName shown = usage::ShownFlagName(flag, aliases);
+    line.Name = shown.name;
+    line.Aliases = shown.aliases;
+  }
+  for (auto& sub : b.SubBlocks) showAliases(sub, aliases);
+  for (auto& alt : b.Alternatives) showAliases(alt, aliases);
+}
+
 }  // namespace
 
 std::string ProtoFlagsHelp(const CommandState& state) {
@@ -315,6 +329,11 @@ std::string ProtoFlagsHelp(const CommandState& state) {
   const bool presenceHeadings = state.service != nullptr && state.service->presenceHeadings;
   usage::FlagsUsageBlock root = blockOf(*state.root, state.mode, presenceHeadings);
   if (!anyLine(root)) return "";
+  if (state.entry != nullptr && !state.entry->flagAliases.empty()) {
+    std::vector<usage::FlagAlias> aliases;
+    for (const auto& a : state.entry->flagAliases) aliases.push_back({a.alias, a.flag, a.hideOriginal, a.hidden});
+    showAliases(root, aliases);
+  }
   return root.PrintWithIdent("");
 }
 

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include "cli/flags/digit_alias.h"
 #include "cli/generated/engine/command_state.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/families.h"
@@ -95,6 +96,36 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   count->EnsureInit();
   EXPECT_EQ(count->annotations.at(kHelpOldTemplateAnnotation), HelpTemplate(""));
   EXPECT_EQ(count->example, "tarvix gadget count");
+}
+
+// A short name that hides the flag's own: both names set the flag in every
+// form, help shows the short one, and the alias switch turns the short name
+// off.
+TEST(BuildMethodCommand, FlagAliasesThatHideTheFlagName) {
+  auto table = std::make_shared<ServiceTable>(*testing::GadgetTable());
+  table->methods.push_back(
+      {.method = "Create", .flagAliases = {{.alias = "preset", .flag = "resources-preset", .hideOriginal = true}}});
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--preset", "small"},
+                                               std::vector<std::string>{"--preset=small"},
+                                               std::vector<std::string>{"--resources-preset=small"}}) {
+    auto cmd = BuildMethodCommand(table, method("Create"));
+    ASSERT_FALSE(cmd->ParseFlags(args)) << args[0];
+    EXPECT_EQ(cmd->Flags().Lookup("resources-preset")->value->String(), "small") << args[0];
+    EXPECT_TRUE(cmd->Flags().Lookup("resources-preset")->changed) << args[0];
+  }
+  auto cmd = BuildMethodCommand(table, method("Create"));
+  cmd->EnsureInit();
+  EXPECT_EQ(cmd->annotations.at(kFlagAliases),
+            R"([{"alias":"preset","flag":"resources-preset","hide_original":true}])");
+  const std::string& tpl = cmd->annotations.at(kHelpOldTemplateAnnotation);
+  EXPECT_NE(tpl.find("--preset "), std::string::npos) << tpl;
+  EXPECT_EQ(tpl.find("--resources-preset"), std::string::npos) << tpl;
+
+  flags::flagAliasNormalizationOff = true;
+  auto off = BuildMethodCommand(table, method("Create"));
+  EXPECT_TRUE(off->ParseFlags({"--preset", "small"})) << "the alias passes as typed, and no flag has that name";
+  EXPECT_FALSE(off->ParseFlags({"--resources-preset", "small"}));
+  flags::flagAliasNormalizationOff = false;
 }
 
 // The command alone holds its table; once built, the state still reads it.

@@ -101,11 +101,17 @@ class FieldValue : public command::FlagValue {
       // Text fields travel as UTF-8; other bytes would make a request the
       // service cannot read.
       if (!text::ValidUTF8(text)) return ErrInvalidUTF8();
-      auto values = flags::ReadCSVRecord(text);
-      if (!values) return values.error();
+      // An empty text is an empty list, as for every comma-separated list
+      // flag: given, it still counts as set.
+      std::vector<std::string> values;
+      if (!text.empty()) {
+        auto read = flags::ReadCSVRecord(text);
+        if (!read) return read.error();
+        values = std::move(*read);
+      }
       if (!appending_) r->ClearField(owner_, field_);
       appending_ = true;
-      for (auto& v : *values) r->AddString(owner_, field_, v);
+      for (auto& v : values) r->AddString(owner_, field_, v);
       return nullptr;
     }
     switch (field_->cpp_type()) {

@@ -198,6 +198,7 @@ TEST(PrepareFlagsRequest, Cases) {
       {"json list", {"--ports", R"([{"number":80,"protocol":"tcp"}])"},
        "spec { ports { number: 80 protocol: \"tcp\" } }", "", {}},
       {"empty json list: spec stays, empty", {"--ports", "[]"}, "spec {}", "", {}},
+      {"empty comma list: spec stays, empty", {"--aliases", ""}, "spec {}", "", {}},
       {"bad json list", {"--ports", "{"}, "", "--ports", {}},
       {"enum, map, timestamp, list",
        {"--mode", "FAST", "--tags", "a=b", "--expires-at", "2026-01-02T03:04:05Z", "--aliases", "x,y"},

@@ -122,20 +122,31 @@ CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table, const Tr
 
 std::vector<CommandPtr> AttachVersion(command::Command& area, const VersionTable& table, const TreeHooks& hooks) {
   command::Command& version = generated::VersionGroup(generated::SubArea(area, table.area), table.version);
+  for (const auto& word : table.emptyGroups) version.AddCommand(generated::NewGroup(word));
   std::vector<CommandPtr> groups;
   for (const auto& service : table.services) {
     auto shared = std::make_shared<const ServiceTable>(service);
     const schemadocs::ServiceShape& svc = serviceShape(*shared);
     CommandPtr group = newServiceGroup(svc, *shared);
-    if (buildsOnEntry(svc, *shared, hooks)) {
+    groups.push_back(group);
+    // A dissolved group's commands are needed at once: they join the
+    // version group, which lists them.
+    if (!service.intoVersion && buildsOnEntry(svc, *shared, hooks)) {
       group->SetLazyChildren([svc = &svc, shared, hooks = &hooks](command::Command& self) {
         addServiceCommands(self, *svc, shared, *hooks);
       });
     } else {
       addServiceCommandsNow(*group, svc, shared, hooks);
     }
-    version.AddCommand(group);
-    groups.push_back(group);
+    if (!service.intoVersion) {
+      version.AddCommand(group);
+      continue;
+    }
+    std::vector<CommandPtr> children = group->Commands();  // a copy, in name order
+    for (const auto& child : children) {
+      group->RemoveCommand(child.get());
+      version.AddCommand(child);
+    }
   }
   hooks.RunVersionHooks(table.area, table.version, version);
   return groups;

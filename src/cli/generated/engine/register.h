@@ -22,11 +22,14 @@ command::CommandPtr BuildServiceGroup(std::shared_ptr<const ServiceTable> table,
 
 // Builds the service groups of the table in order and attaches each to the
 // version group (created when missing) of the table's area or sub-area
-// below area, then runs the version group's hooks. Returns the groups in
-// that order. A group that has a method command, and whose commands cannot
-// change the tree outside it (no non-local aliases in its table, no hooks
-// that could change the group itself), builds them when first entered; the
-// hooks must outlive the tree then (the program's own do).
+// below area, or only its commands for a table that dissolves its group
+// (built at once then); the table's empty groups come first. Then runs the
+// version group's hooks. Returns the service groups in that order (a
+// dissolved one without its commands). A group that has a method command,
+// and whose commands cannot change the tree outside it (no non-local aliases
+// in its table, no hooks that could change the group itself), builds them
+// when first entered; the hooks must outlive the tree then (the program's
+// own do).
 std::vector<command::CommandPtr> AttachVersion(command::Command& area, const VersionTable& table,
                                                const TreeHooks& hooks = ProgramHooks());
 

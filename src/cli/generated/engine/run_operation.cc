@@ -10,6 +10,7 @@
 #include "cli/generated/engine/request.h"
 #include "cli/generated/engine/runs.h"
 #include "cli/generated/opending/finish.h"
+#include "cli/generated/opending/service_calls.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/interactive/fieldentry/entry.h"
 #include "cli/interactive/fieldentry/prompts.h"

@@ -1,6 +1,7 @@
 // Update commands: patch or full mode, the reset mask (sent as X-ResetMask
 // in patch mode), label edits on top of the current labels, the diff shown
-// before sending, then the common operation ending. One call context
+// before sending, then the common operation ending, or the service's answer
+// printed for an update that returns no operation. One call context
 // carries the header through the diff's read, the update, the polls and the
 // final read.
 #include <google/protobuf/descriptor.h>
@@ -16,6 +17,8 @@
 #include "cli/generated/opending/finish.h"
 #include "cli/generated/opending/service_calls.h"
 #include "cli/generated/updaterun/update_run.h"
+#include "cli/output/printer/marshal_output.h"
+#include "cli/output/printer/printer.h"
 #include "sdk/operations/operation.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 
@@ -24,6 +27,10 @@ namespace tarvix::engine {
 namespace pb = google::protobuf;
 
 namespace {
+
+bool answersWithOperation(const CommandState& state) {
+  return ReturnsOperation(*state.method) || ReturnsAlphaOperation(*state.method);
+}
 
 updaterun::UpdateFlagValues& valuesOf(CommandState& state) {
   return *static_cast<updaterun::UpdateFlagValues*>(state.familyData.get());
@@ -80,6 +87,15 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   if (!*proceed) return nullptr;
   if (values.diff) TARVIX_RETURN_IF_ERROR(updaterun::ConfirmDiff(*callCtx, cmd, *current, *in->request));
 
+  if (!answersWithOperation(state)) {
+    // The service answers with the update's result: printed as it comes,
+    // with nothing to wait for and nothing to read again.
+    auto reply = NewResponse(state);
+    TARVIX_RETURN_IF_ERROR(services::InvokeMethod(*client->SDK(), *callCtx, MethodPath(state), *in->request, *reply, {}));
+    auto text = output::MarshalOutput(*reply, false);
+    if (!text) return text.error();
+    return output::Println(cmd, *text);
+  }
   opending::Options ending;
   ending.async = values.async;
   ending.operationOutcome = PrintsOperation(state);
@@ -98,7 +114,8 @@ FamilyPlugin UpdatePlugin() {
     const pb::FieldDescriptor* metadata = state.method->input_type()->FindFieldByName("metadata");
     bool canRead = opending::DescribeService(*state.method->service()).get != nullptr && metadata != nullptr &&
                    metadata->message_type() != nullptr && IsResourceMetadata(*metadata->message_type());
-    updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead, !PrintsOperation(state));
+    updaterun::AddUpdateFlags(cmd.Flags(), values.get(), canRead, !PrintsOperation(state),
+                              answersWithOperation(state));
     state.familyData = values;
   };
   p.addTrailingFlags = AddPreflightFlags;

@@ -128,6 +128,9 @@ Family FamilyOf(const pb::MethodDescriptor& method) {
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
     return Family::kList;
   }
+  // An update answers with an operation, or, named Update, with the
+  // updated resource itself: the update flow is the same until the answer.
+  if (method.name() == "Update") return Family::kUpdate;
   if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return updates(method) ? Family::kUpdate : Family::kOperation;
   return Family::kRead;
 }

@@ -34,7 +34,7 @@ enum class Family {
   kRead,       // one call, the response printed
   kList,       // pages: --all, --interactive
   kOperation,  // returns an operation
-  kUpdate,     // the method named Update
+  kUpdate,     // the method named Update (answering with an operation or a response)
 };
 Family FamilyOf(const google::protobuf::MethodDescriptor& method);
 

@@ -53,6 +53,9 @@ struct ServiceTable {
   bool noEdit = false;            // the service keeps no "edit" commands
   // Help repeats a presence switch's usage on the heading of its message.
   bool presenceHeadings = false;
+  // The service group is dissolved: its commands, in name order, go straight
+  // into the version group, so no path names the service group.
+  bool intoVersion = false;
 };
 
 // The service groups of one version group, in build order.
@@ -60,6 +63,10 @@ struct VersionTable {
   std::string area;     // "compute", or a sub-area path "msp postgresql"
   std::string version;  // "v1"
   std::vector<ServiceTable> services;
+  // Groups of schema packages that have no commands (yet): they keep the
+  // package's place in the tree and vanish, aliases included, in the
+  // start-up pass that removes empty groups.
+  std::vector<std::string> emptyGroups = {};
 };
 
 }  // namespace tarvix::engine

@@ -45,6 +45,8 @@ TEST(GeneratedHelpGolden, Listings) {
       {"logging",
        {
            {"query_help.golden", {"logging", "query", "--help"}, false},
+           {"export_create_old_help.golden", {"logging", "export", "create", "--help"}, true},
+           {"stream_create_old_help.golden", {"logging", "stream", "create", "--help"}, true},
        }},
       {"tunnel",
        {
@@ -79,6 +81,8 @@ TEST(GeneratedHelpGolden, Listings) {
            {"session_management_revoke_old_help.golden", {"iam", "session-management", "revoke", "--help"}, true},
            {"federated_credentials_help.golden", {"iam", "federated-credentials", "--help"}, false},
        }},
+      {"maintenance", {{"update_old_help.golden", {"maintenance", "v1alpha1", "maintenance", "update", "--help"}, true}}},
+      {"registry", {{"image_help.golden", {"registry", "image", "--help"}, false}}},
       {"config",
        {
            {"set_help.golden", {"config", "set", "--help"}, false},

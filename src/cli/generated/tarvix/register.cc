@@ -10,9 +10,14 @@
 #include "cli/generated/tarvix/iam/iam.h"
 #include "cli/generated/tarvix/keyhoard/keyhoard.h"
 #include "cli/generated/tarvix/kms/kms.h"
+#include "cli/generated/tarvix/logging/logging.h"
+#include "cli/generated/tarvix/maintenance/maintenance.h"
 #include "cli/generated/tarvix/mk8s/mk8s.h"
 #include "cli/generated/tarvix/msp/msp.h"
+#include "cli/generated/tarvix/quotas/quotas.h"
+#include "cli/generated/tarvix/registry/registry.h"
 #include "cli/generated/tarvix/storage/storage.h"
+#include "cli/generated/tarvix/tunnel/tunnel.h"
 #include "cli/generated/tarvix/vaultcrate/vaultcrate.h"
 #include "cli/generated/tarvix/vpc/vpc.h"
 
@@ -30,9 +35,14 @@ const AreaBuilders& GeneratedAreaBuilders() {
       {"iam", {iam::Register}},
       {"keyhoard", {keyhoard::Register}},
       {"kms", {kms::Register}},
+      {"logging", {logging::Register}},
+      {"maintenance", {maintenance::Register}},
       {"mk8s", {mk8s::Register}},
       {"msp", {msp::Register}},
+      {"quotas", {quotas::Register}},
+      {"registry", {registry::Register}},
       {"storage", {storage::Register}},
+      {"tunnel", {tunnel::Register}},
       {"vaultcrate", {vaultcrate::Register}},
       {"vpc", {vpc::Register}},
   };

@@ -20,13 +20,15 @@ namespace tarvix::updaterun {
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
-void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent, bool returnsResource) {
+void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent, bool returnsResource,
+                    bool withAsync) {
   flags.BoolVar(&values->patch, "patch", "", true, "Update only specified fields");
   flags.BoolVar(&values->full, "full", "", false,
                 "Update full resource state. Automatically set to true if the --file or argument provided");
   flags.StringArrayVar(&values->clearMask, "clear-mask", "", {},
                        "Reset-mask field paths to clear in patch mode. Can be repeated");
   if (canReadCurrent) flags.BoolVar(&values->diff, "diff", "", false, "Show diff of resource before committing update");
+  if (!withAsync) return;
   flags.BoolVar(&values->async, "async", "", false, opending::AsyncUsage(returnsResource));
 }
 

@@ -46,10 +46,11 @@ struct UpdateFlagValues {
 };
 
 // --patch, --full, --clear-mask, --diff (only when the service can read the
-// current resource) and --async (whose usage promises the resource when the
-// run prints it), in this order.
+// current resource) and --async (only for an update that answers with an
+// operation; its usage promises the resource when the run prints it), in
+// this order.
 void AddUpdateFlags(command::FlagSet& flags, UpdateFlagValues* values, bool canReadCurrent,
-                    bool returnsResource = true);
+                    bool returnsResource = true, bool withAsync = true);
 
 // The values of --labels-add and --labels-remove; whether each was given
 // is the flag set's changed mark.

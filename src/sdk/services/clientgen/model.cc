@@ -18,7 +18,7 @@ constexpr char kAlphaOperation[] = "tarvix.common.v1alpha1.Operation";
 // The API's abbreviations that accessors write in capitals.
 const std::map<std::string, std::string>& initialisms() {
   static const auto* m = new std::map<std::string, std::string>{
-      {"dns", "DNS"}, {"iam", "IAM"}, {"kms", "KMS"}, {"mk8s", "MK8S"}, {"msp", "MSP"}, {"vpc", "VPC"},
+      {"agentmanager", "AgentManager"}, {"dns", "DNS"}, {"iam", "IAM"}, {"kms", "KMS"}, {"mk8s", "MK8S"}, {"msp", "MSP"}, {"vpc", "VPC"},
   };
   return *m;
 }
@@ -262,19 +262,22 @@ bool BuildFileModel(const gp::FileDescriptor& file, FileModel* out, std::string*
     *error = file.name() + ": package " + package + " is not below tarvix";
     return false;
   }
-  // The build names the outputs from the file's folder, so the folder must
-  // be the package's.
+  // The build names the outputs and the accessor levels from the file's
+  // folder, which need not spell the package: the agent manager's package
+  // tarvix.logging.agentmanager.v1 lives in tarvix/logging/v1/agentmanager/
+  // and is reached from logging v1.
   const std::string& name = file.name();
   const size_t slash = name.rfind('/');
-  if (slash == std::string::npos || name.substr(0, slash) != join(parts, "/") || !name.ends_with(".proto")) {
-    *error = name + ": a file of package " + package + " belongs in " + join(parts, "/") + "/";
+  const std::vector<std::string> folder = split(slash == std::string::npos ? "" : name.substr(0, slash), '/');
+  if (folder.size() < 2 || folder[0] != "tarvix" || !name.ends_with(".proto")) {
+    *error = name + ": a schema file belongs in a folder below tarvix/";
     return false;
   }
   out->file = &file;
   out->protoName = name;
   out->base = "sdk/services/" + name.substr(0, name.size() - std::string(".proto").size());
   out->cppPackage = "::" + namespaceOf(package);
-  out->levels.assign(parts.begin() + 1, parts.end());
+  out->levels.assign(folder.begin() + 1, folder.end());
   out->ns = "tarvix::services::" + join(out->levels, "::");
   fileBuilder b(out);
   for (int i = 0; i < file.service_count(); ++i) {

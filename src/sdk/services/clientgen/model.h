@@ -58,7 +58,7 @@ struct FileModel {
   std::string base;         // output path without extension, "sdk/services/tarvix/compute/v1/disk_service"
   std::string cppPackage;   // "::tarvix::compute::v1"
   std::string ns;           // "tarvix::services::compute::v1"
-  std::vector<std::string> levels;  // package parts after "tarvix": {"compute", "v1"}
+  std::vector<std::string> levels;  // folder parts after "tarvix": {"compute", "v1"}
   std::vector<ServiceModel> services;
   // Forward declarations of the header: namespace → class names.
   std::map<std::string, std::set<std::string>> declared;

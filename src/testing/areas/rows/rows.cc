@@ -17,10 +17,11 @@ void AddService(AreaRows& rows, const std::string& pkg, const std::string& servi
 }
 
 const std::vector<AreaRows>& AllAreas() {
-  static const auto* areas =
-      new std::vector<AreaRows>{AIRows(),     ApplicationsRows(), AuditRows(),   BillingRows(), CapacityRows(),
-                                CommonRows(), ComputeRows(),      DNSRows(),     IAMRows(),     KMSRows(),
-                                Mk8sRows(),   MSPRows(),          SecretStoreRows(),  StorageRows(), VPCRows()};
+  static const auto* areas = new std::vector<AreaRows>{
+      AIRows(),          ApplicationsRows(), AuditRows(),     BillingRows(),   CapacityRows(),        CommonRows(),
+      ComputeRows(),     DNSRows(),          IAMRows(),       KMSRows(),       LoggingRows(),         MaintenanceRows(),
+      Mk8sRows(),        MSPRows(),          PlaceholderAreaRows(), QuotasRows(), RegistryRows(),     SecretStoreRows(),
+      StorageRows(),     TunnelRows(),       VPCRows()};
   return *areas;
 }
 
