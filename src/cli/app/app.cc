@@ -15,6 +15,7 @@
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
 #include "cli/custom/ai/cmd.h"
+#include "cli/custom/ai/create_workbay.h"
 #include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/cmd.h"
 #include "cli/custom/docs/telemetry.h"
@@ -90,6 +91,7 @@ const generated::AreaBuilders& areaBuilders() {
   static const generated::AreaBuilders builders = [] {
     generated::AreaBuilders all = generated::GeneratedAreaBuilders();
     all["ai"].push_back(ai::AddCustomCommands);
+    all["ai"].push_back(ai::addWorkbayCommands);
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);
     all["registry"].push_back(registry::AddCustomCommands);

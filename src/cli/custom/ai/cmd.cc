@@ -35,14 +35,6 @@ ParentGetter endpointParent() {
       });
 }
 
-ParentGetter workbayParent() {
-  return msp::common::MSPParentGetter<pb::GetWorkbayRequest>(
-      [](std::shared_ptr<iface::SDK> sdk) { return services::ai::v1::Services(sdk).Workbay(); },
-      [](services::ai::v1::WorkbayService& s, const Context& ctx, pb::GetWorkbayRequest& r) {
-        return s.Get(ctx, r);
-      });
-}
-
 // The service group of v1 by its name; the generated tree always has it.
 Command& serviceGroup(Command& v1, const std::string& name) {
   v1.EnsureChildren();
@@ -53,6 +45,14 @@ Command& serviceGroup(Command& v1, const std::string& name) {
 }
 
 }  // namespace
+
+ParentGetter workbayParent() {
+  return msp::common::MSPParentGetter<pb::GetWorkbayRequest>(
+      [](std::shared_ptr<iface::SDK> sdk) { return services::ai::v1::Services(sdk).Workbay(); },
+      [](services::ai::v1::WorkbayService& s, const Context& ctx, pb::GetWorkbayRequest& r) {
+        return s.Get(ctx, r);
+      });
+}
 
 void AddCustomCommands(Command& area) {
   Command& v1 = generated::VersionGroup(area, "v1");
