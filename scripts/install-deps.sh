@@ -13,6 +13,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tmux bash zsh fish time tzdata openssl
   openssh-client openssh-server skopeo jq
+  # The HTML tokenizer's tests compare it with this one.
+  python3 python3-html5lib
+  # The AWS settings reader of S3 volumes is checked against botocore.
   python3-botocore
 )
 

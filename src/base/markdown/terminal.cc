@@ -314,8 +314,10 @@ class Renderer {
   }
 
   void blankLine() {
+    // A container whose first line is still to come keeps its mark (a
+    // bullet) for that line: a blank line before it gets the indentation.
     std::string prefix;
-    for (const Container& c : containers_) prefix += c.firstUsed ? c.rest : c.first;
+    for (const Container& c : containers_) prefix += c.rest;
     while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
     out_ += prefix.empty() ? "\n" : std::string(opts_.margin, ' ') + prefix + "\n";
   }

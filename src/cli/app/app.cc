@@ -32,6 +32,7 @@
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/errors/report.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/opending/wait.h"
 #include "cli/generated/runhooks/validate_only.h"
 #include "cli/generated/root/groups.h"
@@ -89,9 +90,11 @@ void addCustomCommands(Command& root) {
 // ones of the area, built with them when a run first enters the area.
 const generated::AreaBuilders& areaBuilders() {
   static const generated::AreaBuilders builders = [] {
+    // The AI package changes generated groups: the engine applies its hooks
+    // as it builds them.
+    ai::AddCustomCommands(engine::ProgramHooks());
+    ai::addWorkbayCommands(engine::ProgramHooks());
     generated::AreaBuilders all = generated::GeneratedAreaBuilders();
-    all["ai"].push_back(ai::AddCustomCommands);
-    all["ai"].push_back(ai::addWorkbayCommands);
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);
     all["registry"].push_back(registry::AddCustomCommands);

@@ -399,6 +399,202 @@ TEST(AICreateTest, ShortDurations) {
   EXPECT_EQ(shortDuration(seconds(90)), "1m30s");
   EXPECT_EQ(shortDuration(seconds(0)), "0s");
   EXPECT_EQ(shortDuration(hours(168)), "168h");
+  const flags::ValueSpec spec = jobTimeoutSpec(hours(1));
+  EXPECT_EQ(spec.toJSON(), R"({"format":"duration","minimum":"5m","maximum":"168h","default":"1h"})");
+}
+
+}  // namespace
+}  // namespace tarvix::ai
+
+namespace tarvix::ai {
+namespace {
+
+TEST(AIPatternsTest, WorkbayTemplateNames) {
+  auto id = resolveWorkbayTemplateID("jupyter");
+  ASSERT_TRUE(id.ok());
+  EXPECT_EQ(*id, "vmapptemplate-g00workbay-jupyter");
+  EXPECT_EQ(workbayTemplateName(*id), "jupyter");
+  for (const char* bad : {"Jupyter", "a--b", "trailing-", "with blank"}) {
+    auto got = resolveWorkbayTemplateID(bad);
+    ASSERT_FALSE(got.ok()) << bad;
+    EXPECT_TRUE(got.error().Message().starts_with(std::string("invalid Workbay template name \"") + bad + "\": "))
+        << got.error().Message();
+  }
+  EXPECT_EQ(*resolveWorkbayTemplateID("vmapptemplate-not valid"), "vmapptemplate-not valid");
+  for (const char* unchanged : {"vmapptemplate-e00workbay-jupyter", "vmapptemplate-g00workbay-jupyter--r",
+                                "vmapptemplate-g00workbay-", "vmapptemplate-g00other", "not an id"}) {
+    EXPECT_EQ(workbayTemplateName(unchanged), unchanged);
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::ai
+
+#include <google/protobuf/util/json_util.h>
+
+#include "base/io/io.h"
+#include "tarvix/ai/v1/endpoint.pb.h"
+#include "tarvix/ai/v1/job.pb.h"
+
+namespace tarvix::ai {
+namespace {
+
+// The views into a pipe: no colour, every section in its order.
+TEST(AIDisplayTest, JobAndEndpointViews) {
+  const auto now = Clock::time_point(std::chrono::seconds(1'700'000'000));
+  v1::Job job;
+  ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(R"({
+    "metadata": {"id": "aijob-e00j", "name": "train", "parent_id": "project-e00p", "resource_version": "7",
+                 "created_at": "2023-11-14T22:13:20Z", "labels": {"team": "ml", "a": "b"}},
+    "spec": {"image": "img", "container_command": "python", "args": "train.py", "platform": "gpu-h100-sxm",
+             "preset": "1gpu-16vcpu-200gb", "disk": {"type": "NETWORK_SSD", "size_bytes": "0"}, "preemptible": true,
+             "pricing_model": {"spot_pricing_policy": {}}, "timeout": "90.5s", "subnet_id": "vpcsubnet-e00s",
+             "volumes": [{"container_path": "/mnt", "source": "fs-e00x", "mode": "READ_ONLY"}]},
+    "status": {"state": "FAILED",
+               "state_details": {"code": "QUOTA", "message": "over quota",
+                                 "service_error": {"quota_failure": {"violations": [
+                                   {"quota": "gpu", "limit": "8", "requested": "16"}, {}]}}},
+               "instances": [{"compute_instance_id": "computeinstance-e00i", "private_ip": "10.0.0.2",
+                              "compute_instance_state": "RUNNING"}],
+               "private_endpoints": ["10.0.0.2:80"], "public_endpoints": ["https://x.example"]}
+  })", &job).ok());
+  auto out = std::make_shared<io::StringWriter>();
+  auto cmd = command::Command::New();
+  cmd->SetOut(out);
+  printJob(*cmd, job, now);
+  EXPECT_EQ(out->str(),
+            "Job:\n"
+            "  ID:       aijob-e00j\n"
+            "  Name:     train\n"
+            "  State:    FAILED\n"
+            "  Code:     QUOTA\n"
+            "  Message:  over quota\n"
+            "  Quota:    gpu (limit: 8, requested: 16)\n"
+            "  Quota:     (limit: , requested: )\n"
+            "  Created:  just now\n"
+            "\n"
+            "Container:\n"
+            "  Image:    img\n"
+            "  Command:  python\n"
+            "  Args:     train.py\n"
+            "\n"
+            "Resources:\n"
+            "  Platform:     gpu-h100-sxm\n"
+            "  Preset:       1gpu-16vcpu-200gb\n"
+            "  Disk:         - (NETWORK_SSD)\n"
+            "  Preemptible:  Yes\n"
+            "  Pricing:      Spot pricing policy\n"
+            "\n"
+            "Volumes:\n"
+            "  /mnt -> fs-e00x (READ_ONLY)\n"
+            "\n"
+            "Instances:\n"
+            "    COMPUTE INSTANCE      PRIVATE IP  PUBLIC IP  STATE\n"
+            "    computeinstance-e00i  10.0.0.2    -          RUNNING\n"
+            "\n"
+            "Endpoints:\n"
+            "    Private: 10.0.0.2:80\n"
+            "    Public:  https://x.example\n"
+            "\n"
+            "Labels:\n"
+            "  a:     b\n"
+            "  team:  ml\n"
+            "\n"
+            "Metadata:\n"
+            "  Timeout:           90s\n"
+            "  Parent ID:         project-e00p\n"
+            "  Resource Version:  7\n"
+            "  Subnet:            vpcsubnet-e00s\n");
+
+  // An endpoint: no code or quota rows, no timeout; a running job's code
+  // stays hidden too.
+  v1::Endpoint ep;
+  ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(R"({
+    "metadata": {"id": "aiendpoint-e00e", "name": "serve"},
+    "spec": {"image": "img"},
+    "status": {"state": "RUNNING", "state_details": {"code": "C", "message": "m"}}
+  })", &ep).ok());
+  auto epOut = std::make_shared<io::StringWriter>();
+  cmd->SetOut(epOut);
+  printEndpoint(*cmd, ep, now);
+  EXPECT_EQ(epOut->str(),
+            "Endpoint:\n"
+            "  ID:       aiendpoint-e00e\n"
+            "  Name:     serve\n"
+            "  State:    RUNNING\n"
+            "  Message:  m\n"
+            "  Created:  -\n"
+            "\n"
+            "Container:\n"
+            "  Image:  img\n"
+            "\n"
+            "Resources:\n"
+            "  Platform:  \n"
+            "  Preset:    \n"
+            "\n"
+            "Metadata:\n"
+            "  Parent ID:         \n"
+            "  Resource Version:  0\n"
+            "  Subnet:            \n");
+}
+
+}  // namespace
+}  // namespace tarvix::ai
+
+namespace tarvix::ai {
+namespace {
+
+TEST(AIHintsTest, LongHelpAndRuntimeHint) {
+  RunImpl endpoint(true);
+  EXPECT_EQ(endpoint.staticCreateLongDescription(),
+            "Creates an endpoint.\n\n"
+            "This command is deterministic and non-interactive. Use it for scripts, config-driven workflows, CI, and "
+            "agents.\n\n"
+            "For human first-time setup, use the guided `ai create` wizard. Static create commands report validation "
+            "errors with recovery hints instead of switching into prompt mode.\n\n"
+            "With --async, explicit --format json or yaml returns the full Operation on stdout. Its id identifies the "
+            "operation; resource_id identifies the created resource. Use `--format 'jsonpath={.resource_id}'` to "
+            "extract the ID. Submission does not wait for the resource to become ready or finish.\n\n"
+            "Exposed ports are reachable over managed URLs (no public IP required), surfaced in the endpoint's "
+            "status.public_endpoints:\n"
+            "  - an HTTP port (--container-port 8080, or .../http) is served over https://HOST (gRPC works over the "
+            "same URL);\n"
+            "  - a TCP port (--container-port 6379/tcp) is served over tls://HOST:443 (connect with a direct-TLS "
+            "client);\n"
+            "  - a UDP port gets no managed URL.\n"
+            "\n"
+            "Example (two HTTP ports plus one TLS-TCP port):\n"
+            "  tarvix ai endpoint create --image IMAGE --parent-id PROJECT_ID \\\n"
+            "    --container-port 8080 --container-port 8081/http --container-port 6379/tcp\n"
+            "  -> two https:// URLs and one tls://HOST:443 URL in status.public_endpoints.");
+  EXPECT_EQ(endpoint.staticCreateRuntimeHint(),
+            "Hints:\n  - Check the active profile with `tarvix profile list` and select the project with --parent-id.\n"
+            "  - Configure authentication with `tarvix profile create` or `tarvix profile update`.\n"
+            "  - If a resource ID was returned or printed, inspect `tarvix ai endpoint get <id>` and `tarvix ai "
+            "endpoint logs <id> --follow`.\n"
+            "  - For guided recovery in a TTY, use `tarvix ai create`.");
+}
+
+}  // namespace
+}  // namespace tarvix::ai
+
+namespace tarvix::ai {
+namespace {
+
+TEST(AIDisplayTest, WorkbayUsefulCommands) {
+  EXPECT_EQ(usefulCommandsMarkdown("tarvix", "workbay", "workbay-e00w", "project-e00p", true),
+            "## Useful Commands\n\n"
+            "- To view Workbay details: \t`tarvix ai workbay get workbay-e00w`\n"
+            "- To stream Workbay logs: \t`tarvix ai workbay logs workbay-e00w --follow`\n"
+            "- To restart the Workbay: \t`tarvix ai workbay restart workbay-e00w`\n"
+            "- To stop the Workbay: \t`tarvix ai workbay stop workbay-e00w`\n"
+            "- To delete the Workbay: \t`tarvix ai workbay delete workbay-e00w`\n"
+            "- To SSH into the Workbay: \t`tarvix ai workbay ssh workbay-e00w`\n"
+            "- List all Workbays: \t`tarvix ai workbay list --parent-id project-e00p`\n");
+  // Any other word gets the endpoint lines, with the word in the list command.
+  const std::string other = usefulCommandsMarkdown("t", "thing", "x", "p", false);
+  EXPECT_NE(other.find("- To stop the endpoint: \t`t ai endpoint stop x`\n"), std::string::npos) << other;
+  EXPECT_NE(other.find("- List all endpoints: \t`t ai thing list --parent-id p`\n"), std::string::npos) << other;
 }
 
 }  // namespace

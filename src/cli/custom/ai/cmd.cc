@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cli/custom/ai/create.h"
-#include "cli/generated/root/groups.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/msp/common/parent_getter.h"
 #include "sdk/services/tarvix/ai/v1/endpoint_service.h"
 #include "sdk/services/tarvix/ai/v1/job_service.h"
@@ -35,15 +35,6 @@ ParentGetter endpointParent() {
       });
 }
 
-// The service group of v1 by its name; the generated tree always has it.
-Command& serviceGroup(Command& v1, const std::string& name) {
-  v1.EnsureChildren();
-  for (const auto& child : v1.Commands()) {
-    if (child->Name() == name) return *child;
-  }
-  std::abort();
-}
-
 }  // namespace
 
 ParentGetter workbayParent() {
@@ -54,21 +45,21 @@ ParentGetter workbayParent() {
       });
 }
 
-void AddCustomCommands(Command& area) {
-  Command& v1 = generated::VersionGroup(area, "v1");
-  Command& job = serviceGroup(v1, "job");
-  Command& endpoint = serviceGroup(v1, "endpoint");
-
-  auto logs = msp::common::Logs("default", "vmapp_id",
-                                {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
-  logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";
-  v1.AddCommand(logs);
-
-  job.AddCommand(CreateCmd(false));
-  job.AddCommand(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
-
-  endpoint.AddCommand(CreateCmd(true));
-  endpoint.AddCommand(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
+void AddCustomCommands(engine::TreeHooks& hooks) {
+  hooks.OnVersionGroup("ai", "v1", [](Command& v1) {
+    auto logs = msp::common::Logs(
+        "default", "vmapp_id", {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
+    logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";
+    v1.AddCommand(logs);
+  });
+  hooks.OnServiceGroup("tarvix.ai.v1.JobService", [](engine::ServiceGroup& job) {
+    job.Add(CreateCmd(false));
+    job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
+  });
+  hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
+    endpoint.Add(CreateCmd(true));
+    endpoint.Add(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
+  });
 }
 
 }  // namespace tarvix::ai

@@ -1,14 +1,19 @@
 // The hand-written AI commands joined to the generated `ai` tree.
 #pragma once
 
-#include "cli/command/command.h"
 #include "cli/msp/common/logs.h"
+
+namespace tarvix::engine {
+class TreeHooks;
+}  // namespace tarvix::engine
 
 namespace tarvix::ai {
 
-// Adds the hand-written commands to the area's generated groups, in a
-// fixed order (commands of one group keep the order they were added in).
-void AddCustomCommands(command::Command& area);
+// Registers what the hand-written AI package does to the generated `ai v1`
+// groups: the engine applies it as it builds them, before the tree passes
+// (so children of v1 are lifted under `ai` like generated ones). Called
+// once, before the tree is built.
+void AddCustomCommands(engine::TreeHooks& hooks);
 
 // The project of a Workbay, read through the Workbay service (for `logs`).
 msp::common::ParentGetter workbayParent();

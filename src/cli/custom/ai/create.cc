@@ -229,19 +229,18 @@ std::string shortDuration(std::chrono::nanoseconds d) {
   return out;
 }
 
-void setJobTimeoutSpec(FlagSet& fs, const std::string& flag, std::chrono::nanoseconds def) {
-  flags::SetValueSpec(fs, flag,
-                      {.Format = "duration",
-                       .Minimum = shortDuration(std::chrono::minutes(5)),
-                       .Maximum = shortDuration(std::chrono::hours(168)),
-                       .Default = shortDuration(def)});
+flags::ValueSpec jobTimeoutSpec(std::chrono::nanoseconds def) {
+  return {.Format = "duration",
+          .Minimum = shortDuration(std::chrono::minutes(5)),
+          .Maximum = shortDuration(std::chrono::hours(168)),
+          .Default = shortDuration(def)};
 }
 
 void RunImpl::addJobFlags(FlagSet& fs) {
   fs.Var(RestartPolicy, "restart-policy", "", "Restart policy.");
   flags::SetValueSpec(fs, "restart-policy", {.Default = "never"});
   fs.DurationVar(&Timeout, "timeout", "", std::chrono::hours(24), "Job timeout. The service checks it asynchronously.");
-  setJobTimeoutSpec(fs, "timeout", std::chrono::hours(24));
+  flags::SetValueSpec(fs, "timeout", jobTimeoutSpec(std::chrono::hours(24)));
 }
 
 FlagSet RunImpl::NewFlagSet() {

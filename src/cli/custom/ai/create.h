@@ -15,6 +15,7 @@
 #include "cli/command/command.h"
 #include "cli/custom/ai/inputs.h"
 #include "cli/flags/enum_flag.h"
+#include "cli/flags/value_spec.h"
 
 namespace google::protobuf {
 class Message;
@@ -118,12 +119,11 @@ std::string randomToken();
 std::string createGPUHint(const Error& err, const std::string& gpu, const std::string& parentID,
                           const std::string& region);
 
-// The value spec of a job timeout flag with the given default.
-struct TimeoutSpecText {
-  std::string minimum, maximum, def;
-};
+// The duration as a short text: "1h", "24h", "5m", "1h30m", "1m30s", "0s".
 std::string shortDuration(std::chrono::nanoseconds d);
-void setJobTimeoutSpec(command::FlagSet& fs, const std::string& flag, std::chrono::nanoseconds def);
+// The value spec of a job timeout flag: a duration from 5m to 168h with the
+// given default.
+flags::ValueSpec jobTimeoutSpec(std::chrono::nanoseconds def);
 
 // Whether --format was given on the command line, and its kind.
 bool formatGiven(command::Command& cmd);

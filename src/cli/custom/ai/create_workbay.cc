@@ -18,7 +18,7 @@
 #include "cli/custom/ai/workbay_view.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"
-#include "cli/generated/root/groups.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/interactive/operationwait/wait.h"
 #include "cli/msp/common/logs.h"
 #include "cli/output/printer/marshal_output.h"
@@ -523,25 +523,14 @@ command::CommandPtr WorkbayCreateCmd() {
   return cmd;
 }
 
-void addWorkbayCommands(Command& area) {
-  Command& v1 = generated::VersionGroup(area, "v1");
-  v1.EnsureChildren();
-  Command* group = nullptr;
-  for (const auto& child : v1.Commands()) {
-    if (child->Name() == "workbay") group = child.get();
-  }
-  if (group == nullptr) return;
-  group->EnsureChildren();
-  for (const auto& child : group->Commands()) {
-    if (child->Name() == "get") {
-      group->RemoveCommand(child.get());
-      break;
-    }
-  }
-  group->AddCommand(WorkbayGetCmd());
-  group->AddCommand(WorkbayCreateCmd());
-  group->AddCommand(WorkbayListCmd());
-  group->AddCommand(msp::common::Logs("default", "vmapp_id", {{"workbay", workbayParent()}}));
+void addWorkbayCommands(engine::TreeHooks& hooks) {
+  hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService", [](engine::ServiceGroup& workbay) {
+    workbay.Remove("Get");
+    workbay.Add(WorkbayGetCmd());
+    workbay.Add(WorkbayCreateCmd());
+    workbay.Add(WorkbayListCmd());
+    workbay.Add(msp::common::Logs("default", "vmapp_id", {{"workbay", workbayParent()}}));
+  });
 }
 
 }  // namespace tarvix::ai

@@ -276,33 +276,31 @@ std::string commandName() {
 
 std::string usefulCommandsMarkdown(std::string_view program, std::string_view kind, std::string_view id,
                                    std::string_view parentID, bool details) {
-  std::string md = "## Useful Commands\n\n";
+  // Per kind: the group word, the noun, the lifecycle action after restart,
+  // and where --follow goes in the logs line.
+  struct Kind {
+    const char* group;
+    const char* noun;
+    const char* action;
+    bool followFirst;
+  };
+  const Kind k = kind == "job"       ? Kind{"job", "job", "cancel", false}
+                 : kind == "workbay" ? Kind{"workbay", "Workbay", "stop", false}
+                                     : Kind{"endpoint", "endpoint", "stop", true};
   const std::string list = fmt::format("{} ai {} list --parent-id {}", program, kind, parentID);
-  if (kind == "job") {
-    if (details) md += fmt::format("- To view job details: \t`{} ai job get {}`\n", program, id);
-    md += fmt::format("- To stream job logs: \t`{} ai job logs {} --follow`\n", program, id);
-    md += fmt::format("- To restart the job: \t`{} ai job restart {}`\n", program, id);
-    md += fmt::format("- To cancel the job: \t`{} ai job cancel {}`\n", program, id);
-    md += fmt::format("- To delete the job: \t`{} ai job delete {}`\n", program, id);
-    md += fmt::format("- To SSH into the job: \t`{} ai job ssh {}`\n", program, id);
-    md += fmt::format("- List all jobs: \t`{}`\n", list);
-  } else if (kind == "workbay") {
-    if (details) md += fmt::format("- To view Workbay details: \t`{} ai workbay get {}`\n", program, id);
-    md += fmt::format("- To stream Workbay logs: \t`{} ai workbay logs {} --follow`\n", program, id);
-    md += fmt::format("- To restart the Workbay: \t`{} ai workbay restart {}`\n", program, id);
-    md += fmt::format("- To stop the Workbay: \t`{} ai workbay stop {}`\n", program, id);
-    md += fmt::format("- To delete the Workbay: \t`{} ai workbay delete {}`\n", program, id);
-    md += fmt::format("- To SSH into the Workbay: \t`{} ai workbay ssh {}`\n", program, id);
-    md += fmt::format("- List all Workbays: \t`{}`\n", list);
-  } else {
-    if (details) md += fmt::format("- To view endpoint details: \t`{} ai endpoint get {}`\n", program, id);
-    md += fmt::format("- To stream endpoint logs: \t`{} ai endpoint logs --follow {}`\n", program, id);
-    md += fmt::format("- To restart the endpoint: \t`{} ai endpoint restart {}`\n", program, id);
-    md += fmt::format("- To stop the endpoint: \t`{} ai endpoint stop {}`\n", program, id);
-    md += fmt::format("- To delete the endpoint: \t`{} ai endpoint delete {}`\n", program, id);
-    md += fmt::format("- To SSH into the endpoint: \t`{} ai endpoint ssh {}`\n", program, id);
-    md += fmt::format("- List all endpoints: \t`{}`\n", list);
-  }
+  const std::string logs = k.followFirst ? fmt::format("logs --follow {}", id) : fmt::format("logs {} --follow", id);
+  std::string md = "## Useful Commands\n\n";
+  auto item = [&](std::string_view text, std::string_view command) {
+    md += fmt::format("- {}: \t`{}`\n", text, command);
+  };
+  auto sub = [&](std::string_view rest) { return fmt::format("{} ai {} {}", program, k.group, rest); };
+  if (details) item(fmt::format("To view {} details", k.noun), sub(fmt::format("get {}", id)));
+  item(fmt::format("To stream {} logs", k.noun), sub(logs));
+  item(fmt::format("To restart the {}", k.noun), sub(fmt::format("restart {}", id)));
+  item(fmt::format("To {} the {}", k.action, k.noun), sub(fmt::format("{} {}", k.action, id)));
+  item(fmt::format("To delete the {}", k.noun), sub(fmt::format("delete {}", id)));
+  item(fmt::format("To SSH into the {}", k.noun), sub(fmt::format("ssh {}", id)));
+  item(fmt::format("List all {}s", k.noun), list);
   return md;
 }
 

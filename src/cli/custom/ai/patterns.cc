@@ -60,4 +60,32 @@ Result<TvidParts> parseTvid(std::string_view id) {
                    parsed->Reserved.String()};
 }
 
+namespace {
+constexpr std::string_view kTemplateType = "vmapptemplate";
+constexpr std::string_view kTemplateRouting = "g00";
+constexpr std::string_view kTemplatePrefix = "workbay-";
+}  // namespace
+
+Result<std::string> resolveWorkbayTemplateID(std::string_view value) {
+  if (value.starts_with("vmapptemplate-")) return std::string(value);
+  const std::string weak = std::string(kTemplatePrefix) + std::string(value);
+  auto checked = tvid::NewWeakID(weak);
+  if (!checked.ok()) {
+    return clierrors::NewInvalidArgumentError(errors::WithMessage(
+        checked.error(), fmt::format("invalid Workbay template name {:?}: {}", value, checked.error().Message())));
+  }
+  return fmt::format("{}-{}{}", kTemplateType, kTemplateRouting, weak);
+}
+
+std::string workbayTemplateName(std::string_view id) {
+  auto parsed = tvid::Parse(id);
+  if (!parsed.ok() || parsed->Type.String() != kTemplateType || parsed->RoutingCode.String() != kTemplateRouting ||
+      !parsed->Reserved.String().empty()) {
+    return std::string(id);
+  }
+  const std::string& weak = parsed->WeakID.String();
+  if (!weak.starts_with(kTemplatePrefix) || weak.size() == kTemplatePrefix.size()) return std::string(id);
+  return weak.substr(kTemplatePrefix.size());
+}
+
 }  // namespace tarvix::ai

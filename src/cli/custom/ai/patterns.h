@@ -45,4 +45,13 @@ struct TvidParts {
 // invalid-argument error "invalid id <text>: <cause>".
 Result<TvidParts> parseTvid(std::string_view id);
 
+// A global Workbay template by its short name ("jupyter" gives
+// "vmapptemplate-g00workbay-jupyter"); a text that begins with
+// "vmapptemplate-" is taken as an ID as it stands. A name that makes no
+// valid weak ID is the invalid-argument error "invalid Workbay template name
+// <name>: <cause>".
+Result<std::string> resolveWorkbayTemplateID(std::string_view value);
+// The short name of a global Workbay template ID; any other text unchanged.
+std::string workbayTemplateName(std::string_view id);
+
 }  // namespace tarvix::ai

@@ -71,11 +71,12 @@ TEST_F(AIE2E, ListAggregatedIsHiddenButRuns) {
     ASSERT_EQ(help.exitCode, 0) << help.err;
     EXPECT_FALSE(contains(help.out, "list-aggregated")) << group << ":\n" << help.out;
     EXPECT_TRUE(contains(help.out, "get-by-name")) << group << ":\n" << help.out;
-    // Listing is written by hand: the generated List method makes no
-    // command (the Workbay's own list is there already).
+    // Listing is written by hand, not generated: the Workbay's list exists,
+    // the others join later.
     if (std::string(group) != "workbay") {
-      auto r = run({"ai", group, "list"});
-      EXPECT_EQ(r.exitCode, 2) << group << " list: " << r.out;
+      const char* method = "list";
+      auto r = run({"ai", group, method});
+      EXPECT_EQ(r.exitCode, 2) << group << " " << method << ": " << r.out;
       EXPECT_TRUE(contains(r.err, "unknown command")) << r.err;
     }
   }
