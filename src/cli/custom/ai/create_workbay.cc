@@ -14,7 +14,6 @@
 #include "cli/custom/ai/display.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/quantity.h"
-#include "cli/custom/ai/workbay_template_name.h"
 #include "cli/custom/ai/workbay_view.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"

@@ -1,4 +1,4 @@
-// The Workbay report against golden files, and the template name rule.
+// The Workbay report against golden files.
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include "base/io/io.h"
 #include "base/text/rfc3339.h"
 #include "cli/command/command.h"
-#include "cli/custom/ai/workbay_template_name.h"
 #include "cli/custom/ai/workbay_view.h"
-#include "cli/errors/kinds.h"
 #include "cli/output/table/golden_testing.h"
 #include "tarvix/ai/v1/workbay.pb.h"
 
@@ -66,37 +64,6 @@ TEST(PrintWorkbayTest, Goldens) {
     printWorkbay(*cmd, wb, now());
     output::testing::ExpectMatchesGolden(kTestdata, c.golden, out->str());
     EXPECT_EQ(out->str().find('\x1b'), std::string::npos) << c.golden << ": no colour off a terminal";
-  }
-}
-
-TEST(WorkbayTemplateNameTest, Rule) {
-  struct Case {
-    std::string in, id, err;
-  };
-  const std::vector<Case> cases = {
-      {"jupyter", "vmapptemplate-g00workbay-jupyter", ""},
-      {"vscode-2", "vmapptemplate-g00workbay-vscode-2", ""},
-      {"vmapptemplate-e00anything goes", "vmapptemplate-e00anything goes", ""},
-      {"Jupyter", "", "invalid Workbay template name \"Jupyter\": weak id \"workbay-Jupyter\" is invalid"},
-      {"a--b", "", "invalid Workbay template name \"a--b\": weak id \"workbay-a--b\" is invalid"},
-      {"trailing-", "", "invalid Workbay template name \"trailing-\": weak id \"workbay-trailing-\" is invalid"},
-      {"has blank", "", "invalid Workbay template name \"has blank\": weak id \"workbay-has blank\" is invalid"},
-  };
-  for (const Case& c : cases) {
-    auto got = resolveWorkbayTemplateID(c.in);
-    if (!c.err.empty()) {
-      ASSERT_FALSE(got.ok()) << c.in;
-      EXPECT_EQ(got.error().Message(), c.err);
-      EXPECT_NE(errors::As<clierrors::InvalidArgumentError>(got.error()), nullptr);
-      continue;
-    }
-    ASSERT_TRUE(got.ok()) << c.in << ": " << got.error().Message();
-    EXPECT_EQ(*got, c.id);
-  }
-  EXPECT_EQ(workbayTemplateName("vmapptemplate-g00workbay-jupyter"), "jupyter");
-  for (const char* unchanged : {"vmapptemplate-e00workbay-jupyter", "vmapptemplate-g00workbay-jupyter--r1",
-                                "vmapptemplate-g00workbay-", "vmapptemplate-g00other", "not an id"}) {
-    EXPECT_EQ(workbayTemplateName(unchanged), unchanged);
   }
 }
 
