@@ -15,6 +15,7 @@
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
 #include "cli/custom/ai/cmd.h"
+#include "cli/custom/ai/create_workbay.h"
 #include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/cmd.h"
 #include "cli/custom/docs/telemetry.h"
@@ -92,6 +93,7 @@ const generated::AreaBuilders& areaBuilders() {
     // The AI package changes generated groups: the engine applies its hooks
     // as it builds them.
     ai::AddCustomCommands(engine::ProgramHooks());
+    ai::addWorkbayCommands(engine::ProgramHooks());
     generated::AreaBuilders all = generated::GeneratedAreaBuilders();
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);

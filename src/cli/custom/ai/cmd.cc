@@ -35,6 +35,8 @@ ParentGetter endpointParent() {
       });
 }
 
+}  // namespace
+
 ParentGetter workbayParent() {
   return msp::common::MSPParentGetter<pb::GetWorkbayRequest>(
       [](std::shared_ptr<iface::SDK> sdk) { return services::ai::v1::Services(sdk).Workbay(); },
@@ -42,8 +44,6 @@ ParentGetter workbayParent() {
         return s.Get(ctx, r);
       });
 }
-
-}  // namespace
 
 void AddCustomCommands(engine::TreeHooks& hooks) {
   hooks.OnVersionGroup("ai", "v1", [](Command& v1) {

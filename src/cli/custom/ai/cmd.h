@@ -1,6 +1,8 @@
 // The hand-written AI commands joined to the generated `ai` tree.
 #pragma once
 
+#include "cli/msp/common/logs.h"
+
 namespace tarvix::engine {
 class TreeHooks;
 }  // namespace tarvix::engine
@@ -12,5 +14,8 @@ namespace tarvix::ai {
 // (so children of v1 are lifted under `ai` like generated ones). Called
 // once, before the tree is built.
 void AddCustomCommands(engine::TreeHooks& hooks);
+
+// The project of a Workbay, read through the Workbay service (for `logs`).
+msp::common::ParentGetter workbayParent();
 
 }  // namespace tarvix::ai

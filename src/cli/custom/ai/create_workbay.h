@@ -27,15 +27,19 @@ class JobSpec_VolumeMount;
 namespace tarvix::cli {
 struct Deps;
 }  // namespace tarvix::cli
+namespace tarvix::engine {
+class TreeHooks;
+}  // namespace tarvix::engine
 
 namespace tarvix::ai {
 
 // `ai workbay create`.
 command::CommandPtr WorkbayCreateCmd();
 
-// Replaces the generated `get` of the Workbay group with the hand-written one
-// and adds create, list and logs.
-void addWorkbayCommands(command::Command& area);
+// Registers what the Workbay group gets when the engine builds it: the
+// hand-written get (the service table gives Get no generated command),
+// create, list and logs. Called once, before the tree is built.
+void addWorkbayCommands(engine::TreeHooks& hooks);
 
 // The largest number of files a Workbay can carry.
 inline constexpr size_t kMaxWorkbayInjectedFiles = 16;
