@@ -213,6 +213,7 @@ AreaRows CapacityRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows DNSRows();
+AreaRows ExampleRows();
 AreaRows IAMRows();
 AreaRows KMSRows();
 AreaRows Mk8sRows();

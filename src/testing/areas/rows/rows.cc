@@ -19,7 +19,7 @@ void AddService(AreaRows& rows, const std::string& pkg, const std::string& servi
 const std::vector<AreaRows>& AllAreas() {
   static const auto* areas =
       new std::vector<AreaRows>{AIRows(),     ApplicationsRows(), AuditRows(),   BillingRows(), CapacityRows(),
-                                CommonRows(), ComputeRows(),      DNSRows(),     IAMRows(),     KMSRows(),
+                                CommonRows(), ComputeRows(),      DNSRows(),     ExampleRows(),     IAMRows(),     KMSRows(),
                                 Mk8sRows(),   MSPRows(),          SecretStoreRows(),  StorageRows(), VPCRows()};
   return *areas;
 }
