@@ -1,4 +1,6 @@
 // The header and source of one schema file's clients.
+#include <google/protobuf/descriptor.h>
+
 #include <map>
 #include <set>
 #include <string>

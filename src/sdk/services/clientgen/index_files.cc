@@ -1,6 +1,8 @@
 // The accessor tree of the clients: one Services class per level of the
 // package names (root, area, sub-area, version), the registration of the
 // services' address names, and the table of every client's methods.
+#include <google/protobuf/descriptor.h>
+
 #include <algorithm>
 #include <map>
 #include <string>

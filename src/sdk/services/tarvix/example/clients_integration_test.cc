@@ -79,6 +79,7 @@ TEST(ExampleClientsTest, MethodsCallTheirAPIMethods) {
       {"/tarvix.example.compute.v1alpha1.ReflectionsService/Public",
        [](const Services& s) { (void)compute(s).Reflections()->Public(bg(), ex::ReflectionsRequest()); }},
   };
+  RegisterServiceNames();  // as the program does at start-up
   for (const auto& c : cases) {
     fixture f = testing::StartProfileCloud<Services>();
     c.call(f.services());
