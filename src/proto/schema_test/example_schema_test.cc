@@ -385,8 +385,7 @@ TEST(ExampleSchema, LoggedAndValidated) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<pb::Message> in = c.in();
-    std::unique_ptr<pb::Message> before(in->New());
-    before->CopyFrom(*in);
+    const std::string before = in->SerializeAsString();
     auto logged = redact::RedactedMessage::Of(*in);
     ASSERT_NE(logged->message(), nullptr);
     std::unique_ptr<pb::Message> want = c.logged();
@@ -394,7 +393,7 @@ TEST(ExampleSchema, LoggedAndValidated) {
         << "\n got  {" << logged->message()->ShortDebugString() << "}\n want {" << want->ShortDebugString() << "}";
     EXPECT_EQ(logged->message()->SerializeAsString().find("s3cret"), std::string::npos) << "a secret survived";
     // Logging copies: the message that is then sent is untouched.
-    EXPECT_TRUE(MessageDifferencer::Equals(*in, *before));
+    EXPECT_EQ(in->SerializeAsString(), before);
     if (c.violations) {
       Error err = validation::Validate(*in);
       EXPECT_EQ(err ? err.Message() : "", *c.violations);
@@ -488,8 +487,7 @@ TEST(ExampleSchema, RegisteredFiles) {
   const pb::FileDescriptor* another = schemadocs::FindFile("tarvix/example/audit/test/message_another_package.proto");
   ASSERT_NE(another, nullptr);
   EXPECT_EQ(another->package(), "tarvix.example.audit.another");
-  const pb::ServiceDescriptor* demoService =
-      another->pool()->FindServiceByName("tarvix.example.audit.demo.v1.TestResourceService");
+  const pb::ServiceDescriptor* demoService = areas::Service("tarvix.example.audit.demo.v1.TestResourceService");
   ASSERT_NE(demoService, nullptr);
   EXPECT_EQ(demoService->method_count(), 9);
 }

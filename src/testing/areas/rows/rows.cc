@@ -4,7 +4,8 @@ namespace tarvix::areas {
 
 void AddService(AreaRows& rows, const std::string& pkg, const std::string& service,
                 const std::vector<ServiceMethod>& methods) {
-  auto qualified = [&](const std::string& name) { return name.starts_with("tarvix.") ? name : pkg + name; };
+  auto qualified = [&](const std::string& name) { return name.starts_with("tarvix.") || name.starts_with("google.") ? name : pkg + name;
+  };
   Strings names;
   for (const ServiceMethod& m : methods) {
     names.push_back(m.name);
