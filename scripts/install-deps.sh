@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tmux bash zsh fish time tzdata openssl
   openssh-client openssh-server skopeo jq
+  # The HTML tokenizer's tests compare it with this one.
+  python3 python3-html5lib
 )
 
 missing=()

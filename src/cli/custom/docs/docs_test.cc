@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <regex>
 
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "cli/custom/docs/commands_list.h"
+#include "cli/custom/docs/docs_testing.h"
 #include "cli/custom/docs/generate.h"
 #include "cli/custom/docs/json_syntaxes.h"
 #include "cli/custom/docs/mcp.h"
@@ -27,23 +27,8 @@ namespace {
 namespace sfs = std::filesystem;
 using usage::testutil::TestTree;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
-}
-
-// The contents of src/cli/custom/docs/testdata/<name>; with
-// TARVIX_UPDATE_GOLDEN set, got is written there first (review the change
-// before committing).
-std::string golden(const std::string& name, const std::string& got) {
-  std::string path = std::string(TARVIX_SOURCE_DIR) + "/src/cli/custom/docs/testdata/" + name;
-  if (const char* update = std::getenv("TARVIX_UPDATE_GOLDEN"); update != nullptr && *update != '\0') {
-    std::ofstream(path, std::ios::binary) << got;
-  }
-  return readFile(path);
-}
+using testutil::Golden;
+using testutil::ReadFile;
 
 // The shared test tree plus what the listing and pages show apart: a
 // shorthand, flag aliases, a hidden and a deprecated flag, a group whose
@@ -85,14 +70,14 @@ std::string listing(command::Command& cmd, const std::string& format, ListOption
 TEST(DocsGolden, PagesAndTableOfContents) {
   DocsTree tree;
   fs::testing::TempDir dir;
-  ASSERT_FALSE(GenerateReference(*tree.get, dir.path(), true));
+  ASSERT_FALSE(GenerateReference(*tree.get, dir.path(), {true, false}));
   const std::string ref = dir.path() + "/reference/";
-  EXPECT_EQ(readFile(ref + "compute/instance/create.md"), golden("create.md", readFile(ref + "compute/instance/create.md")));
-  EXPECT_EQ(readFile(ref + "compute/instance/get.md"), golden("get.md", readFile(ref + "compute/instance/get.md")));
-  EXPECT_EQ(readFile(ref + "compute/instance/index.md"),
-            golden("instance-index.md", readFile(ref + "compute/instance/index.md")));
-  EXPECT_EQ(readFile(dir.path() + "/toc-commands.yaml"),
-            golden("toc-commands.yaml", readFile(dir.path() + "/toc-commands.yaml")));
+  EXPECT_EQ(ReadFile(ref + "compute/instance/create.md"), Golden("create.md", ReadFile(ref + "compute/instance/create.md")));
+  EXPECT_EQ(ReadFile(ref + "compute/instance/get.md"), Golden("get.md", ReadFile(ref + "compute/instance/get.md")));
+  EXPECT_EQ(ReadFile(ref + "compute/instance/index.md"),
+            Golden("instance-index.md", ReadFile(ref + "compute/instance/index.md")));
+  EXPECT_EQ(ReadFile(dir.path() + "/toc-commands.yaml"),
+            Golden("toc-commands.yaml", ReadFile(dir.path() + "/toc-commands.yaml")));
   // Undocumented commands have no page; neither do the subtrees of hidden
   // and v1 groups, nor a group with nothing available in it.
   EXPECT_TRUE(sfs::exists(ref + "index.md"));
@@ -103,15 +88,71 @@ TEST(DocsGolden, PagesAndTableOfContents) {
     EXPECT_FALSE(sfs::exists(ref + absent)) << absent;
   }
   EXPECT_TRUE(sfs::exists(ref + "compute/instance/old.md")) << "deprecated commands are documented";
-  EXPECT_EQ(readFile(ref + "compute/instance/old.md").find("Auto generated"), std::string::npos);
+  EXPECT_EQ(ReadFile(ref + "compute/instance/old.md").find("Auto generated"), std::string::npos);
+}
+
+TEST(DocsGolden, MintlifyPagesAndTableOfContents) {
+  DocsTree tree;
+  // A runnable group whose only subcommand is hidden: it has a page, but
+  // no place in the navigation.
+  auto tools = TestTree::make("tools", "Tools.", true);
+  auto secret = TestTree::make("secret", "Hidden leaf.", true);
+  secret->hidden = true;
+  tools->AddCommand(secret);
+  tree.root->AddCommand(tools);
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(GenerateReference(*tree.get, dir.path(), {true, true}));
+  const std::string ref = dir.path() + "/reference/";
+  for (const auto& [page, name] : std::vector<std::pair<std::string, std::string>>{
+           {"compute/instance/create.mdx", "create.mdx"},
+           {"compute/instance/get.mdx", "get.mdx"},
+           {"compute/instance/index.mdx", "instance-index.mdx"},
+           {"version.mdx", "version.mdx"}}) {
+    EXPECT_EQ(ReadFile(ref + page), Golden(name, ReadFile(ref + page))) << page;
+  }
+  std::string toc = ReadFile(dir.path() + "/toc-commands.json");
+  EXPECT_EQ(toc, Golden("toc-commands.json", toc));
+  EXPECT_TRUE(sfs::exists(ref + "tools/index.mdx"));
+  EXPECT_EQ(toc.find("tools"), std::string::npos);
+  EXPECT_NE(LegacyToc(*tree.root).find("      - name: tools\n          href: reference/tools/index.md\n"),
+            std::string::npos)
+      << LegacyToc(*tree.root);
+  EXPECT_FALSE(sfs::exists(dir.path() + "/toc-commands.yaml"));
+  EXPECT_FALSE(sfs::exists(dir.path() + "/snippets")) << "no date without the tag";
+  for (const auto& entry : sfs::recursive_directory_iterator(ref)) {
+    if (entry.is_regular_file()) EXPECT_EQ(entry.path().extension(), ".mdx") << entry.path();
+  }
+}
+
+TEST(DocsGolden, MintlifyGenerationDate) {
+  DocsTree tree;
+  // Only version carries the tag.
+  tree.version->disableAutoGenTag = false;
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(GenerateReference(*tree.get, dir.path(), {false, true}));
+  std::string snippet = ReadFile(dir.path() + "/snippets/autogenerated/cli/reference-generation-date.mdx");
+  EXPECT_TRUE(std::regex_match(snippet, std::regex("_Auto generated on [1-9][0-9]?-[A-Z][a-z]{2}-[0-9]{4}_\n")))
+      << snippet;
+  std::string page = ReadFile(dir.path() + "/reference/version.mdx");
+  EXPECT_NE(page.find("sidebarTitle: version\n---\n\nimport ReferenceGenerationDate from "
+                      "\"/snippets/autogenerated/cli/reference-generation-date.mdx\";\n\n<div>"),
+            std::string::npos)
+      << page;
+  EXPECT_TRUE(page.ends_with("</div>\n\n<ReferenceGenerationDate />\n")) << page;
+  EXPECT_EQ(ReadFile(dir.path() + "/reference/compute/instance/get.mdx").find("ReferenceGenerationDate"),
+            std::string::npos);
+  // Without the Mintlify switch no snippet is written, whatever the tag.
+  fs::testing::TempDir internal;
+  ASSERT_FALSE(GenerateReference(*tree.get, internal.path(), {false, false}));
+  EXPECT_FALSE(sfs::exists(internal.path() + "/snippets"));
 }
 
 TEST(DocsGolden, CommandsListForms) {
   DocsTree tree;
   ListOptions all{false, true, true};
-  EXPECT_EQ(listing(*tree.get, "json", all), golden("commands-list.json", listing(*tree.get, "json", all)));
-  EXPECT_EQ(listing(*tree.get, "yaml", all), golden("commands-list.yaml", listing(*tree.get, "yaml", all)));
-  EXPECT_EQ(listing(*tree.get, "text", all), golden("commands-list.txt", listing(*tree.get, "text", all)));
+  EXPECT_EQ(listing(*tree.get, "json", all), Golden("commands-list.json", listing(*tree.get, "json", all)));
+  EXPECT_EQ(listing(*tree.get, "yaml", all), Golden("commands-list.yaml", listing(*tree.get, "yaml", all)));
+  EXPECT_EQ(listing(*tree.get, "text", all), Golden("commands-list.txt", listing(*tree.get, "text", all)));
   EXPECT_FALSE(flags::DisableFlagNormalization.load()) << "the switch is off again after the listing";
 }
 
@@ -119,7 +160,7 @@ TEST(DocsGolden, MCPText) {
   DocsTree tree;
   ::unsetenv("TARVIX_OLD_HELP");
   std::string text = MCPCommandsTree(*tree.version);
-  EXPECT_EQ(text, golden("mcp.txt", text));
+  EXPECT_EQ(text, Golden("mcp.txt", text));
   EXPECT_EQ(std::getenv("TARVIX_OLD_HELP"), nullptr) << "an unset variable is unset again";
   ::setenv("TARVIX_OLD_HELP", "true", 1);
   EXPECT_EQ(MCPCommandsTree(*tree.version), text);
