@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up benchmark (not a test): for `tarvix version`, `tarvix --help` and
-# `tarvix compute instance get --help`, the instructions one run executes
+# Start-up benchmark (not a test): for `tarvix version`, `tarvix --help`,
+# `tarvix compute instance get --help` and
+# `tarvix billing v1alpha1 calculator estimate --help`, the instructions one run executes
 # (perf stat where the machine counts them, else callgrind) and the median
 # wall time and peak memory over repeated runs.
 #   bench/startup.sh [runs]                  (default 30)
@@ -70,6 +71,9 @@ echo "$bin: $(ldd "$bin" | grep -c '=>') shared libraries, $(stat -c %s "$bin" |
 measure "tarvix version" version
 measure "tarvix --help" --help
 measure "tarvix compute instance get --help" compute instance get --help
+# The largest generated command: six compute requests flattened into one,
+# its flags, exclusion lists and schema texts made when it is reached.
+measure "tarvix billing ... estimate --help" billing v1alpha1 calculator estimate --help
 
 [ "$synthetic" -gt 0 ] || exit 0
 

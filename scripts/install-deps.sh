@@ -15,6 +15,8 @@ packages=(
   openssh-client openssh-server skopeo jq
   # The HTML tokenizer's tests compare it with this one.
   python3 python3-html5lib
+  # The AWS settings reader of S3 volumes is checked against botocore.
+  python3-botocore
 )
 
 missing=()

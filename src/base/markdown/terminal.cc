@@ -197,6 +197,10 @@ class Renderer {
       case MD_SPAN_U:
         styles_.push_back(current() | kUnderline);
         break;
+      case MD_SPAN_CODE:
+        styles_.push_back(opts_.boldInlineCode ? current() | kBold : current());
+        append(opts_.inlineCodeMark);
+        break;
       case MD_SPAN_A:
       case MD_SPAN_IMG: {
         auto& href = type == MD_SPAN_A ? static_cast<MD_SPAN_A_DETAIL*>(detail)->href
@@ -213,6 +217,7 @@ class Renderer {
   }
 
   int LeaveSpan(MD_SPANTYPE type, void*) {
+    if (type == MD_SPAN_CODE) append(opts_.inlineCodeMark);
     if (!styles_.empty()) styles_.pop_back();
     if ((type == MD_SPAN_A || type == MD_SPAN_IMG) && !links_.empty()) {
       // The target follows the link text unless the text already shows it.
@@ -309,8 +314,10 @@ class Renderer {
   }
 
   void blankLine() {
+    // A container whose first line is still to come keeps its mark (a
+    // bullet) for that line: a blank line before it gets the indentation.
     std::string prefix;
-    for (const Container& c : containers_) prefix += c.firstUsed ? c.rest : c.first;
+    for (const Container& c : containers_) prefix += c.rest;
     while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
     out_ += prefix.empty() ? "\n" : std::string(opts_.margin, ' ') + prefix + "\n";
   }
@@ -372,7 +379,7 @@ class Renderer {
     int width = 0;
     bool lineHasWord = false;
     auto writePiece = [&](const Piece& p) {
-      if (p.style != active) {
+      if (p.style != active && opts_.styled) {
         if (active != kPlain) out += kReset;
         if (p.style != kPlain) out += sgr(p.style);
         active = p.style;

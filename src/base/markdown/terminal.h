@@ -21,6 +21,12 @@ struct TerminalOptions {
   // A line break in the source breaks the line in the output as well,
   // instead of joining the lines of a paragraph.
   bool preserveNewLines = true;
+  // Inline code: written between these marks (none by default) and in bold
+  // when boldInlineCode is set.
+  std::string inlineCodeMark;
+  bool boldInlineCode = false;
+  // False writes no escape sequences at all: the text and its layout only.
+  bool styled = true;
 };
 
 // Raw HTML in the source is shown as text. An error only when the parser

@@ -17,6 +17,7 @@ TEST(RenderForTerminalTest, Blocks) {
     std::string want;
   };
   const Case cases[] = {
+      {"inline code as it stands by default", "run `ls -l`\n", 80, "\n  run ls -l\n"},
       {"level-2 heading has no prefix", "## NAME\n", 80, "\n  " + B + "NAME" + R + "\n"},
       {"other headings keep their marks", "### Sub\n", 80, "\n  " + B + "### Sub" + R + "\n"},
       {"strong and emphasis", "a **b** *c*\n", 80, "\n  a " + B + "b" + R + " " + I + "c" + R + "\n"},
@@ -45,6 +46,25 @@ TEST(RenderForTerminalTest, Blocks) {
     ASSERT_TRUE(out.ok()) << c.name;
     EXPECT_EQ(*out, c.want) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace tarvix::markdown
+
+namespace tarvix::markdown {
+namespace {
+
+TEST(RenderForTerminalTest, InlineCodeMarksAndPlainOutput) {
+  TerminalOptions opts;
+  opts.inlineCodeMark = "`";
+  opts.boldInlineCode = true;
+  auto out = RenderForTerminal("## Title\n\n- run: \t`ls -l`\n", opts);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(*out, "\n  " + B + "Title" + R + "\n\n  • run: \t" + B + "`ls -l`" + R + "\n");
+  opts.styled = false;
+  out = RenderForTerminal("## Title\n\n- run: \t`ls -l`\n", opts);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(*out, "\n  Title\n\n  • run: \t`ls -l`\n");
 }
 
 }  // namespace

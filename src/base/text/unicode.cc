@@ -42,4 +42,14 @@ bool IsSpace(char32_t r) {
   }
 }
 
+bool IsLetter(char32_t r) {
+  if (r < 0x80) return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z');
+  return tables::InRanges(tables::kLetter, tables::kLetterSize, r);
+}
+
+bool IsDigit(char32_t r) {
+  if (r < 0x80) return r >= '0' && r <= '9';
+  return tables::InRanges(tables::kDigit, tables::kDigitSize, r);
+}
+
 }  // namespace tarvix::text

@@ -11,4 +11,10 @@ bool IsPrint(char32_t r);
 // Unicode space separators.
 bool IsSpace(char32_t r);
 
+// A letter: general category L (upper, lower, title, modifier, other).
+bool IsLetter(char32_t r);
+
+// A decimal digit: general category Nd (not other numbers such as "²").
+bool IsDigit(char32_t r);
+
 }  // namespace tarvix::text

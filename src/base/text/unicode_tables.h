@@ -20,6 +20,12 @@ extern const size_t kWideSize;
 // enclosing marks, format characters, conjoining Hangul vowels and finals).
 extern const RuneRange kZeroWidth[];
 extern const size_t kZeroWidthSize;
+// Letters (general category L) above ASCII.
+extern const RuneRange kLetter[];
+extern const size_t kLetterSize;
+// Decimal digits (general category Nd) above ASCII.
+extern const RuneRange kDigit[];
+extern const size_t kDigitSize;
 
 bool InRanges(const RuneRange* ranges, size_t n, char32_t r);
 

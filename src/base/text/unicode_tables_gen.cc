@@ -53,6 +53,10 @@ bool zeroWidth(UChar32 c) {
   return (U_GET_GC_MASK(c) & mask) != 0;
 }
 
+bool letter(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
+
+bool decimalDigit(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_ND_MASK) != 0; }
+
 }  // namespace
 
 int main() {
@@ -65,6 +69,8 @@ int main() {
   emit("kPrintable", collect(0x80, printable));
   emit("kWide", collect(0x80, wide));
   emit("kZeroWidth", collect(0x80, zeroWidth));
+  emit("kLetter", collect(0x80, letter));
+  emit("kDigit", collect(0x80, decimalDigit));
   std::printf("}  // namespace tarvix::text::tables\n");
   return 0;
 }

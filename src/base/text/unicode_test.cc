@@ -49,6 +49,36 @@ TEST(UnicodeTest, IsSpace) {
   }
 }
 
+TEST(UnicodeTest, IsLetterAndIsDigit) {
+  struct Case {
+    const char* name;
+    char32_t r;
+    bool letter, digit;
+  };
+  const Case cases[] = {
+      {"ascii letter", 'Q', true, false},
+      {"ascii digit", '7', false, true},
+      {"underscore", '_', false, false},
+      {"apostrophe", '\'', false, false},
+      {"feminine ordinal (Lo)", 0xAA, true, false},
+      {"superscript two (No)", 0xB2, false, false},
+      {"e acute", 0xE9, true, false},
+      {"cyrillic", 0x0416, true, false},
+      {"modifier letter (Lm)", 0x02B0, true, false},
+      {"combining acute (Mn)", 0x301, false, false},
+      {"arabic-indic digit", 0x0663, false, true},
+      {"fullwidth digit", 0xFF15, false, true},
+      {"cjk", 0x65E5, true, false},
+      {"roman numeral (Nl)", 0x2160, false, false},
+      {"mathematical bold digit", 0x1D7CE, false, true},
+      {"emoji", 0x1F600, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsLetter(c.r), c.letter) << c.name;
+    EXPECT_EQ(IsDigit(c.r), c.digit) << c.name;
+  }
+}
+
 TEST(WidthTest, DisplayWidth) {
   struct Case {
     const char* name;

@@ -14,6 +14,7 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
+#include "cli/custom/ai/cmd.h"
 #include "cli/custom/config/cmd.h"
 #include "cli/custom/docs/cmd.h"
 #include "cli/custom/docs/telemetry.h"
@@ -30,6 +31,7 @@
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/errors/report.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/opending/wait.h"
 #include "cli/generated/runhooks/validate_only.h"
 #include "cli/generated/root/groups.h"
@@ -87,6 +89,9 @@ void addCustomCommands(Command& root) {
 // ones of the area, built with them when a run first enters the area.
 const generated::AreaBuilders& areaBuilders() {
   static const generated::AreaBuilders builders = [] {
+    // The AI package changes generated groups: the engine applies its hooks
+    // as it builds them.
+    ai::AddCustomCommands(engine::ProgramHooks());
     generated::AreaBuilders all = generated::GeneratedAreaBuilders();
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);

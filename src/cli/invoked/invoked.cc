@@ -15,6 +15,11 @@ std::string& storage() {
   return path;
 }
 
+std::string& arg0() {
+  static std::string arg;
+  return arg;
+}
+
 std::string executablePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -40,7 +45,10 @@ void InitInvokedBinPath(const char* argv0) {
     exe = abs.ok() ? *abs : std::string();
   }
   storage() = ComputeInvokedBinPath(exe, argv0 ? argv0 : "");
+  arg0() = argv0 ? argv0 : "";
 }
+
+const std::string& InvokedArg0() { return arg0(); }
 
 const std::string& InvokedBinPath() { return storage(); }
 

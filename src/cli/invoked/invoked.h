@@ -9,7 +9,11 @@ namespace tarvix::cli {
 
 // Computed once from the executable's own path and the first argument.
 const std::string& InvokedBinPath();
-// Fixes InvokedBinPath from argv[0]; called first thing in main.
+// The first command-line argument exactly as given; empty when there was
+// none.
+const std::string& InvokedArg0();
+// Fixes InvokedBinPath and InvokedArg0 from argv[0]; called first thing in
+// main.
 void InitInvokedBinPath(const char* argv0);
 
 // The rule itself: the looked-up argument when it names the same file as the

@@ -116,9 +116,10 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   std::string typeName = flag.value ? flag.value->Type() : std::string("string");
   TypeText type = PrintType(typeName);
-  if (typeName == "enum") {
-    type = PrintType("string");
-    if (flag.value) line.EnumValues = flag.value->PossibleValuesSet().value_or(std::vector<std::string>{});
+  if (typeName == "enum") type = PrintType("string");
+  // A list of enum values accepts the same names as a single one.
+  if ((typeName == "enum" || typeName == "enumSlice") && flag.value) {
+    line.EnumValues = flag.value->PossibleValuesSet().value_or(std::vector<std::string>{});
   }
   std::string jsonSchema = firstAnnotation(flag, kJSONSchema);
   if (!jsonSchema.empty()) {

@@ -21,6 +21,8 @@ TEST(FlagUsageLineTest, FromFlag) {
   auto name = fs.StringVar(&s, "name", "n", "", "name of the thing");
   auto force = fs.BoolVar(&b, "force", "", false, "");
   auto kind = fs.Var(std::make_shared<EnumValue>(std::vector<std::string>{"SMALL", "LARGE"}), "kind", "", "kind");
+  auto kinds =
+      fs.Var(std::make_shared<EnumValue>(std::vector<std::string>{"SMALL", "LARGE"}, true), "kinds", "", "kinds");
   auto items = fs.StringArrayVar(&list, "items", "", {}, "items");
   items->annotations["json_schema"] = {R"({"type":"structure","is_list":true})"};
   name->annotations[command::kRequiredFlagAnnotation] = {"true"};
@@ -37,6 +39,7 @@ TEST(FlagUsageLineTest, FromFlag) {
       {name, "<value>", "string", "string", "Name of the thing.", {"[required]"}, {}, {}},
       {force, "", "bool", "bool", "", {"[deprecated]"}, {}, {}},
       {kind, "<value>", "string", "enum", "Kind.", {}, {"SMALL", "LARGE"}, {"size", "other"}},
+      {kinds, "<value1[,value2...]>", "enum array", "enumSlice", "Kinds.", {}, {"SMALL", "LARGE"}, {}},
       {items, "<value>", "json array", "stringArray", "Items.", {}, {}, {}},
   };
   for (const Case& c : cases) {

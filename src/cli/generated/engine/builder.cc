@@ -287,10 +287,16 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     cmd.annotations[kInputSchemaAnnotation] = schema->inputSchema;
     if (!schema->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {
       cmd.annotations[kInputJSONSchemaAnnotation] = schema->inputJSONSchema;
+      std::vector<command::Flag*> lists;
+      std::vector<std::string> paths;
       for (const auto& pf : state->protoFlags) {
         if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
-        std::string structure = ListElementStructure(schema->inputJSONSchema, pf->path);
-        if (!structure.empty()) pf->flag->annotations[kJSONSchemaAnnotation] = {structure};
+        lists.push_back(pf->flag.get());
+        paths.push_back(pf->path);
+      }
+      std::vector<std::string> structures = ListElementStructures(schema->inputJSONSchema, paths);
+      for (size_t i = 0; i < lists.size(); ++i) {
+        if (!structures[i].empty()) lists[i]->annotations[kJSONSchemaAnnotation] = {structures[i]};
       }
     }
   } else {

@@ -24,10 +24,9 @@ Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& meth
   return SchemaTexts{*schema, *structure};
 }
 
-std::string ListElementStructure(const std::string& inputJSONSchema, const std::string& fieldPath) {
-  if (inputJSONSchema.empty()) return "";
-  auto doc = nlohmann::ordered_json::parse(inputJSONSchema, nullptr, false);
-  if (doc.is_discarded()) return "";
+namespace {
+
+std::string elementStructure(const nlohmann::ordered_json& doc, const std::string& fieldPath) {
   const nlohmann::ordered_json* node = &doc;
   size_t start = 0;
   while (start <= fieldPath.size()) {
@@ -61,6 +60,18 @@ std::string ListElementStructure(const std::string& inputJSONSchema, const std::
   out.erase("tags");
   out.erase("comments");
   return EscapeJSONForAnnotation(out.dump());
+}
+
+}  // namespace
+
+std::vector<std::string> ListElementStructures(const std::string& inputJSONSchema,
+                                               const std::vector<std::string>& fieldPaths) {
+  std::vector<std::string> out(fieldPaths.size());
+  if (inputJSONSchema.empty() || fieldPaths.empty()) return out;
+  auto doc = nlohmann::ordered_json::parse(inputJSONSchema, nullptr, false);
+  if (doc.is_discarded()) return out;
+  for (size_t i = 0; i < fieldPaths.size(); ++i) out[i] = elementStructure(doc, fieldPaths[i]);
+  return out;
 }
 
 }  // namespace tarvix::engine

@@ -25,9 +25,12 @@ struct SchemaTexts {
 Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode,
                                   const std::vector<std::string>& omitted = {});
 
-// The node of a repeated field in a structure description, without its
-// "name", "tags" and "comments" keys (the "json_schema" annotation of a
-// JSON-list flag); empty when the description has no such node.
-std::string ListElementStructure(const std::string& inputJSONSchema, const std::string& fieldPath);
+// The nodes of repeated fields in a structure description, without their
+// "name", "tags" and "comments" keys (the "json_schema" annotations of
+// JSON-list flags), one per field path in the same order; empty where the
+// description has no such node. The description is read once for all of
+// them: a request with many lists has a large one.
+std::vector<std::string> ListElementStructures(const std::string& inputJSONSchema,
+                                               const std::vector<std::string>& fieldPaths);
 
 }  // namespace tarvix::engine

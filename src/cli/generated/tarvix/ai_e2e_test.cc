@@ -71,8 +71,10 @@ TEST_F(AIE2E, ListAggregatedIsHiddenButRuns) {
     ASSERT_EQ(help.exitCode, 0) << help.err;
     EXPECT_FALSE(contains(help.out, "list-aggregated")) << group << ":\n" << help.out;
     EXPECT_TRUE(contains(help.out, "get-by-name")) << group << ":\n" << help.out;
-    // Listing and creation are written by hand.
+    // Listing and creation are written by hand, not generated: the job and
+    // endpoint creates exist, the rest join later.
     for (const char* method : {"list", "create"}) {
+      if (std::string(method) == "create" && std::string(group) != "workbay") continue;
       auto r = run({"ai", group, method});
       EXPECT_EQ(r.exitCode, 2) << group << " " << method << ": " << r.out;
       EXPECT_TRUE(contains(r.err, "unknown command")) << r.err;

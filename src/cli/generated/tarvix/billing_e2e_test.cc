@@ -41,16 +41,16 @@ class BillingE2E : public GeneratedE2E {
 };
 
 // billing lifts pricing-policy out of v1 and keeps v1alpha1; capacity lifts
-// its four service groups. The calculators have no commands.
+// its four service groups. The v1 calculator has no commands.
 TEST_F(BillingE2E, Tree) {
   const std::string billing = helpOf({"billing"});
   for (const char* child : {"pricing-policy", "v1alpha1"}) EXPECT_TRUE(contains(billing, child)) << billing;
+  EXPECT_FALSE(contains(billing, "calculator")) << billing;
   const std::string alpha = helpOf({"billing", "v1alpha1"});
-  EXPECT_TRUE(contains(alpha, "one-time-export")) << alpha;
-  EXPECT_TRUE(contains(alpha, "spot-price")) << alpha;
-  EXPECT_FALSE(contains(alpha, "calculator")) << alpha;
+  for (const char* child : {"calculator", "one-time-export", "spot-price"}) {
+    EXPECT_TRUE(contains(alpha, child)) << alpha;
+  }
   EXPECT_NE(run({"billing", "calculator", "estimate-batch"}).exitCode, 0);
-  EXPECT_NE(run({"billing", "v1alpha1", "calculator", "estimate"}).exitCode, 0);
   const std::string capacity = helpOf({"capacity"});
   for (const char* child : {"capacity-allowance", "capacity-block-group", "capacity-interval", "resource-advice"}) {
     EXPECT_TRUE(contains(capacity, child)) << child << " missing from:\n" << capacity;

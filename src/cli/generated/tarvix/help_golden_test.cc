@@ -133,6 +133,10 @@ TEST(GeneratedHelpGolden, Listings) {
            {"one_time_export_create_old_help.golden",
             {"billing", "v1alpha1", "one-time-export", "create", "--help"},
             true},
+           {"calculator_estimate_old_help.golden", {"billing", "v1alpha1", "calculator", "estimate", "--help"}, true},
+           {"calculator_estimate_batch_old_help.golden",
+            {"billing", "v1alpha1", "calculator", "estimate-batch", "--help"},
+            true},
        }},
       {"capacity",
        {

@@ -5,6 +5,7 @@
 #include <google/protobuf/message.h>
 
 #include <memory>
+#include <optional>
 
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
@@ -81,6 +82,17 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   if (text.empty()) {
     return clierrors::NewBadInputError(
         errors::New(fmt::format("read json from --{}: empty value", flagName)));
+  }
+  // The schema's JSON mapping writes a repeated field as a list only; the
+  // decoder would take one object for a list of one, which hides a value
+  // given in the wrong shape.
+  if (const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
+      f != nullptr && f->is_repeated() && !f->is_map()) {
+    std::optional<DocNode> doc = ParseJSONDocument(text);
+    if (doc && doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
+      return clierrors::NewBadInputError(
+          errors::New(fmt::format("read protojson from --{}: a JSON list is expected", flagName)));
+    }
   }
   const std::string document = fmt::format("{{\"{}\": {}}}", fieldName, text);
   // The value is decoded into a scratch message of the same type, because the

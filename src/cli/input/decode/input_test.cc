@@ -279,6 +279,10 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "value.\n\n^"},
       {"unknown field in an element", "items", R"([{"bad": 1}])", "",
        "read protojson from --flag-name: unknown field \"bad\" in tarvix.marshaltest.Inner"},
+      {"one object where a list is due", "items", R"({"name": "a"})", "",
+       "read protojson from --flag-name: a JSON list is expected"},
+      {"a scalar where a list is due", "numbers", "4", "", "read protojson from --flag-name: a JSON list is expected"},
+      {"null is an empty list", "items", "null", "id: 'kept' numbers: 1", ""},
   };
   for (const Case& c : cases) {
     Rich m;

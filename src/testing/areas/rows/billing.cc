@@ -133,6 +133,18 @@ void AddBilling(AreaRows& rows) {
            "(FAILED_PRECONDITION otherwise)."},
           {b1 + "MaxPriceV1.max_price", "Per-GPU hourly limit in USD, as a string with three decimal places.",
            CommentRow::Match::kPrefix},
+          {ba + "CalculatorService", "Calculator service for estimating resource costs."},
+          {ba + "CalculatorService.Estimate",
+           "Estimates prices for a single resource.\nReturns both hourly and monthly cost estimates for the "
+           "specified resource configuration."},
+          {ba + "CalculatorService.EstimateBatch",
+           "Estimates prices for multiple resources.\nReturns aggregated hourly and monthly cost estimates for all "
+           "specified resources."},
+          {ba + "EstimateRequest.offer_types", "Type of offers to be applied to the cost estimate."},
+          {ba + "EstimateBatchRequest.resource_specs",
+           "List of resource specifications for cost estimation.\nEach resource will be priced individually and "
+           "then aggregated into total costs."},
+          {ba + "OFFER_TYPE_CONTRACT_PRICE", "Contract price is a special price for SKU."},
           {ba + "OneTimeExportService",
            "Service for managing one-time billing report exports.\nEnables creation of downloadable archives of "
            "billing data for a specified period."},
@@ -387,7 +399,6 @@ AreaRows BillingRows() {
   };
   rows.noCommands = {
       {b1 + "CalculatorService", "the v1 calculator has a client only"},
-      {ba + "CalculatorService", "the estimate commands are not offered yet"},
   };
   AddBilling(rows);
   return rows;

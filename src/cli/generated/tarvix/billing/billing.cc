@@ -8,7 +8,8 @@ namespace tarvix::generated::billing {
 
 void Register(command::Command& area) {
   engine::AttachVersion(area, {"billing", "v1", {v1::PricingPolicyService()}});
-  engine::AttachVersion(area, {"billing", "v1alpha1", {v1alpha1::OneTimeExportService(), v1alpha1::SpotPriceService()}});
+  engine::AttachVersion(area, {"billing", "v1alpha1", {v1alpha1::CalculatorService(), v1alpha1::OneTimeExportService(),
+                                                          v1alpha1::SpotPriceService()}});
 }
 
 }  // namespace tarvix::generated::billing

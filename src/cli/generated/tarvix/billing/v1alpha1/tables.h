@@ -1,11 +1,11 @@
-// The per-service tables of billing v1alpha1. The calculator has no table:
-// its commands are not offered.
+// The per-service tables of billing v1alpha1.
 #pragma once
 
 #include "cli/generated/engine/service_table.h"
 
 namespace tarvix::generated::billing::v1alpha1 {
 
+engine::ServiceTable CalculatorService();
 engine::ServiceTable OneTimeExportService();
 engine::ServiceTable SpotPriceService();
 

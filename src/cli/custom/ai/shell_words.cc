@@ -1,0 +1,118 @@
+#include "cli/custom/ai/shell_words.h"
+
+#include "base/text/unicode.h"
+#include "base/text/utf8.h"
+
+namespace tarvix::ai {
+
+namespace {
+
+bool safeUnquoted(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '/' || c == ':' || c == '=' || c == '@' || c == '_';
+}
+
+bool blank(char32_t r) { return r == ' ' || r == '\t' || r == '\r' || r == '\n'; }
+
+}  // namespace
+
+bool canDoubleQuoteShellArg(std::string_view word) {
+  if (word.find('\'') == std::string_view::npos) return false;
+  return word.find_first_of(std::string_view("\"\\$`!\n\r", 7)) == std::string_view::npos;
+}
+
+std::string shellQuote(std::string_view word) {
+  if (word.empty()) return "''";
+  bool plain = true;
+  for (char c : word) plain = plain && safeUnquoted(c);
+  if (plain) return std::string(word);
+  if (canDoubleQuoteShellArg(word)) return "\"" + std::string(word) + "\"";
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      out += "'\"'\"'";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string quoteForServerSplit(std::string_view arg) {
+  std::string out;
+  bool wrap = arg.empty();
+  for (char c : arg) {
+    if (c == '\\' || c == '"') out += '\\';
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') wrap = true;
+    out += c;
+  }
+  if (wrap) return "\"" + out + "\"";
+  return out;
+}
+
+bool isRerunbenchWordRune(char32_t r) { return r == '_' || text::IsLetter(r) || text::IsDigit(r); }
+
+Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
+  enum class Quote { kNone, kSingle, kDouble };
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;  // a word has started, possibly still empty ("")
+  bool escaped = false;
+  Quote quote = Quote::kNone;
+  char32_t prev = 0;  // the character before the current one, as written
+  // A single quote between two word characters is an apostrophe (don't).
+  auto apostrophe = [&](size_t next) {
+    return isRerunbenchWordRune(prev) && next < input.size() &&
+           isRerunbenchWordRune(text::DecodeRune(input.substr(next)).rune);
+  };
+  for (size_t i = 0; i < input.size();) {
+    const text::DecodedRune d = text::DecodeRune(input.substr(i));
+    const char32_t r = d.rune;
+    // Invalid bytes are carried over as they are.
+    const std::string_view raw = input.substr(i, d.size);
+    const size_t next = i + d.size;
+    if (escaped) {
+      word += raw;
+      escaped = false;
+    } else if (quote == Quote::kSingle) {
+      if (r == '\'' && !apostrophe(next)) {
+        quote = Quote::kNone;
+      } else {
+        word += raw;
+      }
+    } else if (quote == Quote::kDouble) {
+      if (r == '\\') {
+        escaped = true;
+      } else if (r == '"') {
+        quote = Quote::kNone;
+      } else {
+        word += raw;
+      }
+    } else if (blank(r)) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      inWord = true;
+      if (r == '\\') {
+        escaped = true;
+      } else if (r == '"') {
+        quote = Quote::kDouble;
+      } else if (r == '\'' && !apostrophe(next)) {
+        quote = Quote::kSingle;
+      } else {
+        word += raw;
+      }
+    }
+    prev = r;
+    i = next;
+  }
+  if (escaped) return errors::New("unterminated escape");
+  if (quote == Quote::kSingle) return errors::New("unterminated single quote");
+  if (quote == Quote::kDouble) return errors::New("unterminated double quote");
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+}  // namespace tarvix::ai
