@@ -77,8 +77,6 @@ TEST(Validate, FieldRules) {
        "items[1].name: value is required [required]"},
       {"nested message present but empty", [](Rules& r) { r.mutable_item(); },
        "item.name: value is required [required]"},
-      {"oneof required", [](Rules& r) { r.clear_choice(); },
-       "choice: exactly one field is required in oneof [required]"},
       {"string in", [](Rules& r) { r.set_in_list("c"); }, "in_list: value must be in list [a, b] [string.in]"},
       {"email", [](Rules& r) { r.set_email("nope"); }, "email: value must be a valid email address [string.email]"},
   };
@@ -96,14 +94,9 @@ TEST(Validate, FieldRules) {
   }
 }
 
-TEST(Validate, MessageRulesAndEvaluationErrors) {
-  validationtest::v1::Counts counts;
-  counts.set_min(3);
-  counts.set_max(2);
-  EXPECT_EQ(Validate(counts).Message(), "min must not exceed max [counts.order]");
-  counts.set_max(3);
-  EXPECT_FALSE(Validate(counts));
-
+// Message rules and required oneofs are rows of the example schema test
+// (src/proto/schema_test), on the schema's validation fixtures.
+TEST(Validate, EvaluationErrors) {
   // Rules that cannot be evaluated fail, and not as a violation.
   validationtest::v1::Broken broken;
   Error err = Validate(broken);

@@ -61,6 +61,9 @@ const std::vector<FillException>& FillExceptions() {
       // parent (an unset variable in a script) must not grant the role to
       // whatever project the profile names: the service refuses it instead.
       {"tarvix.iam.v1.AccessPermitService.Create", {FillKind::None, {}}},
+      // The example create request leaves its metadata unmarked; the
+      // instance it makes takes a parent of type testresource only.
+      {"tarvix.example.compute.v1alpha1.InstanceService.Create", {FillKind::Metadata, {"testresource"}}},
   };
   return *exceptions;
 }

@@ -115,6 +115,9 @@ class Filler {
   std::vector<std::string> kept;     // every plain value set
   size_t occurrences = 0;            // marked text fields set, each hidden at least once
   std::vector<std::string> unsupported;
+  // What shows in a text form where a marked scalar or message was not
+  // hidden.
+  std::vector<std::string> hiddenTokens;
 
  private:
   // A map field's type is its entry; what leads on is the entry's value.
@@ -165,9 +168,7 @@ class Filler {
       return;
     }
     if (f.cpp_type() != FD::CPPTYPE_STRING) {
-      // Other kinds are hidden by resetting them; this fill knows none in
-      // the schema yet.
-      unsupported.push_back(f.full_name());
+      NonText(m, f);
       return;
     }
     ++occurrences;
@@ -176,6 +177,64 @@ class Filler {
     } else {
       r.SetString(&m, &f, NewSecret());
     }
+  }
+
+  // Marked scalars are reset and marked messages dropped whole: what the
+  // fill sets must not show in the logged text as "name: value" or
+  // "name {". A message's text field holds a secret of its own.
+  void NonText(pb::Message& m, const FD& f) {
+    const pb::Reflection& r = *m.GetReflection();
+    if (f.is_repeated()) {
+      unsupported.push_back(f.full_name());
+      return;
+    }
+    const std::string number = std::to_string(97310 + hiddenTokens.size());
+    switch (f.cpp_type()) {
+      case FD::CPPTYPE_BOOL:
+        r.SetBool(&m, &f, true);
+        hiddenTokens.push_back(f.name() + ": true");
+        return;
+      case FD::CPPTYPE_INT32:
+        r.SetInt32(&m, &f, std::stoi(number));
+        break;
+      case FD::CPPTYPE_INT64:
+        r.SetInt64(&m, &f, std::stoll(number));
+        break;
+      case FD::CPPTYPE_UINT32:
+        r.SetUInt32(&m, &f, static_cast<uint32_t>(std::stoul(number)));
+        break;
+      case FD::CPPTYPE_UINT64:
+        r.SetUInt64(&m, &f, std::stoull(number));
+        break;
+      case FD::CPPTYPE_ENUM: {
+        const pb::EnumValueDescriptor* last = f.enum_type()->value(f.enum_type()->value_count() - 1);
+        if (last->number() == 0) {
+          unsupported.push_back(f.full_name());
+          return;
+        }
+        r.SetEnum(&m, &f, last);
+        hiddenTokens.push_back(f.name() + ": " + last->name());
+        return;
+      }
+      case FD::CPPTYPE_MESSAGE: {
+        pb::Message* v = r.MutableMessage(&m, &f);
+        if (const FD* text = FirstText(f.message_type())) v->GetReflection()->SetString(v, text, NewSecret());
+        if (v->ByteSizeLong() == 0 && f.message_type()->field_count() > 0) {
+          const FD* first = f.message_type()->field(0);
+          if (first->cpp_type() == FD::CPPTYPE_INT32 && !first->is_repeated()) v->GetReflection()->SetInt32(v, first, 1);
+        }
+        if (v->ByteSizeLong() == 0) {
+          unsupported.push_back(f.full_name());
+          return;
+        }
+        hiddenTokens.push_back(f.name() + " {");
+        return;
+      }
+      default:
+        unsupported.push_back(f.full_name());
+        return;
+    }
+    hiddenTokens.push_back(f.name() + ": " + number);
   }
 
   std::string tag_;
@@ -224,6 +283,7 @@ TEST(AreaRedaction, EveryMarkedFieldIsHiddenWhereverItShowsUp) {
 
     const std::string text = redact::RedactedMessage::Of(*m)->Text();
     EXPECT_EQ(Leaks(text, filler.secrets), "") << text;
+    EXPECT_EQ(Leaks(text, filler.hiddenTokens), "") << text;
     EXPECT_GE(Count(text, std::string(redact::kHidden)), filler.occurrences) << text;
     for (const auto& k : filler.kept) EXPECT_NE(text.find(k), std::string::npos) << k << " is lost: " << text;
     EXPECT_EQ(m->SerializeAsString(), before) << "the message logged is not changed";

@@ -227,6 +227,7 @@ AreaRows CapacityRows();
 AreaRows CommonRows();
 AreaRows ComputeRows();
 AreaRows DNSRows();
+AreaRows ExampleRows();
 AreaRows IAMRows();
 AreaRows KMSRows();
 AreaRows LoggingRows();

@@ -76,7 +76,9 @@ TEST_F(MspE2E, GroupTreeKeepsOnlyTheSubAreasWithServices) {
   EXPECT_EQ(commandNames(mlflow.out), std::vector<std::string>{"v1alpha1"}) << mlflow.out;
 
   for (const std::vector<std::string> unknown :
-       {std::vector<std::string>{"msp", "airflow"}, {"msp", "ik8s"}, {"msp", "v1alpha1"}, {"example"}}) {
+       {std::vector<std::string>{"msp", "airflow"}, {"msp", "ik8s"}, {"msp", "v1alpha1"}, {"example"},
+        // Areas of placeholder schema files only.
+        {"firewall"}, {"alerting"}}) {
     auto r = run(unknown);
     EXPECT_EQ(r.exitCode, 2) << joined(unknown) << ": " << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "unknown command")) << joined(unknown) << ": " << r.err;

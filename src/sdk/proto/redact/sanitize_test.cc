@@ -36,6 +36,9 @@ const std::string kBaseline =
 // An empty token is not one the sanitizer knows, so it is hidden whole.
 const std::string kHiddenToken = R"(token: "**HIDDEN**" )";
 
+// The kinds that the example schema's fixtures hold (lists, text maps,
+// scalars, messages, Any fields) are table rows of the example schema test
+// (src/proto/schema_test); these are the ones only this file's messages have.
 TEST(Sanitize, FieldKinds) {
   struct Case {
     const char* name;
@@ -44,15 +47,10 @@ TEST(Sanitize, FieldKinds) {
     std::string wantToken = kHiddenToken;
   };
   const Case cases[] = {
-      {"all empty", "", ""},
       {"string with data", R"(text: "hunter2")", ""},
       {"optional string present", R"(maybe: "x")", ""},
       {"bytes", R"(blob: "\001\002secret")", ""},
-      {"repeated string of three", R"(list: "a" list: "b" list: "c")", ""},
-      {"map of texts", R"(labels { key: "k" value: "v" } labels { key: "k2" value: "v2" })", ""},
       {"map of messages cleared", R"(inners { key: "a" value { note: "x" } })", ""},
-      {"scalars become zero", R"(flag: true small: 5 big: -6 unsigned: 7 color: RED)", ""},
-      {"message becomes absent", R"(inner { note: "x" })", ""},
       {"set oneof text member", R"(choice_text: "s")", R"(choice_text: "**HIDDEN**")"},
       {"set oneof bytes member", R"(choice_blob: "s")", R"(choice_blob: "**HIDDEN**")"},
       {"oneof holds an unmarked member", R"(choice_plain: "p")", R"(choice_plain: "p")"},
@@ -83,14 +81,6 @@ pb::Secrets redactedSecrets(const std::string& extra = "") {
 TEST(Sanitize, NestedAndPacked) {
   const auto secret = parse<pb::Secrets>(R"(text: "s3cret" visible: "v")");
   const auto redacted = redactedSecrets(R"(visible: "v")");
-  Any unregistered;
-  unregistered.set_type_url("type.googleapis.com/tarvix.nowhere.v1.Unknown");
-  unregistered.set_value("s3cret");
-  Any undecodable;
-  undecodable.set_type_url("type.googleapis.com/tarvix.redacttest.v1.Secrets");
-  undecodable.set_value("\xff\xff\xff");
-  Any empty;
-  empty.set_type_url("type.googleapis.com/google.protobuf.Empty");
   google::rpc::Status statusWithSecret;
   statusWithSecret.set_message("failed");
   *statusWithSecret.add_details() = pack(secret);
@@ -100,7 +90,6 @@ TEST(Sanitize, NestedAndPacked) {
   *holderWithSecret.mutable_one() = secret;
   pb::Holder holderRedacted;
   *holderRedacted.mutable_one() = redacted;
-  const auto plain = parse<pb::Plain>(R"(text: "kept" inner { note: "kept" })");
 
   struct Case {
     const char* name;
@@ -115,48 +104,10 @@ TEST(Sanitize, NestedAndPacked) {
     cases.push_back(std::move(c));
   };
   add(
-      "singular message", [&](pb::Holder& h) { *h.mutable_one() = secret; },
-      [&](pb::Holder& h) { *h.mutable_one() = redacted; });
-  add(
-      "repeated keeps length and order",
-      [&](pb::Holder& h) {
-        *h.add_many() = secret;
-        h.add_many();
-        h.add_many()->set_visible("third");
-      },
-      [&](pb::Holder& h) {
-        *h.add_many() = redacted;
-        *h.add_many() = redactedSecrets();
-        *h.add_many() = redactedSecrets(R"(visible: "third")");
-      });
-  add(
-      "map values redacted, keys kept", [&](pb::Holder& h) { (*h.mutable_by_name())["key-kept"] = secret; },
-      [&](pb::Holder& h) { (*h.mutable_by_name())["key-kept"] = redacted; });
-  add(
       "set oneof member", [&](pb::Holder& h) { *h.mutable_picked() = secret; },
       [&](pb::Holder& h) { *h.mutable_picked() = redacted; });
   add(
       "other oneof member", [&](pb::Holder& h) { h.set_other("o"); }, [&](pb::Holder& h) { h.set_other("o"); });
-  add(
-      "absent message stays absent", [&](pb::Holder& h) { h.set_visible("v"); },
-      [&](pb::Holder& h) { h.set_visible("v"); });
-  add(
-      "any repacked redacted", [&](pb::Holder& h) { *h.mutable_packed() = pack(secret); },
-      [&](pb::Holder& h) { *h.mutable_packed() = pack(redacted); });
-  add(
-      "repeated any",
-      [&](pb::Holder& h) {
-        *h.add_packed_list() = pack(secret);
-        *h.add_packed_list() = pack(plain);
-        *h.add_packed_list() = unregistered;
-        *h.add_packed_list() = undecodable;
-      },
-      [&](pb::Holder& h) {
-        *h.add_packed_list() = pack(redacted);
-        *h.add_packed_list() = pack(plain);
-        *h.add_packed_list() = empty;
-        *h.add_packed_list() = empty;
-      });
   add(
       "status details", [&](pb::Holder& h) { *h.mutable_error() = statusWithSecret; },
       [&](pb::Holder& h) { *h.mutable_error() = statusRedacted; });

@@ -1,4 +1,6 @@
 // The header and source of one schema file's clients.
+#include <google/protobuf/descriptor.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -132,7 +134,7 @@ void sourceTables(Text& t, const FileModel& f) {
     for (const auto& m : s.methods) {
       const auto& types = m.plan.fill.allowedTypes;
       const std::string typesRef = types.empty() ? "{}" : typeLists[types];
-      t.Line("    {\"/" + s.fullName + "/" + m.name + "\", " + fillKind(m.plan.fill.kind) + ", " + typesRef + ", " +
+      t.Line("    {\"/" + s.fullName + "/" + m.rpc->name() + "\", " + fillKind(m.plan.fill.kind) + ", " + typesRef + ", " +
              (m.plan.update ? "true" : "false") + "},");
     }
     t.Line("};");

@@ -44,15 +44,18 @@ bool ClientGenerator::Generate(const gp::FileDescriptor* file, const std::string
 bool ClientGenerator::GenerateAll(const std::vector<const gp::FileDescriptor*>& files, const std::string& parameter,
                                   gp::compiler::GeneratorContext* context, std::string* error) const {
   if (!checkParameter(parameter, error)) return false;
+  const bool index = parameter == "index";
   std::vector<FileModel> models(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i]->service_count() == 0) {
-      *error = files[i]->name() + ": no service to write a client for";
+      // The index takes every file, for the levels of the accessor tree.
+      if (index && BuildLevelModel(*files[i], &models[i], error)) continue;
+      if (!index) *error = files[i]->name() + ": no service to write a client for";
       return false;
     }
     if (!BuildFileModel(*files[i], &models[i], error)) return false;
   }
-  if (parameter == "index") {
+  if (index) {
     for (const auto& [name, text] : IndexFiles(models)) write(context, name, text);
     return true;
   }

@@ -2,8 +2,8 @@
 //
 // Run per schema file, it writes the file's clients: for each service an
 // interface, its implementation over the generic service client, and a
-// constructor. Run with the parameter "index" over every file with
-// services, it writes the accessor tree (Services per level), the
+// constructor. Run with the parameter "index" over every schema file (the
+// common ones aside), it writes the accessor tree (Services per level), the
 // registration of every service's address name and the table of every
 // client's methods.
 #pragma once

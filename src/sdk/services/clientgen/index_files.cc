@@ -1,6 +1,8 @@
 // The accessor tree of the clients: one Services class per level of the
 // package names (root, area, sub-area, version), the registration of the
 // services' address names, and the table of every client's methods.
+#include <google/protobuf/descriptor.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -89,7 +91,7 @@ std::string header(const level& l) {
   t.Line("#pragma once");
   t.Line();
   t.Line("#include <memory>");
-  if (!services.empty()) {
+  if (!l.files.empty()) {
     t.Line("#include <string>");
     t.Line("#include <vector>");
   }
@@ -115,7 +117,7 @@ std::string header(const level& l) {
   t.Line("  " + std::string(kSDK) + " sdk_;");
   t.Line("};");
   t.Line();
-  if (!services.empty()) {
+  if (!l.files.empty()) {
     t.Line("// The full names of the services of " + packageOf(l) + ", in the schema's file order.");
     t.Line("const std::vector<std::string>& ServiceIDs();");
     t.Line();
@@ -240,7 +242,9 @@ std::vector<std::pair<std::string, std::string>> IndexFiles(const std::vector<Fi
       child.path.push_back(part);
       l = &child;
     }
-    l->files.push_back(&f);
+    // A file without services adds its levels only; one whose services
+    // have no clients still has its package's (empty) service list.
+    if (f.file->service_count() > 0) l->files.push_back(&f);
   }
   std::vector<std::pair<std::string, std::string>> out;
   emitLevel(root, &out);

@@ -4,7 +4,9 @@
 #include <google/protobuf/descriptor.pb.h>
 
 #include <cctype>
+#include <optional>
 
+#include "sdk/services/client_naming.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::clientgen {
@@ -142,9 +144,11 @@ class fileBuilder {
       *error = rpc.full_name() + ": streaming methods have no client";
       return false;
     }
+    const std::optional<std::string> name = services::ClientMethodName(rpc);
+    if (!name) return true;  // left out of the client
     MethodModel m;
     m.rpc = &rpc;
-    m.name = rpc.name();
+    m.name = *name;
     m.request = use(*rpc.input_type());
     m.plan = services::PlanOf(rpc);
     const std::string& output = rpc.output_type()->full_name();
@@ -170,11 +174,12 @@ class fileBuilder {
   }
 
   bool service(const gp::ServiceDescriptor& sd, std::string* error) {
+    if (!services::HasClient(sd)) return true;
     ServiceModel s;
     s.service = &sd;
     s.fullName = sd.full_name();
-    s.interface = sd.name();
-    s.impl = sd.name();
+    s.interface = services::ClientInterfaceName(sd);
+    s.impl = s.interface;
     s.impl[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s.impl[0])));
     s.accessor = ServiceAccessor(sd.name());
     s.apiServiceName = sd.options().GetExtension(tarvix::api_service_name);
@@ -185,8 +190,14 @@ class fileBuilder {
     for (int i = 0; i < sd.method_count(); ++i) {
       if (!method(*sd.method(i), &s, error)) return false;
     }
-    // The extra methods must not meet an RPC of the same name.
+    // The extra methods must not meet an RPC of the same name, nor two
+    // methods share one.
+    std::set<std::string> names;
     for (const MethodModel& m : s.methods) {
+      if (!names.insert(m.name).second) {
+        *error = m.rpc->full_name() + ": another method of the client is named " + m.name;
+        return false;
+      }
       const bool taken = (m.name == "Filter" && hasFilter(s)) ||
                          (s.operations != ResultKind::Message && (m.name == "GetOperation" || m.name == "ListOperations"));
       if (taken) {
@@ -283,6 +294,20 @@ bool BuildFileModel(const gp::FileDescriptor& file, FileModel* out, std::string*
   for (int i = 0; i < file.service_count(); ++i) {
     if (!b.service(*file.service(i), error)) return false;
   }
+  return true;
+}
+
+bool BuildLevelModel(const gp::FileDescriptor& file, FileModel* out, std::string* error) {
+  const std::string& name = file.name();
+  const size_t slash = name.rfind('/');
+  const std::vector<std::string> parts = split(slash == std::string::npos ? "" : name.substr(0, slash), '/');
+  if (parts.empty() || parts[0] != "tarvix") {
+    *error = name + ": not below tarvix/";
+    return false;
+  }
+  out->file = &file;
+  out->protoName = name;
+  out->levels.assign(parts.begin() + 1, parts.end());
   return true;
 }
 

@@ -70,6 +70,10 @@ struct FileModel {
 // a convention the clients rely on.
 bool BuildFileModel(const google::protobuf::FileDescriptor& file, FileModel* out, std::string* error);
 
+// The model of a file without services: only the levels of its folder,
+// which the accessor tree has even where no level below holds a client.
+bool BuildLevelModel(const google::protobuf::FileDescriptor& file, FileModel* out, std::string* error);
+
 // Names made from schema names.
 std::string EscapeKeyword(const std::string& name);
 // An accessor for a package level: "v1alpha1" → "V1Alpha1", "mk8s" → "MK8S",

@@ -1,7 +1,8 @@
 // The generated clients against the schema they were generated from: every
-// service outside the common operation services has a client, with the
-// schema's methods in order, and each method follows the rule that the
-// generic call path of the commands reads from the schema at run time.
+// service with an address name, outside the common operation services, has
+// a client, with the schema's methods in order (but those that the naming
+// table leaves out), and each method follows the rule that the generic call
+// path of the commands reads from the schema at run time.
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "sdk/schemadocs/schema_pool.h"
+#include "sdk/services/client_naming.h"
 #include "sdk/services/fill_rule.h"
 #include "sdk/services/method_spec.h"
 
@@ -49,14 +51,23 @@ TEST(GeneratedClientsTest, FollowTheSchemasRules) {
   for (const std::string& name : serviceFiles()) {
     const auto* file = schemadocs::FindFile(name);
     ASSERT_NE(file, nullptr) << name;
-    for (int i = 0; i < file->service_count(); ++i, ++services) {
+    for (int i = 0; i < file->service_count(); ++i) {
       const auto& service = *file->service(i);
       auto client = clients.find(service.full_name());
+      if (!HasClient(service)) {
+        EXPECT_EQ(client, clients.end()) << service.full_name() << " has no address name, yet a client";
+        continue;
+      }
+      ++services;
       ASSERT_NE(client, clients.end()) << service.full_name() << " has no client";
-      const std::span<const MethodSpec> methods = client->second;
-      ASSERT_EQ(methods.size(), static_cast<size_t>(service.method_count())) << service.full_name();
+      std::vector<const google::protobuf::MethodDescriptor*> rpcs;
       for (int j = 0; j < service.method_count(); ++j) {
-        const auto& rpc = *service.method(j);
+        if (ClientMethodName(*service.method(j))) rpcs.push_back(service.method(j));
+      }
+      const std::span<const MethodSpec> methods = client->second;
+      ASSERT_EQ(methods.size(), rpcs.size()) << service.full_name();
+      for (size_t j = 0; j < rpcs.size(); ++j) {
+        const auto& rpc = *rpcs[j];
         const MethodSpec& spec = methods[j];
         const MethodPlan plan = PlanOf(rpc);
         EXPECT_EQ(std::string(spec.path), "/" + service.full_name() + "/" + rpc.name());

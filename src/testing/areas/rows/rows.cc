@@ -4,7 +4,8 @@ namespace tarvix::areas {
 
 void AddService(AreaRows& rows, const std::string& pkg, const std::string& service,
                 const std::vector<ServiceMethod>& methods) {
-  auto qualified = [&](const std::string& name) { return name.starts_with("tarvix.") ? name : pkg + name; };
+  auto qualified = [&](const std::string& name) { return name.starts_with("tarvix.") || name.starts_with("google.") ? name : pkg + name;
+  };
   Strings names;
   for (const ServiceMethod& m : methods) {
     names.push_back(m.name);
@@ -19,7 +20,7 @@ void AddService(AreaRows& rows, const std::string& pkg, const std::string& servi
 const std::vector<AreaRows>& AllAreas() {
   static const auto* areas = new std::vector<AreaRows>{
       AIRows(),          ApplicationsRows(), AuditRows(),     BillingRows(),   CapacityRows(),        CommonRows(),
-      ComputeRows(),     DNSRows(),          IAMRows(),       KMSRows(),       LoggingRows(),         MaintenanceRows(),
+      ComputeRows(),     DNSRows(),          ExampleRows(),   IAMRows(),       KMSRows(),       LoggingRows(),         MaintenanceRows(),
       Mk8sRows(),        MSPRows(),          PlaceholderAreaRows(), QuotasRows(), RegistryRows(),     SecretStoreRows(),
       StorageRows(),     TunnelRows(),       VPCRows()};
   return *areas;
