@@ -340,6 +340,16 @@ TEST(AIDisplayTest, UsefulCommands) {
   EXPECT_NE(plain.find("Useful Commands"), std::string::npos);
   EXPECT_EQ(plain.find("##"), std::string::npos);
   EXPECT_NE(plain.find("`tarvix ai job logs aijob-e00x --follow`"), std::string::npos) << plain;
+  // Every bullet carries its item: none stands alone where the details line is left out.
+  for (const std::string& rendered : {plain, renderMarkdownInTerminal(job, 200, true)}) {
+    std::istringstream lines(rendered);
+    for (std::string line; std::getline(lines, line);) {
+      const auto first = line.find_first_not_of(" \t");
+      const auto last = line.find_last_not_of(" \t");
+      const std::string word = first == std::string::npos ? "" : line.substr(first, last - first + 1);
+      EXPECT_TRUE(word != "\u2022" && word != "-" && word != "*") << "bare bullet line in:\n" << rendered;
+    }
+  }
   const std::string styled = renderMarkdownInTerminal(job, 200, true);
   EXPECT_NE(styled.find("\x1b[1m`tarvix ai job logs aijob-e00x --follow`"), std::string::npos) << styled;
 }
