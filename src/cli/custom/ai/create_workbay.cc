@@ -524,7 +524,6 @@ command::CommandPtr WorkbayCreateCmd() {
 
 void addWorkbayCommands(engine::TreeHooks& hooks) {
   hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService", [](engine::ServiceGroup& workbay) {
-    workbay.Remove("Get");
     workbay.Add(WorkbayGetCmd());
     workbay.Add(WorkbayCreateCmd());
     workbay.Add(WorkbayListCmd());

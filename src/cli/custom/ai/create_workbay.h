@@ -37,8 +37,8 @@ namespace tarvix::ai {
 command::CommandPtr WorkbayCreateCmd();
 
 // Registers what the Workbay group gets when the engine builds it: the
-// hand-written `get` in place of the generated one, then create, list and
-// logs. Called once, before the tree is built.
+// hand-written get (the service table gives Get no generated command),
+// create, list and logs. Called once, before the tree is built.
 void addWorkbayCommands(engine::TreeHooks& hooks);
 
 // The largest number of files a Workbay can carry.

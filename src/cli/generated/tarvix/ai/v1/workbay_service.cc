@@ -6,7 +6,8 @@ engine::ServiceTable WorkbayService() {
   engine::ServiceTable t;
   t.service = "tarvix.ai.v1.WorkbayService";
   t.use = "workbay";
-  t.methods = WithoutListAndCreate({});
+  // The Workbay's get prints a readable report; it is written by hand too.
+  t.methods = WithoutListAndCreate({{.method = "Get", .skip = true}});
   return t;
 }
 
