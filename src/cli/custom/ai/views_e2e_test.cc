@@ -444,5 +444,28 @@ TEST_F(AIViewsE2E, WorkbayTemplates) {
   EXPECT_EQ(requests(method).size(), 2u);
 }
 
+// A profile without a parent: the listings need --parent-id, and say so
+// before they check the page size.
+class AIViewsNoParentE2E : public GeneratedE2E {
+ protected:
+  AIViewsNoParentE2E() : GeneratedE2E(E2ESetup{.project = ""}) {}
+};
+
+TEST_F(AIViewsNoParentE2E, ListsNeedAParent) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"ai", "list", "--page-size", "0"},
+                                               {"ai", "job", "list", "--page-size", "-1"},
+                                               {"ai", "endpoint", "list"}}) {
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 3) << joined(args) << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "default parent id is not specified in the profile, use --parent-id flag"))
+        << joined(args) << ": " << r.err;
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+  answer(kEndpoint + "List", "{}");
+  auto r = run({"ai", "endpoint", "list", "--parent-id", "project-e00given"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lastRequest(kEndpoint + "List"), json::parse(R"({"parent_id":"project-e00given"})"));
+}
+
 }  // namespace
 }  // namespace tarvix
