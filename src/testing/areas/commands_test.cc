@@ -74,6 +74,10 @@ TEST(AreaCommands, EveryMethodHasItsCommand) {
       EXPECT_EQ(m.method->service(), service) << m.command->CommandPath() << " calls " << m.method->full_name();
       EXPECT_TRUE(commanded.insert(m.method).second) << m.method->name() << " has two commands";
     }
+    // A method whose command a hand-written one replaced keeps its place.
+    for (const MethodCommand& m : s->replaced) {
+      EXPECT_TRUE(commanded.insert(m.method).second) << m.method->name() << " is both replaced and in the group";
+    }
     for (int i = 0; i < service->method_count(); ++i) {
       const pb::MethodDescriptor* m = service->method(i);
       EXPECT_NE(commanded.count(m) > 0, Skipped(*s->table, m->name()))

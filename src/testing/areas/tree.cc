@@ -8,6 +8,7 @@
 #include "cli/app/app.h"
 #include "cli/generated/engine/command_state.h"
 #include "cli/generated/engine/families.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/register.h"
 #include "cli/generated/engine/service_table.h"
 #include "cli/usage/schema_dispatch.h"
@@ -56,6 +57,11 @@ ServiceCommands Group(command::Command& group) {
     if (out.table == nullptr) {
       out.table = state->service;
       out.service = state->method->service()->full_name();
+    }
+  }
+  for (const auto& removed : engine::RemovedMethods(group)) {
+    if (std::shared_ptr<engine::CommandState> state = engine::StateOf(*removed)) {
+      out.replaced.push_back({state->method, removed.get()});
     }
   }
   return out;

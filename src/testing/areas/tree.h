@@ -31,6 +31,9 @@ struct ServiceCommands {
   command::Command* group = nullptr;
   const engine::ServiceTable* table = nullptr;  // null when the group has no method command
   std::vector<MethodCommand> methods;           // the group's method commands, by name
+  // Method commands a hand-written package took out of the group to put its
+  // own command in their place.
+  std::vector<MethodCommand> replaced;
   // The group's other commands that run (operation get, list and wait,
   // edit...), at any depth below it.
   std::vector<command::Command*> extras;

@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "cli/custom/ai/create.h"
+#include "cli/custom/ai/hardware.h"
+#include "cli/custom/ai/lifecycle.h"
+#include "cli/custom/ai/templates.h"
+#include "cli/custom/ai/views.h"
 #include "cli/generated/engine/handles.h"
 #include "cli/msp/common/parent_getter.h"
 #include "sdk/services/tarvix/ai/v1/endpoint_service.h"
@@ -46,20 +50,32 @@ ParentGetter workbayParent() {
 }
 
 void AddCustomCommands(engine::TreeHooks& hooks) {
+  overrideLifecycleCommands(hooks);
   hooks.OnVersionGroup("ai", "v1", [](Command& v1) {
+    v1.AddCommand(GetCmd());
+    v1.AddCommand(ListCmd());
+    v1.AddCommand(HardwareCmd());
     auto logs = msp::common::Logs(
         "default", "vmapp_id", {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
     logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";
     v1.AddCommand(logs);
   });
   hooks.OnServiceGroup("tarvix.ai.v1.JobService", [](engine::ServiceGroup& job) {
+    job.Remove("Get");
+    job.Add(JobGetCmd());
+    job.Add(JobListCmd());
     job.Add(CreateCmd(false));
     job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
   });
   hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
+    endpoint.Remove("Get");
+    endpoint.Add(EndpointGetCmd());
+    endpoint.Add(EndpointListCmd());
     endpoint.Add(CreateCmd(true));
     endpoint.Add(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
   });
+  hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService",
+                       [](engine::ServiceGroup& workbay) { workbay.Add(WorkbayTemplateCmd()); });
 }
 
 }  // namespace tarvix::ai

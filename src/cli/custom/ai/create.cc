@@ -607,9 +607,26 @@ std::string formatKind() {
   return f ? f->Kind() : "yaml";
 }
 
-namespace {
+Error printFormatted(Command& cmd, const google::protobuf::Message& message) {
+  auto text = output::MarshalOutput(message, false);
+  if (!text.ok()) return text.error();
+  output::Printf(cmd, "{}", *text);
+  return Error();
+}
 
 bool structuredKind(const std::string& kind) { return kind == "json" || kind == "yaml" || kind == "jsonpath"; }
+
+Error printSubmissionResult(Command& cmd, const operations::Operation& op) {
+  auto raw = op.Raw();
+  auto text = raw ? output::MarshalOutput(*raw, false) : Result<std::string>(std::string());
+  if (!text.ok()) return text.error();
+  if (Error err = cmd.OutOrStdout()->Write(*text)) {
+    return clierrors::NewInternalError(errors::Wrap(err, "print submission result"));
+  }
+  return Error();
+}
+
+namespace {
 
 Result<std::shared_ptr<google::protobuf::Message>> getResource(const Context& ctx, const std::shared_ptr<iface::SDK>& sdk,
                                                                bool endpoint, const std::string& id) {
@@ -625,16 +642,6 @@ Result<std::shared_ptr<google::protobuf::Message>> getResource(const Context& ct
   auto got = services::ai::v1::Services(sdk).Job()->Get(ctx, req);
   if (!got.ok()) return clierrors::NewExtraCallError(got.error());
   return std::shared_ptr<google::protobuf::Message>(std::make_shared<pb::Job>(std::move(got).value()));
-}
-
-Error printSubmissionResult(Command& cmd, const operations::Operation& op) {
-  auto raw = op.Raw();
-  auto text = raw ? output::MarshalOutput(*raw, false) : Result<std::string>(std::string());
-  if (!text.ok()) return text.error();
-  if (Error err = cmd.OutOrStdout()->Write(*text)) {
-    return clierrors::NewInternalError(errors::Wrap(err, "print submission result"));
-  }
-  return Error();
 }
 
 }  // namespace

@@ -128,5 +128,12 @@ flags::ValueSpec jobTimeoutSpec(std::chrono::nanoseconds def);
 // Whether --format was given on the command line, and its kind.
 bool formatGiven(command::Command& cmd);
 std::string formatKind();
+// The message in the output format of --format, without unpopulated
+// fields, on the command's output; the rendering's error.
+Error printFormatted(command::Command& cmd, const google::protobuf::Message& message);
+// The kinds of output format that print a whole message: json, yaml, jsonpath.
+bool structuredKind(const std::string& kind);
+// The operation's API message in the output format, on the command's output.
+Error printSubmissionResult(command::Command& cmd, const operations::Operation& op);
 
 }  // namespace tarvix::ai

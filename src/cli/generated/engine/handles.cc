@@ -17,8 +17,8 @@ namespace {
 
 // Commands taken out of their groups stay built for the whole process, like
 // the tree they came from.
-std::vector<CommandPtr>& removedCommands() {
-  static auto* removed = new std::vector<CommandPtr>;
+std::vector<std::pair<const Command*, CommandPtr>>& removedCommands() {
+  static auto* removed = new std::vector<std::pair<const Command*, CommandPtr>>;
   return *removed;
 }
 
@@ -38,8 +38,16 @@ CommandPtr ServiceGroup::Remove(std::string_view method) {
   CommandPtr cmd = Method(method);
   if (!cmd || cmd->Parent() != &group_) return nullptr;
   group_.RemoveCommand(cmd.get());
-  removedCommands().push_back(cmd);
+  removedCommands().emplace_back(&group_, cmd);
   return cmd;
+}
+
+std::vector<CommandPtr> RemovedMethods(const Command& group) {
+  std::vector<CommandPtr> out;
+  for (const auto& [from, cmd] : removedCommands()) {
+    if (from == &group) out.push_back(cmd);
+  }
+  return out;
 }
 
 void ServiceGroup::Add(CommandPtr cmd) { group_.AddCommand(std::move(cmd)); }

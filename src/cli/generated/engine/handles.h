@@ -67,6 +67,10 @@ struct Wrapping {
 // usages apply then. A command that cannot run stops start-up.
 void Wrap(command::Command& cmd, Wrapping wrapping);
 
+// The method commands Remove took out of the group, in order: what
+// hand-written commands replace.
+std::vector<command::CommandPtr> RemovedMethods(const command::Command& group);
+
 using ServiceHook = std::function<void(ServiceGroup& group)>;
 using VersionHook = std::function<void(command::Command& version)>;
 

@@ -71,14 +71,10 @@ TEST_F(AIE2E, ListAggregatedIsHiddenButRuns) {
     ASSERT_EQ(help.exitCode, 0) << help.err;
     EXPECT_FALSE(contains(help.out, "list-aggregated")) << group << ":\n" << help.out;
     EXPECT_TRUE(contains(help.out, "get-by-name")) << group << ":\n" << help.out;
-    // Listing is written by hand, not generated: the Workbay's list exists,
-    // the others join later.
-    if (std::string(group) != "workbay") {
-      const char* method = "list";
-      auto r = run({"ai", group, method});
-      EXPECT_EQ(r.exitCode, 2) << group << " " << method << ": " << r.out;
-      EXPECT_TRUE(contains(r.err, "unknown command")) << r.err;
-    }
+    // Listing is written by hand, not generated.
+    auto list = run({"ai", group, "list", "--help"});
+    EXPECT_EQ(list.exitCode, 0) << group << ": " << list.err;
+    EXPECT_TRUE(contains(list.out, "--parent-id")) << group << ":\n" << list.out;
   }
   const std::string id = addResource("Job", "j1");
   json listed = runJSON({"ai", "job", "list-aggregated"});
@@ -220,8 +216,6 @@ TEST_F(AIE2E, ValidateOnlySendsNothing) {
       {{"ai", "job", "list-aggregated"}, 2, "validation failed: parent_id: value is required"},
       {{"ai", "workbay", "get-by-name", "--parent-id", "project-e00x", "--name", std::string(1025, 'n')}, 2,
        "name: value length must be at most 1024 bytes"},
-      {{"ai", "endpoint", "get"}, 2, "validation failed: id: value is required"},
-      {{"ai", "job", "get", "aijob-e00valid"}, 0, ""},
       {{"ai", "endpoint", "get-by-name", "--parent-id", "project-e00x", "--name", "n"}, 0, ""},
       {{"ai", "job", "cancel", "--id", "aijob-e00valid"}, 0, ""},
   };
@@ -253,7 +247,7 @@ TEST_F(AIE2E, EnumsAreReadWithTheirOwnTables) {
   EXPECT_EQ(j["spec"]["volumes"][0]["mode"], "READ_ONLY") << j.dump();
   EXPECT_EQ(j["status"]["state"], "FAILED") << j.dump();
   EXPECT_EQ(j["status"]["instances"][0]["state"], "COMPLETED") << j.dump();
-  auto yaml = run({"ai", "endpoint", "get", endpoint});
+  auto yaml = run({"ai", "endpoint", "get", endpoint, "--format", "yaml"});
   EXPECT_TRUE(contains(yaml.out, "state: 7\n")) << yaml.out;
 }
 
@@ -273,9 +267,10 @@ TEST_F(AIE2E, GroupsPrintTheirHelp) {
     EXPECT_EQ(r.exitCode, 0) << GeneratedE2E::joined(c.args) << ": " << r.err;
     for (const auto& part : c.outHas) EXPECT_TRUE(contains(r.out, part)) << part << " in\n" << r.out;
   }
-  // The hardware offers get no generated group.
+  // The hardware offers have a hand-written group, no generated one.
   auto hardware = run({"ai", "hardware"});
-  EXPECT_EQ(hardware.exitCode, 2) << hardware.out;
+  EXPECT_EQ(hardware.exitCode, 0) << hardware.err;
+  EXPECT_TRUE(contains(hardware.out, "Lists Serverless GPU and CPU selectors.")) << hardware.out;
 }
 
 }  // namespace
