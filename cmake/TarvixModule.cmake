@@ -36,6 +36,10 @@ function(tarvix_finish_tests)
   list(REMOVE_DUPLICATES deps)
   add_executable(tarvix_unit_tests ${srcs})
   target_include_directories(tarvix_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  # Test sources are compiled at -O1: they are about two fifths of a clean
+  # build's compile time and -O1 cuts theirs by about a third, while the code
+  # under test keeps the release optimisation of its own libraries.
+  target_compile_options(tarvix_unit_tests PRIVATE -O1)
   target_link_libraries(tarvix_unit_tests PRIVATE ${deps} GTest::gmock GTest::gtest_main)
   target_compile_definitions(tarvix_unit_tests PRIVATE
     TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
