@@ -1,5 +1,8 @@
 #include "base/context/context.h"
 
+#include "base/context/context_hooks.h"
+#include "base/context/on_cancel.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -9,11 +12,25 @@
 namespace tarvix {
 namespace context_internal {
 
+void (*deregisterWaitsHook)() = nullptr;
+
+// One callback registered with AfterCancel. Its phase moves under the
+// scope's lock: pending -> running -> done, or pending -> removed.
+struct Callback {
+  enum class Phase { kPending, kRunning, kDone, kRemoved };
+  std::function<void()> fn;
+  Phase phase = Phase::kPending;
+};
+
 struct CancelState : std::enable_shared_from_this<CancelState> {
   std::mutex mu;
   std::condition_variable cv;
+  // Signalled each time a callback has finished running.
+  std::condition_variable callbackDone;
   bool cancelled = false;
-  std::list<std::function<void()>> callbacks;
+  // The thread running the callbacks once cancelled.
+  std::thread::id runner;
+  std::list<std::shared_ptr<Callback>> callbacks;
   std::optional<Clock::time_point> deadline;
   std::shared_ptr<CancelState> parent;
   // Takes this scope's callback off the parent's list once it is cancelled,
@@ -21,18 +38,56 @@ struct CancelState : std::enable_shared_from_this<CancelState> {
   std::function<void()> detachFromParent;
 
   void Cancel() {
-    std::list<std::function<void()>> run;
+    std::list<std::shared_ptr<Callback>> run;
     std::function<void()> detach;
     {
       std::lock_guard<std::mutex> lock(mu);
       if (cancelled) return;
       cancelled = true;
+      runner = std::this_thread::get_id();
       run.swap(callbacks);
       detach.swap(detachFromParent);
     }
     cv.notify_all();
-    for (auto& fn : run) fn();
+    for (auto& cb : run) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (cb->phase != Callback::Phase::kPending) continue;  // unregistered meanwhile
+        cb->phase = Callback::Phase::kRunning;
+        fn = std::move(cb->fn);
+      }
+      fn();
+      fn = nullptr;  // what it holds goes before anyone is told it is done
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        cb->phase = Callback::Phase::kDone;
+      }
+      callbackDone.notify_all();
+    }
     if (detach) detach();
+  }
+
+  // Takes cb off the scope. Once this returns, cb does not start, and a run
+  // of it on another thread has finished: callers free what it uses next.
+  // On the thread running the callbacks (cb itself, or a callback before
+  // it, letting go of cb) nothing is waited for, which would never end.
+  void Deregister(const std::shared_ptr<Callback>& cb, std::list<std::shared_ptr<Callback>>::iterator it) {
+    std::function<void()> drop;
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      if (cb->phase == Callback::Phase::kPending) {
+        // Before the cancellation the entry is still on the list; after it,
+        // on the runner's own copy, which skips it.
+        if (!cancelled) callbacks.erase(it);
+        drop = std::move(cb->fn);
+        cb->phase = Callback::Phase::kRemoved;
+      } else if (cb->phase == Callback::Phase::kRunning && runner != std::this_thread::get_id()) {
+        if (deregisterWaitsHook) deregisterWaitsHook();
+        callbackDone.wait(lock, [&] { return cb->phase == Callback::Phase::kDone; });
+      }
+    }
+    // drop's captures are destroyed here, outside the lock.
   }
 };
 
@@ -178,14 +233,24 @@ std::function<void()> Context::AfterCancel(std::function<void()> fn) const {
     fn();
     return [] {};
   }
-  auto it = s->callbacks.insert(s->callbacks.end(), std::move(fn));
+  auto cb = std::make_shared<context_internal::Callback>();
+  cb->fn = std::move(fn);
+  auto it = s->callbacks.insert(s->callbacks.end(), cb);
   std::weak_ptr<CancelState> weak = s;
-  return [weak, it] {
-    if (auto st = weak.lock()) {
-      std::lock_guard<std::mutex> l(st->mu);
-      if (!st->cancelled) st->callbacks.erase(it);
-    }
+  return [weak, cb, it] {
+    if (auto st = weak.lock()) st->Deregister(cb, it);
   };
+}
+
+OnCancel::OnCancel(const Context& ctx, std::function<void()> fn) : unregister_(ctx.AfterCancel(std::move(fn))) {}
+
+OnCancel::~OnCancel() { Release(); }
+
+void OnCancel::Release() {
+  if (!unregister_) return;
+  auto unregister = std::move(unregister_);
+  unregister_ = nullptr;
+  unregister();
 }
 
 }  // namespace tarvix

@@ -78,7 +78,10 @@ class Context {
   bool WaitDone(Clock::duration timeout) const;
   // Runs fn once when the context is cancelled (not at a deadline, which no
   // thread watches); at once when already cancelled. Returns a function that
-  // unregisters it.
+  // unregisters it: once that has returned, fn does not start, and a run of
+  // it under way on another thread has finished (a call from the thread
+  // running the callbacks, fn itself among them, does not wait). OnCancel
+  // (on_cancel.h) does this at the end of a scope.
   std::function<void()> AfterCancel(std::function<void()> fn) const;
 
  private:

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include "base/context/context_hooks.h"
+#include "base/context/on_cancel.h"
 
 namespace tarvix {
 namespace {
@@ -95,6 +102,113 @@ TEST(ContextTest, WaitDoneWakesOnCancel) {
   std::thread t([cancel = cancel] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); cancel(); });
   EXPECT_TRUE(c.WaitDone(std::chrono::seconds(10)));
   t.join();
+}
+
+// Where an interrupt and a teardown meet: the callback runs on the
+// cancelling thread while another thread lets go of it.
+struct Meeting {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool started = false;       // the callback runs
+  bool deregistering = false; // the teardown waits for it
+  bool returned = false;      // the teardown has returned
+};
+Meeting* meeting = nullptr;
+
+class DeregisterHook {
+ public:
+  explicit DeregisterHook(Meeting& m) {
+    meeting = &m;
+    context_internal::deregisterWaitsHook = [] {
+      std::lock_guard<std::mutex> lock(meeting->mu);
+      meeting->deregistering = true;
+      meeting->cv.notify_all();
+    };
+  }
+  ~DeregisterHook() {
+    context_internal::deregisterWaitsHook = nullptr;
+    meeting = nullptr;
+  }
+};
+
+TEST(ContextTest, LettingGoWaitsForACallbackRunningElsewhere) {
+  // The callback holds on until the teardown has either returned (the
+  // fault: what it uses may be gone) or is seen waiting for it.
+  Meeting m;
+  DeregisterHook hook(m);
+  auto [ctx, cancel] = Context::Background().WithCancel();
+  bool ranPastTeardown = false;
+  auto guard = std::make_unique<OnCancel>(ctx, [&] {
+    std::unique_lock<std::mutex> lock(m.mu);
+    m.started = true;
+    m.cv.notify_all();
+    m.cv.wait(lock, [&] { return m.deregistering || m.returned; });
+    ranPastTeardown = m.returned;
+  });
+  std::thread interrupt([cancel = cancel] { cancel(); });
+  {
+    std::unique_lock<std::mutex> lock(m.mu);
+    m.cv.wait(lock, [&] { return m.started; });
+  }
+  std::thread teardown([&] {
+    guard.reset();
+    std::lock_guard<std::mutex> lock(m.mu);
+    m.returned = true;
+    m.cv.notify_all();
+  });
+  teardown.join();
+  interrupt.join();
+  EXPECT_FALSE(ranPastTeardown);
+}
+
+TEST(ContextTest, LettingGoFromTheCancellingThreadDoesNotWait) {
+  // A callback letting go of itself, or of one after it, on the thread that
+  // runs them: waiting there would never end. One let go of does not run.
+  auto [ctx, cancel] = Context::Background().WithCancel();
+  int selfRuns = 0, laterRuns = 0;
+  std::function<void()> unregisterSelf, unregisterLater;
+  unregisterSelf = ctx.AfterCancel([&] {
+    ++selfRuns;
+    unregisterSelf();
+    unregisterLater();
+  });
+  unregisterLater = ctx.AfterCancel([&] { ++laterRuns; });
+  std::thread interrupt([cancel = cancel] { cancel(); });
+  interrupt.join();
+  EXPECT_EQ(selfRuns, 1);
+  EXPECT_EQ(laterRuns, 0);
+  unregisterSelf();  // after the run: nothing to wait for
+  unregisterLater();
+}
+
+TEST(ContextTest, OnCancelOwnedByAChildScopeEndsWithinTheCancellation) {
+  // The parent's cancellation cancels the child on the same thread, whose
+  // callback tears down a guard registered on the parent.
+  auto [parent, cancelParent] = Context::Background().WithCancel();
+  auto [child, cancelChild] = parent.WithCancel();
+  int runs = 0;
+  auto onParent = std::make_unique<OnCancel>(parent, [&] { ++runs; });
+  OnCancel onChild(child, [&] { onParent.reset(); });
+  std::thread interrupt([cancel = cancelParent] { cancel(); });
+  interrupt.join();
+  EXPECT_TRUE(child.Done());
+  EXPECT_EQ(onParent, nullptr);
+  EXPECT_EQ(runs, 0);  // let go of before its turn came
+}
+
+TEST(ContextTest, ParentAndChildCancelledTogetherBothFinish) {
+  // The child's detach from the parent waits for the parent's callback,
+  // which cancels the child: both orders must finish.
+  for (int i = 0; i < 200; ++i) {
+    auto [parent, cancelParent] = Context::Background().WithCancel();
+    auto [child, cancelChild] = parent.WithCancel();
+    int runs = 0;
+    child.AfterCancel([&] { ++runs; });
+    std::thread other([cancel = cancelParent] { cancel(); });
+    cancelChild();
+    other.join();
+    EXPECT_EQ(runs, 1);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,13 @@ namespace tarvix::rawterm {
 
 namespace {
 
+// The pipe through which the handler reports a change. It is made by the
+// first watch and lives as long as the process: a handler still running on
+// another thread while a watch ends must never write into a descriptor that
+// was closed and handed to some other file meanwhile.
 std::atomic<int> notifyFd{-1};
+int readEnd = -1;
+std::atomic<bool> watching{false};
 struct sigaction previousWinch;
 
 void onWinch(int) {
@@ -30,28 +36,32 @@ void onWinch(int) {
 }  // namespace
 
 Result<std::unique_ptr<ResizeWatch>> ResizeWatch::Start() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return errors::Wrap(io::ErrnoError("pipe", errno), "watch resize");
-  int expected = -1;
-  if (!notifyFd.compare_exchange_strong(expected, fds[1])) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return errors::New("watch resize: already watched");
+  bool expected = false;
+  if (!watching.compare_exchange_strong(expected, true)) return errors::New("watch resize: already watched");
+  if (readEnd < 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+      const int err = errno;
+      watching.store(false);
+      return errors::Wrap(io::ErrnoError("pipe", err), "watch resize");
+    }
+    readEnd = fds[0];
+    notifyFd.store(fds[1]);
   }
+  std::unique_ptr<ResizeWatch> watch(new ResizeWatch(readEnd));
+  watch->Drain();  // what an earlier watch left unread
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = onWinch;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGWINCH, &sa, &previousWinch);
-  return std::unique_ptr<ResizeWatch>(new ResizeWatch(fds[0], fds[1]));
+  return watch;
 }
 
 ResizeWatch::~ResizeWatch() {
   ::sigaction(SIGWINCH, &previousWinch, nullptr);
-  notifyFd.store(-1);
-  ::close(readFd_);
-  ::close(writeFd_);
+  watching.store(false);
 }
 
 void ResizeWatch::Drain() {

@@ -22,9 +22,8 @@ class ResizeWatch {
   void Drain();
 
  private:
-  ResizeWatch(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {}
+  explicit ResizeWatch(int readFd) : readFd_(readFd) {}
   int readFd_;
-  int writeFd_;
 };
 
 }  // namespace tarvix::rawterm

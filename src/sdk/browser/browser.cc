@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <mutex>
 
+#include "base/context/on_cancel.h"
 #include "base/fs/lookpath.h"
 #include "base/io/io.h"
 
@@ -70,19 +70,12 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
     ::close(pipefd[0]);
     return io::PathError("fork/exec", cmd.path, rc);
   }
-  // Stop the program when either context ends. The signal is sent only
-  // while the child is not reaped, so that it never reaches a reused ID.
-  struct childState {
-    std::mutex mu;
-    bool reaped = false;
-  };
-  auto child = std::make_shared<childState>();
-  auto stop = [pid, child] {
-    std::lock_guard lock(child->mu);
-    if (!child->reaped) ::kill(pid, SIGKILL);
-  };
-  auto unregisterRun = ctx.AfterCancel(stop);
-  auto unregisterCmd = cmd.ctx.AfterCancel(stop);
+  // Stop the program when either context ends. The child is reaped only
+  // after both are let go of (which waits for a kill under way), so that the
+  // signal never reaches a reused ID.
+  auto stop = [pid] { ::kill(pid, SIGKILL); };
+  OnCancel stopOnRunCancel(ctx, stop);
+  OnCancel stopOnCmdCancel(cmd.ctx, stop);
 
   // The output is read until the program ends; programs it started may keep
   // the pipe open (a browser), so its end, not the pipe's, decides.
@@ -107,17 +100,17 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
       ::usleep(20000);
     }
     if (ctx.Err() || cmd.ctx.Err()) stop();
-    // Look without reaping; reap under the lock that stop takes.
+    // Look without reaping; reap once nothing else can signal it.
     siginfo_t info {};
     int rc;
     do {
       rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
     } while (rc < 0 && errno == EINTR);
     if (rc < 0 || info.si_pid == pid) {
-      std::lock_guard lock(child->mu);
+      stopOnRunCancel.Release();
+      stopOnCmdCancel.Release();
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      child->reaped = true;
       exited = true;
     }
   }
@@ -126,8 +119,6 @@ Error Run(const Context& ctx, const sdklog::Logger* logger, const Command& cmd) 
     for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
   }
   ::close(pipefd[0]);
-  unregisterRun();
-  unregisterCmd();
 
   Error err = exitError(status);
   if (err) {

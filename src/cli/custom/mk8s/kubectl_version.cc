@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/context/on_cancel.h"
 #include "base/fs/lookpath.h"
 #include "base/semver/semver.h"
 #include "base/text/strings.h"
@@ -43,7 +44,9 @@ Result<std::string> output(const Context& ctx, const std::string& path, std::vec
     ::close(out[0]);
     return io::PathError("fork/exec", path, rc);
   }
-  auto unregister = ctx.AfterCancel([pid] { ::kill(pid, SIGKILL); });
+  // The child is reaped only after the kill is let go of (which waits for
+  // one under way): until then its ID cannot go to another process.
+  OnCancel killOnCancel(ctx, [pid] { ::kill(pid, SIGKILL); });
 
   std::string text;
   char buf[4096];
@@ -57,10 +60,13 @@ Result<std::string> output(const Context& ctx, const std::string& path, std::vec
     break;
   }
   ::close(out[0]);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  killOnCancel.Release();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  unregister();
   if (WIFSIGNALED(status)) {
     if (Error err = ctx.Err()) return err;
     return errors::New(std::string("signal: ") + ::strsignal(WTERMSIG(status)));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/context/on_cancel.h"
 #include "base/iobuf/buffered_reader.h"
 #include "base/rawterm/key_reader.h"
 #include "base/rawterm/resize.h"
@@ -262,7 +263,9 @@ Error runLoop(const Context& ctx, pagedlist::model& m, FetchNewPage fetch, const
 
   Fetcher fetcher(ctx, std::move(fetch), **waiter);
   std::atomic<bool> contextDone{false};
-  auto unregister = ctx.AfterCancel([&contextDone, w = waiter->get()] {
+  // Let go of before contextDone and the waiter: an interrupt may be
+  // running it on its own thread.
+  OnCancel wakeOnCancel(ctx, [&contextDone, w = waiter->get()] {
     contextDone = true;
     w->Wake();
   });
@@ -322,7 +325,7 @@ Error runLoop(const Context& ctx, pagedlist::model& m, FetchNewPage fetch, const
       }
     }
   }
-  unregister();
+  wakeOnCancel.Release();
   Error closeErr = scr.Close();
   // The terminal is back before waiting for a fetch that still runs.
   fetcher.Stop();

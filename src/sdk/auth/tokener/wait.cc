@@ -1,32 +1,18 @@
 #include "sdk/auth/tokener/wait.h"
 
+#include "base/context/on_cancel.h"
+
 namespace tarvix::auth {
-
-namespace {
-
-// What a cancellation callback reaches: the waiter's mutex and condition
-// variable while the waiter still waits. Cancellation may run the callback
-// after it was unregistered, so it only acts while alive is set.
-struct Waker {
-  std::mutex guard;
-  bool alive = true;
-  std::mutex* mu = nullptr;
-  std::condition_variable* cv = nullptr;
-};
-
-}  // namespace
 
 WaitResult WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const Context& ctx,
                    const std::function<bool()>& ready, std::optional<Clock::time_point> until) {
-  auto waker = std::make_shared<Waker>();
-  waker->mu = lock.mutex();
-  waker->cv = &cv;
+  // Registered and let go of without the lock: the callback takes it, and
+  // letting go waits for a run of it under way.
+  std::mutex* mu = lock.mutex();
   lock.unlock();
-  auto unregister = ctx.AfterCancel([waker] {
-    std::lock_guard g(waker->guard);
-    if (!waker->alive) return;
-    { std::lock_guard wake(*waker->mu); }
-    waker->cv->notify_all();
+  OnCancel wake(ctx, [mu, &cv] {
+    { std::lock_guard pass(*mu); }
+    cv.notify_all();
   });
   lock.lock();
   WaitResult result = WaitResult::kReady;
@@ -52,11 +38,7 @@ WaitResult WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& 
     }
   }
   lock.unlock();
-  unregister();
-  {
-    std::lock_guard g(waker->guard);
-    waker->alive = false;
-  }
+  wake.Release();
   lock.lock();
   return result;
 }
