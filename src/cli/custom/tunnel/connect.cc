@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/context/on_cancel.h"
 #include "base/text/duration.h"
 #include "cli/errors/kinds.h"
 #include "cli/interrupt/interrupt.h"
@@ -351,36 +352,6 @@ CopyResult copyStream(Stream& dst, Stream& src) {
   dst.CloseWrite();
   return res;
 }
-
-// Runs fn when ctx is cancelled, and never once the destructor has
-// returned. The context runs its callbacks after letting go of its own lock,
-// so unregistering alone lets a callback already under way (an interrupt
-// cancelling from its own thread) touch what the caller frees next.
-class OnCancel {
- public:
-  OnCancel(const Context& ctx, std::function<void()> fn) : hook_(std::make_shared<Hook>()) {
-    hook_->fn = std::move(fn);
-    unregister_ = ctx.AfterCancel([hook = hook_] {
-      std::lock_guard<std::mutex> lock(hook->mu);
-      if (hook->fn) hook->fn();
-    });
-  }
-  ~OnCancel() {
-    unregister_();
-    std::lock_guard<std::mutex> lock(hook_->mu);
-    hook_->fn = nullptr;
-  }
-  OnCancel(const OnCancel&) = delete;
-  OnCancel& operator=(const OnCancel&) = delete;
-
- private:
-  struct Hook {
-    std::mutex mu;
-    std::function<void()> fn;
-  };
-  std::shared_ptr<Hook> hook_;
-  std::function<void()> unregister_;
-};
 
 // Copies both ways until both directions have ended: first the copy from b
 // into a (downstream: callers pass the edge as b), then from a into b.
