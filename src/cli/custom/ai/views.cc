@@ -97,44 +97,6 @@ std::pair<std::vector<Item>, bool> firstItems(const Page& page, int64_t limit) {
   return {std::move(items), true};
 }
 
-struct Rows {
-  std::vector<v1::Endpoint> endpoints;
-  std::vector<v1::Job> jobs;
-  std::vector<v1::Workbay> workbays;
-};
-
-// The table of the rows. The state is coloured, so it is padded here by the
-// width of its name and shares the last cell with the creation time: the
-// colour's escape sequences would otherwise count in the column's width.
-std::string listTable(Command& cmd, io::Writer& out, const Rows& rows) {
-  auto state = stateFormatter(cmd);
-  auto clean = [&](std::string_view s) { return term::TerminalText(out, s); };
-  const auto now = Clock::now();
-  struct Row {
-    std::string cells, state, created;
-  };
-  std::vector<Row> lines;
-  size_t stateWidth = std::string_view("State").size();
-  auto add = [&](const char* type, const auto& r) {
-    const auto& md = r.metadata();
-    Row row{fmt::format("{}\t{}\t{}\t{}\t{}\t", type, clean(md.id()), clean(md.name()), clean(r.spec().platform()),
-                        clean(r.spec().preset())),
-            enumName(r.status()), formatCreatedAt(md.has_created_at() ? &md.created_at() : nullptr, now)};
-    stateWidth = std::max(stateWidth, row.state.size());
-    lines.push_back(std::move(row));
-  };
-  for (const auto& e : rows.endpoints) add("endpoint", e);
-  for (const auto& j : rows.jobs) add("job", j);
-  for (const auto& w : rows.workbays) add("workbay", w);
-
-  const size_t pad = 2;
-  std::string table =
-      "Type\tID\tName\tPlatform\tResources\t" + std::string("State") + std::string(stateWidth - 5 + pad, ' ') + "Created\n";
-  for (const auto& row : lines) {
-    table += row.cells + state(row.state) + std::string(stateWidth - row.state.size() + pad, ' ') + row.created + "\n";
-  }
-  return tabwriter::Align(table);
-}
 
 std::string parentOf(const listImpl& list, const cli::Deps& deps) {
   if (!list.ParentID.empty() || deps.SDK == nullptr) return list.ParentID;
@@ -172,6 +134,39 @@ command::CommandPtr newListCmd(const std::string& shortDesc, ListMode mode,
 }
 
 }  // namespace
+
+// The table of the rows. The state is coloured, so it is padded here by the
+// width of its name and shares the last cell with the creation time: the
+// colour's escape sequences would otherwise count in the column's width.
+std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows) {
+  auto state = stateFormatter(cmd);
+  auto clean = [&](std::string_view s) { return term::TerminalText(out, s); };
+  const auto now = Clock::now();
+  struct Row {
+    std::string cells, state, created;
+  };
+  std::vector<Row> lines;
+  size_t stateWidth = std::string_view("State").size();
+  auto add = [&](const char* type, const auto& r) {
+    const auto& md = r.metadata();
+    Row row{fmt::format("{}\t{}\t{}\t{}\t{}\t", type, clean(md.id()), clean(md.name()), clean(r.spec().platform()),
+                        clean(r.spec().preset())),
+            enumName(r.status()), formatCreatedAt(md.has_created_at() ? &md.created_at() : nullptr, now)};
+    stateWidth = std::max(stateWidth, row.state.size());
+    lines.push_back(std::move(row));
+  };
+  for (const auto& e : rows.endpoints) add("endpoint", e);
+  for (const auto& j : rows.jobs) add("job", j);
+  for (const auto& w : rows.workbays) add("workbay", w);
+
+  const size_t pad = 2;
+  std::string table =
+      "Type\tID\tName\tPlatform\tResources\t" + std::string("State") + std::string(stateWidth - 5 + pad, ' ') + "Created\n";
+  for (const auto& row : lines) {
+    table += row.cells + state(row.state) + std::string(stateWidth - row.state.size() + pad, ' ') + row.created + "\n";
+  }
+  return tabwriter::Align(table);
+}
 
 Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(Command& cmd, const command::Args& args,
                                                                            const std::string& idFlag) {

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "base/errors/errors.h"
+#include "base/io/io.h"
 #include "cli/command/command.h"
 #include "cli/custom/ai/workbay_view.h"
 #include "cli/errors/kinds.h"
+#include "tarvix/ai/v1/endpoint.pb.h"
+#include "tarvix/ai/v1/job.pb.h"
+#include "tarvix/ai/v1/workbay.pb.h"
 
 namespace tarvix::cli {
 struct Deps;
@@ -53,6 +57,17 @@ Error runGetEndpoint(command::Command& cmd, const cli::Deps& deps, const std::st
 command::CommandPtr GetCmd();
 command::CommandPtr JobGetCmd();
 command::CommandPtr EndpointGetCmd();
+
+// The rows of a listing, endpoints first, then jobs, then Workbays.
+struct Rows {
+  std::vector<v1::Endpoint> endpoints;
+  std::vector<v1::Job> jobs;
+  std::vector<v1::Workbay> workbays;
+};
+
+// The aligned table of the rows (state coloured as the command's output
+// allows; server text cleaned for `out`).
+std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows);
 
 // What a listing shows: all kinds at once (a few of each), jobs, endpoints.
 enum class ListMode { kAll = 0, kJobs = 1, kEndpoints = 2 };

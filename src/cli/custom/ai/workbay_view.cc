@@ -9,6 +9,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/views.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/positional_args.h"
 #include "cli/output/printer/marshal_output.h"
@@ -207,34 +208,14 @@ Error runWorkbayList(command::Command& cmd, const listImpl& list) {
 
   // The client's walk follows next_page_token and stops on a token it was
   // already sent.
-  std::vector<v1::Workbay> items;
-  Error failed;
-  client->Filter(cmd.GetContext(), request)([&](Result<v1::Workbay> wb) {
-    if (!wb.ok()) {
-      failed = wb.error();
-      return false;
-    }
-    items.push_back(std::move(*wb));
-    return true;
-  });
-  if (failed) return clierrors::NewExtraCallError(failed);
-  if (items.empty()) {
+  auto items = walkAll<v1::Workbay>(cmd.GetContext(), *client, request);
+  if (!items.ok()) return items.error();
+  if (items->empty()) {
     (void)cmd.ErrOrStderr()->Write("No Workbays\n");
     return Error();
   }
   auto out = cmd.OutOrStdout();
-  auto state = stateFormatter(cmd);
-  auto clean = [&](std::string_view s) { return term::TerminalText(*out, s); };
-  const auto now = std::chrono::system_clock::now();
-  std::string table = "Type\tID\tName\tPlatform\tResources\tState\tCreated\n";
-  for (const auto& wb : items) {
-    const auto& md = wb.metadata();
-    table += fmt::format("workbay\t{}\t{}\t{}\t{}\t{}\t{}\n", clean(md.id()), clean(md.name()),
-                         clean(wb.spec().platform()), clean(wb.spec().preset()),
-                         state(enumName(v1::WorkbayStatus::State_descriptor(), wb.status().state())),
-                         formatCreatedAt(md.has_created_at() ? &md.created_at() : nullptr, now));
-  }
-  std::string aligned = tabwriter::Align(table);
+  std::string aligned = listTable(cmd, *out, Rows{{}, {}, std::move(*items)});
   aligned.pop_back();  // the line break WriterPrintlnStyled adds
   return output::WriterPrintlnStyled(*out, aligned);
 }
