@@ -524,6 +524,8 @@ command::CommandPtr WorkbayCreateCmd() {
 
 void addWorkbayCommands(engine::TreeHooks& hooks) {
   hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService", [](engine::ServiceGroup& workbay) {
+    // The hand-written get prints a readable report in place of the generated one.
+    workbay.Remove("Get");
     workbay.Add(WorkbayGetCmd());
     workbay.Add(WorkbayCreateCmd());
     workbay.Add(WorkbayListCmd());

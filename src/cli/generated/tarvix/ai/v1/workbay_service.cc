@@ -6,8 +6,7 @@ engine::ServiceTable WorkbayService() {
   engine::ServiceTable t;
   t.service = "tarvix.ai.v1.WorkbayService";
   t.use = "workbay";
-  // The Workbay's get prints a readable report; it is written by hand too.
-  t.methods = WithoutListAndCreate({{.method = "Get", .skip = true}});
+  t.methods = WithoutListAndCreate({});
   return t;
 }
 
