@@ -40,6 +40,12 @@ function(tarvix_finish_tests)
   # build's compile time and -O1 cuts theirs by about a third, while the code
   # under test keeps the release optimisation of its own libraries.
   target_compile_options(tarvix_unit_tests PRIVATE -O1)
+  # Every test file includes GoogleTest, and parsing it with GoogleMock and
+  # the standard headers they pull in takes seconds per file: once, into a
+  # precompiled header, is enough.
+  target_precompile_headers(tarvix_unit_tests PRIVATE
+    <functional> <map> <string> <vector>
+    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h>)
   target_link_libraries(tarvix_unit_tests PRIVATE ${deps} GTest::gmock GTest::gtest_main)
   target_compile_definitions(tarvix_unit_tests PRIVATE
     TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
