@@ -5,6 +5,7 @@
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/hardware.h"
 #include "cli/custom/ai/lifecycle.h"
+#include "cli/custom/ai/run.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
 #include "cli/generated/engine/handles.h"
@@ -23,13 +24,13 @@ namespace pb = ::tarvix::ai::v1;
 using command::Command;
 using msp::common::ParentGetter;
 
-namespace {
-
 ParentGetter jobParent() {
   return msp::common::MSPParentGetter<pb::GetJobRequest>(
       [](std::shared_ptr<iface::SDK> sdk) { return services::ai::v1::Services(sdk).Job(); },
       [](services::ai::v1::JobService& s, const Context& ctx, pb::GetJobRequest& r) { return s.Get(ctx, r); });
 }
+
+namespace {
 
 ParentGetter endpointParent() {
   return msp::common::MSPParentGetter<pb::GetEndpointRequest>(
@@ -66,6 +67,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     job.Add(JobListCmd());
     job.Add(CreateCmd(false));
     job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
+    job.Add(RunCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
     endpoint.Remove("Get");
