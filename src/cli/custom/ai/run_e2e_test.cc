@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <functional>
+#include <thread>
+#include <mutex>
+#include <random>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +21,8 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 #include "cli/output/table/golden_testing.h"
+#include "testing/fakecloud/test_pki.h"
+#include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::ai {
 namespace {
@@ -49,7 +57,8 @@ class AIRunE2E : public GeneratedE2E {
   }
 
   // Runs `tarvix ai job run ARGS` in the project directory.
-  testing::ProcessResult runJob(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
+  testing::ProcessResult runJob(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
+                                std::function<void(int)> whileRunning = nullptr) {
     testing::ProcessOptions opts;
     opts.args = concat({"ai", "job", "run"}, args);
     opts.env = testing::IsolatedEnv(home_);
@@ -58,6 +67,7 @@ class AIRunE2E : public GeneratedE2E {
     opts.env["TMPDIR"] = tmp_;
     for (auto& [k, v] : extra) opts.env[k] = v;
     opts.workDir = proj_;
+    opts.whileRunning = std::move(whileRunning);
     return testing::RunProcess(testing::TarvixBinary(), opts);
   }
 
@@ -339,6 +349,248 @@ TEST_F(AIRunE2E, ForegroundStatesAndFailedPolls) {
   EXPECT_NE(failed.exitCode, 0) << failed.err;
   EXPECT_TRUE(contains(failed.err, "poll refused")) << failed.err;
   EXPECT_FALSE(contains(failed.err, "[tarvix-run] COMPLETED")) << failed.err;
+}
+
+// The storage endpoint of staged archives: a loopback TLS server that
+// records each PUT (head and body) and answers as told.
+class StagingServer {
+ public:
+  struct Received {
+    std::string head, body;
+  };
+  explicit StagingServer(const fakecloud::TestPKI& pki)
+      : server_(pki, [this](SSL* ssl, int) {
+          Received got;
+          got.head = tlsfake::ReadRequestHead(ssl);
+          const size_t at = got.head.find("Content-Length: ");
+          size_t length = at == std::string::npos ? 0 : std::stoul(got.head.substr(at + 16));
+          got.body.resize(length);
+          size_t done = 0;
+          while (done < length) {
+            const int n = SSL_read(ssl, got.body.data() + done, static_cast<int>(length - done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+          }
+          got.body.resize(done);
+          std::string status, headers, body;
+          {
+            std::lock_guard<std::mutex> lock(mu_);
+            received_.push_back(std::move(got));
+            status = status_;
+            headers = headers_;
+            body = body_;
+          }
+          tlsfake::WriteResponse(ssl, status, headers, body);
+        }) {}
+
+  void answer(std::string status, std::string headers = "", std::string body = "") {
+    std::lock_guard<std::mutex> lock(mu_);
+    status_ = std::move(status);
+    headers_ = std::move(headers);
+    body_ = std::move(body);
+  }
+  std::vector<Received> received() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return received_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    received_.clear();
+  }
+  std::string origin() const { return "https://" + server_.Addr(); }
+
+ private:
+  std::mutex mu_;
+  std::string status_ = "200 OK", headers_, body_;
+  std::vector<Received> received_;
+  tlsfake::TLSServer server_;
+};
+
+std::string stagingBucket(const std::string& project, const std::string& spec, const std::string& domain) {
+  return R"({"metadata":{"id":"storagebucket-e00stage)" + project.substr(11) + R"(","parent_id":")" + project +
+         R"(","name":"tarvix-stage-)" + project + R"("},"spec":)" + spec + R"(,"status":{"domain_name":")" + domain +
+         "\"}}";
+}
+
+const std::string kSuitable =
+    R"({"versioning_policy":"DISABLED","lifecycle_configuration":{"rules":[{"id":"r","status":"ENABLED",
+        "filter":{"prefix":"workdirs/"},"expiration":{"days":8}}]}})";
+
+// A workdir too large to inject goes to the staging bucket by one PUT to its
+// storage endpoint: the bearer token in Authorization, a Content-Length body
+// equal to the archive, no redirect followed; the job mounts its location.
+TEST_F(AIRunE2E, StagingUploadsTheArchive) {
+  auto pki = fakecloud::GenerateTestPKI();
+  ASSERT_TRUE(pki.ok());
+  writeFile("staging-ca.pem", pki->caCertPEM);
+  StagingServer storage(*pki);
+  std::string noise(90000, '\0');
+  std::mt19937 gen(7);
+  for (char& c : noise) c = static_cast<char>(gen());
+  put("data.bin", noise);
+  put("train.sbatch", "#!/bin/bash\necho train\n");
+  add("tarvix.storage.v1.Bucket", stagingBucket(kE2EProject, kSuitable, "storage.eu-north1.tarvix.cloud"));
+  // The token is checked with the profile service before it is used.
+  answer("/tarvix.iam.v1.ProfileService/Get", "{}");
+  const std::map<std::string, std::string> env = {{"TARVIX_TEST_STAGING_ORIGIN", storage.origin()},
+                                                  {"SSL_CERT_FILE", home_ + "/staging-ca.pem"}};
+  const std::vector<std::string> base = {"train.sbatch", "--cpu", "amd:16", "--output", "my-bucket", "--detach"};
+
+  auto r = runJob(concat(base, {"--name", "ok"}), env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "gzip (project bucket)\n")) << r.err;
+  auto got = storage.received();
+  ASSERT_EQ(got.size(), 1u);
+  const std::string& head = got[0].head;
+  const std::string requestLine = head.substr(0, head.find("\r\n"));
+  EXPECT_TRUE(requestLine.starts_with("PUT /tarvix-stage-project-e00test/workdirs/")) << requestLine;
+  EXPECT_TRUE(requestLine.ends_with("/code.tar.gz HTTP/1.1")) << requestLine;
+  EXPECT_TRUE(contains(head, "\r\nAuthorization: Bearer test-token\r\n")) << head;
+  EXPECT_TRUE(contains(head, "\r\nContent-Length: " + std::to_string(got[0].body.size()) + "\r\n")) << head;
+  EXPECT_TRUE(contains(head, "\r\nHost: storage.eu-north1.tarvix.cloud") || contains(head, "\r\nHost: 127.0.0.1"))
+      << head;
+  for (const char* absent : {"Expect:", "Transfer-Encoding:", "Content-Type:", "Cookie:"}) {
+    EXPECT_FALSE(contains(head, absent)) << head;
+  }
+  EXPECT_GT(got[0].body.size(), 65536u);
+  EXPECT_EQ(got[0].body.substr(0, 2), "\x1f\x8b") << "a gzip archive";
+  json spec = onlyRequest(kJob + "Create")["spec"];
+  ASSERT_EQ(spec["volumes"].size(), 2u);
+  EXPECT_EQ(spec["volumes"][0], json::parse(R"({"source":"my-bucket","source_path":"runs/ok/",
+                                                "container_path":"/outputs","mode":"READ_WRITE"})"));
+  const json& staged = spec["volumes"][1];
+  EXPECT_EQ(staged["source"], "storagebucket-e00stagetest");
+  EXPECT_EQ(staged["container_path"], "/mnt/tarvix-workdir");
+  EXPECT_EQ(staged["mode"], "READ_ONLY");
+  const std::string prefix = staged["source_path"];
+  EXPECT_TRUE(contains(requestLine, "/" + prefix + "code.tar.gz")) << prefix;
+  ASSERT_EQ(spec["injected_files"].size(), 1u) << "only the runner is injected";
+
+  // Refusals: the status text, with the code of a short S3 error document.
+  struct Refusal {
+    std::string status, headers, body, message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"403 Forbidden", "", "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>",
+       "stage workdir: 403 Forbidden (AccessDenied)"},
+      {"307 Temporary Redirect", "Location: https://127.0.0.1:1/elsewhere\r\n", "",
+       "stage workdir: 307 Temporary Redirect"},
+      {"500 Internal Server Error", "",
+       "<Error><Code>Slow</Code>" + std::string(5000 - 36, ' ') + "</Error>", "stage workdir: 500 Internal Server Error\n"},
+  };
+  int n = 0;
+  for (const Refusal& f : refusals) {
+    storage.clear();
+    cloud_->ClearJournal();
+    storage.answer(f.status, f.headers, f.body);
+    auto refused = runJob(concat(base, {"--name", "refused-" + std::to_string(++n)}), env);
+    EXPECT_EQ(refused.exitCode, 1) << f.status << ": " << refused.err;
+    EXPECT_TRUE(contains(refused.err, f.message)) << refused.err;
+    EXPECT_EQ(storage.received().size(), 1u) << "one request, no redirect followed, no retry";
+    EXPECT_TRUE(requests(kJob + "Create").empty());
+  }
+
+  // A dry run uploads nothing but sends the same read-only mount.
+  storage.clear();
+  cloud_->ClearJournal();
+  auto dry = runJob({"train.sbatch", "--cpu", "amd:16", "--output", "my-bucket", "--dry-run", "--name", "dry"}, env);
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(storage.received().empty());
+  EXPECT_EQ(onlyRequest(kJob + "Create")["spec"]["volumes"][1]["container_path"], "/mnt/tarvix-workdir");
+}
+
+// A missing staging bucket is created with its expiry rule (and a bucket
+// without a storage endpoint yet stops the run); an unsuitable one is
+// refused; a dry run does not create one.
+TEST_F(AIRunE2E, StagingBucketChecks) {
+  std::string noise(90000, '\0');
+  std::mt19937 gen(9);
+  for (char& c : noise) c = static_cast<char>(gen());
+  put("data.bin", noise);
+  put("train.sbatch", "echo train\n");
+  const std::vector<std::string> base = {"train.sbatch", "--cpu", "amd:16", "--output", "my-bucket"};
+
+  auto dry = runJob(concat(base, {"--dry-run", "--parent-id", "project-e00fresh"}));
+  EXPECT_NE(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(contains(dry.err, "staging bucket \"tarvix-stage-project-e00fresh\" is absent; dry-run cannot create "
+                                "it. Reduce the compressed workdir to 64 KiB to validate without staging: "))
+      << dry.err;
+  EXPECT_TRUE(requests(kBucket + "Create").empty());
+
+  auto fresh = runJob(concat(base, {"--parent-id", "project-e00fresh"}));
+  EXPECT_EQ(fresh.exitCode, 1) << fresh.err;
+  EXPECT_TRUE(contains(fresh.err, "staging bucket \"tarvix-stage-project-e00fresh\" has no storage endpoint yet; "
+                                  "retry the run in a moment"))
+      << fresh.err;
+  EXPECT_EQ(onlyRequest(kBucket + "Create"), json::parse(R"({"metadata":{"parent_id":"project-e00fresh",
+      "name":"tarvix-stage-project-e00fresh"},"spec":{"versioning_policy":"DISABLED","lifecycle_configuration":
+      {"rules":[{"id":"tarvix-run-expire-workdirs","status":"ENABLED","filter":{"prefix":"workdirs/"},
+      "expiration":{"days":8}}]}}})"));
+
+  const std::vector<std::string> unsuitable = {
+      R"({"versioning_policy":"ENABLED","lifecycle_configuration":{"rules":[{"status":"ENABLED",
+          "filter":{"prefix":"workdirs/"},"expiration":{"days":8}}]}})",
+      R"({"versioning_policy":"DISABLED","lifecycle_configuration":{"rules":[{"status":"ENABLED",
+          "filter":{"prefix":"workdirs/"},"expiration":{"days":7}}]}})",
+      R"({"versioning_policy":"DISABLED","lifecycle_configuration":{"rules":[{"status":"ENABLED",
+          "filter":{"prefix":"workdirs/sub/"},"expiration":{"days":8}}]}})",
+  };
+  int n = 0;
+  for (const std::string& spec : unsuitable) {
+    const std::string project = "project-e00bad" + std::to_string(++n);
+    add("tarvix.storage.v1.Bucket", stagingBucket(project, spec, "storage.tarvix.cloud"));
+    auto r = runJob(concat(base, {"--parent-id", project}));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "cannot stage this workdir: ask the bucket owner to verify that versioning is "
+                                "disabled and configure an enabled expiration rule of at least 8 days for all "
+                                "objects under workdirs/"))
+        << r.err;
+  }
+
+  // The token goes only to the platform's own storage.
+  add("tarvix.storage.v1.Bucket", stagingBucket("project-e00evil", kSuitable, "storage.example.com"));
+  auto evil = runJob(concat(base, {"--parent-id", "project-e00evil"}));
+  EXPECT_EQ(evil.exitCode, 1) << evil.err;
+  EXPECT_TRUE(contains(evil.err, "names storage endpoint \"storage.example.com\" outside tarvix.cloud")) << evil.err;
+  EXPECT_TRUE(requests(kJob + "Create").empty());
+}
+
+// Waits until the fake has received a call of the method.
+void awaitCall(fakecloud::FakeCloud& cloud, const std::string& method) {
+  for (int i = 0; i < 3000 && cloud.CallsTo(method).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Ctrl+C while following stops following only (also when pressed twice);
+// Ctrl+C before that ends the process as usual. The package's temporary
+// files are gone either way (checked after every test).
+TEST_F(AIRunE2E, CtrlC) {
+  put("main.py", "print(1)\n");
+  jobStates({job("RUNNING")});
+  for (int presses : {1, 2}) {
+    cloud_->ClearJournal();
+    auto r = runJob({"main.py", "--cpu", "amd:16", "--no-output", "--name", "ctrl-c-" + std::to_string(presses)}, {},
+                    [&](int pid) {
+                      awaitCall(*cloud_, kJob + "Get");
+                      for (int i = 0; i < presses; ++i) ::kill(pid, SIGINT);
+                    });
+    EXPECT_EQ(r.exitCode, 6) << presses << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "\n[tarvix-run] interrupted; the job keeps running.\n  follow: tarvix ai job logs "))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "interrupted; job aijob-")) << r.err;
+    EXPECT_TRUE(requests(kJob + "Cancel").empty()) << "the job is never cancelled";
+  }
+
+  // Before following: the create call is held until the signal came.
+  fakecloud::Fault slow;
+  slow.delay = std::chrono::seconds(5);
+  slow.times = 1;
+  cloud_->InjectFault(kJob + "Create", slow);
+  cloud_->ClearJournal();
+  auto early = runJob({"main.py", "--cpu", "amd:16", "--no-output", "--name", "early"}, {}, [&](int pid) {
+    awaitCall(*cloud_, kJob + "Create");
+    ::kill(pid, SIGINT);
+  });
+  EXPECT_EQ(early.signal, SIGINT) << early.err;
 }
 
 }  // namespace
