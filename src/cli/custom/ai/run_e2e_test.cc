@@ -22,6 +22,7 @@
 #include "cli/generated/e2e/e2e_testing.h"
 #include "cli/output/table/golden_testing.h"
 #include "testing/fakecloud/test_pki.h"
+#include "testing/logfake/log_server.h"
 #include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::ai {
@@ -591,6 +592,67 @@ TEST_F(AIRunE2E, CtrlC) {
     ::kill(pid, SIGINT);
   });
   EXPECT_EQ(early.signal, SIGINT) << early.err;
+}
+
+// The preview of one tree: secrets at any depth and their exemptions, links
+// neither packed nor listed, the project ignore file; no call, nothing on
+// standard output.
+TEST_F(AIRunE2E, ShowContextSummary) {
+  put("main.py", "import lib\n");
+  put("lib/util.py", "X = 1\n");
+  put(".tarvixignore", "data/\n");
+  put("data/big.csv", "1,2\n");
+  put("lib/deep/.env", "A=1\n");
+  put("lib/.env.example", "A=\n");
+  put("keys/id_rsa", "key\n");
+  put("notes with blank.txt", "n\n");
+  std::filesystem::create_symlink("main.py", proj_ + "/link.py");
+  std::filesystem::create_directory_symlink("lib", proj_ + "/linkdir");
+  auto r = runJob({"main.py", "--cpu", "amd:16", "--show-context"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(cloud_->Calls().empty());
+  std::string summary = r.err.substr(r.err.find("[tarvix-run]"));
+  summary.replace(summary.find(proj_), proj_.size(), "ROOT");
+  EXPECT_EQ(summary,
+            "[tarvix-run] would package from ROOT:\n"
+            "         3 B  lib/.env.example\n"
+            "         6 B  lib/util.py\n"
+            "        11 B  main.py\n"
+            "         2 B  \"notes with blank.txt\"\n"
+            "[tarvix-run] excluded paths:\n"
+            "  .tarvixignore: control file \".tarvixignore\"\n"
+            "  data: .tarvixignore rule \"data/\"\n"
+            "  keys/id_rsa: secret default \"id_rsa\"\n"
+            "  lib/deep/.env: secret default \".env\"\n"
+            "[tarvix-run] 4 files, 211 B gzip (limit 64 KiB)\n");
+
+  // A root that is itself a link packages nothing, so the entry is missing.
+  std::filesystem::create_directory_symlink(proj_, home_ + "/linked");
+  auto linked = runJob({home_ + "/linked/main.py", "--cpu", "amd:16", "--show-context"});
+  EXPECT_EQ(linked.exitCode, 3) << linked.err;
+  EXPECT_TRUE(contains(linked.err, "the packaged context does not include the entry script \"main.py\"")) << linked.err;
+}
+
+// In the foreground, standard output carries the job's log lines and
+// nothing else.
+TEST_F(AIRunE2E, ForegroundStreamsTheLog) {
+  put("main.py", "print(1)\n");
+  const uint64_t now = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  logfake::DataSet data;
+  // The fake's first resource: the job created below.
+  data.streams.push_back({{{"__bucket__", "default"}, {"vmapp_id", "aijob-e00fake000000000001"}},
+                          {{now - 60'000'000'000ULL, "epoch 1"}, {now - 30'000'000'000ULL, "epoch 2"}}});
+  logfake::LogServer logs(data);
+  ASSERT_FALSE(logs.Start());
+  jobStates({job("RUNNING"), job("COMPLETED")});
+  answer("/tarvix.iam.v1.ProfileService/Get", "{}");
+  auto r = runJob({"main.py", "--cpu", "amd:16", "--no-output"}, {{"TARVIX_TEST_LOGS_URL", logs.URL()}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "epoch 1\nepoch 2\n");
+  EXPECT_TRUE(contains(r.err, "Job ID: aijob-e00fake000000000001\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "log stream")) << r.err;
 }
 
 }  // namespace
