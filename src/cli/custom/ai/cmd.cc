@@ -5,6 +5,7 @@
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/hardware.h"
 #include "cli/custom/ai/lifecycle.h"
+#include "cli/custom/ai/ssh.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
 #include "cli/generated/engine/handles.h"
@@ -66,6 +67,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     job.Add(JobListCmd());
     job.Add(CreateCmd(false));
     job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
+    job.Add(JobSSHCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
     endpoint.Remove("Get");
@@ -73,6 +75,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     endpoint.Add(EndpointListCmd());
     endpoint.Add(CreateCmd(true));
     endpoint.Add(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
+    endpoint.Add(EndpointSSHCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService",
                        [](engine::ServiceGroup& workbay) { workbay.Add(WorkbayTemplateCmd()); });

@@ -40,4 +40,9 @@ bool isRerunbenchWordRune(char32_t r);
 // single quote", "unterminated double quote".
 Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view text);
 
+// The words of a command text as a POSIX shell splits them with expansions
+// off, without the apostrophe departure: inside double quotes a backslash
+// stays literal unless it precedes $ ` " \ or a line break. Same errors.
+Result<std::vector<std::string>> splitShellWords(std::string_view text);
+
 }  // namespace tarvix::ai

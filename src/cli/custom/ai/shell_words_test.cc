@@ -106,6 +106,24 @@ TEST(SplitRerunbenchArgsTest, Unterminated) {
   }
 }
 
+// The POSIX splitter agrees with the shells also where the Rerunbench one
+// departs: apostrophes quote, and a backslash inside double quotes is kept
+// before an ordinary character.
+TEST(SplitShellWordsTest, AgreesWithTheShell) {
+  const std::vector<std::string> inputs = {
+      "sh", "bash -l", "  zsh   -i  ", "don't stop'", "\"a\\b\" \"c\\$d\" \"e\\\\f\"", "\"x\\\ny\"",
+      "a\\\nb", "bash -c 'echo \"$0\"'", "'' \"\"",
+  };
+  for (const std::string& in : inputs) {
+    auto got = splitShellWords(in);
+    ASSERT_TRUE(got.ok()) << in << ": " << got.error().Message();
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+      EXPECT_EQ(*got, shellWords(shell, "set -f; set -- " + in + "; printf '%s\\0' \"$@\"")) << shell << ": " << in;
+    }
+  }
+  for (const char* bad : {"bash 'unclosed", "sh \"open", "tail\\"}) EXPECT_FALSE(splitShellWords(bad).ok()) << bad;
+}
+
 TEST(ShellQuoteTest, Forms) {
   struct Case {
     std::string in, want;
