@@ -51,7 +51,9 @@ constexpr const char* kTerminalType = "xterm-256color";
 // The container listing is searched as text; more than this is not a listing.
 constexpr size_t kListingLimit = size_t{16} << 20;
 
-Error invalidArgument(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
+Error invalidArgument(std::string message) {
+  return clierrors::NewInvalidArgumentError(errors::New(std::move(message)));
+}
 Error internalError(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
 
 // Where the machines listen and whom they let in. Tests of the CLI
@@ -537,7 +539,9 @@ Result<sshTarget> fetchEndpointOrJob(const Context& ctx, const std::string& kind
 
 Error sshImpl::Init(const Context& ctx) {
   auto words = splitShellWords(ShellCommand);
-  if (!words.ok()) return invalidArgument(fmt::format("invalid --shell {:?}: {}", ShellCommand, words.error().Message()));
+  if (!words.ok()) {
+    return invalidArgument(fmt::format("invalid --shell {:?}: {}", ShellCommand, words.error().Message()));
+  }
   if (words->empty()) return invalidArgument("--shell must name a program");
   shellWords = std::move(*words);
 
@@ -639,7 +643,9 @@ Error sshImpl::RunShell(command::Command& cmd) {
       return Error();
     };
     pump.err = [](const char*, size_t) { return Error(); };
-    if (Error err = pump.run()) return clierrors::NewInternalError(errors::Wrap(err, fmt::format("run {:?}", kContainerList)));
+    if (Error err = pump.run()) {
+      return clierrors::NewInternalError(errors::Wrap(err, fmt::format("run {:?}", kContainerList)));
+    }
     const int status = api->ssh_channel_get_exit_status(listing->get());
     if (status != 0) {
       return internalError(fmt::format("run {:?}: {}", kContainerList,

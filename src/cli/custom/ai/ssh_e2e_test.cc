@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,7 +129,8 @@ class AISSHE2E : public GeneratedE2E {
     const std::string id = add(type, R"({"metadata":{"parent_id":"project-e00test","name":"w"},)"
                                      R"("spec":{"image":"img","ssh_authorized_keys":[)" +
                                          keys + R"(]},"status":{"instances":[)" + instances + "]}}");
-    const std::string kind = type == "tarvix.ai.v1.Job" ? "job" : "endpoint";
+    std::string kind = type.substr(type.rfind('.') + 1);
+    kind[0] = static_cast<char>(std::tolower(kind[0]));
     std::ofstream(dir_ + "/containers") << R"({"ID":"0a1b","Names":")"
                                         << (running ? id + "-" + kind + "-1" : "other-container")
                                         << R"(","State":"running"})" << "\n";
@@ -263,6 +265,26 @@ TEST_F(AISSHE2E, TargetChecks) {
   }
 }
 
+// Each kind reads its own resource and looks for its own container. Without
+// a terminal the command gets as far as the raw-mode switch.
+TEST_F(AISSHE2E, EachKindNamesItsContainer) {
+  defaultKey("user_key");
+  trustHost();
+  for (const std::string service : {"Job", "Endpoint", "Workbay"}) {
+    const std::string type = "tarvix.ai.v1." + service;
+    std::string kind = service;
+    kind[0] = static_cast<char>(std::tolower(kind[0]));
+    sfs::remove(dir_ + "/commands");
+    const std::string id = addTarget(type, R"("ssh-ed25519 AAAA me")", kOneInstance);
+    EXPECT_TRUE(contains(readFile(dir_ + "/containers"), id + "-" + kind + "-1"));
+    auto r = ssh({"ai", kind, "ssh", id});
+    EXPECT_EQ(r.exitCode, 5) << kind << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "raw mode")) << kind << ": " << r.err;
+    EXPECT_EQ(recorded(), std::vector<std::string>{kListing}) << kind;
+    EXPECT_EQ(cloud_->CallsTo("/" + type + "Service/Get").size(), 1u) << kind;
+  }
+}
+
 // Without a terminal an unknown host is refused; a changed key, or a key of
 // another type recorded for the host, is refused without a question.
 TEST_F(AISSHE2E, HostKeyVerificationWithoutATerminal) {
@@ -288,7 +310,8 @@ TEST_F(AISSHE2E, HostKeyVerificationWithoutATerminal) {
     SCOPED_TRACE(c.name);
     sfs::remove(home_ + "/.ssh/known_hosts");
     if (!c.recordedKey.empty()) {
-      std::ofstream(home_ + "/.ssh/known_hosts") << "[127.0.0.1]:" << port_ << " " << readFile(dir_ + "/" + c.recordedKey);
+      std::ofstream(home_ + "/.ssh/known_hosts")
+          << "[127.0.0.1]:" << port_ << " " << readFile(dir_ + "/" + c.recordedKey);
     }
     const std::string before = readFile(home_ + "/.ssh/known_hosts");
     auto r = ssh({"ai", "job", "ssh", id});
