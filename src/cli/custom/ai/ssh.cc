@@ -258,9 +258,8 @@ DialResult dialTCP(const std::string& host, int port) {
   return {fd, Error(), false};
 }
 
-// Appends one entry to the known-hosts file. A new .ssh folder is 0700 and a
-// new file 0600 whatever the umask; an existing file keeps its content and
-// mode.
+}  // namespace
+
 Error appendKnownHost(const std::string& path, std::string entry) {
   namespace sfs = std::filesystem;
   const std::string dir = sfs::path(path).parent_path().string();
@@ -300,6 +299,8 @@ Error appendKnownHost(const std::string& path, std::string entry) {
   closer.release();
   return Error();
 }
+
+namespace {
 
 struct HostKey {
   std::string type;

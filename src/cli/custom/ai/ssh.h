@@ -48,6 +48,11 @@ struct sshImpl {
   Error resolveSSHHost(const sshTarget& target);
 };
 
+// Appends one entry to the known-hosts file at path. A new folder is 0700
+// and a new file 0600 whatever the umask; an existing file keeps its content
+// and mode, and the entry starts on a line of its own.
+Error appendKnownHost(const std::string& path, std::string entry);
+
 // The job or endpoint (by kind) with the ID, as the SSH command needs it.
 Result<sshTarget> fetchEndpointOrJob(const Context& ctx, const std::string& kind, const std::string& id);
 
