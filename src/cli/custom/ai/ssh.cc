@@ -698,7 +698,7 @@ Error sshImpl::RunShell(command::Command& cmd) {
     return clierrors::NewInternalError(pumped);
   }
   const int status = api->ssh_channel_get_exit_status(channel->get());
-  if (status < 0) return internalError(fmt::format("{:?} ended without an exit status", command));
+  if (status < 0) return internalError("the remote shell ended without an exit status");
   if (status == 0) return Error();
   logger.Debug("Remote SSH command exited with expected exit error", log::String("command", command),
                log::Int("status", status));

@@ -444,6 +444,15 @@ TEST_F(AISSHTerminalE2E, UnknownHostThenShell) {
   t.expectRestored("again");
   EXPECT_EQ(recorded(),
             (std::vector<std::string>{kListing, "sudo docker container exec -it " + id + "-job-1 bash -l"}));
+  t.clear();
+
+  // A shell that ends without an exit status (killed by a signal) is an
+  // internal error, and the terminal is restored all the same.
+  std::ofstream(dir_ + "/inside.sh") << "echo dying; kill -KILL $$\n";
+  t.start("killed", commandLine(args));
+  EXPECT_EQ(t.finish("killed"), 5);
+  EXPECT_TRUE(contains(t.screen(), "without an exit status")) << t.screen();
+  t.expectRestored("killed");
 }
 
 }  // namespace
