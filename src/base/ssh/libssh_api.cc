@@ -1,34 +1,21 @@
 #include "base/ssh/libssh_api.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "base/dynlib/dynlib.h"
 
 namespace tarvix::ssh {
 namespace {
 
-// The soname of the library's current ABI, then the development link.
-constexpr const char* kSonames[] = {"libssh.so.4", "libssh.so"};
-
 Result<const LibsshApi*> load() {
-  void* lib = nullptr;
-  std::string why;
-  for (const char* soname : kSonames) {
-    lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (lib != nullptr) break;
-    const char* e = dlerror();
-    if (why.empty() && e != nullptr) why = e;
-  }
-  if (lib == nullptr) return errors::New("load libssh: " + why);
+  // The soname of the library's current ABI, then the development link.
+  auto opened = dynlib::Open({"libssh.so.4", "libssh.so"}, "libssh");
+  if (!opened.ok()) return opened.error();
+  void* lib = *opened;
 
   static LibsshApi api;
   std::string missing;
-#define TARVIX_LIBSSH_BIND(name)                                \
-  if (void* sym = dlsym(lib, #name); sym != nullptr) {          \
-    api.name = reinterpret_cast<decltype(api.name)>(sym);       \
-  } else {                                                      \
-    missing += missing.empty() ? #name : ", " #name;            \
-  }
+#define TARVIX_LIBSSH_BIND(name) dynlib::Bind(lib, #name, api.name, missing);
   TARVIX_LIBSSH_FUNCTIONS(TARVIX_LIBSSH_BIND)
 #undef TARVIX_LIBSSH_BIND
   if (!missing.empty()) return errors::New("load libssh: missing " + missing);

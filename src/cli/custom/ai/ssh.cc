@@ -8,10 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <optional>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -66,7 +67,12 @@ struct Peer {
 Peer peerSettings(const env::Env& env) {
   Peer p;
   if (env.Get("TARVIX_CLI_TEST") != "1") return p;
-  if (auto port = env.Lookup("TARVIX_TEST_AI_SSH_PORT"); port && !port->empty()) p.port = std::stoi(*port);
+  const std::string port = env.Get("TARVIX_TEST_AI_SSH_PORT");
+  int value = 0;
+  if (auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+      ec == std::errc() && end == port.data() + port.size() && value > 0 && value < 65536) {
+    p.port = value;
+  }
   if (auto user = env.Lookup("TARVIX_TEST_AI_SSH_USER"); user && !user->empty()) p.user = *user;
   return p;
 }
