@@ -481,6 +481,56 @@ Result<ChannelPtr> openChannel(const LibsshApi* api, ssh_session session) {
   return ChannelPtr(raw, ChannelDeleter{api});
 }
 
+// Runs the container listing on a session of its own and looks for the
+// workload's container in it: an InvalidArgumentError when it is absent, an
+// InternalError when the listing cannot be run.
+Error ensureContainerIsRunning(const LibsshApi* api, ssh_session s, const log::Logger& logger,
+                               const std::string& where, const sshImpl& impl) {
+  const std::string container = impl.containerName();
+  logger.Debug("Ensuring that workload container is running", log::String("host", where));
+  logger.Debug("Creating SSH session");
+  auto listing = openChannel(api, s);
+  if (!listing.ok()) {
+    logger.Debug("Failed to create SSH session", log::Err(listing.error()));
+    return clierrors::NewInternalError(listing.error());
+  }
+  logger.Debug("Successfully created SSH session");
+  logger.Debug("Running command", log::String("command", kContainerList));
+  Error ran;
+  std::string out;
+  if (api->ssh_channel_request_exec(listing->get(), kContainerList) != SSH_OK) {
+    ran = errors::New(fmt::format("run {:?}: {}", kContainerList, api->ssh_get_error(s)));
+  } else {
+    Pump pump{api, s, listing->get(), -1, nullptr, {}, {}};
+    pump.out = [&out](const char* p, size_t n) -> Error {
+      if (out.size() + n > kListingLimit) return errors::New("the container listing is too large");
+      out.append(p, n);
+      return Error();
+    };
+    pump.err = [](const char*, size_t) { return Error(); };
+    if (Error err = pump.run()) {
+      ran = errors::Wrap(err, fmt::format("run {:?}", kContainerList));
+    } else if (const int status = api->ssh_channel_get_exit_status(listing->get()); status != 0) {
+      ran = errors::New(fmt::format("run {:?}: {}", kContainerList,
+                                    status < 0 ? "the command ended without an exit status"
+                                               : fmt::format("exit status {}", status)));
+    }
+  }
+  if (ran) {
+    logger.Debug("Failed to run command and get output", log::Err(ran), log::String("command", kContainerList));
+    return clierrors::NewInternalError(ran);
+  }
+  logger.Debug("Successfully ran command", log::String("command", kContainerList));
+  if (out.find(container) == std::string::npos) {
+    logger.Debug("Container list does not contain workload container name", log::String("container_name", container),
+                 log::String("out", out));
+    return invalidArgument(fmt::format("{} {} is not running", impl.ResourceKind, impl.ID));
+  }
+  logger.Debug("Container name found in running container list", log::String("container_name", container),
+               log::String("out", out));
+  return Error();
+}
+
 }  // namespace
 
 std::string sshImpl::containerName() const { return fmt::format("{}-{}-1", ID, ResourceKind); }
@@ -633,57 +683,46 @@ Error sshImpl::RunShell(command::Command& cmd) {
   }
   logger.Debug("Successfully connected to SSH host", log::String("host", where));
 
-  // The workload container must be running before a shell is started in it.
-  logger.Debug("Ensuring that workload container is running", log::String("host", where));
-  {
-    auto listing = openChannel(api, s);
-    if (!listing.ok()) return clierrors::NewInternalError(listing.error());
-    logger.Debug("Running command", log::String("command", kContainerList));
-    if (api->ssh_channel_request_exec(listing->get(), kContainerList) != SSH_OK) {
-      return internalError(fmt::format("run {:?}: {}", kContainerList, api->ssh_get_error(s)));
-    }
-    std::string out;
-    Pump pump{api, s, listing->get(), -1, nullptr, {}, {}};
-    pump.out = [&out](const char* p, size_t n) -> Error {
-      if (out.size() + n > kListingLimit) return errors::New("the container listing is too large");
-      out.append(p, n);
-      return Error();
-    };
-    pump.err = [](const char*, size_t) { return Error(); };
-    if (Error err = pump.run()) {
-      return clierrors::NewInternalError(errors::Wrap(err, fmt::format("run {:?}", kContainerList)));
-    }
-    const int status = api->ssh_channel_get_exit_status(listing->get());
-    if (status != 0) {
-      return internalError(fmt::format("run {:?}: {}", kContainerList,
-                                       status < 0 ? "the command ended without an exit status"
-                                                  : fmt::format("exit status {}", status)));
-    }
-    logger.Debug("Successfully ran command", log::String("command", kContainerList));
-    if (out.find(containerName()) == std::string::npos) {
-      logger.Debug("Container list does not contain workload container name",
-                   log::String("container_name", containerName()), log::String("out", out));
-      return invalidArgument(fmt::format("{} {} is not running", ResourceKind, ID));
-    }
-    logger.Debug("Ensured that workload container is running", log::String("host", where));
+  if (Error err = ensureContainerIsRunning(api, s, logger, where, *this)) {
+    logger.Debug("Failed to ensure that container is running", log::String("host", where), log::Err(err));
+    return err;
   }
+  logger.Debug("Ensured that workload container is running", log::String("host", where));
 
+  logger.Debug("Creating SSH session");
   auto channel = openChannel(api, s);
-  if (!channel.ok()) return clierrors::NewInternalError(channel.error());
+  if (!channel.ok()) {
+    logger.Debug("Failed to create session", log::Err(channel.error()));
+    return clierrors::NewInternalError(channel.error());
+  }
+  logger.Debug("Successfully created SSH session");
+  logger.Debug("Getting current terminal size");
   term::Size size{80, 24};
   if (term::IsTerminal(STDIN_FILENO)) {
     auto got = term::GetSize(STDIN_FILENO);
-    if (!got.ok()) return clierrors::NewInternalError(errors::Wrap(got.error(), "get terminal size"));
+    if (!got.ok()) {
+      logger.Debug("Failed to get current terminal size", log::Err(got.error()));
+      return clierrors::NewInternalError(errors::Wrap(got.error(), "get terminal size"));
+    }
     size = *got;
   }
+  logger.Debug("Got current terminal size", log::Int("rows", size.rows), log::Int("cols", size.cols));
   logger.Debug("Requesting PTY", log::Int("rows", size.rows), log::Int("cols", size.cols));
   // The library sends its own terminal modes with the request; it has no way
   // to send others.
   if (api->ssh_channel_request_pty_size(channel->get(), kTerminalType, size.cols, size.rows) != SSH_OK) {
-    return errors::New(fmt::format("request PTY: {}", api->ssh_get_error(s)));
+    Error err = errors::New(fmt::format("request PTY: {}", api->ssh_get_error(s)));
+    logger.Debug("Failed to request PTY", log::Err(err));
+    return err;
   }
+  logger.Debug("Successfully requested PTY");
+  logger.Debug("Switching terminal to raw mode", log::Int("stdin_fd", STDIN_FILENO));
   auto raw = rawterm::RawMode::Enter(STDIN_FILENO);
-  if (!raw.ok()) return clierrors::NewInternalError(raw.error());
+  if (!raw.ok()) {
+    logger.Debug("Failed to switch terminal to raw mode", log::Int("stdin_fd", STDIN_FILENO), log::Err(raw.error()));
+    return clierrors::NewInternalError(raw.error());
+  }
+  logger.Debug("Successfully switched terminal to raw mode", log::Int("stdin_fd", STDIN_FILENO));
   auto resize = rawterm::ResizeWatch::Start();
   if (!resize.ok()) return clierrors::NewInternalError(resize.error());
   logger.Debug("Started watching for terminal resizes");
@@ -692,8 +731,13 @@ Error sshImpl::RunShell(command::Command& cmd) {
   logger.Debug("Starting shell command in container using docker exec", log::String("container_name", containerName()),
                log::String("command", command));
   if (api->ssh_channel_request_exec(channel->get(), command.c_str()) != SSH_OK) {
-    return errors::New(fmt::format("start {:?}: {}", command, api->ssh_get_error(s)));
+    Error err = errors::New(fmt::format("start {:?}: {}", command, api->ssh_get_error(s)));
+    logger.Debug("Failed to execute shell command", log::Err(err), log::String("container_name", containerName()),
+                 log::String("command", command));
+    return err;
   }
+  logger.Debug("Successfully started docker exec", log::String("container_name", containerName()),
+               log::String("command", command));
   Pump pump{api, s, channel->get(), STDIN_FILENO, resize->get(), {}, {}};
   pump.out = [](const char* p, size_t n) { return writeFd(STDOUT_FILENO, p, n); };
   pump.err = [](const char* p, size_t n) { return writeFd(STDERR_FILENO, p, n); };
