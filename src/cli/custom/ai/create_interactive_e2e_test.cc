@@ -214,6 +214,39 @@ TEST_F(AIInteractiveCreateE2E, PrintedCommandSendsTheSameRequest) {
   }
 }
 
+// A Workbay's command differs from its request only by the placeholders
+// that stand for the template inputs and the auth-token secret.
+TEST_F(AIInteractiveCreateE2E, WorkbayCommandDiffersOnlyByPlaceholders) {
+  const std::string kWorkbayCreate = "/tarvix.ai.v1.WorkbayService/Create";
+  auto w = wizard("workbay");
+  RunImpl& r = w->runImpl;
+  r.Name = "bench";
+  r.Image = "jupyter:lab";
+  r.SubnetID = "vpcsubnet-e00one";
+  r.EnvStrings = {"GREETING=it's here"};
+  r.Public = true;
+  w->workbayImpl.PrimaryRoutePort = 8888;
+  ASSERT_FALSE(w->initWorkload(false));
+  std::vector<interactivePreflightCheck> checks;
+  w->addBackendDryRunPreflight(checks);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].message, "backend accepted the request in dry-run mode.");
+  auto dry = requests(kWorkbayCreate);
+  ASSERT_EQ(dry.size(), 1u);
+  dry[0].erase("dry_run");
+  std::string line = w->resolvedCommand();
+  for (const std::string placeholder : {" --input '***'", " --auth-token-secret '***'"}) {
+    const size_t at = line.find(placeholder);
+    ASSERT_NE(at, std::string::npos) << line;
+    line.erase(at, placeholder.size());
+  }
+  auto sh = shell(line, {});
+  ASSERT_EQ(sh.exitCode, 0) << line << "\n" << sh.err;
+  auto sent = requests(kWorkbayCreate);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], dry[0]);
+}
+
 TEST_F(AIInteractiveCreateE2E, HelpGolden) {
   auto r = run({"ai", "create", "--help"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
