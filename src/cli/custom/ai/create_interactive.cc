@@ -171,7 +171,11 @@ void interactiveCreateImpl::warn(std::string_view textIn) {
   output::PrintWarnCMD(*cmd, cli::ColorEnabled(), term::TerminalText(*cmd->ErrOrStderr(), textIn));
 }
 
-void interactiveCreateImpl::print(std::string_view textIn) { (void)cmd->OutOrStdout()->Write(std::string(textIn)); }
+// Reports carry service error texts: cleaned for a terminal.
+void interactiveCreateImpl::print(std::string_view textIn) {
+  auto w = cmd->OutOrStdout();
+  (void)w->Write(term::TerminalText(*w, textIn));
+}
 
 std::string interactiveCreateImpl::kindWord() const {
   if (kind == "workbay") return "workbay";

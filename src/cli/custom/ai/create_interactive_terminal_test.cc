@@ -181,5 +181,47 @@ TEST_F(AICreateTerminal, CancelAndInterrupt) {
   EXPECT_TRUE(cloud_->CallsTo(kJobCreate).empty());
 }
 
+TEST_F(AICreateTerminal, WorkbaySourceTemplateAndRoutePort) {
+  answerJSON(*cloud_, "/tarvix.applications.v1alpha1.VmAppTemplateService/List", R"({"items":[
+      {"metadata":{"id":"vmapptemplate-g00workbay-jupyter"},"status":{"description":"Notebooks in the browser"}},
+      {"metadata":{"id":"vmapptemplate-g00workbay-vscode"},"status":{"description":"An editor"}}]})");
+  const std::string errFile = term_->dir() + "/wb.err";
+  term_->start("wb", tarvix("ai create --type workbay --parent-id project-e00home --name w --platform gpu-h100-sxm "
+                            "--preset 1gpu-16vcpu-200gb 2> " + errFile));
+  ASSERT_TRUE(term_->waitForText("> Template"));
+  term_->press("Enter");
+  ASSERT_TRUE(term_->waitForText("> jupyter: Notebooks in the browser"));
+  EXPECT_NE(term_->screen().find("  vscode: An editor"), std::string::npos);
+  EXPECT_NE(term_->screen().find("  Enter a template name or ID"), std::string::npos);
+  term_->keys({"Down", "Enter"});
+  ASSERT_TRUE(term_->waitForText("  Template:   vmapptemplate-g00workbay-vscode"));
+
+  // To a container image: the route port is asked for until it is a port.
+  edit("Workbay source");
+  ASSERT_TRUE(term_->waitForText("> Template"));
+  term_->keys({"Down", "Enter"});
+  ASSERT_TRUE(term_->waitForText("Container image (registry/path:tag or registry/path@digest):"));
+  term_->line("jupyter:lab");
+  for (const std::string bad : {"0", "70000", "abc"}) {
+    ASSERT_TRUE(term_->waitForText("Primary route port (1-65535):"));
+    term_->keys({"C-u", "text:" + bad, "Enter"});
+  }
+  ASSERT_TRUE(term_->waitForText("Primary route port (1-65535):"));
+  term_->keys({"C-u", "text:8888", "Enter"});
+  ASSERT_TRUE(term_->waitForText("  Route port: 8888"));
+  const std::string screen = term_->screen();
+  EXPECT_NE(screen.find("  Template:   <auto>"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("  Workspace:  /workspace"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("--input '***'"), std::string::npos) << screen;
+  ASSERT_TRUE(waitForActions());
+  term_->keys({"Down", "Down", "Enter"});
+  EXPECT_EQ(term_->finish("wb"), 0) << CLIHome::read(errFile);
+  const std::string err = CLIHome::read(errFile);
+  size_t refusals = 0;
+  for (size_t at = 0; (at = err.find("Enter a port from 1 to 65535.", at)) != std::string::npos; ++at) ++refusals;
+  EXPECT_EQ(refusals, 3u) << err;
+  EXPECT_TRUE(cloud_->CallsTo("/tarvix.ai.v1.WorkbayService/Create").empty());
+}
+
 }  // namespace
 }  // namespace tarvix::ai
