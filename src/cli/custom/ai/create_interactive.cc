@@ -348,10 +348,7 @@ Error interactiveCreateImpl::promptOrValidateImage() {
     if (!bad) return Error();
     warn(bad.Message());
   }
-  auto image = inputRequiredString(kImagePrompt, runImpl.Image, kImageRequired);
-  if (!image.ok()) return image.error();
-  runImpl.Image = *image;
-  return Error();
+  return inputRequiredInto(runImpl.Image, kImagePrompt, kImageRequired);
 }
 
 Error interactiveCreateImpl::initWorkload(bool forCreate) {

@@ -158,6 +158,8 @@ struct interactiveCreateImpl {
   Error editPreset();
   Result<std::string> inputRequiredString(std::string_view label, std::string_view defaultText,
                                           std::string_view warning);
+  // inputRequiredString with the field as default, the answer stored in it.
+  Error inputRequiredInto(std::string& field, std::string_view label, std::string_view warning);
 
   // Workbay source.
   Error promptWorkbayContainer();

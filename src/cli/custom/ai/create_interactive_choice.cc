@@ -391,12 +391,16 @@ Error interactiveCreateImpl::promptPreset(compute::Platform platform) {
   return Error();
 }
 
-Error interactiveCreateImpl::inputPresetManually() {
-  auto name = inputRequiredString("Preset", runImpl.Preset,
-                                  "preset is required because automatic preset discovery was unsuccessful");
-  if (!name.ok()) return name.error();
-  runImpl.Preset = *name;
+Error interactiveCreateImpl::inputRequiredInto(std::string& field, std::string_view label, std::string_view warning) {
+  auto answer = inputRequiredString(label, field, warning);
+  if (!answer.ok()) return answer.error();
+  field = *answer;
   return Error();
+}
+
+Error interactiveCreateImpl::inputPresetManually() {
+  return inputRequiredInto(runImpl.Preset, "Preset",
+                           "preset is required because automatic preset discovery was unsuccessful");
 }
 
 Error interactiveCreateImpl::editPlatform() {
@@ -499,11 +503,8 @@ Error interactiveCreateImpl::promptSubnet() {
 }
 
 Error interactiveCreateImpl::inputRequiredSubnetManually() {
-  auto id = inputRequiredString("Subnet ID", runImpl.SubnetID,
-                                "subnet ID is required because automatic subnet discovery was unsuccessful");
-  if (!id.ok()) return id.error();
-  runImpl.SubnetID = *id;
-  return Error();
+  return inputRequiredInto(runImpl.SubnetID, "Subnet ID",
+                           "subnet ID is required because automatic subnet discovery was unsuccessful");
 }
 
 // ---------------------------------------------------------- Workbay source
@@ -516,9 +517,7 @@ Error interactiveCreateImpl::promptWorkbayContainer() {
     if (*choice == 0) return promptWorkbayTemplate();
   }
   if (trim(runImpl.Image).empty()) {
-    auto image = inputRequiredString(kImagePrompt, runImpl.Image, kImageRequired);
-    if (!image.ok()) return image.error();
-    runImpl.Image = *image;
+    if (Error err = inputRequiredInto(runImpl.Image, kImagePrompt, kImageRequired)) return err;
   }
   if (workbayImpl.PrimaryRoutePort < 1 || workbayImpl.PrimaryRoutePort > 65535) return editPrimaryRoutePort();
   return Error();
@@ -587,9 +586,7 @@ editableField interactiveCreateImpl::workbaySourceField() {
             auto choice = prompter->Select("Choose Workbay source", {"Template", "Container image"});
             if (!choice.ok()) return choice.error();
             if (*choice == 1) {
-              auto image = inputRequiredString(kImagePrompt, runImpl.Image, kImageRequired);
-              if (!image.ok()) return image.error();
-              runImpl.Image = *image;
+              if (Error err = inputRequiredInto(runImpl.Image, kImagePrompt, kImageRequired)) return err;
               workbayImpl.TemplateID.clear();
               workbayImpl.InputStrings.clear();
               if (workbayImpl.PrimaryRoutePort == 0) return editPrimaryRoutePort();

@@ -25,7 +25,7 @@ const std::string kJobCreate = "/tarvix.ai.v1.JobService/Create";
 const std::string kEndpointCreate = "/tarvix.ai.v1.EndpointService/Create";
 
 class AIInteractiveCreateE2E : public GeneratedE2E {
- protected:
+ public:
   void SetUp() override {
     GeneratedE2E::SetUp();
     answer("/tarvix.compute.v1.PlatformService/GetByName", R"({"metadata":{"name":"gpu-h100-sxm"},"spec":{"presets":[
@@ -80,6 +80,8 @@ class AIInteractiveCreateE2E : public GeneratedE2E {
     impl->interactive = true;
     return impl;
   }
+
+  std::vector<json> requestsTo(const std::string& method) { return requests(method); }
 
   command::CommandPtr cmd_;
   std::vector<std::shared_ptr<sdk::SDK>> sdks_;
@@ -158,66 +160,64 @@ TEST_F(AIInteractiveCreateE2E, SecretsStayOutOfOutputAndLogs) {
 }
 
 // The request of the printed command, run by a shell, is the guided
-// create's own (its dry-run carries the same request).
+// create's own (its dry-run carries the same request). Returns that request.
+json expectSameRequest(AIInteractiveCreateE2E& t, interactiveCreateImpl& w, const std::string& method,
+                       const std::string& line, std::map<std::string, std::string> env) {
+  std::vector<interactivePreflightCheck> checks;
+  w.addBackendDryRunPreflight(checks);
+  EXPECT_EQ(checks.size(), 1u);
+  if (!checks.empty()) EXPECT_EQ(checks[0].message, "backend accepted the request in dry-run mode.");
+  auto dry = t.requestsTo(method);
+  EXPECT_EQ(dry.size(), 1u);
+  if (dry.empty()) return json();
+  EXPECT_EQ(dry[0]["dry_run"], true);
+  dry[0].erase("dry_run");
+  auto sh = t.shell(line, std::move(env));
+  EXPECT_EQ(sh.exitCode, 0) << line << "\n" << sh.err;
+  auto sent = t.requestsTo(method);
+  EXPECT_EQ(sent.size(), 2u);
+  if (sent.size() != 2) return json();
+  EXPECT_EQ(sent[1], dry[0]);
+  return sent[1];
+}
+
 TEST_F(AIInteractiveCreateE2E, PrintedCommandSendsTheSameRequest) {
   const std::string file = writeFile("app.conf", "key=it's $HOME\n");
-  {
-    auto w = wizard("job");
-    RunImpl& r = w->runImpl;
-    r.Name = "round-trip";
-    r.Labels = {{"team", "ml, research"}, {"tier", "a=b"}};
-    r.Image = "registry/app:1.0";
-    r.ContainerArgs = "train.py --note \"it's\"";
-    r.EnvStrings = {"A=1", "MSG=hello $USER\nbye"};
-    r.VolumeStrings = {"/data:/mnt/data:ro"};
-    r.InjectFileStrings = {file + ":/etc/app.conf"};
-    r.RegistryUsername = "robot";
-    r.RegistryPassword = "pw with 'quotes' and $dollar";
-    r.SubnetID = "vpcsubnet-e00one";
-    r.Timeout = std::chrono::minutes(90);
-    (void)r.RestartPolicy->Set("on-failure");
-    ASSERT_FALSE(w->initWorkload(false));
-    std::vector<interactivePreflightCheck> checks;
-    w->addBackendDryRunPreflight(checks);
-    auto dry = requests(kJobCreate);
-    ASSERT_EQ(dry.size(), 1u);
-    EXPECT_EQ(dry[0]["dry_run"], true);
-    dry[0].erase("dry_run");
-    auto sh = shell(w->resolvedCommand(), {{"TARVIX_AI_REGISTRY_PASSWORD", r.RegistryPassword}});
-    ASSERT_EQ(sh.exitCode, 0) << w->resolvedCommand() << "\n" << sh.err;
-    auto sent = requests(kJobCreate);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1], dry[0]);
-    EXPECT_EQ(sent[1]["spec"]["registry_credentials"]["password"], r.RegistryPassword);
-  }
-  {
-    auto w = wizard("endpoint");
-    RunImpl& r = w->runImpl;
-    r.Name = "ep";
-    r.Image = "vllm";
-    r.SubnetID = "vpcsubnet-e00one";
-    r.ContainerPortStrings = {"8000"};
-    (void)r.Auth->Set("token");
-    r.Token = "typed token 'x' $y";
-    ASSERT_FALSE(w->initWorkload(false));
-    std::vector<interactivePreflightCheck> checks;
-    w->addBackendDryRunPreflight(checks);
-    auto dry = requests(kEndpointCreate);
-    ASSERT_EQ(dry.size(), 1u);
-    dry[0].erase("dry_run");
-    auto sh = shell(w->resolvedCommand(), {{"TARVIX_AI_AUTH_TOKEN", r.Token}});
-    ASSERT_EQ(sh.exitCode, 0) << w->resolvedCommand() << "\n" << sh.err;
-    auto sent = requests(kEndpointCreate);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1], dry[0]);
-    EXPECT_EQ(sent[1]["spec"]["auth_token"], r.Token);
-  }
+  auto job = wizard("job");
+  RunImpl& r = job->runImpl;
+  r.Name = "round-trip";
+  r.Labels = {{"team", "ml, research"}, {"tier", "a=b"}};
+  r.Image = "registry/app:1.0";
+  r.ContainerArgs = "train.py --note \"it's\"";
+  r.EnvStrings = {"A=1", "MSG=hello $USER\nbye"};
+  r.VolumeStrings = {"/data:/mnt/data:ro"};
+  r.InjectFileStrings = {file + ":/etc/app.conf"};
+  r.RegistryUsername = "robot";
+  r.RegistryPassword = "pw with 'quotes' and $dollar";
+  r.SubnetID = "vpcsubnet-e00one";
+  r.Timeout = std::chrono::minutes(90);
+  (void)r.RestartPolicy->Set("on-failure");
+  ASSERT_FALSE(job->initWorkload(false));
+  json sent = expectSameRequest(*this, *job, kJobCreate, job->resolvedCommand(),
+                                {{"TARVIX_AI_REGISTRY_PASSWORD", r.RegistryPassword}});
+  EXPECT_EQ(sent["spec"]["registry_credentials"]["password"], r.RegistryPassword);
+
+  auto ep = wizard("endpoint");
+  RunImpl& e = ep->runImpl;
+  e.Name = "ep";
+  e.Image = "vllm";
+  e.SubnetID = "vpcsubnet-e00one";
+  e.ContainerPortStrings = {"8000"};
+  (void)e.Auth->Set("token");
+  e.Token = "typed token 'x' $y";
+  ASSERT_FALSE(ep->initWorkload(false));
+  sent = expectSameRequest(*this, *ep, kEndpointCreate, ep->resolvedCommand(), {{"TARVIX_AI_AUTH_TOKEN", e.Token}});
+  EXPECT_EQ(sent["spec"]["auth_token"], e.Token);
 }
 
 // A Workbay's command differs from its request only by the placeholders
 // that stand for the template inputs and the auth-token secret.
 TEST_F(AIInteractiveCreateE2E, WorkbayCommandDiffersOnlyByPlaceholders) {
-  const std::string kWorkbayCreate = "/tarvix.ai.v1.WorkbayService/Create";
   auto w = wizard("workbay");
   RunImpl& r = w->runImpl;
   r.Name = "bench";
@@ -227,24 +227,13 @@ TEST_F(AIInteractiveCreateE2E, WorkbayCommandDiffersOnlyByPlaceholders) {
   r.Public = true;
   w->workbayImpl.PrimaryRoutePort = 8888;
   ASSERT_FALSE(w->initWorkload(false));
-  std::vector<interactivePreflightCheck> checks;
-  w->addBackendDryRunPreflight(checks);
-  ASSERT_EQ(checks.size(), 1u);
-  EXPECT_EQ(checks[0].message, "backend accepted the request in dry-run mode.");
-  auto dry = requests(kWorkbayCreate);
-  ASSERT_EQ(dry.size(), 1u);
-  dry[0].erase("dry_run");
   std::string line = w->resolvedCommand();
   for (const std::string placeholder : {" --input '***'", " --auth-token-secret '***'"}) {
     const size_t at = line.find(placeholder);
     ASSERT_NE(at, std::string::npos) << line;
     line.erase(at, placeholder.size());
   }
-  auto sh = shell(line, {});
-  ASSERT_EQ(sh.exitCode, 0) << line << "\n" << sh.err;
-  auto sent = requests(kWorkbayCreate);
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1], dry[0]);
+  expectSameRequest(*this, *w, "/tarvix.ai.v1.WorkbayService/Create", line, {});
 }
 
 TEST_F(AIInteractiveCreateE2E, HelpGolden) {
