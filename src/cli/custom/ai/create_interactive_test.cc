@@ -613,6 +613,69 @@ TEST(InteractiveCreateFlowTest, SubnetCheckEnds) {
             std::string::npos);
 }
 
+TEST(InteractiveCreateChoiceTest, ComputeResourcesByGivenFlags) {
+  const std::string two = R"({"metadata":{"name":"gpu-b"},"spec":{"presets":[{"name":"p1"}]}})";
+  struct Case {
+    std::string name;
+    std::set<std::string> given;
+    std::string platform, preset;
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::string wantPlatform, wantPreset, warning;
+  };
+  const std::vector<Case> cases = {
+      {"platform given: its presets", {"platform"}, "gpu-h100-sxm", "", {{"Choose preset", "8gpu"}}, "gpu-h100-sxm",
+       "8gpu", ""},
+      {"platform given but unreadable", {"platform"}, "gpu-gone", "", {{"Preset", "typed"}}, "gpu-gone", "typed",
+       "Could not load presets for platform gpu-gone: rpc error: code = NotFound desc = injected. Enter preset "
+       "manually."},
+      {"preset given survives the platform choice", {"preset"}, "", "kept", {{"Choose platform", "gpu-b"}}, "gpu-b",
+       "kept", ""},
+      {"typed platform not found, preset given",
+       {"preset"},
+       "",
+       "kept",
+       {{"Choose platform", "Enter platform name manually"}, {"Platform", "gpu-typo"}},
+       "gpu-typo",
+       "kept",
+       "Using provided preset; backend create will validate it."},
+      {"both given: nothing asked", {"platform", "preset"}, "x", "y", {}, "x", "y", ""},
+  };
+  for (const Case& c : cases) {
+    auto w = newWizard("job", true);
+    serve(*w, {platform(kOnePlatform), platform(two)}, {});
+    w->impl->runImpl.ParentID = kProject;
+    w->impl->runImpl.Platform = c.platform;
+    w->impl->runImpl.Preset = c.preset;
+    w->impl->given = c.given;
+    for (const auto& [label, answer] : c.answers) w->answer(label, answer);
+    ASSERT_FALSE(w->impl->promptComputeResources()) << c.name;
+    EXPECT_TRUE(w->prompter.script.empty()) << c.name;
+    EXPECT_EQ(w->impl->runImpl.Platform, c.wantPlatform) << c.name;
+    EXPECT_EQ(w->impl->runImpl.Preset, c.wantPreset) << c.name;
+    EXPECT_NE(w->err->str().find(c.warning), std::string::npos) << c.name << ": " << w->err->str();
+  }
+}
+
+TEST(InteractiveCreateChoiceTest, ProjectChoiceKeepsGivenValues) {
+  auto w = newWizard("job", false);
+  RunImpl& r = w->impl->runImpl;
+  r.ParentID = kProject;
+  r.Region = "eu-north1";
+  r.SubnetID = "vpcsubnet-e00given";
+  r.Platform = "p";
+  r.Preset = "s";
+  w->impl->given = {"subnet-id"};
+  w->impl->setParentProjectFromPrompt(kProject, "");
+  EXPECT_EQ(r.Region, "eu-north1") << "the same project clears nothing";
+  w->impl->setParentProjectFromPrompt("project-e00two", " eu-west1 ");
+  EXPECT_EQ(r.Region, "");
+  EXPECT_EQ(r.SubnetID, "vpcsubnet-e00given");
+  EXPECT_EQ(r.Platform, "");
+  EXPECT_EQ(r.Preset, "");
+  EXPECT_EQ(w->impl->projectRegion, "eu-west1");
+  EXPECT_EQ(w->impl->projectRegionParentID, "project-e00two");
+}
+
 TEST(InteractiveCreateChoiceTest, LabelsAndOrders) {
   const auto fast = [](const std::string& name, const std::string& desc) {
     return platform(R"({"metadata":{"name":")" + name + R"("},"spec":{"human_readable_name":")" + desc + R"("}})");
