@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/custom/ai/create.h"
+#include "cli/custom/ai/create_interactive.h"
 #include "cli/custom/ai/hardware.h"
 #include "cli/custom/ai/lifecycle.h"
 #include "cli/custom/ai/ssh.h"
@@ -56,6 +57,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     v1.AddCommand(GetCmd());
     v1.AddCommand(ListCmd());
     v1.AddCommand(HardwareCmd());
+    v1.AddCommand(InteractiveCreateCmd());
     auto logs = msp::common::Logs(
         "default", "vmapp_id", {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
     logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";

@@ -39,6 +39,15 @@ std::string shellQuote(std::string_view word) {
   return out;
 }
 
+std::string shellJoin(const std::vector<shellArg>& words) {
+  std::string out;
+  for (const shellArg& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w.raw ? w.value : shellQuote(w.value);
+  }
+  return out;
+}
+
 std::string quoteForServerSplit(std::string_view arg) {
   std::string out;
   bool wrap = arg.empty();

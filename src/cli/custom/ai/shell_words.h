@@ -22,6 +22,16 @@ std::string shellQuote(std::string_view word);
 // characters that keep a meaning inside double quotes.
 bool canDoubleQuoteShellArg(std::string_view word);
 
+// One word of a suggested command line: a raw word carries its own quoting
+// (such as a reference to an environment variable) and is written as it is.
+struct shellArg {
+  std::string value;
+  bool raw = false;
+};
+
+// The words joined by single blanks, each word not raw through shellQuote.
+std::string shellJoin(const std::vector<shellArg>& words);
+
 // One argument for the service's argument splitting: every backslash and
 // double quote escaped with a backslash, the whole in double quotes when it is
 // empty or holds a space, tab, CR or LF.

@@ -154,6 +154,23 @@ TEST(ShellQuoteTest, RoundTripsThroughTheShell) {
   for (const char* shell : {"/bin/sh", "/bin/bash"}) EXPECT_EQ(shellWords(shell, script), words) << shell;
 }
 
+TEST(ShellJoinTest, RawWordsReachTheShellUnquoted) {
+  // The raw word is a variable reference: the shell substitutes the value,
+  // while every other word, quotes and line breaks included, stays literal.
+  const std::vector<shellArg> words = {{"printf"},           {"%s\\0"},        {"it's $HOME"},
+                                       {"a=1,b=2"},          {"line\nbreak"},  {"\"${SECRET}\"", true},
+                                       {"ünïcödé"},          {""}};
+  const std::string line = shellJoin(words);
+  EXPECT_EQ(line.find("hunter2"), std::string::npos);
+  testing::ProcessOptions o;
+  o.args = {"-c", line};
+  o.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}, {"SECRET", "hunter2 x"}};
+  const testing::ProcessResult r = testing::RunProcess("/bin/sh", o);
+  ASSERT_EQ(r.exitCode, 0) << line << "\n" << r.err;
+  const std::vector<std::string> want = {"it's $HOME", "a=1,b=2", "line\nbreak", "hunter2 x", "ünïcödé", ""};
+  EXPECT_EQ(nulSeparated(r.out), want) << line;
+}
+
 TEST(QuoteForServerSplitTest, Forms) {
   struct Case {
     std::string in, want;
