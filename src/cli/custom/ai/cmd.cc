@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "cli/custom/ai/create.h"
+#include "cli/custom/ai/create_interactive.h"
 #include "cli/custom/ai/hardware.h"
 #include "cli/custom/ai/lifecycle.h"
 #include "cli/custom/ai/run.h"
+#include "cli/custom/ai/ssh.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
 #include "cli/generated/engine/handles.h"
@@ -56,6 +58,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     v1.AddCommand(GetCmd());
     v1.AddCommand(ListCmd());
     v1.AddCommand(HardwareCmd());
+    v1.AddCommand(InteractiveCreateCmd());
     auto logs = msp::common::Logs(
         "default", "vmapp_id", {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
     logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";
@@ -67,6 +70,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     job.Add(JobListCmd());
     job.Add(CreateCmd(false));
     job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
+    job.Add(JobSSHCmd());
     job.Add(RunCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
@@ -75,6 +79,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     endpoint.Add(EndpointListCmd());
     endpoint.Add(CreateCmd(true));
     endpoint.Add(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
+    endpoint.Add(EndpointSSHCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService",
                        [](engine::ServiceGroup& workbay) { workbay.Add(WorkbayTemplateCmd()); });

@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -11,8 +10,8 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "base/dynlib/dynlib.h"
 #include "base/fs/path.h"
 #include "base/text/strings.h"
 #include "cli/errors/kinds.h"
@@ -38,27 +37,24 @@ struct archiveAPI {
 #undef TARVIX_ARCHIVE_FUNC
 };
 
-Result<const archiveAPI*> loadArchiveAPI() {
+Result<const archiveAPI*> load() {
+  auto opened = dynlib::Open({"libarchive.so.13", "libarchive.so"}, "libarchive");
+  if (!opened.ok()) return opened.error();
+  void* lib = *opened;
   static archiveAPI api;
-  static std::string failure;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* lib = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      failure = ::dlerror();
-      return;
-    }
-#define TARVIX_ARCHIVE_FUNC(name)                                         \
-  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name)); \
-  if (api.name == nullptr) {                                              \
-    failure = "libarchive lacks " #name;                                  \
-    return;                                                               \
-  }
-    TARVIX_ARCHIVE_FUNCS(TARVIX_ARCHIVE_FUNC)
-#undef TARVIX_ARCHIVE_FUNC
-  });
-  if (!failure.empty()) return clierrors::NewInternalError(errors::New("load libarchive: " + failure));
+  std::string missing;
+#define TARVIX_ARCHIVE_BIND(name) dynlib::Bind(lib, #name, api.name, missing);
+  TARVIX_ARCHIVE_FUNCS(TARVIX_ARCHIVE_BIND)
+#undef TARVIX_ARCHIVE_BIND
+  if (!missing.empty()) return errors::New("load libarchive: missing " + missing);
   return &api;
+}
+
+Result<const archiveAPI*> loadArchiveAPI() {
+  // The first caller loads, later ones share the outcome.
+  static const Result<const archiveAPI*> loaded = load();
+  if (!loaded.ok()) return clierrors::NewInternalError(loaded.error());
+  return loaded;
 }
 
 
