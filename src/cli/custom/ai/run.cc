@@ -63,46 +63,42 @@ struct runOptions {
   std::string output = "auto";
 };
 
+// The job settings the input readers work on share their names with those
+// of RunImpl: one copy serves both ways.
+template <class From, class To>
+void copyRunSettings(const From& f, To& t) {
+  t.Name = f.Name;
+  t.Timeout = f.Timeout;
+  t.GPU = f.GPU;
+  t.CPU = f.CPU;
+  t.Platform = f.Platform;
+  t.Preset = f.Preset;
+  t.Image = f.Image;
+  t.DiskSizeString = f.DiskSizeString;
+  t.ParentID = f.ParentID;
+  t.SubnetID = f.SubnetID;
+  t.EnvStrings = f.EnvStrings;
+  t.EnvSecretStrings = f.EnvSecretStrings;
+  t.VolumeStrings = f.VolumeStrings;
+  t.Preemptible = f.Preemptible;
+  t.OnDemand = f.OnDemand;
+  t.FollowsSpotPrice = f.FollowsSpotPrice;
+  t.SpotPricingPolicyID = f.SpotPricingPolicyID;
+}
+
 airun::RunSettings toSettings(const RunImpl& r) {
   airun::RunSettings s;
-  s.Name = r.Name;
-  s.Timeout = r.Timeout;
-  s.GPU = r.GPU;
-  s.CPU = r.CPU;
-  s.Platform = r.Platform;
-  s.Preset = r.Preset;
-  s.Image = r.Image;
-  s.DiskSizeString = r.DiskSizeString;
-  s.ParentID = r.ParentID;
-  s.SubnetID = r.SubnetID;
-  s.EnvStrings = r.EnvStrings;
-  s.EnvSecretStrings = r.EnvSecretStrings;
-  s.VolumeStrings = r.VolumeStrings;
-  s.Preemptible = r.Preemptible;
-  s.OnDemand = r.OnDemand;
-  s.FollowsSpotPrice = r.FollowsSpotPrice;
-  s.SpotPricingPolicyID = r.SpotPricingPolicyID;
+  copyRunSettings(r, s);
   return s;
 }
 
-void fromSettings(const airun::RunSettings& s, RunImpl& r) {
-  r.Name = s.Name;
-  r.Timeout = s.Timeout;
-  r.GPU = s.GPU;
-  r.CPU = s.CPU;
-  r.Platform = s.Platform;
-  r.Preset = s.Preset;
-  r.Image = s.Image;
-  r.DiskSizeString = s.DiskSizeString;
-  r.ParentID = s.ParentID;
-  r.SubnetID = s.SubnetID;
-  r.EnvStrings = s.EnvStrings;
-  r.EnvSecretStrings = s.EnvSecretStrings;
-  r.VolumeStrings = s.VolumeStrings;
-  r.Preemptible = s.Preemptible;
-  r.OnDemand = s.OnDemand;
-  r.FollowsSpotPrice = s.FollowsSpotPrice;
-  r.SpotPricingPolicyID = s.SpotPricingPolicyID;
+void fromSettings(const airun::RunSettings& s, RunImpl& r) { copyRunSettings(s, r); }
+
+// The exempted example names, as the help lists them.
+std::string secretExemptions() {
+  std::string out;
+  for (std::string_view e : airun::kSecretExemptions) out += (out.empty() ? "" : ", ") + std::string(e);
+  return out;
 }
 
 // target relative to base, both absolute and clean.
@@ -431,7 +427,7 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
 
 std::string longHelp() {
   // The patterns on lines of at most about 100 columns.
-  std::string secretPatterns, line, exemptions;
+  std::string secretPatterns, line;
   for (std::string_view p : airun::kSecretPatterns) {
     if (!line.empty() && line.size() + p.size() > 90) {
       secretPatterns += line + ",\n    ";
@@ -440,7 +436,6 @@ std::string longHelp() {
     line += (line.empty() ? "" : ", ") + std::string(p);
   }
   secretPatterns += line;
-  for (std::string_view e : airun::kSecretExemptions) exemptions += (exemptions.empty() ? "" : ", ") + std::string(e);
   return fmt::format(
       R"(BETA: Run a Python script, SkyPilot YAML task, or Slurm batch script on a new Tarvix VM.
 The Tarvix run command accepts a subset of SkyPilot YAML syntax. The CLI streams job logs to stdout until the job finishes.
@@ -517,7 +512,7 @@ Setup:
   The backend provisions the runtime identity.
   Image, disk, and timeout have defaults.
   BETA: jobs only (no serving/endpoints), no SSH, Python script directory ≤64 KiB gzip.)",
-      secretPatterns, exemptions);
+      secretPatterns, secretExemptions());
 }
 
 constexpr char kExamples[] = R"(  # A minimal task file, task.yaml:
@@ -584,12 +579,10 @@ void addRunFlags(command::FlagSet& fs, RunImpl& impl, runOptions& opts) {
              "Submit the job and exit immediately without streaming logs or waiting for completion.");
   fs.BoolVar(&opts.showContext, "show-context", "", false,
              "Preview included files, excluded paths, reasons, and the compressed size without an API request.");
-  std::string exemptions;
-  for (std::string_view e : airun::kSecretExemptions) exemptions += (exemptions.empty() ? "" : ", ") + std::string(e);
   fs.StringArrayVar(&opts.secretIncludes, "include-secret-file", "", {},
                     "Include one exact protected `RELATIVE_PATH` from the packaged root. Repeat for each file. This "
                     "flag overrides only the secret defaults for this invocation. The exact example names " +
-                        exemptions +
+                        secretExemptions() +
                         " bypass the secret defaults. Project rules and other built-in exclusions still apply. YAML "
                         "cannot authorize secret files.");
   fs.BoolVar(&impl.DryRun, "dry-run", "", false, "Validate the job request without creating or running a job.");

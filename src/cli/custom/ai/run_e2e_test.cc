@@ -614,6 +614,11 @@ TEST_F(AIRunE2E, ShowContextSummary) {
   EXPECT_TRUE(cloud_->Calls().empty());
   std::string summary = r.err.substr(r.err.find("[tarvix-run]"));
   summary.replace(summary.find(proj_), proj_.size(), "ROOT");
+  // The compressed size follows the files' times, which differ per run.
+  const size_t gz = summary.rfind(" B gzip");
+  ASSERT_NE(gz, std::string::npos) << summary;
+  const size_t num = summary.rfind(", ", gz) + 2;
+  summary.replace(num, gz - num, "N");
   EXPECT_EQ(summary,
             "[tarvix-run] would package from ROOT:\n"
             "         3 B  lib/.env.example\n"
@@ -625,7 +630,7 @@ TEST_F(AIRunE2E, ShowContextSummary) {
             "  data: .tarvixignore rule \"data/\"\n"
             "  keys/id_rsa: secret default \"id_rsa\"\n"
             "  lib/deep/.env: secret default \".env\"\n"
-            "[tarvix-run] 4 files, 211 B gzip (limit 64 KiB)\n");
+            "[tarvix-run] 4 files, N B gzip (limit 64 KiB)\n");
 
   // A root that is itself a link packages nothing, so the entry is missing.
   std::filesystem::create_directory_symlink(proj_, home_ + "/linked");
