@@ -10,6 +10,7 @@
 #include "base/env/env.h"
 #include "base/fs/path.h"
 #include "base/http/curl_client.h"
+#include "base/text/duration.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/aiassistant/assistant_env.h"
@@ -126,16 +127,6 @@ bool sameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string goDuration(std::chrono::nanoseconds d) {
-  // Whole hours, minutes and seconds as "1h0m0s".
-  std::string s = shortDuration(d);
-  if (s.ends_with("h")) return s + "0m0s";
-  if (s.ends_with("m")) return s + "0s";
-  if (s.find('h') != std::string::npos && s.find('m') == std::string::npos) {
-    return s.substr(0, s.find('h') + 1) + "0m" + s.substr(s.find('h') + 1);
-  }
-  return s;
-}
 
 class runCommand {
  public:
@@ -231,8 +222,8 @@ Error runCommand::run(const command::Args& args) {
 
   // 8
   if (impl_.Timeout < kMinTimeout || impl_.Timeout > kMaxTimeout) {
-    return invalid(fmt::format("timeout must be between {} and {}, got {}", goDuration(kMinTimeout),
-                               goDuration(kMaxTimeout), goDuration(impl_.Timeout)));
+    return invalid(fmt::format("timeout must be between {} and {}, got {}", text::FormatDuration(kMinTimeout),
+                               text::FormatDuration(kMaxTimeout), text::FormatDuration(impl_.Timeout)));
   }
   // 9-12: the entry and the packaged root.
   if (entry.empty()) {
@@ -294,7 +285,7 @@ Error runCommand::run(const command::Args& args) {
                            task->Setup.empty() ? "run" : "setup then run"));
     } else if (isBatch) {
       say(err, fmt::format("[tarvix-run] gpu={} cpu={} platform={} preset={} timeout={}\n", impl_.GPU, impl_.CPU,
-                           impl_.Platform, impl_.Preset, goDuration(impl_.Timeout)));
+                           impl_.Platform, impl_.Preset, text::FormatDuration(impl_.Timeout)));
     }
   }
   // 18
