@@ -1,10 +1,13 @@
 #include "cli/interrupt/interrupt.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,17 +18,53 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
+int bitOf(int sig) { return sig == SIGINT ? 1 : sig == SIGTERM ? 2 : 0; }
+
 // The write end of the pipe through which the handler reports a signal: a
 // handler may only do async-signal-safe work, the watcher thread does the
 // rest. The pipe and the thread live as long as the process, so a handler
 // that is still running while the last claim goes never writes to a closed
 // descriptor.
 volatile sig_atomic_t notifyFd = -1;
+// The signals some claim holds (bitOf); the others end the process.
+std::atomic<int> claimedSignals{0};
+
+// The files to remove before the process ends by a signal: fixed storage,
+// so that the handler reads it without allocating or locking.
+constexpr int kFileSlots = 16;
+char filePaths[kFileSlots][PATH_MAX];
+std::atomic<bool> fileUsed[kFileSlots];
+
+// The handling before ours, per signal, read by the handler.
+struct sigaction previousHandling[3];
+
+void removeFiles() {
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (fileUsed[i].load(std::memory_order_acquire)) ::unlink(filePaths[i]);
+  }
+}
+
+// Ends the process as the signal would have without us (or not, when it
+// was ignored), after removing the registered files.
+void endBySignal(int sig) {
+  const struct sigaction& prev = previousHandling[bitOf(sig)];
+  if (prev.sa_handler == SIG_IGN) return;
+  removeFiles();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
 
 void onSignal(int sig) {
   const int saved = errno;
-  const char byte = static_cast<char>(sig);
-  if (notifyFd >= 0) (void)!::write(notifyFd, &byte, 1);
+  if ((claimedSignals.load() & bitOf(sig)) != 0) {
+    const char byte = static_cast<char>(sig);
+    if (notifyFd >= 0) (void)!::write(notifyFd, &byte, 1);
+  } else {
+    endBySignal(sig);
+  }
   errno = saved;
 }
 
@@ -36,24 +75,63 @@ class Registry {
     return *r;
   }
 
-  int add(CancelFunc cancel) {
+  int add(CancelFunc cancel, ClaimOptions options) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (claims_.empty()) install();
     const int id = nextID_++;
-    claims_[id] = std::move(cancel);
+    claims_[id] = {std::move(cancel), options};
+    update();
     return id;
   }
 
   void remove(int id) {
     std::lock_guard<std::mutex> lock(mu_);
     claims_.erase(id);
-    if (!claims_.empty() || !installed_) return;
-    for (int sig : kSignals) ::sigaction(sig, &previous_[sig], nullptr);
-    installed_ = false;
+    update();
+  }
+
+  int addFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kFileSlots; ++i) {
+      if (fileUsed[i].load()) continue;
+      std::memcpy(filePaths[i], path.c_str(), path.size() + 1);
+      fileUsed[i].store(true, std::memory_order_release);
+      ++files_;
+      update();
+      return i;
+    }
+    return -1;
+  }
+
+  void removeFile(int slot) {
+    std::lock_guard<std::mutex> lock(mu_);
+    fileUsed[slot].store(false, std::memory_order_release);
+    --files_;
+    update();
   }
 
  private:
-  // Called with the lock held.
+  struct claim {
+    CancelFunc cancel;
+    ClaimOptions options;
+  };
+
+  // Called with the lock held: the handler is in place while anything is
+  // claimed or registered, and the previous handling comes back after.
+  void update() {
+    int mask = 0;
+    for (const auto& [id, c] : claims_) mask |= bitOf(SIGINT) | (c.options.terminate ? bitOf(SIGTERM) : 0);
+    claimedSignals.store(mask);
+    if (claims_.empty()) interrupted_ = false;
+    const bool needed = !claims_.empty() || files_ > 0;
+    if (needed && !installed_) {
+      install();
+    } else if (!needed && installed_) {
+      for (int sig : kSignals) ::sigaction(sig, &previousHandling[bitOf(sig)], nullptr);
+      installed_ = false;
+    }
+  }
+
   void install() {
     if (notifyFd < 0) {
       int fds[2];
@@ -61,12 +139,11 @@ class Registry {
       notifyFd = fds[1];
       std::thread([this, fd = fds[0]] { watch(fd); }).detach();
     }
-    interrupted_ = false;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : kSignals) ::sigaction(sig, &sa, &previous_[sig]);
+    for (int sig : kSignals) ::sigaction(sig, &sa, &previousHandling[bitOf(sig)]);
     installed_ = true;
   }
 
@@ -80,26 +157,35 @@ class Registry {
       {
         std::lock_guard<std::mutex> lock(mu_);
         if (!installed_) continue;  // reported just before the last release
+        std::vector<const claim*> holders;
+        for (const auto& [id, c] : claims_) {
+          if (sig == SIGINT || c.options.terminate) holders.push_back(&c);
+        }
+        if (holders.empty()) continue;  // released meanwhile
         if (interrupted_) {
-          // A second signal: the claimants had their chance.
-          for (int s : kSignals) ::signal(s, SIG_DFL);
+          // A later signal: the claimants had their chance, unless they
+          // stop on their own anyway.
+          bool ignore = true;
+          for (const claim* c : holders) ignore = ignore && c->options.ignoreLater;
+          if (ignore) continue;
+          claimedSignals.store(0);
           installed_ = false;
-          ::raise(sig);
+          endBySignal(sig);
           continue;
         }
         interrupted_ = true;
-        for (auto& [id, cancel] : claims_) cancels.push_back(cancel);
+        for (const claim* c : holders) cancels.push_back(c->cancel);
       }
       for (auto& cancel : cancels) cancel();
     }
   }
 
   std::mutex mu_;
-  std::map<int, CancelFunc> claims_;
+  std::map<int, claim> claims_;
   int nextID_ = 0;
+  int files_ = 0;
   bool installed_ = false;
   bool interrupted_ = false;
-  std::map<int, struct sigaction> previous_;
 };
 
 class registered : public Claim {
@@ -111,12 +197,27 @@ class registered : public Claim {
   int id_;
 };
 
+class registeredFile : public Claim {
+ public:
+  explicit registeredFile(int slot) : slot_(slot) {}
+  ~registeredFile() override {
+    if (slot_ >= 0) Registry::get().removeFile(slot_);
+  }
+
+ private:
+  int slot_;
+};
+
 }  // namespace
 
-std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx) {
+std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx, ClaimOptions options) {
   auto [child, cancel] = ctx.WithCancel();
-  const int id = Registry::get().add(cancel);
+  const int id = Registry::get().add(cancel, options);
   return {child, std::make_unique<registered>(id)};
+}
+
+std::unique_ptr<Claim> RemoveOnSignal(const std::string& path) {
+  return std::make_unique<registeredFile>(Registry::get().addFile(path));
 }
 
 }  // namespace tarvix::interrupt

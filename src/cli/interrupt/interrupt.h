@@ -2,24 +2,43 @@
 // SIGTERM end the process. A command that can stop cleanly (a log reader in
 // follow mode, a job watcher) claims them for a while: the signals then
 // cancel the context it was given instead, and a second signal ends the
-// process as before, so nothing can hold the user there. Releasing the last
-// claim restores the previous handling.
+// process as before, so nothing can hold the user there, unless the claim
+// says the first one is all it needs. Releasing the last claim restores the
+// previous handling.
+//
+// Temporary files that must not outlive the process can be registered too:
+// a signal that ends the process removes them first.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/context/context.h"
 
 namespace tarvix::interrupt {
 
-// Held while the claim lasts; destroying it releases the claim.
+// Held while the claim (or registration) lasts; destroying it releases it.
 class Claim {
  public:
   virtual ~Claim() = default;
 };
 
-// A child of ctx that SIGINT and SIGTERM cancel while the claim is held.
-std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx);
+struct ClaimOptions {
+  // SIGTERM is claimed as well as SIGINT.
+  bool terminate = true;
+  // Signals after the first are ignored while the claim is held, for a
+  // claimant that stops within a bounded time on its own.
+  bool ignoreLater = false;
+};
+
+// A child of ctx that SIGINT (and SIGTERM unless told otherwise) cancel
+// while the claim is held.
+std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx, ClaimOptions options = {});
+
+// Until the result is destroyed, a SIGINT or SIGTERM that ends the process
+// removes the file at path first. At most 16 files are registered at once;
+// a registration beyond that is not kept.
+std::unique_ptr<Claim> RemoveOnSignal(const std::string& path);
 
 }  // namespace tarvix::interrupt

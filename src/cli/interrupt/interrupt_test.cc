@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace tarvix::interrupt {
 namespace {
@@ -44,6 +50,58 @@ void interruptTwice() {
 
 TEST(InterruptDeathTest, SecondSignalEndsTheProcess) {
   EXPECT_EXIT(interruptTwice(), ::testing::KilledBySignal(SIGINT), "");
+}
+
+
+// A claim that stops on its own keeps the process through later signals.
+void interruptTwiceIgnoringLater() {
+  {
+    auto [ctx, claim] = CancelOnInterrupt(Context::Background(), {.terminate = false, .ignoreLater = true});
+    ::raise(SIGINT);
+    (void)ctx.WaitDone(std::chrono::seconds(10));
+    ::raise(SIGINT);
+    ::raise(SIGINT);
+    // Gives the watcher time to act on the later signals while the claim
+    // holds, as a watcher that ended the process would.
+    std::this_thread::sleep_for(200ms);
+  }
+  std::exit(7);
+}
+
+TEST(InterruptDeathTest, ClaimThatIgnoresLaterSignalsKeepsTheProcess) {
+  EXPECT_EXIT(interruptTwiceIgnoringLater(), ::testing::ExitedWithCode(7), "");
+}
+
+// SIGTERM keeps its default effect under a claim of SIGINT alone, and a
+// registered file is removed before the process ends.
+void terminateWithFile(const std::string& path) {
+  auto file = RemoveOnSignal(path);
+  auto [ctx, claim] = CancelOnInterrupt(Context::Background(), {.terminate = false});
+  ::raise(SIGTERM);
+  for (;;) ::pause();
+}
+
+// Without any claim, Ctrl+C ends the process after removing the files.
+void interruptWithFile(const std::string& path) {
+  auto file = RemoveOnSignal(path);
+  ::raise(SIGINT);
+  for (;;) ::pause();
+}
+
+TEST(InterruptDeathTest, SignalThatEndsTheProcessRemovesRegisteredFiles) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  for (int sig : {SIGTERM, SIGINT}) {
+    const std::string path = dir + "/interrupt-test-" + std::to_string(::getpid()) + "-" + std::to_string(sig);
+    std::ofstream(path) << "x";
+    if (sig == SIGTERM) {
+      EXPECT_EXIT(terminateWithFile(path), ::testing::KilledBySignal(SIGTERM), "");
+    } else {
+      EXPECT_EXIT(interruptWithFile(path), ::testing::KilledBySignal(SIGINT), "");
+    }
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << path;
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace

@@ -292,7 +292,12 @@ grpc::Status Store::Create(const pb::MethodDescriptor& method, const pb::Descrip
   } else if (response.GetDescriptor() == type) {
     response.CopyFrom(*resource);
   }
-  if (ops.code == grpc::StatusCode::OK) {
+  // A request with dry_run set is answered like any other but creates
+  // nothing, as the service validates such a request and stores nothing.
+  const pb::FieldDescriptor* dryRun = request.GetDescriptor()->FindFieldByName("dry_run");
+  const bool validateOnly = dryRun != nullptr && dryRun->cpp_type() == pb::FieldDescriptor::CPPTYPE_BOOL &&
+                            !dryRun->is_repeated() && request.GetReflection()->GetBool(request, dryRun);
+  if (ops.code == grpc::StatusCode::OK && !validateOnly) {
     order_[type->full_name()].push_back(id);
     resources_[id] = std::move(resource);
   }

@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "cli/custom/ai/create.h"
+#include "cli/custom/ai/create_interactive.h"
 #include "cli/custom/ai/hardware.h"
 #include "cli/custom/ai/lifecycle.h"
+#include "cli/custom/ai/run.h"
+#include "cli/custom/ai/ssh.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
 #include "cli/generated/engine/handles.h"
@@ -23,13 +26,13 @@ namespace pb = ::tarvix::ai::v1;
 using command::Command;
 using msp::common::ParentGetter;
 
-namespace {
-
 ParentGetter jobParent() {
   return msp::common::MSPParentGetter<pb::GetJobRequest>(
       [](std::shared_ptr<iface::SDK> sdk) { return services::ai::v1::Services(sdk).Job(); },
       [](services::ai::v1::JobService& s, const Context& ctx, pb::GetJobRequest& r) { return s.Get(ctx, r); });
 }
+
+namespace {
 
 ParentGetter endpointParent() {
   return msp::common::MSPParentGetter<pb::GetEndpointRequest>(
@@ -55,6 +58,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     v1.AddCommand(GetCmd());
     v1.AddCommand(ListCmd());
     v1.AddCommand(HardwareCmd());
+    v1.AddCommand(InteractiveCreateCmd());
     auto logs = msp::common::Logs(
         "default", "vmapp_id", {{"aijob", jobParent()}, {"aiendpoint", endpointParent()}, {"workbay", workbayParent()}});
     logs->shortDesc = "Gets logs for the specified job, endpoint, or Workbay.";
@@ -66,6 +70,8 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     job.Add(JobListCmd());
     job.Add(CreateCmd(false));
     job.Add(msp::common::Logs("default", "vmapp_id", {{"aijob", jobParent()}}));
+    job.Add(JobSSHCmd());
+    job.Add(RunCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.EndpointService", [](engine::ServiceGroup& endpoint) {
     endpoint.Remove("Get");
@@ -73,6 +79,7 @@ void AddCustomCommands(engine::TreeHooks& hooks) {
     endpoint.Add(EndpointListCmd());
     endpoint.Add(CreateCmd(true));
     endpoint.Add(msp::common::Logs("default", "vmapp_id", {{"aiendpoint", endpointParent()}}));
+    endpoint.Add(EndpointSSHCmd());
   });
   hooks.OnServiceGroup("tarvix.ai.v1.WorkbayService",
                        [](engine::ServiceGroup& workbay) { workbay.Add(WorkbayTemplateCmd()); });

@@ -15,6 +15,9 @@ namespace tarvix::ai {
 // once, before the tree is built.
 void AddCustomCommands(engine::TreeHooks& hooks);
 
+// The project of a job, read through the job service (for `logs`).
+msp::common::ParentGetter jobParent();
+
 // The project of a Workbay, read through the Workbay service (for `logs`).
 msp::common::ParentGetter workbayParent();
 

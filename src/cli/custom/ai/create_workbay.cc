@@ -14,6 +14,7 @@
 #include "cli/custom/ai/display.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/quantity.h"
+#include "cli/custom/ai/ssh.h"
 #include "cli/custom/ai/workbay_view.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"
@@ -530,6 +531,7 @@ void addWorkbayCommands(engine::TreeHooks& hooks) {
     workbay.Add(WorkbayCreateCmd());
     workbay.Add(WorkbayListCmd());
     workbay.Add(msp::common::Logs("default", "vmapp_id", {{"workbay", workbayParent()}}));
+    workbay.Add(WorkbaySSHCmd());
   });
 }
 

@@ -39,6 +39,15 @@ std::string shellQuote(std::string_view word) {
   return out;
 }
 
+std::string shellJoin(const std::vector<shellArg>& words) {
+  std::string out;
+  for (const shellArg& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w.raw ? w.value : shellQuote(w.value);
+  }
+  return out;
+}
+
 std::string quoteForServerSplit(std::string_view arg) {
   std::string out;
   bool wrap = arg.empty();
@@ -53,17 +62,23 @@ std::string quoteForServerSplit(std::string_view arg) {
 
 bool isRerunbenchWordRune(char32_t r) { return r == '_' || text::IsLetter(r) || text::IsDigit(r); }
 
-Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
+namespace {
+
+// posix: every single quote quotes, and inside double quotes a backslash
+// escapes only $ ` " \ and a line break (which it removes with itself);
+// otherwise the Rerunbench reading of splitRerunbenchArgs.
+Result<std::vector<std::string>> splitWords(std::string_view input, bool posix) {
   enum class Quote { kNone, kSingle, kDouble };
   std::vector<std::string> words;
   std::string word;
   bool inWord = false;  // a word has started, possibly still empty ("")
   bool escaped = false;
+  bool escapedInDouble = false;
   Quote quote = Quote::kNone;
   char32_t prev = 0;  // the character before the current one, as written
   // A single quote between two word characters is an apostrophe (don't).
   auto apostrophe = [&](size_t next) {
-    return isRerunbenchWordRune(prev) && next < input.size() &&
+    return !posix && isRerunbenchWordRune(prev) && next < input.size() &&
            isRerunbenchWordRune(text::DecodeRune(input.substr(next)).rune);
   };
   for (size_t i = 0; i < input.size();) {
@@ -73,7 +88,14 @@ Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
     const std::string_view raw = input.substr(i, d.size);
     const size_t next = i + d.size;
     if (escaped) {
-      word += raw;
+      if (posix && r == '\n') {
+        // A line continuation: both go.
+      } else if (posix && escapedInDouble && r != '$' && r != '`' && r != '"' && r != '\\') {
+        word += '\\';
+        word += raw;
+      } else {
+        word += raw;
+      }
       escaped = false;
     } else if (quote == Quote::kSingle) {
       if (r == '\'' && !apostrophe(next)) {
@@ -84,6 +106,7 @@ Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
     } else if (quote == Quote::kDouble) {
       if (r == '\\') {
         escaped = true;
+        escapedInDouble = true;
       } else if (r == '"') {
         quote = Quote::kNone;
       } else {
@@ -97,6 +120,7 @@ Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
       inWord = true;
       if (r == '\\') {
         escaped = true;
+        escapedInDouble = false;
       } else if (r == '"') {
         quote = Quote::kDouble;
       } else if (r == '\'' && !apostrophe(next)) {
@@ -114,5 +138,11 @@ Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) {
   if (inWord) words.push_back(std::move(word));
   return words;
 }
+
+}  // namespace
+
+Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view input) { return splitWords(input, false); }
+
+Result<std::vector<std::string>> splitShellWords(std::string_view input) { return splitWords(input, true); }
 
 }  // namespace tarvix::ai

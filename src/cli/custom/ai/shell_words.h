@@ -22,6 +22,16 @@ std::string shellQuote(std::string_view word);
 // characters that keep a meaning inside double quotes.
 bool canDoubleQuoteShellArg(std::string_view word);
 
+// One word of a suggested command line: a raw word carries its own quoting
+// (such as a reference to an environment variable) and is written as it is.
+struct shellArg {
+  std::string value;
+  bool raw = false;
+};
+
+// The words joined by single blanks, each word not raw through shellQuote.
+std::string shellJoin(const std::vector<shellArg>& words);
+
 // One argument for the service's argument splitting: every backslash and
 // double quote escaped with a backslash, the whole in double quotes when it is
 // empty or holds a space, tab, CR or LF.
@@ -39,5 +49,10 @@ bool isRerunbenchWordRune(char32_t r);
 // written for humans survive. Errors: "unterminated escape", "unterminated
 // single quote", "unterminated double quote".
 Result<std::vector<std::string>> splitRerunbenchArgs(std::string_view text);
+
+// The words of a command text as a POSIX shell splits them with expansions
+// off, without the apostrophe departure: inside double quotes a backslash
+// stays literal unless it precedes $ ` " \ or a line break. Same errors.
+Result<std::vector<std::string>> splitShellWords(std::string_view text);
 
 }  // namespace tarvix::ai

@@ -106,6 +106,24 @@ TEST(SplitRerunbenchArgsTest, Unterminated) {
   }
 }
 
+// The POSIX splitter agrees with the shells also where the Rerunbench one
+// departs: apostrophes quote, and a backslash inside double quotes is kept
+// before an ordinary character.
+TEST(SplitShellWordsTest, AgreesWithTheShell) {
+  const std::vector<std::string> inputs = {
+      "sh", "bash -l", "  zsh   -i  ", "don't stop'", "\"a\\b\" \"c\\$d\" \"e\\\\f\"", "\"x\\\ny\"",
+      "a\\\nb", "bash -c 'echo \"$0\"'", "'' \"\"",
+  };
+  for (const std::string& in : inputs) {
+    auto got = splitShellWords(in);
+    ASSERT_TRUE(got.ok()) << in << ": " << got.error().Message();
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+      EXPECT_EQ(*got, shellWords(shell, "set -f; set -- " + in + "; printf '%s\\0' \"$@\"")) << shell << ": " << in;
+    }
+  }
+  for (const char* bad : {"bash 'unclosed", "sh \"open", "tail\\"}) EXPECT_FALSE(splitShellWords(bad).ok()) << bad;
+}
+
 TEST(ShellQuoteTest, Forms) {
   struct Case {
     std::string in, want;
@@ -134,6 +152,23 @@ TEST(ShellQuoteTest, RoundTripsThroughTheShell) {
   std::string script = "printf '%s\\0'";
   for (const std::string& w : words) script += " " + shellQuote(w);
   for (const char* shell : {"/bin/sh", "/bin/bash"}) EXPECT_EQ(shellWords(shell, script), words) << shell;
+}
+
+TEST(ShellJoinTest, RawWordsReachTheShellUnquoted) {
+  // The raw word is a variable reference: the shell substitutes the value,
+  // while every other word, quotes and line breaks included, stays literal.
+  const std::vector<shellArg> words = {{"printf"},           {"%s\\0"},        {"it's $HOME"},
+                                       {"a=1,b=2"},          {"line\nbreak"},  {"\"${SECRET}\"", true},
+                                       {"ünïcödé"},          {""}};
+  const std::string line = shellJoin(words);
+  EXPECT_EQ(line.find("hunter2"), std::string::npos);
+  testing::ProcessOptions o;
+  o.args = {"-c", line};
+  o.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}, {"SECRET", "hunter2 x"}};
+  const testing::ProcessResult r = testing::RunProcess("/bin/sh", o);
+  ASSERT_EQ(r.exitCode, 0) << line << "\n" << r.err;
+  const std::vector<std::string> want = {"it's $HOME", "a=1,b=2", "line\nbreak", "hunter2 x", "ünïcödé", ""};
+  EXPECT_EQ(nulSeparated(r.out), want) << line;
 }
 
 TEST(QuoteForServerSplitTest, Forms) {

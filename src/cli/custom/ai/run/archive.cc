@@ -11,12 +11,52 @@
 #include <cstring>
 #include <memory>
 
+#include "base/dynlib/dynlib.h"
 #include "base/fs/path.h"
 #include "base/text/strings.h"
 #include "cli/errors/kinds.h"
 
 namespace tarvix::airun {
+// The functions of libarchive the writer calls.
+#define TARVIX_ARCHIVE_FUNCS(X) \
+  X(archive_write_new) X(archive_write_free) X(archive_write_set_format_pax_restricted) \
+  X(archive_write_add_filter_gzip) X(archive_write_set_bytes_in_last_block) X(archive_write_open2) \
+  X(archive_error_string) X(archive_write_header) X(archive_write_data) X(archive_write_close) \
+  X(archive_entry_new) X(archive_entry_free) X(archive_entry_set_pathname_utf8) \
+  X(archive_entry_set_filetype) X(archive_entry_set_perm) X(archive_entry_set_size) \
+  X(archive_entry_set_mtime) X(archive_entry_set_uid) X(archive_entry_set_gid)
+
 namespace {
+
+// libarchive is loaded when the first archive is written, not at every start
+// of the program: its shared library brings eight more (down to ICU), which
+// would double what `tarvix version` costs.
+struct archiveAPI {
+#define TARVIX_ARCHIVE_FUNC(name) decltype(&::name) name = nullptr;
+  TARVIX_ARCHIVE_FUNCS(TARVIX_ARCHIVE_FUNC)
+#undef TARVIX_ARCHIVE_FUNC
+};
+
+Result<const archiveAPI*> load() {
+  auto opened = dynlib::Open({"libarchive.so.13", "libarchive.so"}, "libarchive");
+  if (!opened.ok()) return opened.error();
+  void* lib = *opened;
+  static archiveAPI api;
+  std::string missing;
+#define TARVIX_ARCHIVE_BIND(name) dynlib::Bind(lib, #name, api.name, missing);
+  TARVIX_ARCHIVE_FUNCS(TARVIX_ARCHIVE_BIND)
+#undef TARVIX_ARCHIVE_BIND
+  if (!missing.empty()) return errors::New("load libarchive: missing " + missing);
+  return &api;
+}
+
+Result<const archiveAPI*> loadArchiveAPI() {
+  // The first caller loads, later ones share the outcome.
+  static const Result<const archiveAPI*> loaded = load();
+  if (!loaded.ok()) return clierrors::NewInternalError(loaded.error());
+  return loaded;
+}
+
 
 Error internal(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
 
@@ -56,13 +96,15 @@ la_ssize_t appendToString(struct archive*, void* data, const void* buf, size_t l
 }
 
 struct ArchiveDeleter {
-  void operator()(struct archive* a) const { archive_write_free(a); }
+  const archiveAPI& L;
+  void operator()(struct archive* a) const { L.archive_write_free(a); }
 };
 struct EntryDeleter {
-  void operator()(struct archive_entry* e) const { archive_entry_free(e); }
+  const archiveAPI& L;
+  void operator()(struct archive_entry* e) const { L.archive_entry_free(e); }
 };
 
-Error copyFileInto(struct archive* a, int fd, int64_t size, const std::string& path) {
+Error copyFileInto(const archiveAPI& L, struct archive* a, int fd, int64_t size, const std::string& path) {
   std::string buf(64 * 1024, '\0');
   int64_t left = size;
   while (left > 0) {
@@ -70,8 +112,8 @@ Error copyFileInto(struct archive* a, int fd, int64_t size, const std::string& p
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return internal(fmt::format("copy {}: {}", path, std::strerror(errno)));
     if (n == 0) return internal(fmt::format("copy {}: the file shrank while it was archived", path));
-    if (archive_write_data(a, buf.data(), static_cast<size_t>(n)) != n) {
-      return internal(fmt::format("copy {}: {}", path, archive_error_string(a)));
+    if (L.archive_write_data(a, buf.data(), static_cast<size_t>(n)) != n) {
+      return internal(fmt::format("copy {}: {}", path, L.archive_error_string(a)));
     }
     left -= n;
   }
@@ -86,13 +128,16 @@ Error copyFileInto(struct archive* a, int fd, int64_t size, const std::string& p
 }  // namespace
 
 Result<std::string> buildTarGz(const std::string& root, const std::vector<packedFile>& files) {
+  auto api = loadArchiveAPI();
+  if (!api.ok()) return api.error();
+  const archiveAPI& L = **api;
   std::string out;
-  std::unique_ptr<struct archive, ArchiveDeleter> a(archive_write_new());
-  if (!a || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
-      archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
-      archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
-    return internal(fmt::format("tar writer: {}", a ? archive_error_string(a.get()) : "out of memory"));
+  std::unique_ptr<struct archive, ArchiveDeleter> a(L.archive_write_new(), ArchiveDeleter{L});
+  if (!a || L.archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+      L.archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
+      L.archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
+      L.archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
+    return internal(fmt::format("tar writer: {}", a ? L.archive_error_string(a.get()) : "out of memory"));
   }
   Fd rootfd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (rootfd.fd < 0 && !files.empty()) return internal(fmt::format("open {}: {}", root, std::strerror(errno)));
@@ -104,22 +149,22 @@ Result<std::string> buildTarGz(const std::string& root, const std::vector<packed
     if (::fstat(fd->fd, &st) != 0) return internal(fmt::format("stat {}: {}", f.Rel, std::strerror(errno)));
     if (!S_ISREG(st.st_mode)) return internal(fmt::format("open {}: not a regular file", path));
     if (st.st_size != f.Size) return internal(fmt::format("copy {}: the file changed size since it was listed", path));
-    std::unique_ptr<struct archive_entry, EntryDeleter> e(archive_entry_new());
+    std::unique_ptr<struct archive_entry, EntryDeleter> e(L.archive_entry_new(), EntryDeleter{L});
     if (!e) return internal(fmt::format("tar header {}: out of memory", f.Rel));
-    archive_entry_set_pathname_utf8(e.get(), f.Rel.c_str());
-    archive_entry_set_filetype(e.get(), AE_IFREG);
-    archive_entry_set_perm(e.get(), st.st_mode & 07777);
-    archive_entry_set_size(e.get(), st.st_size);
-    archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, 0);
-    archive_entry_set_uid(e.get(), st.st_uid);
-    archive_entry_set_gid(e.get(), st.st_gid);
-    if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
-      return internal(fmt::format("tar write header {}: {}", f.Rel, archive_error_string(a.get())));
+    L.archive_entry_set_pathname_utf8(e.get(), f.Rel.c_str());
+    L.archive_entry_set_filetype(e.get(), AE_IFREG);
+    L.archive_entry_set_perm(e.get(), st.st_mode & 07777);
+    L.archive_entry_set_size(e.get(), st.st_size);
+    L.archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, 0);
+    L.archive_entry_set_uid(e.get(), st.st_uid);
+    L.archive_entry_set_gid(e.get(), st.st_gid);
+    if (L.archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
+      return internal(fmt::format("tar write header {}: {}", f.Rel, L.archive_error_string(a.get())));
     }
-    TARVIX_RETURN_IF_ERROR(copyFileInto(a.get(), fd->fd, st.st_size, path));
+    TARVIX_RETURN_IF_ERROR(copyFileInto(L, a.get(), fd->fd, st.st_size, path));
   }
-  if (archive_write_close(a.get()) != ARCHIVE_OK) {
-    return internal(fmt::format("close tar: {}", archive_error_string(a.get())));
+  if (L.archive_write_close(a.get()) != ARCHIVE_OK) {
+    return internal(fmt::format("close tar: {}", L.archive_error_string(a.get())));
   }
   return out;
 }

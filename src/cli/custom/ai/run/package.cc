@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/fs/create_exclusive.h"
 #include "base/fs/path.h"
@@ -14,6 +15,7 @@
 #include "base/text/quote.h"
 #include "cli/custom/ai/run/archive.h"
 #include "cli/custom/ai/run/batch.h"
+#include "cli/interrupt/interrupt.h"
 #include "cli/custom/ai/run/task.h"
 #include "cli/errors/kinds.h"
 
@@ -30,10 +32,18 @@ std::string tempDir() {
 
 // Creates a temporary file from prefix and suffix holding content. what
 // names it in messages: "tarball" or "runner".
-Result<std::string> writeTemp(std::string_view prefix, std::string_view suffix, std::string_view content,
-                              std::string_view createWhat, std::string_view what) {
+// A temporary file, removed also when a signal ends the process before the
+// package's clean-up runs.
+struct tempFile {
+  std::string path;
+  std::shared_ptr<interrupt::Claim> removeOnSignal;
+};
+
+Result<tempFile> writeTemp(std::string_view prefix, std::string_view suffix, std::string_view content,
+                           std::string_view createWhat, std::string_view what) {
   auto f = fs::CreateExclusive(tempDir(), prefix, suffix, 0600);
   if (!f.ok()) return internal(fmt::format("create {} temp file: {}", createWhat, f.error().Message()));
+  std::shared_ptr<interrupt::Claim> guard = interrupt::RemoveOnSignal(f->path);
   io::FdWriter w(f->fd);
   if (Error err = w.Write(content)) {
     ::close(f->fd);
@@ -45,7 +55,7 @@ Result<std::string> writeTemp(std::string_view prefix, std::string_view suffix, 
     ::unlink(f->path.c_str());
     return internal(fmt::format("close {}: {}", what, std::strerror(err)));
   }
-  return f->path;
+  return tempFile{f->path, std::move(guard)};
 }
 
 bool isPacked(const std::vector<packedFile>& files, std::string_view rel) {
@@ -191,7 +201,7 @@ Result<runPackage> packageWorkdir(const std::string& root, const std::string& en
   if (!archivePath.ok()) return archivePath.error();
   auto runnerPath = writeTemp("tarvix-run-", ".sh", runner, "runner", "runner");
   if (!runnerPath.ok()) {
-    ::unlink(archivePath->c_str());
+    ::unlink(archivePath->path.c_str());
     return runnerPath.error();
   }
 
@@ -203,16 +213,18 @@ Result<runPackage> packageWorkdir(const std::string& root, const std::string& en
   pkg.SecretFiles = std::move(ctx->secretFiles);
   pkg.CompressedBytes = compressed;
   pkg.ignoreWarnings = std::move(matcher->warnings);
-  pkg.cleanup = [a = *archivePath, r = *runnerPath] {
-    ::unlink(a.c_str());
-    ::unlink(r.c_str());
+  pkg.cleanup = [a = *archivePath, r = *runnerPath]() mutable {
+    ::unlink(a.path.c_str());
+    ::unlink(r.path.c_str());
+    a.removeOnSignal.reset();
+    r.removeOnSignal.reset();
   };
   if (over) {
-    pkg.stagedArchive = *archivePath;
+    pkg.stagedArchive = archivePath->path;
   } else {
-    pkg.Injects.push_back(*archivePath + ":" + kInlineArchivePath);
+    pkg.Injects.push_back(archivePath->path + ":" + kInlineArchivePath);
   }
-  pkg.Injects.push_back(*runnerPath + ":" + kRunnerPath);
+  pkg.Injects.push_back(runnerPath->path + ":" + kRunnerPath);
   return pkg;
 }
 

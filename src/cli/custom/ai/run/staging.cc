@@ -172,8 +172,9 @@ Result<runVolume> stageRunArchive(const Context& ctx, RunBuckets& buckets, const
     TARVIX_RETURN_IF_ERROR(checkStagingHost(name, host, request.platformDomain));
     auto token = request.token(ctx);
     if (!token.ok()) return token.error();
-    TARVIX_RETURN_IF_ERROR(
-        uploadRunArchive(ctx, *request.client, stagingUploadURL(host, name, prefix), request.archivePath, *token));
+    std::string url = stagingUploadURL(host, name, prefix);
+    if (!request.originForTest.empty()) url = request.originForTest + url.substr(std::string("https://").size() + host.size());
+    TARVIX_RETURN_IF_ERROR(uploadRunArchive(ctx, *request.client, url, request.archivePath, *token));
   }
   return runVolume{bucket->metadata().id(), prefix, kStagingMount, "ro"};
 }

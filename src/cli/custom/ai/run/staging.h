@@ -90,6 +90,9 @@ struct StagingRequest {
   // The user's bearer token, read only when an upload follows.
   std::function<Result<std::string>(const Context&)> token;
   http::Client* client = nullptr;
+  // Tests only: "https://HOST:PORT" that receives the upload in place of
+  // the bucket's (checked) storage host.
+  std::string originForTest;
 };
 
 // Finds or creates the staging bucket, checks it, uploads the archive

@@ -1,0 +1,71 @@
+#include "cli/custom/ai/ssh.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testing/process/process.h"
+
+namespace tarvix::ai {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+int modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+TEST(SSHCommandLine, QuotesTheContainerAndEachShellWord) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {{"sh"}, "sudo docker container exec -it aijob-e00a-job-1 sh"},
+      {{"bash", "-l"}, "sudo docker container exec -it aijob-e00a-job-1 bash -l"},
+      {{"sh", "-c", "echo $HOME; id"}, "sudo docker container exec -it aijob-e00a-job-1 sh -c 'echo $HOME; id'"},
+      {{"it's"}, "sudo docker container exec -it aijob-e00a-job-1 \"it's\""},
+  };
+  for (const Case& c : cases) {
+    sshImpl impl;
+    impl.ResourceKind = "job";
+    impl.ID = "aijob-e00a";
+    impl.shellWords = c.words;
+    EXPECT_EQ(impl.shellCommandLine(), c.want);
+  }
+}
+
+TEST(KnownHostsFile, NewFilesAreClosedAndOldContentStays) {
+  const std::string home = testing::MakeTempDir();
+  const mode_t old = ::umask(0);
+  // New: folder and file are private whatever the umask.
+  ASSERT_FALSE(appendKnownHost(home + "/.ssh/known_hosts", "[10.0.0.1]:2222 ssh-ed25519 AAAA\n"));
+  EXPECT_EQ(modeOf(home + "/.ssh"), 0700);
+  EXPECT_EQ(modeOf(home + "/.ssh/known_hosts"), 0600);
+  EXPECT_EQ(readFile(home + "/.ssh/known_hosts"), "[10.0.0.1]:2222 ssh-ed25519 AAAA\n");
+
+  // Existing: appended on a line of its own, mode and content kept.
+  const std::string other = home + "/other/known_hosts";
+  std::filesystem::create_directories(home + "/other");
+  ::chmod((home + "/other").c_str(), 0755);
+  std::ofstream(other) << "example.org ssh-rsa BBBB";
+  ::chmod(other.c_str(), 0644);
+  ASSERT_FALSE(appendKnownHost(other, "10.0.0.2 ssh-ed25519 CCCC"));
+  EXPECT_EQ(readFile(other), "example.org ssh-rsa BBBB\n10.0.0.2 ssh-ed25519 CCCC\n");
+  EXPECT_EQ(modeOf(other), 0644);
+  EXPECT_EQ(modeOf(home + "/other"), 0755);
+  ::umask(old);
+  testing::RemoveAll(home);
+}
+
+}  // namespace
+}  // namespace tarvix::ai
