@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -115,8 +116,13 @@ bool deadlinePassed(const CancelState& s) { return s.deadline && Clock::now() >=
 
 Clock::time_point TimeAfter(Clock::duration d) {
   const Clock::time_point now = Clock::now();
-  if (d > Clock::duration::zero() && d > Clock::time_point::max() - now) return Clock::time_point::max();
-  if (d < Clock::duration::zero() && d < Clock::time_point::min() - now) return Clock::time_point::min();
+  // The sum leaves the clock's range only when both parts have the same
+  // sign; checking that first keeps the check itself from overflowing (the
+  // clock's minimum minus a positive now does).
+  using Limits = std::numeric_limits<Clock::rep>;
+  const Clock::rep n = now.time_since_epoch().count(), r = d.count();
+  if (r > 0 && n > 0 && r > Limits::max() - n) return Clock::time_point::max();
+  if (r < 0 && n < 0 && r < Limits::min() - n) return Clock::time_point::min();
   return now + d;
 }
 
