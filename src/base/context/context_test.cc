@@ -67,7 +67,9 @@ TEST(ContextTest, TimeoutsBeyondTheClockMeanNoDeadline) {
     if (c.Deadline()) EXPECT_GT(*c.Deadline(), Clock::now() + std::chrono::hours(24 * 365)) << d.count();
   }
   EXPECT_EQ(TimeAfter(Clock::duration::max()), Clock::time_point::max());
-  EXPECT_EQ(TimeAfter(Clock::duration::min()), Clock::time_point::min());
+  // Now plus the most negative timeout fits the clock (now is positive): a
+  // time long past, not a wrapped one.
+  EXPECT_LT(TimeAfter(Clock::duration::min()), Clock::now() - std::chrono::hours(24 * 365 * 100));
   auto [past, cancel] = Context::Background().WithTimeout(Clock::duration::min());
   EXPECT_TRUE(Is(past.Err(), ContextDeadlineExceededError())) << "a negative timeout has passed already";
 }
