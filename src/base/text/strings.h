@@ -23,6 +23,9 @@ std::string_view Trim(std::string_view s, std::string_view cutset);
 std::string_view TrimPrefix(std::string_view s, std::string_view prefix);
 std::string_view TrimSuffix(std::string_view s, std::string_view suffix);
 
+// n spaces; none when n is not positive.
+inline std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
+
 inline bool HasPrefix(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 inline bool HasSuffix(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 

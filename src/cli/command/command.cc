@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/text/strings.h"
 #include "cli/command/internal.h"
 #include "base/text/quote.h"
 #include "cli/command/quote.h"
@@ -42,14 +43,13 @@ bool shortHasNoOptDefVal(std::string_view name, const FlagSet& fs) {
   return f && !f->noOptDefVal.empty();
 }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
 
 // A word that takes the following word as its value: "--name" or "-n" of a
 // flag whose bare form is not enough (unknown long flags are assumed to).
 bool takesNextWord(std::string_view s, const FlagSet& fs) {
-  if (startsWith(s, "--") && !contains(s, '=') && !hasNoOptDefVal(s.substr(2), fs)) return true;
-  return startsWith(s, "-") && !contains(s, '=') && s.size() == 2 && !shortHasNoOptDefVal(s.substr(1), fs);
+  if (text::HasPrefix(s, "--") && !contains(s, '=') && !hasNoOptDefVal(s.substr(2), fs)) return true;
+  return text::HasPrefix(s, "-") && !contains(s, '=') && s.size() == 2 && !shortHasNoOptDefVal(s.substr(1), fs);
 }
 
 size_t levenshtein(std::string a, std::string b) {
@@ -551,7 +551,7 @@ Args Command::argsMinusFirstX(const Args& a, std::string_view x) {
       pos++;
       continue;
     }
-    if (!startsWith(s, "-") && s == x) {
+    if (!text::HasPrefix(s, "-") && s == x) {
       Args out;
       out.reserve(a.size() - 1);
       out.insert(out.end(), a.begin(), a.begin() + static_cast<long>(pos));
@@ -569,7 +569,7 @@ std::vector<std::string> Command::SuggestionsFor(const std::string& typed) {
   for (const CommandPtr& c : Commands()) {
     if (!c->IsAvailableCommand()) continue;
     std::string name = c->Name();
-    if (levenshtein(typed, name) <= distance || startsWith(toLower(name), typedLower)) out.push_back(name);
+    if (levenshtein(typed, name) <= distance || text::HasPrefix(toLower(name), typedLower)) out.push_back(name);
     for (const std::string& s : c->suggestFor) {
       if (toLower(s) == typedLower) out.push_back(name);
     }
@@ -616,12 +616,12 @@ std::tuple<Command*, Args, Error> Command::Traverse(const Args& a) {
   for (size_t i = 0; i < a.size(); i++) {
     const std::string& arg = a[i];
     FlagSet& fs = Flags();
-    if (startsWith(arg, "--") && !contains(arg, '=')) {
+    if (text::HasPrefix(arg, "--") && !contains(arg, '=')) {
       inFlag = !hasNoOptDefVal(std::string_view(arg).substr(2), fs);
       flagWords.push_back(arg);
       continue;
     }
-    if (startsWith(arg, "-") && !contains(arg, '=') && arg.size() == 2 &&
+    if (text::HasPrefix(arg, "-") && !contains(arg, '=') && arg.size() == 2 &&
         !shortHasNoOptDefVal(std::string_view(arg).substr(1), fs)) {
       inFlag = true;
       flagWords.push_back(arg);
@@ -632,7 +632,7 @@ std::tuple<Command*, Args, Error> Command::Traverse(const Args& a) {
       flagWords.push_back(arg);
       continue;
     }
-    if ((arg.size() >= 3 && startsWith(arg, "--")) || (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-')) {
+    if ((arg.size() >= 3 && text::HasPrefix(arg, "--")) || (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-')) {
       flagWords.push_back(arg);
       continue;
     }

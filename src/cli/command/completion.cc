@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/text/strings.h"
 #include "cli/command/command.h"
 #include "cli/command/internal.h"
 #include "cli/command/quote.h"
@@ -20,10 +21,9 @@ namespace {
 
 using Candidates = std::pair<std::vector<std::string>, int>;
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 bool isFlagArg(std::string_view a) {
-  return (a.size() >= 3 && startsWith(a, "--")) || (a.size() >= 2 && a[0] == '-' && a[1] != '-');
+  return (a.size() >= 3 && text::HasPrefix(a, "--")) || (a.size() >= 2 && a[0] == '-' && a[1] != '-');
 }
 
 // The flag named in a completion line: a long name, or a shorthand looked up
@@ -42,9 +42,9 @@ std::vector<std::string> flagNameCompletions(const Flag& f, const std::string& t
   std::vector<std::string> out;
   if (f.hidden || !f.deprecated.empty()) return out;
   std::string longName = "--" + f.name;
-  if (startsWith(longName, toComplete)) out.push_back(longName + "\t" + f.usage);
+  if (text::HasPrefix(longName, toComplete)) out.push_back(longName + "\t" + f.usage);
   std::string shortName = "-" + f.shorthand;
-  if (!f.shorthand.empty() && startsWith(shortName, toComplete)) out.push_back(shortName + "\t" + f.usage);
+  if (!f.shorthand.empty() && text::HasPrefix(shortName, toComplete)) out.push_back(shortName + "\t" + f.usage);
   return out;
 }
 
@@ -114,14 +114,14 @@ class CompletionEngine {
     if (!lastArg.empty() && lastArg[0] == '-') {
       size_t eq = lastArg.find('=');
       if (eq == std::string::npos) return t;  // completing a flag name
-      flagName = startsWith(lastArg, "--") ? lastArg.substr(2, eq - 2) : lastArg.substr(eq - 1, 1);
+      flagName = text::HasPrefix(lastArg, "--") ? lastArg.substr(2, eq - 2) : lastArg.substr(eq - 1, 1);
       t.toComplete = lastArg.substr(eq + 1);
       withEqual = true;
     }
     if (flagName.empty() && !args.empty()) {
       const std::string& prev = args.back();
       if (isFlagArg(prev) && prev.find('=') == std::string::npos) {
-        flagName = startsWith(prev, "--") ? prev.substr(2) : prev.substr(prev.size() - 1);
+        flagName = text::HasPrefix(prev, "--") ? prev.substr(2) : prev.substr(prev.size() - 1);
         t.args.pop_back();  // an incomplete value must not fail the parse
       }
     }
@@ -236,7 +236,7 @@ class CompletionEngine {
       if (finalArgs.empty() && !localFlagGiven) {
         for (const CommandPtr& sub : finalCmd->Commands()) {
           if (sub->IsAvailableCommand() || sub == finalCmd->helpCommand_) {
-            if (startsWith(sub->Name(), toComplete)) out.push_back(sub->Name() + "\t" + sub->shortDesc);
+            if (text::HasPrefix(sub->Name(), toComplete)) out.push_back(sub->Name() + "\t" + sub->shortDesc);
             directive = ShellCompDirectiveNoFileComp;
           }
         }
@@ -246,12 +246,12 @@ class CompletionEngine {
       if (!finalCmd->validArgs.empty()) {
         if (finalArgs.empty()) {
           for (const std::string& v : finalCmd->validArgs) {
-            if (startsWith(v, toComplete)) out.push_back(v);
+            if (text::HasPrefix(v, toComplete)) out.push_back(v);
           }
           directive = ShellCompDirectiveNoFileComp;
           if (out.empty()) {
             for (const std::string& a : finalCmd->argAliases) {
-              if (startsWith(a, toComplete)) out.push_back(a);
+              if (text::HasPrefix(a, toComplete)) out.push_back(a);
             }
           }
         }
@@ -301,7 +301,7 @@ CompletionFunc FixedCompletions(std::vector<std::string> choices, int directive)
   return [choices = std::move(choices), directive](Command&, const Args&, const std::string& toComplete) {
     std::pair<std::vector<std::string>, int> out{{}, directive};
     for (const std::string& c : choices) {
-      if (startsWith(c, toComplete)) out.first.push_back(c);
+      if (text::HasPrefix(c, toComplete)) out.first.push_back(c);
     }
     return out;
   };

@@ -43,4 +43,10 @@ Error NewConnectionError(const Error& cause);
 Error NewExtraCallError(const Error& cause);
 Error NewJobExitError(const Error& cause, int code);
 
+// Shorthands for the common cases: an invalid argument or an internal fault
+// described by a new message, and an invalid argument explained by a cause.
+Error InvalidArgument(std::string message);
+Error InvalidArgument(const Error& cause, std::string message);
+Error Internal(std::string message);
+
 }  // namespace tarvix::clierrors

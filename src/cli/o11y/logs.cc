@@ -25,6 +25,9 @@
 #include "o11y/logssdk/selector.h"
 
 namespace tarvix::o11y {
+
+void Println(const RunOptions& opts, std::string_view text) { (void)output::WriterPrintln(*opts.out, text); }
+
 namespace {
 
 using logssdk::Entry;
@@ -34,7 +37,6 @@ constexpr auto kFollowInterval = std::chrono::seconds(5);
 constexpr auto kRetryMinWait = std::chrono::milliseconds(500);
 constexpr auto kRetryMaxWait = std::chrono::seconds(3);
 
-void println(const RunOptions& opts, std::string_view text) { (void)output::WriterPrintln(*opts.out, text); }
 
 void warn(const RunOptions& opts, std::string_view text) {
   output::PrintWarn(*opts.err, opts.color, std::string(text));
@@ -159,14 +161,14 @@ void logPrinter::printFormattedLogs(const std::vector<Entry>& entries) {
       auto text = output::MarshalOutput(entryJSON(e), false, *opts_.format);
       if (!text.ok()) continue;
       // One YAML stream: the documents are separated, never run together.
-      if (format_ == "yaml" && documentWritten_) println(opts_, "---");
+      if (format_ == "yaml" && documentWritten_) Println(opts_, "---");
       documentWritten_ = true;
-      println(opts_, *text);
+      Println(opts_, *text);
     }
     return;
   }
   for (const Entry& e : entries) {
-    println(opts_, fmt::format("{} {} | {}", e.Level.Mark(opts_.color), tz::FormatShort(e.Time, e.Zone), e.Message));
+    Println(opts_, fmt::format("{} {} | {}", e.Level.Mark(opts_.color), tz::FormatShort(e.Time, e.Zone), e.Message));
   }
 }
 
@@ -275,11 +277,11 @@ Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>&
   }
   if (format == "json" || format == "yaml") return Error();
   if (total > 0) {
-    println(opts, fmt::format("Total: {}", total));
+    Println(opts, fmt::format("Total: {}", total));
   } else if (!base->bucket.empty()) {
-    println(opts, "No logs found for the selected period in " + text::Quote(base->bucket) + " bucket");
+    Println(opts, "No logs found for the selected period in " + text::Quote(base->bucket) + " bucket");
   } else {
-    println(opts, "No logs found for the selected period");
+    Println(opts, "No logs found for the selected period");
   }
   return Error();
 }

@@ -51,6 +51,9 @@ struct RunOptions {
   std::function<std::pair<Context, std::shared_ptr<void>>(const Context&)> cancelOnInterrupt;
 };
 
+// One line to the command's output; a closed output is not the command's fault.
+void Println(const RunOptions& opts, std::string_view text);
+
 RunOptions OptionsFromCommand(command::Command& cmd);
 
 // "json", "yaml", "jsonpath", "table" or "text".

@@ -22,7 +22,6 @@
 namespace tarvix::o11y {
 namespace {
 
-void println(const RunOptions& opts, std::string_view text) { (void)output::WriterPrintln(*opts.out, text); }
 
 bool structured(const std::string& format) { return format == "json" || format == "yaml" || format == "jsonpath"; }
 
@@ -90,7 +89,7 @@ Error runInstantMetrics(const RunOptions& opts, lokiapi::Invoker& client, Metric
 void printMatrix(const RunOptions& opts, const std::string& step, const std::string& format, const tz::Zone& zone,
                  const lokiapi::Matrix& matrix) {
   if (!matrix || matrix->empty()) {
-    println(opts, "No results");
+    Println(opts, "No results");
     return;
   }
   std::vector<resolvedSample> samples;
@@ -103,20 +102,20 @@ void printMatrix(const RunOptions& opts, const std::string& step, const std::str
   if (format == "json" || format == "yaml") return;
   std::string total = fmt::format("Total: {} series, {} points", samples.size(), points);
   if (!step.empty()) total += fmt::format(" (step: {})", step);
-  println(opts, total);
+  Println(opts, total);
 }
 
 void printVector(const RunOptions& opts, const std::string& format, const tz::Zone& zone,
                  const lokiapi::Vector& vector) {
   if (!vector || vector->empty()) {
-    println(opts, "No results");
+    Println(opts, "No results");
     return;
   }
   std::vector<resolvedSample> samples;
   for (const lokiapi::Sample& s : *vector) samples.push_back(resolve(s.Metric, {s.Value}));
   printSamples(opts, samples, format, zone);
   if (format == "json" || format == "yaml") return;
-  println(opts, fmt::format("Total: {} samples", samples.size()));
+  Println(opts, fmt::format("Total: {} samples", samples.size()));
 }
 
 Result<std::string> marshalForFormat(const RunOptions& opts, const nlohmann::ordered_json& value) {
@@ -178,12 +177,12 @@ void printSamples(const RunOptions& opts, const std::vector<resolvedSample>& sam
       list.push_back(std::move(series));
     }
     auto text = marshalForFormat(opts, list);
-    if (text.ok()) println(opts, *text);
+    if (text.ok()) Println(opts, *text);
     return;
   }
   for (const resolvedSample& s : samples) {
-    if (s.labels && !s.labels->empty()) println(opts, s.ls);
-    for (const lokiapi::FPoint& p : s.values) println(opts, fmt::format("  {}  {}", formatTimestamp(zone, p.T), p.V));
+    if (s.labels && !s.labels->empty()) Println(opts, s.ls);
+    for (const lokiapi::FPoint& p : s.values) Println(opts, fmt::format("  {}  {}", formatTimestamp(zone, p.T), p.V));
   }
 }
 
@@ -231,10 +230,10 @@ void printValuesFormatted(const RunOptions& opts, const std::vector<std::string>
   }
   if (structured(format)) {
     auto text = marshalForFormat(opts, nlohmann::ordered_json(values));
-    if (text.ok()) println(opts, *text);
+    if (text.ok()) Println(opts, *text);
     return;
   }
-  for (const std::string& v : values) println(opts, v);
+  for (const std::string& v : values) Println(opts, v);
 }
 
 namespace {
@@ -270,9 +269,9 @@ Error Labels(const RunOptions& opts, lokiapi::Invoker& client, CommonParams& par
   if (!names.empty()) {
     printValuesFormatted(opts, names, "labels");
   } else if (!bucket->empty()) {
-    println(opts, "No labels found in " + text::Quote(*bucket) + " bucket");
+    Println(opts, "No labels found in " + text::Quote(*bucket) + " bucket");
   } else {
-    println(opts, "No labels found");
+    Println(opts, "No labels found");
   }
   return Error();
 }

@@ -18,7 +18,6 @@ std::string firstAnnotation(const command::Flag& flag, const char* key) {
   return it->second[0];
 }
 
-std::string spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 
 }  // namespace
 
@@ -143,11 +142,11 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
 
 std::string PrintEntry(const Entry& e, int indent, const TextFunctions& tf) {
   std::string s(1, '\n');
-  s += spaces(indent);
+  s += text::Spaces(indent);
   if (!e.Name.empty()) s += Apply(tf.Bold, e.Name) + " -> ";
   s += "(" + (e.Type == "enum" ? std::string("string") : e.Type) + ")";
   for (const Tag& tag : e.Tags) (s += ' ') += Apply(tf.Italic, tag);
-  std::string m = spaces(indent + 2);
+  std::string m = text::Spaces(indent + 2);
   for (const std::string& c : e.Comments) s += "\n" + m + c;
   if (!e.Oneofs.empty()) {
     std::vector<std::string> partners = e.Oneofs;

@@ -7,7 +7,6 @@
 namespace tarvix::usage {
 
 namespace {
-std::string spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 }  // namespace
 
 std::string FlagsUsageBlock::HeaderOnly() const {
@@ -47,10 +46,10 @@ std::string header(const FlagsUsageBlock& b, const std::string& indent) {
   if (b.Description.empty()) return indent + h;
   int pad = std::max(0, b.UsageIdent() - static_cast<int>(h.size()));
   std::vector<std::string> lines = text::Split(b.Description, "\n");
-  std::string out = indent + h + spaces(pad) + " " + lines[0];
+  std::string out = indent + h + text::Spaces(pad) + " " + lines[0];
   for (size_t i = 1; i < lines.size(); ++i) {
     out += '\n';
-    out += spaces(static_cast<int>(indent.size() + h.size()) + pad);
+    out += text::Spaces(static_cast<int>(indent.size() + h.size()) + pad);
     (out += ' ') += lines[i];
   }
   return out;
@@ -81,7 +80,7 @@ std::string FlagsUsageBlock::PrintWithIdent(const std::string& indent) const {
   for (const FlagUsageLine& line : Lines) {
     PrintOptions o;
     o.Idents.Flag = inner;
-    o.Idents.Usage = spaces(column - static_cast<int>(line.LenToUsage()));
+    o.Idents.Usage = text::Spaces(column - static_cast<int>(line.LenToUsage()));
     o.Idents.WithShort = anyShort;
     o.JSONOptions = MarshalOptions{true, true, false, 2, false};
     o.WithTypeDefValue = true;

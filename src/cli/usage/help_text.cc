@@ -49,7 +49,6 @@ char32_t upperRune(char32_t r) {
   return r;
 }
 
-std::string spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string(); }
 
 std::vector<std::string> fields(std::string_view s) {
   std::vector<std::string> out;
@@ -93,9 +92,9 @@ std::string GenUsage(std::string_view text, int ident, int indent, int width) {
     size_t lead = 0;
     while (lead < line.size() && line[lead] == ' ') ++lead;
     std::string rest = line.substr(lead);
-    std::string prefix = spaces(i == 0 ? indent : indent + ident);
+    std::string prefix = text::Spaces(i == 0 ? indent : indent + ident);
     std::string head = prefix + line.substr(0, lead);
-    std::string continuation = (i == 0 && lead == 0) ? spaces(indent + ident) : head;
+    std::string continuation = (i == 0 && lead == 0) ? text::Spaces(indent + ident) : head;
     long long full = static_cast<long long>(head.size()) + 1 + static_cast<long long>(rest.size());
     if (width != 0 && full > width) {
       std::vector<std::string> words = fields(rest);

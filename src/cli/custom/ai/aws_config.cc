@@ -17,6 +17,7 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/text/strings.h"
+#include "cli/custom/ai/helpers.h"
 
 extern char** environ;
 
@@ -26,7 +27,6 @@ namespace {
 constexpr size_t kFileLimit = 1 << 20;
 constexpr size_t kProcessOutputLimit = 1 << 20;
 
-std::string trim(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 std::string lower(std::string_view s) { return text::ToLower(s); }
 
@@ -174,14 +174,14 @@ std::map<std::string, std::map<std::string, std::string>> parseINI(std::string_v
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string t = trim(line);
+    const std::string t = Trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if ((line[0] == ' ' || line[0] == '\t') && lastValue != nullptr) {
       *lastValue += "\n" + t;  // a continuation line
       continue;
     }
     if (t.front() == '[' && t.back() == ']') {
-      current = &sections[trim(std::string_view(t).substr(1, t.size() - 2))];
+      current = &sections[Trim(std::string_view(t).substr(1, t.size() - 2))];
       lastValue = nullptr;
       continue;
     }
@@ -190,8 +190,8 @@ std::map<std::string, std::map<std::string, std::string>> parseINI(std::string_v
       lastValue = nullptr;
       continue;
     }
-    lastValue = &(*current)[lower(trim(std::string_view(t).substr(0, sep)))];
-    *lastValue = trim(std::string_view(t).substr(sep + 1));
+    lastValue = &(*current)[lower(Trim(std::string_view(t).substr(0, sep)))];
+    *lastValue = Trim(std::string_view(t).substr(sep + 1));
   }
   return sections;
 }

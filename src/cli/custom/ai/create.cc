@@ -50,10 +50,6 @@ using command::FlagSet;
 
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
-Error invalidWrap(const Error& cause, std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::WithMessage(cause, std::move(message)));
-}
 
 // A text flag that may be given once (--gpu, --cpu).
 class singleValueFlag : public command::FlagValue {
@@ -277,24 +273,24 @@ Error RunImpl::validatePricingModel() const {
   if (FollowsSpotPrice) given.push_back("--follows-spot-price");
   if (!SpotPricingPolicyID.empty()) given.push_back("--spot-pricing-policy-id");
   if (given.empty()) {
-    if (Preemptible) return invalid("--preemptible requires --follows-spot-price or --spot-pricing-policy-id");
+    if (Preemptible) return clierrors::InvalidArgument("--preemptible requires --follows-spot-price or --spot-pricing-policy-id");
     return Error();
   }
-  if (given.size() > 1) return invalid(fmt::format("{} are mutually exclusive", fmt::join(given, ", ")));
+  if (given.size() > 1) return clierrors::InvalidArgument(fmt::format("{} are mutually exclusive", fmt::join(given, ", ")));
   if (given[0] == "--on-demand") {
-    return Preemptible ? invalid("--on-demand cannot be combined with --preemptible") : Error();
+    return Preemptible ? clierrors::InvalidArgument("--on-demand cannot be combined with --preemptible") : Error();
   }
-  return Preemptible ? Error() : invalid(given[0] + " requires --preemptible");
+  return Preemptible ? Error() : clierrors::InvalidArgument(given[0] + " requires --preemptible");
 }
 
 Error RunImpl::resolveEndpointAuth(bool generateToken) {
-  if (!Token.empty() && !TokenSecret.empty()) return invalid("token and token secret cannot be used together");
+  if (!Token.empty() && !TokenSecret.empty()) return clierrors::InvalidArgument("token and token secret cannot be used together");
   switch (Auth->Number()) {
     case 0:
       return Error();
     case 1:
       if (!Token.empty() || !TokenSecret.empty()) {
-        return invalid("token or token secret provided but auth method is 'none'");
+        return clierrors::InvalidArgument("token or token secret provided but auth method is 'none'");
       }
       return Error();
     case 2:
@@ -304,15 +300,15 @@ Error RunImpl::resolveEndpointAuth(bool generateToken) {
       }
       return Error();
     default:
-      return invalid("invalid auth method: " + Auth->String());
+      return clierrors::InvalidArgument("invalid auth method: " + Auth->String());
   }
 }
 
 Error RunImpl::configureCreateSelectors(FlagSet& fs) const {
-  if (fs.Changed("gpu") && GPU.empty()) return invalid("pass a MODEL[:COUNT] selector with --gpu");
-  if (fs.Changed("cpu") && CPU.empty()) return invalid("pass a FAMILY:VCPU_COUNT selector with --cpu");
-  if (GPU.find_first_of(",@") != std::string::npos) return invalid("--gpu requires a single MODEL[:COUNT] selector");
-  if (CPU.find_first_of(",@") != std::string::npos) return invalid("--cpu requires a single FAMILY:VCPU_COUNT selector");
+  if (fs.Changed("gpu") && GPU.empty()) return clierrors::InvalidArgument("pass a MODEL[:COUNT] selector with --gpu");
+  if (fs.Changed("cpu") && CPU.empty()) return clierrors::InvalidArgument("pass a FAMILY:VCPU_COUNT selector with --cpu");
+  if (GPU.find_first_of(",@") != std::string::npos) return clierrors::InvalidArgument("--gpu requires a single MODEL[:COUNT] selector");
+  if (CPU.find_first_of(",@") != std::string::npos) return clierrors::InvalidArgument("--cpu requires a single FAMILY:VCPU_COUNT selector");
   return Error();
 }
 
@@ -325,7 +321,7 @@ Result<std::string> resolveMinPreset(const Context& ctx, const std::shared_ptr<i
   if (!got.ok()) return clierrors::NewExtraCallError(got.error());
   const auto& presets = got->spec().presets();
   if (presets.empty()) {
-    return invalid(fmt::format("no presets for platform {} found, specify other platform using --platform flag",
+    return clierrors::InvalidArgument(fmt::format("no presets for platform {} found, specify other platform using --platform flag",
                                platform));
   }
   auto key = [](const ::tarvix::compute::v1::Preset& p) {
@@ -377,10 +373,10 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
   if (!deps.ok()) return deps.error();
   std::shared_ptr<iface::SDK> sdk = (*deps)->SDK;
   if (ParentID.empty() && (*deps)->SDK) ParentID = (*deps)->SDK->ParentID();
-  if (ParentID.empty()) return invalid("default parent id is not specified in the profile, use --parent-id flag");
+  if (ParentID.empty()) return clierrors::InvalidArgument("default parent id is not specified in the profile, use --parent-id flag");
   auto parent = parseTvid(ParentID);
   if (!parent.ok()) {
-    return invalidWrap(parent.error(), fmt::format("invalid parent id {}: {}", ParentID, parent.error().Message()));
+    return clierrors::InvalidArgument(parent.error(), fmt::format("invalid parent id {}: {}", ParentID, parent.error().Message()));
   }
   if (Name.empty()) Name = randomName(Endpoint ? "endpoint-" : "job-");
   if (GPU.empty() && CPU.empty() && Platform.empty()) {
@@ -392,7 +388,7 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
     if (!preset.ok()) return preset.error();
     Preset = *preset;
   }
-  if (Image.empty()) return invalid("image must be specified using --image flag");
+  if (Image.empty()) return clierrors::InvalidArgument("image must be specified using --image flag");
   if (Endpoint) {
     if (Error err = resolveEndpointAuth(generateToken)) return err;
   } else {
@@ -405,12 +401,12 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
         restartAttempts = -1;
         break;
       default:
-        return invalid("invalid restart policy: " + RestartPolicy->String());
+        return clierrors::InvalidArgument("invalid restart policy: " + RestartPolicy->String());
     }
   }
-  if (DiskSizeString.empty()) return invalid("disk size cannot be empty");
+  if (DiskSizeString.empty()) return clierrors::InvalidArgument("disk size cannot be empty");
   auto disk = ParseQuantity(DiskSizeString);
-  if (!disk.ok()) return invalidWrap(disk.error(), fmt::format("invalid disk size {}: {}", DiskSizeString, disk.error().Message()));
+  if (!disk.ok()) return clierrors::InvalidArgument(disk.error(), fmt::format("invalid disk size {}: {}", DiskSizeString, disk.error().Message()));
   diskSizeBytes = *disk;
 
   SecretResolver secrets{sdk, ParentID};
@@ -420,7 +416,7 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
   if (!TokenSecret.empty()) {
     auto ref = secrets.selectorOrName(ctx, TokenSecret);
     if (!ref.ok()) {
-      return invalidWrap(ref.error(), fmt::format("failed to resolve token secret reference {:?}: {}", TokenSecret,
+      return clierrors::InvalidArgument(ref.error(), fmt::format("failed to resolve token secret reference {:?}: {}", TokenSecret,
                                                   ref.error().Message()));
     }
     tokenSecretRef = *ref;
@@ -428,22 +424,22 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
   if (!RegistrySecret.empty()) {
     auto ref = secrets.selectorOrName(ctx, RegistrySecret);
     if (!ref.ok()) {
-      return invalidWrap(ref.error(),
+      return clierrors::InvalidArgument(ref.error(),
                          fmt::format("failed to resolve registry secret {:?}: {}", RegistrySecret, ref.error().Message()));
     }
     registrySecretVersion = ref->VersionID;
     if (!RegistryUsername.empty() || !RegistryPassword.empty()) {
-      return invalid("registry credentials cannot use both inline values and registry secret");
+      return clierrors::InvalidArgument("registry credentials cannot use both inline values and registry secret");
     }
   }
   for (const std::string& item : ContainerPortStrings) {
     auto p = parsePort(item);
-    if (!p.ok()) return invalidWrap(p.error(), fmt::format("invalid container port {}: {}", item, p.error().Message()));
+    if (!p.ok()) return clierrors::InvalidArgument(p.error(), fmt::format("invalid container port {}: {}", item, p.error().Message()));
     ports.push_back(*p);
   }
   for (const std::string& item : VolumeStrings) {
     auto v = parseVolume(item);
-    if (!v.ok()) return invalidWrap(v.error(), fmt::format("invalid volume {}: {}", item, v.error().Message()));
+    if (!v.ok()) return clierrors::InvalidArgument(v.error(), fmt::format("invalid volume {}: {}", item, v.error().Message()));
     if (v->S3) {
       if (Error err = resolveS3Config(ctx, secrets, *v->S3)) {
         return errors::WithMessage(err, fmt::format("failed to resolve S3 config for {}: {}", item, err.Message()));
@@ -457,7 +453,7 @@ Error RunImpl::init(const Context& ctx, bool generateToken) {
   if (ShmSizeString.empty() && (!GPU.empty() || Platform.starts_with("gpu-"))) ShmSizeString = "16Gi";
   if (!ShmSizeString.empty()) {
     auto shm = ParseQuantity(ShmSizeString);
-    if (!shm.ok()) return invalidWrap(shm.error(), fmt::format("invalid shm size {}: {}", ShmSizeString, shm.error().Message()));
+    if (!shm.ok()) return clierrors::InvalidArgument(shm.error(), fmt::format("invalid shm size {}: {}", ShmSizeString, shm.error().Message()));
     shmSizeBytes = *shm;
   }
   return Error();
@@ -489,7 +485,7 @@ Error fillSpec(const RunImpl& r, Spec& spec) {
     } else if (proto == "UDP") {
       m->set_protocol(PortMsg::UDP);
     } else {
-      return invalid("invalid port protocol: " + p.Protocol);
+      return clierrors::InvalidArgument("invalid port protocol: " + p.Protocol);
     }
   }
   spec.set_container_command(r.ContainerCommand);
@@ -503,7 +499,7 @@ Error fillSpec(const RunImpl& r, Spec& spec) {
     } else if (mode == "ro" || mode == "read_only") {
       m->set_mode(VolumeMount::READ_ONLY);
     } else {
-      return invalid(fmt::format("invalid volume mode: {}, expected rw or ro", v.Mode));
+      return clierrors::InvalidArgument(fmt::format("invalid volume mode: {}, expected rw or ro", v.Mode));
     }
     m->set_container_path(v.ContainerPath);
     m->set_source_path(v.SourcePath);

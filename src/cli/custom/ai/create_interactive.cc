@@ -12,6 +12,7 @@
 #include "base/text/strings.h"
 #include "cli/core/deps.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"
@@ -29,9 +30,7 @@ using command::Command;
 
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 
-std::string trim(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 class terminalCreatePrompter : public createPrompter {
  public:
@@ -122,7 +121,7 @@ bool shouldPromptForSubnetCorrection(const Error& err) {
 }
 
 Error validateInteractiveImage(const std::string& image) {
-  if (text::TrimSpace(image).empty()) return invalid(kImageRequired);
+  if (text::TrimSpace(image).empty()) return clierrors::InvalidArgument(kImageRequired);
   return Error();
 }
 
@@ -134,7 +133,7 @@ std::vector<std::string> splitInputValues(std::string_view textIn) {
   while (start <= textIn.size()) {
     size_t end = textIn.find('\n', start);
     if (end == std::string_view::npos) end = textIn.size();
-    std::string piece = trim(textIn.substr(start, end - start));
+    std::string piece = Trim(textIn.substr(start, end - start));
     if (!piece.empty()) out.push_back(std::move(piece));
     start = end + 1;
   }
@@ -227,7 +226,7 @@ Error interactiveCreateImpl::run() {
   }
   if (!interactive) {
     printPreview();
-    return invalid(fmt::format("final confirmation requires an interactive terminal; use `{}` for non-interactive runs",
+    return clierrors::InvalidArgument(fmt::format("final confirmation requires an interactive terminal; use `{}` for non-interactive runs",
                                resolvedCommand()));
   }
   for (;;) {
@@ -259,7 +258,7 @@ Error interactiveCreateImpl::run() {
 Error interactiveCreateImpl::resolveKind() {
   kind = text::ToLower(text::TrimSpace(kind));
   if (kind.empty()) {
-    if (!interactive) return invalid("workload type is required; use --type job, --type endpoint, or --type workbay");
+    if (!interactive) return clierrors::InvalidArgument("workload type is required; use --type job, --type endpoint, or --type workbay");
     auto choice = prompter->Select("Choose workload type", {"Job", "Endpoint", "Workbay"});
     if (!choice.ok()) return choice.error();
     static const char* kinds[] = {"job", "endpoint", "workbay"};
@@ -267,7 +266,7 @@ Error interactiveCreateImpl::resolveKind() {
     return Error();
   }
   if (kind != "job" && kind != "endpoint" && kind != "workbay") {
-    return invalid(fmt::format("invalid workload type {}; expected job, endpoint, or workbay", text::Quote(kind)));
+    return clierrors::InvalidArgument(fmt::format("invalid workload type {}; expected job, endpoint, or workbay", text::Quote(kind)));
   }
   return Error();
 }
@@ -284,17 +283,17 @@ Error interactiveCreateImpl::validateTypeSpecificFlags() const {
     std::string bad = offending({"restart-policy", "timeout", "auth", "token", "token-secret", "registry-username",
                                  "registry-password", "preemptible", "on-demand", "follows-spot-price",
                                  "spot-pricing-policy-id"});
-    if (!bad.empty()) return invalid("unsupported Workbay flags: " + bad);
+    if (!bad.empty()) return clierrors::InvalidArgument("unsupported Workbay flags: " + bad);
     return Error();
   }
   std::string bad = offending({"template", "input", "workspace-path", "primary-route-port", "auth-token-secret"});
-  if (!bad.empty()) return invalid("workbay-only flags require --type=workbay: " + bad);
+  if (!bad.empty()) return clierrors::InvalidArgument("workbay-only flags require --type=workbay: " + bad);
   if (kind == "endpoint") {
     bad = offending({"restart-policy", "timeout"});
-    if (!bad.empty()) return invalid("job-only flags cannot be used when --type=endpoint: " + bad);
+    if (!bad.empty()) return clierrors::InvalidArgument("job-only flags cannot be used when --type=endpoint: " + bad);
   } else {
     bad = offending({"public", "auth", "token", "token-secret"});
-    if (!bad.empty()) return invalid("endpoint-only flags cannot be used when --type=job: " + bad);
+    if (!bad.empty()) return clierrors::InvalidArgument("endpoint-only flags cannot be used when --type=job: " + bad);
   }
   return Error();
 }
@@ -311,7 +310,7 @@ Error interactiveCreateImpl::promptMissingValues() {
   if (!interactive) {
     if (!needsPrompt()) return Error();
     const std::string p = commandName();
-    return invalid(fmt::format(
+    return clierrors::InvalidArgument(fmt::format(
         "interactive input is required. Provide --type and --image, or --template for a Workbay. Workbays without "
         "templates also require --primary-route-port. Provide --parent-id if the profile has no default parent. Run "
         "in a TTY to use prompts. Create a profile with `{0} profile create` or check `{0} profile list`. Set a "
@@ -323,7 +322,7 @@ Error interactiveCreateImpl::promptMissingValues() {
     if (runImpl.Name.empty()) runImpl.Name = randomName(kind + "-");
     auto name = prompter->Text("Application name", runImpl.Name);
     if (!name.ok()) return name.error();
-    runImpl.Name = trim(*name);
+    runImpl.Name = Trim(*name);
   }
   if (Error err = promptOrValidateImage()) return err;
   if (Error err = promptComputeResources()) return err;
@@ -530,7 +529,7 @@ Result<std::string> interactiveCreateImpl::inputRequiredString(std::string_view 
   for (;;) {
     auto answer = prompter->Text(label, defaultText);
     if (!answer.ok()) return answer.error();
-    std::string t = trim(*answer);
+    std::string t = Trim(*answer);
     if (!t.empty()) return t;
     warn(warning);
   }
@@ -542,7 +541,7 @@ editableField interactiveCreateImpl::stringField(std::string name, std::string v
   return {label, [this, name, value, set]() -> Error {
             auto answer = prompter->Text(name + " (empty clears)", value);
             if (!answer.ok()) return answer.error();
-            set(trim(*answer));
+            set(Trim(*answer));
             return Error();
           }};
 }
@@ -554,7 +553,7 @@ editableField interactiveCreateImpl::labelsField() {
             if (!answer.ok()) return answer.error();
             std::map<std::string, std::string> parsed;
             flags::StringToStringFlag f(&parsed);
-            if (Error err = f.Set(trim(*answer))) return clierrors::NewInvalidArgumentError(err);
+            if (Error err = f.Set(Trim(*answer))) return clierrors::NewInvalidArgumentError(err);
             runImpl.Labels = std::move(parsed);
             return Error();
           }};
@@ -585,7 +584,7 @@ editableField interactiveCreateImpl::sensitiveStringField(std::string name, std:
             }
             auto answer = prompter->Secret(name + " (empty leaves unset)");
             if (!answer.ok()) return answer.error();
-            set(trim(*answer));
+            set(Trim(*answer));
             return Error();
           }};
 }
@@ -628,7 +627,7 @@ editableField interactiveCreateImpl::durationField(std::string name, std::chrono
   return {fmt::format("{}: {}", name, current), [this, name, current, set]() -> Error {
             auto answer = prompter->Text(name, current);
             if (!answer.ok()) return answer.error();
-            const std::string typed = trim(*answer);
+            const std::string typed = Trim(*answer);
             auto d = text::ParseDuration(typed);
             if (!d.ok()) {
               return clierrors::NewInvalidArgumentError(errors::WithMessage(

@@ -12,6 +12,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create_interactive.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
@@ -37,7 +38,6 @@ namespace vpc = ::tarvix::vpc::v1;
 
 namespace {
 
-std::string trim(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 Error noSDK() { return clierrors::NewInternalError(errors::New("CLI profile/auth context is not initialized")); }
 
@@ -49,9 +49,9 @@ std::shared_ptr<iface::SDK> sdkOf(const Context& ctx) {
 
 // Name first, then ID; both trimmed.
 bool nameThenID(std::string_view an, std::string_view aid, std::string_view bn, std::string_view bid) {
-  const std::string a1 = trim(an), b1 = trim(bn);
+  const std::string a1 = Trim(an), b1 = Trim(bn);
   if (a1 != b1) return a1 < b1;
-  return trim(aid) < trim(bid);
+  return Trim(aid) < Trim(bid);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ interactiveLookups defaultInteractiveLookups() {
     if (!sdk) return noSDK();
     ::tarvix::common::v1::GetByNameRequest req;
     req.set_parent_id(projectID);
-    req.set_name(trim(name));
+    req.set_name(Trim(name));
     return services::compute::v1::Services(sdk).Platform()->GetByName(ctx, req);
   };
   l.listSubnets = [](const Context& ctx, const std::shared_ptr<iface::SDK>& sdk, const std::string& projectID,
@@ -104,21 +104,21 @@ interactiveLookups defaultInteractiveLookups() {
 
 std::string projectChoiceLabel(const iam::Project& project, const std::string& currentProject) {
   std::vector<std::string> parts;
-  if (!trim(project.metadata().name()).empty()) parts.push_back(trim(project.metadata().name()));
-  if (!trim(project.spec().region()).empty()) parts.push_back("region=" + trim(project.spec().region()));
+  if (!Trim(project.metadata().name()).empty()) parts.push_back(Trim(project.metadata().name()));
+  if (!Trim(project.spec().region()).empty()) parts.push_back("region=" + Trim(project.spec().region()));
   const int state = project.status().project_state();
   if (state != 0) {
     parts.push_back("state=" + text::ToLower(iam::ProjectStatus::ProjectState_Name(project.status().project_state())));
   }
   std::string label = project.metadata().id();
   if (!parts.empty()) label += fmt::format(" ({})", fmt::join(parts, ", "));
-  if (project.metadata().id() == trim(currentProject)) label += " [current]";
+  if (project.metadata().id() == Trim(currentProject)) label += " [current]";
   return label;
 }
 
 std::vector<iam::Project> withCurrentProjectFallback(std::vector<iam::Project> projects,
                                                      const std::string& currentProject) {
-  const std::string current = trim(currentProject);
+  const std::string current = Trim(currentProject);
   if (current.empty()) return projects;
   for (const auto& p : projects) {
     if (p.metadata().id() == current) return projects;
@@ -132,7 +132,7 @@ std::vector<iam::Project> withCurrentProjectFallback(std::vector<iam::Project> p
 Result<std::vector<iam::Project>> listInteractiveProjects(const Context& ctx, const std::shared_ptr<iface::SDK>& sdk,
                                                           const std::string& currentProject) {
   auto withIDs = std::dynamic_pointer_cast<iface::SDKWithParentID>(sdk);
-  const std::string tenant = withIDs ? trim(withIDs->TenantID()) : "";
+  const std::string tenant = withIDs ? Trim(withIDs->TenantID()) : "";
   if (tenant.empty()) return std::vector<iam::Project>{};
   iam::ListProjectsRequest req;
   req.set_parent_id(tenant);
@@ -150,7 +150,7 @@ Result<std::vector<iam::Project>> listInteractiveProjects(const Context& ctx, co
         kept.push_back(std::move(p));
     }
   }
-  const std::string current = trim(currentProject);
+  const std::string current = Trim(currentProject);
   std::sort(kept.begin(), kept.end(), [&](const iam::Project& a, const iam::Project& b) {
     const bool ac = a.metadata().id() == current, bc = b.metadata().id() == current;
     if (ac != bc) return ac;
@@ -159,8 +159,8 @@ Result<std::vector<iam::Project>> listInteractiveProjects(const Context& ctx, co
   return kept;
 }
 
-std::string platformName(const compute::Platform& p) { return trim(p.metadata().name()); }
-std::string platformDescription(const compute::Platform& p) { return trim(p.spec().human_readable_name()); }
+std::string platformName(const compute::Platform& p) { return Trim(p.metadata().name()); }
+std::string platformDescription(const compute::Platform& p) { return Trim(p.spec().human_readable_name()); }
 
 std::vector<std::string> platformChoiceLabels(const std::vector<compute::Platform>& platforms,
                                               const std::string& currentPlatform) {
@@ -173,7 +173,7 @@ std::vector<std::string> platformChoiceLabels(const std::vector<compute::Platfor
     const std::string desc = platformDescription(p), name = platformName(p);
     std::string label = desc.empty() ? name : desc;
     if (!desc.empty() && descriptions[desc] > 1 && !name.empty()) label = desc + " (" + name + ")";
-    if (name == trim(currentPlatform)) label += " [current]";
+    if (name == Trim(currentPlatform)) label += " [current]";
     labels.push_back(label);
   }
   return labels;
@@ -184,17 +184,17 @@ std::string presetChoiceLabel(const compute::Preset& preset, const std::string& 
   std::vector<std::string> parts = {fmt::format("{} vCPU", r.vcpu_count()), fmt::format("{} GiB RAM", r.memory_gibibytes())};
   if (r.gpu_count() > 0) parts.push_back(fmt::format("{} GPU", r.gpu_count()));
   std::string label = fmt::format("{} ({})", preset.name(), fmt::join(parts, ", "));
-  if (preset.name() == trim(currentPreset)) label += " [current]";
+  if (preset.name() == Trim(currentPreset)) label += " [current]";
   return label;
 }
 
 std::string subnetChoiceLabel(const vpc::Subnet& subnet, const std::string& currentSubnet) {
   std::vector<std::string> parts;
-  if (!trim(subnet.metadata().name()).empty()) parts.push_back(trim(subnet.metadata().name()));
-  if (!trim(subnet.spec().network_id()).empty()) parts.push_back("network=" + trim(subnet.spec().network_id()));
+  if (!Trim(subnet.metadata().name()).empty()) parts.push_back(Trim(subnet.metadata().name()));
+  if (!Trim(subnet.spec().network_id()).empty()) parts.push_back("network=" + Trim(subnet.spec().network_id()));
   std::string label = subnet.metadata().id();
   if (!parts.empty()) label += fmt::format(" ({})", fmt::join(parts, ", "));
-  if (subnet.metadata().id() == trim(currentSubnet)) label += " [current]";
+  if (subnet.metadata().id() == Trim(currentSubnet)) label += " [current]";
   return label;
 }
 
@@ -209,10 +209,10 @@ int comparePresetsByResources(const compute::Preset& a, const compute::Preset& b
 // ---------------------------------------------------------------- project
 
 std::string interactiveCreateImpl::currentProject() const {
-  std::string p = trim(runImpl.ParentID);
+  std::string p = Trim(runImpl.ParentID);
   if (!p.empty()) return p;
   auto sdk = std::dynamic_pointer_cast<iface::SDKWithParentID>(sdkOf(ctx()));
-  return sdk ? trim(sdk->ParentID()) : "";
+  return sdk ? Trim(sdk->ParentID()) : "";
 }
 
 Error interactiveCreateImpl::promptParentProject() {
@@ -247,7 +247,7 @@ Error interactiveCreateImpl::inputParentIDManually(const std::string& defaultID)
 }
 
 void interactiveCreateImpl::setParentProjectFromPrompt(const std::string& projectID, std::string region) {
-  region = trim(region);
+  region = Trim(region);
   struct kept {
     const char* flag;
     std::string* field;
@@ -262,12 +262,12 @@ void interactiveCreateImpl::setParentProjectFromPrompt(const std::string& projec
   }
   if (!region.empty()) {
     projectRegion = region;
-    projectRegionParentID = trim(projectID);
+    projectRegionParentID = Trim(projectID);
   }
 }
 
 Result<std::string> interactiveCreateImpl::resolveProjectRegion() {
-  const std::string id = trim(runImpl.ParentID);
+  const std::string id = Trim(runImpl.ParentID);
   if (id.empty()) return std::string();
   if (projectRegionParentID == id) return projectRegion;
   auto sdk = sdkOf(ctx());
@@ -276,7 +276,7 @@ Result<std::string> interactiveCreateImpl::resolveProjectRegion() {
   req.set_id(id);
   auto got = services::iam::v2::Services(sdk).Project()->Get(ctx(), req);
   if (!got.ok()) return clierrors::NewExtraCallError(got.error());
-  projectRegion = trim(got->spec().region());
+  projectRegion = Trim(got->spec().region());
   projectRegionParentID = id;
   return projectRegion;
 }
@@ -286,7 +286,7 @@ Result<std::string> interactiveCreateImpl::resolveProjectRegion() {
 Error interactiveCreateImpl::promptComputeResources() {
   const bool platformGiven = given.count("platform") > 0, presetGiven = given.count("preset") > 0;
   if (platformGiven && presetGiven) return Error();
-  const std::string project = trim(runImpl.ParentID);
+  const std::string project = Trim(runImpl.ParentID);
   if (project.empty()) return Error();
   if (platformGiven) {
     auto p = lookups.getPlatform(ctx(), sdkOf(ctx()), project, runImpl.Platform, runImpl.Region);
@@ -311,7 +311,7 @@ Error interactiveCreateImpl::promptComputeResources() {
 
 Result<std::optional<compute::Platform>> interactiveCreateImpl::promptPlatform(bool presetOpen) {
   const std::string hint = presetOpen ? "Enter platform and preset manually" : "Enter platform manually";
-  auto platforms = lookups.listPlatforms(ctx(), sdkOf(ctx()), trim(runImpl.ParentID), runImpl.Region);
+  auto platforms = lookups.listPlatforms(ctx(), sdkOf(ctx()), Trim(runImpl.ParentID), runImpl.Region);
   if (!platforms.ok()) {
     if (isContextDoneError(platforms.error())) return platforms.error();
     warn(fmt::format("Could not list compute platforms: {}. {}.", platforms.error().Message(), hint));
@@ -340,7 +340,7 @@ Result<std::optional<compute::Platform>> interactiveCreateImpl::inputPlatformMan
   if (!name.ok()) return name.error();
   setInteractivePlatformName(*name);
   auto sdk = sdkOf(ctx());
-  const std::string project = trim(runImpl.ParentID);
+  const std::string project = Trim(runImpl.ParentID);
   if (!sdk || project.empty()) return std::optional<compute::Platform>();
   auto p = lookups.getPlatform(ctx(), sdk, project, runImpl.Platform, runImpl.Region);
   if (p.ok()) return std::optional<compute::Platform>(*p);
@@ -361,7 +361,7 @@ void interactiveCreateImpl::setInteractivePlatform(const compute::Platform& plat
 }
 
 bool interactiveCreateImpl::setInteractivePlatformName(const std::string& nameIn) {
-  const std::string name = trim(nameIn);
+  const std::string name = Trim(nameIn);
   if (name == runImpl.Platform) return false;
   runImpl.Preset.clear();
   runImpl.Platform = name;
@@ -406,10 +406,10 @@ Error interactiveCreateImpl::inputPresetManually() {
 Error interactiveCreateImpl::editPlatform() {
   auto deps = cli::GetDepsFromContext(ctx());
   if (!deps.ok()) return deps.error();
-  if ((*deps)->SDK && !trim(runImpl.ParentID).empty()) {
+  if ((*deps)->SDK && !Trim(runImpl.ParentID).empty()) {
     auto p = promptPlatform(true);
     if (!p.ok()) return p.error();
-    if (*p && trim(runImpl.Preset).empty()) return promptPreset(**p);
+    if (*p && Trim(runImpl.Preset).empty()) return promptPreset(**p);
     return Error();
   }
   auto p = inputPlatformManually(false);
@@ -419,14 +419,14 @@ Error interactiveCreateImpl::editPlatform() {
 Error interactiveCreateImpl::editPreset() {
   auto deps = cli::GetDepsFromContext(ctx());
   if (!deps.ok()) return deps.error();
-  if ((*deps)->SDK && !trim(runImpl.ParentID).empty()) {
-    if (trim(runImpl.Platform).empty()) {
+  if ((*deps)->SDK && !Trim(runImpl.ParentID).empty()) {
+    if (Trim(runImpl.Platform).empty()) {
       auto p = promptPlatform(true);
       if (!p.ok()) return p.error();
       if (*p) return promptPreset(**p);
       return Error();
     }
-    auto p = lookups.getPlatform(ctx(), (*deps)->SDK, trim(runImpl.ParentID), runImpl.Platform, runImpl.Region);
+    auto p = lookups.getPlatform(ctx(), (*deps)->SDK, Trim(runImpl.ParentID), runImpl.Platform, runImpl.Region);
     if (p.ok()) return promptPreset(*p);
     if (isContextDoneError(p.error())) return p.error();
     warn(fmt::format("Could not load presets for platform {}: {}. Enter preset manually.", runImpl.Platform,
@@ -439,13 +439,13 @@ Error interactiveCreateImpl::editPreset() {
 
 Error interactiveCreateImpl::promptOrValidateSubnet() {
   auto sdk = sdkOf(ctx());
-  if (trim(runImpl.SubnetID).empty() || !sdk || trim(runImpl.ParentID).empty()) return Error();
+  if (Trim(runImpl.SubnetID).empty() || !sdk || Trim(runImpl.ParentID).empty()) return Error();
   // A project with one subnet takes it without a question; should that
   // subnet keep failing its lookup, listing again would loop without end, so
   // the next round asks for the ID by hand.
   bool takenWithoutAsking = false;
   for (;;) {
-    const std::string id = trim(runImpl.SubnetID);
+    const std::string id = Trim(runImpl.SubnetID);
     auto subnet = lookups.getSubnet(ctx(), sdk, id);
     std::string problem;
     if (!subnet.ok()) {
@@ -458,7 +458,7 @@ Error interactiveCreateImpl::promptOrValidateSubnet() {
       }
       problem = fmt::format("subnet {} could not be validated: {}", id, subnet.error().Message());
     } else {
-      const std::string parent = trim(subnet->metadata().parent_id());
+      const std::string parent = Trim(subnet->metadata().parent_id());
       if (parent.empty() || parent == runImpl.ParentID) return Error();
       problem = fmt::format("subnet {} belongs to {}, not {}", id, parent, runImpl.ParentID);
     }
@@ -475,7 +475,7 @@ Error interactiveCreateImpl::promptOrValidateSubnet() {
 
 Error interactiveCreateImpl::promptSubnet() {
   lastSubnetTakenWithoutAsking = false;
-  const std::string project = trim(runImpl.ParentID);
+  const std::string project = Trim(runImpl.ParentID);
   if (project.empty()) return Error();
   auto subnets = lookups.listSubnets(ctx(), sdkOf(ctx()), project, runImpl.Region);
   if (!subnets.ok()) {
@@ -516,7 +516,7 @@ Error interactiveCreateImpl::promptWorkbayContainer() {
     if (!choice.ok()) return choice.error();
     if (*choice == 0) return promptWorkbayTemplate();
   }
-  if (trim(runImpl.Image).empty()) {
+  if (Trim(runImpl.Image).empty()) {
     if (Error err = inputRequiredInto(runImpl.Image, kImagePrompt, kImageRequired)) return err;
   }
   if (workbayImpl.PrimaryRoutePort < 1 || workbayImpl.PrimaryRoutePort > 65535) return editPrimaryRoutePort();
@@ -562,7 +562,7 @@ Error interactiveCreateImpl::editPrimaryRoutePort() {
   for (;;) {
     auto answer = prompter->Text("Primary route port (1-65535)", std::to_string(workbayImpl.PrimaryRoutePort));
     if (!answer.ok()) return answer.error();
-    const std::string t = trim(*answer);
+    const std::string t = Trim(*answer);
     int64_t port = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), port);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size() || port < 1 || port > 65535) {
@@ -580,7 +580,7 @@ editableField interactiveCreateImpl::primaryRouteField() {
 }
 
 editableField interactiveCreateImpl::workbaySourceField() {
-  std::string shown = trim(runImpl.Image + " " + workbayImpl.TemplateID);
+  std::string shown = Trim(runImpl.Image + " " + workbayImpl.TemplateID);
   if (shown.empty()) shown = "<auto>";
   return {"Workbay source (--image or --template): " + shown, [this]() -> Error {
             auto choice = prompter->Select("Choose Workbay source", {"Template", "Container image"});

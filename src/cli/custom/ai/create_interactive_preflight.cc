@@ -6,6 +6,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create_interactive.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/errors/kinds.h"
 #include "cli/output/printer/printer.h"
@@ -17,7 +18,6 @@ namespace tarvix::ai {
 
 namespace {
 
-std::string trim(std::string_view s) { return std::string(text::TrimSpace(s)); }
 
 using sev = preflightSeverity;
 
@@ -115,7 +115,7 @@ std::vector<interactivePreflightCheck> interactiveCreateImpl::runPreflight() {
     return checks;
   }
   std::shared_ptr<iface::SDK> sdk = (*deps)->SDK;
-  const std::string project = trim(runImpl.ParentID);
+  const std::string project = Trim(runImpl.ParentID);
   if (project.empty()) {
     add(checks, sev::fatal, "Project", "parent project is not configured", interactiveCreateSetupSuggestion());
     return checks;
@@ -172,7 +172,7 @@ void interactiveCreateImpl::addProjectRegionPreflight(const std::string& project
 void interactiveCreateImpl::addSubnetPreflight(const std::shared_ptr<iface::SDK>& sdk, const std::string& project,
                                                std::vector<interactivePreflightCheck>& checks) {
   const char* name = "Subnet";
-  const std::string id = trim(runImpl.SubnetID);
+  const std::string id = Trim(runImpl.SubnetID);
   if (id.empty()) {
     add(checks, sev::backendAuthoritative, name, "The backend uses or creates the default subnet in the workload region.");
     return;
@@ -192,7 +192,7 @@ void interactiveCreateImpl::addSubnetPreflight(const std::shared_ptr<iface::SDK>
     }
     return;
   }
-  const std::string parent = trim(subnet->metadata().parent_id());
+  const std::string parent = Trim(subnet->metadata().parent_id());
   if (!parent.empty() && parent != project) {
     add(checks, sev::fatal, name,
         fmt::format("subnet {} belongs to {}, not {}", subnet->metadata().id(), parent, project),
@@ -206,7 +206,7 @@ void interactiveCreateImpl::addPlatformPresetPreflight(const std::shared_ptr<ifa
                                                        const std::string& project,
                                                        std::vector<interactivePreflightCheck>& checks) {
   const char* name = "Compute resources";
-  const std::string platform = trim(runImpl.Platform), preset = trim(runImpl.Preset);
+  const std::string platform = Trim(runImpl.Platform), preset = Trim(runImpl.Preset);
   if (platform.empty()) {
     add(checks, sev::fatal, name, "platform is not configured", "Choose a platform in the wizard or pass --platform.");
     return;
@@ -294,7 +294,7 @@ void interactiveCreateImpl::printPostCreateVisibility(const google::protobuf::Me
   std::string id;
   if (const auto* job = dynamic_cast<const ::tarvix::ai::v1::Job*>(&created)) id = job->metadata().id();
   if (const auto* ep = dynamic_cast<const ::tarvix::ai::v1::Endpoint*>(&created)) id = ep->metadata().id();
-  id = trim(id);
+  id = Trim(id);
   if (id.empty()) return;
   const std::string p = commandName(), k = runImpl.Endpoint ? "endpoint" : "job";
   auto w = cmd->OutOrStdout();

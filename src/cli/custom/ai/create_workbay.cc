@@ -12,6 +12,7 @@
 #include "cli/custom/ai/cmd.h"
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/quantity.h"
 #include "cli/custom/ai/ssh.h"
@@ -37,15 +38,9 @@ namespace {
 
 using command::Command;
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 // An invalid-argument error with the given text that still wraps cause.
-Error invalidWrap(const Error& cause, std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::WithMessage(cause, std::move(message)));
-}
 
-std::string q(std::string_view s) { return text::Quote(s); }
 
-bool isHTTP(std::string_view protocol) { return protocol.empty() || text::ToLower(protocol) == "http"; }
 
 }  // namespace
 
@@ -157,10 +152,10 @@ Error workbayRunImpl::Init(const Context& ctx) {
     sourceJob = *job;
   }
   if (ParentID.empty() && (*deps)->SDK) ParentID = (*deps)->SDK->ParentID();
-  if (ParentID.empty()) return invalid("default parent id is not specified in the profile, use --parent-id flag");
+  if (ParentID.empty()) return clierrors::InvalidArgument("default parent id is not specified in the profile, use --parent-id flag");
   auto parent = parseTvid(ParentID);
   if (!parent.ok()) {
-    return invalidWrap(parent.error(), fmt::format("invalid parent id {}: {}", ParentID, parent.error().Message()));
+    return clierrors::InvalidArgument(parent.error(), fmt::format("invalid parent id {}: {}", ParentID, parent.error().Message()));
   }
   resolveName();
   if (GPU.empty() && CPU.empty() && Platform.empty()) {
@@ -205,22 +200,22 @@ void workbayRunImpl::resolveName() {
 
 Error workbayRunImpl::resolveTemplateAndContainer() {
   if (!TemplateID.empty()) {
-    if (!Image.empty()) return invalid("the image is declared by the template; do not set --image with --template");
+    if (!Image.empty()) return clierrors::InvalidArgument("the image is declared by the template; do not set --image with --template");
     if (!ContainerCommand.empty() || !ContainerArgs.empty() || !WorkingDir.empty()) {
-      return invalid("--container-command, --args and --working-dir are declared by the template and must not be "
+      return clierrors::InvalidArgument("--container-command, --args and --working-dir are declared by the template and must not be "
                      "set with --template");
     }
     if (PrimaryRoutePort != 0) {
-      return invalid("the primary route is declared by the template; do not set --primary-route-port with --template");
+      return clierrors::InvalidArgument("the primary route is declared by the template; do not set --primary-route-port with --template");
     }
     auto id = resolveWorkbayTemplateID(TemplateID);
     if (!id.ok()) return id.error();
     TemplateID = *id;
     return Error();
   }
-  if (!InputStrings.empty()) return invalid("--input requires --template");
-  if (Image.empty()) return invalid("--image is required unless --template is set");
-  if (PrimaryRoutePort == 0) return invalid("--primary-route-port is required unless --template is set");
+  if (!InputStrings.empty()) return clierrors::InvalidArgument("--input requires --template");
+  if (Image.empty()) return clierrors::InvalidArgument("--image is required unless --template is set");
+  if (PrimaryRoutePort == 0) return clierrors::InvalidArgument("--primary-route-port is required unless --template is set");
   if (WorkspacePath.empty()) WorkspacePath = "/workspace";
   return Error();
 }
@@ -229,7 +224,7 @@ Error workbayRunImpl::resolveSizes() {
   if (DiskSizeString.empty()) DiskSizeString = "250Gi";
   auto disk = ParseQuantity(DiskSizeString);
   if (!disk.ok()) {
-    return invalidWrap(disk.error(), fmt::format("invalid disk size {}: {}", DiskSizeString, disk.error().Message()));
+    return clierrors::InvalidArgument(disk.error(), fmt::format("invalid disk size {}: {}", DiskSizeString, disk.error().Message()));
   }
   diskSizeBytes = *disk;
   if (ShmSizeString.empty() && TemplateID.empty() && (!GPU.empty() || Platform.starts_with("gpu-"))) {
@@ -238,7 +233,7 @@ Error workbayRunImpl::resolveSizes() {
   if (!ShmSizeString.empty()) {
     auto shm = ParseQuantity(ShmSizeString);
     if (!shm.ok()) {
-      return invalidWrap(shm.error(), fmt::format("invalid shm size {}: {}", ShmSizeString, shm.error().Message()));
+      return clierrors::InvalidArgument(shm.error(), fmt::format("invalid shm size {}: {}", ShmSizeString, shm.error().Message()));
     }
     shmSizeBytes = *shm;
   }
@@ -250,8 +245,8 @@ Error workbayRunImpl::resolveRegistry(const Context& ctx, const cli::Deps& deps)
   if (RegistrySecret.empty()) return Error();
   auto ref = SecretResolver{deps.SDK, ParentID}.selectorOrName(ctx, RegistrySecret);
   if (!ref.ok()) {
-    return invalidWrap(ref.error(),
-                       fmt::format("failed to resolve registry secret {}: {}", q(RegistrySecret), ref.error().Message()));
+    return clierrors::InvalidArgument(ref.error(),
+                       fmt::format("failed to resolve registry secret {}: {}", text::Quote(RegistrySecret), ref.error().Message()));
   }
   registrySecretVersion = ref->VersionID;
   return Error();
@@ -261,7 +256,7 @@ Error workbayRunImpl::resolveAuthTokenSecret(const Context& ctx, const cli::Deps
   if (AuthTokenSecret.empty()) return Error();
   auto ref = SecretResolver{deps.SDK, ParentID}.selectorOrName(ctx, AuthTokenSecret);
   if (!ref.ok()) {
-    return invalidWrap(ref.error(), fmt::format("failed to resolve auth token secret {}: {}", q(AuthTokenSecret),
+    return clierrors::InvalidArgument(ref.error(), fmt::format("failed to resolve auth token secret {}: {}", text::Quote(AuthTokenSecret),
                                                 ref.error().Message()));
   }
   authTokenSecretRef = *ref;
@@ -271,7 +266,7 @@ Error workbayRunImpl::resolveAuthTokenSecret(const Context& ctx, const cli::Deps
 Error workbayRunImpl::resolvePortsAndRoute() {
   for (const std::string& item : ContainerPortStrings) {
     auto p = parsePort(item);
-    if (!p.ok()) return invalidWrap(p.error(), fmt::format("invalid container port {}: {}", item, p.error().Message()));
+    if (!p.ok()) return clierrors::InvalidArgument(p.error(), fmt::format("invalid container port {}: {}", item, p.error().Message()));
     ports.push_back(*p);
   }
   if (PrimaryRoutePort == 0) return Error();
@@ -279,8 +274,8 @@ Error workbayRunImpl::resolvePortsAndRoute() {
   for (const Port& p : ports) {
     if (p.ContainerPort != PrimaryRoutePort) continue;
     declared = true;
-    if (!isHTTP(p.Protocol)) {
-      return invalid(fmt::format("--primary-route-port {} is also declared as a non-HTTP --container-port; the "
+    if (!IsHTTP(p.Protocol)) {
+      return clierrors::InvalidArgument(fmt::format("--primary-route-port {} is also declared as a non-HTTP --container-port; the "
                                  "primary route must be HTTP",
                                  PrimaryRoutePort));
     }
@@ -289,7 +284,7 @@ Error workbayRunImpl::resolvePortsAndRoute() {
   for (const Port& p : ports) {
     const int host = p.HostPort != 0 ? p.HostPort : p.ContainerPort;
     if (host == PrimaryRoutePort) {
-      return invalid(fmt::format("--primary-route-port {} conflicts with the effective host port of container port {}",
+      return clierrors::InvalidArgument(fmt::format("--primary-route-port {} conflicts with the effective host port of container port {}",
                                  PrimaryRoutePort, p.ContainerPort));
     }
   }
@@ -302,12 +297,12 @@ Error workbayRunImpl::resolveVolumes(const Context& ctx, const cli::Deps& deps) 
   const SecretResolver secrets{deps.SDK, ParentID};
   for (const std::string& item : VolumeStrings) {
     auto v = parseVolume(item);
-    if (!v.ok()) return invalidWrap(v.error(), fmt::format("invalid volume {}: {}", item, v.error().Message()));
+    if (!v.ok()) return clierrors::InvalidArgument(v.error(), fmt::format("invalid volume {}: {}", item, v.error().Message()));
     if (v->S3) {
       S3Config& s3 = *v->S3;
       if (s3.VaultCrateSecretSelector.empty() && s3.VaultCrateSecretID.empty() &&
           s3.VaultCrateSecretVersionID.empty()) {
-        return invalid("workbay S3 volumes require KeyHoard authentication in PROFILE@SECRET_SELECTOR format");
+        return clierrors::InvalidArgument("workbay S3 volumes require KeyHoard authentication in PROFILE@SECRET_SELECTOR format");
       }
       if (Error err = resolveS3Config(ctx, secrets, s3)) {
         return errors::WithMessage(err, fmt::format("failed to resolve S3 config for {}: {}", item, err.Message()));
@@ -323,9 +318,9 @@ Error workbayRunImpl::resolveInputs() {
   inputFieldValues.clear();
   for (const std::string& item : InputStrings) {
     const size_t eq = item.find('=');
-    if (eq == std::string::npos || eq == 0) return invalid(fmt::format("invalid input {}: expected KEY=VALUE", q(item)));
+    if (eq == std::string::npos || eq == 0) return clierrors::InvalidArgument(fmt::format("invalid input {}: expected KEY=VALUE", text::Quote(item)));
     const std::string key = item.substr(0, eq);
-    if (inputFieldValues.contains(key)) return invalid(fmt::format("duplicate template input {}", q(key)));
+    if (inputFieldValues.contains(key)) return clierrors::InvalidArgument(fmt::format("duplicate template input {}", text::Quote(key)));
     auto value = std::make_shared<google::protobuf::Value>();
     value->set_string_value(item.substr(eq + 1));
     inputFieldValues.emplace(key, std::move(value));

@@ -11,6 +11,7 @@
 #include "base/text/utf8.h"
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create_workbay.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/quantity.h"
 #include "cli/custom/ai/rerunbench_scripts.h"
 #include "cli/errors/kinds.h"
@@ -26,10 +27,8 @@ namespace tarvix::ai {
 
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 
 // A text as %q writes it: in double quotes, with escapes where needed.
-std::string q(std::string_view s) { return text::Quote(s); }
 
 constexpr std::string_view kRerunbenchDirectoryBase = "/tarvix-rerunbench";
 constexpr std::string_view kWorkspaceBase = "/tarvix-workbay-workspace";
@@ -43,9 +42,7 @@ std::string candidate(std::string_view base, int n) {
   return fmt::format("{}-{}", base, n);
 }
 
-std::string joinPath(std::string_view dir, std::string_view name) { return fs::Join(dir, name); }
 
-bool isHTTP(std::string_view protocol) { return protocol.empty() || text::ToLower(protocol) == "http"; }
 
 int effectiveHostPort(const Port& p) { return p.HostPort != 0 ? p.HostPort : p.ContainerPort; }
 
@@ -80,17 +77,17 @@ Result<std::string> availableRerunbenchDirectory(const std::vector<Volume>& volu
                                                  const std::vector<FileInjection>& files,
                                                  std::string_view workspace) {
   for (const Volume& v : volumes) {
-    if (fs::Clean(v.ContainerPath) == "/") return invalid("a Workbay volume cannot be mounted at the container root");
+    if (fs::Clean(v.ContainerPath) == "/") return clierrors::InvalidArgument("a Workbay volume cannot be mounted at the container root");
   }
   for (const FileInjection& f : files) {
-    if (fs::Clean(f.ContainerPath) == "/") return invalid("an injected file cannot target the container root");
+    if (fs::Clean(f.ContainerPath) == "/") return clierrors::InvalidArgument("an injected file cannot target the container root");
   }
   // A workspace at the root overlaps every candidate: the search could never
   // end, so it is refused before it starts.
   if (!workspace.empty() && fs::Clean(workspace) == "/") {
-    return invalid(fmt::format("workspace path {} overlaps every Rerunbench path; choose a non-overlapping "
+    return clierrors::InvalidArgument(fmt::format("workspace path {} overlaps every Rerunbench path; choose a non-overlapping "
                                "absolute path",
-                               q(workspace)));
+                               text::Quote(workspace)));
   }
   // The paths in the way, cleaned once for the whole search.
   std::vector<std::string> taken;
@@ -105,13 +102,13 @@ Result<std::string> availableRerunbenchDirectory(const std::vector<Volume>& volu
     const std::string dir = candidate(kRerunbenchDirectoryBase, n);
     bool free = true;
     for (std::string_view name : {kFailureFile, kRerunManifestFile, kOriginalCommandFile, kHelperFile}) {
-      const std::string path = joinPath(dir, name);
+      const std::string path = fs::Join(dir, name);
       for (const std::string& t : taken) free = free && !cleanPathsOverlap(path, t);
     }
     if (free) return dir;
   }
-  return invalid(fmt::format("no free Rerunbench directory among the first {} candidates of {}",
-                             kMaxPathCandidates, q(kRerunbenchDirectoryBase)));
+  return clierrors::InvalidArgument(fmt::format("no free Rerunbench directory among the first {} candidates of {}",
+                             kMaxPathCandidates, text::Quote(kRerunbenchDirectoryBase)));
 }
 
 std::vector<FileInjection> mergeFileInjections(const std::vector<FileInjection>& base,
@@ -161,7 +158,7 @@ Result<std::string> jobPortProtocol(int protocol) {
       return std::string("udp");
   }
   const auto* value = v1::JobSpec::Port::Protocol_descriptor()->FindValueByNumber(protocol);
-  return invalid(fmt::format("source job uses unsupported port protocol {}",
+  return clierrors::InvalidArgument(fmt::format("source job uses unsupported port protocol {}",
                              value != nullptr ? value->name() : std::to_string(protocol)));
 }
 
@@ -174,9 +171,9 @@ Result<Volume> volumeFromJob(const v1::JobSpec::VolumeMount& mount) {
   if (!mount.has_s3_config()) return v;
   const auto& s3 = mount.s3_config();
   if (s3.has_credentials()) {
-    return invalid(fmt::format("source job S3 volume {} uses inline credentials that cannot be copied safely to a "
+    return clierrors::InvalidArgument(fmt::format("source job S3 volume {} uses inline credentials that cannot be copied safely to a "
                                "Workbay. Migrate the credentials to a KeyHoard secret",
-                               q(mount.container_path())));
+                               text::Quote(mount.container_path())));
   }
   auto config = std::make_shared<S3Config>();
   config->Bucket = mount.source();
@@ -190,16 +187,16 @@ Result<Volume> volumeFromJob(const v1::JobSpec::VolumeMount& mount) {
 }
 
 Result<std::shared_ptr<v1::Job>> workbayRunImpl::resolveFromJob(const Context& ctx, const cli::Deps& deps) {
-  if (FromJobID.empty()) return invalid("--from-job value is required");
+  if (FromJobID.empty()) return clierrors::InvalidArgument("--from-job value is required");
   auto client = services::ai::v1::Services(deps.SDK).Job();
   v1::GetJobRequest request;
   request.set_id(FromJobID);
   auto job = client->Get(ctx, request);
   if (!job.ok()) {
-    return clierrors::NewExtraCallError(errors::Wrap(job.error(), fmt::format("get source job {}", q(FromJobID))));
+    return clierrors::NewExtraCallError(errors::Wrap(job.error(), fmt::format("get source job {}", text::Quote(FromJobID))));
   }
   if (!job->has_status() || job->status().state() != v1::JobStatus::FAILED) {
-    return invalid(fmt::format("job {} is not failed", q(FromJobID)));
+    return clierrors::InvalidArgument(fmt::format("job {} is not failed", text::Quote(FromJobID)));
   }
   // The default view leaves out file contents and masks plain values: read
   // again with the view that carries them when the copy needs them.
@@ -212,13 +209,13 @@ Result<std::shared_ptr<v1::Job>> workbayRunImpl::resolveFromJob(const Context& c
     return clierrors::NewExtraCallError(errors::Wrap(
         secret.error(), fmt::format("get sensitive configuration from source job {} using SECRET view (requires "
                                     "resource.aijob.getSensitiveData)",
-                                    q(FromJobID))));
+                                    text::Quote(FromJobID))));
   }
   return std::make_shared<v1::Job>(std::move(*secret));
 }
 
 Error workbayRunImpl::applyFromJob(const v1::Job& job) {
-  if (!job.has_spec()) return invalid(fmt::format("source job {} has no specification", q(job.metadata().id())));
+  if (!job.has_spec()) return clierrors::InvalidArgument(fmt::format("source job {} has no specification", text::Quote(job.metadata().id())));
   const v1::JobSpec& spec = job.spec();
   const bool imageGiven = !Image.empty();
   const bool noSelector = GPU.empty() && CPU.empty();
@@ -258,9 +255,9 @@ Error workbayRunImpl::applyFromJob(const v1::Job& job) {
   if (VolumeStrings.empty()) {
     for (const auto& m : spec.volumes()) {
       if (!Region.empty() && m.source().starts_with("computefilesystem-")) {
-        return invalid(fmt::format("cannot inherit filesystem {} in region {}. Use --volume to select "
+        return clierrors::InvalidArgument(fmt::format("cannot inherit filesystem {} in region {}. Use --volume to select "
                                    "compatible volumes",
-                                   q(m.source()), q(Region)));
+                                   text::Quote(m.source()), text::Quote(Region)));
       }
       auto v = volumeFromJob(m);
       if (!v.ok()) return v.error();
@@ -269,9 +266,9 @@ Error workbayRunImpl::applyFromJob(const v1::Job& job) {
   }
   for (const auto& f : spec.injected_files()) {
     if (f.content().empty()) {
-      return invalid(fmt::format("source Job injected file {} has no retrievable content; ensure "
+      return clierrors::InvalidArgument(fmt::format("source Job injected file {} has no retrievable content; ensure "
                                  "resource.aijob.getSensitiveData is granted",
-                                 q(f.container_path())));
+                                 text::Quote(f.container_path())));
     }
     files.push_back(FileInjection{f.container_path(), f.content()});
   }
@@ -280,9 +277,9 @@ Error workbayRunImpl::applyFromJob(const v1::Job& job) {
     if (!creds.vaultcrate_secret_version().empty()) {
       registrySecretVersion = creds.vaultcrate_secret_version();
     } else if (!creds.username().empty() || !creds.password().empty()) {
-      return invalid(fmt::format("source job {} uses inline registry credentials, which cannot be copied safely "
+      return clierrors::InvalidArgument(fmt::format("source job {} uses inline registry credentials, which cannot be copied safely "
                                  "to a Workbay; use --registry-secret",
-                                 q(job.metadata().id())));
+                                 text::Quote(job.metadata().id())));
     }
   }
   return Error();
@@ -291,7 +288,7 @@ Error workbayRunImpl::applyFromJob(const v1::Job& job) {
 void workbayRunImpl::resolveRerunbenchRoute() {
   if (PrimaryRoutePort != 0) return;
   for (const Port& p : ports) {
-    if (isHTTP(p.Protocol)) {
+    if (IsHTTP(p.Protocol)) {
       PrimaryRoutePort = p.ContainerPort;
       return;
     }
@@ -316,8 +313,8 @@ Error workbayRunImpl::resolveRerunbenchWorkspacePath(bool workspacePathGiven) {
   auto conflict = workspacePathConflict(WorkspacePath, volumes, files);
   if (!conflict) return Error();
   if (workspacePathGiven) {
-    return invalid(fmt::format("--workspace-path {} overlaps {} {}; choose a non-overlapping absolute path",
-                               q(WorkspacePath), conflict->kind, q(conflict->path)));
+    return clierrors::InvalidArgument(fmt::format("--workspace-path {} overlaps {} {}; choose a non-overlapping absolute path",
+                               text::Quote(WorkspacePath), conflict->kind, text::Quote(conflict->path)));
   }
   for (int n = 0; n < kMaxPathCandidates; ++n) {
     const std::string path = candidate(kWorkspaceBase, n);
@@ -327,19 +324,19 @@ Error workbayRunImpl::resolveRerunbenchWorkspacePath(bool workspacePathGiven) {
     }
     for (const Volume& v : volumes) {
       if (fs::Clean(v.ContainerPath) == "/") {
-        return invalid(fmt::format("source Job volume {} leaves no valid path for the Workbay workspace",
-                                   q(v.ContainerPath)));
+        return clierrors::InvalidArgument(fmt::format("source Job volume {} leaves no valid path for the Workbay workspace",
+                                   text::Quote(v.ContainerPath)));
       }
     }
     for (const FileInjection& f : files) {
       if (fs::Clean(f.ContainerPath) == "/") {
-        return invalid(fmt::format("injected file path {} leaves no valid path for the Workbay workspace",
-                                   q(f.ContainerPath)));
+        return clierrors::InvalidArgument(fmt::format("injected file path {} leaves no valid path for the Workbay workspace",
+                                   text::Quote(f.ContainerPath)));
       }
     }
   }
-  return invalid(fmt::format("no free Workbay workspace path among the first {} candidates of {}",
-                             kMaxPathCandidates, q(kWorkspaceBase)));
+  return clierrors::InvalidArgument(fmt::format("no free Workbay workspace path among the first {} candidates of {}",
+                             kMaxPathCandidates, text::Quote(kWorkspaceBase)));
 }
 
 Result<std::vector<FileInjection>> rerunbenchFiles(const v1::Job& job, std::string_view directory,
@@ -369,16 +366,16 @@ Result<std::vector<FileInjection>> rerunbenchFiles(const v1::Job& job, std::stri
   if (!command.ok()) return command.error();
 
   std::vector<FileInjection> out = {
-      {joinPath(directory, kFailureFile), std::move(*failureJSON)},
-      {joinPath(directory, kRerunManifestFile), std::move(*manifestJSON)},
-      {joinPath(directory, kOriginalCommandFile), std::move(*command)},
-      {joinPath(directory, kHelperFile), rerunbenchHelper(workspace, directory)},
+      {fs::Join(directory, kFailureFile), std::move(*failureJSON)},
+      {fs::Join(directory, kRerunManifestFile), std::move(*manifestJSON)},
+      {fs::Join(directory, kOriginalCommandFile), std::move(*command)},
+      {fs::Join(directory, kHelperFile), rerunbenchHelper(workspace, directory)},
   };
   for (const FileInjection& f : out) {
     if (static_cast<int64_t>(f.Content.size()) > kInjectedFileLimit) {
-      return invalid(fmt::format("generated Rerunbench file {} is {} bytes, exceeds the {} byte injected-file "
+      return clierrors::InvalidArgument(fmt::format("generated Rerunbench file {} is {} bytes, exceeds the {} byte injected-file "
                                  "limit",
-                                 q(f.ContainerPath), f.Content.size(), kInjectedFileLimit));
+                                 text::Quote(f.ContainerPath), f.Content.size(), kInjectedFileLimit));
     }
   }
   return out;
@@ -392,7 +389,7 @@ Error workbayRunImpl::addRerunbenchFiles() {
   if (!generated.ok()) return generated.error();
   const size_t total = files.size() + generated->size();
   if (total > kMaxWorkbayInjectedFiles) {
-    return invalid(fmt::format("source Job and Rerunbench require {} injected files, but a Workbay supports at most {}",
+    return clierrors::InvalidArgument(fmt::format("source Job and Rerunbench require {} injected files, but a Workbay supports at most {}",
                                total, kMaxWorkbayInjectedFiles));
   }
   files.insert(files.end(), generated->begin(), generated->end());
@@ -409,9 +406,9 @@ std::string rerunbenchSummary(const v1::Job& job, std::string_view workspace, st
       "Rerunbench source Job: {}\nPersistent workspace: {}\nOriginal command: {}\nEditable command: {}\nFailure "
       "details: {}\nSanitized rerun baseline: {}\nEditable rerun manifest: {}\nRun editable command after SSH: sh {} "
       "run\n",
-      job.metadata().id(), workspace, joinPath(directory, kOriginalCommandFile),
-      joinPath(editable, kEditableCommandFile), joinPath(directory, kFailureFile),
-      joinPath(directory, kRerunManifestFile), joinPath(editable, kRerunManifestFile), joinPath(directory, kHelperFile));
+      job.metadata().id(), workspace, fs::Join(directory, kOriginalCommandFile),
+      fs::Join(editable, kEditableCommandFile), fs::Join(directory, kFailureFile),
+      fs::Join(directory, kRerunManifestFile), fs::Join(editable, kRerunManifestFile), fs::Join(directory, kHelperFile));
 }
 
 }  // namespace tarvix::ai

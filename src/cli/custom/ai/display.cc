@@ -14,6 +14,7 @@
 #include "base/tabwriter/tabwriter.h"
 #include "base/term/terminal.h"
 #include "base/text/strings.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/invoked/invoked.h"
 #include "cli/output/printer/color.h"
@@ -150,10 +151,6 @@ std::vector<std::string> quotaDetails(const Details* details) {
 
 // An enum value by its schema name; a number the schema does not know as
 // the number.
-std::string enumName(const google::protobuf::EnumDescriptor* d, int value) {
-  const auto* v = d->FindValueByNumber(value);
-  return v != nullptr ? v->name() : std::to_string(value);
-}
 
 template <class R>
 void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point now) {
@@ -166,7 +163,7 @@ void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point 
   const auto& spec = r.spec();
   const auto& status = r.status();
   const auto* stateEnum = status.GetDescriptor()->FindFieldByName("state")->enum_type();
-  const std::string stateName = enumName(stateEnum, status.state());
+  const std::string stateName = EnumName(stateEnum, status.state());
 
   auto head = section(w, isJob ? "Job:" : "Endpoint:");
   head.Row("ID:", md.id());
@@ -197,7 +194,7 @@ void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point 
   if (spec.has_disk()) {
     const auto& disk = spec.disk();
     const std::string size = disk.size_bytes() == 0 ? "-" : humanBytes(disk.size_bytes());
-    resources.Row("Disk:", fmt::format("{} ({})", size, enumName(disk.GetDescriptor()->FindFieldByName("type")->enum_type(),
+    resources.Row("Disk:", fmt::format("{} ({})", size, EnumName(disk.GetDescriptor()->FindFieldByName("type")->enum_type(),
                                                                   disk.type())));
   }
   if (spec.preemptible()) resources.Row("Preemptible:", "Yes");
@@ -210,7 +207,7 @@ void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point 
     std::string lines = "Volumes:\n";
     for (const auto& v : spec.volumes()) {
       lines += fmt::format("  {} -> {} ({})\n", clean(v.container_path()), clean(v.source()),
-                           enumName(v.GetDescriptor()->FindFieldByName("mode")->enum_type(), v.mode()));
+                           EnumName(v.GetDescriptor()->FindFieldByName("mode")->enum_type(), v.mode()));
     }
     (void)w.Write(lines);
   }
@@ -224,7 +221,7 @@ void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point 
       table += fmt::format("    {}\t{}\t{}\t{}\n", clean(in.compute_instance_id()),
                            in.private_ip().empty() ? "-" : clean(in.private_ip()),
                            in.public_ip().empty() ? "-" : clean(in.public_ip()),
-                           state(enumName(d, in.compute_instance_state())));
+                           state(EnumName(d, in.compute_instance_state())));
     }
     (void)w.Write(tabwriter::Align(table));
   }

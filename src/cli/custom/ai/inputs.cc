@@ -31,10 +31,6 @@ namespace vc = ::tarvix::vaultcrate::v1;
 
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
-Error invalidWrap(const Error& cause, std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::WithMessage(cause, std::move(message)));
-}
 
 const RE2& portPattern() {
   static const RE2* re = new RE2(R"(^(\d+)(?::(\d+))?(?:/(http|tcp|udp))?$)");
@@ -61,7 +57,7 @@ bool isSelector(std::string_view s) {
 
 Result<VaultCrateSecretRef> fromSecret(const vc::Secret& secret, std::string_view label) {
   if (!secret.has_spec() || !secret.spec().has_primary_version_id() || secret.spec().primary_version_id().empty()) {
-    return invalid(fmt::format("KeyHoard secret {:?} does not have a primary version", label));
+    return clierrors::InvalidArgument(fmt::format("KeyHoard secret {:?} does not have a primary version", label));
   }
   return VaultCrateSecretRef{secret.metadata().id(), secret.spec().primary_version_id()};
 }
@@ -88,7 +84,7 @@ Result<Volume> parseVolume(std::string_view text) {
   if (text.size() > 4 && text.starts_with("s3://")) return parseS3Volume(text);
   Volume v;
   std::string mode;
-  if (!RE2::FullMatch(text, volumePattern(), &v.Source, &v.ContainerPath, &mode)) return invalid("invalid volume format");
+  if (!RE2::FullMatch(text, volumePattern(), &v.Source, &v.ContainerPath, &mode)) return clierrors::InvalidArgument("invalid volume format");
   v.Mode = mode.empty() ? "rw" : mode;
   return v;
 }
@@ -99,13 +95,13 @@ Result<Volume> parseS3Volume(std::string_view text) {
   std::string mode;
   if (!RE2::FullMatch(text, s3VolumePattern(), &s3->Bucket, &v.ContainerPath, &mode, &s3->Profile,
                       &s3->VaultCrateSecretSelector)) {
-    return invalid("invalid S3 volume format, expected s3://BUCKET:/container_path[:mode[:profile]]");
+    return clierrors::InvalidArgument("invalid S3 volume format, expected s3://BUCKET:/container_path[:mode[:profile]]");
   }
   v.Mode = mode.empty() ? "rw" : mode;
   if (isSelector(s3->VaultCrateSecretSelector)) {
     auto ref = parseVaultCrateSecretSelector(s3->VaultCrateSecretSelector);
     if (!ref.ok()) {
-      return invalidWrap(ref.error(), fmt::format("invalid secret reference {:?}: {}", s3->VaultCrateSecretSelector,
+      return clierrors::InvalidArgument(ref.error(), fmt::format("invalid secret reference {:?}: {}", s3->VaultCrateSecretSelector,
                                                   ref.error().Message()));
     }
     s3->VaultCrateSecretID = ref->SecretID;
@@ -154,7 +150,7 @@ Error SecretResolver::resolveRef(const Context& ctx, VaultCrateSecretRef& ref) c
     ref = *resolved;
   }
   if (ref.SecretID.empty() || ref.VersionID.empty()) {
-    return invalid("KeyHoard secret reference must include both secret_id and version_id");
+    return clierrors::InvalidArgument("KeyHoard secret reference must include both secret_id and version_id");
   }
   return Error();
 }
@@ -172,7 +168,7 @@ Result<VaultCrateSecretRef> SecretResolver::selectorOrName(const Context& ctx, s
   if (!isSelector(text)) return byName(ctx, text);
   auto ref = parseVaultCrateSecretSelector(text);
   if (!ref.ok()) {
-    return invalidWrap(ref.error(), fmt::format("invalid KeyHoard secret reference {:?}: {}", text, ref.error().Message()));
+    return clierrors::InvalidArgument(ref.error(), fmt::format("invalid KeyHoard secret reference {:?}: {}", text, ref.error().Message()));
   }
   if (Error err = resolveRef(ctx, *ref)) return err;
   return *ref;
@@ -185,25 +181,25 @@ Result<std::vector<Env>> resolveEnvVars(const Context& ctx, const SecretResolver
   std::set<std::string> plain, secretNames;
   for (const std::string& item : envs) {
     const size_t eq = item.find('=');
-    if (eq == std::string::npos) return invalid(fmt::format("invalid env format: {}, expected key=value", item));
+    if (eq == std::string::npos) return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value", item));
     out.push_back({item.substr(0, eq), item.substr(eq + 1), std::nullopt});
     plain.insert(item.substr(0, eq));
   }
   for (const std::string& item : envSecrets) {
     const size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == item.size()) {
-      return invalid(fmt::format("invalid KeyHoard env format: {}, expected KEY=SECRET_SELECTOR", item));
+      return clierrors::InvalidArgument(fmt::format("invalid KeyHoard env format: {}, expected KEY=SECRET_SELECTOR", item));
     }
     const std::string key = item.substr(0, eq), selector = item.substr(eq + 1);
     if (plain.count(key)) {
-      return invalid(fmt::format("environment variable {:?} cannot use both a value and a KeyHoard secret", key));
+      return clierrors::InvalidArgument(fmt::format("environment variable {:?} cannot use both a value and a KeyHoard secret", key));
     }
     if (!secretNames.insert(key).second) {
-      return invalid(fmt::format("environment variable {:?} cannot use multiple KeyHoard secrets", key));
+      return clierrors::InvalidArgument(fmt::format("environment variable {:?} cannot use multiple KeyHoard secrets", key));
     }
     auto ref = secrets.selectorOrName(ctx, selector);
     if (!ref.ok()) {
-      return invalidWrap(ref.error(),
+      return clierrors::InvalidArgument(ref.error(),
                          fmt::format("failed to resolve KeyHoard env reference {:?}: {}", selector, ref.error().Message()));
     }
     out.push_back({key, "", *ref});
@@ -216,11 +212,11 @@ Result<std::vector<FileInjection>> parseInjectedFiles(const std::vector<std::str
   for (const std::string& item : items) {
     const size_t colon = item.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == item.size()) {
-      return invalid(fmt::format("invalid file {:?}: expected LOCAL_PATH:CONTAINER_PATH", item));
+      return clierrors::InvalidArgument(fmt::format("invalid file {:?}: expected LOCAL_PATH:CONTAINER_PATH", item));
     }
     const std::string path = item.substr(0, colon);
     auto readError = [&](int err) {
-      return invalid(fmt::format("failed to read file {}: {}", path, std::strerror(err)));
+      return clierrors::InvalidArgument(fmt::format("failed to read file {}: {}", path, std::strerror(err)));
     };
     // One descriptor for the test and the read, so the file cannot be
     // swapped between them; non-blocking, so a FIFO cannot hang the open.
@@ -234,11 +230,11 @@ Result<std::vector<FileInjection>> parseInjectedFiles(const std::vector<std::str
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      return invalid(fmt::format("file {} is not a regular file", path));
+      return clierrors::InvalidArgument(fmt::format("file {} is not a regular file", path));
     }
     if (st.st_size > limit) {
       ::close(fd);
-      return invalid(fmt::format("file {} is {} bytes, exceeds the {} byte limit", path, st.st_size, limit));
+      return clierrors::InvalidArgument(fmt::format("file {} is {} bytes, exceeds the {} byte limit", path, st.st_size, limit));
     }
     std::string content;
     content.resize(static_cast<size_t>(limit) + 1);
@@ -257,7 +253,7 @@ Result<std::vector<FileInjection>> parseInjectedFiles(const std::vector<std::str
     ::close(fd);
     // The file grew after its status was read.
     if (static_cast<int64_t>(got) > limit) {
-      return invalid(fmt::format("file {} is {} bytes, exceeds the {} byte limit", path, got, limit));
+      return clierrors::InvalidArgument(fmt::format("file {} is {} bytes, exceeds the {} byte limit", path, got, limit));
     }
     content.resize(got);
     out.push_back({item.substr(colon + 1), std::move(content)});
@@ -288,13 +284,13 @@ Error resolveS3Credentials(S3Config& s3) {
   const bool withSecret = !s3.VaultCrateSecretID.empty() || !s3.VaultCrateSecretVersionID.empty();
   auto settings = LoadAWSSettings(*env::ProcessEnv(), s3.Profile);
   if (!settings.ok()) {
-    return invalidWrap(settings.error(), "failed to load AWS config: " + settings.error().Message());
+    return clierrors::InvalidArgument(settings.error(), "failed to load AWS config: " + settings.error().Message());
   }
   if (!settings->EndpointURL.empty()) s3.Endpoint = settings->EndpointURL;
   s3.Region = settings->Region;
   if (withSecret) return Error();
   auto creds = settings->Retrieve();
-  if (!creds.ok()) return invalidWrap(creds.error(), "failed to retrieve AWS credentials: " + creds.error().Message());
+  if (!creds.ok()) return clierrors::InvalidArgument(creds.error(), "failed to retrieve AWS credentials: " + creds.error().Message());
   s3.AccessKeyID = creds->AccessKeyID;
   s3.SecretAccessKey = creds->SecretAccessKey;
   s3.SessionToken = creds->SessionToken;
@@ -306,7 +302,7 @@ Error setVaultCrateSecretRef(google::protobuf::Message& m, std::string_view fiel
   if (!ref) return Error();
   const auto* f = m.GetDescriptor()->FindFieldByName(std::string(field));
   if (f == nullptr || f->message_type() == nullptr) {
-    return invalid(fmt::format("this CLI build does not support KeyHoard secret references in {:?}", field));
+    return clierrors::InvalidArgument(fmt::format("this CLI build does not support KeyHoard secret references in {:?}", field));
   }
   google::protobuf::Message* sub = m.GetReflection()->MutableMessage(&m, f);
   if (Error err = setProtoStringField(*sub, "secret_id", ref->SecretID)) return err;

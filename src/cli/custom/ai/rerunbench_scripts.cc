@@ -11,14 +11,12 @@ namespace tarvix::ai {
 
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 
-std::string joinPath(std::string_view dir, std::string_view name) { return fs::Join(dir, name); }
 
 }  // namespace
 
 std::string rerunbenchEditableDirectory(std::string_view workspace) {
-  return joinPath(workspace, kEditableDirectory);
+  return fs::Join(workspace, kEditableDirectory);
 }
 
 Result<std::string> rerunbenchCommandFile(const v1::JobSpec* spec) {
@@ -33,7 +31,7 @@ Result<std::string> rerunbenchCommandFile(const v1::JobSpec* spec) {
   if (!words.ok()) {
     return clierrors::NewInvalidArgumentError(errors::Wrap(words.error(), "parse source Job container command"));
   }
-  if (words->empty()) return invalid("source Job container command is empty");
+  if (words->empty()) return clierrors::InvalidArgument("source Job container command is empty");
   auto args = splitRerunbenchArgs(spec->args());
   if (!args.ok()) return clierrors::NewInvalidArgumentError(errors::Wrap(args.error(), "parse source Job arguments"));
   words->insert(words->end(), args->begin(), args->end());
@@ -52,8 +50,8 @@ std::string rerunbenchBootstrapScript(std::string_view workspace, std::string_vi
   const std::string editable = rerunbenchEditableDirectory(workspace);
   std::string out = "mkdir -p " + shellQuote(editable) + " || exit $?";
   const std::pair<std::string, std::string> copies[] = {
-      {joinPath(directory, kOriginalCommandFile), joinPath(editable, kEditableCommandFile)},
-      {joinPath(directory, kRerunManifestFile), joinPath(editable, kRerunManifestFile)},
+      {fs::Join(directory, kOriginalCommandFile), fs::Join(editable, kEditableCommandFile)},
+      {fs::Join(directory, kRerunManifestFile), fs::Join(editable, kRerunManifestFile)},
   };
   for (const auto& [source, target] : copies) {
     const std::string t = shellQuote(target);
@@ -66,7 +64,7 @@ std::string rerunbenchBootstrapScript(std::string_view workspace, std::string_vi
 }
 
 std::string rerunbenchHelper(std::string_view workspace, std::string_view directory) {
-  const std::string commandFile = joinPath(rerunbenchEditableDirectory(workspace), kEditableCommandFile);
+  const std::string commandFile = fs::Join(rerunbenchEditableDirectory(workspace), kEditableCommandFile);
   std::string out = "#!/bin/sh\n";
   out += rerunbenchBootstrapScript(workspace, directory) + "\n";
   out +=

@@ -16,6 +16,7 @@
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/core/deps.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/run/batch.h"
 #include "cli/custom/ai/run/output_mount.h"
 #include "cli/custom/ai/run/runconfig.h"
@@ -45,13 +46,8 @@ constexpr std::chrono::nanoseconds kMaxTimeout = std::chrono::hours(168);
 constexpr char kDefaultImage[] = "python:3.12-slim";
 constexpr char kDefaultDisk[] = "250Gi";
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
-Error invalidWrap(const Error& cause, std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::WithMessage(cause, std::move(message)));
-}
 Error asInvalid(const Error& err) { return clierrors::NewInvalidArgumentError(err); }
 
-void say(io::Writer& w, const std::string& text) { (void)w.Write(text); }
 
 // The run command's own values, beside the job settings of RunImpl.
 struct runOptions {
@@ -156,20 +152,20 @@ Error runCommand::run(const command::Args& args) {
   const std::vector<std::string> scripts(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(split));
   const std::vector<std::string> scriptArgs(args.begin() + static_cast<std::ptrdiff_t>(split), args.end());
   if (scripts.size() > 1) {
-    return invalid(fmt::format("expected at most one script file before `--`, got {}", scripts.size()));
+    return clierrors::InvalidArgument(fmt::format("expected at most one script file before `--`, got {}", scripts.size()));
   }
   // 3: the starter files.
   if (opts_.init) {
     if (!scripts.empty() || !scriptArgs.empty()) {
-      return invalid("--init creates config files and does not accept a script or script arguments");
+      return clierrors::InvalidArgument("--init creates config files and does not accept a script or script arguments");
     }
     auto created = airun::initRunProjectFiles(opts_.runConfig, c_.Flags());
     if (!created.ok()) return created.error();
-    for (const std::string& path : *created) say(err, fmt::format("[tarvix-run] created {}\n", path));
+    for (const std::string& path : *created) Say(err, fmt::format("[tarvix-run] created {}\n", path));
     return Error();
   }
   // 4
-  say(err, runBanner());
+  Say(err, runBanner());
 
   // 5: the input.
   const std::string script = scripts.empty() ? "" : scripts[0];
@@ -179,11 +175,11 @@ Error runCommand::run(const command::Args& args) {
   std::optional<airun::runConfigSpec> config;
   std::optional<airun::runTask> task;
   if (isBatch) {
-    if (!opts_.runConfig.empty()) return invalid("a batch script cannot use --run-config");
+    if (!opts_.runConfig.empty()) return clierrors::InvalidArgument("a batch script cannot use --run-config");
     if (Error e = airun::applyBatchHeader(script, settings, err, given("timeout"))) return asInvalid(e);
   } else if (isTask) {
     if (given("run-config") || !scriptArgs.empty() || !opts_.secretIncludes.empty()) {
-      return invalid("a positional YAML task cannot use --run-config, script arguments, or --include-secret-file");
+      return clierrors::InvalidArgument("a positional YAML task cannot use --run-config, script arguments, or --include-secret-file");
     }
     auto loaded = airun::loadRunTask(script);
     if (!loaded.ok()) return asInvalid(loaded.error());
@@ -199,7 +195,7 @@ Error runCommand::run(const command::Args& args) {
     config = std::move(loaded).value();
   } else {
     auto found = airun::defaultRunConfigPath();
-    if (!found.ok()) return invalidWrap(found.error(), "find default config: " + found.error().Message());
+    if (!found.ok()) return clierrors::InvalidArgument(found.error(), "find default config: " + found.error().Message());
     if (found->found) {
       auto loaded = airun::loadRunConfig(found->path);
       if (!loaded.ok()) return loaded.error();
@@ -222,29 +218,29 @@ Error runCommand::run(const command::Args& args) {
 
   // 8
   if (impl_.Timeout < kMinTimeout || impl_.Timeout > kMaxTimeout) {
-    return invalid(fmt::format("timeout must be between {} and {}, got {}", text::FormatDuration(kMinTimeout),
+    return clierrors::InvalidArgument(fmt::format("timeout must be between {} and {}, got {}", text::FormatDuration(kMinTimeout),
                                text::FormatDuration(kMaxTimeout), text::FormatDuration(impl_.Timeout)));
   }
   // 9-12: the entry and the packaged root.
   if (entry.empty()) {
-    return invalid(fmt::format(
+    return clierrors::InvalidArgument(fmt::format(
         "script file is required; pass <file.py>, set entry in {}, or create a template with --init",
         airun::kRunConfigFileName));
   }
   const bool fromConfig = scripts.empty() && config && !config->Entry.empty();
-  if (fromConfig && airun::isBatchScript(entry)) return invalid("pass the batch script as a positional argument");
+  if (fromConfig && airun::isBatchScript(entry)) return clierrors::InvalidArgument("pass the batch script as a positional argument");
   std::string path = entry;
   if (fromConfig && !fs::IsAbs(path)) path = fs::Join(fs::Dir(config->Path), path);
   auto abs = fs::Abs(path);
-  if (!abs.ok()) return invalidWrap(abs.error(), fmt::format("resolve {}: {}", entry, abs.error().Message()));
+  if (!abs.ok()) return clierrors::InvalidArgument(abs.error(), fmt::format("resolve {}: {}", entry, abs.error().Message()));
   struct stat st {};
-  if (::stat(abs->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return invalid("not a file: " + entry);
+  if (::stat(abs->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return clierrors::InvalidArgument("not a file: " + entry);
   std::string root, entryRel;
   if (fromConfig) {
     root = fs::Dir(config->Path);
     auto rel = relativePath(root, *abs);
     if (!rel.ok()) {
-      return invalidWrap(rel.error(),
+      return clierrors::InvalidArgument(rel.error(),
                          fmt::format("resolve entry {} relative to {}: {}", *abs, root, rel.error().Message()));
     }
     entryRel = *rel;
@@ -258,7 +254,7 @@ Error runCommand::run(const command::Args& args) {
   if (isTask || isBatch) {
     auto here = airun::defaultRunConfigPath();
     if (here.ok() && here->found && !sameFile(here->path, *abs)) {
-      say(err, fmt::format("[tarvix-run] Using task {}. Settings from ./{} are ignored.\n", text::Quote(script),
+      Say(err, fmt::format("[tarvix-run] Using task {}. Settings from ./{} are ignored.\n", text::Quote(script),
                            airun::kRunConfigFileName));
     }
   }
@@ -273,18 +269,18 @@ Error runCommand::run(const command::Args& args) {
   } guard{*pkg};
 
   // 15-17
-  for (const std::string& w : pkg->ignoreWarnings) say(err, "[tarvix-run] warning: " + w + "\n");
+  for (const std::string& w : pkg->ignoreWarnings) Say(err, "[tarvix-run] warning: " + w + "\n");
   for (const std::string& f : pkg->SecretFiles) {
-    say(err, fmt::format("[tarvix-run] warning: package includes secret file {}\n", text::Quote(f)));
+    Say(err, fmt::format("[tarvix-run] warning: package includes secret file {}\n", text::Quote(f)));
   }
   printContext(err, root, *pkg, opts_.showContext, isTask, isBatch);
   if (opts_.showContext || impl_.DryRun) {
     if (isTask) {
-      say(err, fmt::format("[tarvix-run] requested hardware gpu={} cpu={} platform={} preset={}; phases: {}\n",
+      Say(err, fmt::format("[tarvix-run] requested hardware gpu={} cpu={} platform={} preset={}; phases: {}\n",
                            impl_.GPU, impl_.CPU, impl_.Platform, impl_.Preset,
                            task->Setup.empty() ? "run" : "setup then run"));
     } else if (isBatch) {
-      say(err, fmt::format("[tarvix-run] gpu={} cpu={} platform={} preset={} timeout={}\n", impl_.GPU, impl_.CPU,
+      Say(err, fmt::format("[tarvix-run] gpu={} cpu={} platform={} preset={} timeout={}\n", impl_.GPU, impl_.CPU,
                            impl_.Platform, impl_.Preset, text::FormatDuration(impl_.Timeout)));
     }
   }
@@ -298,12 +294,12 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   io::Writer& err = *err_;
   // 19-20
   if (isTask && pkg.Files.empty() && !pkg.Excluded.empty()) {
-    return invalid(fmt::format(
+    return clierrors::InvalidArgument(fmt::format(
         "no files remain in workdir {} after exclusions; use --show-context to inspect the excluded paths",
         text::Quote(root)));
   }
   if (opts_.noOutput && !pkg.stagedArchive.empty()) {
-    return invalid(
+    return clierrors::InvalidArgument(
         "--no-output requires a compressed workdir of 64 KiB or less; trim the workdir or omit --no-output to "
         "enable bucket staging");
   }
@@ -315,11 +311,11 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   // 22
   if (impl_.GPU.empty() && impl_.CPU.empty()) {
     if (impl_.Platform.empty()) {
-      return invalid(fmt::format("select hardware with --gpu, --cpu, or a platform and preset in flags or {}",
+      return clierrors::InvalidArgument(fmt::format("select hardware with --gpu, --cpu, or a platform and preset in flags or {}",
                                  airun::kRunConfigFileName));
     }
     if (impl_.Preset.empty()) {
-      return invalid(fmt::format("preset is required; pass --preset or set preset: in {}", airun::kRunConfigFileName));
+      return clierrors::InvalidArgument(fmt::format("preset is required; pass --preset or set preset: in {}", airun::kRunConfigFileName));
     }
   }
   // 23
@@ -336,7 +332,7 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   std::optional<airun::runOutputMount> mount;
   bool explicitOutput = false;
   if (opts_.noOutput) {
-    if (given("output")) return invalid("use either --output or --no-output, not both");
+    if (given("output")) return clierrors::InvalidArgument("use either --output or --no-output, not both");
   } else {
     const std::string value(text::TrimSpace(opts_.output));
     explicitOutput = !value.empty() && text::ToLower(value) != "auto";
@@ -406,12 +402,12 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   // 32
   if (!opts_.detach) {
     Error result = waitForJob(ctx, c_, impl_, job->id);
-    say(err, artifacts);
+    Say(err, artifacts);
     return result;
   }
   // 33
-  say(err, fmt::format("[tarvix-run] detached; follow: tarvix ai job logs {} --follow\n", job->id));
-  say(err, artifacts);
+  Say(err, fmt::format("[tarvix-run] detached; follow: tarvix ai job logs {} --follow\n", job->id));
+  Say(err, artifacts);
   if (formatGiven(c_) && structuredKind(formatKind())) return printSubmissionResult(c_, *job->op);
   return Error();
 }
@@ -660,7 +656,7 @@ void printContext(io::Writer& w, const std::string& root, const airun::runPackag
     suffix = fmt::format(" (limit {})", humanBytes(airun::kInlineLimit));
   }
   out += fmt::format("[tarvix-run] {} files, {} gzip{}\n", pkg.Files.size(), humanBytes(pkg.CompressedBytes), suffix);
-  say(w, out);
+  Say(w, out);
 }
 
 Error runHardwareError(const RunImpl& impl, const Error& err) {

@@ -9,6 +9,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/cmd.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/run/follow_text.h"
 #include "cli/custom/ai/run_output.h"
@@ -29,7 +30,6 @@ namespace pb = ::tarvix::ai::v1;
 
 namespace {
 
-void say(io::Writer& w, const std::string& text) { (void)w.Write(text); }
 
 bool terminalState(int state) { return state >= pb::JobStatus::COMPLETED && state <= pb::JobStatus::ERROR; }
 
@@ -59,7 +59,7 @@ Result<submittedJob> submitJob(const Context& ctx, command::Command& cmd, const 
         parts.error(), fmt::format("job create returned no usable ID: {}", parts.error().Message())));
   }
   submittedJob out{parts->Serialize(), *op};
-  say(*cmd.ErrOrStderr(), fmt::format("Job ID: {}\n", out.id));
+  Say(*cmd.ErrOrStderr(), fmt::format("Job ID: {}\n", out.id));
   if (out.op->Done()) {
     if (Error err = operations::NewError(out.op)) return err;
   }
@@ -78,11 +78,11 @@ Error followJob(const Context& parent, const jobFollow& f, const Context& interr
   auto unwatch = interrupt.AfterCancel([&] {
     if (ctx.Done() || interrupted.exchange(true)) return;
     if (auto job = waiter.final()) {
-      say(out, fmt::format("\n[tarvix-run] interrupted; job is already terminal ({}); stopped waiting for the log "
+      Say(out, fmt::format("\n[tarvix-run] interrupted; job is already terminal ({}); stopped waiting for the log "
                            "stream to drain.\n",
                            airun::jobStateName(job->status().state())));
     } else {
-      say(out, fmt::format("\n[tarvix-run] interrupted; the job keeps running.\n  follow: tarvix ai job logs {} "
+      Say(out, fmt::format("\n[tarvix-run] interrupted; the job keeps running.\n  follow: tarvix ai job logs {} "
                            "--follow\n  cancel: tarvix ai job cancel {}\n",
                            f.jobID, f.jobID));
     }
@@ -113,11 +113,11 @@ Error followJob(const Context& parent, const jobFollow& f, const Context& interr
     auto job = f.poll(ctx);
     if (job.ok()) {
       const int state = *job ? (*job)->status().state() : 0;
-      if (state != last) say(out, fmt::format("[tarvix-run] {}\n", airun::jobStateName(state)));
+      if (state != last) Say(out, fmt::format("[tarvix-run] {}\n", airun::jobStateName(state)));
       if (terminalState(state)) {
         waiter.markTerminal(*job);
         if (!airun::waitForLogDrain(followerDone, cancel, f.grace, f.drain)) {
-          say(out, "[tarvix-run] stopped waiting for the log stream to drain\n");
+          Say(out, "[tarvix-run] stopped waiting for the log stream to drain\n");
         }
         return finish(terminalResult(*waiter.final()));
       }
@@ -160,14 +160,14 @@ Error waitForJob(const Context& ctx, command::Command& cmd, const RunImpl& impl,
     msp::common::LogsImpl logs;
     if (auto testURL = logsURLForTest(*env::ProcessEnv())) {
       if (testURL->empty()) {
-        say(*messages, "[tarvix-run] log streaming unavailable: no log endpoint set in test mode\n");
+        Say(*messages, "[tarvix-run] log streaming unavailable: no log endpoint set in test mode\n");
         return;
       }
       logs.baseURLForTest = *testURL;
     }
     auto id = msp::common::ParseResourceID(jobID);
     if (!id.ok()) {
-      say(*messages, fmt::format("[tarvix-run] log streaming unavailable: {}\n", id.error().Message()));
+      Say(*messages, fmt::format("[tarvix-run] log streaming unavailable: {}\n", id.error().Message()));
       return;
     }
     logs.ID = *id;
@@ -180,11 +180,11 @@ Error waitForJob(const Context& ctx, command::Command& cmd, const RunImpl& impl,
     logs.Writer = logOut;
     logs.Until = [&waiter](const Context&) -> Result<bool> { return waiter.until(); };
     if (Error err = logs.Init(c)) {
-      say(*messages, fmt::format("[tarvix-run] log streaming unavailable: {}\n", err.Message()));
+      Say(*messages, fmt::format("[tarvix-run] log streaming unavailable: {}\n", err.Message()));
       return;
     }
     if (Error err = logs.Run(c); err && !c.Done()) {
-      say(*messages, fmt::format("[tarvix-run] log stream stopped: {}\n", err.Message()));
+      Say(*messages, fmt::format("[tarvix-run] log stream stopped: {}\n", err.Message()));
     }
   };
   // Only SIGINT, and only while following: the follower stops within a

@@ -52,9 +52,6 @@ constexpr const char* kTerminalType = "xterm-256color";
 // The container listing is searched as text; more than this is not a listing.
 constexpr size_t kListingLimit = size_t{16} << 20;
 
-Error invalidArgument(std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::New(std::move(message)));
-}
 Error internalError(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
 
 // Where the machines listen and whom they let in. Tests of the CLI
@@ -155,11 +152,11 @@ Result<std::shared_ptr<sshAuth>> getSSHAuth(const log::Logger& logger, const env
     logger.Debug("Reading identity file", log::String("identity_file", identityFile));
     auto text = fs::ReadFile(identityFile, io::kSmallFileSizeLimit);
     if (!text.ok()) {
-      return invalidArgument(fmt::format("read identity file {:?}: {}", identityFile, text.error().Message()));
+      return clierrors::InvalidArgument(fmt::format("read identity file {:?}: {}", identityFile, text.error().Message()));
     }
     auto key = parsePrivateKey(*api, *text);
     if (!key.ok()) {
-      return invalidArgument(fmt::format("parse identity file {:?}: {}", identityFile, key.error().Message()));
+      return clierrors::InvalidArgument(fmt::format("parse identity file {:?}: {}", identityFile, key.error().Message()));
     }
     auth->fileKeys.push_back(std::move(*key));
     logger.Debug("Successfully read identity file", log::String("identity_file", identityFile));
@@ -345,7 +342,7 @@ Error verifyHostKey(const LibsshApi* api, ssh_session session, command::Command&
   auto key = serverHostKey(api, session);
   if (!key.ok()) return clierrors::NewInternalError(key.error());
   if (state == SSH_KNOWN_HOSTS_CHANGED || state == SSH_KNOWN_HOSTS_OTHER) {
-    return invalidArgument(fmt::format(
+    return clierrors::InvalidArgument(fmt::format(
         "host key verification failed: the host key of {} has changed (it now offers {} {}); if the change is "
         "expected, remove the old entry from {}",
         where, key->type, key->fingerprint, knownHosts));
@@ -524,7 +521,7 @@ Error ensureContainerIsRunning(const LibsshApi* api, ssh_session s, const log::L
   if (out.find(container) == std::string::npos) {
     logger.Debug("Container list does not contain workload container name", log::String("container_name", container),
                  log::String("out", out));
-    return invalidArgument(fmt::format("{} {} is not running", impl.ResourceKind, impl.ID));
+    return clierrors::InvalidArgument(fmt::format("{} {} is not running", impl.ResourceKind, impl.ID));
   }
   logger.Debug("Container name found in running container list", log::String("container_name", container),
                log::String("out", out));
@@ -547,15 +544,15 @@ std::string sshImpl::shellCommandLine() const {
 
 Error sshImpl::resolveSSHHost(const sshTarget& target) {
   if (target.authorizedKeys.empty()) {
-    return invalidArgument(fmt::format("no SSH authorized keys set for {} {}", ResourceKind, ID));
+    return clierrors::InvalidArgument(fmt::format("no SSH authorized keys set for {} {}", ResourceKind, ID));
   }
-  if (target.instances == 0) return invalidArgument(fmt::format("{} is not running", ResourceKind));
+  if (target.instances == 0) return clierrors::InvalidArgument(fmt::format("{} is not running", ResourceKind));
   if (target.instances > 1) {
     return internalError(fmt::format("multiple {} instances are not supported yet", ResourceKind));
   }
   const std::string& ip = Private ? target.privateIP : target.publicIP;
   if (ip.empty()) {
-    return invalidArgument(
+    return clierrors::InvalidArgument(
         fmt::format("{} IP is not available for {} {}", Private ? "private" : "public", ResourceKind, ID));
   }
   sshHost = ip;
@@ -597,16 +594,16 @@ Result<sshTarget> fetchEndpointOrJob(const Context& ctx, const std::string& kind
 Error sshImpl::Init(const Context& ctx) {
   auto words = splitShellWords(ShellCommand);
   if (!words.ok()) {
-    return invalidArgument(fmt::format("invalid --shell {:?}: {}", ShellCommand, words.error().Message()));
+    return clierrors::InvalidArgument(fmt::format("invalid --shell {:?}: {}", ShellCommand, words.error().Message()));
   }
-  if (words->empty()) return invalidArgument("--shell must name a program");
+  if (words->empty()) return clierrors::InvalidArgument("--shell must name a program");
   shellWords = std::move(*words);
 
   const log::Logger logger = loggerOf(ctx);
   auto collected = getSSHAuth(logger, *env::ProcessEnv(), IdentityFile);
   if (!collected.ok()) return collected.error();
   if ((*collected)->empty()) {
-    return invalidArgument("no SSH authentication methods available, try specifying private key using -i argument");
+    return clierrors::InvalidArgument("no SSH authentication methods available, try specifying private key using -i argument");
   }
   auth = std::move(*collected);
   auto target = fetch(ctx, ID);

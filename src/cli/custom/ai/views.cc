@@ -42,7 +42,6 @@ namespace {
 // requested to learn whether more exist.
 constexpr int64_t kMaxSummaryPageSize = std::numeric_limits<int64_t>::max() - 1;
 
-Error invalidArgument(const std::string& message) { return clierrors::NewInvalidArgumentError(errors::New(message)); }
 
 // Reads one resource and prints it: structured when --format was given,
 // else the view and the useful commands (kind "job" or "endpoint").
@@ -209,7 +208,7 @@ command::CommandPtr GetCmd() {
                      if (parts->Type == "aijob") return runGetJob(cmd, deps, id);
                      if (parts->Type == "aiendpoint") return runGetEndpoint(cmd, deps, id);
                      if (parts->Type == "workbay") return runGetWorkbay(cmd, deps, id);
-                     return invalidArgument(fmt::format(
+                     return clierrors::InvalidArgument(fmt::format(
                          "unsupported resource type {}, expected aijob, aiendpoint, or workbay", text::Quote(parts->Type)));
                    });
 }
@@ -224,7 +223,7 @@ Error runList(Command& cmd, const listImpl& list, ListMode mode) {
   auto deps = cli::GetDepsFromContext(cmd.GetContext());
   if (!deps.ok()) return deps.error();
   const std::string parent = parentOf(list, **deps);
-  if (parent.empty()) return invalidArgument("default parent id is not specified in the profile, use --parent-id flag");
+  if (parent.empty()) return clierrors::InvalidArgument("default parent id is not specified in the profile, use --parent-id flag");
   const Context& ctx = cmd.GetContext();
   services::ai::v1::Services clients((*deps)->SDK);
 
@@ -233,7 +232,7 @@ Error runList(Command& cmd, const listImpl& list, ListMode mode) {
   bool moreJobs = false, moreEndpoints = false, moreWorkbays = false;
   switch (mode) {
     case ListMode::kJobs: {
-      if (list.PageSize < 0) return invalidArgument("--page-size must not be negative");
+      if (list.PageSize < 0) return clierrors::InvalidArgument("--page-size must not be negative");
       const bool structured = formatGiven(cmd);
       const bool all = cmd.Flags().Changed("all")
                            ? list.All
@@ -269,7 +268,7 @@ Error runList(Command& cmd, const listImpl& list, ListMode mode) {
     }
     case ListMode::kAll: {
       if (list.PageSize < 1 || list.PageSize > kMaxSummaryPageSize) {
-        return invalidArgument(fmt::format("--page-size must be between {} and {}", 1, kMaxSummaryPageSize));
+        return clierrors::InvalidArgument(fmt::format("--page-size must be between {} and {}", 1, kMaxSummaryPageSize));
       }
       auto endpointRequest = listRequest<v1::ListEndpointsRequest>(list, parent, list.PageSize + 1);
       auto endpoints = clients.Endpoint()->List(ctx, endpointRequest);

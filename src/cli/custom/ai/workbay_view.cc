@@ -9,6 +9,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
+#include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/views.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/positional_args.h"
@@ -26,10 +27,6 @@ namespace {
 
 // An enum value by its schema name; a number the schema does not know as the
 // number.
-std::string enumName(const google::protobuf::EnumDescriptor* d, int value) {
-  const auto* v = d->FindValueByNumber(value);
-  return v != nullptr ? v->name() : std::to_string(value);
-}
 
 Error noParent() {
   return clierrors::NewInvalidArgumentError(
@@ -56,7 +53,7 @@ void printWorkbay(command::Command& cmd, const v1::Workbay& wb, std::chrono::sys
   auto head = section(w, "Workbay:");
   head.Row("ID:", md.id());
   head.Row("Name:", md.name());
-  head.StyledRow("State:", state(enumName(v1::WorkbayStatus::State_descriptor(), status.state())));
+  head.StyledRow("State:", state(EnumName(v1::WorkbayStatus::State_descriptor(), status.state())));
   if (!status.state_details().message().empty()) head.Row("Message:", status.state_details().message());
   head.Row("Created:", formatCreatedAt(md.has_created_at() ? &md.created_at() : nullptr, now));
   head.Flush();
@@ -81,7 +78,7 @@ void printWorkbay(command::Command& cmd, const v1::Workbay& wb, std::chrono::sys
   if (spec.has_disk()) {
     const std::string size = spec.disk().size_bytes() == 0 ? "-" : humanBytes(spec.disk().size_bytes());
     resources.Row("Disk:", fmt::format("{} ({})", size,
-                                       enumName(compute::v1::DiskSpec::DiskType_descriptor(), spec.disk().type())));
+                                       EnumName(compute::v1::DiskSpec::DiskType_descriptor(), spec.disk().type())));
   }
   resources.Flush();
 
@@ -98,7 +95,7 @@ void printWorkbay(command::Command& cmd, const v1::Workbay& wb, std::chrono::sys
     std::string lines = "Volumes:\n";
     for (const auto& v : spec.volumes()) {
       lines += fmt::format("  {} -> {} ({})\n", clean(v.container_path()), clean(v.source()),
-                           enumName(v1::WorkbaySpec::VolumeMount::Mode_descriptor(), v.mode()));
+                           EnumName(v1::WorkbaySpec::VolumeMount::Mode_descriptor(), v.mode()));
     }
     (void)w.Write(lines);
   }
@@ -111,7 +108,7 @@ void printWorkbay(command::Command& cmd, const v1::Workbay& wb, std::chrono::sys
       table += fmt::format(
           "{}\t{}\t{}\t{}\n", clean(in.compute_instance_id()), in.private_ip().empty() ? "-" : clean(in.private_ip()),
           in.public_ip().empty() ? "-" : clean(in.public_ip()),
-          state(enumName(compute::v1::InstanceStatus::InstanceState_descriptor(), in.compute_instance_state())));
+          state(EnumName(compute::v1::InstanceStatus::InstanceState_descriptor(), in.compute_instance_state())));
     }
     (void)w.Write(tabwriter::Align(table));
   }

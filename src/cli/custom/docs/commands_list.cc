@@ -19,7 +19,6 @@
 namespace tarvix::cli::docs {
 
 using command::Command;
-using marshal::Node;
 
 namespace {
 
@@ -82,27 +81,27 @@ Result<std::map<std::string, std::string>> collectAliases(Command& cmd) {
   return out;
 }
 
-Node collectFlagSet(const command::FlagSet& set, const ListOptions& options) {
-  Node list = Node::Array();
+marshal::Node collectFlagSet(const command::FlagSet& set, const ListOptions& options) {
+  marshal::Node list = marshal::Node::Array();
   set.VisitAll([&](const command::FlagPtr& flag) {
     if (flag->hidden && !options.withHidden) return;
     std::string details = options.withDeprecated ? flagDeprecationDetails(*flag) : std::string();
     if (details.empty()) {
-      list.Append(Node::String(flag->name));
+      list.Append(marshal::Node::String(flag->name));
       return;
     }
-    Node entry = Node::Object();
-    entry.Add("deprecated", Node::Bool(true));
-    entry.Add("deprecation_details", Node::String(details));
-    entry.Add("name", Node::String(flag->name));
+    marshal::Node entry = marshal::Node::Object();
+    entry.Add("deprecated", marshal::Node::Bool(true));
+    entry.Add("deprecation_details", marshal::Node::String(details));
+    entry.Add("name", marshal::Node::String(flag->name));
     list.Append(std::move(entry));
   });
   return list;
 }
 
 // The record of cmd; none for an "inner" command left out.
-Result<std::optional<Node>> collectCommand(Command& cmd, std::set<Command*>& onPath, const ListOptions& options) {
-  if (!options.withInner && cmd.Name() == "inner") return std::optional<Node>();
+Result<std::optional<marshal::Node>> collectCommand(Command& cmd, std::set<Command*>& onPath, const ListOptions& options) {
+  if (!options.withInner && cmd.Name() == "inner") return std::optional<marshal::Node>();
   auto aliases = collectAliases(cmd);
   if (!aliases.ok()) {
     return errors::WithMessage(aliases.error(), fmt::format("collecting aliases for command {}: {}", cmd.Name(),
@@ -110,33 +109,33 @@ Result<std::optional<Node>> collectCommand(Command& cmd, std::set<Command*>& onP
   }
   Command& t = target(cmd);
   // The members in sorted key order, each only when it has content.
-  Node record = Node::Object();
+  marshal::Node record = marshal::Node::Object();
   if (std::string of = usage::AnnotationOf(cmd, aliasing::kAliasOf); !of.empty()) {
-    record.Add("alias_of", Node::String(of));
+    record.Add("alias_of", marshal::Node::String(of));
   }
   if (!aliases->empty()) {
-    Node& map = record.Add("aliases", Node::Object());
-    for (const auto& [alias, flag] : *aliases) map.Add(alias, Node::String(flag));
+    marshal::Node& map = record.Add("aliases", marshal::Node::Object());
+    for (const auto& [alias, flag] : *aliases) map.Add(alias, marshal::Node::String(flag));
   }
   if (options.withDeprecated) {
-    if (!usage::DeprecatedMessage(cmd).empty()) record.Add("deprecated", Node::Bool(true));
+    if (!usage::DeprecatedMessage(cmd).empty()) record.Add("deprecated", marshal::Node::Bool(true));
     if (std::string d = usage::AnnotationOf(cmd, usage::kDeprecationDetails); !d.empty()) {
-      record.Add("deprecation_details", Node::String(d));
+      record.Add("deprecation_details", marshal::Node::String(d));
     }
   }
-  if (Node flags = collectFlagSet(t.LocalNonPersistentFlags(), options); flags.size() > 0) {
+  if (marshal::Node flags = collectFlagSet(t.LocalNonPersistentFlags(), options); flags.size() > 0) {
     record.Add("flags", std::move(flags));
   }
   if (std::string schema = usage::AnnotationOf(t, usage::kInputJSONSchema); !schema.empty()) {
-    record.Add("input_json_schema", Node::String(schema));
+    record.Add("input_json_schema", marshal::Node::String(schema));
   }
-  record.Add("name", Node::String(cmd.Name()));
-  if (Node persistent = collectFlagSet(t.PersistentFlags(), options); persistent.size() > 0) {
+  record.Add("name", marshal::Node::String(cmd.Name()));
+  if (marshal::Node persistent = collectFlagSet(t.PersistentFlags(), options); persistent.size() > 0) {
     record.Add("persistent_flags", std::move(persistent));
   }
-  if (!t.shortDesc.empty()) record.Add("short", Node::String(t.shortDesc));
+  if (!t.shortDesc.empty()) record.Add("short", marshal::Node::String(t.shortDesc));
   if (onPath.insert(&t).second) {
-    Node subcommands = Node::Array();
+    marshal::Node subcommands = marshal::Node::Array();
     for (const command::CommandPtr& child : t.Commands()) {
       auto sub = collectCommand(*child, onPath, options);
       if (!sub.ok()) {
@@ -148,7 +147,7 @@ Result<std::optional<Node>> collectCommand(Command& cmd, std::set<Command*>& onP
     onPath.erase(&t);
     if (subcommands.size() > 0) record.Add("subcommands", std::move(subcommands));
   }
-  return std::optional<Node>(std::move(record));
+  return std::optional<marshal::Node>(std::move(record));
 }
 
 void printFlagSet(std::string& out, const command::FlagSet& set, const char* title, const ListOptions& options) {
@@ -209,7 +208,7 @@ Error PrintCommandsList(Command& cmd, io::Writer& out, const std::string& format
   if (format == "json" || format == "yaml") {
     auto record = collectCommand(root, onPath, options);
     if (!record.ok()) return errors::Wrap(record.error(), "collecting commands");
-    Node value = *record ? std::move(**record) : Node::Object();
+    marshal::Node value = *record ? std::move(**record) : marshal::Node::Object();
     if (format == "yaml") return out.Write(marshal::WriteYAML(value, 4));
     return out.Write(marshal::WriteJSON(value, marshal::JSONStyle{0, true}) + "\n");
   }

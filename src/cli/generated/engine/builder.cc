@@ -15,6 +15,7 @@
 #include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
 #include "cli/generated/engine/service_table.h"
@@ -95,11 +96,6 @@ std::string replaceProgramName(std::string text) {
     text.replace(pos, from.size(), to);
   }
   return text;
-}
-
-[[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::abort();
 }
 
 // --- the pre-rendered flag help ---
@@ -233,7 +229,7 @@ const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::strin
   const std::string fullName = table.service + "." + name;
   const pb::MethodDescriptor* method = schemadocs::FindMethod(fullName);
   // The tree is built from the index of the same schema that is linked in.
-  if (method == nullptr) fatal("generated method " + fullName + " is not in the schema");
+  if (method == nullptr) Fatal("generated method " + fullName + " is not in the schema");
   return *method;
 }
 
@@ -279,7 +275,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     auto values = pf->flag->value->PossibleValuesSet().value_or(std::vector<std::string>{});
     Error err = cmd.RegisterFlagCompletionFunc(
         pf->flag->name, command::FixedCompletions(values, static_cast<int>(command::ShellCompDirectiveNoFileComp)));
-    if (err) fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
+    if (err) Fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
   }
 
   auto schema = SchemaTextsOf(method, state->mode, state->suppressedFields);

@@ -8,12 +8,12 @@ namespace tarvix::engine {
 using command::Command;
 using command::CommandPtr;
 
-namespace {
-
-[[noreturn]] void fatal(const std::string& message) {
+[[noreturn]] void Fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::abort();
 }
+
+namespace {
 
 // Commands taken out of their groups stay built for the whole process, like
 // the tree they came from.
@@ -57,7 +57,7 @@ void Wrap(Command& cmd, Wrapping wrapping) {
     cmd.AfterInit([usages = std::move(wrapping.usages)](Command& self) {
       for (const auto& [name, usage] : usages) {
         command::FlagPtr flag = self.Flags().Lookup(name);
-        if (!flag) fatal("wrapped command " + self.CommandPath() + " has no flag --" + name);
+        if (!flag) Fatal("wrapped command " + self.CommandPath() + " has no flag --" + name);
         flag->usage = usage;
       }
     });
@@ -70,7 +70,7 @@ void Wrap(Command& cmd, Wrapping wrapping) {
         return Error();
       };
     }
-    if (!next) fatal("wrapped command " + cmd.CommandPath() + " has no run function");
+    if (!next) Fatal("wrapped command " + cmd.CommandPath() + " has no run function");
     cmd.run = nullptr;
     cmd.runE = [front = std::move(wrapping.run), next = std::move(next)](Command& self, const command::Args& args) {
       return front(self, args, next);

@@ -25,6 +25,10 @@
 
 namespace tarvix::engine {
 
+// Stops the program: a service table or the schema it was built with is
+// wrong, and no command could run correctly.
+[[noreturn]] void Fatal(const std::string& message);
+
 // One service group while its hooks run.
 class ServiceGroup {
  public:

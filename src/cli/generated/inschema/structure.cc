@@ -65,9 +65,9 @@ constexpr std::pair<int, const char*> kBehaviorTags[] = {
 // resource metadata required.
 enum class Place { Request, RequestMetadata, Nested };
 
-class Builder {
+class StructureBuilder {
  public:
-  explicit Builder(const SchemaOptions& opts) : opts_(opts) {}
+  explicit StructureBuilder(const SchemaOptions& opts) : opts_(opts) {}
 
   ojson Root(const pb::Descriptor& request) {
     ojson root = ojson::object();
@@ -205,14 +205,14 @@ std::string serialise(const ojson& doc) {
 
 Result<std::string> InputJsonSchema(const pb::Descriptor& request, const SchemaOptions& opts) {
   if (request.field_count() == 0) return std::string();
-  Builder b(opts);
+  StructureBuilder b(opts);
   ojson root = b.Root(request);
   if (b.err()) return b.err();
   return serialise(root);
 }
 
 Result<std::string> FieldJsonSchema(const pb::FieldDescriptor& field, const SchemaOptions& opts) {
-  Builder b(opts);
+  StructureBuilder b(opts);
   ojson node = b.Node(field, false, Place::Nested);
   if (b.err()) return b.err();
   return serialise(node);

@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace ai_rows {
 namespace {
 
 const std::string ai = "tarvix.ai.v1.";
@@ -413,8 +415,10 @@ void AddParentFill(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace ai_rows
 
 AreaRows AIRows() {
+  using namespace ai_rows;
   AreaRows rows;
   rows.area = "ai";
   rows.addresses = {{"tarvix.ai.", "apps.msp"}};

@@ -5,6 +5,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace applications_rows {
 namespace {
 
 const std::string a1 = "tarvix.applications.v1alpha1.";
@@ -163,8 +165,10 @@ void AddFill(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace applications_rows
 
 AreaRows ApplicationsRows() {
+  using namespace applications_rows;
   AreaRows rows;
   rows.area = "applications";
   rows.addresses = {{a1 + "K8sReleaseService", "deployment-manager.mkt"}, {a1 + "VmAppTemplateService", "apps.msp"}};

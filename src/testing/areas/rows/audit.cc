@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace audit_rows {
 namespace {
 
 const std::string v2 = "tarvix.audit.v2.";
@@ -166,8 +168,10 @@ void AddFill(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace audit_rows
 
 AreaRows AuditRows() {
+  using namespace audit_rows;
   AreaRows rows;
   rows.area = "audit";
   rows.addresses = {{"tarvix.audit.", "audit"}};

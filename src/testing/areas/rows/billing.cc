@@ -4,6 +4,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace billing_rows {
 namespace {
 
 const std::string b1 = "tarvix.billing.v1.";
@@ -386,8 +388,10 @@ void AddCapacity(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace billing_rows
 
 AreaRows BillingRows() {
+  using namespace billing_rows;
   AreaRows rows;
   rows.area = "billing";
   rows.addresses = {
@@ -405,6 +409,7 @@ AreaRows BillingRows() {
 }
 
 AreaRows CapacityRows() {
+  using namespace billing_rows;
   AreaRows rows;
   rows.area = "capacity";
   rows.addresses = {

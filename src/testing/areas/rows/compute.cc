@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace compute_rows {
 namespace {
 
 const std::string v1 = "tarvix.compute.v1.";
@@ -79,8 +81,10 @@ void AddStorageMethods(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace compute_rows
 
 AreaRows ComputeRows() {
+  using namespace compute_rows;
   AreaRows rows;
   rows.area = "compute";
   rows.addresses = {{"tarvix.compute.", "compute"}};

@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace dns_rows {
 namespace {
 
 const std::string v1 = "tarvix.dns.v1.";
@@ -158,8 +160,10 @@ void AddFill(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace dns_rows
 
 AreaRows DNSRows() {
+  using namespace dns_rows;
   AreaRows rows;
   rows.area = "dns";
   rows.addresses = {{"tarvix.dns.", "dns"}};

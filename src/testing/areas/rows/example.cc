@@ -4,6 +4,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace example_rows {
 namespace {
 
 const std::string ex = "tarvix.example.compute.v1alpha1.";
@@ -256,8 +258,10 @@ void AddAudit(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace example_rows
 
 AreaRows ExampleRows() {
+  using namespace example_rows;
   AreaRows rows;
   rows.area = "example";
   // The audited demo services carry no address name.

@@ -4,6 +4,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace iam_rows {
 namespace {
 
 const std::string v1 = "tarvix.iam.v1.";
@@ -378,8 +380,10 @@ void AddCalls(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace iam_rows
 
 AreaRows IAMRows() {
+  using namespace iam_rows;
   AreaRows rows;
   rows.area = "iam";
   AddServices(rows);

@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace kms_rows {
 namespace {
 
 const std::string v1 = "tarvix.kms.v1.";
@@ -150,8 +152,10 @@ void AddCalls(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace kms_rows
 
 AreaRows KMSRows() {
+  using namespace kms_rows;
   AreaRows rows{.area = "kms"};
   AddAddresses(rows);
   AddShapes(rows);

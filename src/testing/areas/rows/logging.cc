@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace logging_rows {
 namespace {
 
 const std::string lg = "tarvix.logging.v1.";
@@ -215,8 +217,10 @@ void AddAgentManager(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace logging_rows
 
 AreaRows LoggingRows() {
+  using namespace logging_rows;
   AreaRows rows;
   rows.area = "logging";
   rows.addresses = {{"tarvix.logging.v1.", "cpl.kelpa"}, {am, "observability-agent-manager"}};

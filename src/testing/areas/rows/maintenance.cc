@@ -3,13 +3,17 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace maintenance_rows {
 namespace {
 
 const std::string mt = "tarvix.maintenance.v1alpha1.";
 
 }  // namespace
+}  // namespace maintenance_rows
 
 AreaRows MaintenanceRows() {
+  using namespace maintenance_rows;
   AreaRows rows;
   rows.area = "maintenance";
   rows.addresses = {{"tarvix.maintenance.", "maintenance.msp"}};

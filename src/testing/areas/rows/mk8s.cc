@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace mk8s_rows {
 namespace {
 
 const std::string v1 = "tarvix.mk8s.v1.";
@@ -492,8 +494,10 @@ void AddV1Alpha1(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace mk8s_rows
 
 AreaRows Mk8sRows() {
+  using namespace mk8s_rows;
   AreaRows rows;
   rows.area = "mk8s";
   rows.addresses = {{"tarvix.mk8s.", "mk8s"}};

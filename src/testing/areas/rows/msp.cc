@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace msp_rows {
 namespace {
 
 const std::string msp = "tarvix.msp.v1alpha1.";
@@ -210,8 +212,10 @@ void AddMLflow(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace msp_rows
 
 AreaRows MSPRows() {
+  using namespace msp_rows;
   AreaRows rows;
   rows.area = "msp";
   rows.addresses = {{pg, "postgresql.msp"}, {ml, "mlflow.msp"}};

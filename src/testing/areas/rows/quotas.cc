@@ -3,14 +3,18 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace quotas_rows {
 namespace {
 
 const std::string qt = "tarvix.quotas.v1.";
 const Strings kContainers = {"tenant", "aitenant", "plowlytenant", "project", "aiproject"};
 
 }  // namespace
+}  // namespace quotas_rows
 
 AreaRows QuotasRows() {
+  using namespace quotas_rows;
   AreaRows rows;
   rows.area = "quotas";
   rows.addresses = {{"tarvix.quotas.", "quota-dispatcher.billing-cpl"}};

@@ -4,13 +4,17 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace registry_rows {
 namespace {
 
 const std::string rg = "tarvix.registry.v1.";
 
 }  // namespace
+}  // namespace registry_rows
 
 AreaRows RegistryRows() {
+  using namespace registry_rows;
   AreaRows rows;
   rows.area = "registry";
   rows.addresses = {{"tarvix.registry.", "registry"}};

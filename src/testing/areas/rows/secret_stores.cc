@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace secret_stores_rows {
 namespace {
 
 const std::string kh = "tarvix.keyhoard.v1.";
@@ -131,8 +133,10 @@ void AddCalls(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace secret_stores_rows
 
 AreaRows SecretStoreRows() {
+  using namespace secret_stores_rows;
   AreaRows rows{.area = "secret stores"};
   AddAddresses(rows);
   AddShapes(rows);

@@ -3,6 +3,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace storage_rows {
 namespace {
 
 const std::string v1 = "tarvix.storage.v1.";
@@ -388,8 +390,10 @@ void AddV1Alpha1(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace storage_rows
 
 AreaRows StorageRows() {
+  using namespace storage_rows;
   AreaRows rows;
   rows.area = "storage";
   rows.addresses = {

@@ -2,13 +2,17 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace tunnel_rows {
 namespace {
 
 const std::string tn = "tarvix.tunnel.v1.";
 
 }  // namespace
+}  // namespace tunnel_rows
 
 AreaRows TunnelRows() {
+  using namespace tunnel_rows;
   AreaRows rows;
   rows.area = "tunnel";
   rows.addresses = {{"tarvix.tunnel.", "applicationtunnel.mkt"}};

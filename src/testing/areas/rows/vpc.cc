@@ -5,6 +5,8 @@
 #include "testing/areas/rows.h"
 
 namespace tarvix::areas {
+// The file's own names, apart from the other areas' files.
+namespace vpc_rows {
 namespace {
 
 const std::string v1 = "tarvix.vpc.v1.";
@@ -567,8 +569,10 @@ void AddV1Alpha1(AreaRows& rows) {
 }
 
 }  // namespace
+}  // namespace vpc_rows
 
 AreaRows VPCRows() {
+  using namespace vpc_rows;
   AreaRows rows;
   rows.area = "vpc";
   rows.addresses = {{"tarvix.vpc.", "vpc"}};

@@ -58,7 +58,6 @@ Result<const archiveAPI*> loadArchiveAPI() {
 }
 
 
-Error internal(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
 
 // A descriptor closed when it goes.
 struct Fd {
@@ -110,10 +109,10 @@ Error copyFileInto(const archiveAPI& L, struct archive* a, int fd, int64_t size,
   while (left > 0) {
     const ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<int64_t>(left, buf.size())));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return internal(fmt::format("copy {}: {}", path, std::strerror(errno)));
-    if (n == 0) return internal(fmt::format("copy {}: the file shrank while it was archived", path));
+    if (n < 0) return clierrors::Internal(fmt::format("copy {}: {}", path, std::strerror(errno)));
+    if (n == 0) return clierrors::Internal(fmt::format("copy {}: the file shrank while it was archived", path));
     if (L.archive_write_data(a, buf.data(), static_cast<size_t>(n)) != n) {
-      return internal(fmt::format("copy {}: {}", path, L.archive_error_string(a)));
+      return clierrors::Internal(fmt::format("copy {}: {}", path, L.archive_error_string(a)));
     }
     left -= n;
   }
@@ -121,7 +120,7 @@ Error copyFileInto(const archiveAPI& L, struct archive* a, int fd, int64_t size,
   ssize_t n;
   while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
   }
-  if (n > 0) return internal(fmt::format("copy {}: the file grew while it was archived", path));
+  if (n > 0) return clierrors::Internal(fmt::format("copy {}: the file grew while it was archived", path));
   return nullptr;
 }
 
@@ -137,20 +136,20 @@ Result<std::string> buildTarGz(const std::string& root, const std::vector<packed
       L.archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
       L.archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
       L.archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
-    return internal(fmt::format("tar writer: {}", a ? L.archive_error_string(a.get()) : "out of memory"));
+    return clierrors::Internal(fmt::format("tar writer: {}", a ? L.archive_error_string(a.get()) : "out of memory"));
   }
   Fd rootfd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (rootfd.fd < 0 && !files.empty()) return internal(fmt::format("open {}: {}", root, std::strerror(errno)));
+  if (rootfd.fd < 0 && !files.empty()) return clierrors::Internal(fmt::format("open {}: {}", root, std::strerror(errno)));
   for (const packedFile& f : files) {
     const std::string path = fs::Join(root, f.Rel);
     auto fd = openBeneath(rootfd.fd, f.Rel);
-    if (!fd.ok()) return internal(fmt::format("open {}: {}", path, fd.error().Message()));
+    if (!fd.ok()) return clierrors::Internal(fmt::format("open {}: {}", path, fd.error().Message()));
     struct stat st {};
-    if (::fstat(fd->fd, &st) != 0) return internal(fmt::format("stat {}: {}", f.Rel, std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return internal(fmt::format("open {}: not a regular file", path));
-    if (st.st_size != f.Size) return internal(fmt::format("copy {}: the file changed size since it was listed", path));
+    if (::fstat(fd->fd, &st) != 0) return clierrors::Internal(fmt::format("stat {}: {}", f.Rel, std::strerror(errno)));
+    if (!S_ISREG(st.st_mode)) return clierrors::Internal(fmt::format("open {}: not a regular file", path));
+    if (st.st_size != f.Size) return clierrors::Internal(fmt::format("copy {}: the file changed size since it was listed", path));
     std::unique_ptr<struct archive_entry, EntryDeleter> e(L.archive_entry_new(), EntryDeleter{L});
-    if (!e) return internal(fmt::format("tar header {}: out of memory", f.Rel));
+    if (!e) return clierrors::Internal(fmt::format("tar header {}: out of memory", f.Rel));
     L.archive_entry_set_pathname_utf8(e.get(), f.Rel.c_str());
     L.archive_entry_set_filetype(e.get(), AE_IFREG);
     L.archive_entry_set_perm(e.get(), st.st_mode & 07777);
@@ -159,12 +158,12 @@ Result<std::string> buildTarGz(const std::string& root, const std::vector<packed
     L.archive_entry_set_uid(e.get(), st.st_uid);
     L.archive_entry_set_gid(e.get(), st.st_gid);
     if (L.archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
-      return internal(fmt::format("tar write header {}: {}", f.Rel, L.archive_error_string(a.get())));
+      return clierrors::Internal(fmt::format("tar write header {}: {}", f.Rel, L.archive_error_string(a.get())));
     }
     TARVIX_RETURN_IF_ERROR(copyFileInto(L, a.get(), fd->fd, st.st_size, path));
   }
   if (L.archive_write_close(a.get()) != ARCHIVE_OK) {
-    return internal(fmt::format("close tar: {}", L.archive_error_string(a.get())));
+    return clierrors::Internal(fmt::format("close tar: {}", L.archive_error_string(a.get())));
   }
   return out;
 }

@@ -28,7 +28,6 @@ constexpr std::array<std::string_view, 11> kBuiltinDirs = {
 constexpr std::array<std::string_view, 6> kBuiltinGlobs = {"*.pyc", "*.pyo", "*.egg-info", ".DS_Store", "*.log",
                                                            "*.tmp"};
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
 
 std::string builtinGlobReason(std::string_view base) {
   for (std::string_view g : kBuiltinGlobs) {
@@ -62,7 +61,6 @@ bool matchesSecretPattern(std::string_view pattern, std::string_view rel, std::s
   }
 }
 
-Error osError(int err) { return errors::New(std::strerror(err)); }
 
 // The walk of one directory, given as an open descriptor that it owns.
 struct Walker {
@@ -129,7 +127,7 @@ struct Walker {
       }
       total += st.st_size;
       if (total > kUncompressedLimit) {
-        limitError = invalid(fmt::format(
+        limitError = clierrors::InvalidArgument(fmt::format(
             "packaged context exceeds {} bytes uncompressed; exclude large files with a {} or move them to a --volume",
             kUncompressedLimit, kProjectIgnoreFile));
         return limitError;
@@ -234,11 +232,11 @@ Result<std::vector<std::string>> validateSecretIncludes(const std::string& root,
   for (const std::string& value : includes) {
     const std::string q = text::Quote(value);
     if (value.find_first_of("*?[]") != std::string::npos) {
-      return invalid(fmt::format("include secret file {}: use an exact path without wildcards", q));
+      return clierrors::InvalidArgument(fmt::format("include secret file {}: use an exact path without wildcards", q));
     }
     const std::string cleaned = fs::Clean(value);
     if (value.empty() || fs::IsAbs(value) || cleaned == ".." || cleaned.starts_with("../")) {
-      return invalid(fmt::format("include secret file {}: use a path relative to the packaged root", q));
+      return clierrors::InvalidArgument(fmt::format("include secret file {}: use a path relative to the packaged root", q));
     }
     std::string path = root;
     struct stat st {};
@@ -247,13 +245,13 @@ Result<std::vector<std::string>> validateSecretIncludes(const std::string& root,
       if (::lstat(path.c_str(), &st) != 0) {
         const int err = errno;
         return clierrors::NewInvalidArgumentError(errors::WithMessage(
-            osError(err), fmt::format("inspect requested secret file {}: lstat {}: {}", q, path, std::strerror(err))));
+            errors::New(std::strerror(err)), fmt::format("inspect requested secret file {}: lstat {}: {}", q, path, std::strerror(err))));
       }
       if (S_ISLNK(st.st_mode)) {
-        return invalid(fmt::format("include secret file {}: choose a path without symlink components", q));
+        return clierrors::InvalidArgument(fmt::format("include secret file {}: choose a path without symlink components", q));
       }
     }
-    if (!S_ISREG(st.st_mode)) return invalid(fmt::format("include secret file {}: choose an existing regular file", q));
+    if (!S_ISREG(st.st_mode)) return clierrors::InvalidArgument(fmt::format("include secret file {}: choose an existing regular file", q));
     kept.push_back(cleaned);
   }
   std::sort(kept.begin(), kept.end());
@@ -273,7 +271,7 @@ Result<collectedContext> collectContext(const std::string& root, const ignoreMat
       if (::lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return collectedContext{};
     }
     return clierrors::NewInternalError(
-        errors::WithMessage(osError(err), fmt::format("scan {}: open {}: {}", root, root, std::strerror(err))));
+        errors::WithMessage(errors::New(std::strerror(err)), fmt::format("scan {}: open {}: {}", root, root, std::strerror(err))));
   }
   if (Error err = w.walk(fd, "")) {
     if (err == w.limitError) return err;

@@ -22,8 +22,6 @@
 namespace tarvix::airun {
 namespace {
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
-Error internal(std::string message) { return clierrors::NewInternalError(errors::New(std::move(message))); }
 
 std::string tempDir() {
   const char* dir = std::getenv("TMPDIR");
@@ -42,18 +40,18 @@ struct tempFile {
 Result<tempFile> writeTemp(std::string_view prefix, std::string_view suffix, std::string_view content,
                            std::string_view createWhat, std::string_view what) {
   auto f = fs::CreateExclusive(tempDir(), prefix, suffix, 0600);
-  if (!f.ok()) return internal(fmt::format("create {} temp file: {}", createWhat, f.error().Message()));
+  if (!f.ok()) return clierrors::Internal(fmt::format("create {} temp file: {}", createWhat, f.error().Message()));
   std::shared_ptr<interrupt::Claim> guard = interrupt::RemoveOnSignal(f->path);
   io::FdWriter w(f->fd);
   if (Error err = w.Write(content)) {
     ::close(f->fd);
     ::unlink(f->path.c_str());
-    return internal(fmt::format("write {}: {}", what, err.Message()));
+    return clierrors::Internal(fmt::format("write {}: {}", what, err.Message()));
   }
   if (::close(f->fd) != 0) {
     const int err = errno;
     ::unlink(f->path.c_str());
-    return internal(fmt::format("close {}: {}", what, std::strerror(err)));
+    return clierrors::Internal(fmt::format("close {}: {}", what, std::strerror(err)));
   }
   return tempFile{f->path, std::move(guard)};
 }
@@ -167,12 +165,12 @@ Result<runPackage> packageWorkdir(const std::string& root, const std::string& en
     if (isPacked(ctx->files, include)) continue;
     std::string reason = excludedReasonFor(ctx->excluded, include);
     if (reason.empty()) reason = "check the file path";
-    return invalid(fmt::format("cannot include secret file {}: {}", text::Quote(include), reason));
+    return clierrors::InvalidArgument(fmt::format("cannot include secret file {}: {}", text::Quote(include), reason));
   }
   if (task == nullptr && !isPacked(ctx->files, fs::Clean(entry))) {
     std::string reason = excludedReasonFor(ctx->excluded, fs::Clean(entry));
     if (reason.empty()) reason = "check the entry path and the exclusion rules";
-    return invalid(
+    return clierrors::InvalidArgument(
         fmt::format("the packaged context does not include the entry script {}: {}", text::Quote(entry), reason));
   }
 
@@ -184,7 +182,7 @@ Result<runPackage> packageWorkdir(const std::string& root, const std::string& en
   std::string runner;
   if (python) {
     if (over) {
-      return invalid(fmt::format(
+      return clierrors::InvalidArgument(fmt::format(
           "packaged code is {} gzip, over the {} limit for beta.{}\nTrim it with a {}, move data to a --volume, or "
           "bake it into --image; see the full list with --show-context",
           byteText(compressed), byteText(kInlineLimit), largestFilesHint(ctx->files, 5, byteText),
@@ -194,7 +192,7 @@ Result<runPackage> packageWorkdir(const std::string& root, const std::string& en
   } else {
     const std::string from = over ? kStagedArchivePath : kInlineArchivePath;
     runner = task != nullptr ? taskRunner(from, task->Setup, task->Run) : batchRunner(from, entry);
-    if (runner.size() > kRunnerLimit) return invalid("setup and run exceed the runner size limit");
+    if (runner.size() > kRunnerLimit) return clierrors::InvalidArgument("setup and run exceed the runner size limit");
   }
 
   auto archivePath = writeTemp("tarvix-code-", ".tar.gz", *archive, "tarball", "tarball");

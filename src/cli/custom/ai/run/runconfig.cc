@@ -26,18 +26,13 @@ namespace {
 
 using inputdecode::DocNode;
 
-Error invalid(std::string message) { return clierrors::NewInvalidArgumentError(errors::New(std::move(message))); }
-Error invalidWrap(const Error& cause, std::string message) {
-  return clierrors::NewInvalidArgumentError(errors::WithMessage(cause, std::move(message)));
-}
 
-Error osError(int err) { return errors::New(std::strerror(err)); }
 
 // An empty value (nothing after the colon) reads as an empty scalar.
 bool isScalar(const DocNode& n) { return n.kind == DocNode::Kind::kScalar || n.kind == DocNode::Kind::kNull; }
 
 Result<std::string> scalarString(const std::string& path, const std::string& key, const DocNode& node) {
-  if (!isScalar(node)) return invalid(fmt::format("config key {} in {} must be a scalar", text::Quote(key), path));
+  if (!isScalar(node)) return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a scalar", text::Quote(key), path));
   return node.text;
 }
 
@@ -52,7 +47,7 @@ Result<std::vector<std::string>> parseRunConfigStringList(const std::string& pat
     case DocNode::Kind::kSequence:
       for (const DocNode& item : node.items) {
         if (!isScalar(item)) {
-          return invalid(
+          return clierrors::InvalidArgument(
               fmt::format("config key {} in {} must contain only scalar strings", text::Quote(key), path));
         }
         out.push_back(item.text);
@@ -61,13 +56,13 @@ Result<std::vector<std::string>> parseRunConfigStringList(const std::string& pat
     case DocNode::Kind::kMapping:
       for (size_t i = 0; i < node.keys.size(); ++i) {
         if (!isScalar(node.keys[i]) || !isScalar(node.items[i])) {
-          return invalid(fmt::format("config key {} in {} must be a string map", text::Quote(key), path));
+          return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string map", text::Quote(key), path));
         }
         out.push_back(node.keys[i].text + "=" + node.items[i].text);
       }
       return out;
     default:
-      return invalid(fmt::format("config key {} in {} must be a string, list, or map", text::Quote(key), path));
+      return clierrors::InvalidArgument(fmt::format("config key {} in {} must be a string, list, or map", text::Quote(key), path));
   }
 }
 
@@ -80,7 +75,7 @@ Result<std::vector<std::string>> expandRunConfigEnv(const std::string& path, con
     }
     const char* value = ::getenv(entry.c_str());
     if (value == nullptr) {
-      return invalid(
+      return clierrors::InvalidArgument(
           fmt::format("config env {} in {} has no value in the local environment", text::Quote(entry), path));
     }
     out.push_back(entry + "=" + value);
@@ -90,7 +85,7 @@ Result<std::vector<std::string>> expandRunConfigEnv(const std::string& path, con
 
 Result<std::string> workingDirectory() {
   std::string buf(4096, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return osError(errno);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return errors::New(std::strerror(errno));
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
@@ -107,16 +102,16 @@ Error createNew(const std::string& path, std::string_view content, std::string_v
       exists = true;
       return nullptr;
     }
-    return invalidWrap(osError(err), fmt::format("create {} {}: {}", what, path, std::strerror(err)));
+    return clierrors::InvalidArgument(errors::New(std::strerror(err)), fmt::format("create {} {}: {}", what, path, std::strerror(err)));
   }
   io::FdWriter w(fd);
   if (Error err = w.Write(content)) {
     ::close(fd);
-    return invalidWrap(err, fmt::format("write {} {}: {}", what, path, err.Message()));
+    return clierrors::InvalidArgument(err, fmt::format("write {} {}: {}", what, path, err.Message()));
   }
   if (::close(fd) != 0) {
     const int err = errno;
-    return invalidWrap(osError(err), fmt::format("close {} {}: {}", what, path, std::strerror(err)));
+    return clierrors::InvalidArgument(errors::New(std::strerror(err)), fmt::format("close {} {}: {}", what, path, std::strerror(err)));
   }
   return nullptr;
 }
@@ -151,20 +146,20 @@ std::string normalizeRunConfigKey(std::string_view key) {
 
 Result<runConfigSpec> loadRunConfig(const std::string& path) {
   auto abs = fs::Abs(path);
-  if (!abs.ok()) return invalidWrap(abs.error(), fmt::format("resolve config {}: {}", path, abs.error().Message()));
+  if (!abs.ok()) return clierrors::InvalidArgument(abs.error(), fmt::format("resolve config {}: {}", path, abs.error().Message()));
   runConfigSpec spec;
   spec.Path = *abs;
   auto content = fs::ReadFile(spec.Path, io::kDocumentSizeLimit);
   if (!content.ok()) {
-    return invalidWrap(content.error(), fmt::format("read config {}: {}", spec.Path, content.error().Message()));
+    return clierrors::InvalidArgument(content.error(), fmt::format("read config {}: {}", spec.Path, content.error().Message()));
   }
   auto doc = inputdecode::ParseFirstYAMLDocument(*content);
   if (!doc.ok()) {
-    return invalidWrap(doc.error(), fmt::format("parse config {}: {}", spec.Path, doc.error().Message()));
+    return clierrors::InvalidArgument(doc.error(), fmt::format("parse config {}: {}", spec.Path, doc.error().Message()));
   }
   if (!doc->document || doc->document->kind == DocNode::Kind::kNull) return spec;
   const DocNode& root = *doc->document;
-  if (root.kind != DocNode::Kind::kMapping) return invalid(fmt::format("config {} must be a YAML mapping", spec.Path));
+  if (root.kind != DocNode::Kind::kMapping) return clierrors::InvalidArgument(fmt::format("config {} must be a YAML mapping", spec.Path));
   for (size_t i = 0; i < root.keys.size(); ++i) {
     const std::string& key = root.keys[i].text;
     const DocNode& value = root.items[i];
@@ -193,7 +188,7 @@ Result<runConfigSpec> loadRunConfig(const std::string& path) {
       if (!l.ok()) return l.error();
       *list = *l;
     } else {
-      return invalid(fmt::format("unknown config key {} in {}", text::Quote(key), spec.Path));
+      return clierrors::InvalidArgument(fmt::format("unknown config key {} in {}", text::Quote(key), spec.Path));
     }
   }
   return spec;
@@ -215,7 +210,7 @@ Error applyRunConfig(const FlagGiven& given, const runConfigSpec* spec, RunSetti
   if (!spec->Timeout.empty() && !given("timeout")) {
     auto d = text::ParseDuration(spec->Timeout);
     if (!d.ok()) {
-      return invalidWrap(d.error(), fmt::format("invalid timeout {} in {}: {}", text::Quote(spec->Timeout),
+      return clierrors::InvalidArgument(d.error(), fmt::format("invalid timeout {} in {}: {}", text::Quote(spec->Timeout),
                                                 spec->Path, d.error().Message()));
     }
     settings.Timeout = *d;
@@ -337,15 +332,15 @@ Result<std::vector<std::string>> initRunProjectFiles(const std::string& runConfi
   std::string target = runConfig;
   if (target.empty()) {
     auto wd = workingDirectory();
-    if (!wd.ok()) return invalidWrap(wd.error(), fmt::format("resolve working directory: {}", wd.error().Message()));
+    if (!wd.ok()) return clierrors::InvalidArgument(wd.error(), fmt::format("resolve working directory: {}", wd.error().Message()));
     target = fs::Join(*wd, kRunConfigFileName);
   }
   auto abs = fs::Abs(target);
-  if (!abs.ok()) return invalidWrap(abs.error(), fmt::format("resolve config {}: {}", target, abs.error().Message()));
+  if (!abs.ok()) return clierrors::InvalidArgument(abs.error(), fmt::format("resolve config {}: {}", target, abs.error().Message()));
   bool exists = false;
   TARVIX_RETURN_IF_ERROR(createNew(*abs, runConfigInitTemplate(flags), "config", exists));
   if (exists) {
-    return invalid(fmt::format("{} already exists; edit it or pass --run-config to choose another path", *abs));
+    return clierrors::InvalidArgument(fmt::format("{} already exists; edit it or pass --run-config to choose another path", *abs));
   }
   std::vector<std::string> created = {*abs};
   const std::string ignore = fs::Join(fs::Dir(*abs), kProjectIgnoreFile);
