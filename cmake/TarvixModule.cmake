@@ -11,11 +11,10 @@ function(tarvix_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  # A library's sources are compiled in batches: each batch parses the
-  # headers its files share once, which takes about two fifths off the
-  # libraries' compile time. File-local names must therefore be unique
-  # within a library.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A library's sources are compiled in batches of up to sixteen files: each
+  # batch parses the headers its files share once instead of once per file.
+  # File-local names must therefore be unique within a library.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -41,10 +40,10 @@ function(tarvix_finish_tests)
   list(REMOVE_DUPLICATES deps)
   add_executable(tarvix_unit_tests ${srcs})
   target_include_directories(tarvix_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
-  # Test sources are compiled at -O1: they are about two fifths of a clean
-  # build's compile time and -O1 cuts theirs by about a third, while the code
-  # under test keeps the release optimisation of its own libraries.
-  target_compile_options(tarvix_unit_tests PRIVATE -O1)
+  # Test sources are compiled without optimisation: they are about two fifths
+  # of a clean build's compile time, and the code under test keeps the release
+  # optimisation of its own libraries.
+  target_compile_options(tarvix_unit_tests PRIVATE -O0)
   # Every test file includes GoogleTest, and parsing it with GoogleMock and
   # the standard headers they pull in takes seconds per file: once, into a
   # precompiled header, is enough.

@@ -70,11 +70,6 @@ using command::CommandPtr;
 
 namespace {
 
-std::string annotation(const Command& cmd, const char* key) {
-  auto it = cmd.annotations.find(key);
-  return it == cmd.annotations.end() ? std::string() : it->second;
-}
-
 bool boolFlag(Command& cmd, const char* name) {
   auto f = cmd.Flag(name);
   return f && f->value && f->value->String() == "true";
@@ -252,8 +247,8 @@ bool CommandSkipsLogFile(Command* cmd) {
   if (cmd == nullptr) return false;
   if (cmd->Parent() == nullptr || cmd->Name() == "__post_update_hook") return true;
   if (!aliasing::IsAlias(*cmd) &&
-      (!cmd->Runnable() || annotation(*cmd, "help_only") == "true" ||
-       annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands)) {
+      (!cmd->Runnable() || Annotation(*cmd, "help_only") == "true" ||
+       Annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands)) {
     return true;
   }
   Command* parent = cmd->Parent();

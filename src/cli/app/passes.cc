@@ -21,15 +21,15 @@ using command::Args;
 using command::Command;
 using command::CommandPtr;
 
+std::string Annotation(const Command& cmd, const std::string& key) {
+  auto it = cmd.annotations.find(key);
+  return it == cmd.annotations.end() ? std::string() : it->second;
+}
+
 namespace {
 
 const char* const kNonlocalUnprocessed = "nonlocal_aliases_unprocessed";
 const char* const kNonlocalRealpaths = "nonlocal_aliases_realpaths";
-
-std::string annotation(const Command& cmd, const std::string& key) {
-  auto it = cmd.annotations.find(key);
-  return it == cmd.annotations.end() ? std::string() : it->second;
-}
 
 std::string q(const std::string& s) { return text::Quote(s); }
 
@@ -75,7 +75,7 @@ void addNonLocalAliasOfCommandToCommand(Command& cmd, const std::string& aliasNa
   std::string use = text::ReplaceFirst(cmd.use, cmd.Name(), aliasName);
   auto alias = aliasing::NewAlias(cmd, use);
   target.AddCommand(alias);
-  std::string old = annotation(cmd, kNonlocalRealpaths);
+  std::string old = Annotation(cmd, kNonlocalRealpaths);
   cmd.annotations[kNonlocalRealpaths] = old.empty() ? alias->CommandPath() : old + "|" + alias->CommandPath();
 }
 
@@ -135,7 +135,7 @@ namespace {
 // the aliases of its commands must stay inside it, where the tree outside,
 // shown before, does not change.
 void addNonLocalAliases(Command& cmd, Command* boundary) {
-  std::string value = annotation(cmd, kNonlocalUnprocessed);
+  std::string value = Annotation(cmd, kNonlocalUnprocessed);
   cmd.annotations.erase(kNonlocalUnprocessed);
   if (value.empty()) return;
   for (const std::string& piece : splitBar(value)) {
@@ -204,7 +204,7 @@ void FixAliases(Command& cmd) {
   if (original == nullptr) TreeFatal("alias " + q(cmd.CommandPath()) + " has no original command");
   std::string prefix = cmd.Root()->CommandPath() + " ";
   std::string relative = original->CommandPath().substr(prefix.size());
-  std::string old = annotation(cmd, aliasing::kAliasOf);
+  std::string old = Annotation(cmd, aliasing::kAliasOf);
   if (old == relative) return;
   cmd.shortDesc = text::ReplaceFirst(cmd.shortDesc, q(prefix + old), q(prefix + relative));
   cmd.annotations[aliasing::kAliasOf] = relative;
@@ -230,7 +230,7 @@ bool IsRemovableEmpty(Command* cmd) {
     Command* original = aliasing::ResolveOriginal(cmd);
     return original == nullptr || IsRemovableEmpty(original);
   }
-  return annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands &&
+  return Annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands &&
          !cmd->HasSubCommands();
 }
 
@@ -239,7 +239,7 @@ void RemoveCommand(Command* cmd) {
   Command* root = cmd->Root();
   CommandPtr keep = cmd->shared_from_this();  // the paths below are read after detaching
   cmd->Parent()->RemoveCommand(cmd);
-  std::string realpaths = annotation(*cmd, kNonlocalRealpaths);
+  std::string realpaths = Annotation(*cmd, kNonlocalRealpaths);
   if (realpaths.empty()) return;
   for (const auto& path : splitBar(realpaths)) {
     RemoveCommand(commandAtPath(*root, path));

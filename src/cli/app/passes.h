@@ -12,6 +12,9 @@
 
 namespace tarvix::cli {
 
+// The command's annotation under key; empty when it has none.
+std::string Annotation(const command::Command& cmd, const std::string& key);
+
 void AddNonLocalAliases(command::Command& cmd);
 void AliasV1Commands(command::Command& cmd);
 void FixAliases(command::Command& cmd);

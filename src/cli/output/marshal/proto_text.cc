@@ -21,10 +21,10 @@ using pb::FieldDescriptor;
 using pb::Message;
 using pb::Reflection;
 
-constexpr char kHex[] = "0123456789abcdef";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
 
 void AppendHex(std::string& out, uint32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kLowerHexDigits[(value >> shift) & 0xF];
 }
 
 // Double-quoted with \" \\ \n \r \t, \xHH for other control bytes, DEL and

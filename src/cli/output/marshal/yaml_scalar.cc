@@ -205,7 +205,7 @@ bool IsTimestamp(std::string_view s) {
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 // The letter of YAML's one-letter escape for c ("\\n", "\\e", ...), or 0.
-char ShortEscape(char32_t c) {
+char ShortYAMLEscape(char32_t c) {
   static constexpr std::pair<char32_t, char> kEscapes[] = {
       {0x00, '0'}, {0x07, 'a'}, {0x08, 'b'}, {0x09, 't'},  {0x0A, 'n'},   {0x0B, 'v'},  {0x0C, 'f'},
       {0x0D, 'r'}, {0x1B, 'e'}, {'"', '"'},  {'\\', '\\'}, {0x2028, 'L'}, {0x2029, 'P'}};
@@ -293,7 +293,7 @@ void AppendDoubleQuoted(std::string& out, std::string_view value) {
       continue;
     }
     out += '\\';
-    if (const char letter = ShortEscape(c)) {
+    if (const char letter = ShortYAMLEscape(c)) {
       out += letter;
       continue;
     }

@@ -10,15 +10,15 @@ constexpr std::string_view kEnd = "\n-----END ";
 constexpr std::string_view kEndOfLine = "-----";
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string_view trimRight(std::string_view s, std::string_view chars) {
+std::string_view trimRightOf(std::string_view s, std::string_view chars) {
   while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
   return s;
 }
 
-std::string_view trimSpace(std::string_view s) {
+std::string_view trimPEMSpace(std::string_view s) {
   constexpr std::string_view kSpace = " \t\n\r\v\f";
   while (!s.empty() && kSpace.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
-  return trimRight(s, kSpace);
+  return trimRightOf(s, kSpace);
 }
 
 // The line up to "\n" (a "\r" before it and trailing blanks and tabs
@@ -33,7 +33,7 @@ std::string_view getLine(std::string_view data, std::string_view& rest) {
     if (i > 0 && data[i - 1] == '\r') --i;
   }
   rest = data.substr(j);
-  return trimRight(data.substr(0, i), " \t");
+  return trimRightOf(data.substr(0, i), " \t");
 }
 
 // Standard Base64 with padding; line breaks are skipped, anything else that
@@ -112,7 +112,7 @@ std::optional<Block> Decode(std::string_view data, std::string_view& restOut) {
       std::string_view line = getLine(rest, next);
       const size_t colon = line.find(':');
       if (colon == std::string_view::npos) break;
-      block.headers[std::string(trimSpace(line.substr(0, colon)))] = std::string(trimSpace(line.substr(colon + 1)));
+      block.headers[std::string(trimPEMSpace(line.substr(0, colon)))] = std::string(trimPEMSpace(line.substr(colon + 1)));
       rest = next;
     }
 
