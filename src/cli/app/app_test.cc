@@ -197,8 +197,10 @@ TEST_F(TarvixE2E, FailedWritesOfHelpAndCompletionAreInternalErrors) {
 TEST_F(TarvixE2E, NoLogFolderBesideAConfigurationThatIsNoFile) {
   const std::string folder = home_ + "/configs";
   sfs::create_directories(folder);
-  ASSERT_EQ(::mkfifo((home_ + "/fifo").c_str(), 0600), 0);
-  for (const std::string& config : {folder, home_ + "/fifo"}) {
+  // A device reached through a link: the link's folder must stay clean. (A FIFO
+  // would only block the run on open until the test gave up on it.)
+  sfs::create_symlink("/dev/null", home_ + "/device");
+  for (const std::string& config : {folder, home_ + "/device"}) {
     auto r = run({"compute", "disk", "list", "--config", config, "--parent-id", "project-e00x"});
     EXPECT_NE(r.exitCode, 0) << config;
     EXPECT_FALSE(sfs::exists(sfs::path(config).parent_path() / "logs")) << config << "\n" << r.err;
