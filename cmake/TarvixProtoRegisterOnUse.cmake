@@ -10,6 +10,10 @@
 # Exactly one initialiser is expected: a file without it (or with several)
 # means protoc's output has changed, and the build stops rather than link a
 # file that registers itself anyway, or never.
+#
+# It also gives the two file-level tables that protoc names alike in every
+# file a name of the file's own, so that the schema archive can compile
+# several files in one compiler run.
 if(NOT SOURCE)
   message(FATAL_ERROR "SOURCE is not set")
 endif()
@@ -27,5 +31,35 @@ string(REGEX REPLACE "// Force running AddDescriptors\\(\\) at dynamic initializ
 string(FIND "${text}" "AddDescriptorsRunner" left)
 if(NOT left EQUAL -1)
   message(FATAL_ERROR "${SOURCE}: the AddDescriptorsRunner is not where it was expected")
+endif()
+
+# The schema archive compiles its files in batches, several to one compiler
+# run: the two file-level tables protoc gives the same name in every file get
+# the file's own suffix, as its other file-level names have.
+if(NOT text MATCHES "static ::_pbi::once_flag descriptor_table_([A-Za-z0-9_]+)_once;")
+  message(FATAL_ERROR "${SOURCE}: no descriptor table found")
+endif()
+set(id ${CMAKE_MATCH_1})
+set(renamed 0)
+# Pairs of "from|to"; a file has either the arrays or the null pointers.
+foreach(pair
+    "::_pbi::MigrationSchema schemas[]|::_pbi::MigrationSchema schemas_${id}[]"
+    "::_pbi::MigrationSchema* schemas = nullptr|::_pbi::MigrationSchema* schemas_${id} = nullptr"
+    "::_pb::Message* const file_default_instances[]|::_pb::Message* const file_default_instances_${id}[]"
+    "::_pb::Message* const* file_default_instances = nullptr|::_pb::Message* const* file_default_instances_${id} = nullptr"
+    "\n    schemas, file_default_instances, |\n    schemas_${id}, file_default_instances_${id}, ")
+  string(FIND "${pair}" "|" bar)
+  string(SUBSTRING "${pair}" 0 ${bar} from)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${pair}" ${after} -1 to)
+  string(FIND "${text}" "${from}" found)
+  if(NOT found EQUAL -1)
+    string(REPLACE "${from}" "${to}" text "${text}")
+    math(EXPR renamed "${renamed} + 1")
+  endif()
+endforeach()
+string(FIND "${text}" "schemas_${id}, file_default_instances_${id}, " table)
+if(NOT renamed EQUAL 3 OR table EQUAL -1)
+  message(FATAL_ERROR "${SOURCE}: the file-level tables are not where they were expected")
 endif()
 file(WRITE "${SOURCE}" "${text}")
