@@ -121,7 +121,10 @@ TEST_F(AICreateTerminal, JobFromScratch) {
   ASSERT_TRUE(term_->waitForText("Labels (--labels) (empty clears):"));
   term_->line("team=ml,tier=gold");
   ASSERT_TRUE(term_->waitForText("  Labels:     team=ml,tier=gold"));
+  // Keys typed before a prompt takes the terminal are dropped when it does:
+  // each answer waits for its prompt.
   edit("Env vars");
+  ASSERT_TRUE(term_->waitForText("(use \\n between values, empty clears):"));
   term_->line("A=1\\nB=2");
   ASSERT_TRUE(term_->waitForText("  Env:        2 inline"));
   edit("Registry password");
@@ -129,6 +132,9 @@ TEST_F(AICreateTerminal, JobFromScratch) {
   term_->line("REG_CANARY_77");
   ASSERT_TRUE(term_->waitForText("  Registry:   inline credentials"));
   edit("Timeout");
+  // The prompt repeats the menu entry's text, without the menu's marker.
+  ASSERT_TRUE(term_->waitFor([](const std::string& s) { return s.find("\nTimeout (--timeout):") != std::string::npos; },
+                             "the timeout prompt"));
   term_->keys({"C-u", "text:90m", "Enter"});
   ASSERT_TRUE(term_->waitForText("  Timeout:    1h30m0s"));
   edit("Restart policy");
