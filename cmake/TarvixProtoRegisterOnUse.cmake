@@ -33,9 +33,7 @@ if(NOT left EQUAL -1)
   message(FATAL_ERROR "${SOURCE}: the AddDescriptorsRunner is not where it was expected")
 endif()
 
-# The schema archive compiles its files in batches, several to one compiler
-# run: the two file-level tables protoc gives the same name in every file get
-# the file's own suffix, as its other file-level names have.
+# The file's own suffix, as its other file-level names have it.
 if(NOT text MATCHES "static ::_pbi::once_flag descriptor_table_([A-Za-z0-9_]+)_once;")
   message(FATAL_ERROR "${SOURCE}: no descriptor table found")
 endif()
