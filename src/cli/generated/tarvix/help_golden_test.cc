@@ -5,8 +5,12 @@
 // TARVIX_UPDATE_GOLDEN=1 rewrites the files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +191,74 @@ TEST(GeneratedHelpGolden, Listings) {
       ASSERT_TRUE(golden.ok()) << golden.error().Message();
       EXPECT_EQ(r.out, *golden) << area.dir << "/" << c.golden;
     }
+  }
+  testing::RemoveAll(home);
+}
+
+// The largest help listings in every form help takes: written to a pipe,
+// shown through the pager on a terminal (what the pager is given), the
+// structured documents and the classic template. The commands with the most
+// flags and the deepest input structures exercise every part of the help.
+TEST(GeneratedHelpGolden, LargestListingsInEveryForm) {
+  enum class Form { kPipe, kTerminal, kJSON, kYAML };
+  struct LargeCase {
+    std::string golden;  // below testdata/
+    std::vector<std::string> args;
+    Form form;
+  };
+  const std::vector<std::string> estimate = {"billing", "v1alpha1", "calculator", "estimate", "--help"};
+  const std::vector<std::string> estimateBatch = {"billing", "v1alpha1", "calculator", "estimate-batch", "--help"};
+  const std::vector<std::string> nodeGroupCreate = {"mk8s", "node-group", "create", "--help"};
+  const std::vector<std::string> instanceCreate = {"compute", "instance", "create", "--help"};
+  const std::vector<LargeCase> cases = {
+      {"billing/calculator_estimate_help.golden", estimate, Form::kPipe},
+      {"billing/calculator_estimate_terminal_help.golden", estimate, Form::kTerminal},
+      {"billing/calculator_estimate_batch_help.golden", estimateBatch, Form::kPipe},
+      {"mk8s/node_group_create_help.golden", nodeGroupCreate, Form::kPipe},
+      {"mk8s/node_group_create_terminal_help.golden", nodeGroupCreate, Form::kTerminal},
+      {"mk8s/node_group_create_help_json.golden", nodeGroupCreate, Form::kJSON},
+      {"mk8s/node_group_create_help_yaml.golden", nodeGroupCreate, Form::kYAML},
+      {"instance_create_help.golden", instanceCreate, Form::kPipe},
+      {"instance_create_help_json.golden", instanceCreate, Form::kJSON},
+  };
+  const std::string home = testing::MakeTempDir();
+  // A pager that keeps what it is given.
+  const std::string paged = home + "/paged";
+  const std::string pager = home + "/pager.sh";
+  std::ofstream(pager) << "#!/bin/sh\ncat > '" << paged << "'\n";
+  ::chmod(pager.c_str(), 0755);
+  const char* update = std::getenv("TARVIX_UPDATE_GOLDEN");
+  for (const LargeCase& c : cases) {
+    const std::string path = std::string(TARVIX_SOURCE_DIR) + "/src/cli/generated/tarvix/testdata/" + c.golden;
+    std::string out;
+    if (c.form == Form::kTerminal) {
+      std::map<std::string, std::string> env = testing::IsolatedEnv(home);
+      env["TARVIX_PAGER"] = pager;
+      std::remove(paged.c_str());
+      auto [shown, code] = testing::RunOnTerminal(testing::TarvixBinary(), c.args, env);
+      ASSERT_EQ(code, 0) << c.golden << ": " << shown;
+      std::ifstream in(paged, std::ios::binary);
+      std::stringstream buf;
+      buf << in.rdbuf();
+      out = buf.str();
+    } else {
+      testing::ProcessOptions opts;
+      opts.args = c.args;
+      if (c.form == Form::kJSON) opts.args.insert(opts.args.end(), {"--format", "json"});
+      if (c.form == Form::kYAML) opts.args.insert(opts.args.end(), {"--format", "yaml"});
+      opts.env = testing::IsolatedEnv(home);
+      auto r = testing::RunProcess(testing::TarvixBinary(), opts);
+      ASSERT_EQ(r.exitCode, 0) << c.golden << ": " << r.err;
+      out = r.out;
+    }
+    ASSERT_FALSE(out.empty()) << c.golden;
+    if (update != nullptr && *update != '\0') {
+      std::ofstream(path, std::ios::binary) << out;
+      continue;
+    }
+    Result<std::string> golden = fs::ReadFile(path, io::kDocumentSizeLimit);
+    ASSERT_TRUE(golden.ok()) << golden.error().Message();
+    EXPECT_EQ(out, *golden) << c.golden;
   }
   testing::RemoveAll(home);
 }
