@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Start-up benchmark (not a test): for `tarvix version`, `tarvix --help`,
-# `tarvix compute instance get --help` and
-# `tarvix billing v1alpha1 calculator estimate --help`, the instructions one run executes
+# `tarvix compute instance get --help`, `tarvix mk8s node-group create --help`
+# and `tarvix billing v1alpha1 calculator estimate --help`, the instructions one run executes
 # (perf stat where the machine counts them, else callgrind) and the median
-# wall time and peak memory over repeated runs.
+# wall time and peak memory over repeated runs. bench/help_all.sh measures
+# the help of every command.
 #   bench/startup.sh [runs]                  (default 30)
 #   bench/startup.sh --schema-files N [runs]
 #     also builds, in a scratch copy of the tree ($TARVIX_BENCH_DIR, by
@@ -71,6 +72,7 @@ echo "$bin: $(ldd "$bin" | grep -c '=>') shared libraries, $(stat -c %s "$bin" |
 measure "tarvix version" version
 measure "tarvix --help" --help
 measure "tarvix compute instance get --help" compute instance get --help
+measure "tarvix mk8s node-group create --help" mk8s node-group create --help
 # The largest generated command: six compute requests flattened into one,
 # its flags, exclusion lists and schema texts made when it is reached.
 measure "tarvix billing ... estimate --help" billing v1alpha1 calculator estimate --help

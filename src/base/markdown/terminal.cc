@@ -258,13 +258,13 @@ class Renderer {
           size_t start = 0;
           while (start <= s.size()) {
             size_t nl = s.find('\n', start);
-            append(std::string(s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start)));
+            append(s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
             if (nl == std::string_view::npos) break;
             newLine();
             start = nl + 1;
           }
         } else {
-          append(std::string(s));
+          append(s);
         }
         break;
     }
@@ -283,14 +283,14 @@ class Renderer {
     headingLevel_ = 0;
   }
 
-  void append(const std::string& s) { append(s, current()); }
-  void append(const std::string& s, unsigned style) {
+  void append(std::string_view s) { append(s, current()); }
+  void append(std::string_view s, unsigned style) {
     if (s.empty()) return;
     Line& line = lines_.back();
     if (!line.empty() && line.back().style == style) {
       line.back().text += s;
     } else {
-      line.push_back({s, style});
+      line.push_back({std::string(s), style});
     }
   }
 
@@ -344,77 +344,80 @@ class Renderer {
     return prefix;
   }
 
-  // Writes one source line, wrapped when wrap is set.
+  // Writes one source line, wrapped when wrap is set, straight into the
+  // output.
   void emitLine(const Line& line, bool wrap) {
     emitted_ = true;
-    std::string prefix = linePrefix();
-    int avail = opts_.wordWrap - static_cast<int>(text::DisplayWidth(prefix));
+    std::string curPrefix = linePrefix();
+    int avail = opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix));
     if (avail < 1) avail = 1;
 
-    // Words and the blanks between them, each with its style.
-    struct Piece {
-      std::string text;
-      unsigned style;
-      bool blank;
-    };
-    std::vector<Piece> pieces;
+    // Words and the blanks between them, each with its style and width. A
+    // run never follows one of its own style, so a word split across runs
+    // is split by a change of style too.
+    pieces_.clear();
     for (const Run& run : line) {
+      std::string_view t = run.text;
       size_t i = 0;
-      while (i < run.text.size()) {
-        bool blank = run.text[i] == ' ';
+      while (i < t.size()) {
+        bool blank = t[i] == ' ';
         size_t j = i;
-        while (j < run.text.size() && (run.text[j] == ' ') == blank) ++j;
-        if (!pieces.empty() && pieces.back().blank == blank && pieces.back().style == run.style && !blank) {
-          pieces.back().text += run.text.substr(i, j - i);
-        } else {
-          pieces.push_back({run.text.substr(i, j - i), run.style, blank});
-        }
+        while (j < t.size() && (t[j] == ' ') == blank) ++j;
+        std::string_view piece = t.substr(i, j - i);
+        int width = blank ? static_cast<int>(piece.size()) : static_cast<int>(text::DisplayWidth(piece));
+        pieces_.push_back({piece, run.style, blank, width});
         i = j;
       }
     }
     // Words split across runs of different styles still wrap as one word.
-    std::string curPrefix = prefix;
-    std::string out = curPrefix;
+    size_t lineStart = out_.size();
+    out_ += curPrefix;
     unsigned active = kPlain;
     int width = 0;
     bool lineHasWord = false;
     auto writePiece = [&](const Piece& p) {
       if (p.style != active && opts_.styled) {
-        if (active != kPlain) out += kReset;
-        if (p.style != kPlain) out += sgr(p.style);
+        if (active != kPlain) out_ += kReset;
+        if (p.style != kPlain) out_ += sgr(p.style);
         active = p.style;
       }
-      out += p.text;
-      width += static_cast<int>(text::DisplayWidth(p.text));
+      out_ += p.text;
+      width += p.width;
     };
     auto endLine = [&]() {
-      if (active != kPlain) out += kReset;
+      if (active != kPlain) out_ += kReset;
       active = kPlain;
-      while (out.size() > curPrefix.size() && out.back() == ' ') out.pop_back();
-      out_ += (out.size() == curPrefix.size() ? rtrim(curPrefix) : out) + "\n";
+      const size_t textStart = lineStart + curPrefix.size();
+      while (out_.size() > textStart && out_.back() == ' ') out_.pop_back();
+      if (out_.size() == textStart) {
+        out_.resize(lineStart);
+        out_ += rtrim(curPrefix);
+      }
+      out_ += '\n';
     };
     size_t k = 0;
-    while (k < pieces.size()) {
-      if (pieces[k].blank) {
+    while (k < pieces_.size()) {
+      if (pieces_[k].blank) {
         // A blank run: written unless a break follows it.
         size_t w = k + 1;
         int wordWidth = 0;
-        while (w < pieces.size() && !pieces[w].blank) wordWidth += static_cast<int>(text::DisplayWidth(pieces[w++].text));
-        int blankWidth = static_cast<int>(pieces[k].text.size());
+        while (w < pieces_.size() && !pieces_[w].blank) wordWidth += pieces_[w++].width;
+        int blankWidth = pieces_[k].width;
         if (wrap && lineHasWord && w > k + 1 && width + blankWidth + wordWidth > avail) {
           endLine();
           curPrefix = linePrefix();
           avail = std::max(1, opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix)));
-          out = curPrefix;
+          lineStart = out_.size();
+          out_ += curPrefix;
           width = 0;
           lineHasWord = false;
         } else {
-          writePiece(pieces[k]);
+          writePiece(pieces_[k]);
         }
         ++k;
         continue;
       }
-      writePiece(pieces[k]);
+      writePiece(pieces_[k]);
       lineHasWord = true;
       ++k;
     }
@@ -426,8 +429,16 @@ class Renderer {
     return s;
   }
 
+  struct Piece {
+    std::string_view text;
+    unsigned style;
+    bool blank;
+    int width;
+  };
+
   const TerminalOptions& opts_;
   std::string out_;
+  std::vector<Piece> pieces_;  // of the line being written
   std::vector<Container> containers_;
   std::vector<ListState> lists_;
   std::vector<unsigned> styles_;

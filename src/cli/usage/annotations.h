@@ -3,6 +3,7 @@
 // forms only read them, except where a function below says otherwise.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cli/command/command.h"
@@ -14,6 +15,15 @@ inline std::string AnnotationOf(const command::Command& cmd, const char* key) {
   auto it = cmd.annotations.find(key);
   return it == cmd.annotations.end() ? std::string() : it->second;
 }
+
+// An annotation that is costly to make and read by few runs (the classic
+// help template of a generated command, its stored input schema) can be
+// made on first need: DeferAnnotation keeps the maker, and ResolveAnnotation
+// runs it once and stores its text as the command's annotation. A reader of
+// such an annotation resolves it first. Setting the annotation directly
+// drops a pending maker's text in favour of the one set.
+void DeferAnnotation(command::Command& cmd, const std::string& key, std::function<std::string()> make);
+void ResolveAnnotation(command::Command& cmd, const std::string& key);
 
 // --- command annotations ---
 inline constexpr const char* kDeprecated = "deprecated";

@@ -140,26 +140,59 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   return line;
 }
 
-std::string PrintEntry(const Entry& e, int indent, const TextFunctions& tf) {
-  std::string s(1, '\n');
-  s += text::Spaces(indent);
-  if (!e.Name.empty()) s += Apply(tf.Bold, e.Name) + " -> ";
-  s += "(" + (e.Type == "enum" ? std::string("string") : e.Type) + ")";
+namespace {
+
+// Appends the structure view of e: one text, not one per level.
+void appendEntry(std::string& s, const Entry& e, int indent, const TextFunctions& tf) {
+  s += '\n';
+  s.append(static_cast<size_t>(std::max(indent, 0)), ' ');
+  if (!e.Name.empty()) {
+    s += Apply(tf.Bold, e.Name);
+    s += " -> ";
+  }
+  s += '(';
+  s += e.Type == "enum" ? std::string_view("string") : std::string_view(e.Type);
+  s += ')';
   for (const Tag& tag : e.Tags) (s += ' ') += Apply(tf.Italic, tag);
-  std::string m = text::Spaces(indent + 2);
-  for (const std::string& c : e.Comments) s += "\n" + m + c;
+  const size_t m = static_cast<size_t>(std::max(indent + 2, 0));
+  auto newLine = [&] {
+    s += '\n';
+    s.append(m, ' ');
+  };
+  for (const std::string& c : e.Comments) {
+    newLine();
+    s += c;
+  }
   if (!e.Oneofs.empty()) {
     std::vector<std::string> partners = e.Oneofs;
     std::sort(partners.begin(), partners.end());
-    std::string list;
-    for (size_t i = 0; i < partners.size(); ++i) list += (i > 0 ? ", " : "") + Apply(tf.Italic, partners[i]);
-    s += "\n" + m + "Mutually exclusive with: " + list;
+    newLine();
+    s += "Mutually exclusive with: ";
+    for (size_t i = 0; i < partners.size(); ++i) {
+      if (i > 0) s += ", ";
+      s += Apply(tf.Italic, partners[i]);
+    }
   }
-  for (const auto& [key, child] : e.Children) (s += '\n') += PrintEntry(child, indent + 2, tf);
+  for (const auto& [key, child] : e.Children) {
+    s += '\n';
+    appendEntry(s, child, indent + 2, tf);
+  }
   if (!e.EnumValues.empty()) {
-    s += "\n" + m + "A value must be one of:";
-    for (const Entry& v : e.EnumValues) s += "\n" + m + " * " + text::ToLower(v.Name);
+    newLine();
+    s += "A value must be one of:";
+    for (const Entry& v : e.EnumValues) {
+      newLine();
+      s += " * ";
+      s += text::ToLower(v.Name);
+    }
   }
+}
+
+}  // namespace
+
+std::string PrintEntry(const Entry& e, int indent, const TextFunctions& tf) {
+  std::string s;
+  appendEntry(s, e, indent, tf);
   return s;
 }
 

@@ -65,6 +65,7 @@ void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const H
   cmd.EnsureInit();  // the help template annotation of a lazily built command
   const env::Env& env = *environment.env;
   if (OldHelpRequested(env)) {
+    ResolveAnnotation(cmd, kHelpOldTemplate);
     auto own = cmd.annotations.find(kHelpOldTemplate);
     if (own != cmd.annotations.end()) {
       SetHelpTemplate(cmd, own->second);

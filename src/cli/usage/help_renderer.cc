@@ -176,25 +176,31 @@ std::string PrepareMarkdownText(const std::string& markdown) {
   std::string replaced;
   replaced.reserve(markdown.size());
   for (size_t i = 0; i < markdown.size(); ++i) {
-    if (markdown.compare(i, 3, " * ") == 0) {
+    if (markdown[i] == ' ' && markdown.compare(i, 3, " * ") == 0) {
       replaced += " \u2022 ";
       i += 2;
       continue;
     }
     replaced += markdown[i];
   }
-  std::vector<std::string> lines = text::Split(replaced, "\n");
-  for (std::string& line : lines) {
-    if (line.empty()) continue;
-    size_t lead = 0;
-    while (lead < line.size() && line[lead] == ' ') ++lead;
-    std::string out;
-    for (size_t i = 0; i < lead; ++i) out += "\u00a0";
-    out.append(line, lead);
-    out += "  ";
-    line = std::move(out);
+  std::string out;
+  out.reserve(replaced.size() + replaced.size() / 4);
+  size_t start = 0;
+  while (true) {
+    const size_t nl = replaced.find('\n', start);
+    const size_t end = nl == std::string::npos ? replaced.size() : nl;
+    if (end > start) {
+      size_t lead = start;
+      while (lead < end && replaced[lead] == ' ') ++lead;
+      for (size_t i = start; i < lead; ++i) out += "\u00a0";
+      out.append(replaced, lead, end - lead);
+      out += "  ";
+    }
+    if (nl == std::string::npos) break;
+    out += '\n';
+    start = nl + 1;
   }
-  return text::Join(lines, "\n");
+  return out;
 }
 
 std::string RenderMarkdownInTerminal(const std::string& markdown) {

@@ -1,5 +1,6 @@
 #include "cli/usage/help_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/text/strings.h"
@@ -50,20 +51,6 @@ char32_t upperRune(char32_t r) {
 }
 
 
-std::vector<std::string> fields(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (i < s.size()) {
-    while (i < s.size() && space(s[i])) ++i;
-    size_t j = i;
-    while (j < s.size() && !space(s[j])) ++j;
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string UpperFirst(std::string_view s) {
@@ -84,37 +71,66 @@ std::string FormatUsage(std::string_view s) {
 }
 
 std::string GenUsage(std::string_view text, int ident, int indent, int width) {
-  if (text.empty()) return std::string(text);
+  if (text.empty()) return std::string();
+  // Written in one pass into one text: a flag's usage can hold a whole input
+  // structure.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  const size_t firstPrefix = static_cast<size_t>(std::max(indent, 0));
+  const size_t laterPrefix = static_cast<size_t>(std::max(indent + ident, 0));
   std::string out;
-  std::vector<std::string> lines = text::Split(text, "\n");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  out.reserve(text.size() + text.size() / 4 + 16);
+  size_t start = 0;
+  bool firstLine = true;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     size_t lead = 0;
     while (lead < line.size() && line[lead] == ' ') ++lead;
-    std::string rest = line.substr(lead);
-    std::string prefix = text::Spaces(i == 0 ? indent : indent + ident);
-    std::string head = prefix + line.substr(0, lead);
-    std::string continuation = (i == 0 && lead == 0) ? text::Spaces(indent + ident) : head;
-    long long full = static_cast<long long>(head.size()) + 1 + static_cast<long long>(rest.size());
+    const std::string_view rest = line.substr(lead);
+    // The line's own blanks follow the prefix; a wrapped line continues
+    // under them (under the later prefix for an unindented first line).
+    const size_t head = (firstLine ? firstPrefix : laterPrefix) + lead;
+    const size_t continuation = firstLine && lead == 0 ? laterPrefix : head;
+    const long long full = static_cast<long long>(head) + 1 + static_cast<long long>(rest.size());
     if (width != 0 && full > width) {
-      std::vector<std::string> words = fields(rest);
-      if (words.empty()) {
-        out += head + "\n";
-        continue;
-      }
-      std::string cur = head + " " + words[0];
-      for (size_t w = 1; w < words.size(); ++w) {
-        if (static_cast<long long>(cur.size() + 1 + words[w].size()) > width) {
-          out += cur + "\n";
-          cur = continuation + " " + words[w];
-        } else {
-          cur += " " + words[w];
+      size_t lineStart = out.size();
+      bool anyWord = false;
+      size_t i = 0;
+      while (i < rest.size()) {
+        while (i < rest.size() && space(rest[i])) ++i;
+        size_t j = i;
+        while (j < rest.size() && !space(rest[j])) ++j;
+        if (j == i) break;
+        const std::string_view word = rest.substr(i, j - i);
+        i = j;
+        if (!anyWord) {
+          out.append(head, ' ');
+          out += ' ';
+          out += word;
+          anyWord = true;
+          continue;
         }
+        if (static_cast<long long>(out.size() - lineStart + 1 + word.size()) > width) {
+          out += '\n';
+          lineStart = out.size();
+          out.append(continuation, ' ');
+        }
+        out += ' ';
+        out += word;
       }
-      out += cur + "\n";
-      continue;
+      if (!anyWord) out.append(head, ' ');
+      out += '\n';
+    } else {
+      out.append(head, ' ');
+      if (!rest.empty()) {
+        out += ' ';
+        out += rest;
+      }
+      out += '\n';
     }
-    out += rest.empty() ? head + "\n" : head + " " + rest + "\n";
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+    firstLine = false;
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;

@@ -512,6 +512,7 @@ Result<json> schemaOf(Command& cmd) {
     return errors::New("select an executable command under " + cmd.CommandPath());
   }
   cmd.EnsureInit();
+  ResolveAnnotation(cmd, kInputSchema);
   std::string stored = AnnotationOf(cmd, kInputSchema);
   if (!stored.empty()) return decodeStoredSchema(stored);
   return customInputSchema(cmd);

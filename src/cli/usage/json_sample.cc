@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/usage/entry_json.h"
 
 namespace tarvix::usage {
@@ -18,16 +20,17 @@ using json = nlohmann::json;
 std::string spaces(size_t n) { return std::string(n, ' '); }
 
 // The sample value of a scalar type.
-std::string sample(const std::string& type) {
-  static const std::set<std::string> integers = {"int32",   "int64",   "uint32",   "uint64",  "sint32",
-                                                 "sint64",  "fixed32", "fixed64",  "sfixed32", "sfixed64"};
-  if (type == "bool") return "false";
-  if (integers.count(type)) return "0";
-  if (type == "string" || type == "bytes") return "\"\"";
-  if (type == "float" || type == "double") return "0.0";
-  if (type == "duration") return "\"2h30m10s\"";
-  if (type == "timestamp") return "\"1970-01-31T02:30:59Z\"";
-  return "<unknown>";
+const std::string& sample(const std::string& type) {
+  static const std::map<std::string, std::string, std::less<>> samples = {
+      {"bool", "false"},      {"int32", "0"},       {"int64", "0"},       {"uint32", "0"},
+      {"uint64", "0"},        {"sint32", "0"},      {"sint64", "0"},      {"fixed32", "0"},
+      {"fixed64", "0"},       {"sfixed32", "0"},    {"sfixed64", "0"},    {"string", "\"\""},
+      {"bytes", "\"\""},      {"float", "0.0"},     {"double", "0.0"},    {"duration", "\"2h30m10s\""},
+      {"timestamp", "\"1970-01-31T02:30:59Z\""},
+  };
+  static const std::string unknown = "<unknown>";
+  auto it = samples.find(type);
+  return it == samples.end() ? unknown : it->second;
 }
 
 Error fieldError(const std::string& key, const char* want) {
@@ -82,106 +85,425 @@ Error readEntry(const json& doc, Entry& e) {
   return nullptr;
 }
 
+// A reader of the text that EntryJSON and the schema module write, straight
+// into the entry: the texts are large (a request's whole input structure)
+// and read on every help. It gives up, leaving the text to readEntry over
+// the JSON library's document, on anything outside that form whose reading
+// could differ or fail: a number, a key given twice, a value of the wrong
+// kind, a malformed text. Such a text then reads (or fails) as before.
+class FastEntryReader {
+ public:
+  explicit FastEntryReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Read(Entry& e) {
+    skipBlanks();
+    if (!entry(e)) return false;
+    skipBlanks();
+    return p_ == end_;
+  }
+
+ private:
+  enum Key : unsigned {
+    kName = 1,
+    kIsList = 2,
+    kType = 4,
+    kTags = 8,
+    kComments = 16,
+    kOneofs = 32,
+    kChildren = 64,
+    kEnumValues = 128,
+  };
+
+  void skipBlanks() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
+  }
+
+  bool consume(char c) {
+    skipBlanks();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  // null: true and nothing read into the value.
+  bool null() {
+    skipBlanks();
+    return p_ < end_ && *p_ == 'n' && literal("null");
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool hex4(char32_t& v) {
+    if (end_ - p_ < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      int d = hex(p_[i]);
+      if (d < 0) return false;
+      v = v * 16 + static_cast<char32_t>(d);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    skipBlanks();
+    if (p_ == end_ || *p_ != '"') return false;
+    ++p_;
+    out.clear();
+    while (true) {
+      const char* run = p_;
+      while (p_ < end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++p_;
+      }
+      out.append(run, static_cast<size_t>(p_ - run));
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        text::DecodedRune r = text::DecodeRune(std::string_view(p_, static_cast<size_t>(end_ - p_)));
+        if (r.rune == text::kRuneError && r.size <= 1) return false;
+        out.append(p_, r.size);
+        p_ += r.size;
+        continue;
+      }
+      ++p_;  // the backslash
+      if (p_ == end_) return false;
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          char32_t v;
+          if (!hex4(v)) return false;
+          if (v >= 0xDC00 && v <= 0xDFFF) return false;
+          if (v >= 0xD800 && v <= 0xDBFF) {
+            char32_t low;
+            if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+          }
+          text::AppendRune(out, v);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  bool strings(std::vector<std::string>& out) {
+    if (!consume('[')) return false;
+    if (consume(']')) return true;
+    do {
+      if (!string(out.emplace_back())) return false;
+    } while (consume(','));
+    return consume(']');
+  }
+
+  // A value of a key the entry does not know, passed over.
+  bool skipValue(int depth) {
+    if (depth > 64) return false;
+    skipBlanks();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '"': {
+        std::string ignored;
+        return string(ignored);
+      }
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      case '[':
+        ++p_;
+        if (consume(']')) return true;
+        do {
+          if (!skipValue(depth + 1)) return false;
+        } while (consume(','));
+        return consume(']');
+      case '{': {
+        ++p_;
+        if (consume('}')) return true;
+        std::string key;
+        do {
+          if (!string(key) || !consume(':') || !skipValue(depth + 1)) return false;
+        } while (consume(','));
+        return consume('}');
+      }
+      default:
+        return false;  // a number, or no value
+    }
+  }
+
+  bool entry(Entry& e, int depth = 0) {
+    if (depth > 64) return false;
+    if (null()) return true;
+    if (!consume('{')) return false;
+    if (consume('}')) return true;
+    unsigned seen = 0;
+    std::string key;
+    do {
+      if (!string(key) || !consume(':')) return false;
+      unsigned k = key == "name"          ? kName
+                   : key == "is_list"     ? kIsList
+                   : key == "type"        ? kType
+                   : key == "tags"        ? kTags
+                   : key == "comments"    ? kComments
+                   : key == "oneofs"      ? kOneofs
+                   : key == "children"    ? kChildren
+                   : key == "enum_values" ? kEnumValues
+                                          : 0;
+      if (k == 0) {
+        if (!skipValue(depth + 1)) return false;
+        continue;
+      }
+      if (seen & k) return false;
+      seen |= k;
+      if (null()) continue;
+      bool ok = false;
+      switch (k) {
+        case kName: ok = string(e.Name); break;
+        case kType: ok = string(e.Type); break;
+        case kIsList:
+          skipBlanks();
+          if (literal("true")) {
+            e.IsList = true;
+            ok = true;
+          } else {
+            ok = literal("false");
+            e.IsList = false;
+          }
+          break;
+        case kTags: ok = strings(e.Tags); break;
+        case kComments: ok = strings(e.Comments); break;
+        case kOneofs: ok = strings(e.Oneofs); break;
+        case kChildren: ok = children(e, depth); break;
+        case kEnumValues: ok = enumValues(e, depth); break;
+      }
+      if (!ok) return false;
+    } while (consume(','));
+    return consume('}');
+  }
+
+  bool children(Entry& e, int depth) {
+    if (!consume('{')) return false;
+    if (consume('}')) return true;
+    std::string key;
+    do {
+      if (!string(key) || !consume(':')) return false;
+      auto [it, fresh] = e.Children.try_emplace(key);
+      if (!fresh || !entry(it->second, depth + 1)) return false;
+    } while (consume(','));
+    return consume('}');
+  }
+
+  bool enumValues(Entry& e, int depth) {
+    if (!consume('[')) return false;
+    if (consume(']')) return true;
+    do {
+      if (!entry(e.EnumValues.emplace_back(), depth + 1)) return false;
+    } while (consume(','));
+    return consume(']');
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+// Writes into one text: the parts of a large structure are not copied from
+// level to level.
 class SamplePrinter {
  public:
   explicit SamplePrinter(const MarshalOptions& o) : o_(o), step_(static_cast<size_t>(std::max(o.Ident, 0)), ' ') {}
 
-  std::string Print(const Entry& e, const std::string& indent, bool comma, const std::string& padding) {
-    std::string s;
+  // Appends the entry's lines to out. One-line samples lose their blanks
+  // and line breaks afterwards, as a whole (see Marshal).
+  void Print(std::string& out, const Entry& e, const std::string& indent, bool comma, size_t padding) {
     if (e.Type == "structure") {
-      std::string col = spaces(maxCommentIdent(e, indent));
-      s = head(e, indent, comma) + comments(e, indent, col) + "\n";
+      size_t col = maxCommentIdent(e, indent);
+      head(out, e, indent, comma);
+      comments(out, e, indent, col);
+      out += '\n';
       // With sample values, a one-of group shows its first member only.
       std::vector<const Entry*> shown;
       std::set<std::string> excluded;
       for (const auto& [key, child] : e.Children) {
         if (o_.UseRealValues && excluded.count(key)) continue;
         shown.push_back(&child);
-        excluded.insert(child.Oneofs.begin(), child.Oneofs.end());
+        if (o_.UseRealValues) excluded.insert(child.Oneofs.begin(), child.Oneofs.end());
       }
-      for (size_t i = 0; i < shown.size(); ++i) s += Print(*shown[i], indent + step_, i + 1 < shown.size(), col);
-      s += close(e, indent, "}", comma);
+      std::string inner = indent + step_;
+      for (size_t i = 0; i < shown.size(); ++i) Print(out, *shown[i], inner, i + 1 < shown.size(), col);
+      close(out, e, indent, "}", comma);
     } else if (e.Type == "map") {
-      std::string col = spaces(std::max(padding.size(), maxCommentIdent(e, indent)));
-      s = head(e, indent, comma) + comments(e, indent, col) + "\n";
+      size_t col = std::max(padding, maxCommentIdent(e, indent));
+      head(out, e, indent, comma);
+      comments(out, e, indent, col);
+      out += '\n';
       auto key = e.Children.find("key");
       auto value = e.Children.find("value");
-      Entry keyEntry = key != e.Children.end() ? key->second : Entry();
-      Entry valueEntry = value != e.Children.end() ? value->second : Entry();
-      valueEntry.Name.clear();
-      std::string valueText = Print(valueEntry, indent + step_, false, col);
-      valueText.erase(0, valueText.find_first_not_of(' ') == std::string::npos ? valueText.size()
-                                                                                  : valueText.find_first_not_of(' '));
-      s += indent + step_ + (o_.UseRealValues ? sample(keyEntry.Type) : keyEntry.Type) + ": " + valueText;
-      s += close(e, indent, "}", comma);
-    } else if (e.Type == "enum" && !o_.UseRealValues) {
-      std::string col = spaces(maxCommentIdent(e, indent));
-      s = head(e, indent, comma) + comments(e, indent, col) + "\n";
-      for (size_t i = 0; i < e.EnumValues.size(); ++i) {
-        s += Print(e.EnumValues[i], indent + step_, i + 1 < e.EnumValues.size(), col);
+      static const Entry kNone;
+      const Entry& keyEntry = key != e.Children.end() ? key->second : kNone;
+      out += indent;
+      out += step_;
+      out += o_.UseRealValues ? sample(keyEntry.Type) : keyEntry.Type;
+      out += ": ";
+      // The value stands after the key: its own indentation goes.
+      size_t at = out.size();
+      if (value == e.Children.end()) {
+        Print(out, kNone, indent + step_, false, col);
+      } else if (value->second.Name.empty()) {
+        Print(out, value->second, indent + step_, false, col);
+      } else {
+        Entry unnamed = value->second;
+        unnamed.Name.clear();
+        Print(out, unnamed, indent + step_, false, col);
       }
-      s += indent + ")" + (comma ? "," : "") + "\n";
+      size_t blanks = 0;
+      while (at + blanks < out.size() && out[at + blanks] == ' ') ++blanks;
+      out.erase(at, blanks);
+      close(out, e, indent, "}", comma);
+    } else if (e.Type == "enum" && !o_.UseRealValues) {
+      size_t col = maxCommentIdent(e, indent);
+      head(out, e, indent, comma);
+      comments(out, e, indent, col);
+      out += '\n';
+      std::string inner = indent + step_;
+      for (size_t i = 0; i < e.EnumValues.size(); ++i) {
+        Print(out, e.EnumValues[i], inner, i + 1 < e.EnumValues.size(), col);
+      }
+      out += indent;
+      out += comma ? ")," : ")";
+      out += '\n';
     } else if (e.Type == "enum") {
-      s = head(e, indent, comma) + (comma ? "," : "") + comments(e, indent, padding) + "\n";
+      head(out, e, indent, comma);
+      if (comma) out += ',';
+      comments(out, e, indent, padding);
+      out += '\n';
     } else {
-      std::string col = spaces(std::max(padding.size(), maxCommentIdent(e, indent)));
-      s = head(e, indent, comma) + comments(e, indent, col) + "\n";
+      size_t col = std::max(padding, maxCommentIdent(e, indent));
+      head(out, e, indent, comma);
+      comments(out, e, indent, col);
+      out += '\n';
     }
-    if (o_.OneLine) s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
-    return s;
   }
 
  private:
-  std::string close(const Entry& e, const std::string& indent, const char* brace, bool comma) {
-    return indent + brace + (e.IsList ? "]" : "") + (comma ? "," : "") + "\n";
+  void close(std::string& out, const Entry& e, const std::string& indent, const char* brace, bool comma) {
+    out += indent;
+    out += brace;
+    if (e.IsList) out += ']';
+    if (comma) out += ',';
+    out += '\n';
   }
 
   // The first line of an entry, up to where its comments start.
-  std::string head(const Entry& e, const std::string& indent, bool comma) const {
-    if (e.Type == "enum_value") return indent + e.Name + (comma ? "," : " ");
-    std::string s = indent;
-    if (!e.Name.empty()) s += text::Quote(e.Name) + ": ";
-    if (e.Type == "map" || e.Type == "structure") return s + (e.IsList ? "[" : "") + "{";
-    if (e.Type == "enum") {
-      if (!o_.UseRealValues) return s + "enum(";
-      std::vector<std::string> names;
-      for (const Entry& v : e.EnumValues) names.push_back(text::ToLower(v.Name));
-      return s + text::Join(names, "|");
+  void head(std::string& s, const Entry& e, const std::string& indent, bool comma) const {
+    s += indent;
+    if (e.Type == "enum_value") {
+      s += e.Name;
+      s += comma ? ',' : ' ';
+      return;
     }
-    std::string value = (o_.UseRealValues || e.Type == "duration" || e.Type == "timestamp") ? sample(e.Type) : e.Type;
-    if (e.IsList) value = "[" + value + "]";
-    return s + value + (comma ? "," : " ");
+    if (!e.Name.empty()) {
+      s += text::Quote(e.Name);
+      s += ": ";
+    }
+    if (e.Type == "map" || e.Type == "structure") {
+      s += e.IsList ? "[{" : "{";
+      return;
+    }
+    if (e.Type == "enum") {
+      if (!o_.UseRealValues) {
+        s += "enum(";
+        return;
+      }
+      for (size_t i = 0; i < e.EnumValues.size(); ++i) {
+        if (i > 0) s += '|';
+        s += text::ToLower(e.EnumValues[i].Name);
+      }
+      return;
+    }
+    const std::string& value =
+        (o_.UseRealValues || e.Type == "duration" || e.Type == "timestamp") ? sample(e.Type) : e.Type;
+    if (e.IsList) s += '[';
+    s += value;
+    if (e.IsList) s += ']';
+    s += comma ? ',' : ' ';
+  }
+
+  size_t headSize(const Entry& e, const std::string& indent) const {
+    scratch_.clear();
+    head(scratch_, e, indent, true);
+    return scratch_.size();
   }
 
   // The comment column of an entry and of its direct children.
   size_t maxCommentIdent(const Entry& e, const std::string& indent) const {
-    size_t m = head(e, indent, true).size();
-    for (const auto& [key, child] : e.Children) m = std::max(m, head(child, indent + step_, true).size());
-    for (const Entry& v : e.EnumValues) m = std::max(m, head(v, indent + step_, true).size());
+    size_t m = headSize(e, indent);
+    std::string inner = indent + step_;
+    for (const auto& [key, child] : e.Children) m = std::max(m, headSize(child, inner));
+    for (const Entry& v : e.EnumValues) m = std::max(m, headSize(v, inner));
     return m;
   }
 
-  std::string comments(const Entry& e, const std::string& indent, const std::string& padding) const {
-    std::vector<std::string> lines;
-    if (o_.WithTags && !e.Tags.empty()) lines.push_back(text::Join(e.Tags, " "));
-    if (o_.WithComments && !e.Oneofs.empty()) lines.push_back("Cannot be set together with: " + text::Join(e.Oneofs, ", "));
-    if (o_.WithComments) lines.insert(lines.end(), e.Comments.begin(), e.Comments.end());
-    size_t headLen = head(e, indent, true).size();
-    std::string s = padding.size() > headLen ? spaces(padding.size() - headLen) : std::string();
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) s += "\n" + padding;
-      s += " // " + lines[i];
+  void comments(std::string& s, const Entry& e, const std::string& indent, size_t padding) const {
+    bool tags = o_.WithTags && !e.Tags.empty();
+    bool oneofs = o_.WithComments && !e.Oneofs.empty();
+    size_t count = (tags ? 1 : 0) + (oneofs ? 1 : 0) + (o_.WithComments ? e.Comments.size() : 0);
+    if (count == 0) {
+      size_t headLen = headSize(e, indent);
+      if (padding > headLen) s.append(padding - headLen, ' ');
+      return;
     }
-    return s;
+    size_t headLen = headSize(e, indent);
+    if (padding > headLen) s.append(padding - headLen, ' ');
+    bool first = true;
+    auto line = [&](const std::string& text) {
+      if (!first) {
+        s += '\n';
+        s.append(padding, ' ');
+      }
+      first = false;
+      s += " // ";
+      s += text;
+    };
+    if (tags) line(text::Join(e.Tags, " "));
+    if (oneofs) line("Cannot be set together with: " + text::Join(e.Oneofs, ", "));
+    if (o_.WithComments) {
+      for (const std::string& c : e.Comments) line(c);
+    }
   }
 
   const MarshalOptions& o_;
   std::string step_;
+  mutable std::string scratch_;
 };
 
 }  // namespace
 
 Result<Entry> UnmarshalEntry(const std::string& text) {
+  if (Entry fast; FastEntryReader(text).Read(fast)) return fast;
   json doc;
   try {
     doc = json::parse(text);
@@ -221,7 +543,9 @@ nlohmann::ordered_json EntryJSON(const Entry& e) {
 std::string MarshalOptions::Marshal(const Entry& entry) const {
   MarshalOptions used = *this;
   if (OneLine) used = MarshalOptions{false, false, UseRealValues, 0, true};
-  std::string s = SamplePrinter(used).Print(entry, "", false, "");
+  std::string s;
+  SamplePrinter(used).Print(s, entry, "", false, 0);
+  if (used.OneLine) s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
   if (!s.empty() && s.back() == '\n') s.pop_back();
   if (!s.empty() && s.back() == ',') s.pop_back();
   return s;

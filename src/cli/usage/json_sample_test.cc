@@ -149,5 +149,50 @@ TEST(UnmarshalEntryTest, ErrorsAndRoundTrip) {
   EXPECT_EQ(EntryJSON(entry->Children.at("zones")).dump(), R"({"name":"zones","is_list":true,"type":"string"})");
 }
 
+// Texts of the written form are read without a JSON document; every other
+// text reads, or fails, as the document reader has it.
+TEST(UnmarshalEntryTest, ReadsAsTheDocumentReader) {
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* want;   // the entry's compact JSON
+    const char* error;  // instead, the start of the error
+  };
+  const Case cases[] = {
+      {"escapes", R"({"name": "a\"b\\c\/d\b\f\n\r\t\u003c\u00e9\ud83d\ude00", "type":"string"})",
+       "{\"name\":\"a\\\"b\\\\c/d\\b\\f\\n\\r\\t<\xc3\xa9\xf0\x9f\x98\x80\",\"type\":\"string\"}", nullptr},
+      {"raw UTF-8", "{\"comments\": [\"caf\xc3\xa9\", \"\xe2\x80\xa2\"]}",
+       "{\"comments\":[\"caf\xc3\xa9\",\"\xe2\x80\xa2\"]}", nullptr},
+      {"nulls", R"({"name": null, "tags": null, "children": {"a": null}, "enum_values": [null]})",
+       R"({"children":{"a":{}},"enum_values":[{}]})", nullptr},
+      {"null document", "null", "{}", nullptr},
+      {"unknown keys with numbers", R"({"type":"string","extra":{"a":[1,2.5e3,true,null,"x"]},"more":-0})",
+       R"({"type":"string"})", nullptr},
+      {"a key twice: the last", R"({"name":"a","name":"b"})", R"({"name":"b"})", nullptr},
+      {"a child twice: the last", R"({"children":{"a":{"type":"x"},"a":{"type":"y"}}})",
+       R"({"children":{"a":{"type":"y"}}})", nullptr},
+      {"false list mark", R"({"is_list": false, "type": "bool"})", R"({"type":"bool"})", nullptr},
+      {"byte order mark", "\xef\xbb\xbf{\"type\":\"string\"}", R"({"type":"string"})", nullptr},
+      {"lone surrogate", R"({"name":"\ud800"})", nullptr, "read input structure: parse error"},
+      {"broken UTF-8", "{\"name\":\"\xff\"}", nullptr, "read input structure: parse error"},
+      {"raw control character", "{\"name\":\"a\tb\"}", nullptr, "read input structure: parse error"},
+      {"trailing text", "{} x", nullptr, "read input structure: parse error"},
+      {"empty text", "", nullptr, "read input structure: parse error"},
+      {"list mark of text", R"({"is_list": "yes"})", nullptr, "read input structure: field \"is_list\" is not a boolean"},
+      {"children as a list", R"({"children": []})", nullptr, "read input structure: field \"children\" is not an object"},
+      {"enum value of text", R"({"enum_values": ["x"]})", nullptr, "read input structure: an entry is not an object"},
+  };
+  for (const Case& c : cases) {
+    auto e = UnmarshalEntry(c.json);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(e.ok()) << c.name << ": " << e.error().Message();
+      EXPECT_EQ(EntryJSON(*e).dump(), c.want) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(e.ok()) << c.name;
+    EXPECT_EQ(e.error().Message().rfind(c.error, 0), 0u) << c.name << ": " << e.error().Message();
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::usage

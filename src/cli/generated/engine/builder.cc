@@ -19,6 +19,7 @@
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
 #include "cli/generated/engine/service_table.h"
+#include "cli/usage/annotations.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
 #include "nlohmann/json.hpp"
@@ -278,27 +279,36 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     if (err) Fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
   }
 
-  auto schema = SchemaTextsOf(method, state->mode, state->suppressedFields);
-  if (schema) {
-    cmd.annotations[kInputSchemaAnnotation] = schema->inputSchema;
-    if (!schema->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {
-      cmd.annotations[kInputJSONSchemaAnnotation] = schema->inputJSONSchema;
-      std::vector<command::Flag*> lists;
-      std::vector<std::string> paths;
-      for (const auto& pf : state->protoFlags) {
-        if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
-        lists.push_back(pf->flag.get());
-        paths.push_back(pf->path);
-      }
-      std::vector<std::string> structures = ListElementStructures(schema->inputJSONSchema, paths);
+  std::vector<command::Flag*> lists;
+  std::vector<std::string> paths;
+  for (const auto& pf : state->protoFlags) {
+    if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
+    lists.push_back(pf->flag.get());
+    paths.push_back(pf->path);
+  }
+  auto structure = StructureTextsOf(method, state->suppressedFields, paths);
+  if (structure) {
+    if (!structure->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {
+      cmd.annotations[kInputJSONSchemaAnnotation] = std::move(structure->inputJSONSchema);
       for (size_t i = 0; i < lists.size(); ++i) {
-        if (!structures[i].empty()) lists[i]->annotations[kJSONSchemaAnnotation] = {structures[i]};
+        if (!structure->listElements[i].empty()) {
+          lists[i]->annotations[kJSONSchemaAnnotation] = {std::move(structure->listElements[i])};
+        }
       }
     }
+    // Only --schema reads the request's JSON Schema.
+    usage::DeferAnnotation(cmd, kInputSchemaAnnotation, [&method] {
+      auto schema = InputSchemaOf(method);
+      return schema ? *schema : std::string();
+    });
   } else {
     cmd.annotations[kInputSchemaAnnotation] = "";
   }
-  cmd.annotations[kHelpOldTemplateAnnotation] = HelpTemplate(ProtoFlagsHelp(*state));
+  // The classic help template shows the flags as they are now: later changes
+  // to them (a wrapped command's usage texts) are not its.
+  auto block = std::make_shared<const std::optional<usage::FlagsUsageBlock>>(ProtoFlagsBlock(*state));
+  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation,
+                         [block] { return HelpTemplate(*block ? (*block)->PrintWithIdent("") : std::string()); });
 
   holder.state = state;
   holder.run = plugin.makeRun(state);
@@ -320,17 +330,22 @@ void showAliases(usage::FlagsUsageBlock& b, const std::vector<usage::FlagAlias>&
 
 }  // namespace
 
-std::string ProtoFlagsHelp(const CommandState& state) {
-  if (!state.root) return "";
+std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state) {
+  if (!state.root) return std::nullopt;
   const bool presenceHeadings = state.service != nullptr && state.service->presenceHeadings;
   usage::FlagsUsageBlock root = blockOf(*state.root, state.mode, presenceHeadings);
-  if (!anyLine(root)) return "";
+  if (!anyLine(root)) return std::nullopt;
   if (state.entry != nullptr && !state.entry->flagAliases.empty()) {
     std::vector<usage::FlagAlias> aliases;
     for (const auto& a : state.entry->flagAliases) aliases.push_back({a.alias, a.flag, a.hideOriginal, a.hidden});
     showAliases(root, aliases);
   }
-  return root.PrintWithIdent("");
+  return root;
+}
+
+std::string ProtoFlagsHelp(const CommandState& state) {
+  std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(state);
+  return block ? block->PrintWithIdent("") : std::string();
 }
 
 CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/command/command.h"
 #include "cli/generated/engine/command_state.h"
+#include "cli/usage/flags_block.h"
 
 namespace tarvix::schemadocs {
 struct MethodShape;
@@ -35,7 +37,9 @@ command::CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table
 // flag help.
 std::string HelpTemplate(const std::string& protoFlagsHelp);
 
-// The pre-rendered help of the proto flags of a built state.
+// The help of the proto flags of a built state, and that help pre-rendered
+// (none and "" when the state has no proto flag lines).
+std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state);
 std::string ProtoFlagsHelp(const CommandState& state);
 
 }  // namespace tarvix::engine

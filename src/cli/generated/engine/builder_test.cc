@@ -8,6 +8,7 @@
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/register.h"
+#include "cli/usage/annotations.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
@@ -17,6 +18,12 @@ namespace pb = google::protobuf;
 
 const schemadocs::MethodShape& method(const std::string& name) {
   return *schemadocs::FindServiceShape(testing::kGadgetService)->Method(name);
+}
+
+// The command's annotations that are made on first read, made.
+void resolveHeavy(command::Command& cmd) {
+  usage::ResolveAnnotation(cmd, kHelpOldTemplateAnnotation);
+  usage::ResolveAnnotation(cmd, kInputSchemaAnnotation);
 }
 
 TEST(BuildMethodCommand, CheapNode) {
@@ -62,6 +69,10 @@ TEST(BuildMethodCommand, LazyAndEagerAreAlike) {
     group2->AddCommand(lazy);
     EXPECT_EQ(lazy->UsageString(), eager->UsageString()) << name;
     EXPECT_EQ(lazy->annotations, eager->annotations) << name;
+    resolveHeavy(*lazy);
+    resolveHeavy(*eager);
+    EXPECT_EQ(lazy->annotations, eager->annotations) << name;
+    EXPECT_EQ(lazy->annotations.count(kHelpOldTemplateAnnotation), 1u) << name;
     ASSERT_EQ(lazy->Flags().InOrder().size(), eager->Flags().InOrder().size()) << name;
     for (size_t i = 0; i < lazy->Flags().InOrder().size(); ++i) {
       const auto& a = *lazy->Flags().InOrder()[i];
@@ -77,6 +88,9 @@ TEST(BuildMethodCommand, LazyAndEagerAreAlike) {
 TEST(BuildMethodCommand, HeavyAnnotations) {
   auto cmd = BuildMethodCommand(testing::GadgetTable(), method("Create"));
   cmd->EnsureInit();
+  EXPECT_EQ(cmd->annotations.count(kHelpOldTemplateAnnotation), 0u) << "made when first read";
+  EXPECT_EQ(cmd->annotations.count(kInputSchemaAnnotation), 0u) << "made when first read";
+  resolveHeavy(*cmd);
   const std::string& tpl = cmd->annotations.at(kHelpOldTemplateAnnotation);
   EXPECT_EQ(tpl, HelpTemplate(tpl.substr(1552, tpl.size() - 1552 - 143)));
   EXPECT_EQ(HelpTemplate("").size(), 1552u + 143u);
@@ -94,8 +108,28 @@ TEST(BuildMethodCommand, HeavyAnnotations) {
   // A request without fields has no flag help at all.
   auto count = BuildMethodCommand(testing::GadgetTable(), method("Count"));
   count->EnsureInit();
+  resolveHeavy(*count);
   EXPECT_EQ(count->annotations.at(kHelpOldTemplateAnnotation), HelpTemplate(""));
   EXPECT_EQ(count->example, "tarvix gadget count");
+}
+
+// The classic help template shows the flags as the command was built with
+// them, though it is made later: a change made to a flag after the build (a
+// wrapped command's usage text) is not its.
+TEST(BuildMethodCommand, ClassicTemplateKeepsTheBuiltFlags) {
+  auto cmd = BuildMethodCommand(testing::GadgetTable(), method("Create"));
+  cmd->EnsureInit();
+  command::FlagPtr preset = cmd->Flags().Lookup("resources-preset");
+  ASSERT_TRUE(preset);
+  preset->usage = "Changed after the build";
+  usage::ResolveAnnotation(*cmd, kHelpOldTemplateAnnotation);
+  const std::string& tpl = cmd->annotations.at(kHelpOldTemplateAnnotation);
+  EXPECT_NE(tpl.find("--resources-preset"), std::string::npos) << tpl;
+  EXPECT_EQ(tpl.find("Changed after the build"), std::string::npos) << tpl;
+  // A second read keeps the text made by the first.
+  cmd->annotations[kHelpOldTemplateAnnotation] = "kept";
+  usage::ResolveAnnotation(*cmd, kHelpOldTemplateAnnotation);
+  EXPECT_EQ(cmd->annotations.at(kHelpOldTemplateAnnotation), "kept");
 }
 
 // A short name that hides the flag's own: both names set the flag in every
@@ -117,6 +151,7 @@ TEST(BuildMethodCommand, FlagAliasesThatHideTheFlagName) {
   cmd->EnsureInit();
   EXPECT_EQ(cmd->annotations.at(kFlagAliases),
             R"([{"alias":"preset","flag":"resources-preset","hide_original":true}])");
+  resolveHeavy(*cmd);
   const std::string& tpl = cmd->annotations.at(kHelpOldTemplateAnnotation);
   EXPECT_NE(tpl.find("--preset "), std::string::npos) << tpl;
   EXPECT_EQ(tpl.find("--resources-preset"), std::string::npos) << tpl;

@@ -15,6 +15,7 @@
 #include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/families.h"
+#include "cli/usage/annotations.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "tarvix/enginetest/v1/gadget_service.pb.h"
 
@@ -153,6 +154,7 @@ TEST(ProtoFlags, MetadataGivesItsNameToOtherFields) {
   EXPECT_FALSE(metadata.contains("region")) << metadata.dump();
   EXPECT_FALSE(metadata.contains("name")) << metadata.dump();
   EXPECT_TRUE(structure["children"].contains("region"));
+  usage::ResolveAnnotation(*cmd, kInputSchemaAnnotation);
   const auto schema = nlohmann::json::parse(cmd->annotations[kInputSchemaAnnotation]);
   bool regionInDocument = false;
   for (const auto& [key, def] : schema["$defs"].items()) {

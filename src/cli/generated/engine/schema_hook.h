@@ -1,8 +1,9 @@
-// The two schema annotations of a generated command ("tarvix_input_schema"
-// and "input_json_schema"), made on first need.
+// The schema texts of a generated command: the structure description
+// ("input_json_schema") with the nodes of its JSON-list flags, made with the
+// command, and the request's JSON Schema ("tarvix_input_schema"), which only
+// --schema reads and which is made when it is first read.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,22 @@ class MethodDescriptor;
 
 namespace tarvix::engine {
 
-struct SchemaTexts {
-  std::string inputSchema;      // compact JSON Schema of the request
+struct StructureTexts {
   std::string inputJSONSchema;  // the indented structure description; empty: left out
+  // The nodes of repeated fields in the description, without their "name",
+  // "tags" and "comments" keys (the "json_schema" annotations of JSON-list
+  // flags), one per field path asked for; empty where it has no such node.
+  std::vector<std::string> listElements;
 };
 
 // omitted: full names of the request's fields that the command gives no
-// flag; the structure description leaves them out.
-Result<SchemaTexts> SchemaTextsOf(const google::protobuf::MethodDescriptor& method, MethodMode mode,
-                                  const std::vector<std::string>& omitted = {});
+// flag; the description leaves them out. listPaths: the field paths of the
+// JSON-list flags.
+Result<StructureTexts> StructureTextsOf(const google::protobuf::MethodDescriptor& method,
+                                        const std::vector<std::string>& omitted,
+                                        const std::vector<std::string>& listPaths);
 
-// The nodes of repeated fields in a structure description, without their
-// "name", "tags" and "comments" keys (the "json_schema" annotations of
-// JSON-list flags), one per field path in the same order; empty where the
-// description has no such node. The description is read once for all of
-// them: a request with many lists has a large one.
-std::vector<std::string> ListElementStructures(const std::string& inputJSONSchema,
-                                               const std::vector<std::string>& fieldPaths);
+// The compact JSON Schema of the request.
+Result<std::string> InputSchemaOf(const google::protobuf::MethodDescriptor& method);
 
 }  // namespace tarvix::engine

@@ -2,12 +2,14 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include <map>
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
 
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/generated/inschema/field_rules.h"
 #include "tarvix/annotations.pb.h"
 
@@ -65,64 +67,77 @@ constexpr std::pair<int, const char*> kBehaviorTags[] = {
 // resource metadata required.
 enum class Place { Request, RequestMetadata, Nested };
 
+// One node of the description, its keys in the order they are written.
+struct Node {
+  std::string name;  // written when named
+  bool named = false;
+  bool isList = false;
+  std::string type;
+  std::vector<std::string> tags;
+  std::vector<std::string> comments;
+  std::vector<std::string> oneofs;
+  bool hasChildren = false;  // written even when empty (a map's pair)
+  std::vector<std::pair<std::string, Node>> children;
+  bool hasEnumValues = false;
+  std::vector<Node> enumValues;
+};
+
 class StructureBuilder {
  public:
   explicit StructureBuilder(const SchemaOptions& opts) : opts_(opts) {}
 
-  ojson Root(const pb::Descriptor& request) {
-    ojson root = ojson::object();
-    root["type"] = "structure";
-    ojson children = childrenOf(request, Place::Request);
-    if (!children.empty()) root["children"] = std::move(children);
+  Node Root(const pb::Descriptor& request) {
+    Node root;
+    root.type = "structure";
+    root.children = childrenOf(request, Place::Request);
+    root.hasChildren = !root.children.empty();
     return root;
   }
 
   // withLabel: the node as a child in the tree, with its name, tags and
   // comments; place: where the field stands.
-  ojson Node(const pb::FieldDescriptor& f, bool withLabel, Place place) {
-    ojson node = ojson::object();
-    if (withLabel) node["name"] = f.name();
-    if (f.is_repeated() && !f.is_map()) node["is_list"] = true;
-    node["type"] = f.is_map() ? "map" : nodeType(f);
+  Node Build(const pb::FieldDescriptor& f, bool withLabel, Place place) {
+    Node node;
     if (withLabel) {
-      std::vector<std::string> tags = tagsOf(f, place);
-      if (!tags.empty()) node["tags"] = tags;
-      std::vector<std::string> comments = commentsOf(f);
-      if (!comments.empty()) node["comments"] = comments;
+      node.name = f.name();
+      node.named = true;
+    }
+    node.isList = f.is_repeated() && !f.is_map();
+    node.type = f.is_map() ? "map" : nodeType(f);
+    if (withLabel) {
+      node.tags = tagsOf(f, place);
+      node.comments = commentsOf(f);
     }
     if (const pb::OneofDescriptor* o = f.real_containing_oneof()) {
-      std::vector<std::string> others;
       for (int i = 0; i < o->field_count(); ++i) {
-        if (o->field(i) != &f) others.push_back(o->field(i)->name());
+        if (o->field(i) != &f) node.oneofs.push_back(o->field(i)->name());
       }
-      if (!others.empty()) node["oneofs"] = others;
     }
     if (f.is_map()) {
-      ojson children = ojson::object();
-      children["key"] = Node(*f.message_type()->map_key(), true, Place::Nested);
-      children["value"] = Node(*f.message_type()->map_value(), true, Place::Nested);
-      node["children"] = std::move(children);
-    } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE && nodeType(f) == "structure") {
+      node.hasChildren = true;
+      node.children.emplace_back("key", Build(*f.message_type()->map_key(), true, Place::Nested));
+      node.children.emplace_back("value", Build(*f.message_type()->map_value(), true, Place::Nested));
+    } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE && node.type == "structure") {
       const pb::Descriptor* d = f.message_type();
       // A message that contains itself is described once along a path.
       if (onPath_.insert(d).second) {
         bool metadata = place == Place::Request && IsResourceMetadata(f);
-        ojson children = childrenOf(*d, metadata ? Place::RequestMetadata : Place::Nested);
-        if (!children.empty()) node["children"] = std::move(children);
+        node.children = childrenOf(*d, metadata ? Place::RequestMetadata : Place::Nested);
+        node.hasChildren = !node.children.empty();
         onPath_.erase(d);
       }
     } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_ENUM) {
-      ojson values = ojson::array();
+      node.hasEnumValues = true;
       const pb::EnumDescriptor& e = *f.enum_type();
       for (int i = 0; i < e.value_count(); ++i) {
-        ojson v = ojson::object();
-        v["name"] = "\"" + e.value(i)->name() + "\"";
-        v["type"] = "enum_value";
+        Node v;
+        v.name = "\"" + e.value(i)->name() + "\"";
+        v.named = true;
+        v.type = "enum_value";
         std::string comment = lookup(e.value(i)->full_name());
-        if (!comment.empty()) v["comments"] = lines(comment);
-        values.push_back(std::move(v));
+        if (!comment.empty()) v.comments = lines(comment);
+        node.enumValues.push_back(std::move(v));
       }
-      node["enum_values"] = std::move(values);
     }
     return node;
   }
@@ -130,16 +145,17 @@ class StructureBuilder {
   Error err() const { return err_; }
 
  private:
-  ojson childrenOf(const pb::Descriptor& d, Place place) {
-    std::map<std::string, ojson> byName;  // children stand in byte order of their names
+  std::vector<std::pair<std::string, Node>> childrenOf(const pb::Descriptor& d, Place place) {
+    std::vector<std::pair<std::string, Node>> children;
     for (int i = 0; i < d.field_count(); ++i) {
       const pb::FieldDescriptor& f = *d.field(i);
       if (!Settable(f, opts_.mode)) continue;
-      if (opts_.structureOmits.count(std::string(f.full_name()))) continue;
-      byName.emplace(f.name(), Node(f, true, place));
+      if (!opts_.structureOmits.empty() && opts_.structureOmits.count(std::string(f.full_name()))) continue;
+      children.emplace_back(f.name(), Build(f, true, place));
     }
-    ojson children = ojson::object();
-    for (auto& [name, node] : byName) children[name] = std::move(node);
+    // Children stand in byte order of their names; a message's field names
+    // are distinct.
+    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return children;
   }
 
@@ -197,25 +213,198 @@ class StructureBuilder {
   Error err_;
 };
 
-std::string serialise(const ojson& doc) {
-  return EscapeMarkup(doc.dump(2, ' ', false, ojson::error_handler_t::replace));
+// The text is written directly, as a JSON library writes the same document
+// (keys in the order above; two blanks a level, or compact), with <, > and
+// & escaped: the description is large and made for every command run.
+class Writer {
+ public:
+  // indent < 0: compact.
+  explicit Writer(int indent) : indent_(indent) {}
+
+  // label: with the node's name, tags and comments.
+  void Write(const Node& n, bool label, int level) {
+    out_ += '{';
+    bool first = true;
+    auto key = [&](std::string_view k) {
+      out_ += first ? "" : ",";
+      first = false;
+      newLine(level + 1);
+      out_ += '"';
+      out_ += k;
+      out_ += indent_ < 0 ? "\":" : "\": ";
+    };
+    if (label && n.named) {
+      key("name");
+      string(n.name);
+    }
+    if (n.isList) {
+      key("is_list");
+      out_ += "true";
+    }
+    key("type");
+    string(n.type);
+    if (label && !n.tags.empty()) {
+      key("tags");
+      strings(n.tags, level + 1);
+    }
+    if (label && !n.comments.empty()) {
+      key("comments");
+      strings(n.comments, level + 1);
+    }
+    if (!n.oneofs.empty()) {
+      key("oneofs");
+      strings(n.oneofs, level + 1);
+    }
+    if (n.hasChildren) {
+      key("children");
+      if (n.children.empty()) {
+        out_ += "{}";
+      } else {
+        out_ += '{';
+        for (size_t i = 0; i < n.children.size(); ++i) {
+          if (i > 0) out_ += ',';
+          newLine(level + 2);
+          string(n.children[i].first);
+          out_ += indent_ < 0 ? ":" : ": ";
+          Write(n.children[i].second, true, level + 2);
+        }
+        newLine(level + 1);
+        out_ += '}';
+      }
+    }
+    if (n.hasEnumValues) {
+      key("enum_values");
+      if (n.enumValues.empty()) {
+        out_ += "[]";
+      } else {
+        out_ += '[';
+        for (size_t i = 0; i < n.enumValues.size(); ++i) {
+          if (i > 0) out_ += ',';
+          newLine(level + 2);
+          Write(n.enumValues[i], true, level + 2);
+        }
+        newLine(level + 1);
+        out_ += ']';
+      }
+    }
+    newLine(level);
+    out_ += '}';
+  }
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void newLine(int level) {
+    if (indent_ < 0) return;
+    out_ += '\n';
+    out_.append(static_cast<size_t>(level * indent_), ' ');
+  }
+
+  void strings(const std::vector<std::string>& list, int level) {
+    out_ += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) out_ += ',';
+      newLine(level + 1);
+      string(list[i]);
+    }
+    newLine(level);
+    out_ += ']';
+  }
+
+  void string(std::string_view s) {
+    if (!text::ValidUTF8(s)) {
+      // The library's replacement of broken sequences, with the same escapes.
+      out_ += EscapeMarkup(ojson(std::string(s)).dump(-1, ' ', false, ojson::error_handler_t::replace));
+      return;
+    }
+    out_ += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const char* escape = nullptr;
+      char buf[8];
+      switch (c) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        case '<': escape = "\\u003c"; break;
+        case '>': escape = "\\u003e"; break;
+        case '&': escape = "\\u0026"; break;
+        default:
+          if (c < 0x20) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            escape = buf;
+          }
+      }
+      if (escape == nullptr) continue;
+      out_.append(s.data() + plain, i - plain);
+      out_ += escape;
+      plain = i + 1;
+    }
+    out_.append(s.data() + plain, s.size() - plain);
+    out_ += '"';
+  }
+
+  int indent_;
+  std::string out_;
+};
+
+std::string serialise(const Node& n, bool label) {
+  Writer w(2);
+  w.Write(n, label, 0);
+  return w.Take();
+}
+
+// The node at a dotted field path below the root, or null.
+const Node* nodeAt(const Node& root, const std::string& path) {
+  const Node* node = &root;
+  for (const std::string& part : text::Split(path, ".")) {
+    const Node* next = nullptr;
+    for (const auto& [name, child] : node->children) {
+      if (name == part) next = &child;
+    }
+    if (next == nullptr) return nullptr;
+    node = next;
+  }
+  return node;
 }
 
 }  // namespace
 
-Result<std::string> InputJsonSchema(const pb::Descriptor& request, const SchemaOptions& opts) {
-  if (request.field_count() == 0) return std::string();
+Result<StructureTexts> InputStructureTexts(const pb::Descriptor& request, const SchemaOptions& opts,
+                                           const std::vector<std::string>& elementPaths) {
+  StructureTexts out;
+  out.elements.resize(elementPaths.size());
+  if (request.field_count() == 0) return out;
   StructureBuilder b(opts);
-  ojson root = b.Root(request);
+  Node root = b.Root(request);
   if (b.err()) return b.err();
-  return serialise(root);
+  out.text = serialise(root, true);
+  for (size_t i = 0; i < elementPaths.size(); ++i) {
+    if (const Node* n = nodeAt(root, elementPaths[i])) {
+      Writer w(-1);
+      w.Write(*n, false, 0);
+      out.elements[i] = w.Take();
+    }
+  }
+  return out;
+}
+
+Result<std::string> InputJsonSchema(const pb::Descriptor& request, const SchemaOptions& opts) {
+  auto texts = InputStructureTexts(request, opts, {});
+  if (!texts.ok()) return texts.error();
+  return std::move(texts->text);
 }
 
 Result<std::string> FieldJsonSchema(const pb::FieldDescriptor& field, const SchemaOptions& opts) {
   StructureBuilder b(opts);
-  ojson node = b.Node(field, false, Place::Nested);
+  Node node = b.Build(field, false, Place::Nested);
   if (b.err()) return b.err();
-  return serialise(node);
+  return serialise(node, true);
 }
 
 }  // namespace tarvix::inschema

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/errors/errors.h"
 #include "cli/generated/inschema/schema_options.h"
@@ -19,6 +20,18 @@ namespace tarvix::inschema {
 // empty text for a request without fields: such a command carries no
 // structure description. Fails only when a comment cannot be looked up.
 Result<std::string> InputJsonSchema(const google::protobuf::Descriptor& request, const SchemaOptions& opts);
+
+struct StructureTexts {
+  std::string text;  // as InputJsonSchema
+  // For each dotted field path asked for ("spec.ports"), that node of the
+  // description without its name, tags and comments, as compact JSON with
+  // <, > and & escaped; empty where the description has no such node.
+  std::vector<std::string> elements;
+};
+// The description and some of its nodes, made together: the nodes of a
+// command's JSON-list flags come from the same tree.
+Result<StructureTexts> InputStructureTexts(const google::protobuf::Descriptor& request, const SchemaOptions& opts,
+                                           const std::vector<std::string>& elementPaths);
 
 // The field's node of the structure description without its name, tags and
 // comments, in the same form.

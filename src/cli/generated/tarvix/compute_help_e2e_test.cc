@@ -11,6 +11,7 @@
 #include "cli/generated/e2e/e2e_testing.h"
 #include "cli/generated/engine/register.h"
 #include "cli/generated/tarvix/compute/v1/tables.h"
+#include "cli/usage/annotations.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -245,6 +246,7 @@ TEST_F(ComputeHelpE2E, OldHelpTemplate) {
   command::Command* get = child(*group, "get");
   ASSERT_NE(get, nullptr);
   get->EnsureInit();
+  usage::ResolveAnnotation(*get, engine::kHelpOldTemplateAnnotation);
   const std::string tpl = get->annotations[engine::kHelpOldTemplateAnnotation];
   EXPECT_EQ(tpl.size(), 1719u) << tpl;
   EXPECT_NE(tpl.find("{{end}}  --id <value> (string)\n{{with (. | exitCodesText)}}"), std::string::npos) << tpl;

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Help benchmark (not a test): the instructions that `--help` of every
+# command executes (callgrind; the figure does not depend on the machine's
+# load), for each way help is shown:
+#   plain     standard output a pipe: the rendered Markdown written as it is
+#   terminal  standard output a terminal of 100 columns (script(1)): the
+#             same through the pager (TARVIX_PAGER=cat; the pager's own
+#             instructions are not counted)
+#   old       the classic template (TARVIX_OLD_HELP=1)
+#   json      --help --format json
+#   yaml      --help --format yaml
+# Prints, per route, the distribution, the largest few and the maximum.
+#   bench/help_all.sh [--route R]... [--largest N] [--top N] [--jobs N]
+#     --route     a route above, or "all" (default: plain and terminal)
+#     --largest   measure only the N commands whose help text is the longest
+#                 (found by running each once without callgrind); default:
+#                 every command, which takes about an hour on 3 cores
+#     --top       how many of the largest figures to print (default 10)
+#     --jobs      parallel callgrind runs (default 3)
+# The commands are those `tarvix docs commands-list` lists, the root too.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${TARVIX_BIN:-$root/build/tarvix}
+routes=() largest=0 top=10 jobs=3
+while [ $# -gt 0 ]; do
+  case $1 in
+    --route) routes+=("${2:?--route needs a name}"); shift 2 ;;
+    --largest) largest=${2:?--largest needs a count}; shift 2 ;;
+    --top) top=${2:?--top needs a count}; shift 2 ;;
+    --jobs) jobs=${2:?--jobs needs a count}; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+[ ${#routes[@]} -gt 0 ] || routes=(plain terminal)
+if [ "${routes[*]}" = all ]; then routes=(plain terminal old json yaml); fi
+for r in "${routes[@]}"; do
+  case $r in plain | terminal | old | json | yaml) ;; *) echo "unknown route: $r" >&2; exit 2 ;; esac
+done
+[ -x "$bin" ] || { echo "build first: $bin not found" >&2; exit 1; }
+for tool in valgrind jq script; do
+  command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export TARVIX_BENCH_BIN=$bin TARVIX_BENCH_HOME=$work/home
+
+# One command path a line ("" for the root).
+HOME=$work/home TARVIX_CLI_TEST=1 "$bin" docs commands-list --format json |
+  jq -r 'def walk(p): (p + [.name]) as $q | ($q[1:] | join(" ")), ((.subcommands // [])[] | walk($q)); walk([])' \
+    >"$work/commands"
+
+# run ROUTE WRAPPER WORDS...: runs the help of the command WORDS, through
+# WRAPPER ("" or a valgrind command line), with its output where it goes.
+run_help() {
+  local route=$1 wrapper=$2; shift 2
+  local -a args=("$@" --help)
+  local -a env=(HOME="$TARVIX_BENCH_HOME" TARVIX_CLI_TEST=1)
+  case $route in
+    old) env+=(TARVIX_OLD_HELP=1) ;;
+    json | yaml) args+=(--format "$route") ;;
+  esac
+  if [ "$route" = terminal ]; then
+    local line
+    line=$(printf '%q ' env "${env[@]}" TARVIX_PAGER=cat $wrapper "$TARVIX_BENCH_BIN" "${args[@]}")
+    script -qec "stty cols 100 rows 40; $line" /dev/null
+  else
+    env "${env[@]}" $wrapper "$TARVIX_BENCH_BIN" "${args[@]}"
+  fi
+}
+export -f run_help
+
+# Prints "<instructions> <route> <path>" for one command.
+measure_one() {
+  local route=$1 path=$2 log
+  log=$(mktemp)
+  # shellcheck disable=SC2086
+  run_help "$route" "valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=$log" $path \
+    </dev/null >/dev/null 2>&1 || true
+  local n
+  n=$(awk '/Collected :/ {print $NF}' "$log")
+  rm -f "$log"
+  echo "${n:--1} $route ${path:-(root)}"
+}
+export -f measure_one
+
+# Prints "<bytes>\t<path>": the length of one command's help.
+size_one() {
+  # shellcheck disable=SC2086
+  printf '%d\t%s\n' "$(run_help "$1" "" $2 </dev/null 2>/dev/null | wc -c)" "$2"
+}
+export -f size_one
+
+# The commands to measure for a route: all, or the longest helps.
+select_commands() {
+  local route=$1
+  if [ "$largest" -le 0 ]; then
+    cat "$work/commands"
+    return
+  fi
+  tr '\n' '\0' <"$work/commands" | xargs -0 -P "$jobs" -I{} bash -c 'size_one "$1" "$2"' _ "$route" {} |
+    sort -t$'\t' -k1,1nr | head -n "$largest" | cut -f2-
+}
+
+millions() { awk '{printf "%7.1fM", $1 / 1e6}'; }
+
+echo "$bin: $(wc -l <"$work/commands") commands"
+for route in "${routes[@]}"; do
+  select_commands "$route" >"$work/selected"
+  tr '\n' '\0' <"$work/selected" |
+    xargs -0 -P "$jobs" -I{} bash -c 'measure_one "$1" "$2"' _ "$route" {} >"$work/figures.$route"
+  sort -n -k1,1 "$work/figures.$route" >"$work/sorted"
+  failed=$(awk '$1 < 0' "$work/sorted" | wc -l)
+  awk '$1 >= 0' "$work/sorted" >"$work/ok"
+  count=$(wc -l <"$work/ok")
+  echo
+  echo "route $route: $count commands measured$([ "$failed" -eq 0 ] || echo ", $failed failed")"
+  [ "$count" -gt 0 ] || continue
+  pct() { awk -v p="$1" -v n="$count" 'NR == (int(n * p / 100) > 0 ? int(n * p / 100) : 1) {print $1}' "$work/ok"; }
+  printf '  median %s   p90 %s   p99 %s   max %s   over 15M: %d\n' \
+    "$(pct 50 | millions)" "$(pct 90 | millions)" "$(pct 99 | millions)" "$(tail -n 1 "$work/ok" | cut -d' ' -f1 | millions)" \
+    "$(awk '$1 > 15000000' "$work/ok" | wc -l)"
+  echo "  largest:"
+  tail -n "$top" "$work/ok" | sort -rn -k1,1 | while read -r n _ path; do
+    printf '  %s  %s\n' "$(echo "$n" | millions)" "$path"
+  done
+done
