@@ -3,6 +3,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -22,7 +23,7 @@ enum Style : unsigned {
   kUnderline = 8,
 };
 
-std::string sgr(unsigned style) {
+std::string makeSgr(unsigned style) {
   std::string codes;
   auto add = [&](const char* code) {
     if (!codes.empty()) codes += ';';
@@ -33,6 +34,16 @@ std::string sgr(unsigned style) {
   if (style & kUnderline) add("4");
   if (style & kStrike) add("9");
   return "\x1b[" + codes + "m";
+}
+
+// The sequence that starts a style, made once per style.
+const std::string& sgr(unsigned style) {
+  static const std::array<std::string, 16> sequences = [] {
+    std::array<std::string, 16> all;
+    for (unsigned s = 0; s < all.size(); ++s) all[s] = makeSgr(s);
+    return all;
+  }();
+  return sequences[style & 15u];
 }
 
 constexpr std::string_view kReset = "\x1b[0m";

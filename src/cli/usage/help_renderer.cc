@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "base/markdown/terminal.h"
 #include "base/term/terminal.h"
@@ -173,27 +174,43 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
 }
 
 std::string PrepareMarkdownText(const std::string& markdown) {
-  std::string replaced;
-  replaced.reserve(markdown.size());
-  for (size_t i = 0; i < markdown.size(); ++i) {
-    if (markdown[i] == ' ' && markdown.compare(i, 3, " * ") == 0) {
-      replaced += " \u2022 ";
-      i += 2;
-      continue;
-    }
-    replaced += markdown[i];
-  }
+  static constexpr std::string_view kNoBreakSpace = "\u00a0";
+  static constexpr std::string_view kBullet = "\u2022";
   std::string out;
-  out.reserve(replaced.size() + replaced.size() / 4);
+  out.reserve(markdown.size() + markdown.size() / 4);
+  const char* text = markdown.data();
   size_t start = 0;
   while (true) {
-    const size_t nl = replaced.find('\n', start);
-    const size_t end = nl == std::string::npos ? replaced.size() : nl;
+    const size_t nl = markdown.find('\n', start);
+    const size_t end = nl == std::string::npos ? markdown.size() : nl;
     if (end > start) {
       size_t lead = start;
-      while (lead < end && replaced[lead] == ' ') ++lead;
-      for (size_t i = start; i < lead; ++i) out += "\u00a0";
-      out.append(replaced, lead, end - lead);
+      while (lead < end && text[lead] == ' ') ++lead;
+      for (size_t i = start; i < lead; ++i) out += kNoBreakSpace;
+      // " * " becomes " • ", the matches taken from the left; the blanks
+      // around a bullet stay as they are (the leading ones already became
+      // no-break spaces).
+      size_t done = lead;  // written up to here
+      size_t free = lead;  // where a match may start
+      if (lead > start && lead + 1 < end && text[lead] == '*' && text[lead + 1] == ' ') {
+        out += kBullet;
+        done = lead + 1;
+        free = lead + 2;
+      }
+      size_t from = free;
+      while (from < end) {
+        const void* found = std::memchr(text + from, '*', end - from);
+        if (found == nullptr) break;
+        const size_t star = static_cast<size_t>(static_cast<const char*>(found) - text);
+        if (star > free && text[star - 1] == ' ' && star + 1 < end && text[star + 1] == ' ') {
+          out.append(text + done, star - done);
+          out += kBullet;
+          done = star + 1;
+          free = star + 2;
+        }
+        from = star + 1;
+      }
+      out.append(text + done, end - done);
       out += "  ";
     }
     if (nl == std::string::npos) break;

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -321,33 +322,39 @@ class Writer {
     size_t plain = 0;
     for (size_t i = 0; i < s.size(); ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
-      const char* escape = nullptr;
-      char buf[8];
-      switch (c) {
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
-        case '\b': escape = "\\b"; break;
-        case '\f': escape = "\\f"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        case '<': escape = "\\u003c"; break;
-        case '>': escape = "\\u003e"; break;
-        case '&': escape = "\\u0026"; break;
-        default:
-          if (c < 0x20) {
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            escape = buf;
-          }
-      }
-      if (escape == nullptr) continue;
+      if (!kEscaped[c]) continue;
       out_.append(s.data() + plain, i - plain);
-      out_ += escape;
       plain = i + 1;
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        case '<': out_ += "\\u003c"; break;
+        case '>': out_ += "\\u003e"; break;
+        case '&': out_ += "\\u0026"; break;
+        default: {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out_ += buf;
+        }
+      }
     }
     out_.append(s.data() + plain, s.size() - plain);
     out_ += '"';
   }
+
+  // The bytes written escaped: control characters, quote, backslash and
+  // the markup characters.
+  static constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
+    for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+    return t;
+  }();
 
   int indent_;
   std::string out_;
