@@ -15,17 +15,20 @@
 #     --largest   measure only the N commands whose help text is the longest
 #                 (found by running each once without callgrind); default:
 #                 every command, which takes about an hour on 3 cores
+#     --commands  measure the commands listed in a file, one path a line
+#                 ("compute instance get"), instead
 #     --top       how many of the largest figures to print (default 10)
 #     --jobs      parallel callgrind runs (default 3)
 # The commands are those `tarvix docs commands-list` lists, the root too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
-routes=() largest=0 top=10 jobs=3
+routes=() largest=0 top=10 jobs=3 listed=
 while [ $# -gt 0 ]; do
   case $1 in
     --route) routes+=("${2:?--route needs a name}"); shift 2 ;;
     --largest) largest=${2:?--largest needs a count}; shift 2 ;;
+    --commands) listed=${2:?--commands needs a file}; shift 2 ;;
     --top) top=${2:?--top needs a count}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a count}; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -95,6 +98,10 @@ export -f size_one
 # The commands to measure for a route: all, or the longest helps.
 select_commands() {
   local route=$1
+  if [ -n "$listed" ]; then
+    cat "$listed"
+    return
+  fi
   if [ "$largest" -le 0 ]; then
     cat "$work/commands"
     return

@@ -147,16 +147,21 @@ class StructureBuilder {
 
  private:
   std::vector<std::pair<std::string, Node>> childrenOf(const pb::Descriptor& d, Place place) {
-    std::vector<std::pair<std::string, Node>> children;
+    std::vector<std::pair<std::string, Node>> built;
     for (int i = 0; i < d.field_count(); ++i) {
       const pb::FieldDescriptor& f = *d.field(i);
       if (!Settable(f, opts_.mode)) continue;
       if (!opts_.structureOmits.empty() && opts_.structureOmits.count(std::string(f.full_name()))) continue;
-      children.emplace_back(f.name(), Build(f, true, place));
+      built.emplace_back(f.name(), Build(f, true, place));
     }
-    // Children stand in byte order of their names; a message's field names
-    // are distinct.
-    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Children stand in byte order of their names (a message's field names
+    // are distinct); each node is moved once.
+    std::vector<size_t> order(built.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return built[a].first < built[b].first; });
+    std::vector<std::pair<std::string, Node>> children;
+    children.reserve(built.size());
+    for (size_t i : order) children.push_back(std::move(built[i]));
     return children;
   }
 
