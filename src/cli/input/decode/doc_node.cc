@@ -10,11 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "base/yamltree/tree_check.h"
+
 namespace tarvix::inputdecode {
 namespace {
-
-constexpr size_t kMinAliasBudget = 100000;
-constexpr size_t kAliasExpansion = 16;
 
 void SetMark(DocNode& out, const YAML::Mark& mark) {
   if (mark.is_null()) return;
@@ -22,12 +21,8 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
   out.column = mark.column + 1;
 }
 
-// Aliases repeat the node they name, so a small document can stand for an
-// enormous one ("billion laughs"). Without aliases a document has fewer nodes
-// than bytes; a document that expands far beyond its size is refused. The
-// walk also notes where the document's last scalar starts.
-struct Budget {
-  size_t nodesLeft;
+// Where the document's last scalar starts, noted by the walk.
+struct Walk {
   std::optional<YAML::Mark> lastScalar;
 };
 
@@ -62,21 +57,13 @@ bool quoteClosed(std::string_view text, size_t pos) {
   return false;
 }
 
-Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
+// The tree has passed yamltree::CheckTree: its depth and size are bounded.
+Error FromYAML(const YAML::Node& node, Walk& walk, DocNode& out) {
   SetMark(out, node.Mark());
-  if (depth > kMaxDocumentDepth) {
-    return errors::New(
-        fmt::format("line {}, column {}: the document nests too deeply", out.line, out.column));
-  }
-  if (budget.nodesLeft == 0) {
-    return errors::New(fmt::format(
-        "line {}, column {}: the document expands too much through aliases", out.line, out.column));
-  }
-  --budget.nodesLeft;
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
-      if (!node.Mark().is_null() && (!budget.lastScalar || node.Mark().pos > budget.lastScalar->pos)) {
-        budget.lastScalar = node.Mark();
+      if (!node.Mark().is_null() && (!walk.lastScalar || node.Mark().pos > walk.lastScalar->pos)) {
+        walk.lastScalar = node.Mark();
       }
       out.kind = DocNode::Kind::kScalar;
       out.text = node.Scalar();
@@ -88,7 +75,7 @@ Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) 
       out.kind = DocNode::Kind::kSequence;
       out.items.reserve(node.size());
       for (const YAML::Node& item : node) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(item, depth + 1, budget, out.items.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(item, walk, out.items.emplace_back()));
       }
       return nullptr;
     case YAML::NodeType::Map:
@@ -96,8 +83,8 @@ Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) 
       out.items.reserve(node.size());
       out.keys.reserve(node.size());
       for (auto it = node.begin(); it != node.end(); ++it) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, depth + 1, budget, out.keys.emplace_back()));
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, depth + 1, budget, out.items.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, walk, out.keys.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, walk, out.items.emplace_back()));
       }
       return nullptr;
     default:
@@ -271,14 +258,15 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
                                      second.line, second.column));
     }
     YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
+    TARVIX_RETURN_IF_ERROR(yamltree::CheckTree(node, text.size()));
     DocNode out;
-    Budget budget{kMinAliasBudget + kAliasExpansion * text.size(), std::nullopt};
-    TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
+    Walk walk;
+    TARVIX_RETURN_IF_ERROR(FromYAML(node, walk, out));
     // The reader counts positions after a byte order mark.
     const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    if (budget.lastScalar && !quoteClosed(text, static_cast<size_t>(budget.lastScalar->pos) + bom)) {
+    if (walk.lastScalar && !quoteClosed(text, static_cast<size_t>(walk.lastScalar->pos) + bom)) {
       return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
-                                     budget.lastScalar->line + 1, budget.lastScalar->column + 1));
+                                     walk.lastScalar->line + 1, walk.lastScalar->column + 1));
     }
     return out;
   } catch (const YAML::DeepRecursion& e) {
