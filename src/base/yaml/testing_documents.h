@@ -7,8 +7,7 @@
 namespace tarvix::yamldoc::testing {
 
 // levels of lists, each holding ten aliases of the one before: 10^levels
-// scalars from a few hundred bytes. The first alias-free list starts at
-// line 1, column 10.
+// scalars from a few hundred bytes.
 inline std::string AliasBomb(int levels) {
   std::string yaml = "l0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int level = 1; level < levels; ++level) {
