@@ -298,6 +298,29 @@ TEST_F(LoggingE2E, FailuresBeforeAnyRequest) {
   }
 }
 
+TEST_F(LoggingE2E, OversizedAndUndecodableAnswers) {
+  struct Case {
+    const char* name;
+    logfake::Reply reply;
+    std::string err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"an answer past the size limit",
+       {.body = "{\"status\":\"success\",\"data\":" + std::string(40 << 20, '[')},
+       "Error: page 0: decode response: read response body: exceeds the size limit of 32 MiB"},
+      {"an undecodable answer", {.body = "<html>" + std::string(409600, 'x') + "</html>"},
+       "Error: <html>" + std::string(294, 'x') + "... (409613 bytes in all)\n"},
+  };
+  for (const Case& c : cases) {
+    server_.ClearReplies();
+    server_.SetReply("/query_range", c.reply);
+    auto r = run(windowed({"logging", "query", "--bucket", "b1"}));
+    EXPECT_EQ(r.exitCode, 5) << c.name << ": " << r.err.substr(0, 1000);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err.substr(0, 1000);
+    EXPECT_LT(r.err.size(), 1024u) << c.name;
+  }
+}
+
 TEST_F(LoggingE2E, MetricsAndLabels) {
   auto metrics = run(windowed({"logging", "metrics", "rate({app=\"api\"}[5m])", "--bucket", "b1", "--step", "5m"}));
   ASSERT_EQ(metrics.exitCode, 0) << metrics.err;
