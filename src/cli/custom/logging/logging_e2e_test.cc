@@ -205,6 +205,18 @@ TEST_F(LoggingE2E, BucketPromptAtATerminal) {
   EXPECT_NE(requestsTo("/query_range").at(0).target.find("base_query=%7B__bucket__%3D%22b2%22%7D"), std::string::npos);
 }
 
+TEST_F(LoggingE2E, TerminalGetsTheLevelColourAndTheServersTextEscaped) {
+  server_.AddEntries({{"app", "tty"}, {"level", "warn"}, {"__bucket__", "b1"}},
+                     {{kBase + 3 * kSecond, "bell\x07 title\x1b]0;owned\x07 end"}});
+  auto [screen, code] = testing::RunOnTerminal(
+      testing::TarvixBinary(), windowed({"logging", "query", "{app=\"tty\"}", "--bucket", "b1", "--color"}),
+      options({}).env);
+  EXPECT_EQ(code, 0) << screen;
+  EXPECT_NE(screen.find("\x1b[43m \x1b[0m 2023-11-14 22:13:23.000 | bell\\a title\\x1b]0;owned\\a end\r\n"),
+            std::string::npos)
+      << screen;
+}
+
 // Waits until the fake has answered n log reads, then sends the signal.
 std::function<void(int)> signalAfterReads(const logfake::LogServer& server, size_t n, int sig) {
   return [&server, n, sig](int pid) {
