@@ -156,6 +156,7 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
        {.mode = 0750, .exactMode = true, .keepMode = true},
        false,
        0750},
+      {"replaced without syncs", false, 0640, {.mode = 0644, .sync = false}, false, 0600},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "sub");

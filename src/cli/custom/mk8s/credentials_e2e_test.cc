@@ -18,6 +18,7 @@
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/env/env.h"
+#include "base/yaml/testing_documents.h"
 #include "cli/custom/mk8s/get_credentials.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
@@ -277,17 +278,6 @@ TEST_F(CredentialsE2E, GetToken) {
   EXPECT_NE(t.err.find("table format is not supported"), std::string::npos) << t.err;
 }
 
-// Eleven levels that each name the one before ten times.
-std::string aliasBomb() {
-  std::string text = "l0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
-  for (int i = 1; i <= 11; ++i) {
-    text += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [";
-    for (int j = 0; j < 10; ++j) text += (j == 0 ? "*l" : ", *l") + std::to_string(i - 1);
-    text += "]\n";
-  }
-  return text;
-}
-
 // A kubeconfig that cannot be edited safely stops the command before it
 // takes the lock: it fails at once, leaves no lock file for later runs and
 // leaves the file as it was.
@@ -300,8 +290,8 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
     std::string want;
   };
   const Case cases[] = {
-      {"a cycle through an alias", "x: &a {k: *a}\n", false, "the document nests too deeply"},
-      {"an alias bomb", aliasBomb(), false, "the document expands too much through aliases"},
+      {"a cycle through an alias", "x: &a {k: *a}\n", false, "the document refers to itself through an alias"},
+      {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},

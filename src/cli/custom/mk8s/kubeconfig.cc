@@ -6,7 +6,7 @@
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
-#include "base/yamltree/tree_check.h"
+#include "base/yaml/document.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -93,7 +93,7 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   const std::string prefix = path.empty() ? "decode kubeconfig: " : "decode kubeconfig " + path + ": ";
   // Checked before anything walks the tree (the write copies it whole): a
   // cycle or an alias bomb is refused here.
-  auto loaded = yamltree::LoadDocument(text);
+  auto loaded = yamldoc::LoadDocument(text);
   if (!loaded.ok()) return errors::New(prefix + loaded.error().Message());
   const YAML::Node root = *loaded;
   if (!root || root.IsNull()) return Kubeconfig();

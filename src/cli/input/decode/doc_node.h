@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/errors/errors.h"
-#include "base/yamltree/tree_check.h"
 
 namespace tarvix::inputdecode {
 
@@ -33,7 +32,7 @@ struct DocNode {
 
 // Documents nested deeper than this are refused: nothing the schema
 // describes comes close, and the converters recurse.
-inline constexpr int kMaxDocumentDepth = yamltree::kMaxDocumentDepth;
+inline constexpr int kMaxDocumentDepth = 1000;
 
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
