@@ -7,9 +7,11 @@ set_property(GLOBAL PROPERTY TARVIX_TEST_SOURCES "")
 set_property(GLOBAL PROPERTY TARVIX_TEST_DEPS "")
 
 # Test files that share a file-local name with another test file of their
-# folder, so compile alone; a file leaves the list when the name becomes its
-# own (or a shared helper).
+# folder (or see a name another one brings in with a using-declaration), so
+# compile alone; a file leaves the list when the name becomes its own (or a
+# shared helper).
 set(TARVIX_TESTS_APART
+  src/base/http/loopback_server_test.cc
   src/cli/custom/ai/create_interactive_terminal_test.cc
   src/cli/custom/ai/create_workbay_from_job_test.cc
   src/cli/custom/ai/run/package_test.cc
@@ -48,7 +50,9 @@ set(TARVIX_TESTS_APART
   src/sdk/auth/filecache/file_tokener_test.cc
   src/sdk/auth/filecache/token_cache_test.cc
   src/sdk/config/reader/credentials_test.cc
+  src/sdk/proto/redact/keys_and_secrets_test.cc
   src/sdk/serviceerror/serviceerror_test.cc
+  src/sdk/services/tarvix/ai/redaction_test.cc
 )
 
 function(tarvix_library name)
