@@ -17,8 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string spaces(size_t n) { return std::string(n, ' '); }
-
 // The sample value of a scalar type.
 const std::string& sample(const std::string& type) {
   static const std::map<std::string, std::string, std::less<>> samples = {
@@ -103,16 +101,8 @@ class FastEntryReader {
   }
 
  private:
-  enum Key : unsigned {
-    kName = 1,
-    kIsList = 2,
-    kType = 4,
-    kTags = 8,
-    kComments = 16,
-    kOneofs = 32,
-    kChildren = 64,
-    kEnumValues = 128,
-  };
+  static constexpr unsigned kName = 1, kIsList = 2, kType = 4, kTags = 8, kComments = 16, kOneofs = 32,
+                            kChildren = 64, kEnumValues = 128;
 
   void skipBlanks() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
@@ -264,15 +254,17 @@ class FastEntryReader {
     std::string key;
     do {
       if (!string(key) || !consume(':')) return false;
-      unsigned k = key == "name"          ? kName
-                   : key == "is_list"     ? kIsList
-                   : key == "type"        ? kType
-                   : key == "tags"        ? kTags
-                   : key == "comments"    ? kComments
-                   : key == "oneofs"      ? kOneofs
-                   : key == "children"    ? kChildren
-                   : key == "enum_values" ? kEnumValues
-                                          : 0;
+      using namespace std::string_view_literals;
+      const std::string_view name = key;
+      unsigned k = name == "name"sv          ? kName
+                   : name == "is_list"sv     ? kIsList
+                   : name == "type"sv        ? kType
+                   : name == "tags"sv        ? kTags
+                   : name == "comments"sv    ? kComments
+                   : name == "oneofs"sv      ? kOneofs
+                   : name == "children"sv    ? kChildren
+                   : name == "enum_values"sv ? kEnumValues
+                                             : 0;
       if (k == 0) {
         if (!skipValue(depth + 1)) return false;
         continue;
@@ -426,7 +418,7 @@ class SamplePrinter {
       return;
     }
     if (!e.Name.empty()) {
-      s += text::Quote(e.Name);
+      text::AppendQuote(s, e.Name);
       s += ": ";
     }
     if (e.Type == "map" || e.Type == "structure") {
