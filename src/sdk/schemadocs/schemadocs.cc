@@ -50,4 +50,9 @@ Result<std::string> LeadingComment(std::string_view fullName) {
   return std::string();
 }
 
+std::string KnownElementComment(std::string_view fullName) {
+  auto text = Comments().Find(fullName);
+  return text ? std::string(*text) : std::string();
+}
+
 }  // namespace tarvix::schemadocs

@@ -24,4 +24,10 @@ namespace tarvix::schemadocs {
 // not know. Safe to call from several threads.
 Result<std::string> LeadingComment(std::string_view fullName);
 
+// The leading comment as LeadingComment gives it, for a caller that knows
+// the element exists (it holds the element's descriptor) or treats an
+// unknown one as uncommented: a name outside the index gives the empty text
+// without the pool look-ups that LeadingComment makes to tell the two apart.
+std::string KnownElementComment(std::string_view fullName);
+
 }  // namespace tarvix::schemadocs

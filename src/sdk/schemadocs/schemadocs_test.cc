@@ -251,6 +251,7 @@ TEST(SchemaDocs, LeadingComments) {
     Result<std::string> got = LeadingComment(c.name);
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, c.comment) << c.name;
+    EXPECT_EQ(KnownElementComment(c.name), c.comment) << c.name << " (known element)";
   }
   // Imported files keep their comments too (their wording is not ours).
   Result<std::string> imported = LeadingComment("google.protobuf.Timestamp.seconds");
@@ -272,6 +273,8 @@ TEST(SchemaDocs, UnknownElement) {
     Result<std::string> got = LeadingComment(c.name);
     ASSERT_FALSE(got.ok()) << c.name;
     EXPECT_EQ(got.error().Message(), c.error) << c.name;
+    // A caller that does not tell the two apart reads no comment.
+    EXPECT_EQ(KnownElementComment(c.name), "") << c.name;
   }
 }
 

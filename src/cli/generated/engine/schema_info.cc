@@ -169,8 +169,9 @@ std::string DeprecationDetailsJSON(const pb::FieldDescriptor& field) {
 }
 
 std::string Comment(std::string_view fullName) {
-  auto c = schemadocs::LeadingComment(fullName);
-  return c ? *c : std::string();
+  // An unknown element reads as one without a comment, so whether the name
+  // is known need not be asked.
+  return schemadocs::KnownElementComment(fullName);
 }
 
 }  // namespace tarvix::engine

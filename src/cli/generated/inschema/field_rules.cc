@@ -34,8 +34,14 @@ bool IsResourceMetadata(const google::protobuf::FieldDescriptor& field) {
 
 bool NameRequired(const SchemaOptions& opts) { return opts.mode == MethodMode::Create && !opts.resourceUnnamed; }
 
-Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName) {
+Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName,
+                              const google::protobuf::FileDescriptor& file) {
   if (opts.comments) return opts.comments(fullName);
+  // An element of the process-wide pool exists: a miss in the comment index
+  // is an element without a comment, and most fields have none.
+  if (file.pool() == google::protobuf::DescriptorPool::generated_pool()) {
+    return schemadocs::KnownElementComment(fullName);
+  }
   return schemadocs::LeadingComment(fullName);
 }
 

@@ -10,6 +10,7 @@
 namespace google::protobuf {
 class Descriptor;
 class FieldDescriptor;
+class FileDescriptor;
 }  // namespace google::protobuf
 
 namespace tarvix::inschema {
@@ -31,9 +32,10 @@ bool IsResourceMetadata(const google::protobuf::FieldDescriptor& field);
 // A create request must carry the resource's name unless it is unnamed.
 bool NameRequired(const SchemaOptions& opts);
 
-// The comment of the element with this full name, through opts.comments or
-// the kept schema comments.
-Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName);
+// The comment of the element with this full name, declared in file, through
+// opts.comments or the kept schema comments.
+Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName,
+                              const google::protobuf::FileDescriptor& file);
 
 // <, > and & written as JSON escapes, so that the text can be embedded in
 // markup; they only ever stand inside strings of a JSON text.

@@ -221,7 +221,7 @@ class Builder {
       schema = valueSchema(f, rules != nullptr && rules->required(), variant);
       if (rules != nullptr) applyScalarRules(schema, *rules);
     }
-    Result<std::string> comment = CommentOf(opts_, f.full_name());
+    Result<std::string> comment = CommentOf(opts_, f.full_name(), *f.file());
     if (!comment.ok()) {
       if (!err_) err_ = comment.error();
     } else if (!comment->empty()) {

@@ -135,7 +135,7 @@ class StructureBuilder {
         v.name = "\"" + e.value(i)->name() + "\"";
         v.named = true;
         v.type = "enum_value";
-        std::string comment = lookup(e.value(i)->full_name());
+        std::string comment = lookup(e.value(i)->full_name(), *e.file());
         if (!comment.empty()) v.comments = lines(comment);
         node.enumValues.push_back(std::move(v));
       }
@@ -190,7 +190,7 @@ class StructureBuilder {
   }
 
   std::vector<std::string> commentsOf(const pb::FieldDescriptor& f) {
-    std::string comment = lookup(f.full_name());
+    std::string comment = lookup(f.full_name(), *f.file());
     std::vector<std::string> out = comment.empty() ? std::vector<std::string>{} : lines(comment);
     const pb::FieldOptions& o = f.options();
     if (o.HasExtension(tarvix::field_deprecation_details)) {
@@ -207,8 +207,8 @@ class StructureBuilder {
     return out;
   }
 
-  std::string lookup(const std::string& fullName) {
-    Result<std::string> c = CommentOf(opts_, fullName);
+  std::string lookup(const std::string& fullName, const pb::FileDescriptor& file) {
+    Result<std::string> c = CommentOf(opts_, fullName, file);
     if (c.ok()) return *c;
     if (!err_) err_ = c.error();
     return std::string();
