@@ -373,9 +373,18 @@ class Renderer {
       while (i < t.size()) {
         bool blank = t[i] == ' ';
         size_t j = i;
-        while (j < t.size() && (t[j] == ' ') == blank) ++j;
+        // A word of printable ASCII is as wide as it is long.
+        bool printable = true;
+        if (blank) {
+          while (j < t.size() && t[j] == ' ') ++j;
+        } else {
+          for (; j < t.size() && t[j] != ' '; ++j) {
+            const auto c = static_cast<unsigned char>(t[j]);
+            printable = printable && c > 0x20 && c < 0x7F;
+          }
+        }
         std::string_view piece = t.substr(i, j - i);
-        int width = blank ? static_cast<int>(piece.size()) : static_cast<int>(text::DisplayWidth(piece));
+        int width = blank || printable ? static_cast<int>(piece.size()) : static_cast<int>(text::DisplayWidth(piece));
         pieces_.push_back({piece, run.style, blank, width});
         i = j;
       }

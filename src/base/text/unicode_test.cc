@@ -99,6 +99,13 @@ TEST(WidthTest, DisplayWidth) {
       {"soft hyphen", "\xC2\xAD", 1},
       {"conjoining jamo vowel", "\xE1\x85\xA1", 0},
       {"invalid byte", "a\xFF", 2},
+      // Two-byte runes below U+0300 are measured without the tables.
+      {"no-break spaces", "\xC2\xA0\xC2\xA0x", 3},
+      {"c1 control", "\xC2\x85", 0},
+      {"last rune before combining marks", "\xCB\xBF", 1},
+      {"first combining mark", "e\xCC\x80", 1},
+      {"lead byte at the end", "a\xC2", 2},
+      {"lead byte without continuation", "\xC2" "A", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.in), c.width) << c.name;
 }

@@ -15,16 +15,26 @@ int RuneWidth(char32_t r) {
 
 size_t DisplayWidth(std::string_view s) {
   size_t width = 0;
-  while (!s.empty()) {
-    const auto b = static_cast<unsigned char>(s[0]);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const auto b = static_cast<unsigned char>(*p);
     if (b < 0x80) {
       width += (b >= 0x20 && b != 0x7F) ? 1 : 0;
-      s.remove_prefix(1);
+      ++p;
       continue;
     }
-    DecodedRune d = DecodeRune(s);
+    // Two bytes up to U+02FF (help texts indent with no-break spaces): no
+    // table to consult, C1 controls have no width and the rest one column.
+    if (b >= 0xC2 && b <= 0xCB && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+      const char32_t r = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F);
+      width += r >= 0xA0 ? 1 : 0;
+      p += 2;
+      continue;
+    }
+    DecodedRune d = DecodeRune(std::string_view(p, static_cast<size_t>(end - p)));
     width += static_cast<size_t>(RuneWidth(d.rune));
-    s.remove_prefix(d.size);
+    p += d.size;
   }
   return width;
 }
