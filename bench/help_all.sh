@@ -106,8 +106,10 @@ select_commands() {
     cat "$work/commands"
     return
   fi
+  # Every stage reads its input to the end: one that stopped early (head)
+  # would fail the sort before it under pipefail and end the run silently.
   tr '\n' '\0' <"$work/commands" | xargs -0 -P "$jobs" -I{} bash -c 'size_one "$1" "$2"' _ "$route" {} |
-    sort -t$'\t' -k1,1nr | head -n "$largest" | cut -f2-
+    sort -t$'\t' -k1,1nr | awk -v n="$largest" 'NR <= n' | cut -f2-
 }
 
 millions() { awk '{printf "%7.1fM", $1 / 1e6}'; }
