@@ -1,0 +1,31 @@
+// The mask text form (--clear-mask paths, masks in request headers): a mask
+// that reads must print to a text that reads back to an equal mask, and the
+// operations update commands apply to masks must cope with any mask read.
+#include <string>
+
+#include "sdk/proto/fieldmask/mask/mask.h"
+#include "sdk/proto/fieldmask/mask/parse.h"
+#include "testing/fuzz/check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tarvix;
+  auto m = mask::Parse(fuzz::AsText(data, size));
+  if (!m.ok()) return 0;
+  auto copy = mask::Copy(m->get());
+  fuzz::Check(copy.ok() && mask::Equal(copy->get(), m->get()), "a copy differs from its mask");
+  auto text = (*m)->Marshal();
+  if (!text.ok()) return 0;
+  auto again = mask::Parse(*text);
+  fuzz::Check(again.ok() && mask::Equal(again->get(), m->get()), "the printed mask " + *text + " does not read back");
+
+  static const mask::MaskPtr other = *mask::Parse("a.b,*.c,d.*.(e,f)");
+  (void)(*copy)->Merge(other.get());
+  (void)(*copy)->SubtractResetMask(m->get());
+  (void)(*copy)->SubtractResetMaskPreservingAncestors(other.get());
+  (void)(*copy)->SubtractDumb(other.get());
+  (void)mask::IntersectResetMask(m->get(), other.get());
+  (void)mask::IntersectDumb(other.get(), m->get());
+  (void)(*m)->ToFieldPath();
+  (void)(*m)->String();
+  return 0;
+}
