@@ -169,8 +169,11 @@ class Evaluator {
           };
           const int64_t begin = clamp(step.start.value_or(0));
           const int64_t end = clamp(step.end.value_or(size));
-          for (int64_t i = begin; i < end; i += step.step)
+          for (int64_t i = begin; i < end; i += step.step) {
             out.push_back(&(*v)[static_cast<size_t>(i)]);
+            // A step past the end stops here: adding it could overflow.
+            if (step.step >= end - i) break;
+          }
         }
         if (strict && !sawArray) return NotAnArray(*in.front());
         return out;

@@ -79,6 +79,8 @@ TEST(JsonPathTest, IndexesSlicesWildcardsUnions) {
       {"slice start end step", "{.counts[1:5:3]}", "1 5"},
       {"slice clamped", "{.counts[4:100]}", "5 9"},
       {"slice empty", "[{.counts[3:1]}]", "[]"},
+      // A step past the end must stop, not wrap around to a negative index.
+      {"slice with the largest step", "{.counts[1:5:9223372036854775807]}", "1"},
       {"spaces in brackets", "{.counts[ 1 : 3 ]}", "1 4"},
       {"bracket wildcard", "{.counts[*]}", "3 1 4 1 5 9"},
       {"dot wildcard on array", "{.items.*.metadata.id}",
