@@ -228,6 +228,64 @@ class YAMLEventBuilder : public YAML::EventHandler {
   std::vector<DocNode*> stack_;
 };
 
+// Walks the documents of a YAML stream by their events, keeping none: where
+// each starts and where the first one after the first that has content
+// begins. yaml-cpp reads a "," outside a flow collection as an empty
+// document and stays there, so every further read is another empty document
+// at the same place and a loop over the stream never ends: a document that
+// starts where the one before it started is text the reader cannot pass.
+class YAMLDocumentScan : public YAML::EventHandler {
+ public:
+  // Errors: a second document with content, or text that is not YAML.
+  Error Run(std::istream& in) {
+    YAML::Parser parser(in);
+    for (size_t index = 0;; ++index) {
+      root_ = std::nullopt;
+      if (!parser.HandleNextDocument(*this)) return Error();
+      if (index > 0 && start_.pos == previousStart_.pos) {
+        DocNode at;
+        SetMark(at, start_);
+        return errors::New(fmt::format("line {}, column {}: the text here is not YAML", at.line, at.column));
+      }
+      previousStart_ = start_;
+      if (index > 0 && root_) {
+        DocNode at;
+        SetMark(at, *root_);
+        return errors::New(
+            fmt::format("line {}, column {}: a second document; the input must hold one", at.line, at.column));
+      }
+    }
+  }
+
+  void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { content(mark); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+    content(mark);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
+    content(mark);
+  }
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    content(mark);
+  }
+  void OnMapEnd() override {}
+
+ private:
+  // The root's event comes first: its mark is where the document's content
+  // begins.
+  void content(const YAML::Mark& mark) {
+    if (!root_) root_ = mark;
+  }
+
+  YAML::Mark start_;
+  YAML::Mark previousStart_;
+  std::optional<YAML::Mark> root_;
+};
+
 Error FromYAMLException(const YAML::Exception& e) {
   if (e.mark.is_null()) return errors::New(e.msg);
   return errors::New(fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
@@ -262,15 +320,11 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
   try {
     // The whole stream is read: a second document would otherwise be
     // dropped without a word.
-    std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
-    for (size_t i = 1; i < documents.size(); ++i) {
-      if (!documents[i].IsDefined() || documents[i].IsNull()) continue;
-      DocNode second;
-      SetMark(second, documents[i].Mark());
-      return errors::New(fmt::format("line {}, column {}: a second document; the input must hold one",
-                                     second.line, second.column));
+    {
+      std::istringstream in{std::string(text)};
+      TARVIX_RETURN_IF_ERROR(YAMLDocumentScan().Run(in));
     }
-    YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
+    YAML::Node node = YAML::Load(std::string(text));
     DocNode out;
     Budget budget{kMinAliasBudget + kAliasExpansion * text.size(), std::nullopt};
     TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
