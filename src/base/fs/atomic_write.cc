@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fs/create_exclusive.h"
+#include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
 
@@ -63,14 +64,19 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
     if (!resolved.ok()) return resolved.error();
     target = *resolved;
   }
+  // What stands at the target, links followed, must be a regular file: the
+  // rename would put a file in place of a device, FIFO or directory, which
+  // whoever named it did not mean to lose.
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return NotRegularFileError("replace", path);
   mode_t mode = options.mode & 07777;
   bool exact = options.exactMode;
-  if (options.keepMode) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      mode = st.st_mode & 07777;
-      exact = true;
-    }
+  // The bits kept are those of the file replaced, not those of the file
+  // behind a link that is replaced itself.
+  if (options.keepMode && exists && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+    exact = true;
   }
 
   // A hidden name, so that a file left by a crash does not stand out.
@@ -80,6 +86,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   Result<CreatedFile> tmp = CreateExclusive(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
   std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
+  file->sync_ = options.sync;
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
@@ -108,13 +115,14 @@ Error PendingFile::Write(std::string_view data) {
 
 Error PendingFile::Commit() {
   if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
-  if (::fsync(fd_) != 0) return fail("sync", errno);
+  if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return fail("close", errno);
   if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) return fail("rename", errno);
   done_ = true;
+  if (!sync_) return Error();
 
   // Make the rename itself durable. File systems that cannot sync a
   // directory say EINVAL; the data is in place regardless.

@@ -19,14 +19,23 @@ struct WriteOptions {
   // mode is applied as given; otherwise the umask takes its bits away.
   bool exactMode = false;
   // A file already at the target keeps its permission bits; mode applies
-  // only to a new file.
+  // only to a new file (a link replaced by the file counts as none).
   bool keepMode = false;
   // A symbolic link at path is followed to the file it names, which is then
   // replaced, so the link stays a link. Otherwise the link itself is
   // replaced by the new file and whatever it pointed to is left alone.
   bool followSymlinks = false;
+  // The file and the rename are synced to disk before Commit returns.
+  // Off for a writer of many files that can all be written again (generated
+  // documentation): each sync waits for the disk, and the writer syncs once
+  // when it is done. The replacement stays atomic either way.
+  bool sync = true;
 };
 
+// Where something other than a regular file stands at path (links
+// followed: a device, a FIFO, a directory), nothing is written and the
+// result is "replace <path>: not a regular file".
+//
 // A file that takes the place of path only once it is complete: a new
 // temporary file created exclusively beside the target with the options'
 // mode, written through Write and renamed over the target by Commit. Until
@@ -45,7 +54,8 @@ class PendingFile : public io::Writer {
   Error Write(std::string_view data) override;
   int Fd() const override { return fd_; }
   // Syncs and closes the file, renames it over the target and syncs the
-  // directory. Once only; a failure removes the temporary file.
+  // directory (no syncs when the options say so). Once only; a failure
+  // removes the temporary file.
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -59,6 +69,7 @@ class PendingFile : public io::Writer {
   std::string target_;  // the file replaced: path_, or the file its links end in
   int fd_;
   std::string tmpPath_;
+  bool sync_ = true;
   bool done_ = false;
 };
 

@@ -18,6 +18,22 @@ namespace tarvix::fs {
 // the path and the limit.
 Result<std::string> ReadFile(const std::string& path, size_t limit);
 
+// The whole content of the regular file at path (links followed), for a
+// file the CLI is about to rewrite: a FIFO, device, socket or directory
+// there fails at once with NotRegularFileError("read", path), without
+// waiting for a FIFO's writer. A missing file gives the open error (so
+// io::IsNotExist holds); a file over limit an io::TooLargeError.
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
+
+// "<op> <path>: not a regular file", for a FIFO, device, socket or directory
+// where the CLI reads or replaces one of the user's files.
+Error NotRegularFileError(std::string_view op, const std::string& path);
+
+// Nothing when path (links followed) is a regular file or nothing at all;
+// NotRegularFileError(op, path) when something else stands there. Looks
+// without opening anything.
+Error CheckRegularOrMissing(std::string_view op, const std::string& path);
+
 // True when something exists at path (symbolic links followed).
 bool FileExists(const std::string& path);
 
@@ -29,6 +45,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // that is already a directory is no error; one that exists as something
 // else fails with "mkdir <path>: Not a directory".
 Error MkdirAll(const std::string& path, mode_t mode);
+
+// Writes everything written so far to the file system that holds path (a
+// directory) to disk: one wait for many files written without syncing each.
+Error SyncFileSystem(const std::string& path);
 
 // The user's home directory: $HOME when set and not empty, else the
 // password database entry of the current user; "$HOME is not defined" when
