@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string written = config->Encode();
   auto reread = mk8s::Kubeconfig::Parse(written);
-  fuzz::Check(reread.ok(), "the written kubeconfig does not read: " + written);
+  fuzz::Check(reread.ok(), "the written kubeconfig does not read: " + written + (reread.ok() ? "" : reread.error().Message()));
   fuzz::Check(reread->HasContext(*context), "the written kubeconfig lacks the context: " + written);
   return 0;
 }
