@@ -7,6 +7,7 @@
 
 #include "base/errors/errors.h"
 #include "base/jsonpath/ast.h"
+#include "base/jsonpath/document.h"
 
 namespace tarvix::jsonpath {
 
@@ -14,6 +15,9 @@ namespace tarvix::jsonpath {
 // allowMissingKeys makes a path that selects nothing give no output rather
 // than an error.
 Result<std::string> Render(const ast::Program& program, const nlohmann::json& data,
+                           bool allowMissingKeys);
+// The same over a document that is not a JSON tree.
+Result<std::string> Render(const ast::Program& program, const Document& document,
                            bool allowMissingKeys);
 
 }  // namespace tarvix::jsonpath

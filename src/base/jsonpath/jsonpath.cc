@@ -23,6 +23,14 @@ Result<std::string> Template::ExecuteToString(const nlohmann::json& data) const 
   }
 }
 
+Result<std::string> Template::ExecuteOnDocument(const Document& document) const {
+  try {
+    return Render(*program_, document, allowMissingKeys_);
+  } catch (const nlohmann::json::exception& e) {
+    return errors::New(e.what());
+  }
+}
+
 Error Template::Execute(io::Writer& out, const nlohmann::json& data) const {
   Result<std::string> text = ExecuteToString(data);
   if (!text) return text.error();

@@ -17,6 +17,7 @@ namespace tarvix::jsonpath {
 namespace ast {
 struct Program;
 }
+class Document;
 
 // A compiled template. Immutable apart from the missing-keys switch, and
 // cheap to copy (the parsed form is shared).
@@ -29,6 +30,8 @@ class Template {
   // template fails on data.
   Error Execute(io::Writer& out, const nlohmann::json& data) const;
   Result<std::string> ExecuteToString(const nlohmann::json& data) const;
+  // The output for a document that reads as JSON without being a tree.
+  Result<std::string> ExecuteOnDocument(const Document& document) const;
 
   // Off by default: a path that selects nothing (a missing key, an index
   // past the end) is the error "<key> is not found" or the like. On: such a

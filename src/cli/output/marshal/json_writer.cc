@@ -36,33 +36,52 @@ char ShortEscape(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that may need an escape: those JSON escapes always (", \ and the
+// control characters), and those it escapes for HTML (<, >, & and the
+// first byte of U+2028 and U+2029).
+struct EscapeTable {
+  bool always[256] = {};
+  bool html[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) always[c] = html[c] = true;
+    for (char c : {'"', '\\'}) always[static_cast<unsigned char>(c)] = html[static_cast<unsigned char>(c)] = true;
+    for (char c : {'<', '>', '&', '\xE2'}) html[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr EscapeTable kJSONEscapes;
+
+}  // namespace
+
 void AppendJSONString(std::string& out, std::string_view value, bool escapeHTML) {
+  const bool* special = escapeHTML ? kJSONEscapes.html : kJSONEscapes.always;
   out += '"';
   size_t start = 0;
-  auto flush = [&](size_t end) { out.append(value.data() + start, end - start); };
   for (size_t i = 0; i < value.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (!special[c]) continue;
     const char escape = ShortEscape(c);
     if (escape != 0) {
-      flush(i);
+      out.append(value.data() + start, i - start);
       out += '\\';
       out += escape;
       start = i + 1;
     } else if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {
-      flush(i);
+      out.append(value.data() + start, i - start);
       AppendUnicodeEscape(out, c);
       start = i + 1;
     } else if (escapeHTML && c == 0xE2 && i + 2 < value.size() &&
                static_cast<unsigned char>(value[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(value[i + 2]) & 0xFE) == 0xA8) {
       // U+2028 and U+2029 end a line in script code.
-      flush(i);
+      out.append(value.data() + start, i - start);
       AppendUnicodeEscape(out, 0x2028u + (static_cast<unsigned char>(value[i + 2]) & 1u));
       i += 2;
       start = i + 1;
     }
   }
-  flush(value.size());
+  out.append(value.data() + start, value.size() - start);
   out += '"';
 }
 

@@ -135,6 +135,13 @@ class Encoder {
     }
   }
 
+  // One member's value: the whole field (index < 0) or one element.
+  Error Member(const Message& m, const FieldDescriptor* fd, int index) {
+    if (index >= 0) return Value({m, fd, index});
+    const Reflection* r = m.GetReflection();
+    return Field(m, fd, fd->is_repeated() ? r->FieldSize(m, fd) > 0 : r->HasField(m, fd));
+  }
+
  private:
   // The message's fields as members of the object being written.
   Error EncodeFields(const Message& m) {
@@ -342,6 +349,11 @@ Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOpt
         fmt::format("required fields not set: {}", message.InitializationErrorString()));
   }
   return Encoder(options, sink).Encode(message);
+}
+
+Error EncodeField(const google::protobuf::Message& message, const google::protobuf::FieldDescriptor* field,
+                  int index, const ProtoJSONOptions& options, JSONSink& sink) {
+  return Encoder(options, sink).Member(message, field, index);
 }
 
 Result<Node> MessageToNode(const google::protobuf::Message& message,

@@ -215,11 +215,11 @@ std::vector<std::string> headerOf(const std::vector<columnInfo>& columns) {
 
 }  // namespace
 
-std::string outputTable::String() const {
+std::string outputTable::String() && {
   table::Table t;
   if (options.PrintName) t.title = name;
-  if (options.PrintHeader) t.header = header;
-  t.rows = rows;
+  if (options.PrintHeader) t.header = std::move(header);
+  t.rows = std::move(rows);
   return table::Render(t, options.Style);
 }
 
@@ -379,19 +379,22 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
   std::vector<outputTable> tables;
   std::vector<std::string> extraLines;
 
-  std::unique_ptr<gpb::Message> clone(message.New());
-  clone->CopyFrom(message);
-  const gpb::Reflection* r = clone->GetReflection();
-  for (const auto* field : populatedFields(*clone)) {
+  const gpb::Reflection* r = message.GetReflection();
+  // Each element is cut down to the columns in a copy of its own, rather
+  // than in a copy of the whole message: a long list is not held twice.
+  std::unique_ptr<gpb::Message> element;
+  for (const auto* field : populatedFields(message)) {
     if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && field->is_repeated() && !field->is_map()) {
       auto columns = columnsForMessage(field->message_type(), mask);
       outputTable t{field->name(), headerOf(columns), {}, options, field};
       bool failed = false;
-      const int n = r->FieldSize(*clone, field);
+      const int n = r->FieldSize(message, field);
       t.rows.reserve(n);
       for (int i = 0; i < n && !failed; ++i) {
-        gpb::Message* element = r->MutableRepeatedMessage(clone.get(), field, i);
-        if (fieldmask::FilterWithSelectMaskAndReduceLists(element, mask, true)) {
+        const gpb::Message& source = r->GetRepeatedMessage(message, field, i);
+        if (!element || element->GetDescriptor() != source.GetDescriptor()) element.reset(source.New());
+        element->CopyFrom(source);
+        if (fieldmask::FilterWithSelectMaskAndReduceLists(element.get(), mask, true)) {
           failed = true;
           break;
         }
@@ -402,7 +405,7 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
       if (!failed) tables.push_back(std::move(t));
       continue;
     }
-    extraLines.push_back(field->name() + ": " + extraLineValue(*clone, field));
+    extraLines.push_back(field->name() + ": " + extraLineValue(message, field));
   }
 
   if (tables.empty()) {
@@ -424,7 +427,7 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
   const bool named = tables.size() > 1;
   for (auto& t : tables) {
     t.options.PrintName = named;
-    out += t.String();
+    out += std::move(t).String();
   }
   for (size_t i = 0; i < extraLines.size(); ++i) {
     if (i > 0) out += '\n';

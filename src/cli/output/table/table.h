@@ -43,7 +43,8 @@ struct outputTable {
   const google::protobuf::FieldDescriptor* fd = nullptr;
 
   // The drawn table followed by its last line break; empty without columns.
-  std::string String() const;
+  // Takes the rows rather than copying them.
+  std::string String() &&;
 };
 
 // The table form with the style named by TARVIX_TABLE_STYLE. A null or empty
