@@ -256,6 +256,10 @@ constexpr std::string_view kNonStringWords[] = {
     "-.inf", "-.Inf", "-.INF", "<<",   "="};
 
 bool IsNonStringWord(std::string_view s) {
+  // Most texts are longer than any of the words or start with a character
+  // none of them starts with.
+  if (s.size() > 5) return false;
+  if (!s.empty() && std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
   return std::find(std::begin(kNonStringWords), std::end(kNonStringWords), s) != std::end(kNonStringWords);
 }
 

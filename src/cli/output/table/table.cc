@@ -66,6 +66,13 @@ Node sortedKeys(const Node& node) {
   return out;
 }
 
+bool hasRequiredField(const gpb::Descriptor* type) {
+  for (int i = 0; i < type->field_count(); ++i) {
+    if (type->field(i)->is_required()) return true;
+  }
+  return false;
+}
+
 std::string enumText(const gpb::FieldDescriptor* field, int number) {
   const auto* value = field->enum_type()->FindValueByNumber(number);
   // A value newer than the schema shows its number, as JSON and YAML do.
@@ -326,12 +333,26 @@ std::string marshalProtoReflectMap(const gpb::FieldDescriptor* field, const fiel
   const gpb::Reflection* r = source.GetReflection();
   const int n = r->FieldSize(source, field);
   if (n == 0) return "{}";
+  const marshal::JSONStyle style{.indent = 2, .escapeHTML = true};
+  if (!hasRequiredField(source.GetDescriptor())) {
+    // The map as the one member of a message holding nothing else, without
+    // copying it into one: such a message is complete when the map's entries
+    // are.
+    for (int i = 0; i < n; ++i) {
+      if (!r->GetRepeatedMessage(source, field, i).IsInitialized()) return "{}";
+    }
+    marshal::NodeBuilder builder;
+    if (marshal::EncodeField(source, field, -1, {}, builder)) return "{}";
+    const Node map = builder.Take();
+    if (!map.IsObject()) return "{}";
+    return marshal::WriteJSON(sortedKeys(map), style);
+  }
   std::unique_ptr<gpb::Message> holder(source.New());
   const gpb::Reflection* hr = holder->GetReflection();
   for (int i = 0; i < n; ++i) hr->AddMessage(holder.get(), field)->CopyFrom(r->GetRepeatedMessage(source, field, i));
   auto node = marshal::MessageToNode(*holder);
   if (!node.ok() || !node->IsObject() || node->size() != 1) return "{}";
-  return marshal::WriteJSON(sortedKeys(node->values()[0]), marshal::JSONStyle{.indent = 2, .escapeHTML = true});
+  return marshal::WriteJSON(sortedKeys(node->values()[0]), style);
 }
 
 std::string marshalProtoReflectList(const gpb::FieldDescriptor* field, const fieldmask::ListRef& value) {
@@ -381,7 +402,8 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
 
   const gpb::Reflection* r = message.GetReflection();
   // Each element is cut down to the columns in a copy of its own, rather
-  // than in a copy of the whole message: a long list is not held twice.
+  // than in a copy of the whole message: a long list is not held twice, and
+  // the parts of an element no column shows are not copied.
   std::unique_ptr<gpb::Message> element;
   for (const auto* field : populatedFields(message)) {
     if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && field->is_repeated() && !field->is_map()) {
@@ -393,8 +415,7 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
       for (int i = 0; i < n && !failed; ++i) {
         const gpb::Message& source = r->GetRepeatedMessage(message, field, i);
         if (!element || element->GetDescriptor() != source.GetDescriptor()) element.reset(source.New());
-        element->CopyFrom(source);
-        if (fieldmask::FilterWithSelectMaskAndReduceLists(element.get(), mask, true)) {
+        if (fieldmask::FilteredCopyWithSelectMaskAndReduceLists(source, mask, true, element.get())) {
           failed = true;
           break;
         }
