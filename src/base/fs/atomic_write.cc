@@ -80,6 +80,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   Result<CreatedFile> tmp = CreateExclusive(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
   std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
+  file->sync_ = options.sync;
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
@@ -108,13 +109,14 @@ Error PendingFile::Write(std::string_view data) {
 
 Error PendingFile::Commit() {
   if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
-  if (::fsync(fd_) != 0) return fail("sync", errno);
+  if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return fail("close", errno);
   if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) return fail("rename", errno);
   done_ = true;
+  if (!sync_) return Error();
 
   // Make the rename itself durable. File systems that cannot sync a
   // directory say EINVAL; the data is in place regardless.

@@ -25,6 +25,11 @@ struct WriteOptions {
   // replaced, so the link stays a link. Otherwise the link itself is
   // replaced by the new file and whatever it pointed to is left alone.
   bool followSymlinks = false;
+  // The file and the rename are synced to disk before Commit returns.
+  // Off for a writer of many files that can all be written again (generated
+  // documentation): each sync waits for the disk, and the writer syncs once
+  // when it is done. The replacement stays atomic either way.
+  bool sync = true;
 };
 
 // A file that takes the place of path only once it is complete: a new
@@ -45,7 +50,8 @@ class PendingFile : public io::Writer {
   Error Write(std::string_view data) override;
   int Fd() const override { return fd_; }
   // Syncs and closes the file, renames it over the target and syncs the
-  // directory. Once only; a failure removes the temporary file.
+  // directory (no syncs when the options say so). Once only; a failure
+  // removes the temporary file.
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -59,6 +65,7 @@ class PendingFile : public io::Writer {
   std::string target_;  // the file replaced: path_, or the file its links end in
   int fd_;
   std::string tmpPath_;
+  bool sync_ = true;
   bool done_ = false;
 };
 

@@ -110,6 +110,7 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
        0604},
       {"link to a missing file creates the file", true, -1, {.mode = 0600, .followSymlinks = true}, true, 0600},
       {"link not followed is replaced", true, 0644, {.mode = 0755, .exactMode = true}, false, 0755},
+      {"replaced without syncs", false, 0640, {.mode = 0644, .sync = false}, false, 0600},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "sub");

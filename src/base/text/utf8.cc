@@ -74,4 +74,15 @@ bool ValidUTF8(std::string_view s) {
   return true;
 }
 
+std::string TruncateUTF8Bytes(std::string_view s, size_t limit) {
+  if (s.size() <= limit) return std::string(s);
+  size_t end = 0;
+  while (end < s.size()) {
+    const size_t n = DecodeRune(s.substr(end)).size;
+    if (end + n > limit) break;
+    end += n;
+  }
+  return std::string(s.substr(0, end));
+}
+
 }  // namespace tarvix::text

@@ -34,6 +34,10 @@ size_t RuneCount(std::string_view s);
 // True when s is entirely valid UTF-8.
 bool ValidUTF8(std::string_view s);
 
+// s cut to at most limit bytes without splitting a character (an invalid
+// byte counts as one character).
+std::string TruncateUTF8Bytes(std::string_view s, size_t limit);
+
 // True for a code point that can be encoded (not a surrogate, not above kMaxRune).
 inline bool ValidRune(char32_t r) { return r <= kMaxRune && !(r >= 0xD800 && r <= 0xDFFF); }
 

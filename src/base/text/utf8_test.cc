@@ -60,5 +60,24 @@ TEST(Utf8Test, CountAndValidate) {
   EXPECT_FALSE(ValidUTF8("\xED\xA0\x80"));
 }
 
+TEST(Utf8Test, TruncateUTF8Bytes) {
+  struct Case {
+    std::string in;
+    size_t limit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"short", 10, "short"},
+      {"exact", 5, "exact"},
+      {"abcdef", 3, "abc"},
+      {"aé", 2, "a"},  // é is two bytes: never split
+      {"aé", 3, "aé"},
+      {"日本語", 7, "日本"},
+      {"a\xff\xfe", 2, "a\xff"},  // an invalid byte is one character
+      {"é", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TruncateUTF8Bytes(c.in, c.limit), c.want) << c.in << " " << c.limit;
+}
+
 }  // namespace
 }  // namespace tarvix::text

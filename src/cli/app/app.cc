@@ -227,7 +227,9 @@ std::optional<int> offerUpdate(Command& cmd, const Context& ctx, const Error& er
 void InstallRunHooks() {
   grpcheader::RegisterSDKResetMaskHook();
   // The rules' violations only; validate-only mode adds "validation failed".
-  runhooks::SetRequestValidator(validation::Validate);
+  runhooks::SetRequestValidator([](const google::protobuf::Message& request, const mask::Mask* changed) {
+    return changed ? validation::ValidateChanges(request, *changed) : validation::Validate(request);
+  });
   opending::SetWaitFunc([](const Context& ctx, Command& cmd, std::shared_ptr<operations::Operation> op, bool color) {
     operationwait::WaitOptions options;
     options.writer = cmd.OutOrStdout();

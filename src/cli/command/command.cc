@@ -362,6 +362,8 @@ FlagSet Command::LocalNonPersistentFlags() {
   FlagSet out(Name());
   FlagSet& persistent = PersistentFlags();
   const FlagSet local = LocalFlags();
+  // Listed in the command's own order, as LocalFlags lists them.
+  out.sortFlags = local.sortFlags;
   for (const FlagPtr& f : local.InOrder()) {
     if (!persistent.Lookup(f->name)) out.AddFlag(f);
   }

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "base/text/duration.h"
+#include "base/text/integer.h"
 #include "cli/command/flags.h"
 #include "base/text/quote.h"
 #include "cli/command/quote.h"
@@ -14,79 +14,14 @@ namespace tarvix::command {
 namespace {
 
 Error syntaxError(std::string_view text) { return errors::New(fmt::format("parsing {}: invalid syntax", text::Quote(text))); }
-Error rangeError(std::string_view text) { return errors::New(fmt::format("parsing {}: value out of range", text::Quote(text))); }
 
-// Parses an unsigned magnitude with an optional base prefix (0x, 0o, 0b, or a
-// leading 0 for octal) and "_" between digits, as integer literals are written.
-// Sets *overflow when the value does not fit in 64 bits.
-bool parseMagnitude(std::string_view s, uint64_t* out, bool* overflow) {
-  *overflow = false;
-  if (s.empty()) return false;
-  int base = 10;
-  bool prefixed = false;
-  if (s.size() >= 2 && s[0] == '0') {
-    char p = static_cast<char>(s[1] | 0x20);
-    if (p == 'x') base = 16, prefixed = true;
-    else if (p == 'o') base = 8, prefixed = true;
-    else if (p == 'b') base = 2, prefixed = true;
-    else base = 8;
-    if (prefixed) s.remove_prefix(2);
-    else s.remove_prefix(1);
-    if (prefixed && s.empty()) return false;
-  }
-  enum { kStart, kPrefix, kDigit, kUnderscore } prev = kStart;
-  if (prefixed) prev = kPrefix;
-  else if (base == 8) prev = kDigit;  // the leading 0 is a digit
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c == '_') {
-      // Only between digits, or between a base prefix and a digit.
-      if (prev != kPrefix && prev != kDigit) return false;
-      prev = kUnderscore;
-      continue;
-    }
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') d = (c | 0x20) - 'a' + 10;
-    else return false;
-    if (d >= base) return false;
-    prev = kDigit;
-    if (v > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) {
-      *overflow = true;
-    } else {
-      v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-    }
-  }
-  if (prev != kDigit) return false;
-  *out = v;
-  return true;
-}
-
-Result<int64_t> parseInt(std::string_view text) {
-  std::string_view s = text;
-  bool neg = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  uint64_t mag = 0;
-  bool overflow = false;
-  if (!parseMagnitude(s, &mag, &overflow)) return syntaxError(text);
-  if (overflow) return rangeError(text);
-  if (neg) {
-    if (mag > uint64_t{1} << 63) return rangeError(text);
-    return static_cast<int64_t>(0 - mag);
-  }
-  if (mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return rangeError(text);
-  return static_cast<int64_t>(mag);
-}
-
-Result<uint64_t> parseUint(std::string_view text) {
-  uint64_t mag = 0;
-  bool overflow = false;
-  if (!parseMagnitude(text, &mag, &overflow)) return syntaxError(text);
-  if (overflow) return rangeError(text);
-  return mag;
+// The integer syntax that every integer flag shares, generated ones too.
+template <class T>
+Result<T> parseInteger(std::string_view text) {
+  T v{};
+  const text::IntegerFault fault = text::ParseInteger(text, &v);
+  if (fault == text::IntegerFault::kNone) return v;
+  return errors::New(fmt::format("parsing {}: {}", text::Quote(text), text::IntegerFaultText(fault)));
 }
 
 Result<bool> parseBool(std::string_view text) {
@@ -214,7 +149,7 @@ class IntValue : public FlagValue {
   explicit IntValue(int64_t* p) : p_(p) {}
   std::string String() const override { return std::to_string(*p_); }
   Error Set(std::string_view text) override {
-    auto v = parseInt(text);
+    auto v = parseInteger<int64_t>(text);
     if (!v.ok()) return v.error();
     *p_ = *v;
     return nullptr;
@@ -230,7 +165,7 @@ class UintValue : public FlagValue {
   explicit UintValue(uint64_t* p) : p_(p) {}
   std::string String() const override { return std::to_string(*p_); }
   Error Set(std::string_view text) override {
-    auto v = parseUint(text);
+    auto v = parseInteger<uint64_t>(text);
     if (!v.ok()) return v.error();
     *p_ = *v;
     return nullptr;

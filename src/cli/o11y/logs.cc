@@ -8,6 +8,7 @@
 
 #include "base/table/style.h"
 #include "base/table/table.h"
+#include "base/term/terminal.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/command/command.h"
@@ -151,25 +152,42 @@ Result<BaseQuery> buildBaseQuery(const RunOptions& opts, lokiapi::Invoker& clien
 
 // --- printing ---
 
+logPrinter::logPrinter(const RunOptions& opts, std::string format)
+    : opts_(opts), format_(std::move(format)), terminal_(term::IsTerminal(opts.out->Fd())) {}
+
+std::string logPrinter::serverText(std::string_view text) const {
+  return terminal_ ? text::EscapeControls(text) : std::string(text);
+}
+
 void logPrinter::printFormattedLogs(const std::vector<Entry>& entries) {
   if (format_ == "table") {
     printTable(entries);
     return;
   }
+  std::string page;
   if (format_ == "json" || format_ == "yaml" || format_ == "jsonpath") {
     for (const Entry& e : entries) {
       auto text = output::MarshalOutput(entryJSON(e), false, *opts_.format);
       if (!text.ok()) continue;
       // One YAML stream: the documents are separated, never run together.
-      if (format_ == "yaml" && documentWritten_) Println(opts_, "---");
+      if (format_ == "yaml" && documentWritten_) page += "---\n";
       documentWritten_ = true;
-      Println(opts_, *text);
+      page += serverText(*text);
+      page += '\n';
     }
-    return;
+  } else {
+    for (const Entry& e : entries) {
+      page += e.Level.Mark(opts_.color);
+      page += ' ';
+      page += tz::FormatShort(e.Time, e.Zone);
+      page += " | ";
+      page += serverText(e.Message);
+      page += '\n';
+    }
   }
-  for (const Entry& e : entries) {
-    Println(opts_, fmt::format("{} {} | {}", e.Level.Mark(opts_.color), tz::FormatShort(e.Time, e.Zone), e.Message));
-  }
+  // A closed output is not the command's fault: the write's failure is
+  // dropped, as for every line of the log commands.
+  if (!page.empty()) (void)opts_.out->Write(page);
 }
 
 void logPrinter::printTable(const std::vector<Entry>& entries) {
@@ -199,7 +217,7 @@ void logPrinter::printTable(const std::vector<Entry>& entries) {
     std::vector<std::string> row;
     for (const std::string& c : columns) {
       if (c == "message") {
-        row.push_back(e.Message);
+        row.push_back(serverText(e.Message));
       } else if (c == "timestamp") {
         row.push_back(tz::FormatShort(e.Time, e.Zone));
       } else if (c == "level") {
@@ -208,7 +226,7 @@ void logPrinter::printTable(const std::vector<Entry>& entries) {
         const std::string name = c.substr(std::string_view("labels.").size());
         std::string value;
         if (e.Labels) {
-          if (auto it = e.Labels->find(name); it != e.Labels->end()) value = it->second;
+          if (auto it = e.Labels->find(name); it != e.Labels->end()) value = serverText(it->second);
         }
         row.push_back(value);
       }

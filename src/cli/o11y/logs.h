@@ -83,19 +83,26 @@ Result<BaseQuery> buildBaseQuery(const RunOptions& opts, lokiapi::Invoker& clien
 Result<std::string> chooseBucket(const RunOptions& opts, lokiapi::Invoker& client);
 
 // Prints entries in one output format; keeps what must carry over from one
-// page to the next (the YAML document separator).
+// page to the next (the YAML document separator). Whether the output is a
+// terminal is asked once; each call's text goes out in one write, before the
+// call returns, so nothing waits in a buffer while following pauses or when
+// the command ends.
 class logPrinter {
  public:
-  logPrinter(const RunOptions& opts, std::string format) : opts_(opts), format_(std::move(format)) {}
+  logPrinter(const RunOptions& opts, std::string format);
   // One table per call for "table"; one document per entry for json, yaml
   // and jsonpath; one line per entry otherwise.
   void printFormattedLogs(const std::vector<logssdk::Entry>& entries);
 
  private:
   void printTable(const std::vector<logssdk::Entry>& entries);
+  // The server's text as it may go out: its control characters escaped on a
+  // terminal. The CLI's own styling (the level's colour) is added after.
+  std::string serverText(std::string_view text) const;
 
   const RunOptions& opts_;
   std::string format_;
+  bool terminal_ = false;
   bool documentWritten_ = false;
 };
 

@@ -152,6 +152,65 @@ TEST(PrintLogsTest, OneTablePerPage) {
   EXPECT_EQ(h.outLines().back(), "Total: 2500");
 }
 
+TEST(PrintLogsTest, OnATerminalOnlyTheServersTextIsEscaped) {
+  tz::ScopedTZ utc("UTC");
+  logfake::DataSet data;
+  data.streams.push_back({{{"level", "error"}, {"__bucket__", "b1"}, {"pod", "p\x1b]0;x\x07"}},
+                          {{kBase, "\x1b[31mred\x1b[0m \xc2\x9b" "2J bell\x07"}}});
+  struct Case {
+    const char* name;
+    const char* format;  // none: text
+    bool terminal;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"text on a terminal", nullptr, true,
+       "\x1b[41m \x1b[0m 2023-11-14 22:13:20.000 | \\x1b[31mred\\x1b[0m \\u009b2J bell\\a\nTotal: 1\n"},
+      {"text elsewhere", nullptr, false,
+       "\x1b[41m \x1b[0m 2023-11-14 22:13:20.000 | \x1b[31mred\x1b[0m \xc2\x9b" "2J bell\x07\nTotal: 1\n"},
+      {"table on a terminal", "table(message,labels.pod)", true,
+       "┌────────────────────────────────────┬─────────────┐\n"
+       "│ MESSAGE                            │ LABELS.POD  │\n"
+       "├────────────────────────────────────┼─────────────┤\n"
+       "│ \\x1b[31mred\\x1b[0m \\u009b2J bell\\a │ p\\x1b]0;x\\a │\n"
+       "└────────────────────────────────────┴─────────────┘\n"
+       "Total: 1\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h(data);
+    h.out = std::make_shared<testing::CapturedOutput>(c.terminal);
+    h.opts.out = h.out;
+    h.opts.color = true;
+    if (c.format != nullptr) h.format(c.format);
+    ASSERT_FALSE(PrintLogs(h.opts, h.api.client, *params({"--bucket", "b1"}), "", "")) << c.name;
+    EXPECT_EQ(h.out->str(), c.out) << c.name;
+  }
+}
+
+TEST(PrintLogsTest, OneWritePerPage) {
+  logfake::DataSet data;
+  data.streams.push_back(CountingStream(2500, kInBucket));
+  for (const char* format : {"text", "json", "yaml", "table"}) {
+    Harness h(data);
+    if (std::string_view(format) != "text") h.format(format);
+    ASSERT_FALSE(PrintLogs(h.opts, h.api.client, *params({"--bucket", "b1", "--limit", "2500"}), "", "")) << format;
+    const size_t totalLine = std::string_view(format) == "text" || std::string_view(format) == "table";
+    EXPECT_EQ(h.out->writes, 3 + totalLine) << format << ": three pages";
+  }
+
+  // Following, a poll's entries are all out before it waits.
+  Harness follow(data);
+  auto [ctx, cancel] = follow.opts.ctx.WithCancel();
+  follow.opts.ctx = ctx;
+  follow.onWait = [&](const Context& c) {
+    EXPECT_EQ(follow.outLines().size(), 2500u);
+    cancel();
+    return c.Done();
+  };
+  ASSERT_FALSE(o11y::Run(follow.opts, follow.api.client, *params({"--bucket", "b1", "--follow"}), "", ""));
+  EXPECT_EQ(follow.out->writes, 3u);
+}
+
 TEST(PrintLogsTest, NothingFound) {
   Harness h;
   ASSERT_FALSE(PrintLogs(h.opts, h.api.client, *params({"--bucket", "b1"}), "", ""));

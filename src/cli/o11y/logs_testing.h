@@ -3,7 +3,10 @@
 // the command waits, and a scripted bucket prompt.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -19,9 +22,39 @@ namespace tarvix::o11y::testing {
 using logssdk::testing::kBase;
 using logssdk::testing::kSecond;
 
+// A captured output that counts its writes and, when asked, claims a
+// pseudo-terminal's descriptor as its own, so that the code under test
+// takes it for a terminal.
+class CapturedOutput : public io::StringWriter {
+ public:
+  explicit CapturedOutput(bool terminal = false) {
+    if (!terminal) return;
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      tty_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    EXPECT_GE(tty_, 0) << "no pseudo-terminal";
+  }
+  ~CapturedOutput() override {
+    if (tty_ >= 0) ::close(tty_);
+    if (master_ >= 0) ::close(master_);
+  }
+  Error Write(std::string_view data) override {
+    ++writes;
+    return io::StringWriter::Write(data);
+  }
+  int Fd() const override { return tty_; }
+
+  size_t writes = 0;
+
+ private:
+  int master_ = -1;
+  int tty_ = -1;
+};
+
 struct Harness {
   logssdk::testing::FakeLogAPI api;
-  std::shared_ptr<io::StringWriter> out = std::make_shared<io::StringWriter>();
+  std::shared_ptr<CapturedOutput> out = std::make_shared<CapturedOutput>();
   std::shared_ptr<io::StringWriter> err = std::make_shared<io::StringWriter>();
   std::shared_ptr<headers::Container> container = std::make_shared<headers::Container>();
   RunOptions opts;

@@ -16,6 +16,7 @@
 #include "cli/validation/cel/evaluator.h"
 #include "cli/validation/cel/string_checks.h"
 #include "cli/validation/cel/value.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
 
 namespace tarvix::validation {
 namespace {
@@ -49,12 +50,14 @@ class Walker {
  public:
   std::vector<Violation> violations;
 
-  Error Message(const pb::Message& m, const std::string& path) {
+  // changed: the part of m that an update changes; null for all of it.
+  Error Message(const pb::Message& m, const std::string& path, const mask::Mask* changed = nullptr) {
     const pb::Descriptor* d = m.GetDescriptor();
     const pb::Reflection* r = m.GetReflection();
     const auto& mrules = d->options().GetExtension(buf::validate::message);
     TARVIX_RETURN_IF_ERROR(CheckKnown(mrules, path));
     for (const auto& one : mrules.oneof()) {
+      if (!AllChanged(changed, one.fields())) continue;
       int set = 0;
       for (const std::string& name : one.fields()) {
         const pb::FieldDescriptor* f = d->FindFieldByName(name);
@@ -66,17 +69,23 @@ class Walker {
         Add(path, "message.oneof", fmt::format("one of {} must be set", fmt::join(one.fields(), ", ")));
       }
     }
-    TARVIX_RETURN_IF_ERROR(Cel(mrules.cel(), cel::MessageValue(m), path));
+    TARVIX_RETURN_IF_ERROR(Cel(mrules.cel(), cel::MessageValue(m), path, changed));
     for (int i = 0; i < d->oneof_decl_count(); ++i) {
       const pb::OneofDescriptor* o = d->oneof_decl(i);
       const auto& orules = o->options().GetExtension(buf::validate::oneof);
       TARVIX_RETURN_IF_ERROR(CheckKnown(orules, path));
-      if (orules.required() && r->GetOneofFieldDescriptor(m, o) == nullptr) {
+      std::vector<std::string> members;
+      for (int j = 0; j < o->field_count(); ++j) members.emplace_back(o->field(j)->name());
+      if (orules.required() && AllChanged(changed, members) && r->GetOneofFieldDescriptor(m, o) == nullptr) {
         Add(Join(path, std::string(o->name())), "required", "exactly one field is required in oneof");
       }
     }
     for (int i = 0; i < d->field_count(); ++i) {
-      TARVIX_RETURN_IF_ERROR(Field(m, d->field(i), path));
+      if (changed == nullptr) {
+        TARVIX_RETURN_IF_ERROR(Field(m, d->field(i), path));
+      } else {
+        TARVIX_RETURN_IF_ERROR(ChangedField(m, d->field(i), path, *changed));
+      }
     }
     return nullptr;
   }
@@ -99,12 +108,29 @@ class Walker {
     return nullptr;
   }
 
-  Error Cel(const pb::RepeatedPtrField<buf::validate::Rule>& rules, const Value& self, const std::string& path) {
+  // Whether every one of the paths (relative to the message that changed
+  // describes) changes; all of them do when changed is null.
+  template <class Paths>
+  static bool AllChanged(const mask::Mask* changed, const Paths& paths) {
+    if (changed == nullptr) return true;
+    for (const auto& p : paths) {
+      if (!mask::IsPathUnknown(changed, mask::FieldPath(ToKeys(p)))) return false;
+    }
+    return true;
+  }
+  static std::vector<mask::FieldKey> ToKeys(const std::string& name) { return {name}; }
+  static std::vector<mask::FieldKey> ToKeys(const std::vector<std::string>& chain) { return chain; }
+
+  // changed: as for Message, relative to self; a rule applies when every
+  // field it reads changes.
+  Error Cel(const pb::RepeatedPtrField<buf::validate::Rule>& rules, const Value& self, const std::string& path,
+            const mask::Mask* changed = nullptr) {
     for (const auto& rule : rules) {
       auto program = CompileCached(rule.expression());
       if (!program.ok()) {
         return errors::Wrap(program.error(), fmt::format("compile rule {:?} at {}", rule.id(), path.empty() ? "." : path));
       }
+      if (!AllChanged(changed, (*program)->Reads())) continue;
       auto got = (*program)->Eval(self);
       if (!got.ok()) {
         return errors::Wrap(got.error(), fmt::format("evaluate rule {:?} at {}", rule.id(), path.empty() ? "." : path));
@@ -153,6 +179,30 @@ class Walker {
     }
     TARVIX_RETURN_IF_ERROR(Cel(rules.cel(), cel::FieldValue(m, f), path));
     return Nested(m, f, path, present);
+  }
+
+  // A field of a message that an update changes in part. A field it leaves
+  // alone is not looked at; one it changes whole is checked as always. A
+  // message changed in part keeps its own rules that read only changed
+  // fields, and its fields are taken one by one, even when it is absent
+  // (then the change resets them). Lists, maps and well-known messages
+  // change whole.
+  Error ChangedField(const pb::Message& m, const pb::FieldDescriptor* f, const std::string& parent,
+                     const mask::Mask& changed) {
+    auto sub = mask::GetSubMask(&changed, std::string(f->name()));
+    if (!sub.ok()) return sub.error();
+    if (*sub == nullptr) return nullptr;
+    if ((*sub)->IsEmpty() || f->is_repeated() || f->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE ||
+        f->message_type()->well_known_type() != pb::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
+      return Field(m, f, parent);
+    }
+    const auto& rules = f->options().GetExtension(buf::validate::field);
+    std::string path = Join(parent, std::string(f->name()));
+    TARVIX_RETURN_IF_ERROR(CheckKnown(rules, path));
+    if (rules.ignore() != buf::validate::IGNORE_ALWAYS) {
+      TARVIX_RETURN_IF_ERROR(Cel(rules.cel(), cel::FieldValue(m, f), path, sub->get()));
+    }
+    return Message(m.GetReflection()->GetMessage(m, f), path, sub->get());
   }
 
   // Rules of the messages that a field holds.
@@ -567,11 +617,23 @@ std::string ValidationError::Message() const {
   return out;
 }
 
-Error Validate(const pb::Message& m) {
+namespace {
+
+Error walk(const pb::Message& m, const mask::Mask* changed) {
   Walker w;
-  TARVIX_RETURN_IF_ERROR(w.Message(m, ""));
+  TARVIX_RETURN_IF_ERROR(w.Message(m, "", changed));
   if (w.violations.empty()) return nullptr;
   return Error(std::make_shared<ValidationError>(std::move(w.violations)));
+}
+
+}  // namespace
+
+Error Validate(const pb::Message& m) { return walk(m, nullptr); }
+
+Error ValidateChanges(const pb::Message& m, const mask::Mask& changed) {
+  // As a whole mask an empty one would name everything; here it is nothing.
+  if (changed.IsEmpty()) return nullptr;
+  return walk(m, &changed);
 }
 
 }  // namespace tarvix::validation

@@ -11,6 +11,9 @@
 namespace google::protobuf {
 class Message;
 }
+namespace tarvix::mask {
+struct Mask;
+}  // namespace tarvix::mask
 
 namespace tarvix::validation {
 
@@ -38,5 +41,13 @@ class ValidationError : public errors::ErrorImpl {
 // expression, a rule kind that does not fit its field), which never counts as
 // passing.
 Error Validate(const google::protobuf::Message& m);
+
+// Checks only the part of m that an update changes, as the mask changed
+// names it; the fields it leaves alone keep whatever the service holds, so
+// their rules do not apply. A field that changed whole (a leaf of the mask)
+// is checked with everything below it. A rule that looks at more than one
+// field (an expression rule, a oneof) applies when every field it reads
+// changes. An empty mask changes nothing.
+Error ValidateChanges(const google::protobuf::Message& m, const mask::Mask& changed);
 
 }  // namespace tarvix::validation

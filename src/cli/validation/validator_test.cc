@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include <google/protobuf/text_format.h>
+
+#include "sdk/proto/fieldmask/mask/parse.h"
 #include "tarvix/common/v1/metadata.pb.h"
 #include "tarvix/validationtest/v1/rules.pb.h"
 
@@ -120,6 +123,60 @@ TEST(Validate, CommonMetadata) {
   EXPECT_EQ(Validate(m).Message(),
             "name: value length must be at most 1024 bytes [string.max_bytes]\n"
             "resource_version: value must be greater than or equal to 0 [int64.gte]");
+}
+
+// An update is checked on what it changes: the rules of the fields it
+// leaves alone are not its to break, those of the fields it sets or resets
+// are, and a rule over several fields applies when all of them change.
+TEST(ValidateChanges, OnlyWhatChanges) {
+  struct Case {
+    std::string name;
+    std::string request;  // text format of a Change
+    std::string changed;  // the mask of what the update changes
+    std::string want;     // the error text; empty for valid
+  };
+  const std::vector<Case> cases = {
+      {"the ID alone: nothing to break", R"(metadata { id: "c1" })", "metadata.id", ""},
+      {"nothing changes", "", "", ""},
+      {"a field set well", R"(metadata { id: "c1" name: "ok" })", "metadata.(id,name)", ""},
+      {"a field set badly breaks the rule that reads it", R"(metadata { id: "c1" name: "1-too-long" })",
+       "metadata.(id,name)",
+       "metadata: name must start with a letter [metadata.name]\n"
+       "metadata.name: value length must be at most 8 bytes [string.max_bytes]"},
+      {"a required field reset", R"(metadata { id: "c1" })", "metadata.(id,parent_id)",
+       "metadata.parent_id: value is required [required]"},
+      {"a list or map changes whole", R"(metadata { labels { key: "a" value: "1" } labels { key: "b" value: "2" } })",
+       "metadata.labels.a", "metadata.labels: map must be at most 1 entries [map.max_pairs]"},
+      {"a message rule over a field left alone", R"(spec { low: 5 })", "spec.low", ""},
+      {"a message rule over fields that all change", R"(spec { low: 5 high: 1 })", "spec.(low,high)",
+       "spec: low must not exceed high [spec.order]"},
+      {"a oneof member reset alone", "", "spec.image", ""},
+      {"the whole oneof reset", "", "spec.(image,disk)", "spec.source: exactly one field is required in oneof [required]"},
+      {"a oneof member set", R"(spec { disk: "d" })", "spec.disk", ""},
+      {"a reset below an absent message", "", "spec.size", "spec.size: value is required [required]"},
+      {"a message changed whole", R"(spec { low: 1 high: 2 item {} })", "spec",
+       "spec.source: exactly one field is required in oneof [required]\n"
+       "spec.size: value is required [required]\n"
+       "spec.item.name: value is required [required]"},
+      {"a nested message changed whole", R"(spec { item {} })", "spec.item", "spec.item.name: value is required [required]"},
+      {"a required message reset", "", "spec", "spec: value is required [required]"},
+  };
+  for (const Case& c : cases) {
+    validationtest::v1::Change request;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.request, &request)) << c.name;
+    auto changed = mask::Parse(c.changed);
+    ASSERT_TRUE(changed.ok()) << c.name << ": " << changed.error().Message();
+    Error err = ValidateChanges(request, **changed);
+    EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
+    if (err) EXPECT_NE(errors::As<ValidationError>(err), nullptr) << c.name;
+  }
+  // The same request whole breaks rules of every part.
+  validationtest::v1::Change idOnly;
+  idOnly.mutable_metadata()->set_id("c1");
+  EXPECT_EQ(Validate(idOnly).Message(),
+            "metadata: name must start with a letter [metadata.name]\n"
+            "metadata.parent_id: value is required [required]\n"
+            "spec: value is required [required]");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 
 namespace tarvix::logssdk {
 namespace {
@@ -213,6 +214,12 @@ nanoseconds DefaultStep(TimePoint start, TimePoint end, int points) {
   return std::max(kMin, d / points);
 }
 
+std::string bodyEcho(std::string_view body) {
+  body = text::TrimSpace(body);
+  if (body.size() <= kBodyEchoLimit) return std::string(body);
+  return fmt::format("{}... ({} bytes in all)", text::TruncateUTF8Bytes(body, kBodyEchoLimit), body.size());
+}
+
 ErrorInfo ExtractError(const Error& err) {
   if (const auto* answer = errors::As<lokiapi::ErrorStatusCodeWithHeaders>(err)) {
     std::string trace;
@@ -224,7 +231,7 @@ ErrorInfo ExtractError(const Error& err) {
     return {answer->StatusCode, answer->Response, trace};
   }
   if (const auto* body = errors::As<lokiapi::DecodeBodyError>(err)) {
-    return {0, std::string(text::TrimSpace(body->Body())), ""};
+    return {0, bodyEcho(body->Body()), ""};
   }
   if (const auto* type = errors::As<UnexpectedResultTypeError>(err)) {
     return {0, "unexpected result type: " + type->Type, ""};

@@ -109,8 +109,15 @@ struct ErrorInfo {
 };
 
 // What to show of a failed log API call: an error answer's status, body and
-// trace ID ("Trace-Id", else "X-Trace-Id"); an undecodable body's text;
-// "unexpected result type: %s"; or the failure's own text.
+// trace ID ("Trace-Id", else "X-Trace-Id"); an undecodable body's text
+// (bodyEcho); "unexpected result type: %s"; or the failure's own text.
 ErrorInfo ExtractError(const Error& err);
+
+// An undecodable body can be anything that answered (a proxy's HTML page, a
+// binary stream): its start tells what it was, the rest would only flood the
+// error report. Longer bodies are cut, without splitting a character, and
+// say how long they were: "<start>... (409600 bytes in all)".
+inline constexpr size_t kBodyEchoLimit = 300;
+std::string bodyEcho(std::string_view body);
 
 }  // namespace tarvix::logssdk

@@ -336,6 +336,14 @@ TEST(ExtractErrorTest, Kinds) {
     if (xtrace) e->XTraceID.SetTo(*xtrace);
     return errors::Wrap(errors::Wrap(Error(e), "error"), "page 2");
   };
+  auto undecodable = [](std::string body) {
+    return errors::Wrap(Error(std::make_shared<lokiapi::DecodeBodyError>("application/json", std::move(body),
+                                                                         errors::New("invalid"))),
+                        "decode response");
+  };
+  const std::string page(409600, 'x');
+  // 299 bytes, then a character of two bytes across the cut.
+  const std::string straddling = std::string(299, 'a') + "\xc3\xa9" + std::string(100, 'b');
   struct Case {
     const char* name;
     Error err;
@@ -351,6 +359,10 @@ TEST(ExtractErrorTest, Kinds) {
                                                                      errors::New("invalid"))),
                     "decode response"),
        0, "<html>", ""},
+      {"undecodable body at the echo limit", undecodable(" " + std::string(300, 'x') + "\n"), 0, std::string(300, 'x'),
+       ""},
+      {"long undecodable body", undecodable(page), 0, std::string(300, 'x') + "... (409600 bytes in all)", ""},
+      {"cut before a character", undecodable(straddling), 0, std::string(299, 'a') + "... (401 bytes in all)", ""},
       {"result type", errors::Wrap(Error(std::make_shared<UnexpectedResultTypeError>("vector")), "page 0"), 0,
        "unexpected result type: vector", ""},
       {"other", errors::New("connection refused"), 0, "connection refused", ""},

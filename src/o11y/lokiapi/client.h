@@ -17,6 +17,7 @@
 #include "base/errors/errors.h"
 #include "base/http/client.h"
 #include "base/http/url.h"
+#include "base/io/io.h"
 #include "o11y/lokiapi/bucket_types.h"
 #include "o11y/lokiapi/error_response.h"
 #include "o11y/lokiapi/index_types.h"
@@ -27,6 +28,10 @@
 #include "o11y/lokiapi/security.h"
 
 namespace tarvix::lokiapi {
+
+// The longest response body an operation reads; a longer one fails its
+// operation ("read response body: exceeds the size limit of 32 MiB").
+inline constexpr size_t kResponseBodyLimit = io::kDocumentSizeLimit;
 
 // The operations. Each takes a call context (its cancellation or deadline
 // ends the request) and its parameter record; exactly one of result and

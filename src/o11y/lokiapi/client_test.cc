@@ -495,6 +495,15 @@ TEST(ClientTest, ResponseDecoding) {
        }},
       {"error string and more", reply(400, "application/json", R"("a" "b")"),
        "decode response: default (code 400): decode application/json: unexpected trailing data"},
+      // Bodies are read up to the limit and no further.
+      {"body at the limit",
+       reply(200, "application/json", labels_ok + std::string(kResponseBodyLimit - labels_ok.size(), ' ')), ""},
+      {"body over the limit",
+       reply(200, "application/json", labels_ok + std::string(kResponseBodyLimit + 1 - labels_ok.size(), ' ')),
+       "decode response: read response body: exceeds the size limit of 32 MiB",
+       [](const Result<LabelsHeaders>& r) { EXPECT_EQ(errors::As<DecodeBodyError>(r.error()), nullptr); }},
+      {"error body over the limit", reply(503, "application/json", std::string(kResponseBodyLimit + 4096, '"')),
+       "decode response: default (code 503): read response body: exceeds the size limit of 32 MiB"},
   };
   for (const Case& c : cases) {
     Fixture f;

@@ -9,6 +9,7 @@
 
 #include "base/http/media_type.h"
 #include "base/http/url.h"
+#include "base/io/io.h"
 #include "o11y/lokiapi/client.h"
 
 namespace tarvix::lokiapi {
@@ -238,10 +239,15 @@ errors::Error checkJSONContentType(const http::Response& resp) {
   return errors::Error();
 }
 
-// Exactly one JSON value of the body type, then nothing but white space.
+// Exactly one JSON value of the body type, then nothing but white space. A
+// body longer than the limit was cut off unread (the request asks for one
+// byte more than the limit) and is refused before decoding.
 template <class Body>
 errors::Error decodeJSONBody(const http::Response& resp, Body& body) {
   if (errors::Error err = checkJSONContentType(resp)) return err;
+  if (resp.body.size() > kResponseBodyLimit) {
+    return errors::Error(std::make_shared<io::TooLargeError>("response body", kResponseBodyLimit));
+  }
   JsonReader r(resp.body);
   errors::Error err = body.Decode(r);
   if (!err && !r.AtEnd()) err = errors::New("unexpected trailing data");
@@ -324,6 +330,9 @@ Result<http::Response> Client::exchange(const Context& ctx, const request& req, 
   http::Request hreq;
   hreq.method = "GET";
   hreq.url = url.String();
+  // A server (or anything between) that never ends its answer must not
+  // exhaust memory: one byte past the limit tells an answer that is too long.
+  hreq.bodyLimit = kResponseBodyLimit + 1;
 
   *stage = "EncodeHeaderParams";
   for (const auto& [name, value] : req.headers) hreq.headers.Set(name, value);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -266,6 +267,43 @@ TEST(AICreateTest, EndpointAuth) {
   }
   EXPECT_NE(randomToken(), randomToken());
   EXPECT_EQ(randomName("job-").size(), 14u);
+}
+
+TEST(AICreateTest, EnumFlagsTakeOnlyTheirNamedValues) {
+  struct Case {
+    const char* name;
+    bool endpoint;
+    std::string flag, value;
+    std::string error;  // a part of the parse error; empty: accepted
+  };
+  const Case cases[] = {
+      {"empty auth", true, "auth", "", "unexpected flag value \"\". Possible values: none|token"},
+      {"unknown auth", true, "auth", "bearer", "unexpected flag value \"bearer\". Possible values: none|token"},
+      {"named auth", true, "auth", " Token", ""},
+      {"empty restart policy", false, "restart-policy", "",
+       "unexpected flag value \"\". Possible values: never|on-failure"},
+      {"named restart policy", false, "restart-policy", "on-failure", ""},
+  };
+  for (const Case& c : cases) {
+    RunImpl r(c.endpoint);
+    command::FlagSet fs = r.NewFlagSet();
+    // The values help lists, one bullet each.
+    auto values = fs.Lookup(c.flag)->value->PossibleValuesSet();
+    ASSERT_TRUE(values.has_value()) << c.name;
+    EXPECT_EQ(std::count(values->begin(), values->end(), ""), 0) << c.name;
+    Error err = fs.Parse({"--" + c.flag + "=" + c.value});
+    if (c.error.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      continue;
+    }
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_NE(err.Message().find(c.error), std::string::npos) << c.name << ": " << err.Message();
+  }
+  // Not given is still told apart from every named value.
+  RunImpl unset(true);
+  EXPECT_EQ(unset.Auth->Number(), 0);
+  EXPECT_EQ(unset.Auth->String(), "");
+  EXPECT_EQ(unset.RestartPolicy->Number(), 0);
 }
 
 TEST(AIDisplayTest, HumanBytesAndTimes) {

@@ -73,9 +73,11 @@ class singleValueFlag : public command::FlagValue {
 
 RunImpl::RunImpl(bool endpoint)
     : Endpoint(endpoint),
-      Auth(std::make_shared<flags::EnumFlag>(std::vector<flags::EnumValue>{{0, "", ""}, {1, "none", ""}, {2, "token", ""}})),
+      // Only the named values: number 0 stays "not given" without being a
+      // value the user could type ("--auth=").
+      Auth(std::make_shared<flags::EnumFlag>(std::vector<flags::EnumValue>{{1, "none", ""}, {2, "token", ""}})),
       RestartPolicy(std::make_shared<flags::EnumFlag>(
-          std::vector<flags::EnumValue>{{0, "", ""}, {1, "never", ""}, {2, "on-failure", ""}})) {}
+          std::vector<flags::EnumValue>{{1, "never", ""}, {2, "on-failure", ""}})) {}
 
 // ----------------------------------------------------------------- flags
 

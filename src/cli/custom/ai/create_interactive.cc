@@ -158,11 +158,7 @@ std::vector<std::string> boolChoiceLabels(bool current) {
 
 // ------------------------------------------------------------------- state
 
-interactiveCreateImpl::interactiveCreateImpl() {
-  runImpl.Auth = std::make_shared<flags::EnumFlag>(std::vector<flags::EnumValue>{{1, "none", ""}, {2, "token", ""}});
-  runImpl.RestartPolicy =
-      std::make_shared<flags::EnumFlag>(std::vector<flags::EnumValue>{{1, "never", ""}, {2, "on-failure", ""}});
-}
+interactiveCreateImpl::interactiveCreateImpl() = default;
 
 const Context& interactiveCreateImpl::ctx() const { return cmd->GetContext(); }
 

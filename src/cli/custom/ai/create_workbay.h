@@ -167,10 +167,6 @@ Result<std::string> availableRerunbenchDirectory(const std::vector<Volume>& volu
 std::vector<FileInjection> mergeFileInjections(const std::vector<FileInjection>& base,
                                                const std::vector<FileInjection>& added);
 
-// The text cut to at most limit bytes without splitting a UTF-8 character
-// (an invalid byte counts as one character).
-std::string truncateUTF8Bytes(std::string_view text, size_t limit);
-
 // The job's name (or, when blank, its ID) cut so that with "-rerunbench-"
 // and the random suffix it stays within the resource name limit.
 std::string rerunbenchNamePrefix(const v1::Job& job);

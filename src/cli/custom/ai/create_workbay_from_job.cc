@@ -129,22 +129,11 @@ std::vector<FileInjection> mergeFileInjections(const std::vector<FileInjection>&
   return out;
 }
 
-std::string truncateUTF8Bytes(std::string_view s, size_t limit) {
-  if (s.size() <= limit) return std::string(s);
-  size_t end = 0;
-  while (end < s.size()) {
-    const size_t n = text::DecodeRune(s.substr(end)).size;
-    if (end + n > limit) break;
-    end += n;
-  }
-  return std::string(s.substr(0, end));
-}
-
 std::string rerunbenchNamePrefix(const v1::Job& job) {
   std::string base(text::TrimSpace(job.metadata().name()));
   if (base.empty()) base = job.metadata().id();
   const size_t room = kResourceNameLimit - kRerunbenchNameSuffix.size() - kRandomSuffixLength;
-  return truncateUTF8Bytes(base, room) + std::string(kRerunbenchNameSuffix);
+  return text::TruncateUTF8Bytes(base, room) + std::string(kRerunbenchNameSuffix);
 }
 
 Result<std::string> jobPortProtocol(int protocol) {

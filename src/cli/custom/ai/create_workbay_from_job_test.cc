@@ -227,25 +227,6 @@ TEST(ContainerPathsOverlapTest, Table) {
   for (const Case& c : cases) EXPECT_EQ(containerPathsOverlap(c.a, c.b), c.want) << c.a << " " << c.b;
 }
 
-TEST(TruncateUTF8BytesTest, Table) {
-  struct Case {
-    std::string in;
-    size_t limit;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
-      {"short", 10, "short"},
-      {"exact", 5, "exact"},
-      {"abcdef", 3, "abc"},
-      {"aé", 2, "a"},  // é is two bytes: never split
-      {"aé", 3, "aé"},
-      {"日本語", 7, "日本"},
-      {"a\xff\xfe", 2, "a\xff"},  // an invalid byte is one character
-      {"é", 0, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(truncateUTF8Bytes(c.in, c.limit), c.want) << c.in << " " << c.limit;
-}
-
 TEST(RerunbenchNameTest, CutToTheNameLimit) {
   v1::Job job;
   std::string name;

@@ -93,6 +93,28 @@ class AIRunE2E : public GeneratedE2E {
     return all.empty() ? json() : all.back();
   }
 
+  // Unpacks the base64 archive in the file b64 into out as the job's runner
+  // does (Python's tarfile with the "data" filter), also leaving it as
+  // b64.tgz; prints the sorted member names.
+  testing::ProcessResult unpack(const std::string& b64, const std::string& out) {
+    const std::string py = "import base64,sys,tarfile,io\n"
+                           "data = base64.b64decode(open(sys.argv[1]).read())\n"
+                           "open(sys.argv[1] + '.tgz', 'wb').write(data)\n"
+                           "with tarfile.open(fileobj=io.BytesIO(data)) as t:\n"
+                           "    for m in t.getmembers():\n"
+                           "        assert m.isfile() and not m.name.startswith('/') and '..' not in m.name, m.name\n"
+                           "    try:\n"
+                           "        t.extractall(sys.argv[2], filter='data')\n"
+                           "    except TypeError:\n"
+                           "        t.extractall(sys.argv[2])  # a Python without extraction filters\n"
+                           "    print(' '.join(sorted(m.name for m in t.getmembers())))\n";
+    testing::ProcessOptions opts;
+    opts.args = {"-c", py, b64, out};
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["PYTHONIOENCODING"] = "utf-8";
+    return testing::RunProcess("/usr/bin/python3", opts);
+  }
+
   std::string proj_, tmp_;
 };
 
@@ -212,21 +234,7 @@ TEST_F(AIRunE2E, DryRunSendsThePackage) {
 
   const std::string b64 = writeFile("archive.b64", spec["injected_files"][0]["content"].get<std::string>());
   const std::string out = home_ + "/unpacked";
-  const std::string py = "import base64,sys,tarfile,io\n"
-                         "data = base64.b64decode(open(sys.argv[1]).read())\n"
-                         "open(sys.argv[1] + '.tgz', 'wb').write(data)\n"
-                         "with tarfile.open(fileobj=io.BytesIO(data)) as t:\n"
-                         "    for m in t.getmembers():\n"
-                         "        assert m.isfile() and not m.name.startswith('/') and '..' not in m.name, m.name\n"
-                         "    try:\n"
-                         "        t.extractall(sys.argv[2], filter='data')\n"
-                         "    except TypeError:\n"
-                         "        t.extractall(sys.argv[2])  # a Python without extraction filters\n"
-                         "    print(' '.join(sorted(m.name for m in t.getmembers())))\n";
-  testing::ProcessOptions unpack;
-  unpack.args = {"-c", py, b64, out};
-  unpack.env = testing::IsolatedEnv(home_);
-  auto pyr = testing::RunProcess("/usr/bin/python3", unpack);
+  auto pyr = unpack(b64, out);
   ASSERT_EQ(pyr.exitCode, 0) << pyr.err;
   EXPECT_EQ(pyr.out, "main.py util.py\n");
   std::ifstream unpacked(out + "/util.py");
@@ -243,6 +251,34 @@ TEST_F(AIRunE2E, DryRunSendsThePackage) {
   auto text = runJob({"src/main.py", "--cpu", "amd:16", "--no-output", "--dry-run", "--format", "text", "--name", "t"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, "Job validation succeeded; no resource was created.\n");
+}
+
+TEST_F(AIRunE2E, FileNamesOutsideASCII) {
+  put("src/main.py", "print(1)\n");
+  put("src/caf\xc3\xa9.py", "X = 1\n");
+  auto utf8 = runJob({"src/main.py", "--cpu", "amd:16", "--no-output", "--dry-run"});
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+  json spec = onlyRequest(kJob + "Create")["spec"];
+  const std::string b64 = writeFile("names.b64", spec["injected_files"][0]["content"].get<std::string>());
+  auto unpacked = unpack(b64, home_ + "/names");
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_EQ(unpacked.out, "caf\xc3\xa9.py main.py\n");
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/names/caf\xc3\xa9.py"));
+
+  // A Latin-1 name is refused before anything is sent, and named.
+  cloud_->ClearJournal();
+  put("src/caf\xe9.py", "Y = 2\n");
+  auto latin1 = runJob({"src/main.py", "--cpu", "amd:16", "--no-output", "--dry-run"});
+  EXPECT_EQ(latin1.exitCode, 3) << latin1.err;
+  EXPECT_TRUE(contains(latin1.err, "file name \"caf\\xe9.py\" is not valid UTF-8; rename the file or exclude it "
+                                   "with a .tarvixignore rule"))
+      << latin1.err;
+  EXPECT_TRUE(requests(kJob + "Create").empty());
+
+  // Excluded by a rule, it no longer stands in the way.
+  put("src/.tarvixignore", "caf\xe9.py\n");
+  auto excluded = runJob({"src/main.py", "--cpu", "amd:16", "--no-output", "--dry-run"});
+  EXPECT_EQ(excluded.exitCode, 0) << excluded.err;
 }
 
 // The managed bucket is created by the first run and reused by the next;

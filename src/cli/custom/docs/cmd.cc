@@ -69,8 +69,9 @@ CommandPtr newCommandsListCommand() {
       if (Error writeErr = writeOut(*self.OutOrStdout(), text.str())) return writeErr;
       return err;
     }
-    // The file is replaced whole: a failed listing leaves the old one.
-    auto file = fs::PendingFile::Create(args[0], 0644);
+    // The file is replaced whole: a failed listing leaves the old one. A
+    // documentation file: the umask decides who may read or write it.
+    auto file = fs::PendingFile::Create(args[0], 0666);
     if (!file.ok()) return file.error();
     if (Error err = PrintCommandsList(self, **file, kind, *opts)) return err;
     return (*file)->Commit();
@@ -103,7 +104,7 @@ CommandPtr newTelemetryCommandsCommand() {
     root.EnsureAllChildren();
     std::string text;
     for (const std::string& path : TelemetryCommandPaths(root)) text += path + "\n";
-    return writeOut(*self.OutOrStdout(), text);
+    return errors::Wrap(self.OutOrStdout()->Write(text), "write a telemetry command path");
   };
   return cmd;
 }

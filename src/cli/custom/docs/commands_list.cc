@@ -108,34 +108,8 @@ Result<std::optional<marshal::Node>> collectCommand(Command& cmd, std::set<Comma
                                                             aliases.error().Message()));
   }
   Command& t = target(cmd);
-  // The members in sorted key order, each only when it has content.
-  marshal::Node record = marshal::Node::Object();
-  if (std::string of = usage::AnnotationOf(cmd, aliasing::kAliasOf); !of.empty()) {
-    record.Add("alias_of", marshal::Node::String(of));
-  }
-  if (!aliases->empty()) {
-    marshal::Node& map = record.Add("aliases", marshal::Node::Object());
-    for (const auto& [alias, flag] : *aliases) map.Add(alias, marshal::Node::String(flag));
-  }
-  if (options.withDeprecated) {
-    if (!usage::DeprecatedMessage(cmd).empty()) record.Add("deprecated", marshal::Node::Bool(true));
-    if (std::string d = usage::AnnotationOf(cmd, usage::kDeprecationDetails); !d.empty()) {
-      record.Add("deprecation_details", marshal::Node::String(d));
-    }
-  }
-  if (marshal::Node flags = collectFlagSet(t.LocalNonPersistentFlags(), options); flags.size() > 0) {
-    record.Add("flags", std::move(flags));
-  }
-  if (std::string schema = usage::AnnotationOf(t, usage::kInputJSONSchema); !schema.empty()) {
-    record.Add("input_json_schema", marshal::Node::String(schema));
-  }
-  record.Add("name", marshal::Node::String(cmd.Name()));
-  if (marshal::Node persistent = collectFlagSet(t.PersistentFlags(), options); persistent.size() > 0) {
-    record.Add("persistent_flags", std::move(persistent));
-  }
-  if (!t.shortDesc.empty()) record.Add("short", marshal::Node::String(t.shortDesc));
+  marshal::Node subcommands = marshal::Node::Array();
   if (onPath.insert(&t).second) {
-    marshal::Node subcommands = marshal::Node::Array();
     for (const command::CommandPtr& child : t.Commands()) {
       auto sub = collectCommand(*child, onPath, options);
       if (!sub.ok()) {
@@ -145,7 +119,34 @@ Result<std::optional<marshal::Node>> collectCommand(Command& cmd, std::set<Comma
       if (*sub) subcommands.Append(std::move(**sub));
     }
     onPath.erase(&t);
-    if (subcommands.size() > 0) record.Add("subcommands", std::move(subcommands));
+  }
+  // The members in the record's own order, each only when it has content;
+  // only the maps inside (aliases, deprecated flags) have sorted keys.
+  marshal::Node record = marshal::Node::Object();
+  record.Add("name", marshal::Node::String(cmd.Name()));
+  if (!t.shortDesc.empty()) record.Add("short", marshal::Node::String(t.shortDesc));
+  if (std::string schema = usage::AnnotationOf(t, usage::kInputJSONSchema); !schema.empty()) {
+    record.Add("input_json_schema", marshal::Node::String(schema));
+  }
+  if (subcommands.size() > 0) record.Add("subcommands", std::move(subcommands));
+  if (options.withDeprecated) {
+    if (!usage::DeprecatedMessage(cmd).empty()) record.Add("deprecated", marshal::Node::Bool(true));
+    if (std::string d = usage::AnnotationOf(cmd, usage::kDeprecationDetails); !d.empty()) {
+      record.Add("deprecation_details", marshal::Node::String(d));
+    }
+  }
+  if (marshal::Node flags = collectFlagSet(t.LocalNonPersistentFlags(), options); flags.size() > 0) {
+    record.Add("flags", std::move(flags));
+  }
+  if (!aliases->empty()) {
+    marshal::Node& map = record.Add("aliases", marshal::Node::Object());
+    for (const auto& [alias, flag] : *aliases) map.Add(alias, marshal::Node::String(flag));
+  }
+  if (std::string of = usage::AnnotationOf(cmd, aliasing::kAliasOf); !of.empty()) {
+    record.Add("alias_of", marshal::Node::String(of));
+  }
+  if (marshal::Node persistent = collectFlagSet(t.PersistentFlags(), options); persistent.size() > 0) {
+    record.Add("persistent_flags", std::move(persistent));
   }
   return std::optional<marshal::Node>(std::move(record));
 }

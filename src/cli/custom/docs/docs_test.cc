@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "base/fs/testing_tempdir.h"
@@ -177,8 +178,8 @@ TEST(CommandsList, RecordRules) {
   EXPECT_NE(plain.find(R"("aliases":{"instance-id":"id"})"), std::string::npos) << plain;
   // An alias command shows its target's path and flags; the flag aliases
   // are the command's own.
-  EXPECT_NE(plain.find(R"({"alias_of":"compute instance get","flags":["filter","full","id","legacy-name","view"],)"
-                       R"("name":"vm","short":"get an instance"})"),
+  EXPECT_NE(plain.find(R"({"name":"vm","short":"get an instance","flags":["filter","full","id","legacy-name","view"],)"
+                       R"("alias_of":"compute instance get"})"),
             std::string::npos)
       << plain;
   std::string withHidden = listing(*tree.root, "text", {false, false, true});
@@ -188,13 +189,42 @@ TEST(CommandsList, RecordRules) {
   tree.instance->annotations["deprecated"] = "use vm";
   ListOptions deprecated{false, true, false};
   std::string json = listing(*tree.root, "json", deprecated);
-  EXPECT_NE(json.find(R"({"aliases":{"instance-id":"id"},"deprecated":true,"flags":["filter","full","id",)"
-                      R"({"deprecated":true,"deprecation_details":"use --id","name":"legacy-name"},"view"],)"),
+  EXPECT_NE(json.find(R"({"name":"get","short":"get an instance","deprecated":true,"flags":["filter","full","id",)"
+                      R"({"deprecated":true,"deprecation_details":"use --id","name":"legacy-name"},"view"],)"
+                      R"("aliases":{"instance-id":"id"}})"),
             std::string::npos)
       << json;
   std::string text = listing(*tree.root, "text", deprecated);
   EXPECT_NE(text.find(" tarvix compute instance (deprecated)\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" tarvix compute instance get\n"), std::string::npos) << text;
+}
+
+// Flags come as the command lists them: in definition order where it keeps
+// that order, alike in every form.
+TEST(CommandsList, FlagsInTheCommandsOrder) {
+  DocsTree tree;
+  tree.create->Flags().sortFlags = false;
+  const std::string inOrder = "name, size-gibibytes, size-bytes, labels, async";
+  auto names = [](const nlohmann::json& flags) {
+    std::string out;
+    for (const auto& f : flags) out += (out.empty() ? "" : ", ") + f.get<std::string>();
+    return out;
+  };
+  nlohmann::json json = nlohmann::json::parse(listing(*tree.root, "json"));
+  const nlohmann::json& create = json["subcommands"][0]["subcommands"][0]["subcommands"][0];
+  ASSERT_EQ(create["name"], "create") << create.dump();
+  EXPECT_EQ(names(create["flags"]), inOrder) << "json";
+  std::string yaml = listing(*tree.root, "yaml");
+  EXPECT_NE(yaml.find("              flags:\n                - name\n                - size-gibibytes\n"
+                      "                - size-bytes\n                - labels\n                - async\n"
+                      "            - name: get\n"),
+            std::string::npos)
+      << yaml;
+  std::string text = listing(*tree.root, "text");
+  EXPECT_NE(text.find(" tarvix compute instance create\n  Flags:\n  --name\n  --size-gibibytes\n  --size-bytes\n"
+                      "  --labels\n  --async\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(CommandsList, Errors) {

@@ -36,7 +36,8 @@ std::string MintlifyToc(command::Command& root);
 // the pages of its subcommands below, depth-first in name order; an
 // undocumented command is skipped with its whole subtree. The first
 // failure ends the walk. With mintlify the pages are the published site's
-// MDX (".mdx"), else the internal builder's Markdown (".md").
+// MDX (".mdx"), else the internal builder's Markdown (".md"). Pages are
+// replaced atomically but not synced to disk one by one.
 Error GenCommandTree(command::Command& cmd, const std::string& dir, bool mintlify);
 
 struct GenerateOptions {
@@ -46,7 +47,7 @@ struct GenerateOptions {
 
 // The run of `docs generate`: the reference directory, the table of
 // contents, the generation-date snippet (published site only), then the
-// pages of the whole tree of cmd.
+// pages of the whole tree of cmd; then one sync of everything written.
 Error GenerateReference(command::Command& cmd, const std::string& dir, const GenerateOptions& options);
 
 }  // namespace tarvix::cli::docs

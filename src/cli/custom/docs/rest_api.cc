@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include <fmt/format.h>
 #include <re2/re2.h>
 
 #include "base/fs/atomic_write.h"
@@ -14,6 +15,8 @@
 #include "base/fs/path.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
+#include "base/yaml/document.h"
 #include "cli/output/marshal/json_writer.h"
 
 namespace tarvix::cli::docs {
@@ -39,22 +42,33 @@ int methodRank(const std::string& method) {
   return 8;
 }
 
+Error errorAt(const YAML::Node& node, std::string_view what) {
+  const YAML::Mark mark = node.Mark();
+  if (mark.is_null()) return errors::New(std::string(what));
+  return errors::New(fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what));
+}
+
 // Only references inside the document are allowed: reading another file
-// or a URL named by a document is not this command's business.
-Error checkRefs(const YAML::Node& node) {
-  if (node.IsMap()) {
+// or a URL named by a document is not this command's business. Every text
+// must be UTF-8, as the navigation written from it is JSON. The document
+// has passed yamldoc::CheckExpansion, so the walk ends.
+Error checkDocument(const YAML::Node& node) {
+  if (node.IsScalar()) {
+    if (!text::ValidUTF8(node.Scalar())) return errorAt(node, "invalid UTF-8");
+  } else if (node.IsMap()) {
     for (const auto& member : node) {
+      if (Error err = checkDocument(member.first)) return err;
       if (member.first.Scalar() == "$ref" && member.second.IsScalar()) {
         const std::string& ref = member.second.Scalar();
         if (ref.empty() || ref[0] != '#') {
           return errors::New("reference " + text::Quote(ref) + " points outside the document");
         }
       }
-      if (Error err = checkRefs(member.second)) return err;
+      if (Error err = checkDocument(member.second)) return err;
     }
   } else if (node.IsSequence()) {
     for (const auto& item : node) {
-      if (Error err = checkRefs(item)) return err;
+      if (Error err = checkDocument(item)) return err;
     }
   }
   return nullptr;
@@ -143,14 +157,11 @@ Result<RestAPIEndpoint> RestAPIServiceKey(const std::string& path, const std::st
 Result<std::vector<RestAPIEndpoint>> LoadOpenAPIEndpoints(const std::string& source) {
   auto text = fs::ReadFile(source, io::kDocumentSizeLimit);
   if (!text.ok()) return errors::Wrap(text.error(), "load OpenAPI");
-  YAML::Node doc;
-  try {
-    doc = YAML::Load(*text);
-  } catch (const YAML::Exception& e) {
-    return errors::New("load OpenAPI: " + std::string(e.what()));
-  }
+  auto loaded = yamldoc::LoadDocument(*text);
+  if (!loaded.ok()) return errors::Wrap(loaded.error(), "load OpenAPI");
+  const YAML::Node& doc = *loaded;
   if (!doc.IsMap()) return errors::New("load OpenAPI: the document is not an object");
-  if (Error err = checkRefs(doc)) return errors::Wrap(err, "load OpenAPI");
+  if (Error err = checkDocument(doc)) return errors::Wrap(err, "load OpenAPI");
   std::vector<RestAPIEndpoint> endpoints;
   YAML::Node paths = doc["paths"];
   if (!paths || paths.IsNull()) return endpoints;
@@ -201,8 +212,9 @@ Error GenerateRestAPIPages(const std::string& source, const std::string& output)
   marshal::Node top = marshal::Node::Object();
   top.Add("pages", RestAPIPages(std::move(*endpoints)));
   if (Error err = fs::MkdirAll(fs::Dir(output), 0755)) return err;
-  // Written whole or not at all: a failed write leaves no partial file.
-  return fs::WriteFileAtomic(output, marshal::WriteJSON(top, marshal::JSONStyle{2, true}) + "\n", 0644);
+  // Written whole or not at all: a failed write leaves no partial file. A
+  // documentation file: the umask decides who may read or write it.
+  return fs::WriteFileAtomic(output, marshal::WriteJSON(top, marshal::JSONStyle{2, true}) + "\n", 0666);
 }
 
 }  // namespace tarvix::cli::docs

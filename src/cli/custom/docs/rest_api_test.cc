@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/fs/testing_tempdir.h"
+#include "base/yaml/testing_documents.h"
 #include "cli/custom/docs/rest_api.h"
 #include "cli/output/marshal/json_writer.h"
 
@@ -152,11 +153,22 @@ TEST(RestAPI, Failures) {
        "get service endpoints: generate endpoint for PUT /compute/v1: resource not found after version. Path: "
        "/compute/v1"},
       {"[1, 2", ""},
+      // Hostile documents end with an error, before anything is written.
+      {"openapi: 3.0.0\nx: &a {k: *a}\npaths: {}\n",
+       "load OpenAPI: line 2, column 4: the document refers to itself through an alias"},
+      {"x: &a [*a]\n", "load OpenAPI: line 1, column 4: the document refers to itself through an alias"},
+      {yamldoc::testing::AliasBomb(11) + "paths: {}\n",
+       "load OpenAPI: line 1, column 19: the document expands too much through aliases"},
+      {"paths:\n  /compute/v1/x\xff:\n    get: {}\n", "load OpenAPI: line 2, column 3: invalid UTF-8"},
+      {"paths:\n  /compute/v1/x:\n    get: {description: \"\xc3\"}\n",
+       "load OpenAPI: line 3, column 24: invalid UTF-8"},
+      {"paths:\n  /compute/v1/x:\n    get: {}\n---\npaths:\n  /vpc/v1/y:\n    get: {}\n",
+       "load OpenAPI: line 5, column 1: a second document; the input must hold one"},
   };
   for (const Case& c : cases) {
     writeFile(source, c.document);
     Error err = GenerateRestAPIPages(source, output);
-    ASSERT_TRUE(err) << c.document;
+    ASSERT_TRUE(err) << c.document.substr(0, 80);
     if (!c.message.empty()) EXPECT_EQ(err.Message(), c.message);
     EXPECT_EQ(err.Message().rfind(c.message.empty() ? "load OpenAPI: " : c.message, 0), 0u) << err.Message();
     EXPECT_FALSE(sfs::exists(dir.path() + "/out")) << "no output before the document is read";

@@ -205,6 +205,18 @@ TEST_F(LoggingE2E, BucketPromptAtATerminal) {
   EXPECT_NE(requestsTo("/query_range").at(0).target.find("base_query=%7B__bucket__%3D%22b2%22%7D"), std::string::npos);
 }
 
+TEST_F(LoggingE2E, TerminalGetsTheLevelColourAndTheServersTextEscaped) {
+  server_.AddEntries({{"app", "tty"}, {"level", "warn"}, {"__bucket__", "b1"}},
+                     {{kBase + 3 * kSecond, "bell\x07 title\x1b]0;owned\x07 end"}});
+  auto [screen, code] = testing::RunOnTerminal(
+      testing::TarvixBinary(), windowed({"logging", "query", "{app=\"tty\"}", "--bucket", "b1", "--color"}),
+      options({}).env);
+  EXPECT_EQ(code, 0) << screen;
+  EXPECT_NE(screen.find("\x1b[43m \x1b[0m 2023-11-14 22:13:23.000 | bell\\a title\\x1b]0;owned\\a end\r\n"),
+            std::string::npos)
+      << screen;
+}
+
 // Waits until the fake has answered n log reads, then sends the signal.
 std::function<void(int)> signalAfterReads(const logfake::LogServer& server, size_t n, int sig) {
   return [&server, n, sig](int pid) {
@@ -295,6 +307,29 @@ TEST_F(LoggingE2E, FailuresBeforeAnyRequest) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
     EXPECT_TRUE(server_.Requests().empty()) << c.name;
+  }
+}
+
+TEST_F(LoggingE2E, OversizedAndUndecodableAnswers) {
+  struct Case {
+    const char* name;
+    logfake::Reply reply;
+    std::string err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"an answer past the size limit",
+       {.body = "{\"status\":\"success\",\"data\":" + std::string(40 << 20, '[')},
+       "Error: page 0: decode response: read response body: exceeds the size limit of 32 MiB"},
+      {"an undecodable answer", {.body = "<html>" + std::string(409600, 'x') + "</html>"},
+       "Error: <html>" + std::string(294, 'x') + "... (409613 bytes in all)\n"},
+  };
+  for (const Case& c : cases) {
+    server_.ClearReplies();
+    server_.SetReply("/query_range", c.reply);
+    auto r = run(windowed({"logging", "query", "--bucket", "b1"}));
+    EXPECT_EQ(r.exitCode, 5) << c.name << ": " << r.err.substr(0, 1000);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err.substr(0, 1000);
+    EXPECT_LT(r.err.size(), 1024u) << c.name;
   }
 }
 

@@ -216,7 +216,7 @@ TEST(EditCommandTest, ValidateOnlySendsNothing) {
       {"valid request", {"edit", env.widgetID}, ""},
       {"invalid request", {"edit"}, "validation failed: id: value is required"},
   };
-  runhooks::SetRequestValidator([](const google::protobuf::Message& m) -> Error {
+  runhooks::SetRequestValidator([](const google::protobuf::Message& m, const mask::Mask*) -> Error {
     const auto* id = m.GetDescriptor()->FindFieldByName("id");
     if (m.GetReflection()->GetString(m, id).empty()) return errors::New("id: value is required");
     return nullptr;

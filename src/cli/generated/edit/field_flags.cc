@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
+#include "base/text/integer.h"
 #include "cli/command/flags.h"
 #include "sdk/schemadocs/schemadocs.h"
 
@@ -110,12 +110,14 @@ class FieldValue : public command::FlagValue {
     return true;
   }
 
+  // Integers in the syntax of every integer flag.
   template <class T, class F>
   static Error setNumber(std::string_view text, F store) {
     T v{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-      return errors::New("strconv.ParseInt: parsing \"" + std::string(text) + "\": invalid syntax");
+    const text::IntegerFault fault = text::ParseInteger(text, &v);
+    if (fault != text::IntegerFault::kNone) {
+      return errors::New("strconv.ParseInt: parsing \"" + std::string(text) + "\": " +
+                         std::string(text::IntegerFaultText(fault)));
     }
     store(v);
     return nullptr;

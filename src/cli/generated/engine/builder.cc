@@ -55,8 +55,9 @@ const MethodEntry* entryOf(const ServiceTable& table, const std::string& method)
   return nullptr;
 }
 
-// The aliases of a command, sorted by alias: the table's, and the older
-// spelling of every flag name that splits digits from letters, hidden.
+// The aliases of a command, sorted by the full flag name (by alias for one
+// flag): the table's, and the older spelling of every flag name that splits
+// digits from letters, hidden.
 std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::FlagSet* flags) {
   std::vector<FlagAliasEntry> out;
   if (entry) out = entry->flagAliases;
@@ -68,8 +69,9 @@ std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::F
       if (!listed) out.push_back({.alias = older, .flag = f->name, .hidden = true});
     }
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FlagAliasEntry& a, const FlagAliasEntry& b) { return a.alias < b.alias; });
+  std::sort(out.begin(), out.end(), [](const FlagAliasEntry& a, const FlagAliasEntry& b) {
+    return a.flag != b.flag ? a.flag < b.flag : a.alias < b.alias;
+  });
   return out;
 }
 

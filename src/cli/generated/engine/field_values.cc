@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 #include "absl/strings/escaping.h"
 #include "base/errors/errors.h"
+#include "base/text/integer.h"
 #include "base/text/utf8.h"
 #include "cli/flags/csv_record.h"
 
@@ -22,44 +22,14 @@ namespace {
 
 using FD = pb::FieldDescriptor;
 
-// Integers as the framework reads them: 0x, 0o, 0b prefixes and "_".
-Result<__int128> parseInteger(std::string_view text) {
-  std::string t;
-  for (char c : text) {
-    if (c != '_') t += c;
-  }
-  bool negative = false;
-  size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  int base = 10;
-  if (t.size() - i > 2 && t[i] == '0') {
-    char p = static_cast<char>(t[i + 1] | 0x20);
-    if (p == 'x') base = 16;
-    if (p == 'o') base = 8;
-    if (p == 'b') base = 2;
-    if (base != 10) i += 2;
-  }
-  if (i >= t.size()) return errors::New("invalid syntax");
-  __int128 v = 0;
-  for (; i < t.size(); ++i) {
-    char c = static_cast<char>(t[i] | 0x20);
-    int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'z' ? c - 'a' + 10 : 99);
-    if (d >= base) return errors::New("invalid syntax");
-    v = v * base + d;
-    if (v > (static_cast<__int128>(1) << 65)) return errors::New("value out of range");
-  }
-  return negative ? -v : v;
-}
-
+// Integers in the syntax of every other integer flag: a leading 0 is octal
+// as 0o is, so "010" is 8.
 template <class T>
 Result<T> integerIn(std::string_view text) {
-  auto v = parseInteger(text);
-  if (!v) return v.error();
-  if (*v < static_cast<__int128>(std::numeric_limits<T>::min()) ||
-      *v > static_cast<__int128>(std::numeric_limits<T>::max())) {
-    return errors::New("value out of range");
-  }
-  return static_cast<T>(*v);
+  T v{};
+  const text::IntegerFault fault = text::ParseInteger(text, &v);
+  if (fault == text::IntegerFault::kNone) return v;
+  return errors::New(std::string(text::IntegerFaultText(fault)));
 }
 
 Error ErrInvalidUTF8() { return errors::New("invalid UTF-8"); }

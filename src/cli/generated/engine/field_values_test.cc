@@ -40,5 +40,43 @@ TEST(FieldValues, TextFlagsTakeOnlyUTF8) {
   }
 }
 
+// Integer flags read the same syntax as every other integer flag, a leading
+// 0 being octal, each within its own field's range.
+TEST(FieldValues, IntegerFlagsShareTheFlagSyntax) {
+  struct Case {
+    bool link;  // the link command (its int32 list), else create
+    std::vector<std::string> args;
+    std::string want;  // the flag's value, or the parse error
+  };
+  const std::string size = "--disk-managed-size-bytes";
+  const Case cases[] = {
+      {false, {size, "10"}, "10"},
+      {false, {size, "010"}, "8"},
+      {false, {size, "-010"}, "-8"},
+      {false, {size, "0o10"}, "8"},
+      {false, {size, "0x1f"}, "31"},
+      {false, {size, "0b101"}, "5"},
+      {false, {size, "1_000"}, "1000"},
+      {false, {size, "08"}, "invalid argument \"08\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "1__0"}, "invalid argument \"1__0\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "_1"}, "invalid argument \"_1\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "9223372036854775808"},
+       "invalid argument \"9223372036854775808\" for \"--disk-managed-size-bytes\" flag: value out of range"},
+      {false, {"--priority", "017"}, "15"},
+      {false, {"--priority", "0x8000_0000"},
+       "invalid argument \"0x8000_0000\" for \"--priority\" flag: value out of range"},
+      {true, {"--ports", "010,0x10,22"}, "[8,16,22]"},
+      {true, {"--ports", "22,09"}, "invalid argument \"22,09\" for \"--ports\" flag: invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    auto cmd = c.link ? BuildMethodCommand(testing::GadgetLinkTable(),
+                                           *schemadocs::FindServiceShape(testing::kGadgetLinkService)->Method("Link"))
+                      : createCommand();
+    Error err = cmd->ParseFlags(c.args);
+    const std::string got = err ? err.Message() : cmd->Flags().Lookup(c.args[0].substr(2))->value->String();
+    EXPECT_EQ(got, c.want) << c.args[0] << " " << c.args[1];
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::engine

@@ -95,7 +95,13 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     return clierrors::NewInternalError(err);
   }
 
-  auto validated = runhooks::validateOnlyIn(out.validateOnlyMode, *out.request);
+  std::shared_ptr<mask::Mask> scope;
+  if (out.validateOnlyMode && options.validationScope) {
+    auto changed = options.validationScope(out);
+    if (!changed) return changed.error();
+    scope = *changed;
+  }
+  auto validated = runhooks::validateOnlyIn(out.validateOnlyMode, *out.request, scope.get());
   if (!validated) return validated.error();
   out.validatedOnly = *validated;
   return out;

@@ -51,6 +51,9 @@ struct AssembleOptions {
   // A step that calls the service must look at validateOnlyMode first:
   // validate-only mode sends nothing.
   std::function<Error(Assembled& in)> beforeMerge;
+  // Validate-only mode, after the merge: the part of the request that its
+  // rules are checked on (an update's changes); unset, the whole request.
+  std::function<Result<std::shared_ptr<mask::Mask>>(const Assembled& in)> validationScope;
 };
 
 // Runs the shared steps. Errors come back as the steps define them (bad

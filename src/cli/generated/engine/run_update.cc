@@ -72,6 +72,11 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
         *client, service.get, updaterun::ResourceIDForRead(*state.request, *in.request));
     return updaterun::ApplyLabelEdits(ctx, cmd.Flags(), state.labels, state.request.get(), *current);
   };
+  // Validate-only mode checks what the update would change; the rules of the
+  // fields it leaves alone are for the resource as the service holds it.
+  options.validationScope = [&](const Assembled& in) {
+    return updaterun::ChangedByUpdate(mode, *in.request, in.resetMask.get(), in.inputMask.get());
+  };
   auto in = AssembleRequest(cmd, state, args, options);
   if (!in) return in.error();
   if (in->validatedOnly) return nullptr;

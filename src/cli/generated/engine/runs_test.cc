@@ -223,7 +223,8 @@ TEST(ListRun, AllStopsOnARepeatedPageToken) {
 
 TEST(Runs, ValidateOnlyMakesNoCall) {
   Env env;
-  runhooks::SetRequestValidator([](const google::protobuf::Message& m) { return validation::Validate(m); });
+  runhooks::SetRequestValidator(
+      [](const google::protobuf::Message& m, const mask::Mask*) { return validation::Validate(m); });
   ::setenv("TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})", 1);
   auto create = env.Run({"create", "--parent-id", "project-e00test", "--name", "v"});
   auto list = env.Run({"list", "--all"});

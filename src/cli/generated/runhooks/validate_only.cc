@@ -25,7 +25,8 @@ void SetRequestValidator(RequestValidator validator) {
   validatorSlot() = std::move(validator);
 }
 
-Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request) {
+Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request,
+                            const mask::Mask* changed) {
   if (!validateOnlyMode) return false;
   RequestValidator validator;
   {
@@ -35,7 +36,7 @@ Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Messa
   if (!validator) {
     return clierrors::NewInternalError(errors::New("create validator: no request validator is registered"));
   }
-  if (Error err = validator(request)) {
+  if (Error err = validator(request, changed)) {
     return clierrors::NewBadInputError(errors::Wrap(err, "validation failed"));
   }
   return true;

@@ -11,11 +11,17 @@
 namespace google::protobuf {
 class Message;
 }  // namespace google::protobuf
+namespace tarvix::mask {
+struct Mask;
+}  // namespace tarvix::mask
 
 namespace tarvix::runhooks {
 
-// Nil for a valid request, else the violations.
-using RequestValidator = std::function<Error(const google::protobuf::Message& request)>;
+// Nil for a valid request, else the violations. changed: null to check the
+// whole request, else the part of it that an update changes, whose rules
+// alone apply.
+using RequestValidator =
+    std::function<Error(const google::protobuf::Message& request, const mask::Mask* changed)>;
 
 void SetRequestValidator(RequestValidator validator);
 
@@ -25,7 +31,9 @@ void SetRequestValidator(RequestValidator validator);
 // an invalid one; an InternalError when no validator is registered.
 Result<bool> ValidateOnly(const google::protobuf::Message& request);
 
-// The same with the mode given.
-Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request);
+// The same with the mode given, and for an update the part of the request
+// that it changes (null: the whole request).
+Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request,
+                            const mask::Mask* changed = nullptr);
 
 }  // namespace tarvix::runhooks

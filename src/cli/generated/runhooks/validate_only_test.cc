@@ -14,7 +14,7 @@ TEST(ValidateOnlyTest, Outcomes) {
   common::v1::GetByNameRequest invalid;
 
   // A rule of the test: the name is required.
-  auto nameRequired = [](const google::protobuf::Message& m) -> Error {
+  auto nameRequired = [](const google::protobuf::Message& m, const mask::Mask*) -> Error {
     const auto* d = m.GetDescriptor()->FindFieldByName("name");
     if (d == nullptr || m.GetReflection()->GetString(m, d).empty()) return errors::New("name: value is required");
     return nullptr;

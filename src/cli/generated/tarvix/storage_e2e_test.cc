@@ -161,6 +161,43 @@ TEST_F(StorageE2E, BucketListWithFilterIsOneCall) {
   EXPECT_EQ(run({"storage", "bucket", "list-with-filter", "--all"}).exitCode, 2);
 }
 
+// --page-size reads the integer syntax of every flag: a leading 0 is octal,
+// as 0o is. A request document is no flag: its numbers keep their own syntax.
+TEST_F(StorageE2E, PageSizeTakesTheFlagIntegerSyntax) {
+  struct Case {
+    std::vector<std::string> args;  // after "storage bucket list --parent-id <project>"
+    std::string document;           // on standard input, with "-" among the args
+    std::string sent;               // page_size as sent; empty when nothing is
+    std::string err;                // the parse error
+  };
+  const Case cases[] = {
+      {{"--page-size", "10"}, "", "10", ""},
+      {{"--page-size", "010"}, "", "8", ""},
+      {{"--page-size", "0o10"}, "", "8", ""},
+      {{"--page-size", "0x10"}, "", "16", ""},
+      {{"--page-size", "0b11"}, "", "3", ""},
+      {{"--page-size", "1_000"}, "", "1000", ""},
+      {{"--page-size", "08"}, "", "", "invalid argument \"08\" for \"--page-size\" flag: invalid syntax"},
+      {{"--page-size", "1__0"}, "", "", "invalid argument \"1__0\" for \"--page-size\" flag: invalid syntax"},
+      {{"--page-size", "9223372036854775808"}, "", "",
+       "invalid argument \"9223372036854775808\" for \"--page-size\" flag: value out of range"},
+      {{"-"}, "page_size: 010\n", "10", ""},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(concat({"storage", "bucket", "list", "--parent-id", kE2EProject}, c.args), c.document);
+    const std::string name = joined(c.args);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.exitCode, 2) << name << ": " << r.err;
+      EXPECT_TRUE(contains(r.err, c.err)) << name << ": " << r.err;
+      EXPECT_TRUE(cloud_->Calls().empty()) << name;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kBucket + "List")["page_size"], c.sent) << name;
+  }
+}
+
 // A required enum refuses its zero value on create; an update may name it
 // to reset the field.
 TEST_F(StorageE2E, InventoryEnumsAndFlags) {

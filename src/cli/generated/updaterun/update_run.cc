@@ -3,6 +3,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <vector>
+
 #include "base/log/logger.h"
 #include "cli/command/flags.h"
 #include "cli/errors/kinds.h"
@@ -13,6 +15,7 @@
 #include "sdk/metadata/metadata.h"
 #include "sdk/proto/fieldmask/grpcheader/reset_mask_header.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
+#include "sdk/proto/fieldmask/protobuf/reset_mask.h"
 #include "sdk/services/client.h"
 
 namespace tarvix::updaterun {
@@ -122,7 +125,46 @@ void writeLabels(Message* meta, const std::map<std::string, std::string>& labels
   }
 }
 
+// The fields a message sets, as a mask: a leaf per set scalar, list, map
+// and well-known message; below another set message the fields it sets. A
+// set message that sets nothing itself is a leaf when its presence is what
+// it says (a oneof member, a type without fields), else it changes nothing.
+Error addSetFields(const Message& m, mask::Mask& out, int depth) {
+  if (depth >= mask::kMaxDepth) return mask::ErrRecursionTooDeep();
+  std::vector<const FieldDescriptor*> fields;
+  m.GetReflection()->ListFields(m, &fields);
+  for (const FieldDescriptor* f : fields) {
+    mask::MaskPtr sub = mask::New();
+    if (!f->is_repeated() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+        f->message_type()->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
+      TARVIX_RETURN_IF_ERROR(addSetFields(m.GetReflection()->GetMessage(m, f), *sub, depth + 1));
+      const bool presenceSpeaks = f->real_containing_oneof() != nullptr || f->message_type()->field_count() == 0;
+      if (sub->IsEmpty() && !presenceSpeaks) continue;
+    }
+    out.FieldParts[std::string(f->name())] = std::move(sub);
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+Result<std::shared_ptr<mask::Mask>> ChangedByUpdate(const flags::UpdateMode& mode, const Message& request,
+                                                    const mask::Mask* resetMask, const mask::Mask* inputMask) {
+  auto changed = mask::New();
+  if (Error err = addSetFields(request, *changed, 0)) {
+    return clierrors::NewInternalError(errors::Wrap(err, "collect the fields the update sets"));
+  }
+  if (mode == flags::kUpdateModePatch) {
+    for (const mask::Mask* m : {resetMask, inputMask}) {
+      if (Error err = changed->Merge(m)) return clierrors::NewInternalError(err);
+    }
+    return changed;
+  }
+  auto replaced = fieldmask::ResetMaskFromMessage(&request);
+  if (!replaced) return clierrors::NewInternalError(replaced.error());
+  if (Error err = changed->Merge(replaced->get())) return clierrors::NewInternalError(err);
+  return changed;
+}
 
 std::string ResourceIDForRead(const Message& flagsRequest, const Message& inputRequest) {
   std::string id = metadataID(flagsRequest);

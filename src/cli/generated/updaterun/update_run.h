@@ -114,6 +114,16 @@ log::Logger ModeLogger(const log::Logger& logger, const flags::UpdateMode& mode)
 Result<Context> AttachPatchResetMask(const Context& ctx, const flags::UpdateMode& mode, mask::Mask& resetMask,
                                      const mask::Mask* inputMask, const log::Logger& logger);
 
+// What the update changes, the part of the request that validate-only mode
+// checks: the fields the request sets, and the paths of the reset mask that
+// goes with it. In patch mode that is resetMask (the flags' and
+// --clear-mask) with inputMask (the document's fields); in full mode the
+// request's full-replacement mask, every field it leaves empty but the
+// immutable ones. Failures are InternalErrors.
+Result<std::shared_ptr<mask::Mask>> ChangedByUpdate(const flags::UpdateMode& mode,
+                                                    const google::protobuf::Message& request,
+                                                    const mask::Mask* resetMask, const mask::Mask* inputMask);
+
 // --diff: when the request names a resource (metadata.id), shows the diff
 // against the current resource and asks, default no; nothing otherwise.
 // "nothing to update", "update cancelled" and a failed read end the run.

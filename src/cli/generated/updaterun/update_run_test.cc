@@ -1,6 +1,7 @@
 #include "cli/generated/updaterun/update_run.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include "base/log/logger.h"
@@ -157,6 +158,42 @@ TEST(UpdateRunTest, PatchResetMaskHeader) {
       EXPECT_TRUE(values.empty()) << c.name;
       EXPECT_TRUE(handler->Messages().empty()) << c.name;
     }
+  }
+}
+
+// What validate-only mode checks of an update: the fields the request sets
+// and what its reset mask names, in patch mode the flags' and the
+// document's, in full mode every field the request leaves empty.
+TEST(UpdateRunTest, ChangedByUpdate) {
+  struct Case {
+    std::string name;
+    flags::UpdateMode mode;
+    std::string request;  // text format of an UpdateWidgetRequest
+    std::string reset, input;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the fields set", "patch", R"(metadata { id: "w" } spec { size: 5 tags: "t" })", "", "",
+       "metadata.id,spec.(size,tags)"},
+      {"with the resets and the document's fields", "patch", R"(metadata { id: "w" })", "spec.tags", "metadata.name",
+       "metadata.(id,name),spec.tags"},
+      {"a message set empty changes nothing", "patch", R"(metadata { id: "w" } spec {})", "", "", "metadata.id"},
+      {"nothing at all", "patch", "", "", "", ""},
+      {"full: every empty field but the immutable region", "full", R"(metadata { id: "w" } spec { size: 5 })",
+       "spec.tags", "",
+       "metadata.(created_at,id,labels,name,parent_id,resource_version,updated_at),spec.(color,size,tags)"},
+  };
+  for (const auto& c : cases) {
+    w::UpdateWidgetRequest request;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.request, &request)) << c.name;
+    auto reset = mask::Parse(c.reset);
+    auto input = mask::Parse(c.input);
+    ASSERT_TRUE(reset.ok() && input.ok()) << c.name;
+    auto changed = ChangedByUpdate(c.mode, request, reset->get(), input->get());
+    ASSERT_TRUE(changed.ok()) << c.name << ": " << changed.error().Message();
+    auto text = (*changed)->Marshal();
+    ASSERT_TRUE(text.ok()) << c.name;
+    EXPECT_EQ(*text, c.want) << c.name;
   }
 }
 

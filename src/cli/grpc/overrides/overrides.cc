@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/text/quote.h"
 #include "cli/errors/kinds.h"
@@ -10,24 +12,47 @@
 namespace tarvix::cli {
 namespace {
 
+// gRPC's own target schemes: a target written with one of them is the
+// resolver's to judge (a socket path, an address list).
+constexpr std::string_view kTargetSchemes[] = {"dns", "unix", "unix-abstract", "ipv4", "ipv6", "vsock"};
+
+// The port text of a "host:port" or "[v6]:port" address; none for an address
+// without a port ("host", "[::1]", a bare IPv6 address) or a target with a
+// scheme or a path.
+std::optional<std::string_view> portOf(std::string_view address) {
+  if (address.find('/') != std::string_view::npos) return std::nullopt;
+  if (address.starts_with('[')) {
+    const size_t close = address.find(']');
+    if (close == std::string_view::npos || close + 1 == address.size()) return std::nullopt;
+    if (address[close + 1] != ':') return address.substr(close + 1);  // "[::1]x": refused as a port
+    return address.substr(close + 2);
+  }
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  for (std::string_view scheme : kTargetSchemes) {
+    if (address.substr(0, colon) == scheme) return std::nullopt;
+  }
+  if (address.find(':', colon + 1) != std::string_view::npos) return std::nullopt;  // a bare IPv6 address
+  return address.substr(colon + 1);
+}
+
 // The SDK's parser takes any address text; an empty address or a port that
-// does not fit would only come back later as raw resolver errors, or (a port
-// past 65535) wrap silently into another port. A trailing ":" and digits is
-// the port; other forms (a bracketed IPv6 host, a target with a scheme) are
-// the resolver's to judge.
+// is not a plain number of 1-65535 would only come back later as raw
+// resolver errors, or (a sign, a hexadecimal or too large a number) reach a
+// port the user did not write.
 Error checkAddress(const conn::Override& o) {
   if (o.Address.empty()) return errors::New(fmt::format("empty address for {}", text::Quote(o.ServiceID)));
-  const size_t colon = o.Address.rfind(':');
-  if (colon == std::string::npos) return nullptr;
-  const std::string port = o.Address.substr(colon + 1);
-  if (port.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+  const std::optional<std::string_view> port = portOf(o.Address);
+  if (!port) return nullptr;
   // Leading zeros are the same number; more than five significant digits
   // are out of range whatever they say.
-  const size_t first = port.find_first_not_of('0');
-  const bool inRange = first != std::string::npos && port.size() - first <= 5 && std::stoi(port.substr(first)) <= 65535;
+  const bool digits = !port->empty() && port->find_first_not_of("0123456789") == std::string_view::npos;
+  const size_t first = port->find_first_not_of('0');
+  const bool inRange = digits && first != std::string_view::npos && port->size() - first <= 5 &&
+                       std::stoi(std::string(port->substr(first))) <= 65535;
   if (!inRange) {
     return errors::New(
-        fmt::format("port {} of address {} is not in the range 1-65535", text::Quote(port), text::Quote(o.Address)));
+        fmt::format("port {} of address {} is not in the range 1-65535", text::Quote(*port), text::Quote(o.Address)));
   }
   return nullptr;
 }

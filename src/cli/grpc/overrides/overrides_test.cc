@@ -36,9 +36,21 @@ TEST(ResolverOverridesFromEnvTest, Table) {
       {"a long run of zeros", {{"ZORP_OVERRIDE_RESOLVERS", "*=h:000000000000000000000"}}, false,
        "parse ZORP_OVERRIDE_RESOLVERS: port \"000000000000000000000\" of address \"h:000000000000000000000\" is "
        "not in the range 1-65535"},
-      {"ports at the edges", {{"ZORP_OVERRIDE_RESOLVERS", "a=h:1,b=h:65535,c=h:00443"}}, true, ""},
-      {"addresses without a port to check", {{"ZORP_OVERRIDE_RESOLVERS", "a=h,b=[::1],c=unix:/tmp/s,d=x.{domain}"}},
-       true, ""},
+      {"negative port", {{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:-1"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"-1\" of address \"127.0.0.1:-1\" is not in the range 1-65535"},
+      {"port with a plus sign", {{"ZORP_OVERRIDE_RESOLVERS", "*=h:+443"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"+443\" of address \"h:+443\" is not in the range 1-65535"},
+      {"hexadecimal port", {{"ZORP_OVERRIDE_RESOLVERS", "*=h:0x50"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"0x50\" of address \"h:0x50\" is not in the range 1-65535"},
+      {"named port", {{"ZORP_OVERRIDE_RESOLVERS", "*=h:https"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"https\" of address \"h:https\" is not in the range 1-65535"},
+      {"blank inside the port", {{"ZORP_OVERRIDE_RESOLVERS", "*=h: 443"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \" 443\" of address \"h: 443\" is not in the range 1-65535"},
+      {"signed port of a bracketed address", {{"ZORP_OVERRIDE_RESOLVERS", "*=[::1]:-443"}}, false,
+       "parse ZORP_OVERRIDE_RESOLVERS: port \"-443\" of address \"[::1]:-443\" is not in the range 1-65535"},
+      {"ports at the edges", {{"ZORP_OVERRIDE_RESOLVERS", "a=h:1,b=h:65535,c=h:00443,d=[::1]:443"}}, true, ""},
+      {"addresses without a port to check",
+       {{"ZORP_OVERRIDE_RESOLVERS", "a=h,b=[::1],c=unix:/tmp/s,d=x.{domain},e=2001:db8::1,f=dns:///h:443"}}, true, ""},
   };
   for (const auto& c : cases) {
     auto got = ResolverOverridesFromEnv(c.env);

@@ -10,11 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "base/yaml/document.h"
+
 namespace tarvix::inputdecode {
 namespace {
-
-constexpr size_t kMinAliasBudget = 100000;
-constexpr size_t kAliasExpansion = 16;
 
 void SetMark(DocNode& out, const YAML::Mark& mark) {
   if (mark.is_null()) return;
@@ -22,13 +21,9 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
   out.column = mark.column + 1;
 }
 
-// Aliases repeat the node they name, so a small document can stand for an
-// enormous one ("billion laughs"). Without aliases a document has fewer nodes
-// than bytes; a document that expands far beyond its size is refused. The
-// walk also notes where the document's last scalar starts.
-struct Budget {
-  size_t nodesLeft;
-  std::optional<YAML::Mark> lastScalar;
+// Where the document's last scalar starts, noted while it is converted.
+struct LastScalar {
+  std::optional<YAML::Mark> mark;
 };
 
 // Whether the quoted scalar at pos (after any tag or anchor) has its closing
@@ -62,47 +57,35 @@ bool quoteClosed(std::string_view text, size_t pos) {
   return false;
 }
 
-Error FromYAML(const YAML::Node& node, int depth, Budget& budget, DocNode& out) {
+// The document has passed yamldoc::CheckExpansion, so the recursion ends.
+void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
   SetMark(out, node.Mark());
-  if (depth > kMaxDocumentDepth) {
-    return errors::New(
-        fmt::format("line {}, column {}: the document nests too deeply", out.line, out.column));
-  }
-  if (budget.nodesLeft == 0) {
-    return errors::New(fmt::format(
-        "line {}, column {}: the document expands too much through aliases", out.line, out.column));
-  }
-  --budget.nodesLeft;
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
-      if (!node.Mark().is_null() && (!budget.lastScalar || node.Mark().pos > budget.lastScalar->pos)) {
-        budget.lastScalar = node.Mark();
-      }
+      if (!node.Mark().is_null() && (!last.mark || node.Mark().pos > last.mark->pos)) last.mark = node.Mark();
       out.kind = DocNode::Kind::kScalar;
       out.text = node.Scalar();
       // "?" marks a plain scalar whose type the content decides; "!" a quoted
       // one; a tag such as !!str also makes it a string.
       out.quoted = node.Tag() != "?";
-      return nullptr;
+      return;
     case YAML::NodeType::Sequence:
       out.kind = DocNode::Kind::kSequence;
       out.items.reserve(node.size());
-      for (const YAML::Node& item : node) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(item, depth + 1, budget, out.items.emplace_back()));
-      }
-      return nullptr;
+      for (const YAML::Node& item : node) FromYAML(item, last, out.items.emplace_back());
+      return;
     case YAML::NodeType::Map:
       out.kind = DocNode::Kind::kMapping;
       out.items.reserve(node.size());
       out.keys.reserve(node.size());
       for (auto it = node.begin(); it != node.end(); ++it) {
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->first, depth + 1, budget, out.keys.emplace_back()));
-        TARVIX_RETURN_IF_ERROR(FromYAML(it->second, depth + 1, budget, out.items.emplace_back()));
+        FromYAML(it->first, last, out.keys.emplace_back());
+        FromYAML(it->second, last, out.items.emplace_back());
       }
-      return nullptr;
+      return;
     default:
       out.kind = DocNode::Kind::kNull;
-      return nullptr;
+      return;
   }
 }
 
@@ -259,38 +242,18 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
 }
 
 Result<DocNode> ParseYAMLDocument(std::string_view text) {
-  try {
-    // The whole stream is read: a second document would otherwise be
-    // dropped without a word.
-    std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
-    for (size_t i = 1; i < documents.size(); ++i) {
-      if (!documents[i].IsDefined() || documents[i].IsNull()) continue;
-      DocNode second;
-      SetMark(second, documents[i].Mark());
-      return errors::New(fmt::format("line {}, column {}: a second document; the input must hold one",
-                                     second.line, second.column));
-    }
-    YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
-    DocNode out;
-    Budget budget{kMinAliasBudget + kAliasExpansion * text.size(), std::nullopt};
-    TARVIX_RETURN_IF_ERROR(FromYAML(node, 0, budget, out));
-    // The reader counts positions after a byte order mark.
-    const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    if (budget.lastScalar && !quoteClosed(text, static_cast<size_t>(budget.lastScalar->pos) + bom)) {
-      return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
-                                     budget.lastScalar->line + 1, budget.lastScalar->column + 1));
-    }
-    return out;
-  } catch (const YAML::DeepRecursion& e) {
-    return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
-                                   e.mark.line + 1, e.mark.column + 1));
-  } catch (const YAML::Exception& e) {
-    if (e.mark.is_null()) return errors::New(e.msg);
-    return errors::New(
-        fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
-  } catch (const std::exception& e) {
-    return errors::New(e.what());
+  auto node = yamldoc::LoadDocument(text);
+  if (!node.ok()) return node.error();
+  DocNode out;
+  LastScalar last;
+  FromYAML(*node, last, out);
+  // The reader counts positions after a byte order mark.
+  const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (last.mark && !quoteClosed(text, static_cast<size_t>(last.mark->pos) + bom)) {
+    return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
+                                   last.mark->line + 1, last.mark->column + 1));
   }
+  return out;
 }
 
 std::optional<DocNode> ParseJSONDocument(std::string_view text) {

@@ -405,7 +405,36 @@ class Evaluator {
   }
 };
 
+// Adds the reads of `this` in e to out; shadowed inside a comprehension
+// whose variable is itself named "this".
+void collectReads(const Expr& e, bool shadowed, std::vector<std::vector<std::string>>* out) {
+  if (e.kind == ExprKind::kIdent) {
+    if (e.text == "this" && !shadowed) out->emplace_back();
+    return;
+  }
+  if (e.kind == ExprKind::kSelect || e.kind == ExprKind::kHas) {
+    std::vector<std::string> chain;
+    const Expr* at = &e;
+    for (; at->kind == ExprKind::kSelect || at->kind == ExprKind::kHas; at = at->operand.get()) {
+      chain.insert(chain.begin(), at->text);
+    }
+    if (at->kind == ExprKind::kIdent && at->text == "this" && !shadowed) {
+      out->push_back(std::move(chain));
+    } else {
+      collectReads(*at, shadowed, out);
+    }
+    return;
+  }
+  if (e.operand) collectReads(*e.operand, shadowed, out);
+  const bool inner = shadowed || (e.kind == ExprKind::kComprehension && e.var == "this");
+  for (const auto& a : e.args) collectReads(*a, inner, out);
+}
+
 }  // namespace
+
+Program::Program(std::string source, ExprPtr root) : source_(std::move(source)), root_(std::move(root)) {
+  collectReads(*root_, false, &reads_);
+}
 
 Result<std::shared_ptr<const Program>> Program::Compile(std::string_view source) {
   auto root = Parse(source);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/errors/errors.h"
 #include "cli/validation/cel/ast.h"
@@ -23,10 +24,16 @@ class Program {
 
   const std::string& source() const { return source_; }
 
+  // The fields below `this` that the expression reads, each as the chain of
+  // field names selected from `this` ({"name"} for this.name.size() > 0); an
+  // empty chain when it takes `this` as a whole (size(this), this == x).
+  const std::vector<std::vector<std::string>>& Reads() const { return reads_; }
+
  private:
-  Program(std::string source, ExprPtr root) : source_(std::move(source)), root_(std::move(root)) {}
+  Program(std::string source, ExprPtr root);
   std::string source_;
   ExprPtr root_;
+  std::vector<std::vector<std::string>> reads_;
 };
 
 }  // namespace tarvix::validation::cel

@@ -143,5 +143,32 @@ TEST(CelEvaluator, SyntaxErrors) {
   }
 }
 
+// What an expression reads of `this`: the chains it selects, or `this` whole.
+TEST(CelEvaluator, Reads) {
+  using Paths = std::vector<std::vector<std::string>>;
+  struct ReadCase {
+    std::string expr;
+    Paths want;
+  };
+  const ReadCase cases[] = {
+      {"this.name.matches('^[a-z]+$')", {{"name"}}},
+      {"has(this.spec.disk) && this.spec.disk.size > 0", {{"spec", "disk"}, {"spec", "disk", "size"}}},
+      {"this.labels['env'] == 'prod'", {{"labels"}}},
+      {"this.items.all(i, i.name != '')", {{"items"}}},
+      // `this` taken whole.
+      {"size(this) < 64", {{}}},
+      {"this == '' || this.matches('^a')", {{}, {}}},
+      {"[this.a, this.b].exists(x, x == this.c)", {{"a"}, {"b"}, {"c"}}},
+      // A comprehension variable named this hides the outer one.
+      {"this.items.all(this, this.name != '')", {{"items"}}},
+      {"1 + 2 == 3", {}},
+  };
+  for (const ReadCase& c : cases) {
+    auto program = Program::Compile(c.expr);
+    ASSERT_TRUE(program.ok()) << c.expr << ": " << program.error().Message();
+    EXPECT_EQ((*program)->Reads(), c.want) << c.expr;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::validation::cel

@@ -12,12 +12,14 @@
 #include <regex>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/services/client_naming.h"
 #include "sdk/services/fill_rule.h"
 #include "sdk/services/method_spec.h"
+#include "sdk/services/tarvix/services.h"
 
 namespace tarvix::services {
 namespace {
@@ -80,6 +82,34 @@ TEST(GeneratedClientsTest, FollowTheSchemasRules) {
   }
   EXPECT_EQ(clients.size(), services) << "a client of no schema service";
 }
+
+// Whether a chain of accessors compiles from the root set.
+#define TARVIX_REACHES(chain) \
+  std::is_invocable_v<decltype([](const auto& s) -> decltype(s.chain) { return s.chain; }), const Services&>
+
+// Areas present by name only: most have levels that end in empty sets; the
+// pds, hivetender planner and modelforge areas have no set at all.
+TEST(GeneratedAccessorsTest, AreasPresentByNameOnly) {
+  struct Case {
+    std::string chain;
+    bool reached;
+    bool want;
+  };
+  const Case cases[] = {
+      {"Monitoring().V1()", TARVIX_REACHES(Monitoring().V1()), true},
+      {"Sched().Legacy().Hivetender().V1Alpha1()", TARVIX_REACHES(Sched().Legacy().Hivetender().V1Alpha1()), true},
+      {"Sched().Legacy().V1Alpha1().Resource()", TARVIX_REACHES(Sched().Legacy().V1Alpha1().Resource()), true},
+      {"Secmon().V1()", TARVIX_REACHES(Secmon().V1()), true},
+      {"Shell().V1Alpha1()", TARVIX_REACHES(Shell().V1Alpha1()), true},
+      {"Hivetender().V1Alpha1()", TARVIX_REACHES(Hivetender().V1Alpha1()), true},
+      {"Hivetender().Planner()", TARVIX_REACHES(Hivetender().Planner()), false},
+      {"Pds()", TARVIX_REACHES(Pds()), false},
+      {"Modelforge()", TARVIX_REACHES(Modelforge()), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.reached, c.want) << c.chain;
+}
+
+#undef TARVIX_REACHES
 
 }  // namespace
 }  // namespace tarvix::services

@@ -91,15 +91,15 @@ void AddExports(AreaRows& rows) {
       rows.annotations.end(),
       {
           {"logging export create", "flag_aliases",
-           R"([{"alias":"bucket-id","flag":"params-tarvix-object-storage-id","hide_original":true},)"
+           R"([{"alias":"labels","flag":"params-log-export-labels","hide_original":true},)"
+           R"({"alias":"from","flag":"params-log-filter-from","hide_original":true},)"
+           R"({"alias":"filter","flag":"params-log-filter-match-expression","hide_original":true},)"
+           R"({"alias":"to","flag":"params-log-filter-to","hide_original":true},)"
+           R"({"alias":"log-format","flag":"params-log-format","hide_original":true},)"
            R"({"alias":"bucket-name","flag":"params-tarvix-object-storage-by-name-name","hide_original":true},)"
            R"({"alias":"bucket-parent-id","flag":"params-tarvix-object-storage-by-name-parent-id","hide_original":true},)"
-           R"({"alias":"filter","flag":"params-log-filter-match-expression","hide_original":true},)"
-           R"({"alias":"from","flag":"params-log-filter-from","hide_original":true},)"
-           R"({"alias":"labels","flag":"params-log-export-labels","hide_original":true},)"
-           R"({"alias":"log-format","flag":"params-log-format","hide_original":true},)"
-           R"({"alias":"object-prefix","flag":"params-tarvix-object-storage-object-prefix","hide_original":true},)"
-           R"({"alias":"to","flag":"params-log-filter-to","hide_original":true}])"},
+           R"({"alias":"bucket-id","flag":"params-tarvix-object-storage-id","hide_original":true},)"
+           R"({"alias":"object-prefix","flag":"params-tarvix-object-storage-object-prefix","hide_original":true}])"},
           {"logging export get", "flag_aliases", idAlias},
           {"logging export cancel", "flag_aliases", idAlias},
           {"logging export list", "flag_aliases", "null"},

@@ -5,11 +5,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "base/dynlib/dynlib.h"
 #include "base/fs/path.h"
@@ -89,6 +92,41 @@ Result<Fd> openBeneath(int rootfd, const std::string& rel) {
   return file;
 }
 
+// libarchive converts path names between the process's character set and
+// the UTF-8 of the pax headers. The CLI never sets a locale, and in the C
+// locale that conversion fails for every name outside ASCII (3.6 then
+// formats its error from a null name and crashes). The names are UTF-8
+// (the walk refuses others), so the writer runs in a UTF-8 character set
+// on this thread, whatever the process's locale.
+class utf8Locale {
+ public:
+  utf8Locale() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (locale_ != static_cast<locale_t>(0)) previous_ = ::uselocale(locale_);
+  }
+  ~utf8Locale() {
+    if (locale_ == static_cast<locale_t>(0)) return;
+    ::uselocale(previous_);
+    ::freelocale(locale_);
+  }
+  utf8Locale(const utf8Locale&) = delete;
+  utf8Locale& operator=(const utf8Locale&) = delete;
+  bool ok() const { return locale_ != static_cast<locale_t>(0); }
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+bool isASCII(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// libarchive's message of the last failure; it may have none.
+std::string errorText(const archiveAPI& L, struct archive* a) {
+  const char* text = a != nullptr ? L.archive_error_string(a) : nullptr;
+  return text != nullptr ? text : "unknown error";
+}
+
 la_ssize_t appendToString(struct archive*, void* data, const void* buf, size_t len) {
   static_cast<std::string*>(data)->append(static_cast<const char*>(buf), len);
   return static_cast<la_ssize_t>(len);
@@ -112,7 +150,7 @@ Error copyFileInto(const archiveAPI& L, struct archive* a, int fd, int64_t size,
     if (n < 0) return clierrors::Internal(fmt::format("copy {}: {}", path, std::strerror(errno)));
     if (n == 0) return clierrors::Internal(fmt::format("copy {}: the file shrank while it was archived", path));
     if (L.archive_write_data(a, buf.data(), static_cast<size_t>(n)) != n) {
-      return clierrors::Internal(fmt::format("copy {}: {}", path, L.archive_error_string(a)));
+      return clierrors::Internal(fmt::format("copy {}: {}", path, errorText(L, a)));
     }
     left -= n;
   }
@@ -130,13 +168,22 @@ Result<std::string> buildTarGz(const std::string& root, const std::vector<packed
   auto api = loadArchiveAPI();
   if (!api.ok()) return api.error();
   const archiveAPI& L = **api;
+  // Declared before the writer, so that the writer is freed in it.
+  utf8Locale locale;
+  if (!locale.ok()) {
+    for (const packedFile& f : files) {
+      if (!isASCII(f.Rel)) {
+        return clierrors::Internal(fmt::format("tar header {}: no UTF-8 locale to write the name with", f.Rel));
+      }
+    }
+  }
   std::string out;
   std::unique_ptr<struct archive, ArchiveDeleter> a(L.archive_write_new(), ArchiveDeleter{L});
   if (!a || L.archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
       L.archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
       L.archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
       L.archive_write_open2(a.get(), &out, nullptr, appendToString, nullptr, nullptr) != ARCHIVE_OK) {
-    return clierrors::Internal(fmt::format("tar writer: {}", a ? L.archive_error_string(a.get()) : "out of memory"));
+    return clierrors::Internal(fmt::format("tar writer: {}", a ? errorText(L, a.get()) : "out of memory"));
   }
   Fd rootfd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (rootfd.fd < 0 && !files.empty()) return clierrors::Internal(fmt::format("open {}: {}", root, std::strerror(errno)));
@@ -157,13 +204,15 @@ Result<std::string> buildTarGz(const std::string& root, const std::vector<packed
     L.archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, 0);
     L.archive_entry_set_uid(e.get(), st.st_uid);
     L.archive_entry_set_gid(e.get(), st.st_gid);
+    // A warning (a name it could not convert) is a failure too: the header
+    // would not say what the walk listed.
     if (L.archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
-      return clierrors::Internal(fmt::format("tar write header {}: {}", f.Rel, L.archive_error_string(a.get())));
+      return clierrors::Internal(fmt::format("tar write header {}: {}", f.Rel, errorText(L, a.get())));
     }
     TARVIX_RETURN_IF_ERROR(copyFileInto(L, a.get(), fd->fd, st.st_size, path));
   }
   if (L.archive_write_close(a.get()) != ARCHIVE_OK) {
-    return clierrors::Internal(fmt::format("close tar: {}", L.archive_error_string(a.get())));
+    return clierrors::Internal(fmt::format("close tar: {}", errorText(L, a.get())));
   }
   return out;
 }

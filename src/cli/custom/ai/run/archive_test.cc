@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ struct Entry {
 };
 
 std::vector<Entry> readArchive(const std::string& data) {
+  // The names come out in this thread's character set: UTF-8, as the job's
+  // unpacking reads them.
+  locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  EXPECT_NE(utf8, static_cast<locale_t>(0));
+  const locale_t previous = ::uselocale(utf8);
   std::vector<Entry> out;
   struct archive* a = archive_read_new();
   archive_read_support_filter_gzip(a);
@@ -35,6 +41,8 @@ std::vector<Entry> readArchive(const std::string& data) {
     out.push_back({archive_entry_pathname(e), content, static_cast<int>(archive_entry_perm(e))});
   }
   archive_read_free(a);
+  ::uselocale(previous);
+  ::freelocale(utf8);
   return out;
 }
 
@@ -56,6 +64,26 @@ TEST(ArchiveTest, FilesOnlyWithModesAndContent) {
   auto empty = buildTarGz(dir.path(), {});
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(readArchive(*empty).empty());
+}
+
+TEST(ArchiveTest, NamesOutsideASCIIKeepTheirUTF8) {
+  // The process keeps the C locale, as the CLI does: the names still go
+  // into the archive exactly as UTF-8.
+  fs::testing::TempDir dir;
+  const std::vector<std::string> names = {"caf\xc3\xa9.py", "\xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e.txt",
+                                          std::string(120, 'x') + "\xc3\xa9.py"};
+  std::vector<packedFile> files;
+  std::vector<Entry> want;
+  for (const std::string& name : names) {
+    if (name.find('/') != std::string::npos) ASSERT_FALSE(fs::MkdirAll(dir / name.substr(0, name.find('/')), 0700));
+    std::ofstream(dir / name) << name;
+    ::chmod((dir / name).c_str(), 0644);
+    files.push_back({name, static_cast<int64_t>(name.size())});
+    want.push_back({name, name, 0644});
+  }
+  auto data = buildTarGz(dir.path(), files);
+  ASSERT_TRUE(data.ok()) << data.error().Message();
+  EXPECT_EQ(readArchive(*data), want);
 }
 
 TEST(ArchiveTest, FileSwappedAfterListingFails) {

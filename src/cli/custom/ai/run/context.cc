@@ -16,6 +16,7 @@
 #include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
 #include "cli/custom/ai/run/glob.h"
 #include "cli/custom/ai/run/secret_patterns.h"
 #include "cli/errors/kinds.h"
@@ -68,7 +69,9 @@ struct Walker {
   const std::vector<std::string>& includes;
   collectedContext out;
   int64_t total = 0;
-  Error limitError;
+  // A refusal that is the user's to mend (a name, the size limit): returned
+  // as it is, not as a scan failure.
+  Error refusal;
 
   Error walk(int dirfd, const std::string& prefix) {
     DIR* dir = ::fdopendir(dirfd);
@@ -125,12 +128,20 @@ struct Walker {
         out.excluded.push_back({rel, fmt::format("secret default {}", text::Quote(secret)), true});
         continue;
       }
+      // The archive's names are UTF-8, which the job's unpacking relies on;
+      // a name in another encoding is the user's to rename or exclude.
+      if (!text::ValidUTF8(rel)) {
+        refusal = clierrors::InvalidArgument(
+            fmt::format("file name {} is not valid UTF-8; rename the file or exclude it with a {} rule",
+                        text::Quote(rel), kProjectIgnoreFile));
+        return refusal;
+      }
       total += st.st_size;
       if (total > kUncompressedLimit) {
-        limitError = clierrors::InvalidArgument(fmt::format(
+        refusal = clierrors::InvalidArgument(fmt::format(
             "packaged context exceeds {} bytes uncompressed; exclude large files with a {} or move them to a --volume",
             kUncompressedLimit, kProjectIgnoreFile));
-        return limitError;
+        return refusal;
       }
       out.files.push_back({rel, static_cast<int64_t>(st.st_size)});
       if (!secret.empty()) out.secretFiles.push_back(rel);
@@ -274,7 +285,7 @@ Result<collectedContext> collectContext(const std::string& root, const ignoreMat
         errors::WithMessage(errors::New(std::strerror(err)), fmt::format("scan {}: open {}: {}", root, root, std::strerror(err))));
   }
   if (Error err = w.walk(fd, "")) {
-    if (err == w.limitError) return err;
+    if (err == w.refusal) return err;
     return clierrors::NewInternalError(errors::WithMessage(err, fmt::format("scan {}: {}", root, err.Message())));
   }
   return std::move(w.out);

@@ -151,6 +151,41 @@ TEST(ContextTest, SecretIncludeErrors) {
   EXPECT_TRUE(missing.error().Message().starts_with("inspect requested secret file \"nope.pem\": "));
 }
 
+TEST(ContextTest, NamesOutsideUTF8AreRefusedUnlessExcluded) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::string ignore;  // .tarvixignore
+    std::string error;   // empty: the walk succeeds
+  };
+  const std::vector<Case> cases = {
+      {"Latin-1 file name",
+       {"main.py", "caf\xe9.py"},
+       "",
+       "file name \"caf\\xe9.py\" is not valid UTF-8; rename the file or exclude it with a .tarvixignore rule"},
+      {"directory name",
+       {"main.py", "d\xff/a.py"},
+       "",
+       "file name \"d\\xff/a.py\" is not valid UTF-8; rename the file or exclude it with a .tarvixignore rule"},
+      {"excluded by a rule", {"main.py", "caf\xe9.py"}, "caf*\n", ""},
+      {"excluded by a built-in glob", {"main.py", "run\xe9.log"}, "", ""},
+      {"in an excluded directory", {"main.py", "node_modules/\xff.js"}, "", ""},
+      {"valid UTF-8", {"main.py", "caf\xc3\xa9.py"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    for (const std::string& f : c.files) writeFile(dir, f);
+    auto got = collectContext(dir.path(), parseIgnoreRules(kProjectIgnoreFile, c.ignore), {});
+    if (c.error.empty()) {
+      EXPECT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error().Message(), c.error) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(got.error()), 3) << c.name;
+  }
+}
+
 TEST(ContextTest, UncompressedLimit) {
   fs::testing::TempDir dir;
   // Sizes come from the file information: sparse files cost no disk.

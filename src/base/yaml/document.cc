@@ -1,0 +1,90 @@
+#include "base/yaml/document.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/yaml.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvix::yamldoc {
+namespace {
+
+// Without aliases a document has fewer nodes than bytes; the allowance is
+// generous for real documents and still stops a "billion laughs" at once.
+constexpr size_t kMinNodes = 100000;
+constexpr size_t kNodesPerByte = 16;
+
+Error errorAt(const YAML::Mark& mark, std::string_view what) {
+  const int line = mark.is_null() ? 0 : mark.line + 1;
+  const int column = mark.is_null() ? 0 : mark.column + 1;
+  return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
+}
+
+struct Walk {
+  size_t nodesLeft;
+  // The nodes from the root down to the one being walked.
+  std::vector<const YAML::Node*> path;
+};
+
+// The first node on the path that holds itself; none when the path has no
+// loop. Only a walk that went too deep pays for telling a loop from depth.
+const YAML::Node* holdsItself(const std::vector<const YAML::Node*>& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    for (size_t j = i + 1; j < path.size(); ++j) {
+      if (path[i]->is(*path[j])) return path[i];
+    }
+  }
+  return nullptr;
+}
+
+Error walk(const YAML::Node& node, int depth, Walk& w) {
+  w.path.push_back(&node);
+  if (depth > kMaxDepth) {
+    if (const YAML::Node* loop = holdsItself(w.path)) {
+      return errorAt(loop->Mark(), "the document refers to itself through an alias");
+    }
+    return errorAt(node.Mark(), "the document nests too deeply");
+  }
+  if (w.nodesLeft == 0) return errorAt(node.Mark(), "the document expands too much through aliases");
+  --w.nodesLeft;
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) TARVIX_RETURN_IF_ERROR(walk(item, depth + 1, w));
+  } else if (node.IsMap()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      TARVIX_RETURN_IF_ERROR(walk(it->first, depth + 1, w));
+      TARVIX_RETURN_IF_ERROR(walk(it->second, depth + 1, w));
+    }
+  }
+  w.path.pop_back();
+  return nullptr;
+}
+
+}  // namespace
+
+Error CheckExpansion(const YAML::Node& root, size_t textSize) {
+  Walk w{kMinNodes + kNodesPerByte * textSize, {}};
+  return walk(root, 0, w);
+}
+
+Result<YAML::Node> LoadDocument(std::string_view text) {
+  try {
+    std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+    for (size_t i = 1; i < documents.size(); ++i) {
+      if (!documents[i].IsDefined() || documents[i].IsNull()) continue;
+      return errorAt(documents[i].Mark(), "a second document; the input must hold one");
+    }
+    YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
+    TARVIX_RETURN_IF_ERROR(CheckExpansion(node, text.size()));
+    return node;
+  } catch (const YAML::DeepRecursion& e) {
+    return errorAt(e.mark, "the document nests too deeply");
+  } catch (const YAML::Exception& e) {
+    if (e.mark.is_null()) return errors::New(e.msg);
+    return errorAt(e.mark, e.msg);
+  } catch (const std::exception& e) {
+    return errors::New(e.what());
+  }
+}
+
+}  // namespace tarvix::yamldoc

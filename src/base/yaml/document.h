@@ -1,0 +1,34 @@
+// Reading YAML that someone else wrote: one document, with bounds on how deep
+// it nests and how far its aliases expand, so that a small file cannot make
+// a reader recurse without end or walk billions of nodes.
+#pragma once
+
+#include <yaml-cpp/node/node.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::yamldoc {
+
+// Documents nested deeper than this are refused: nothing a reader expects
+// comes close, and readers walk documents recursively.
+inline constexpr int kMaxDepth = 1000;
+
+// Walks root as a reader does, every alias expanded, and refuses what such a
+// walk cannot finish: a node that contains itself through an alias ("line 1,
+// column 4: the document refers to itself through an alias"), nesting deeper
+// than kMaxDepth ("...: the document nests too deeply"), and a document that
+// expands to many times more nodes than textSize, the length of its text
+// ("...: the document expands too much through aliases"). Positions are
+// those of the node where the walk stopped.
+Error CheckExpansion(const YAML::Node& root, size_t textSize);
+
+// The one document of a YAML stream, checked by CheckExpansion. An empty
+// stream is a null node; a second document with content is an error ("line
+// 3, column 1: a second document; the input must hold one"), so that nothing
+// is dropped without a word. Errors of the YAML reader carry the position.
+Result<YAML::Node> LoadDocument(std::string_view text);
+
+}  // namespace tarvix::yamldoc
