@@ -4,7 +4,8 @@
 # figures:
 #   roots   instructions (callgrind) of one `compute instance get` over TLS,
 #           with the system trust store against a roots file of one
-#           certificate, and the ratio of the two
+#           certificate, and the ratio of the two (also: the system bundle
+#           named as the roots file, as some environments set it)
 #   lists   `compute instance list --all` of 10,000 instances served in 100
 #           pages, in each output format: the median peak memory above the
 #           start-up footprint (peak RSS of `tarvix version`) against the
@@ -15,6 +16,10 @@
 #   bench/call.sh [section...]        (default: every section, in order)
 #   TARVIX_BENCH_RUNS=N bench/call.sh lists    (runs per figure, default 5)
 #
+# A section is a function section_NAME below, listed in all_sections; each
+# has the fake cloud ($address, its CA in $work/ca.pem), a home with a
+# profile ($work/home) and the environment of a run ("${run_env[@]}").
+#
 # The system-store case runs tarvix in a mount namespace of its own
 # (unshare -m, so root or a user namespace is needed) where /etc/ssl/certs is
 # a copy of the machine's with the fake's CA added to the bundle and hashed
@@ -23,8 +28,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
+all_sections=(roots lists)
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(roots lists)
+[ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
 for exe in "$bin" "$fakebin"; do
   [ -x "$exe" ] || { echo "build first: $exe not found (targets tarvix, tarvix_fakecloud)" >&2; exit 1; }
 done
@@ -92,12 +98,15 @@ section_roots() {
   openssl rehash "$certs" >/dev/null 2>&1
   local count
   count=$(grep -c 'BEGIN CERTIFICATE' "$certs/ca-certificates.crt")
-  local one system
+  local one bundle system
   one=$(callgrind "${run_env[@]}" GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$address")
+  bundle=$(callgrind "${run_env[@]}" GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$certs/ca-certificates.crt" \
+    ZORP_OVERRIDE_RESOLVERS="*=$address")
   system=$(callgrind unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs && exec "$@"' "$certs" \
     "${run_env[@]}" ZORP_OVERRIDE_RESOLVERS="*=$address")
   echo "compute instance get over TLS, one call (callgrind instructions):"
   printf '  %-44s %9s\n' "roots file of one certificate" "$(millions "$one")"
+  printf '  %-44s %9s\n' "roots file of the system bundle" "$(millions "$bundle")"
   printf '  %-44s %9s\n' "system trust store ($count certificates)" "$(millions "$system")"
   awk -v a="$system" -v b="$one" 'BEGIN {printf "  system store / one root: %.2fx\n", a / b}'
 }
@@ -151,7 +160,7 @@ section_lists() {
 make_home
 start_fake
 for s in "${sections[@]}"; do
-  declare -F "section_$s" >/dev/null || { echo "unknown section $s (known: roots lists)" >&2; exit 2; }
+  declare -F "section_$s" >/dev/null || { echo "unknown section $s (known: ${all_sections[*]})" >&2; exit 2; }
   echo "== $s"
   "section_$s"
 done

@@ -7,8 +7,14 @@ build=${TARVIX_BUILD_DIR:-$root/build}
 # Clones in other folders share the compiler cache: paths are hashed relative
 # to the checkout.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+# TARVIX_WERROR=ON|OFF overrides whether warnings are errors (by default
+# they are with the supported compiler, see cmake/TarvixWarnings.cmake).
+werror=()
+if [ -n "${TARVIX_WERROR:-}" ]; then werror=(-DTARVIX_WERROR="$TARVIX_WERROR"); fi
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
+elif [ ${#werror[@]} -gt 0 ]; then
+  cmake "${werror[@]}" "$build" >/dev/null
 fi
 targets=()
 if [ $# -gt 0 ]; then targets=(--target "$@"); fi

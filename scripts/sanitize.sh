@@ -6,10 +6,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVIX_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+# Warnings stay warnings here: the instrumentation makes GCC's flow-based
+# warnings (-Wmaybe-uninitialized and the like) report code that is fine,
+# and GCC's manual advises against -Werror with sanitizers.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DTARVIX_WERROR=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)"
 # The tests pass these on to the programs they start (testing::IsolatedEnv).

@@ -2,8 +2,6 @@
 // through the override, one connection per address, the interceptors in
 // their order, and what failures come back as.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -18,6 +16,7 @@
 #include "sdk/status/status.h"
 #include "tarvix/common/v1/error.pb.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
+#include "testing/process/process.h"
 
 namespace tarvix::sdk {
 namespace {
@@ -300,19 +299,9 @@ TEST(SDKIntegrationTest, VerifiedTLSThroughTheRootsSetting) {
   const std::string ca = dir / "ca.pem";
   ASSERT_FALSE(fs::WriteFileAtomic(ca, (*fake)->CACertPEM(), 0644));
 
-  std::vector<std::string> env = {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ca,
-                                  "TARVIX_SDK_TEST_FAKE=" + (*fake)->Address()};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=SDKVerifiedTLSChild.*";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> env = {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ca,
+                                        "TARVIX_SDK_TEST_FAKE=" + (*fake)->Address()};
+  EXPECT_EQ(tarvix::testing::RunTestsInChild("SDKVerifiedTLSChild.*", env), 0);
   ASSERT_EQ((*fake)->CallsTo(kPing).size(), 1u);
 }
 

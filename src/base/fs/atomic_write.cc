@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fs/create_exclusive.h"
+#include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
 
@@ -63,14 +64,19 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
     if (!resolved.ok()) return resolved.error();
     target = *resolved;
   }
+  // What stands at the target, links followed, must be a regular file: the
+  // rename would put a file in place of a device, FIFO or directory, which
+  // whoever named it did not mean to lose.
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return NotRegularFileError("replace", path);
   mode_t mode = options.mode & 07777;
   bool exact = options.exactMode;
-  if (options.keepMode) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      mode = st.st_mode & 07777;
-      exact = true;
-    }
+  // The bits kept are those of the file replaced, not those of the file
+  // behind a link that is replaced itself.
+  if (options.keepMode && exists && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+    exact = true;
   }
 
   // A hidden name, so that a file left by a crash does not stand out.

@@ -19,7 +19,7 @@ struct WriteOptions {
   // mode is applied as given; otherwise the umask takes its bits away.
   bool exactMode = false;
   // A file already at the target keeps its permission bits; mode applies
-  // only to a new file.
+  // only to a new file (a link replaced by the file counts as none).
   bool keepMode = false;
   // A symbolic link at path is followed to the file it names, which is then
   // replaced, so the link stays a link. Otherwise the link itself is
@@ -32,6 +32,10 @@ struct WriteOptions {
   bool sync = true;
 };
 
+// Where something other than a regular file stands at path (links
+// followed: a device, a FIFO, a directory), nothing is written and the
+// result is "replace <path>: not a regular file".
+//
 // A file that takes the place of path only once it is complete: a new
 // temporary file created exclusively beside the target with the options'
 // mode, written through Write and renamed over the target by Commit. Until

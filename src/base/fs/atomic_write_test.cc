@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -55,8 +56,47 @@ TEST(AtomicWriteTest, FailuresLeaveNoTemporaryFile) {
   EXPECT_TRUE(io::IsNotExist(err));
 
   err = WriteFileAtomic(dir / "occupied", "x", 0600);
-  EXPECT_EQ(err.Message(), "rename " + (dir / "occupied") + ": Is a directory");
+  EXPECT_EQ(err.Message(), "replace " + (dir / "occupied") + ": not a regular file");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"occupied"});
+}
+
+// Whatever stands at the target, links followed, that is not a regular
+// file is refused before anything is written: a rename would put a file in
+// place of the FIFO, device or directory that the caller named.
+TEST(AtomicWriteTest, RefusesToReplaceWhatIsNotARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_FALSE(MkdirAll(dir / "dir", 0700));
+  std::filesystem::create_symlink("fifo", dir / "link-to-fifo");
+  // Only ever refused or, unfollowed, replaced as a link: the device itself
+  // is never a target here.
+  std::filesystem::create_symlink("/dev/null", dir / "link-to-device");
+  struct Case {
+    const char* name;
+    std::string target;
+    bool followSymlinks;
+  };
+  const Case cases[] = {
+      {"a FIFO", dir / "fifo", false},
+      {"a directory", dir / "dir", false},
+      {"a link to a FIFO, followed", dir / "link-to-fifo", true},
+      {"a link to a FIFO, not followed", dir / "link-to-fifo", false},
+      {"a link to a device, not followed", dir / "link-to-device", false},
+  };
+  for (const Case& c : cases) {
+    Error err = WriteFileAtomic(c.target, "x", WriteOptions{.mode = 0600, .followSymlinks = c.followSymlinks});
+    EXPECT_EQ(err.Message(), "replace " + c.target + ": not a regular file") << c.name;
+    auto pending = PendingFile::Create(c.target, WriteOptions{.mode = 0600, .followSymlinks = c.followSymlinks});
+    ASSERT_FALSE(pending.ok()) << c.name;
+    EXPECT_EQ(pending.error().Message(), "replace " + c.target + ": not a regular file") << c.name;
+  }
+  struct stat st {};
+  EXPECT_TRUE(::lstat((dir / "fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link-to-fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link-to-device"));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"dir", "fifo", "link-to-device", "link-to-fifo"}))
+      << "no temporary file is left";
 }
 
 TEST(AtomicWriteTest, WriteErrorKeepsOldContent) {
@@ -110,6 +150,12 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
        0604},
       {"link to a missing file creates the file", true, -1, {.mode = 0600, .followSymlinks = true}, true, 0600},
       {"link not followed is replaced", true, 0644, {.mode = 0755, .exactMode = true}, false, 0755},
+      {"link not followed keeps no mode of its target",
+       true,
+       0604,
+       {.mode = 0750, .exactMode = true, .keepMode = true},
+       false,
+       0750},
       {"replaced without syncs", false, 0640, {.mode = 0644, .sync = false}, false, 0600},
   };
   for (const Case& c : cases) {

@@ -12,14 +12,11 @@
 #include "base/io/io.h"
 
 namespace tarvix::fs {
+namespace {
 
-Result<std::string> ReadFile(const std::string& path, size_t limit) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return io::PathError("open", path, errno);
-
+// Reads the open file to its end, at most limit bytes, and closes it; the
+// errors name path.
+Result<std::string> readAndClose(int fd, const std::string& path, size_t limit) {
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (regular && static_cast<uint64_t>(st.st_size) > limit) {
@@ -37,6 +34,46 @@ Result<std::string> ReadFile(const std::string& path, size_t limit) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path, size_t limit) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return io::PathError("open", path, errno);
+  return readAndClose(fd, path, limit);
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit) {
+  // Looked at before it is opened: opening a device can have effects of its
+  // own, and opening a FIFO waits for a writer.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return io::PathError("open", path, errno);
+  if (!S_ISREG(st.st_mode)) return NotRegularFileError("read", path);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return io::PathError("open", path, errno);
+  // The name may have been taken by something else in between.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return NotRegularFileError("read", path);
+  }
+  return readAndClose(fd, path, limit);
+}
+
+Error NotRegularFileError(std::string_view op, const std::string& path) {
+  return errors::New(std::string(op) + " " + path + ": not a regular file");
+}
+
+Error CheckRegularOrMissing(std::string_view op, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return NotRegularFileError(op, path);
+  return Error();
 }
 
 bool FileExists(const std::string& path) {

@@ -18,6 +18,22 @@ namespace tarvix::fs {
 // the path and the limit.
 Result<std::string> ReadFile(const std::string& path, size_t limit);
 
+// The whole content of the regular file at path (links followed), for a
+// file the CLI is about to rewrite: a FIFO, device, socket or directory
+// there fails at once with NotRegularFileError("read", path), without
+// waiting for a FIFO's writer. A missing file gives the open error (so
+// io::IsNotExist holds); a file over limit an io::TooLargeError.
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
+
+// "<op> <path>: not a regular file", for a FIFO, device, socket or directory
+// where the CLI reads or replaces one of the user's files.
+Error NotRegularFileError(std::string_view op, const std::string& path);
+
+// Nothing when path (links followed) is a regular file or nothing at all;
+// NotRegularFileError(op, path) when something else stands there. Looks
+// without opening anything.
+Error CheckRegularOrMissing(std::string_view op, const std::string& path);
+
 // True when something exists at path (symbolic links followed).
 bool FileExists(const std::string& path);
 

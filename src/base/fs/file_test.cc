@@ -89,6 +89,43 @@ TEST(FileTest, ReadFileStopsAtItsLimit) {
   EXPECT_EQ(big.error().Message(), "read /dev/zero: exceeds the size limit of 1 MiB");
 }
 
+// A file about to be rewritten is read only when it is a regular file: a
+// FIFO fails at once instead of waiting for a writer that never comes.
+TEST(FileTest, ReadRegularFile) {
+  TempDir dir;
+  WriteText(dir / "file", "kept\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ::symlink("fifo", (dir / "link-to-fifo").c_str());
+  ::symlink("file", (dir / "link-to-file").c_str());
+  struct Case {
+    std::string path;
+    std::string want;   // the content, or
+    std::string error;  // the message
+  };
+  const Case cases[] = {
+      {dir / "file", "kept\n", ""},
+      {dir / "link-to-file", "kept\n", ""},
+      {dir / "fifo", "", "read " + (dir / "fifo") + ": not a regular file"},
+      {dir / "link-to-fifo", "", "read " + (dir / "link-to-fifo") + ": not a regular file"},
+      {dir.path(), "", "read " + dir.path() + ": not a regular file"},
+      {"/dev/zero", "", "read /dev/zero: not a regular file"},
+      {dir / "missing", "", "open " + (dir / "missing") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> got = ReadRegularFile(c.path, io::kSmallFileSizeLimit);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << c.path << ": " << got.error().Message();
+      EXPECT_EQ(*got, c.want) << c.path;
+    } else {
+      ASSERT_FALSE(got.ok()) << c.path;
+      EXPECT_EQ(got.error().Message(), c.error) << c.path;
+    }
+  }
+  EXPECT_TRUE(io::IsNotExist(ReadRegularFile(dir / "missing", 10).error()));
+  WriteText(dir / "past", std::string(11, 'p'));
+  EXPECT_NE(errors::As<io::TooLargeError>(ReadRegularFile(dir / "past", 10).error()), nullptr);
+}
+
 TEST(FileTest, ExistsAndSameFile) {
   TempDir dir;
   WriteText(dir / "a", "1");

@@ -155,18 +155,6 @@ ServerResponse Refusal(int status) {
   return res;
 }
 
-struct Connection {
-  enum class Phase { kReading, kWriting, kLingering };
-  int fd = -1;
-  Phase phase = Phase::kReading;
-  Clock::time_point deadline;
-  std::string in;
-  std::size_t headEnd = 0;  // past the blank line, once found
-  std::size_t bodyLength = 0;
-  std::string out;
-  std::size_t written = 0;
-};
-
 }  // namespace
 
 std::string ServerRequest::Param(std::string_view name) const {
@@ -177,6 +165,20 @@ std::string ServerRequest::Param(std::string_view name) const {
 }
 
 struct LoopbackServer::State {
+  // The state's own type, not a file-local one: the header names the state,
+  // so what its members hold must not come from the anonymous namespace.
+  struct Connection {
+    enum class Phase { kReading, kWriting, kLingering };
+    int fd = -1;
+    Phase phase = Phase::kReading;
+    Clock::time_point deadline;
+    std::string in;
+    std::size_t headEnd = 0;  // past the blank line, once found
+    std::size_t bodyLength = 0;
+    std::string out;
+    std::size_t written = 0;
+  };
+
   int listenFD = -1;
   int wakeRead = -1;
   int wakeWrite = -1;

@@ -1,5 +1,7 @@
 #include "cli/config/config.h"
 
+#include "base/fs/atomic_write.h"
+#include "base/fs/file.h"
 #include "base/text/quote.h"
 #include "cli/completion/completion.h"
 #include "cli/config/sdk_log_handler.h"
@@ -31,10 +33,12 @@ std::shared_ptr<Config> Config::NewConfig(std::optional<log::Logger> logger) {
 }
 
 void Config::makeSaver() {
-  saver_.GetConfigPathFunc = [this]() -> Result<std::string> {
-    maybeSetParams();
-    return reader_->GetConfigPath();
-  };
+  saver_.GetConfigPathFunc = [this]() { return Path(); };
+}
+
+Result<std::string> Config::Path() const {
+  maybeSetParams();
+  return reader_->GetConfigPath();
 }
 
 void Config::maybeSetParams() const {
@@ -124,6 +128,26 @@ std::pair<std::shared_ptr<Config>, Error> LoadConfig(const Context& ctx, bool to
   Error err = cfg->Load(ctx);
   if (err && tolerateMissing && errors::As<config::MissingConfigError>(err) != nullptr) return {cfg, Error()};
   return {cfg, err};
+}
+
+Result<std::string> ProfilesFileToChange() {
+  auto path = Config::NewConfig(std::nullopt)->Path();
+  if (!path.ok()) return configerror::NewError(path.error());
+  // A linked profiles file stays a link (Save replaces the file it ends at):
+  // the lock goes beside that file, where every writer finds it.
+  auto target = fs::ResolveSymlinks(*path);
+  if (!target.ok()) return configerror::NewError(target.error());
+  if (Error err = fs::CheckRegularOrMissing("read", *path)) return configerror::NewError(err);
+  return *target;
+}
+
+Result<FileLock> LockProfilesFile(std::chrono::milliseconds wait) {
+  auto file = ProfilesFileToChange();
+  if (!file.ok()) return file.error();
+  // The directory holds keys and tokens: only its owner may look in.
+  auto lock = FileLock::Acquire(*file, "profiles file", wait, 0700);
+  if (!lock.ok()) return configerror::NewError(lock.error());
+  return lock;
 }
 
 Result<std::vector<std::string>> ListProfiles(const Context& ctx, const log::Logger& logger) {

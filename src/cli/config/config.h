@@ -3,6 +3,7 @@
 // read and write profile fields by their file keys, list profile names.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "base/errors/errors.h"
 #include "base/log/logger.h"
 #include "cli/config/loader.h"
+#include "cli/fs/lockfile.h"
 #include "sdk/config/config.h"
 #include "sdk/config/reader/reader.h"
 
@@ -34,6 +36,9 @@ class Config {
   std::shared_ptr<Config> PreloadedDuplicate() const;
 
   const std::string& GetLoadedFrom() const { return loadedFrom_; }
+  // The profiles file that Load reads and Save writes: --config, else the
+  // default path.
+  Result<std::string> Path() const;
   std::shared_ptr<config::ConfigInterface> GetSDKConfig() const { return reader_; }
 
   // The default profile's name: a copy, changing it leaves the reader alone.
@@ -72,6 +77,19 @@ class Config {
 // every case, with the error beside it.
 std::pair<std::shared_ptr<Config>, Error> LoadConfig(const Context& ctx, bool tolerateMissing,
                                                      std::optional<log::Logger> logger);
+
+// The profiles file of this invocation, for a command about to change it:
+// the file a link at Path() ends in. A FIFO, device or directory there is
+// refused at once (a configuration error "read <path>: not a regular
+// file"), before anything opens it.
+Result<std::string> ProfilesFileToChange();
+
+// Taken by a command before it reads the profiles file for a change and
+// held until the change is written, so that runs at the same time lose
+// none of each other's changes: "<file>.lock" beside ProfilesFileToChange().
+// Fails, as a configuration error, when the file is refused or another run
+// holds the lock for longer than wait.
+Result<FileLock> LockProfilesFile(std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // The profile names of the configuration file, in no particular order.
 Result<std::vector<std::string>> ListProfiles(const Context& ctx, const log::Logger& logger);

@@ -11,8 +11,8 @@
 namespace tarvix::input {
 
 struct PositionalArgs {
-  std::string ID;     // empty when absent
-  std::string Input;  // empty when absent
+  std::string ID = {};     // empty when absent
+  std::string Input = {};  // empty when absent
 };
 
 // One argument is the ID when it looks like one, else the input; of two,

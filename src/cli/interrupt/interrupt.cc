@@ -33,7 +33,10 @@ std::atomic<int> claimedSignals{0};
 // so that the handler reads it without allocating or locking.
 constexpr int kFileSlots = 16;
 char filePaths[kFileSlots][PATH_MAX];
+// Set while the file is to be removed; the handler reads only this.
 std::atomic<bool> fileUsed[kFileSlots];
+// Set while the slot is taken, armed or not (under the registry's lock).
+bool fileReserved[kFileSlots];
 
 // The handling before ours, per signal, read by the handler.
 struct sigaction previousHandling[3];
@@ -89,13 +92,14 @@ class Registry {
     update();
   }
 
-  int addFile(const std::string& path) {
+  int addFile(const std::string& path, bool armed) {
     std::lock_guard<std::mutex> lock(mu_);
     if (path.size() >= PATH_MAX) return -1;
     for (int i = 0; i < kFileSlots; ++i) {
-      if (fileUsed[i].load()) continue;
+      if (fileReserved[i]) continue;
+      fileReserved[i] = true;
       std::memcpy(filePaths[i], path.c_str(), path.size() + 1);
-      fileUsed[i].store(true, std::memory_order_release);
+      fileUsed[i].store(armed, std::memory_order_release);
       ++files_;
       update();
       return i;
@@ -106,6 +110,7 @@ class Registry {
   void removeFile(int slot) {
     std::lock_guard<std::mutex> lock(mu_);
     fileUsed[slot].store(false, std::memory_order_release);
+    fileReserved[slot] = false;
     --files_;
     update();
   }
@@ -197,11 +202,14 @@ class registered : public Claim {
   int id_;
 };
 
-class registeredFile : public Claim {
+class registeredFile : public ArmableClaim {
  public:
   explicit registeredFile(int slot) : slot_(slot) {}
   ~registeredFile() override {
     if (slot_ >= 0) Registry::get().removeFile(slot_);
+  }
+  void Arm() override {
+    if (slot_ >= 0) fileUsed[slot_].store(true, std::memory_order_release);
   }
 
  private:
@@ -217,7 +225,11 @@ std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx,
 }
 
 std::unique_ptr<Claim> RemoveOnSignal(const std::string& path) {
-  return std::make_unique<registeredFile>(Registry::get().addFile(path));
+  return std::make_unique<registeredFile>(Registry::get().addFile(path, true));
+}
+
+std::unique_ptr<ArmableClaim> RemoveOnSignalOnceArmed(const std::string& path) {
+  return std::make_unique<registeredFile>(Registry::get().addFile(path, false));
 }
 
 }  // namespace tarvix::interrupt

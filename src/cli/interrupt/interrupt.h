@@ -41,4 +41,14 @@ std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx,
 // a registration beyond that is not kept.
 std::unique_ptr<Claim> RemoveOnSignal(const std::string& path);
 
+// The same, registered before the file exists and in force only from Arm
+// on: a lock file created exclusively is removed by a signal from the
+// moment it is ours (Arm right after the create), and one that another
+// process holds never is.
+class ArmableClaim : public Claim {
+ public:
+  virtual void Arm() = 0;
+};
+std::unique_ptr<ArmableClaim> RemoveOnSignalOnceArmed(const std::string& path);
+
 }  // namespace tarvix::interrupt

@@ -88,6 +88,27 @@ void interruptWithFile(const std::string& path) {
   for (;;) ::pause();
 }
 
+// A registration not yet armed leaves the file alone: it may be another
+// process's.
+void terminateWithRegistration(const std::string& path, bool arm) {
+  auto file = RemoveOnSignalOnceArmed(path);
+  if (arm) file->Arm();
+  ::raise(SIGTERM);
+  for (;;) ::pause();
+}
+
+TEST(InterruptDeathTest, OnlyAnArmedRegistrationRemovesItsFile) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  for (bool arm : {false, true}) {
+    const std::string path = dir + "/interrupt-armed-" + std::to_string(::getpid()) + "-" + std::to_string(arm);
+    std::ofstream(path) << "x";
+    EXPECT_EXIT(terminateWithRegistration(path, arm), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(::access(path.c_str(), F_OK) == 0, !arm) << (arm ? "armed" : "not armed");
+    ::unlink(path.c_str());
+  }
+}
+
 TEST(InterruptDeathTest, SignalThatEndsTheProcessRemovesRegisteredFiles) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";

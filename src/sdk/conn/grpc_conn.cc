@@ -19,6 +19,7 @@
 
 #include "base/text/quote.h"
 #include "google/rpc/status.pb.h"
+#include "sdk/conn/server_trust.h"
 #include "sdk/status/status.h"
 
 namespace tarvix::conn {
@@ -42,7 +43,7 @@ std::shared_ptr<grpc::ChannelCredentials> credentialsFor(TransportSecurity secur
     case TransportSecurity::TLS:
       break;
   }
-  return grpc::SslCredentials(grpc::SslCredentialsOptions());
+  return VerifiedTLSCredentials();
 }
 
 int clampMillis(std::chrono::milliseconds d) {

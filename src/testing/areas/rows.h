@@ -49,8 +49,8 @@ struct NoCommandsRow {
 struct MemberRow {
   struct Member {
     std::string name;
-    std::optional<int> number;          // a field's number
-    std::optional<std::string> oneof;   // a field's oneof, synthetic ones included; "" for none
+    std::optional<int> number = {};         // a field's number
+    std::optional<std::string> oneof = {};  // a field's oneof, synthetic ones included; "" for none
   };
   std::string container;
   std::vector<Member> members;
@@ -63,42 +63,42 @@ struct MethodRow {
     std::vector<std::string> kinds;  // the ID kinds its "tvid" allows
   };
   std::string method;
-  std::optional<std::string> input, output;  // full type names
+  std::optional<std::string> input = {}, output = {};  // full type names
   // Methods stream only where a row says so; every other method is unary.
   bool streaming = false;
   // The method's behaviours: marked METHOD_PAGINATED, METHOD_UPDATER (an
   // update not named Update), METHOD_WITHOUT_GET (the finished operation is
   // the whole result), some or none. Every method of the schema that carries
   // a behaviour needs a row that says which.
-  std::optional<bool> paginated;
-  std::optional<bool> updater;
-  std::optional<bool> withoutGet;
+  std::optional<bool> paginated = {};
+  std::optional<bool> updater = {};
+  std::optional<bool> withoutGet = {};
   // The method's request-field settings, all of them (none have
   // is_required).
-  std::optional<std::vector<RequestField>> requestFields;
+  std::optional<std::vector<RequestField>> requestFields = {};
 };
 
 // What the command layer reads from a field.
 struct FieldRow {
   std::string field;
-  std::optional<int> number;
-  std::optional<std::vector<FieldBehavior>> behaviors;  // in order
-  std::optional<std::vector<std::string>> idKinds;      // tvid.resource
-  std::optional<std::vector<std::string>> parentKinds;  // tvid.parent_resource
+  std::optional<int> number = {};
+  std::optional<std::vector<FieldBehavior>> behaviors = {};  // in order
+  std::optional<std::vector<std::string>> idKinds = {};      // tvid.resource
+  std::optional<std::vector<std::string>> parentKinds = {};  // tvid.parent_resource
   // The kind of the resource's own ID (a subfield setting of path "id"
   // without is_required); "" for no subfield settings at all.
-  std::optional<std::string> ownIDKind;
-  std::optional<bool> required;  // buf.validate required
-  std::optional<bool> presence;  // explicit presence through a synthetic oneof (proto3 optional)
-  std::optional<std::string> messageType;  // a message field's type
+  std::optional<std::string> ownIDKind = {};
+  std::optional<bool> required = {};  // buf.validate required
+  std::optional<bool> presence = {};  // explicit presence through a synthetic oneof (proto3 optional)
+  std::optional<std::string> messageType = {};  // a message field's type
 };
 
 // A deprecated field and its details.
 struct FieldDeprecationRow {
   std::string field;
-  std::optional<std::string> effectiveAt;
+  std::optional<std::string> effectiveAt = {};
   std::string description;
-  std::optional<std::string> descriptionCLI;
+  std::optional<std::string> descriptionCLI = {};
 };
 
 // An enum's values, all of them, in declaration order.
@@ -111,9 +111,9 @@ struct EnumRow {
 // require one of them, and whether it carries oneof behaviours.
 struct OneofRow {
   std::string oneof;
-  std::optional<std::vector<std::string>> members;
+  std::optional<std::vector<std::string>> members = {};
   bool required = false;
-  std::optional<bool> behaviors;
+  std::optional<bool> behaviors = {};
 };
 
 // The leading comment of an element, which commands show as a text; an
@@ -123,7 +123,7 @@ struct CommentRow {
   std::string element;
   std::string text;
   Match match = Match::kWhole;
-  std::optional<size_t> size;  // the whole comment's length in bytes
+  std::optional<size_t> size = {};  // the whole comment's length in bytes
 };
 
 // A field marked as secret: its value never reaches a log.
@@ -196,27 +196,27 @@ void AddService(AreaRows& rows, const std::string& pkg, const std::string& servi
 
 struct AreaRows {
   std::string area;
-  std::vector<AddressRow> addresses;
+  std::vector<AddressRow> addresses = {};
   // Schema files that hold nothing but their package (the directory with
   // dots for slashes): no import, message, enum, service or extension. A
   // path, or a folder ending in "/" for every file below it.
-  std::vector<std::string> placeholders;
-  std::vector<DeprecationRow> deprecatedFiles;
-  std::vector<DeprecationRow> deprecatedServices;
-  std::vector<DeprecationRow> deprecatedMethods;
-  std::vector<NoCommandsRow> noCommands;
-  std::vector<MemberRow> members;
-  std::vector<MethodRow> methods;
-  std::vector<FieldRow> fields;
-  std::vector<FieldDeprecationRow> fieldDeprecations;
-  std::vector<EnumRow> enums;
-  std::vector<OneofRow> oneofs;
-  std::vector<CommentRow> comments;
-  std::vector<MarkedFieldRow> marked;
-  std::vector<RedactsRow> redacts;
-  std::vector<ParentFillRow> parentFill;
-  std::vector<ResetMaskRow> resetMasks;
-  std::vector<AnnotationRow> annotations;
+  std::vector<std::string> placeholders = {};
+  std::vector<DeprecationRow> deprecatedFiles = {};
+  std::vector<DeprecationRow> deprecatedServices = {};
+  std::vector<DeprecationRow> deprecatedMethods = {};
+  std::vector<NoCommandsRow> noCommands = {};
+  std::vector<MemberRow> members = {};
+  std::vector<MethodRow> methods = {};
+  std::vector<FieldRow> fields = {};
+  std::vector<FieldDeprecationRow> fieldDeprecations = {};
+  std::vector<EnumRow> enums = {};
+  std::vector<OneofRow> oneofs = {};
+  std::vector<CommentRow> comments = {};
+  std::vector<MarkedFieldRow> marked = {};
+  std::vector<RedactsRow> redacts = {};
+  std::vector<ParentFillRow> parentFill = {};
+  std::vector<ResetMaskRow> resetMasks = {};
+  std::vector<AnnotationRow> annotations = {};
 };
 
 AreaRows AIRows();

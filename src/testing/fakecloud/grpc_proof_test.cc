@@ -9,8 +9,6 @@
 #include <grpcpp/security/tls_certificate_verifier.h>
 #include <grpcpp/security/tls_credentials_options.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <functional>
@@ -22,8 +20,7 @@
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
 #include "testing/fakecloud/client.h"
 #include "testing/fakecloud/fakecloud.h"
-
-extern char** environ;
+#include "testing/process/process.h"
 
 namespace tarvix::fakecloud {
 namespace {
@@ -175,31 +172,12 @@ TEST(GrpcProof, RootsSettingTrustsTheCA) {
   const std::string caFile = dir / "ca.pem";
   ASSERT_FALSE(fs::WriteFileAtomic(caFile, fake->CACertPEM(), 0644));
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view entry = *e;
-    // The first entry of a name wins, so any setting already there goes.
-    if (entry.starts_with("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=") || entry.starts_with("TARVIX_PROOF_FAKE_ADDRESS=")) {
-      continue;
-    }
-    env.emplace_back(entry);
-  }
+  // The first entry of a name wins, so any setting already there goes.
+  std::vector<std::string> env =
+      testing::EnvironmentWithout({"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=", "TARVIX_PROOF_FAKE_ADDRESS="});
   env.push_back("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + caFile);
   env.push_back("TARVIX_PROOF_FAKE_ADDRESS=" + fake->Address());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=GrpcRootsSetting.ChildTrustsRootsFile";
-  std::string quiet = "--gtest_brief=1";
-  char* argv[] = {self.data(), filter.data(), quiet.data(), nullptr};
-
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::RunTestsInChild("GrpcRootsSetting.ChildTrustsRootsFile", env, {"--gtest_brief=1"}), 0);
   EXPECT_EQ(fake->CallsTo(kPing).size(), 1u);
 }
 

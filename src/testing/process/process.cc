@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -186,6 +187,34 @@ std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
     if (const char* value = getenv(name)) env[name] = value;
   }
   return env;
+}
+
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& prefixes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry = *e;
+    bool dropped = false;
+    for (const std::string& prefix : prefixes) dropped = dropped || entry.starts_with(prefix);
+    if (!dropped) env.emplace_back(entry);
+  }
+  return env;
+}
+
+int RunTestsInChild(const std::string& filter, const std::vector<std::string>& env,
+                    const std::vector<std::string>& moreArgs) {
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter};
+  args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 std::string MakeTempDir() {

@@ -52,6 +52,16 @@ std::string TarvixBinary();
 // settings of a sanitizer run pass through).
 std::map<std::string, std::string> IsolatedEnv(const std::string& home);
 
+// This process's environment ("NAME=value" entries) less the entries that
+// start with one of prefixes.
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& prefixes);
+
+// Runs this test program again, only the tests that filter selects, with
+// exactly env ("NAME=value" entries) and any more arguments; waits for it.
+// Its exit status, or -1 when it did not start or did not exit.
+int RunTestsInChild(const std::string& filter, const std::vector<std::string>& env,
+                    const std::vector<std::string>& moreArgs = {});
+
 // A fresh temporary directory, removed by the caller (or left for the OS).
 std::string MakeTempDir();
 void RemoveAll(const std::string& path);

@@ -104,11 +104,16 @@ struct ChannelDeleter {
 };
 using ChannelPtr = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
 
+}  // namespace
+
+// Not file-local: sshAuth, which the header names, holds keys.
 struct KeyDeleter {
   const LibsshApi* api;
   void operator()(ssh_key k) const { api->ssh_key_free(k); }
 };
 using KeyPtr = std::unique_ptr<ssh_key_struct, KeyDeleter>;
+
+namespace {
 
 // Keys are read without ever asking for a passphrase: a protected key
 // fails to parse instead of prompting (or hanging without a terminal).

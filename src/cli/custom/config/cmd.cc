@@ -29,6 +29,10 @@ Result<std::pair<std::shared_ptr<Config>, std::shared_ptr<config::Profile>>> loa
 }
 
 Error setField(Command& cmd, const std::string& key, const std::string& value) {
+  // Held from the read to the write: a change saved in between by another
+  // run would otherwise be lost.
+  auto lock = LockProfilesFile();
+  if (!lock.ok()) return lock.error();
   auto loaded = loadCurrent(cmd);
   if (!loaded.ok()) return loaded.error();
   auto& [cfg, profile] = *loaded;

@@ -325,5 +325,35 @@ TEST_F(DocsE2E, MCPOnATerminalStartsNoPager) {
   }
 }
 
+// An output that exists and is not a regular file (here a FIFO, also one
+// inside the folder of generate) is refused before anything is written, and
+// stays as it was.
+TEST_F(DocsE2E, WritersRefuseWhatIsNotARegularFile) {
+  const std::string fifo = home_ + "/out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string api = home_ + "/api.yaml";
+  std::ofstream(api) << "openapi: 3.0.0\n";
+  const std::string folder = home_ + "/site";
+  sfs::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder + "/toc-commands.yaml").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"commands-list", {"docs", "commands-list", fifo}, fifo},
+      {"rest-api", {"docs", "rest-api", api, fifo}, fifo},
+      {"generate", {"docs", "generate", folder}, folder + "/toc-commands.yaml"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("replace " + c.target + ": not a regular file"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(sfs::is_fifo(c.target)) << c.name;
+  }
+  EXPECT_FALSE(sfs::exists(folder + "/reference/index.md")) << "nothing is written after the refusal";
+}
+
 }  // namespace
 }  // namespace tarvix

@@ -3,17 +3,23 @@
 // Kubernetes API on loopback HTTPS through the exec plugin the kubeconfig
 // names. The fake API answers /version only for the profile's token.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
-#include "cli/custom/mk8s/kubeconfig.h"
+#include "base/env/env.h"
+#include "base/yaml/testing_documents.h"
+#include "cli/custom/mk8s/get_credentials.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
 #include "tarvix/mk8s/v1/cluster_service.pb.h"
@@ -272,15 +278,114 @@ TEST_F(CredentialsE2E, GetToken) {
   EXPECT_NE(t.err.find("table format is not supported"), std::string::npos) << t.err;
 }
 
-// Another writer's lock file makes the command wait, then fail naming it.
-TEST(KubeconfigLockTest, HeldLockFailsNamingIt) {
-  fs::testing::TempDir dir;
-  const std::string path = dir / "config";
-  auto held = KubeconfigLock::Acquire(path, std::chrono::milliseconds(0));
-  ASSERT_TRUE(held.ok());
-  auto second = KubeconfigLock::Acquire(path, std::chrono::milliseconds(100));
-  ASSERT_FALSE(second.ok());
-  EXPECT_NE(second.error().Message().find("lock file '" + path + ".lock' exists"), std::string::npos);
+// A kubeconfig that cannot be edited safely stops the command before it
+// takes the lock: it fails at once, leaves no lock file for later runs and
+// leaves the file as it was.
+TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
+  const std::string kc = home_ + "/kc";
+  struct Case {
+    const char* name;
+    std::string content;  // "fifo" and "dir" make one
+    bool viaEnv;          // KUBECONFIG instead of --kubeconfig
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a cycle through an alias", "x: &a {k: *a}\n", false, "the document refers to itself through an alias"},
+      {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
+      {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
+      {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
+      {"a directory", "dir", false, "read " + kc + ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    sfs::remove_all(kc);
+    if (c.content == "fifo") {
+      ASSERT_EQ(::mkfifo(kc.c_str(), 0600), 0);
+    } else if (c.content == "dir") {
+      sfs::create_directory(kc);
+    } else {
+      std::ofstream(kc) << c.content;
+    }
+    testing::ProcessOptions o;
+    o.args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123", "--external"};
+    if (!c.viaEnv) o.args.insert(o.args.end(), {"--kubeconfig", kc});
+    o.env = env();
+    if (c.viaEnv) o.env["KUBECONFIG"] = kc;
+    o.timeoutSeconds = 20;
+    auto r = testing::RunProcess(testing::TarvixBinary(), o);
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(sfs::exists(kc + ".lock")) << c.name;
+    EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty()) << c.name << ": stopped before the call";
+    if (c.content == "fifo") {
+      EXPECT_TRUE(sfs::is_fifo(kc)) << c.name;
+    } else if (c.content == "dir") {
+      EXPECT_TRUE(sfs::is_directory(kc)) << c.name;
+    } else {
+      EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), c.content) << c.name;
+    }
+  }
+}
+
+// SIGTERM while the command holds the kubeconfig's lock: the lock goes with
+// the process, so later runs are not locked out.
+TEST_F(CredentialsE2E, SignalWhileLockedRemovesTheLock) {
+  const std::string kc = home_ + "/kc";
+  // Large enough that reading it under the lock takes a while.
+  std::string big = "apiVersion: v1\nkind: Config\nclusters:\n";
+  for (int i = 0; i < 5000; ++i) {
+    big += "- name: c" + std::to_string(i) + "\n  cluster:\n    server: https://c" + std::to_string(i) +
+           ".example:6443\n";
+  }
+  std::ofstream(kc) << big;
+  std::atomic<bool> seen{false};
+  testing::ProcessOptions o;
+  o.args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123", "--external", "--kubeconfig", kc};
+  o.env = env();
+  o.whileRunning = [&](int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (sfs::exists(kc + ".lock")) {
+        seen = true;
+        ::kill(pid, SIGTERM);
+        return;
+      }
+      // Ended (not yet reaped: it stays a zombie until this returns).
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      if (const size_t end = line.rfind(") "); end == std::string::npos || line.compare(end + 2, 1, "Z") == 0) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  auto r = testing::RunProcess(testing::TarvixBinary(), o);
+  ASSERT_TRUE(seen) << "the lock was never taken: " << r.exitCode << " " << r.err;
+  EXPECT_EQ(r.signal, SIGTERM) << r.exitCode << " " << r.err;
+  EXPECT_FALSE(sfs::exists(kc + ".lock"));
+}
+
+// The default kubeconfig is in the home directory, found as every writer
+// finds it: never relative to the working directory.
+TEST(KubeconfigPathTest, FlagThenListThenHome) {
+  auto passwdHome = fs::HomeDir(env::MapEnv{});
+  ASSERT_TRUE(passwdHome.ok()) << passwdHome.error().Message();
+  struct Case {
+    const char* name;
+    std::string flag;
+    env::MapEnv env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the flag", "/f/kc", {{"KUBECONFIG", "/e/kc"}, {"HOME", "/h"}}, "/f/kc"},
+      {"the first file of the list", "", {{"KUBECONFIG", ":/e/one:/e/two"}, {"HOME", "/h"}}, "/e/one"},
+      {"HOME", "", {{"HOME", "/h"}}, "/h/.kube/config"},
+      {"HOME empty", "", {{"HOME", ""}}, *passwdHome + "/.kube/config"},
+      {"no HOME", "", {}, *passwdHome + "/.kube/config"},
+  };
+  for (const Case& c : cases) {
+    auto got = KubeconfigPath(c.flag, c.env);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
 }
 
 }  // namespace

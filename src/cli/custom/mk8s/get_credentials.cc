@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "cli/core/deps.h"
 #include "cli/custom/mk8s/describe.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "cli/custom/mk8s/kubectl_version.h"
+#include "cli/fs/lockfile.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/invoked/invoked.h"
 #include "sdk/config/reader/reader.h"
@@ -29,7 +31,7 @@ Result<ClusterAccess> readCluster(const Context& ctx, const std::string& id) {
 
 }  // namespace
 
-std::string KubeconfigPath(const std::string& flag, const env::Env& env) {
+Result<std::string> KubeconfigPath(const std::string& flag, const env::Env& env) {
   if (!flag.empty()) return flag;
   // A list of files is written to its first one: a file named after the
   // whole list is one that kubectl would never read.
@@ -41,7 +43,9 @@ std::string KubeconfigPath(const std::string& flag, const env::Env& env) {
     if (colon > start) return list.substr(start, colon - start);
     start = colon + 1;
   }
-  return fs::Join(env.Get("HOME"), ".kube", "config");
+  auto home = fs::HomeDir(env);
+  if (!home.ok()) return home.error();
+  return fs::Join(*home, ".kube", "config");
 }
 
 std::vector<std::string> ExecArgs(const std::string& profile, const std::string& impersonateServiceAccountID) {
@@ -54,13 +58,18 @@ std::vector<std::string> ExecArgs(const std::string& profile, const std::string&
 }
 
 Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
+  auto kubeconfigPath = KubeconfigPath(opts.flags.kubeConfig, *opts.env);
+  if (!kubeconfigPath.ok()) return kubeconfigPath.error();
+  const std::string path = *kubeconfigPath;
+  // kubectl, asked for its version, reads the kubeconfig too: a FIFO there
+  // would hold it for ever.
+  TARVIX_RETURN_IF_ERROR(fs::CheckRegularOrMissing("read", path));
   TARVIX_RETURN_IF_ERROR(opts.checkKubectl(ctx, *opts.err));
   if (opts.internalGiven == opts.externalGiven) {
     return errors::New("exactly one of '--internal' or '--external' must be set");
   }
-  const std::string path = KubeconfigPath(opts.flags.kubeConfig, *opts.env);
   // Read once before the call, so that a broken file stops the command
-  // before anything else happens.
+  // before anything else happens, and before the lock is taken.
   if (auto loaded = LoadKubeconfig(path); !loaded.ok()) return loaded.error();
 
   auto cluster = opts.getCluster(ctx, opts.flags.id);
@@ -86,7 +95,7 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
   {
     // Read, change and write under the lock that kubeconfig writers agree
     // on, so that no other writer's change in between is lost.
-    auto lock = KubeconfigLock::Acquire(path, opts.lockWait);
+    auto lock = cli::FileLock::Acquire(path, "kubeconfig", opts.lockWait, 0755);
     if (!lock.ok()) return lock.error();
     auto config = LoadKubeconfig(path);
     if (!config.ok()) return config.error();

@@ -1,16 +1,12 @@
 #include "cli/custom/mk8s/kubeconfig.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
-
-#include <thread>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
+#include "base/yaml/document.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -44,13 +40,13 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-Error checkList(const YAML::Node& root, const char* list) {
+Error checkList(const YAML::Node& root, const char* list, const std::string& prefix) {
   const YAML::Node node = root[list];
   if (!node || node.IsNull()) return Error();
-  if (!node.IsSequence()) return errors::New(std::string("decode kubeconfig: ") + list + " is not a list");
+  if (!node.IsSequence()) return errors::New(prefix + list + " is not a list");
   for (const auto& entry : node) {
     if (!entry.IsMap() || !entry["name"] || !entry["name"].IsScalar()) {
-      return errors::New(std::string("decode kubeconfig: an entry of ") + list + " has no name");
+      return errors::New(prefix + "an entry of " + list + " has no name");
     }
   }
   return Error();
@@ -93,19 +89,19 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
 
 Kubeconfig::Kubeconfig() : root_(emptyRoot()) {}
 
-Result<Kubeconfig> Kubeconfig::Parse(std::string_view text) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& e) {
-    return errors::New(std::string("decode kubeconfig: ") + e.what());
-  }
+Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& path) {
+  const std::string prefix = path.empty() ? "decode kubeconfig: " : "decode kubeconfig " + path + ": ";
+  // Checked before anything walks the tree (the write copies it whole): a
+  // cycle or an alias bomb is refused here.
+  auto loaded = yamldoc::LoadDocument(text);
+  if (!loaded.ok()) return errors::New(prefix + loaded.error().Message());
+  const YAML::Node root = *loaded;
   if (!root || root.IsNull()) return Kubeconfig();
-  if (!root.IsMap()) return errors::New("decode kubeconfig: the document is not a mapping");
-  for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list));
+  if (!root.IsMap()) return errors::New(prefix + "the document is not a mapping");
+  for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list, prefix));
   for (const char* member : {"preferences"}) {
     if (root[member] && !root[member].IsMap() && !root[member].IsNull()) {
-      return errors::New(std::string("decode kubeconfig: ") + member + " is not a mapping");
+      return errors::New(prefix + member + " is not a mapping");
     }
   }
   return Kubeconfig(root);
@@ -181,12 +177,12 @@ std::string Kubeconfig::Encode() const {
 }
 
 Result<Kubeconfig> LoadKubeconfig(const std::string& path) {
-  auto text = fs::ReadFile(path, io::kDocumentSizeLimit);
+  auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return Kubeconfig();
     return text.error();
   }
-  return Kubeconfig::Parse(*text);
+  return Kubeconfig::Parse(*text, path);
 }
 
 Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
@@ -196,29 +192,6 @@ Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
   return fs::WriteFileAtomic(
       path, config.Encode(),
       fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .followSymlinks = true});
-}
-
-KubeconfigLock::~KubeconfigLock() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
-
-Result<KubeconfigLock> KubeconfigLock::Acquire(const std::string& kubeconfigPath, std::chrono::milliseconds wait) {
-  const std::string lockPath = kubeconfigPath + ".lock";
-  if (Error err = fs::MkdirAll(fs::Dir(lockPath), 0755)) return err;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return KubeconfigLock(lockPath);
-    }
-    if (errno != EEXIST) return io::PathError("lock", lockPath, errno);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return errors::New("kubeconfig '" + kubeconfigPath + "' is locked by another writer: lock file '" + lockPath +
-                         "' exists; remove it if no other program is changing the kubeconfig");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 std::string ShortClusterID(const std::string& id) {

@@ -4,7 +4,6 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,10 @@ class Kubeconfig {
 
   // Parses a kubeconfig document; an empty one gives an empty configuration.
   // The top level must be a mapping, and clusters, users and contexts lists
-  // of named entries.
-  static Result<Kubeconfig> Parse(std::string_view text);
+  // of named entries. A document that nests too deeply or expands too much
+  // through aliases (a cycle included) is refused. Errors name path when
+  // it is given.
+  static Result<Kubeconfig> Parse(std::string_view text, const std::string& path = "");
 
   bool HasContext(const std::string& name) const;
   // Each replaces the whole entry of the name in its place, or appends one.
@@ -43,30 +44,14 @@ class Kubeconfig {
   YAML::Node root_;
 };
 
-// The file at path; a missing file gives an empty configuration.
+// The file at path; a missing file gives an empty configuration, and what
+// is not a regular file (a FIFO, a device) an error at once.
 Result<Kubeconfig> LoadKubeconfig(const std::string& path);
 
 // Replaces the file atomically with the configuration (a symbolic link is
 // followed and stays; an existing file keeps its mode, a new one gets 0600,
 // its directory 0755 when missing).
 Error WriteKubeconfig(const std::string& path, const Kubeconfig& config);
-
-// Holds "<path>.lock", the lock file that kubeconfig writers agree on, while
-// it lives; removes it when it goes.
-class KubeconfigLock {
- public:
-  KubeconfigLock(KubeconfigLock&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  KubeconfigLock& operator=(KubeconfigLock&&) = delete;
-  ~KubeconfigLock();
-
-  // Creates the lock file exclusively, trying again until wait has passed;
-  // then fails naming the lock file.
-  static Result<KubeconfigLock> Acquire(const std::string& kubeconfigPath, std::chrono::milliseconds wait);
-
- private:
-  explicit KubeconfigLock(std::string path) : path_(std::move(path)) {}
-  std::string path_;
-};
 
 struct UpdateKubeConfigParams {
   std::string clusterName;

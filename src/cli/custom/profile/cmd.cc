@@ -68,6 +68,8 @@ Error runCurrent(Command& cmd, const Args&) {
 
 Error runActivate(Command& cmd, const Args& args) {
   TARVIX_RETURN_IF_ERROR(takeProfileArgument(args[0], "activate"));
+  auto lock = LockProfilesFile();
+  if (!lock.ok()) return lock.error();
   auto cfg = load(cmd);
   if (!cfg.ok()) return cfg.error();
   TARVIX_RETURN_IF_ERROR((*cfg)->SetDefaultProfile(args[0]));
@@ -78,6 +80,8 @@ Error runActivate(Command& cmd, const Args& args) {
 
 Error runDelete(Command& cmd, const Args& args) {
   TARVIX_RETURN_IF_ERROR(takeProfileArgument(args[0], "delete"));
+  auto lock = LockProfilesFile();
+  if (!lock.ok()) return lock.error();
   auto cfg = load(cmd);
   if (!cfg.ok()) return cfg.error();
   TARVIX_RETURN_IF_ERROR((*cfg)->DeleteProfile(args[0]));

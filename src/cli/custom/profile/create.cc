@@ -1,5 +1,7 @@
 #include "cli/custom/profile/create.h"
 
+#include <optional>
+
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/iobuf/buffered_reader.h"
@@ -88,6 +90,7 @@ class Run {
 
  private:
   Error load();
+  Error save(const std::string& name, const config::Profile& edited, const std::optional<config::Profile>& stored);
   Error credentials(config::Profile& p);
   Error serviceAccount(config::Profile& p);
   Error signIn(config::Profile& p);
@@ -112,6 +115,41 @@ Error Run::load() {
   return Error();
 }
 
+Error alreadyExists(const std::string& name) {
+  return clierrors::NewInvalidArgumentError(
+      errors::New("profile " + text::Quote(name) + " is already exists. Use `profile update " + name + "` instead"));
+}
+
+Error doesNotExist(const std::string& name) {
+  return clierrors::NewInvalidArgumentError(errors::New("profile " + text::Quote(name) + " does not exist"));
+}
+
+// The prompts and the sign-in can take minutes, so the profiles file is not
+// locked while they run. The save locks it and reads it again: the run's
+// profile goes into the file as it is now, so that what other runs saved
+// meanwhile stays. A new profile must still be new; an updated one gets the
+// fields this run changed, and keeps the others as they now stand.
+Error Run::save(const std::string& name, const config::Profile& edited, const std::optional<config::Profile>& stored) {
+  auto lock = LockProfilesFile();
+  if (!lock.ok()) return lock.error();
+  auto [fresh, err] = LoadConfig(cmd_.GetContext(), !opts_.update, CreateDefaultLogger());
+  if (err && errors::As<config::GetProfileError>(err) == nullptr) return err;
+  std::shared_ptr<config::Profile> profile;
+  if (!stored) {
+    if (fresh->HasProfile(name)) return alreadyExists(name);
+    profile = std::make_shared<config::Profile>(edited);
+  } else {
+    if (!fresh->HasProfile(name)) return doesNotExist(name);
+    profile = *fresh->GetProfile(name);
+    for (const auto& field : config::ProfileFields()) {
+      if (edited.*field.member != (*stored).*field.member) (*profile).*field.member = edited.*field.member;
+    }
+  }
+  fresh->Profiles()[name] = profile;
+  TARVIX_RETURN_IF_ERROR(fresh->SetDefaultProfile(name));
+  return fresh->Save();
+}
+
 Error Run::Execute(const Args& args) {
   GlobalFlagValues& globals = GlobalFlags();
   std::string name = globals.Profile;
@@ -120,6 +158,9 @@ Error Run::Execute(const Args& args) {
     globals.Profile = name;
   }
   interactive_ = name.empty();
+  // A FIFO or device as the profiles file is refused before the read would
+  // wait on it.
+  if (auto file = ProfilesFileToChange(); !file.ok()) return file.error();
   TARVIX_RETURN_IF_ERROR(load());
 
   if (name.empty()) {
@@ -131,16 +172,14 @@ Error Run::Execute(const Args& args) {
   }
 
   std::shared_ptr<config::Profile> profile;
+  // The stored profile as read, to tell the fields this run changes.
+  std::optional<config::Profile> stored;
   if (opts_.update) {
-    if (!cfg_->HasProfile(name)) {
-      return clierrors::NewInvalidArgumentError(errors::New("profile " + text::Quote(name) + " does not exist"));
-    }
+    if (!cfg_->HasProfile(name)) return doesNotExist(name);
     profile = *cfg_->GetProfile(name);
+    stored = *profile;
   } else {
-    if (cfg_->HasProfile(name)) {
-      return clierrors::NewInvalidArgumentError(errors::New(
-          "profile " + text::Quote(name) + " is already exists. Use `profile update " + name + "` instead"));
-    }
+    if (cfg_->HasProfile(name)) return alreadyExists(name);
     profile = std::make_shared<config::Profile>();
     profile->Name = name;
   }
@@ -167,7 +206,7 @@ Error Run::Execute(const Args& args) {
 
   if (!f_.skipAuth) TARVIX_RETURN_IF_ERROR(signIn(p));
 
-  TARVIX_RETURN_IF_ERROR(cfg_->Save());
+  TARVIX_RETURN_IF_ERROR(save(name, p, stored));
   output::Printf(cmd_, "profile {} configured and activated\n", text::Quote(name));
   return Error();
 }

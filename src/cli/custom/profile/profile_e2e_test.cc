@@ -2,7 +2,10 @@
 // home directory, every API service sent to a fake cloud on loopback.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "sdk/auth/exchange/service_account.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
@@ -354,6 +357,73 @@ TEST_F(ProfileE2E, WithoutAProfilesFile) {
   EXPECT_EQ(home_.config(),
             "default: first\nprofiles:\n    first:\n        endpoint: api.example\n"
             "        token-endpoint: http://127.0.0.1:1/token\n");
+}
+
+// Runs of the writing commands at the same time lose none of each other's
+// changes: each one that reports success finds its change in the file.
+TEST_F(ProfileE2E, ParallelWritersLoseNoChange) {
+  home_.writeConfig("default: p0\nprofiles:\n  p0:\n    endpoint: api.example\n");
+  CLIHome::write(home_.path() + "/tok", "token");
+  auto runAll = [this](const std::vector<std::vector<std::string>>& runs) {
+    std::vector<testing::ProcessResult> results(runs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back([&, i] { results[i] = home_.run(runs[i]); });
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(results[i].exitCode, 0) << runs[i][1] << " " << runs[i][2] << ": " << results[i].err;
+    }
+  };
+  constexpr int kProfiles = 20;
+  std::vector<std::vector<std::string>> creates;
+  for (int i = 1; i <= kProfiles; ++i) {
+    creates.push_back({"profile", "create", "p" + std::to_string(i), "--endpoint", "api.example", "--token-file",
+                       "~/tok"});
+  }
+  runAll(creates);
+
+  // Updates of every new profile, and settings of eight keys of the first.
+  const std::vector<std::string> keys = {"parent-id",          "tenant-id",  "federation-endpoint",
+                                         "federation-id",      "service-account-id", "public-key-id",
+                                         "token-endpoint",     "impersonate-service-account-id"};
+  std::vector<std::vector<std::string>> changes;
+  for (int i = 1; i <= kProfiles; ++i) {
+    changes.push_back({"profile", "update", "p" + std::to_string(i), "--endpoint", "api-" + std::to_string(i),
+                       "--token-file", "~/tok", "--tenant-id", "tenant-e00t", "--parent-id", "project-e00p"});
+  }
+  for (const std::string& key : keys) changes.push_back({"config", "set", key, "v-" + key, "--profile", "p0"});
+  runAll(changes);
+
+  const std::string text = home_.config();
+  for (int i = 1; i <= kProfiles; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    EXPECT_NE(profileSection(text, name).find("        endpoint: api-" + std::to_string(i) + "\n"),
+              std::string::npos)
+        << name << " in\n" << text;
+  }
+  const std::string first = profileSection(text, "p0");
+  for (const std::string& key : keys) {
+    EXPECT_NE(first.find("        " + key + ": v-" + key + "\n"), std::string::npos) << key << " in\n" << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_.configPath() + ".lock"));
+}
+
+// A FIFO given as the profiles file is refused before anything waits on it
+// or replaces it.
+TEST_F(ProfileE2E, ProfilesFileThatIsNoRegularFile) {
+  const std::string fifo = home_.path() + "/fifo.yaml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"profile", "create", "dev", "--endpoint", "api.example", "--skip-auth", "--token-file", "t"},
+           {"config", "set", "parent-id", "project-e00p"},
+           {"profile", "activate", "dev"}}) {
+    std::vector<std::string> withConfig = args;
+    withConfig.insert(withConfig.end(), {"--config", fifo});
+    auto r = home_.run(withConfig);
+    EXPECT_EQ(r.exitCode, 4) << args[1] << ": " << r.err;
+    EXPECT_NE(r.err.find("config: read " + fifo + ": not a regular file"), std::string::npos)
+        << args[1] << ": " << r.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << args[1];
+  }
 }
 
 }  // namespace

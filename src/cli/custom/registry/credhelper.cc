@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "base/env/env.h"
@@ -26,16 +28,25 @@ using command::Command;
 // credentials for.
 constexpr const char* kNotFound = "credentials not found in native keychain";
 
+// A registry address is a host name with at most a scheme, a port and a
+// path: an input that gives no end of one within this many bytes is no
+// address.
+constexpr size_t kMaxAddressInput = 4096;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The first token of the input: white space before it skipped, ending at the
-// next white space.
+// next white space, all within kMaxAddressInput bytes.
 Result<std::string> readFirstToken(io::Reader& in) {
   std::string token;
   std::string chunk;
-  for (;;) {
-    if (Error err = in.Read(chunk, 4096)) return errors::Wrap(err, "read registry address");
+  size_t consumed = 0;
+  while (consumed < kMaxAddressInput) {
+    if (Error err = in.Read(chunk, std::min<size_t>(512, kMaxAddressInput - consumed))) {
+      return errors::Wrap(err, "read registry address");
+    }
     if (chunk.empty()) break;
+    consumed += chunk.size();
     for (char c : chunk) {
       if (isSpace(c)) {
         if (!token.empty()) return token;
@@ -43,6 +54,9 @@ Result<std::string> readFirstToken(io::Reader& in) {
       }
       token.push_back(c);
     }
+  }
+  if (consumed >= kMaxAddressInput) {
+    return errors::Wrap(Error(std::make_shared<io::TooLargeError>("", kMaxAddressInput)), "read registry address");
   }
   if (token.empty()) return errors::New("read registry address: unexpected EOF");
   return token;
@@ -103,9 +117,10 @@ Error SaveCredHelper(const std::string& invokedPath) {
   auto dir = BinPath(invokedPath);
   if (!dir.ok()) return errors::Wrap(dir.error(), "unable to get executable path");
   // The script hands out the token, so it is replaced by a rename (a link
-  // at its place is replaced, not followed) and gets 0755 whatever the umask.
+  // at its place is replaced, not followed). A script already there keeps
+  // the mode its owner gave it; a new one is 0775 less the umask.
   if (Error err = fs::WriteFileAtomic(fs::Join(*dir, kHelperScript), HelperScript(),
-                                      fs::WriteOptions{.mode = 0755, .exactMode = true})) {
+                                      fs::WriteOptions{.mode = 0775, .keepMode = true})) {
     return errors::Wrap(err, "unable to write to file");
   }
   return Error();

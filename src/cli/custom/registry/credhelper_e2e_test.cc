@@ -172,7 +172,7 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_NE(r.err.find(" creating new config " + dockerConfig() + "\n"), std::string::npos) << r.err;
   const std::string script = bin_ + "/docker-credential-tarvix";
   EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript());
-  EXPECT_EQ(ModeOf(script), 0755) << "whatever the umask";
+  EXPECT_EQ(ModeOf(script), 0700) << "0775 less the umask";
   EXPECT_EQ(ModeOf(dockerConfig()), 0600);
   EXPECT_EQ(ModeOf(home_ + "/.docker"), 0700) << "0755 less the umask";
   EXPECT_EQ(jq(".credHelpers | length"), "15\n");
@@ -206,6 +206,79 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   EXPECT_EQ(*fs::ReadFile(home_ + "/alt/config.json", io::kDocumentSizeLimit), "{\"a\": ");
 }
 
+// A new script is 0775 less the umask; one already there keeps its mode.
+TEST_F(CredHelperE2E, HelperScriptMode) {
+  const std::string script = bin_ + "/docker-credential-tarvix";
+  struct Case {
+    const char* name;
+    const char* umask;
+    int before;  // the mode of the script already there; -1: none
+    int want;
+  };
+  const Case cases[] = {
+      {"new under umask 022", "022", -1, 0755},
+      {"new under umask 002", "002", -1, 0775},
+      {"a private script stays private", "022", 0700, 0700},
+      {"an open script stays open under umask 077", "077", 0755, 0755},
+  };
+  for (const Case& c : cases) {
+    sfs::remove(script);
+    if (c.before >= 0) {
+      std::ofstream(script) << "old";
+      ::chmod(script.c_str(), static_cast<mode_t>(c.before));
+    }
+    auto r = sh(std::string("umask ") + c.umask + "; tarvix registry create-helper");
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(*fs::ReadFile(script, io::kDocumentSizeLimit), HelperScript()) << c.name;
+    EXPECT_EQ(ModeOf(script), c.want) << c.name;
+  }
+}
+
+// A configuration that cannot be edited safely is left as it was: a FIFO
+// is not waited on, and what the JSON reader refuses, nesting past its
+// bound included, is malformed. Members the helper does not own keep their
+// text.
+TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
+  sfs::create_directories(home_ + "/.docker");
+  struct Case {
+    const char* name;
+    std::string content;  // empty: a FIFO
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a FIFO", "", "couldn't load credhelper cfg: read " + dockerConfig() + ": not a regular file"},
+      {"a number out of range", R"({"x": 1e400})",
+       "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
+           " - [json.exception.out_of_range.406] number overflow"},
+      {"deep nesting", std::string(100000, '[') + std::string(100000, ']'),
+       "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
+           " - the document nests deeper than 1000 levels"},
+  };
+  for (const Case& c : cases) {
+    sfs::remove(dockerConfig());
+    if (c.content.empty()) {
+      ASSERT_EQ(::mkfifo(dockerConfig().c_str(), 0600), 0);
+    } else {
+      std::ofstream(dockerConfig()) << c.content;
+    }
+    auto r = sh("timeout 10 tarvix registry configure-helper");
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
+    if (c.content.empty()) {
+      EXPECT_TRUE(sfs::is_fifo(dockerConfig())) << c.name;
+    } else {
+      EXPECT_EQ(*fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit), c.content) << c.name;
+    }
+  }
+
+  sfs::remove(dockerConfig());
+  std::ofstream(dockerConfig()) << R"({"big": 12345678901234567890123, "ratio": 1.50})";
+  ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
+  const std::string written = *fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit);
+  EXPECT_EQ(written.find("{\n  \"big\": 12345678901234567890123,\n  \"credHelpers\": {\n"), 0u) << written;
+  EXPECT_NE(written.find("\n  \"ratio\": 1.50\n}"), std::string::npos) << written;
+}
+
 // The script as Docker runs it: get answers only for the registry hosts, and
 // fetches the token only then; store and erase succeed silently; anything
 // else is refused.
@@ -225,6 +298,10 @@ TEST_F(CredHelperE2E, ScriptAsDockerRunsIt) {
   r = sh("docker-credential-tarvix get </dev/null");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("read registry address"), std::string::npos) << r.err;
+  // One short address is read, not the whole input.
+  r = sh("docker-credential-tarvix get </dev/zero");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("read registry address: exceeds the size limit of 4096 bytes"), std::string::npos) << r.err;
 
   r = sh("printf '{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"u\",\"Secret\":\"s\"}' | "
          "docker-credential-tarvix store && printf 'cr.tarvix.cloud' | docker-credential-tarvix erase");

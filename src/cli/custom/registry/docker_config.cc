@@ -28,6 +28,142 @@ void logLine(io::Writer& log, const std::string& text) {
   (void)log.Write(stamp + text + "\n");
 }
 
+// Nesting beyond this is refused: Docker's configuration never comes
+// close.
+constexpr int kMaxDepth = 1000;
+
+// Checks the syntax of a JSON text and how deeply it nests, without
+// building it: the reader walks the text without recursion. Returns what
+// is wrong, or nothing.
+class syntaxCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::string fault;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    fault = e.what();
+    return false;
+  }
+
+ private:
+  bool open() {
+    if (++depth_ <= kMaxDepth) return true;
+    fault = "the document nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+};
+
+std::string syntaxFault(std::string_view text) {
+  syntaxCheck check;
+  try {
+    if (nlohmann::json::sax_parse(text, &check)) return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return check.fault.empty() ? "invalid JSON" : check.fault;
+}
+
+// The helpers below walk text that syntaxFault has accepted.
+
+bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t skipSpace(std::string_view text, size_t i) {
+  while (i < text.size() && isJSONSpace(text[i])) ++i;
+  return i;
+}
+
+// From the opening quote of a string to just past its closing one.
+size_t endOfString(std::string_view text, size_t i) {
+  for (++i; text[i] != '"'; ++i) {
+    if (text[i] == '\\') ++i;
+  }
+  return i + 1;
+}
+
+// From the first byte of a value to just past its last.
+size_t endOfValue(std::string_view text, size_t i) {
+  if (text[i] == '"') return endOfString(text, i);
+  if (text[i] != '{' && text[i] != '[') {
+    while (i < text.size() && !isJSONSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+    return i;
+  }
+  int depth = 0;
+  do {
+    if (text[i] == '"') {
+      i = endOfString(text, i);
+      continue;
+    }
+    if (text[i] == '{' || text[i] == '[') ++depth;
+    if (text[i] == '}' || text[i] == ']') --depth;
+    ++i;
+  } while (depth > 0);
+  return i;
+}
+
+void newLine(std::string& out, int depth) {
+  out.push_back('\n');
+  out.append(2 * static_cast<size_t>(depth), ' ');
+}
+
+// The value with two spaces of indentation per level below level, and its
+// strings, numbers and literals exactly as written.
+std::string indentValue(std::string_view value, int level) {
+  std::string out;
+  int depth = level;
+  size_t i = skipSpace(value, 0);
+  while (i < value.size()) {
+    const char c = value[i];
+    if (c == '"') {
+      const size_t end = endOfString(value, i);
+      out.append(value.substr(i, end - i));
+      i = end;
+    } else if (c == '{' || c == '[') {
+      const size_t next = skipSpace(value, i + 1);
+      out.push_back(c);
+      if (value[next] == (c == '{' ? '}' : ']')) {
+        out.push_back(value[next]);
+        i = next + 1;
+      } else {
+        newLine(out, ++depth);
+        i = next;
+      }
+    } else if (c == '}' || c == ']') {
+      newLine(out, --depth);
+      out.push_back(c);
+      ++i;
+    } else if (c == ',') {
+      out.push_back(',');
+      newLine(out, depth);
+      ++i;
+    } else if (c == ':') {
+      out += ": ";
+      ++i;
+    } else {
+      const size_t end = endOfValue(value, i);
+      out.append(value.substr(i, end - i));
+      i = end;
+    }
+    i = skipSpace(value, i);
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& RegistryHosts() {
@@ -56,27 +192,42 @@ Result<std::string> ConfigPath(const std::string& dir, const env::Env& env) {
 
 Result<Config> LoadConfig(const std::string& path) {
   Config config;
-  auto text = fs::ReadFile(path, io::kDocumentSizeLimit);
+  // Read without waiting on a FIFO: only a regular file is edited.
+  auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return config;
     return text.error();
   }
-  json doc;
+  const std::string_view doc = *text;
+  if (std::string fault = syntaxFault(doc); !fault.empty()) {
+    return errors::New("config is malformed " + path + " - " + fault);
+  }
+  // The reader takes a byte order mark at the start as white space.
+  const size_t start = skipSpace(doc, doc.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+  if (doc.compare(start, 4, "null") == 0) return config;
+  if (doc[start] != '{') return errors::New("decode " + path + ": the document is not a JSON object");
+  json helpers;
   try {
-    doc = json::parse(*text);
-  } catch (const json::parse_error& e) {
+    // Each member as written: only credHelpers is ours to change.
+    size_t i = skipSpace(doc, start + 1);
+    while (doc[i] != '}') {
+      const size_t keyEnd = endOfString(doc, i);
+      const std::string key = json::parse(doc.substr(i, keyEnd - i)).get<std::string>();
+      const size_t value = skipSpace(doc, skipSpace(doc, keyEnd) + 1);
+      const size_t valueEnd = endOfValue(doc, value);
+      config.rawData[key] = std::string(doc.substr(value, valueEnd - value));
+      i = skipSpace(doc, valueEnd);
+      if (doc[i] == ',') i = skipSpace(doc, i + 1);
+    }
+    if (auto raw = config.rawData.find("credHelpers"); raw != config.rawData.end()) helpers = json::parse(raw->second);
+  } catch (const json::exception& e) {
     return errors::New("config is malformed " + path + " - " + e.what());
   }
-  if (doc.is_null()) return config;
-  if (!doc.is_object()) return errors::New("decode " + path + ": the document is not a JSON object");
-  for (const auto& [key, value] : doc.items()) config.rawData[key] = value.dump();
-  auto helpers = doc.find("credHelpers");
-  if (helpers != doc.end() && !helpers->is_null()) {
-    if (!helpers->is_object()) return errors::New("decode " + path + ": credHelpers is not an object");
-    for (const auto& [host, name] : helpers->items()) {
-      if (!name.is_string()) return errors::New("decode " + path + ": credHelpers." + host + " is not a string");
-      config.credHelpers[host] = name.get<std::string>();
-    }
+  if (helpers.is_null()) return config;
+  if (!helpers.is_object()) return errors::New("decode " + path + ": credHelpers is not an object");
+  for (const auto& [host, name] : helpers.items()) {
+    if (!name.is_string()) return errors::New("decode " + path + ": credHelpers." + host + " is not a string");
+    config.credHelpers[host] = name.get<std::string>();
   }
   return config;
 }
@@ -94,9 +245,16 @@ std::string Encode(const Config& config) {
     for (const auto& [host, name] : config.credHelpers) helpers[host] = name;
     raw["credHelpers"] = helpers.dump();
   }
-  json doc = json::object();
-  for (const auto& [key, value] : raw) doc[key] = json::parse(value);
-  return doc.dump(2);
+  if (raw.empty()) return "{}";
+  std::string out = "{";
+  for (const auto& [key, value] : raw) {
+    out += out.size() == 1 ? "\n  " : ",\n  ";
+    out += json(key).dump();
+    out += ": ";
+    out += indentValue(value, 1);
+  }
+  out += "\n}";
+  return out;
 }
 
 Error SaveConfig(const std::string& path, const Config& config, io::Writer& log) {

@@ -70,5 +70,69 @@ TEST(DockerConfigTest, LoadPopulateEncode) {
   EXPECT_TRUE(LoadConfig(path)->rawData.empty());
 }
 
+// Members the helper does not own are written back as they were written:
+// only the white space between their tokens changes.
+TEST(DockerConfigTest, OtherMembersKeepTheirTokens) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config.json";
+  // A byte order mark first, which the reader takes as white space.
+  std::ofstream(path) << "\xEF\xBB\xBF" << R"({ "n" : 12345678901234567890123, "f":[1.0, -0, 1E5, 0.1e-2],
+"s": "caf\u00e9 \/ \"q\" [,]{:}", "e": {  }, "a": [ ],
+"o": {"t": true, "z": null, "x": {"y": ["\\"]}}})";
+  auto config = LoadConfig(path);
+  ASSERT_TRUE(config.ok()) << config.error().Message();
+  EXPECT_EQ(Encode(*config), R"({
+  "a": [],
+  "e": {},
+  "f": [
+    1.0,
+    -0,
+    1E5,
+    0.1e-2
+  ],
+  "n": 12345678901234567890123,
+  "o": {
+    "t": true,
+    "z": null,
+    "x": {
+      "y": [
+        "\\"
+      ]
+    }
+  },
+  "s": "caf\u00e9 \/ \"q\" [,]{:}"
+})");
+}
+
+// Whatever the JSON reader refuses, and nesting past its bound, is a
+// malformed configuration, reported with the path.
+TEST(DockerConfigTest, MalformedDocuments) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config.json";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;  // after "config is malformed <path> - "
+  };
+  const Case cases[] = {
+      {"a number out of range", R"({"auths": {}, "x": 1e400})", "[json.exception.out_of_range.406] number overflow"},
+      {"deep nesting", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "the document nests deeper than 1000 levels"},
+      {"nesting one past the bound", "{\"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
+       "the document nests deeper than 1000 levels"},
+      {"an empty file", "", "[json.exception.parse_error.101]"},
+      {"text after the document", "{} x", "[json.exception.parse_error.101]"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.content;
+    auto got = LoadConfig(path);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error().Message().rfind("config is malformed " + path + " - " + c.want, 0), 0u)
+        << c.name << ": " << got.error().Message();
+  }
+  std::ofstream(path, std::ios::trunc) << "{\"x\": " + std::string(999, '[') + std::string(999, ']') + "}";
+  EXPECT_TRUE(LoadConfig(path).ok()) << "nesting at the bound";
+}
+
 }  // namespace
 }  // namespace tarvix::registry

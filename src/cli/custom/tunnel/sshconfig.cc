@@ -144,7 +144,8 @@ command::CommandPtr NewSSHConfigCmd(std::function<Result<std::string>()> configD
     if (!dir.ok()) return dir.error();
     const std::string path = fs::Join(*dir, "config");
     std::string old;
-    if (auto text = fs::ReadFile(path, io::kDocumentSizeLimit); text.ok()) {
+    // Read without waiting on a FIFO: only a regular file is edited.
+    if (auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit); text.ok()) {
       old = std::move(*text);
     } else if (!io::IsNotExist(text.error())) {
       return clierrors::NewInternalError(errors::Wrap(text.error(), "cannot read " + path));

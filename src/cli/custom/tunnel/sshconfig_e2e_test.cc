@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
@@ -32,6 +33,7 @@ class SSHConfigE2E : public ::testing::Test {
     opts.args = {"tunnel", "ssh-config"};
     opts.args.insert(opts.args.end(), args.begin(), args.end());
     opts.env = testing::IsolatedEnv(home_);
+    opts.timeoutSeconds = 20;
     return testing::RunProcess(binary, opts);
   }
   std::string config() const { return home_ + "/.ssh/config"; }
@@ -98,6 +100,36 @@ TEST_F(SSHConfigE2E, RerunRemoveLinkAndMarkerErrors) {
 
   auto both = run({"--print", "--remove"});
   EXPECT_NE(both.exitCode, 0);
+}
+
+// Only a regular file is edited: a FIFO is not waited on and not replaced,
+// also behind a link; a directory is not replaced either.
+TEST_F(SSHConfigE2E, ConfigThatIsNoRegularFile) {
+  sfs::create_directories(home_ + "/.ssh");
+  ASSERT_EQ(::mkfifo((home_ + "/fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ::mkfifo(config().c_str(), 0600); }, {}},
+      {"a FIFO, --remove", [&] { ::mkfifo(config().c_str(), 0600); }, {"--remove"}},
+      {"a link to a FIFO", [&] { sfs::create_symlink(home_ + "/fifo", config()); }, {}},
+      {"a directory", [&] { sfs::create_directory(config()); }, {}},
+  };
+  for (const Case& c : cases) {
+    sfs::remove_all(config());
+    c.make();
+    const auto before = sfs::symlink_status(config()).type();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 5) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot read " + config() + ": read " + config() + ": not a regular file"),
+              std::string::npos)
+        << c.name << ": " << r.err;
+    EXPECT_EQ(sfs::symlink_status(config()).type(), before) << c.name;
+  }
+  EXPECT_TRUE(sfs::is_fifo(home_ + "/fifo"));
 }
 
 // The executable's path goes into the ProxyCommand: "%" doubled, and a path

@@ -13,25 +13,26 @@ namespace tarvix::engine {
 
 // A flag alias of a method command (the "flag_aliases" annotation).
 struct FlagAliasEntry {
-  std::string alias;
-  std::string flag;
+  std::string alias = {};
+  std::string flag = {};
   bool hideOriginal = false;
   bool hidden = false;
 };
 
 // What a service table changes on the command of one method. Methods
-// without an entry get the defaults from the schema.
+// without an entry get the defaults from the schema. Every member of these
+// tables has a default, so that an entry names only what it changes.
 struct MethodEntry {
-  std::string method;                        // the schema's method name, "GetByName"
-  std::string use;                           // replaces the derived first word of Use ("get-by-name")
-  bool skip = false;                         // no command for this method
-  bool hidden = false;                       // hidden in listings (aggregated methods always are)
-  std::string example;                       // the Example text; "tarvix " names the program
-  std::vector<std::string> aliases;          // command aliases
-  std::vector<std::string> hiddenFlags;      // proto flags hidden from help
-  std::vector<std::string> suppressedFlags;  // proto flags not defined at all
-  std::vector<FlagAliasEntry> flagAliases;
-  std::string nonlocalAliases;               // the "nonlocal_aliases_unprocessed" text
+  std::string method = {};                        // the schema's method name, "GetByName"
+  std::string use = {};                           // replaces the derived first word of Use ("get-by-name")
+  bool skip = false;                              // no command for this method
+  bool hidden = false;                            // hidden in listings (aggregated methods always are)
+  std::string example = {};                       // the Example text; "tarvix " names the program
+  std::vector<std::string> aliases = {};          // command aliases
+  std::vector<std::string> hiddenFlags = {};      // proto flags hidden from help
+  std::vector<std::string> suppressedFlags = {};  // proto flags not defined at all
+  std::vector<FlagAliasEntry> flagAliases = {};
+  std::string nonlocalAliases = {};               // the "nonlocal_aliases_unprocessed" text
   // The run prints the finished operation and never reads the resource
   // again, and --async has the short usage, as for a deletion (a method that
   // withdraws or destroys what the operation names).
@@ -41,14 +42,14 @@ struct MethodEntry {
 // A hand-written command attached to the service group after the generated
 // ones (the instance service's "logs", for example).
 struct ExtraChild {
-  std::function<command::CommandPtr()> build;
+  std::function<command::CommandPtr()> build = {};
 };
 
 struct ServiceTable {
-  std::string service;  // full name: "tarvix.compute.v1.InstanceService"
-  std::string use;      // the service group's Use: "instance"
-  std::vector<MethodEntry> methods;
-  std::vector<ExtraChild> extraChildren;
+  std::string service = {};  // full name: "tarvix.compute.v1.InstanceService"
+  std::string use = {};      // the service group's Use: "instance"
+  std::vector<MethodEntry> methods = {};
+  std::vector<ExtraChild> extraChildren = {};
   bool noOperationGroup = false;  // the service keeps no "operation" group
   bool noEdit = false;            // the service keeps no "edit" commands
   // Help repeats a presence switch's usage on the heading of its message.
@@ -60,9 +61,9 @@ struct ServiceTable {
 
 // The service groups of one version group, in build order.
 struct VersionTable {
-  std::string area;     // "compute", or a sub-area path "msp postgresql"
-  std::string version;  // "v1"
-  std::vector<ServiceTable> services;
+  std::string area = {};     // "compute", or a sub-area path "msp postgresql"
+  std::string version = {};  // "v1"
+  std::vector<ServiceTable> services = {};
   // Groups of schema packages that have no commands (yet): they keep the
   // package's place in the tree and vanish, aliases included, in the
   // start-up pass that removes empty groups.

@@ -1,0 +1,72 @@
+#include "cli/custom/registry/credhelper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/io/io.h"
+
+namespace tarvix::registry {
+namespace {
+
+// size zero bytes, then the end: /dev/zero cut short.
+class Zeros : public io::Reader {
+ public:
+  explicit Zeros(size_t size) : left_(size) {}
+  Error Read(std::string& out, size_t max) override {
+    const size_t n = std::min(max, left_);
+    out.assign(n, '\0');
+    left_ -= n;
+    return Error();
+  }
+
+ private:
+  size_t left_;
+};
+
+// The address is one short token: an input that gives none within a few
+// kilobytes is refused before the token is fetched.
+TEST(CredentialGetTest, ReadsOneShortAddress) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<io::Reader> in;
+    std::string wantOut;    // or
+    std::string wantError;  // a prefix
+  };
+  const Case cases[] = {
+      {"address after blank lines", std::make_shared<io::StringReader>(" \n\n cr.tarvix.cloud extra\n"),
+       "{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"iam\",\"Secret\":\"t0k\"}\n", ""},
+      {"address at the end of the input", std::make_shared<io::StringReader>("cr.tarvix.cloud"),
+       "{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"iam\",\"Secret\":\"t0k\"}\n", ""},
+      {"empty input", std::make_shared<io::StringReader>(""), "", "read registry address: unexpected EOF"},
+      {"endless zeros", std::make_shared<Zeros>(size_t{64} << 20), "",
+       "read registry address: exceeds the size limit of 4096 bytes"},
+      {"a long line", std::make_shared<io::StringReader>(std::string(5000, 'a') + "\n"), "",
+       "read registry address: exceeds the size limit of 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto out = std::make_shared<io::StringWriter>();
+    int fetched = 0;
+    CredentialGetOptions opts;
+    opts.in = c.in;
+    opts.out = out;
+    opts.bearerToken = [&fetched](const Context&) -> Result<auth::BearerToken> {
+      ++fetched;
+      auth::BearerToken token;
+      token.Token = "t0k";
+      return token;
+    };
+    Error err = RunCredentialGet(Context::Background(), opts);
+    if (c.wantError.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      EXPECT_EQ(out->str(), c.wantOut) << c.name;
+    } else {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_EQ(err.Message(), c.wantError) << c.name;
+      EXPECT_EQ(fetched, 0) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::registry

@@ -1,0 +1,48 @@
+#include "cli/fs/lockfile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "base/fs/file.h"
+#include "base/fs/path.h"
+#include "base/io/io.h"
+
+namespace tarvix::cli {
+
+FileLock::~FileLock() {
+  if (lockPath_.empty()) return;
+  // Unregistered first: a signal after the removal must not remove the
+  // lock file of the next writer.
+  onSignal_.reset();
+  ::unlink(lockPath_.c_str());
+}
+
+Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
+                                   mode_t dirMode) {
+  const std::string lockPath = path + ".lock";
+  if (Error err = fs::MkdirAll(fs::Dir(lockPath), dirMode)) return err;
+  // Registered before the lock file exists and armed the moment it is
+  // ours: a signal in between must neither leave our lock behind nor take
+  // away another writer's.
+  auto onSignal = interrupt::RemoveOnSignalOnceArmed(lockPath);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      onSignal->Arm();
+      ::close(fd);
+      return FileLock(lockPath, std::move(onSignal));
+    }
+    if (errno != EEXIST) return io::PathError("lock", lockPath, errno);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return errors::New(what + " '" + path + "' is locked by another writer: lock file '" + lockPath +
+                         "' exists; remove it if no other program is changing the " + what);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace tarvix::cli

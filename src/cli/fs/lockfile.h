@@ -1,0 +1,46 @@
+// The lock that writers of a file agree on: "<path>.lock", created
+// exclusively before the file is read for a change and removed once the
+// change is written. kubectl keeps its kubeconfig so; the CLI keeps its
+// profiles file the same way.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/errors/errors.h"
+#include "cli/interrupt/interrupt.h"
+
+namespace tarvix::cli {
+
+class FileLock {
+ public:
+  FileLock(FileLock&& other) noexcept : lockPath_(std::move(other.lockPath_)), onSignal_(std::move(other.onSignal_)) {
+    other.lockPath_.clear();
+  }
+  FileLock& operator=(FileLock&&) = delete;
+  // Removes the lock file.
+  ~FileLock();
+
+  // Creates "<path>.lock" exclusively (its directory with dirMode when
+  // missing), trying again every 50 ms until wait has passed; then fails
+  // with "<what> '<path>' is locked by another writer: lock file
+  // '<path>.lock' exists; remove it if no other program is changing the
+  // <what>". A Ctrl-C or SIGTERM that ends the process removes the lock
+  // file on the way out; only SIGKILL can leave it behind.
+  static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
+                                  mode_t dirMode);
+
+  const std::string& LockPath() const { return lockPath_; }
+
+ private:
+  FileLock(std::string lockPath, std::unique_ptr<interrupt::ArmableClaim> onSignal)
+      : lockPath_(std::move(lockPath)), onSignal_(std::move(onSignal)) {}
+
+  std::string lockPath_;
+  std::unique_ptr<interrupt::ArmableClaim> onSignal_;
+};
+
+}  // namespace tarvix::cli

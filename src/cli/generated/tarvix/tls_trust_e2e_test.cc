@@ -1,0 +1,103 @@
+// End-to-end tests of how the binary decides to trust the API's server:
+// the roots file gRPC's setting names, or the system trust store; a server
+// under an unknown CA or with a certificate for another name is refused
+// before any request leaves.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/generated/e2e/e2e_testing.h"
+
+namespace tarvix {
+namespace {
+
+constexpr char kGet[] = "/tarvix.compute.v1.InstanceService/Get";
+constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+class TLSTrustE2E : public GeneratedE2E {
+ protected:
+  TLSTrustE2E() : GeneratedE2E({.tls = true}) {}
+
+  enum class Roots {
+    File,           // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names a file of the CA
+    System,         // the system store as it is
+    SystemWithCA,   // the system store with the CA added to its bundle
+  };
+
+  // `compute instance get` of a missing instance against server, trusting
+  // ca as roots says.
+  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots) {
+    testing::ProcessOptions opts;
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
+    opts.env["TARVIX_IAM_TOKEN"] = "test-token";
+    opts.workDir = home_;
+    const std::vector<std::string> command = {"compute", "instance", "get", "--id", "computeinstance-e00missing"};
+    if (roots == Roots::File) {
+      opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", ca, 0644);
+    }
+    if (roots != Roots::SystemWithCA) {
+      opts.args = command;
+      return testing::RunProcess(testing::TarvixBinary(), opts);
+    }
+    // The machine's bundle is never touched: a copy with the CA is mounted
+    // over it for this run only.
+    std::ifstream in(kSystemBundle);
+    std::stringstream bundle;
+    bundle << in.rdbuf();
+    const std::string copy = writeFile("bundle.crt", bundle.str() + ca, 0644);
+    opts.args = concat({"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", copy, kSystemBundle,
+                        testing::TarvixBinary()},
+                       command);
+    return testing::RunProcess("/usr/bin/unshare", opts);
+  }
+
+  // Whether this machine lets the test mount a bundle of its own.
+  static bool canMount() {
+    testing::ProcessOptions opts;
+    opts.args = {"-m", "sh", "-c", std::string("test -f ") + kSystemBundle + " && mount --bind /dev/null /dev/null"};
+    return testing::RunProcess("/usr/bin/unshare", opts).exitCode == 0;
+  }
+};
+
+TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
+  // A certificate for another name only, under another CA.
+  auto started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"elsewhere.invalid"}, .ipAddresses = {}}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> misnamed = std::move(started).value();
+  const bool mounts = canMount();
+
+  struct Case {
+    std::string name;
+    fakecloud::FakeCloud* server;
+    std::string ca;
+    Roots roots;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"roots file, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::File, 13, "resource"},
+      {"roots file, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::File, 20, "certificate verify failed"},
+      {"roots file, another name", misnamed.get(), misnamed->CACertPEM(), Roots::File, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"system store, unknown CA", cloud_.get(), "", Roots::System, 20, "certificate verify failed"},
+      {"system store, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::SystemWithCA, 13, "resource"},
+      {"system store, another name", misnamed.get(), misnamed->CACertPEM(), Roots::SystemWithCA, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+  };
+  for (const Case& c : cases) {
+    if (c.roots == Roots::SystemWithCA && !mounts) {
+      std::cout << "skipped (no mount namespace here): " << c.name << "\n";
+      continue;
+    }
+    c.server->ClearJournal();
+    testing::ProcessResult r = get(*c.server, c.ca, c.roots);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix

@@ -1,0 +1,590 @@
+#include "sdk/conn/server_trust.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/security/tls_certificate_provider.h>
+#include <grpcpp/security/tls_certificate_verifier.h>
+#include <grpcpp/security/tls_credentials_options.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace tarvix::conn {
+
+namespace {
+
+// ---- reading the roots file as gRPC does
+
+enum class FileRead { Read, Missing, Odd };
+
+// The whole of a regular file. Missing: gRPC's fopen fails on it too and it
+// goes on to its next choice. Odd: it opens but is no plain readable file,
+// and what gRPC makes of it is left to gRPC.
+FileRead readRootsFile(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileRead::Missing;
+  struct stat st {};
+  FileRead result = FileRead::Odd;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        result = FileRead::Read;
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+// ---- the plain PEM form and the certificate's outline in DER
+
+// One DER element of definite, minimally encoded length and low tag number.
+struct DerElement {
+  unsigned char tag = 0;
+  std::string_view contents;
+  std::string_view whole;
+};
+
+bool nextElement(std::string_view& in, DerElement& out) {
+  if (in.size() < 2) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  if ((p[0] & 0x1f) == 0x1f) return false;
+  size_t header = 2;
+  size_t length = p[1];
+  if (length >= 0x80) {
+    const size_t n = length & 0x7f;
+    if (n == 0 || n > 4 || in.size() < 2 + n || p[2] == 0) return false;
+    length = 0;
+    for (size_t i = 0; i < n; ++i) length = (length << 8) | p[2 + i];
+    if (length < 0x80) return false;
+    header += n;
+  }
+  if (in.size() - header < length) return false;
+  out.tag = p[0];
+  out.whole = in.substr(0, header + length);
+  out.contents = in.substr(header, length);
+  in.remove_prefix(header + length);
+  return true;
+}
+
+constexpr unsigned char kSequence = 0x30;
+
+// The subject name of a DER certificate (the whole element), when der is
+// exactly one certificate of X.509's outline; empty otherwise.
+std::string_view certificateSubject(std::string_view der) {
+  DerElement cert, tbs, algorithm, signature, e;
+  if (!nextElement(der, cert) || !der.empty() || cert.tag != kSequence) return {};
+  std::string_view body = cert.contents;
+  if (!nextElement(body, tbs) || !nextElement(body, algorithm) || !nextElement(body, signature) || !body.empty() ||
+      tbs.tag != kSequence || algorithm.tag != kSequence || signature.tag != 0x03) {
+    return {};
+  }
+  std::string_view fields = tbs.contents;
+  if (!nextElement(fields, e)) return {};
+  if (e.tag == 0xa0 && !nextElement(fields, e)) return {};  // the version
+  if (e.tag != 0x02) return {};                             // the serial number
+  std::string_view subject;
+  // Signature algorithm, issuer, validity, subject, public key.
+  for (int i = 0; i < 5; ++i) {
+    if (!nextElement(fields, e) || e.tag != kSequence) return {};
+    if (i == 3) subject = e.whole;
+  }
+  while (!fields.empty()) {
+    if (!nextElement(fields, e)) return {};
+  }
+  return subject;
+}
+
+// Base64 digit values; -1 for anything else.
+constexpr std::array<signed char, 256> kBase64Values = [] {
+  std::array<signed char, 256> t{};
+  t.fill(-1);
+  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(digits[i])] = static_cast<signed char>(i);
+  return t;
+}();
+
+// Canonical base64 ("=" only to fill the last group), fed line by line.
+class base64Decoder {
+ public:
+  explicit base64Decoder(std::string& out) : out_(out) { out_.clear(); }
+
+  bool Line(std::string_view line) {
+    for (char c : line) {
+      const int v = kBase64Values[static_cast<unsigned char>(c)];
+      if (v >= 0 && padding_ == 0) {
+        acc_ = (acc_ << 6) | static_cast<uint32_t>(v);
+      } else if (c == '=' && count_ >= 2) {
+        ++padding_;
+        acc_ <<= 6;
+      } else {
+        return false;
+      }
+      if (++count_ == 4) {
+        if (done_) return false;
+        const char bytes[3] = {static_cast<char>(acc_ >> 16), static_cast<char>(acc_ >> 8), static_cast<char>(acc_)};
+        out_.append(bytes, 3 - padding_);
+        done_ = padding_ > 0;
+        acc_ = 0;
+        count_ = 0;
+      }
+    }
+    return true;
+  }
+  bool Finish() const { return count_ == 0 && !out_.empty(); }
+
+ private:
+  std::string& out_;
+  uint32_t acc_ = 0;
+  int count_ = 0;
+  int padding_ = 0;
+  bool done_ = false;
+};
+
+constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+
+}  // namespace
+
+// Owners of OpenSSL objects (outside the anonymous namespace: the index's
+// entries hold them).
+template <class T, void (*F)(T*)>
+struct OpenSSLFree {
+  void operator()(T* p) const { F(p); }
+};
+using NamePtr = std::unique_ptr<X509_NAME, OpenSSLFree<X509_NAME, X509_NAME_free>>;
+using CertPtr = std::unique_ptr<X509, OpenSSLFree<X509, X509_free>>;
+
+struct RootIndex::Entry {
+  std::string der;
+  size_t subjectOffset = 0;
+  size_t subjectSize = 0;
+  NamePtr subject;
+  CertPtr cert;
+  bool undecodable = false;
+};
+
+struct RootIndex::State {
+  std::mutex mu;
+  std::vector<Entry> entries;
+};
+
+RootIndex::RootIndex(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RootIndex::RootIndex(RootIndex&&) noexcept = default;
+RootIndex& RootIndex::operator=(RootIndex&&) noexcept = default;
+RootIndex::~RootIndex() = default;
+
+std::optional<RootIndex> RootIndex::Parse(std::string_view pem) {
+  if (pem.find('\0') != std::string_view::npos) return std::nullopt;
+  auto state = std::make_unique<State>();
+  std::optional<base64Decoder> block;
+  Entry entry;
+  while (!pem.empty()) {
+    size_t eol = pem.find('\n');
+    std::string_view line = pem.substr(0, eol);
+    pem.remove_prefix(eol == std::string_view::npos ? pem.size() : eol + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!block) {
+      // Text between blocks is skipped, as OpenSSL's reader does; any
+      // other kind of block, or a marker out of place, is not the plain form.
+      if (line.find("-----") == std::string_view::npos) continue;
+      if (line != kBegin) return std::nullopt;
+      block.emplace(entry.der);
+      continue;
+    }
+    if (line == kEnd) {
+      if (!block->Finish()) return std::nullopt;
+      block.reset();
+      std::string_view subject = certificateSubject(entry.der);
+      if (subject.empty()) return std::nullopt;
+      entry.subjectOffset = static_cast<size_t>(subject.data() - entry.der.data());
+      entry.subjectSize = subject.size();
+      state->entries.push_back(std::move(entry));
+      entry = Entry();
+      continue;
+    }
+    if (line.empty() || !block->Line(line)) return std::nullopt;
+  }
+  if (block || state->entries.empty()) return std::nullopt;
+  // The names are compared the way OpenSSL compares them, on their
+  // canonical form; a name OpenSSL cannot read makes the file not plain.
+  for (Entry& e : state->entries) {
+    const auto* p = reinterpret_cast<const unsigned char*>(e.der.data() + e.subjectOffset);
+    e.subject.reset(d2i_X509_NAME(nullptr, &p, static_cast<long>(e.subjectSize)));
+    if (!e.subject) {
+      ERR_clear_error();
+      return std::nullopt;
+    }
+  }
+  return RootIndex(std::move(state));
+}
+
+size_t RootIndex::size() const { return state_->entries.size(); }
+
+std::string RootIndex::FirstPEM() const {
+  const std::string& der = state_->entries.front().der;
+  std::string pem(kBegin);
+  pem += '\n';
+  std::string line(4 * ((der.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line.data()),
+                                reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
+  line.resize(static_cast<size_t>(std::max(n, 0)));
+  for (size_t i = 0; i < line.size(); i += 64) pem.append(line, i, 64).push_back('\n');
+  pem.append(kEnd);
+  pem += '\n';
+  return pem;
+}
+
+std::vector<X509*> RootIndex::Find(const X509_NAME* name) {
+  std::vector<X509*> found;
+  std::lock_guard lock(state_->mu);
+  for (Entry& e : state_->entries) {
+    if (e.undecodable || X509_NAME_cmp(name, e.subject.get()) != 0) continue;
+    if (!e.cert) {
+      const auto* p = reinterpret_cast<const unsigned char*>(e.der.data());
+      e.cert.reset(d2i_X509_AUX(nullptr, &p, static_cast<long>(e.der.size())));
+      if (!e.cert) {
+        ERR_clear_error();
+        e.undecodable = true;
+        continue;
+      }
+    }
+    found.push_back(e.cert.get());
+  }
+  return found;
+}
+
+namespace {
+
+// ---- the store that asks the index
+
+// Chain building asks the store for certificates by subject; this lookup
+// adds every root of that subject to the store, as OpenSSL's hashed-directory
+// lookup does, so the store's own cache then serves the name.
+int lookupRootsBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
+  if (type != X509_LU_X509 || name == nullptr) return 0;
+  auto* index = static_cast<RootIndex*>(X509_LOOKUP_get_method_data(lookup));
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  std::vector<X509*> found = index->Find(name);
+  if (found.empty()) return 0;
+  for (X509* cert : found) {
+    if (X509_STORE_add_cert(store, cert) != 1) ERR_clear_error();
+  }
+  if (X509_OBJECT_set1_X509(ret, found.front()) != 1) return 0;
+  // The caller takes its own reference, as with OpenSSL's lookups; the
+  // index keeps the certificate alive.
+  X509_free(found.front());
+  return 1;
+}
+
+X509_LOOKUP_METHOD* rootIndexLookupMethod() {
+  static X509_LOOKUP_METHOD* method = [] {
+    X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("tarvix root index");
+    if (m != nullptr) X509_LOOKUP_meth_set_get_by_subject(m, lookupRootsBySubject);
+    return m;
+  }();
+  return method;
+}
+
+// ---- gRPC's name check
+
+// The host part of a target as gRPC splits it; empty when it cannot.
+std::string_view targetHost(std::string_view target) {
+  if (!target.empty() && target[0] == '[') {
+    const size_t close = target.find(']', 1);
+    if (close == std::string_view::npos) return {};
+    if (close != target.size() - 1 && target[close + 1] != ':') return {};
+    std::string_view host = target.substr(1, close - 1);
+    // Brackets hold IPv6 addresses only.
+    return host.find(':') == std::string_view::npos ? std::string_view() : host;
+  }
+  const size_t colon = target.find(':');
+  if (colon != std::string_view::npos && target.find(':', colon + 1) == std::string_view::npos) {
+    return target.substr(0, colon);
+  }
+  return target;
+}
+
+bool looksLikeIPAddress(std::string_view name) {
+  size_t dots = 0, digits = 0;
+  for (char c : name) {
+    if (c == ':') return true;
+    if (c >= '0' && c <= '9') {
+      if (digits > 3) return false;
+      ++digits;
+    } else if (c == '.') {
+      if (dots > 3 || digits == 0) return false;
+      ++dots;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return dots >= 3 && digits > 0;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// An entry of a certificate naming name: exactly (case aside, a final dot
+// ignored) or as "*." and the parent domain of a name under a domain that
+// has a dot itself.
+bool entryMatchesName(std::string_view entry, std::string_view name) {
+  if (entry.empty() || name.empty()) return false;
+  if (name.back() == '.') name.remove_suffix(1);
+  if (entry.back() == '.') {
+    entry.remove_suffix(1);
+    if (entry.empty()) return false;
+  }
+  if (equalsIgnoringCase(name, entry)) return true;
+  if (entry.front() != '*') return false;
+  if (entry.size() < 3 || entry[1] != '.') return false;
+  const size_t firstDot = name.find('.');
+  if (firstDot == std::string_view::npos || firstDot + 2 >= name.size()) return false;
+  std::string_view parent = name.substr(firstDot + 1);
+  entry.remove_prefix(2);
+  const size_t dot = parent.find('.');
+  if (dot == std::string_view::npos || dot == parent.size() - 1) return false;
+  if (parent.back() == '.') parent.remove_suffix(1);
+  return !entry.empty() && equalsIgnoringCase(parent, entry);
+}
+
+// An ASN.1 string as UTF-8; false when OpenSSL cannot convert it.
+bool utf8Text(const ASN1_STRING* s, std::string& out) {
+  unsigned char* text = nullptr;
+  const int n = ASN1_STRING_to_UTF8(&text, s);
+  if (n < 0) return false;
+  out.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+  OPENSSL_free(text);
+  return true;
+}
+
+using GeneralNamesPtr = std::unique_ptr<GENERAL_NAMES, OpenSSLFree<GENERAL_NAMES, GENERAL_NAMES_free>>;
+
+}  // namespace
+
+bool PeerNameMatches(X509* leaf, std::string_view target) {
+  std::string_view name = targetHost(target);
+  if (const size_t zone = name.find('%'); zone != std::string_view::npos) name = name.substr(0, zone);
+  if (name.empty() || leaf == nullptr) return false;
+  const bool likeIP = looksLikeIPAddress(name);
+
+  GeneralNamesPtr altNames(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, nullptr, nullptr)));
+  const int count = altNames ? sk_GENERAL_NAME_num(altNames.get()) : 0;
+  for (int i = 0; i < count; ++i) {
+    const GENERAL_NAME* altName = sk_GENERAL_NAME_value(altNames.get(), i);
+    std::string entry;
+    switch (altName->type) {
+      case GEN_DNS:
+      case GEN_EMAIL:
+      case GEN_URI:
+        // The three share the union's string member.
+        if (!utf8Text(altName->d.ia5, entry)) return false;
+        break;
+      case GEN_IPADD: {
+        const ASN1_OCTET_STRING* ip = altName->d.iPAddress;
+        char text[INET6_ADDRSTRLEN];
+        const int family = ip->length == 4 ? AF_INET : ip->length == 16 ? AF_INET6 : 0;
+        if (family == 0 || inet_ntop(family, ip->data, text, sizeof text) == nullptr) return false;
+        entry = text;
+        break;
+      }
+      default:
+        // Other kinds of name count as names, and match nothing.
+        entry = "other types of SAN";
+        break;
+    }
+    if (likeIP ? name == entry : entryMatchesName(entry, name)) return true;
+  }
+  if (count > 0 || likeIP) return false;
+  X509_NAME* subject = X509_get_subject_name(leaf);
+  const int cnIndex = subject != nullptr ? X509_NAME_get_index_by_NID(subject, NID_commonName, -1) : -1;
+  if (cnIndex < 0) return false;
+  std::string commonName;
+  if (!utf8Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, cnIndex)), commonName)) return false;
+  return entryMatchesName(commonName, name);
+}
+
+namespace {
+
+// ---- the verifier gRPC calls after the handshake
+
+class indexTrust {
+ public:
+  explicit indexTrust(RootIndex index) : index_(std::move(index)), store_(X509_STORE_new()) {
+    // A store without flags, as gRPC's own store of default roots.
+    X509_LOOKUP_METHOD* method = rootIndexLookupMethod();
+    X509_LOOKUP* lookup = store_ && method ? X509_STORE_add_lookup(store_.get(), method) : nullptr;
+    if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, &index_) != 1) store_.reset();
+  }
+  bool ok() const { return store_ != nullptr; }
+  std::string FirstPEM() const { return index_.FirstPEM(); }
+
+  // The chain's verdict as the handshake would give it, then the name's.
+  grpc::Status Check(std::string_view chainPEM, std::string_view target) {
+    std::unique_ptr<STACK_OF(X509), OpenSSLFree<STACK_OF(X509), freeChain>> chain(sk_X509_new_null());
+    std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> bio(
+        BIO_new_mem_buf(chainPEM.data(), static_cast<int>(chainPEM.size())));
+    if (!chain || !bio) return failed("out of memory");
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+      if (sk_X509_push(chain.get(), cert) <= 0) {
+        X509_free(cert);
+        return failed("out of memory");
+      }
+    }
+    ERR_clear_error();
+    if (sk_X509_num(chain.get()) == 0) return failed("certificate verify failed: the server sent no certificate");
+
+    std::unique_ptr<X509_STORE_CTX, OpenSSLFree<X509_STORE_CTX, X509_STORE_CTX_free>> ctx(X509_STORE_CTX_new());
+    X509* leaf = sk_X509_value(chain.get(), 0);
+    if (!ctx || X509_STORE_CTX_init(ctx.get(), store_.get(), leaf, chain.get()) != 1) {
+      ERR_clear_error();
+      return failed("out of memory");
+    }
+    // What the TLS library sets before it verifies a server's chain: the
+    // security level as the authentication level, the server purpose.
+    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(ctx.get()), securityLevel());
+    X509_STORE_CTX_set_default(ctx.get(), "ssl_server");
+    if (X509_verify_cert(ctx.get()) != 1) {
+      const int err = X509_STORE_CTX_get_error(ctx.get());
+      ERR_clear_error();
+      return failed(std::string("certificate verify failed: ") + X509_verify_cert_error_string(err));
+    }
+    if (!target.empty() && !PeerNameMatches(leaf, target)) {
+      return failed("Peer name " + std::string(target) + " is not in peer certificate");
+    }
+    return grpc::Status::OK;
+  }
+
+ private:
+  static void freeChain(STACK_OF(X509) * chain) { sk_X509_pop_free(chain, X509_free); }
+  static grpc::Status failed(std::string message) {
+    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, std::move(message));
+  }
+
+  // The level gRPC's TLS contexts get: OpenSSL's default with the system
+  // configuration applied, which gRPC's cipher list leaves alone.
+  int securityLevel() {
+    std::call_once(levelOnce_, [this] {
+      std::unique_ptr<SSL_CTX, OpenSSLFree<SSL_CTX, SSL_CTX_free>> probe(SSL_CTX_new(TLS_method()));
+      // Without a context, the strictest level: fail closed.
+      level_ = probe ? SSL_CTX_get_security_level(probe.get()) : 5;
+      ERR_clear_error();
+    });
+    return level_;
+  }
+
+  RootIndex index_;
+  std::unique_ptr<X509_STORE, OpenSSLFree<X509_STORE, X509_STORE_free>> store_;
+  std::once_flag levelOnce_;
+  int level_ = 0;
+};
+
+class indexVerifier : public grpc::experimental::ExternalCertificateVerifier {
+ public:
+  explicit indexVerifier(std::shared_ptr<indexTrust> trust) : trust_(std::move(trust)) {}
+
+  bool Verify(grpc::experimental::TlsCustomVerificationCheckRequest* request, std::function<void(grpc::Status)>,
+              grpc::Status* sync_status) override {
+    const grpc::string_ref chain = request->peer_cert_full_chain();
+    const grpc::string_ref target = request->target_name();
+    *sync_status = trust_->Check(std::string_view(chain.data(), chain.size()),
+                                 std::string_view(target.data(), target.size()));
+    return true;
+  }
+  // Checks finish within Verify: nothing is ever pending.
+  void Cancel(grpc::experimental::TlsCustomVerificationCheckRequest*) override {}
+
+ private:
+  std::shared_ptr<indexTrust> trust_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& SystemRootBundles() {
+  static const std::vector<std::string> bundles = {
+      "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem",
+      "/etc/pki/tls/cacert.pem", "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"};
+  return bundles;
+}
+
+std::optional<std::string> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles) {
+  // Settings that turn gRPC to a directory or its own roots, or that could
+  // change the handshake's security level.
+  for (const char* setting : {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "GRPC_SYSTEM_SSL_ROOTS_DIR", "GRPC_SSL_CIPHER_SUITES"}) {
+    if (env(setting) != nullptr) return std::nullopt;
+  }
+  std::string text;
+  if (const char* named = env("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"); named != nullptr && *named != '\0') {
+    if (readRootsFile(named, text) == FileRead::Read) return text;
+    return std::nullopt;
+  }
+  for (const std::string& bundle : bundles) {
+    switch (readRootsFile(bundle, text)) {
+      case FileRead::Read:
+        return text;
+      case FileRead::Missing:
+        continue;
+      case FileRead::Odd:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots) {
+  std::optional<RootIndex> index = RootIndex::Parse(roots);
+  if (!index) return nullptr;
+  auto trust = std::make_shared<indexTrust>(std::move(*index));
+  if (!trust->ok()) return nullptr;
+  grpc::experimental::TlsChannelCredentialsOptions options;
+  // The verifier below checks the chain and the name; the handshake itself
+  // verifies nothing. It still needs a root certificate, or gRPC decodes its
+  // whole default bundle for it: the first of the trusted ones, never used.
+  options.set_verify_server_certs(false);
+  options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<indexVerifier>(trust));
+  options.set_certificate_provider(
+      std::make_shared<grpc::experimental::StaticDataCertificateProvider>(trust->FirstPEM()));
+  options.watch_root_certs();
+  // Each call's host is still checked by gRPC, as with its own credentials.
+  options.set_check_call_host(true);
+  return grpc::experimental::TlsCredentials(options);
+}
+
+std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials() {
+  static const std::shared_ptr<grpc::ChannelCredentials> credentials = [] {
+    std::optional<std::string> roots =
+        DefaultRootsText([](const char* name) { return std::getenv(name); }, SystemRootBundles());
+    std::shared_ptr<grpc::ChannelCredentials> indexed = roots ? RootIndexCredentials(*roots) : nullptr;
+    return indexed ? indexed : grpc::SslCredentials(grpc::SslCredentialsOptions());
+  }();
+  return credentials;
+}
+
+}  // namespace tarvix::conn

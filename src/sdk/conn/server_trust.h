@@ -1,0 +1,82 @@
+// Verified TLS for API connections, trusting what gRPC trusts by default
+// (the file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names, else the system bundle)
+// without decoding every certificate of that file in every process.
+//
+// gRPC decodes the whole bundle (~145 certificates, ~1.3M instructions each)
+// before the first handshake. Here the bundle is only split into its
+// certificates and their subject names; a certificate is decoded when chain
+// building asks for its subject. The chain is checked by OpenSSL as in the
+// handshake (same store flags, purpose and security level), the server name
+// by gRPC's rules, and gRPC still checks each call's host.
+#pragma once
+
+#include <openssl/ossl_typ.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grpc {
+class ChannelCredentials;
+}
+
+namespace tarvix::conn {
+
+// An environment variable, or null when it is not set.
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// The bundle files gRPC tries, in order, when no roots file is named.
+const std::vector<std::string>& SystemRootBundles();
+
+// The text of the file gRPC takes its default roots from, when that choice is
+// one file read whole: the file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names, else
+// the first of bundles that reads. nullopt when gRPC would go another way
+// (the named file does not read, a setting that changes the choice or the
+// handshake is present, no bundle reads): the caller then leaves it to gRPC.
+std::optional<std::string> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles);
+
+// The certificates of a roots file, each kept as DER with its subject name.
+// Only the plain form is taken: "CERTIFICATE" blocks of canonical base64,
+// each a well-formed certificate, with nothing but text lines between them.
+// Anything else gives nullopt, and the caller leaves the file to gRPC, whose
+// reader would treat it in its own way.
+class RootIndex {
+ public:
+  static std::optional<RootIndex> Parse(std::string_view pem);
+  RootIndex(RootIndex&&) noexcept;
+  RootIndex& operator=(RootIndex&&) noexcept;
+  ~RootIndex();
+
+  size_t size() const;
+  // The PEM text of the first certificate.
+  std::string FirstPEM() const;
+  // The certificates whose subject is name under OpenSSL's comparison,
+  // decoded now or before; a certificate OpenSSL cannot decode is left out.
+  // Safe to call from several threads.
+  std::vector<X509*> Find(const X509_NAME* name);
+
+ private:
+  struct Entry;
+  struct State;
+  explicit RootIndex(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// gRPC's check of a server's name (the host part of target) against its
+// certificate: subjectAltNames first, an address only exactly, the common
+// name only when there is no subjectAltName at all.
+bool PeerNameMatches(X509* leaf, std::string_view target);
+
+// Credentials that verify servers against exactly the certificates of roots
+// and check their names as above; null when roots is not in the plain form.
+std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots);
+
+// Verified TLS as gRPC's default credentials would do it: through a root
+// index when the default roots are one plain file, else gRPC's own. Made
+// once per process.
+std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials();
+
+}  // namespace tarvix::conn

@@ -1,0 +1,450 @@
+#include "sdk/conn/server_trust.h"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/fs/testing_tempdir.h"
+#include "testing/fakecloud/client.h"
+#include "testing/process/process.h"
+
+namespace tarvix::conn {
+namespace {
+
+// ---- test certificates
+
+template <class T, void (*F)(T*)>
+struct Free {
+  void operator()(T* p) const { F(p); }
+};
+using Key = std::unique_ptr<EVP_PKEY, Free<EVP_PKEY, EVP_PKEY_free>>;
+using Cert = std::unique_ptr<X509, Free<X509, X509_free>>;
+using Name = std::unique_ptr<X509_NAME, Free<X509_NAME, X509_NAME_free>>;
+
+// A name of one common name, in the string type given.
+Name CommonName(const std::string& cn, int type = MBSTRING_UTF8) {
+  Name name(X509_NAME_new());
+  X509_NAME_add_entry_by_txt(name.get(), "CN", type, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+  return name;
+}
+
+struct Spec {
+  std::string cn;
+  // subjectAltName ("DNS:localhost,IP:127.0.0.1"); none when empty.
+  std::string altNames;
+  bool ca = false;
+  std::string extKeyUsage = "serverAuth";
+  long notBefore = -3600;  // seconds from now
+  long notAfter = 24 * 3600;
+  // The issuer name written into the certificate; the issuer's subject when
+  // null.
+  const X509_NAME* issuerName = nullptr;
+};
+
+struct Issued {
+  Key key;
+  Cert cert;
+};
+
+// A certificate for spec signed by issuer, or self-signed.
+Issued Issue(const Spec& spec, const Issued* issuer = nullptr) {
+  Issued out;
+  out.key.reset(EVP_EC_gen("P-256"));
+  out.cert.reset(X509_new());
+  X509* c = out.cert.get();
+  unsigned char serial[16];
+  RAND_bytes(serial, sizeof serial);
+  serial[0] &= 0x7f;
+  std::unique_ptr<BIGNUM, Free<BIGNUM, BN_free>> bn(BN_bin2bn(serial, sizeof serial, nullptr));
+  BN_to_ASN1_INTEGER(bn.get(), X509_get_serialNumber(c));
+  X509_set_version(c, 2);
+  X509_gmtime_adj(X509_getm_notBefore(c), spec.notBefore);
+  X509_gmtime_adj(X509_getm_notAfter(c), spec.notAfter);
+  X509_set_pubkey(c, out.key.get());
+  X509_set_subject_name(c, CommonName(spec.cn).get());
+  X509* signer = issuer != nullptr ? issuer->cert.get() : c;
+  X509_set_issuer_name(c, spec.issuerName != nullptr ? spec.issuerName : X509_get_subject_name(signer));
+  std::vector<std::pair<int, std::string>> extensions;
+  if (spec.ca) {
+    extensions = {{NID_basic_constraints, "critical,CA:TRUE"}, {NID_key_usage, "critical,keyCertSign,cRLSign"}};
+  } else {
+    extensions = {{NID_basic_constraints, "critical,CA:FALSE"}, {NID_key_usage, "critical,digitalSignature"},
+                  {NID_ext_key_usage, spec.extKeyUsage}};
+    if (!spec.altNames.empty()) extensions.emplace_back(NID_subject_alt_name, spec.altNames);
+  }
+  for (const auto& [nid, value] : extensions) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, signer, c, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+    X509_add_ext(c, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(c, issuer != nullptr ? issuer->key.get() : out.key.get(), EVP_sha256());
+  return out;
+}
+
+std::string PEM(X509* cert) {
+  std::unique_ptr<BIO, Free<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio_X509(bio.get(), cert);
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<size_t>(n));
+}
+
+std::string KeyPEM(EVP_PKEY* key) {
+  std::unique_ptr<BIO, Free<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<size_t>(n));
+}
+
+const Issued& TestRoot() {
+  static const Issued root = Issue({.cn = "tarvix trust test root", .ca = true});
+  return root;
+}
+
+// ---- the index
+
+TEST(RootIndex, TakesOnlyThePlainForm) {
+  const std::string one = PEM(TestRoot().cert.get());
+  const std::string two = PEM(Issue({.cn = "second", .ca = true}).cert.get());
+  std::string crlf;
+  for (char c : one) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  auto replaced = [&](std::string from, std::string to) {
+    std::string text = one;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  // The body of one as a single base64 line, and its DER with a byte more.
+  std::string body = one.substr(one.find('\n') + 1);
+  body = body.substr(0, body.find("-----END"));
+  std::string flat;
+  for (char c : body) {
+    if (c != '\n') flat += c;
+  }
+  std::string der(flat.size(), '\0');
+  der.resize(static_cast<size_t>(EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                                                 reinterpret_cast<const unsigned char*>(flat.data()),
+                                                 static_cast<int>(flat.size()))) -
+             static_cast<size_t>(std::count(flat.end() - 2, flat.end(), '=')));
+  auto pemOf = [](const std::string& bytes) {
+    std::string b64(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    b64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()))));
+    return "-----BEGIN CERTIFICATE-----\n" + b64 + "\n-----END CERTIFICATE-----\n";
+  };
+
+  struct Case {
+    std::string name;
+    std::string text;
+    size_t certificates;  // 0: not the plain form
+  };
+  const std::vector<Case> cases = {
+      {"one certificate", one, 1},
+      {"two, with text around them", "# roots\n" + one + "between\n\n" + two + "the end\n", 2},
+      {"the same twice", one + one, 2},
+      {"CRLF line ends", crlf, 1},
+      {"one long line", "-----BEGIN CERTIFICATE-----\n" + flat + "\n-----END CERTIFICATE-----\n", 1},
+      {"no final line end", one.substr(0, one.size() - 1), 1},
+      {"empty", "", 0},
+      {"text only", "no certificates here\n", 0},
+      {"no end line", one.substr(0, one.find("-----END")), 0},
+      {"a trusted certificate block",
+       replaced("BEGIN CERTIFICATE", "BEGIN TRUSTED CERTIFICATE") + "", 0},
+      {"another kind of block first", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n" + one, 0},
+      {"a marker inside text", "see -----BEGIN CERTIFICATE----- below\n" + one, 0},
+      {"a space after the begin line", replaced("CERTIFICATE-----\n", "CERTIFICATE----- \n"), 0},
+      {"a header line", replaced("CERTIFICATE-----\n", "CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n"), 0},
+      {"an empty line inside", replaced("CERTIFICATE-----\n", "CERTIFICATE-----\n\n"), 0},
+      {"a character outside base64", replaced("CERTIFICATE-----\nM", "CERTIFICATE-----\n*"), 0},
+      {"padding before the end", "-----BEGIN CERTIFICATE-----\nAA==\n" + flat + "\n-----END CERTIFICATE-----\n", 0},
+      {"a NUL byte", one + std::string(1, '\0') + two, 0},
+      {"a byte after the certificate", pemOf(der + std::string(1, '\0')), 0},
+      {"a certificate cut short", pemOf(der.substr(0, der.size() - 1)), 0},
+      {"not a certificate", pemOf(std::string("\x30\x03\x02\x01\x01", 5)), 0},
+  };
+  ASSERT_EQ(pemOf(der), "-----BEGIN CERTIFICATE-----\n" + flat + "\n-----END CERTIFICATE-----\n");
+  for (const Case& c : cases) {
+    std::optional<RootIndex> index = RootIndex::Parse(c.text);
+    EXPECT_EQ(index.has_value() ? index->size() : 0, c.certificates) << c.name;
+  }
+  EXPECT_EQ(RootIndex::Parse(one + two)->FirstPEM(), one);
+}
+
+TEST(RootIndex, FindsNamesAsOpenSSLComparesThem) {
+  const Issued printable = Issue({.cn = "Trust Test Root"});
+  X509_set_subject_name(printable.cert.get(), CommonName("Trust Test Root", V_ASN1_PRINTABLESTRING).get());
+  const Issued other = Issue({.cn = "another root"});
+  std::optional<RootIndex> index =
+      RootIndex::Parse(PEM(printable.cert.get()) + PEM(other.cert.get()) + PEM(printable.cert.get()));
+  ASSERT_TRUE(index);
+
+  struct Case {
+    std::string name;
+    Name lookup;
+    size_t found;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the same encoding", CommonName("Trust Test Root", V_ASN1_PRINTABLESTRING), 2});
+  cases.push_back({"case, spaces and string type aside", CommonName("  trust   TEST root ", MBSTRING_UTF8), 2});
+  cases.push_back({"another name", CommonName("Trust Test Root 2"), 0});
+  for (const Case& c : cases) {
+    std::vector<X509*> found = index->Find(c.lookup.get());
+    EXPECT_EQ(found.size(), c.found) << c.name;
+    for (X509* cert : found) EXPECT_EQ(X509_cmp(cert, printable.cert.get()), 0) << c.name;
+  }
+}
+
+// ---- where the roots come from
+
+TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string named = dir / "named.pem", first = dir / "first.pem", second = dir / "second.pem";
+  std::ofstream(named) << "named";
+  std::ofstream(second) << "second";
+  ::mkdir((dir / "a-directory").c_str(), 0755);
+
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> bundles;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {"the named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}}, {second}, "named"},
+      {"an empty name counts as none", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", ""}}, {second}, "second"},
+      {"the first bundle that reads", {}, {first, second}, "second"},
+      {"no bundle", {}, {first}, std::nullopt},
+      {"a named file that does not read", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", first}}, {second}, std::nullopt},
+      {"a named directory", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-directory"}}, {second}, std::nullopt},
+      {"a bundle that is a directory", {}, {dir / "a-directory", second}, std::nullopt},
+      {"system roots turned off", {{"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}}, {second}, std::nullopt},
+      {"a roots directory", {{"GRPC_SYSTEM_SSL_ROOTS_DIR", dir.path()}}, {second}, std::nullopt},
+      {"cipher suites of one's own",
+       {{"GRPC_SSL_CIPHER_SUITES", "ECDHE-ECDSA-AES128-GCM-SHA256"}, {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}},
+       {second},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(DefaultRootsText(env, c.bundles), c.text) << c.name;
+  }
+  EXPECT_EQ(SystemRootBundles().front(), "/etc/ssl/certs/ca-certificates.crt");
+}
+
+// ---- the server's name
+
+TEST(PeerNameMatches, FollowsGRPCsRules) {
+  struct Case {
+    std::string name;
+    Spec cert;
+    std::string target;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"name", {.cn = "x", .altNames = "DNS:api.example.com"}, "api.example.com:443", true},
+      {"name without a port", {.cn = "x", .altNames = "DNS:api.example.com"}, "api.example.com", true},
+      {"name in other case", {.cn = "x", .altNames = "DNS:API.Example.com"}, "api.example.COM:443", true},
+      {"final dots", {.cn = "x", .altNames = "DNS:api.example.com."}, "api.example.com.:443", true},
+      {"another name", {.cn = "x", .altNames = "DNS:api.example.com"}, "www.example.com:443", false},
+      {"wildcard", {.cn = "x", .altNames = "DNS:*.example.com"}, "api.example.com:443", true},
+      {"wildcard, two labels down", {.cn = "x", .altNames = "DNS:*.example.com"}, "a.api.example.com:443", false},
+      {"wildcard, the parent itself", {.cn = "x", .altNames = "DNS:*.example.com"}, "example.com:443", false},
+      {"wildcard over a top-level domain", {.cn = "x", .altNames = "DNS:*.com"}, "example.com:443", false},
+      {"partial wildcard", {.cn = "x", .altNames = "DNS:api*.example.com"}, "api1.example.com:443", false},
+      {"address", {.cn = "x", .altNames = "IP:127.0.0.1"}, "127.0.0.1:443", true},
+      {"another address", {.cn = "x", .altNames = "IP:127.0.0.1"}, "127.0.0.2:443", false},
+      {"IPv6 address", {.cn = "x", .altNames = "IP:::1"}, "[::1]:443", true},
+      {"IPv6 address with a zone", {.cn = "x", .altNames = "IP:fe80::1"}, "[fe80::1%eth0]:443", true},
+      {"address written as a name", {.cn = "x", .altNames = "DNS:127.0.0.1"}, "127.0.0.1:443", true},
+      {"address against a wildcard", {.cn = "x", .altNames = "DNS:*.0.0.1"}, "127.0.0.1:443", false},
+      {"common name without altNames", {.cn = "api.example.com"}, "api.example.com:443", true},
+      {"common name with altNames", {.cn = "api.example.com", .altNames = "DNS:other.example.com"},
+       "api.example.com:443", false},
+      {"common name with only a URI altName", {.cn = "api.example.com", .altNames = "URI:spiffe://example.com/x"},
+       "api.example.com:443", false},
+      {"common name of an address", {.cn = "127.0.0.1"}, "127.0.0.1:443", false},
+      {"a bracket never closed", {.cn = "x", .altNames = "IP:::1"}, "[::1:443", false},
+      {"brackets around a name", {.cn = "x", .altNames = "DNS:localhost"}, "[localhost]:443", false},
+      {"no host", {.cn = "x", .altNames = "DNS:localhost"}, ":443", false},
+  };
+  for (const Case& c : cases) {
+    Issued cert = Issue(c.cert, &TestRoot());
+    EXPECT_EQ(PeerNameMatches(cert.cert.get(), c.target), c.matches) << c.name;
+  }
+}
+
+// ---- the verdicts against gRPC's own
+
+// One server per case, each with its certificate chain; a connected call
+// ends UNIMPLEMENTED (the server has no services).
+struct TrustCase {
+  std::string name;
+  std::string chain;  // PEM, leaf first
+  std::string key;
+  bool byName = false;  // dialled as localhost, else as 127.0.0.1
+  bool connects = false;
+};
+
+std::vector<TrustCase> TrustCases(std::string& roots) {
+  const Issued& root = TestRoot();
+  const Issued unknownRoot = Issue({.cn = "tarvix trust test unknown root", .ca = true});
+  const Issued intermediate = Issue({.cn = "tarvix trust test intermediate", .ca = true}, &root);
+  const Issued lonelyIntermediate = Issue({.cn = "tarvix trust test lonely intermediate", .ca = true}, &unknownRoot);
+  // A root whose name the server's certificate writes in another case and
+  // string type.
+  Issued renamedRoot = Issue({.cn = "Tarvix Trust Test Renamed Root", .ca = true});
+  X509_set_subject_name(renamedRoot.cert.get(), CommonName("Tarvix Trust Test Renamed Root", V_ASN1_PRINTABLESTRING).get());
+  X509_sign(renamedRoot.cert.get(), renamedRoot.key.get(), EVP_sha256());
+  const Name renamed = CommonName("tarvix  trust test renamed root");
+  const Issued pinned = Issue({.cn = "pinned", .altNames = "IP:127.0.0.1"});
+
+  roots = PEM(root.cert.get()) + PEM(lonelyIntermediate.cert.get()) + PEM(renamedRoot.cert.get()) +
+          PEM(pinned.cert.get());
+  const std::string names = "DNS:localhost,IP:127.0.0.1";
+  std::vector<TrustCase> cases;
+  auto add = [&](std::string name, const Issued& leaf, std::string rest, bool byName, bool connects) {
+    cases.push_back({std::move(name), PEM(leaf.cert.get()) + rest, KeyPEM(leaf.key.get()), byName, connects});
+  };
+  add("trusted, by address", Issue({.cn = "a", .altNames = names}, &root), "", false, true);
+  add("trusted, by name", Issue({.cn = "a", .altNames = names}, &root), "", true, true);
+  add("unknown CA", Issue({.cn = "a", .altNames = names}, &unknownRoot), "", false, false);
+  add("another name", Issue({.cn = "a", .altNames = "DNS:elsewhere.invalid"}, &root), "", false, false);
+  add("expired", Issue({.cn = "a", .altNames = names, .notBefore = -7200, .notAfter = -3600}, &root), "", false,
+      false);
+  add("not yet valid", Issue({.cn = "a", .altNames = names, .notBefore = 3600}, &root), "", false, false);
+  add("intermediate sent", Issue({.cn = "a", .altNames = names}, &intermediate), PEM(intermediate.cert.get()), false,
+      true);
+  add("intermediate missing", Issue({.cn = "a", .altNames = names}, &intermediate), "", false, false);
+  add("only an intermediate trusted", Issue({.cn = "a", .altNames = names}, &lonelyIntermediate),
+      PEM(lonelyIntermediate.cert.get()), false, false);
+  add("common name only", Issue({.cn = "localhost"}, &root), "", true, true);
+  add("common name of the address", Issue({.cn = "127.0.0.1"}, &root), "", false, false);
+  add("for clients only", Issue({.cn = "a", .altNames = names, .extKeyUsage = "clientAuth"}, &root), "", false,
+      false);
+  add("issuer named in another case",
+      Issue({.cn = "a", .altNames = names, .issuerName = renamed.get()}, &renamedRoot), "", false, true);
+  cases.push_back({"the certificate itself trusted", PEM(pinned.cert.get()), KeyPEM(pinned.key.get()), false, true});
+  return cases;
+}
+
+struct Servers {
+  // Each answers every call UNIMPLEMENTED.
+  std::vector<std::unique_ptr<grpc::CallbackGenericService>> unimplemented;
+  std::vector<std::unique_ptr<grpc::Server>> servers;
+  std::vector<int> ports;
+};
+
+void StartServers(const std::vector<TrustCase>& cases, Servers& out) {
+  for (const TrustCase& c : cases) {
+    grpc::SslServerCredentialsOptions ssl;
+    ssl.pem_key_cert_pairs.push_back({c.key, c.chain});
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::SslServerCredentials(ssl), &port);
+    out.unimplemented.push_back(std::make_unique<grpc::CallbackGenericService>());
+    builder.RegisterCallbackGenericService(out.unimplemented.back().get());
+    out.servers.push_back(builder.BuildAndStart());
+    out.ports.push_back(port);
+  }
+}
+
+// The child half of the test below, started with the roots file as gRPC's
+// default roots: every case through gRPC's credentials and through ours.
+TEST(ServerTrustChild, VerdictsAsGRPCs) {
+  const char* casesFile = std::getenv("TARVIX_TRUST_TEST_CASES");
+  if (casesFile == nullptr) GTEST_SKIP() << "runs as a child of ServerTrust.VerdictsAsGRPCs";
+  std::ifstream in(casesFile);
+  std::string roots;
+  std::getline(in, roots);  // the roots file's path
+  std::ifstream rootsFile(roots);
+  std::stringstream text;
+  text << rootsFile.rdbuf();
+  auto ours = RootIndexCredentials(text.str());
+  ASSERT_NE(ours, nullptr);
+  size_t count = 0, read = 0;
+  in >> count;
+  in.ignore();
+  std::string name, target;
+  int connects = 0;
+  for (; read < count && std::getline(in, name, '\t') && std::getline(in, target, '\t') && (in >> connects) &&
+         in.ignore();
+       ++read) {
+    std::map<std::string, grpc::Status> results;
+    for (const auto& [which, credentials] :
+         {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours}}) {
+      auto channel = grpc::CreateChannel(target, credentials);
+      results[which] = fakecloud::CallUnary(channel, "/tarvix.test.Nothing/Call", std::string(),
+                                            {.timeout = std::chrono::milliseconds(10000)})
+                           .status;
+    }
+    for (const auto& [which, status] : results) {
+      const auto expected = connects ? grpc::StatusCode::UNIMPLEMENTED : grpc::StatusCode::UNAVAILABLE;
+      EXPECT_EQ(status.error_code(), expected) << name << ", " << which << ": " << status.error_message();
+    }
+    const std::string& theirs = results["gRPC's"].error_message();
+    const std::string& mine = results["ours"].error_message();
+    const std::string host = target.substr(0, target.rfind(':'));
+    for (const std::string& phrase : {std::string("certificate verify failed"), "Peer name " + host + " is not"}) {
+      EXPECT_EQ(theirs.find(phrase) != std::string::npos, mine.find(phrase) != std::string::npos)
+          << name << ": " << theirs << " | " << mine;
+    }
+  }
+  EXPECT_EQ(read, count);
+}
+
+TEST(ServerTrust, VerdictsAsGRPCs) {
+  std::string roots;
+  const std::vector<TrustCase> cases = TrustCases(roots);
+  Servers servers;
+  StartServers(cases, servers);
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string rootsFile = dir / "roots.pem", casesFile = dir / "cases";
+  std::ofstream(rootsFile) << roots;
+  {
+    std::ofstream out(casesFile);
+    out << rootsFile << "\n" << cases.size() << "\n";
+    for (size_t i = 0; i < cases.size(); ++i) {
+      ASSERT_NE(servers.ports[i], 0) << cases[i].name;
+      out << cases[i].name << "\t" << (cases[i].byName ? "localhost:" : "127.0.0.1:") << servers.ports[i] << "\t"
+          << (cases[i].connects ? 1 : 0) << "\n";
+    }
+  }
+
+  std::vector<std::string> env = testing::EnvironmentWithout({"GRPC_", "TARVIX_TRUST_TEST_CASES="});
+  env.push_back("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + rootsFile);
+  env.push_back("TARVIX_TRUST_TEST_CASES=" + casesFile);
+  EXPECT_EQ(testing::RunTestsInChild("ServerTrustChild.VerdictsAsGRPCs", env), 0) << "the child's failures are above";
+  for (auto& server : servers.servers) server->Shutdown();
+}
+
+}  // namespace
+}  // namespace tarvix::conn
