@@ -127,23 +127,26 @@ class Evaluator {
       : root_(root), read_(document), allowMissingKeys_(allowMissingKeys) {}
 
   Error Run(const std::vector<ast::Node>& nodes, const Ref& current, std::string& out) const {
-    for (const ast::Node& node : nodes) {
-      if (const auto* text = std::get_if<ast::TextNode>(&node.value)) {
-        out += text->text;
-      } else if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
-        Result<Values> values = Evaluate(action->operand, current, allowMissingKeys_);
-        if (!values) return values.error();
-        json scratch;
-        for (size_t i = 0; i < values->size(); ++i) {
-          if (i > 0) out += ' ';
-          AppendText(out, read_.AsJSON((*values)[i], scratch));
-        }
-      } else {
-        const auto& range = std::get<ast::RangeNode>(node.value);
-        Result<Values> values = Evaluate(range.operand, current, allowMissingKeys_);
-        if (!values) return values.error();
-        for (const Ref& v : *values) TARVIX_RETURN_IF_ERROR(Run(range.body, v, out));
+    for (const ast::Node& node : nodes) TARVIX_RETURN_IF_ERROR(RunNode(node, current, out));
+    return Error();
+  }
+
+  Error RunNode(const ast::Node& node, const Ref& current, std::string& out) const {
+    if (const auto* text = std::get_if<ast::TextNode>(&node.value)) {
+      out += text->text;
+    } else if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
+      Result<Values> values = Evaluate(action->operand, current, allowMissingKeys_);
+      if (!values) return values.error();
+      json scratch;
+      for (size_t i = 0; i < values->size(); ++i) {
+        if (i > 0) out += ' ';
+        AppendText(out, read_.AsJSON((*values)[i], scratch));
       }
+    } else {
+      const auto& range = std::get<ast::RangeNode>(node.value);
+      Result<Values> values = Evaluate(range.operand, current, allowMissingKeys_);
+      if (!values) return values.error();
+      for (const Ref& v : *values) TARVIX_RETURN_IF_ERROR(Run(range.body, v, out));
     }
     return Error();
   }
@@ -294,7 +297,71 @@ class Evaluator {
   bool allowMissingKeys_;
 };
 
+// Whether what the operand selects lies within the current value: no path
+// from the root, in the path or in its filters.
+bool readsWithin(const ast::Operand& operand);
+
+bool stepReadsWithin(const Step& step) {
+  if (step.filter && !(readsWithin(step.filter->left) && readsWithin(step.filter->right))) return false;
+  return std::all_of(step.members.begin(), step.members.end(), stepReadsWithin);
+}
+
+bool readsWithin(const ast::Operand& operand) {
+  const auto* path = std::get_if<ast::Path>(&operand.value);
+  if (path == nullptr) return true;
+  return !path->from_root && std::all_of(path->steps.begin(), path->steps.end(), stepReadsWithin);
+}
+
+bool nodesReadWithin(const std::vector<ast::Node>& nodes) {
+  return std::all_of(nodes.begin(), nodes.end(), [](const ast::Node& node) {
+    if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) return readsWithin(action->operand);
+    if (const auto* range = std::get_if<ast::RangeNode>(&node.value)) {
+      return readsWithin(range->operand) && nodesReadWithin(range->body);
+    }
+    return true;
+  });
+}
+
+// {range .list[*]} or {range $.list[*]}.
+bool rangesOverElements(const ast::RangeNode& range, std::string_view list) {
+  const auto* path = std::get_if<ast::Path>(&range.operand.value);
+  return path != nullptr && path->steps.size() == 2 && path->steps[0].kind == Step::Kind::kField &&
+         path->steps[0].name == list && path->steps[1].kind == Step::Kind::kWildcard;
+}
+
 }  // namespace
+
+bool RangesOnlyOver(const ast::Program& program, std::string_view list) {
+  return std::all_of(program.nodes.begin(), program.nodes.end(), [list](const ast::Node& node) {
+    if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
+      return std::holds_alternative<json>(action->operand.value);
+    }
+    if (const auto* range = std::get_if<ast::RangeNode>(&node.value)) {
+      return rangesOverElements(*range, list) && nodesReadWithin(range->body);
+    }
+    return true;
+  });
+}
+
+Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys) {
+  std::string out;
+  for (const ast::Node& node : program.nodes) {
+    if (!std::holds_alternative<ast::RangeNode>(node.value)) {
+      // Text or a literal: nothing of the document is read.
+      TARVIX_RETURN_IF_ERROR(Evaluator(Ref{}, nullptr, allowMissingKeys).RunNode(node, Ref{}, out));
+      continue;
+    }
+    // The range over each part's elements in turn is the range over the
+    // whole list's, as the body reads nothing outside its element.
+    for (size_t i = 0; i < parts.Count(); ++i) {
+      Result<const Document*> part = parts.Part(i);
+      if (!part) return part.error();
+      const Ref root = (*part)->Root();
+      TARVIX_RETURN_IF_ERROR(Evaluator(root, *part, allowMissingKeys).RunNode(node, root, out));
+    }
+  }
+  return out;
+}
 
 Result<std::string> Render(const ast::Program& program, const json& data, bool allowMissingKeys) {
   std::string out;

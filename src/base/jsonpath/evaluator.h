@@ -20,4 +20,11 @@ Result<std::string> Render(const ast::Program& program, const nlohmann::json& da
 Result<std::string> Render(const ast::Program& program, const Document& document,
                            bool allowMissingKeys);
 
+// The same over a document read in parts, for a program of text, literals
+// and ranges over the parts' elements only.
+Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys);
+
+// Whether the program is of that form for the list of that name.
+bool RangesOnlyOver(const ast::Program& program, std::string_view list);
+
 }  // namespace tarvix::jsonpath
