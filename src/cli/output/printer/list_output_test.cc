@@ -205,7 +205,7 @@ TEST(ListOutputTest, ListThatCannotBePrintedWritesNothing) {
       {"large", bad(1500, 1400)},
   };
   for (const auto& c : cases) {
-    for (const std::string kind : {"json", "yaml", "jsonpath={.items[0].id}"}) {
+    for (const std::string kind : {"json", "yaml", "jsonpath={.items[0].id}", "jsonpath={range .items[*]}{.id}{end}"}) {
       SCOPED_TRACE(c.name + " " + kind);
       auto want = MarshalOutput(c.list, false, FormatOf(kind));
       ASSERT_FALSE(want.ok());
@@ -214,6 +214,47 @@ TEST(ListOutputTest, ListThatCannotBePrintedWritesNothing) {
       io::StringWriter w;
       EXPECT_EQ(viaList(pagesOf(c.list, {1, 2, 500}), FormatOf(kind), w), "error: " + want.error().Message());
       EXPECT_EQ(w.str(), "");
+    }
+  }
+}
+
+// A template that only ranges over the items reads the pages one at a time;
+// its output, or its error, is that of the whole list.
+TEST(ListOutputTest, JSONPathRangesOverThePages) {
+  auto list = variedList();
+  list.clear_next_page_token();
+  struct Case {
+    std::string text;
+    bool pageByPage;
+    bool fails;
+  };
+  const Case cases[] = {
+      {R"({range .items[*]}{.id}{"\n"}{end})", true, false},
+      {R"(head{"\n"}{range $.items[*]}{.inner.name}|{range .tags[*]}<{@}>{end}{"\n"}{end}middle{range .items[*]}{.color}{end})",
+       true, false},
+      {R"({range .items[*]}{.numbers[?(@ > 2)]}|{.by_id.*.name}|{.labels}|{.well_known}{"\n"}{end})", true, false},
+      // Reads outside the item, so the whole list is read at once.
+      {R"({range .items[*]}{.id}={$.items[0].id}{"\n"}{end})", false, false},
+      // Fails on the items' data.
+      {R"({range .items[*]}{.numbers[?(@ > "a")]}{end})", true, true},
+  };
+  const std::vector<std::vector<int>> splits = {{48}, {1, 0, 3, 7, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}};
+  for (const auto& c : cases) {
+    const auto format = FormatOf("jsonpath=" + c.text);
+    EXPECT_EQ(format.JSONPath()->RangesOnlyOver("items"), c.pageByPage) << c.text;
+    auto whole = MarshalOutput(list, false, format);
+    EXPECT_EQ(!whole.ok(), c.fails) << c.text;
+    for (const auto& split : splits) {
+      SCOPED_TRACE(c.text + " in pages of " + std::to_string(split.front()));
+      io::StringWriter w;
+      const std::string err = viaList(pagesOf(list, split), format, w);
+      if (!whole.ok()) {
+        EXPECT_EQ(err, "error: " + whole.error().Message());
+        EXPECT_EQ(w.str(), "");
+        continue;
+      }
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(w.str(), viaString(list, false, format));
     }
   }
 }
