@@ -45,11 +45,14 @@ size_t VisibleWidth(std::string_view line) {
   return width + text::DisplayWidth(line.substr(std::min(start, line.size())));
 }
 
-Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
-  Cell cell;
+// Sets the cell to the text, reusing its room.
+void SetCell(Cell& cell, size_t first, size_t span, std::string_view text, bool centred) {
   cell.first = first;
   cell.span = span;
   cell.centred = centred;
+  cell.lines.clear();
+  cell.lineWidths.clear();
+  cell.width = 0;
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
@@ -60,7 +63,24 @@ Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
+}
+
+Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
+  Cell cell;
+  SetCell(cell, first, span, text, centred);
   return cell;
+}
+
+// The width of a cell's widest line.
+size_t CellWidth(std::string_view text) {
+  size_t width = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    width = std::max(width, VisibleWidth(text.substr(start, nl == std::string_view::npos ? nl : nl - start)));
+    if (nl == std::string_view::npos) return width;
+    start = nl + 1;
+  }
 }
 
 void AddCell(Row& row, Cell cell) {
@@ -86,9 +106,10 @@ class Drawer {
   // where they need more room (Spread).
   void Widen(const Row& row) {
     for (const Cell& cell : row.cells) {
-      if (cell.span == 1) widths_[cell.first] = std::max(widths_[cell.first], cell.width);
+      if (cell.span == 1) Widen(cell.first, cell.width);
     }
   }
+  void Widen(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
   void Spread(const Row& row) {
     for (const Cell& cell : row.cells) {
       const size_t have = SpanWidth(cell);
@@ -184,12 +205,14 @@ struct Drawing::State {
   State(const Style& style, size_t columns) : style(style), columns(columns), drawer(style, columns) {}
 
   // A data row as cells of one column each, the missing ones empty.
+  // Reuses the cells' room from row to row.
   void Fill(const std::vector<std::string_view>& cells) {
-    row.cells.clear();
+    row.cells.resize(columns);
     row.height = 1;
     row.color = drawn % 2 == 0 ? &style.rowColor : &style.rowAlternateColor;
     for (size_t c = 0; c < columns; ++c) {
-      AddCell(row, MakeCell(c, 1, c < cells.size() ? cells[c] : std::string_view(), false));
+      layout::SetCell(row.cells[c], c, 1, c < cells.size() ? cells[c] : std::string_view(), false);
+      row.height = std::max(row.height, row.cells[c].lines.size());
     }
   }
 
@@ -201,9 +224,8 @@ struct Drawing::State {
   std::string title;
   std::vector<std::string> header;
   std::vector<Row> head;
-  size_t measured = 0;
   size_t drawn = 0;
-  // The data row being measured or drawn; after the last, the last drawn.
+  // The data row being drawn; after the last, the last drawn.
   Row row;
 };
 
@@ -235,9 +257,7 @@ Drawing::~Drawing() = default;
 
 void Drawing::Measure(const std::vector<std::string_view>& cells) {
   if (s_->columns == 0) return;
-  s_->Fill(cells);
-  s_->drawer.Widen(s_->row);
-  ++s_->measured;
+  for (size_t c = 0; c < cells.size() && c < s_->columns; ++c) s_->drawer.Widen(c, layout::CellWidth(cells[c]));
 }
 
 void Drawing::DrawHead(std::string& out) {
