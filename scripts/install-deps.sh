@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building and testing tarvix needs.
+# Installs every Debian package that building and testing tarvix needs, and
+# the packages named as arguments (scripts/fuzz.sh names its compiler).
 # Idempotent: packages already present are left as they are.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   python3 python3-html5lib
   # The AWS settings reader of S3 volumes is checked against botocore.
   python3-botocore
+  "$@"
 )
 
 missing=()

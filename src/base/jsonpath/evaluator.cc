@@ -15,7 +15,6 @@ using ast::Step;
 using json = nlohmann::json;
 // Selected values point into the document (or at literals of the template),
 // both of which outlive the evaluation.
-using Values = std::vector<const json*>;
 
 std::string_view OpText(ast::CompareOp op) {
   switch (op) {
@@ -28,10 +27,6 @@ std::string_view OpText(ast::CompareOp op) {
     case ast::CompareOp::kExists: break;
   }
   return "";
-}
-
-Error NotAnArray(const json& value) {
-  return errors::New(fmt::format("{} is not an array", value.type_name()));
 }
 
 // Missing and null operands never match; values of different types, and
@@ -59,42 +54,99 @@ Result<bool> Compare(const json& left, ast::CompareOp op, const json& right) {
   }
 }
 
-// The value and everything below it, parents before children, in document
-// order. Iterative, so depth costs no stack.
-void AppendDescendants(const json& top, Values& out) {
-  std::vector<const json*> pending{&top};
-  while (!pending.empty()) {
-    const json* v = pending.back();
-    pending.pop_back();
-    out.push_back(v);
-    if (v->is_structured()) {
-      for (auto it = v->rbegin(); it != v->rend(); ++it) pending.push_back(&*it);
+// The evaluation's view of a value: JSON values directly, the document's
+// own values through the document.
+class Reader {
+ public:
+  explicit Reader(const Document* document) : document_(document) {}
+
+  json::value_t Type(const Ref& v) const { return v.json ? v.json->type() : document_->Type(v); }
+  bool IsObject(const Ref& v) const { return Type(v) == json::value_t::object; }
+  bool IsArray(const Ref& v) const { return Type(v) == json::value_t::array; }
+  bool IsStructured(const Ref& v) const { return IsObject(v) || IsArray(v); }
+
+  std::string_view TypeName(const Ref& v) const {
+    if (v.json) return v.json->type_name();
+    return json(Type(v)).type_name();
+  }
+
+  bool Member(const Ref& object, const std::string& name, Ref& out) const {
+    if (!object.json) return document_->Member(object, name, out);
+    auto it = object.json->find(name);
+    if (it == object.json->end()) return false;
+    out = Ref{&*it};
+    return true;
+  }
+
+  void Children(const Ref& v, std::vector<Ref>& out) const {
+    if (!v.json) {
+      document_->Children(v, out);
+      return;
+    }
+    for (const json& child : *v.json) out.push_back(Ref{&child});
+  }
+
+  size_t Size(const Ref& array) const { return array.json ? array.json->size() : document_->Size(array); }
+
+  Ref Element(const Ref& array, size_t i) const {
+    return array.json ? Ref{&(*array.json)[i]} : document_->Element(array, i);
+  }
+
+  // The value as JSON: itself, or its JSON form made into scratch.
+  const json& AsJSON(const Ref& v, json& scratch) const {
+    if (v.json) return *v.json;
+    scratch = document_->ToJSON(v);
+    return scratch;
+  }
+
+  // The value and everything below it, parents before children, in
+  // document order. Iterative, so depth costs no stack.
+  void AppendDescendants(const Ref& top, std::vector<Ref>& out) const {
+    std::vector<Ref> pending{top};
+    std::vector<Ref> children;
+    while (!pending.empty()) {
+      const Ref v = pending.back();
+      pending.pop_back();
+      out.push_back(v);
+      if (!IsStructured(v)) continue;
+      children.clear();
+      Children(v, children);
+      pending.insert(pending.end(), children.rbegin(), children.rend());
     }
   }
-}
+
+ private:
+  const Document* document_;
+};
+
+using Values = std::vector<Ref>;
 
 class Evaluator {
  public:
-  Evaluator(const json& root, bool allowMissingKeys)
-      : root_(root), allowMissingKeys_(allowMissingKeys) {}
+  Evaluator(const Ref& root, const Document* document, bool allowMissingKeys)
+      : root_(root), read_(document), allowMissingKeys_(allowMissingKeys) {}
 
-  Error Run(const std::vector<ast::Node>& nodes, const json& current, std::string& out) const {
-    for (const ast::Node& node : nodes) {
-      if (const auto* text = std::get_if<ast::TextNode>(&node.value)) {
-        out += text->text;
-      } else if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
-        Result<Values> values = Evaluate(action->operand, current, allowMissingKeys_);
-        if (!values) return values.error();
-        for (size_t i = 0; i < values->size(); ++i) {
-          if (i > 0) out += ' ';
-          AppendText(out, *(*values)[i]);
-        }
-      } else {
-        const auto& range = std::get<ast::RangeNode>(node.value);
-        Result<Values> values = Evaluate(range.operand, current, allowMissingKeys_);
-        if (!values) return values.error();
-        for (const json* v : *values) TARVIX_RETURN_IF_ERROR(Run(range.body, *v, out));
+  Error Run(const std::vector<ast::Node>& nodes, const Ref& current, std::string& out) const {
+    for (const ast::Node& node : nodes) TARVIX_RETURN_IF_ERROR(RunNode(node, current, out));
+    return Error();
+  }
+
+  Error RunNode(const ast::Node& node, const Ref& current, std::string& out) const {
+    if (const auto* text = std::get_if<ast::TextNode>(&node.value)) {
+      out += text->text;
+    } else if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
+      Result<Values> values = Evaluate(action->operand, current, allowMissingKeys_);
+      if (!values) return values.error();
+      json scratch;
+      for (size_t i = 0; i < values->size(); ++i) {
+        if (i > 0) out += ' ';
+        AppendText(out, read_.AsJSON((*values)[i], scratch));
       }
+    } else {
+      const auto& range = std::get<ast::RangeNode>(node.value);
+      Result<Values> values = Evaluate(range.operand, current, allowMissingKeys_);
+      if (!values) return values.error();
+      for (const Ref& v : *values) TARVIX_RETURN_IF_ERROR(Run(range.body, v, out));
     }
     return Error();
   }
@@ -102,16 +154,20 @@ class Evaluator {
  private:
   // lenient: a step that selects nothing is not an error (filters use it,
   // and allowMissingKeys turns it on for the whole template).
-  Result<Values> Evaluate(const ast::Operand& operand, const json& current, bool lenient) const {
-    if (const auto* literal = std::get_if<json>(&operand.value)) return Values{literal};
+  Result<Values> Evaluate(const ast::Operand& operand, const Ref& current, bool lenient) const {
+    if (const auto* literal = std::get_if<json>(&operand.value)) return Values{Ref{literal}};
     const auto& path = std::get<ast::Path>(operand.value);
-    Values values{path.from_root ? &root_ : &current};
+    Values values{path.from_root ? root_ : current};
     for (const Step& step : path.steps) {
       Result<Values> next = Apply(step, values, lenient);
       if (!next) return next.error();
       values = std::move(*next);
     }
     return values;
+  }
+
+  Error NotAnArray(const Ref& value) const {
+    return errors::New(fmt::format("{} is not an array", read_.TypeName(value)));
   }
 
   // A step over several values keeps what it finds in each; it fails only
@@ -121,65 +177,67 @@ class Evaluator {
     const bool strict = !lenient && !in.empty();
     switch (step.kind) {
       case Step::Kind::kField:
-        for (const json* v : in) {
-          if (!v->is_object()) continue;
-          auto it = v->find(step.name);
-          if (it != v->end()) out.push_back(&*it);
+        for (const Ref& v : in) {
+          if (!read_.IsObject(v)) continue;
+          Ref member;
+          if (read_.Member(v, step.name, member)) out.push_back(member);
         }
         if (strict && out.empty()) return errors::New(fmt::format("{} is not found", step.name));
         return out;
       case Step::Kind::kWildcard:
-        for (const json* v : in) {
-          if (!v->is_structured()) continue;
-          for (const json& child : *v) out.push_back(&child);
+        for (const Ref& v : in) {
+          if (read_.IsStructured(v)) read_.Children(v, out);
         }
         return out;
       case Step::Kind::kIndex: {
-        const json* outOfBounds = nullptr;
-        const json* notArray = nullptr;
-        for (const json* v : in) {
-          if (!v->is_array()) {
-            if (!notArray) notArray = v;
+        const Ref* outOfBounds = nullptr;
+        const Ref* notArray = nullptr;
+        for (const Ref& v : in) {
+          if (!read_.IsArray(v)) {
+            if (!notArray) notArray = &v;
             continue;
           }
-          const auto size = static_cast<int64_t>(v->size());
+          const auto size = static_cast<int64_t>(read_.Size(v));
           const int64_t i = step.index < 0 ? step.index + size : step.index;
           if (i >= 0 && i < size) {
-            out.push_back(&(*v)[static_cast<size_t>(i)]);
+            out.push_back(read_.Element(v, static_cast<size_t>(i)));
           } else if (!outOfBounds) {
-            outOfBounds = v;
+            outOfBounds = &v;
           }
         }
         if (strict && out.empty()) {
           if (!outOfBounds) return NotAnArray(*notArray);
           return errors::New(fmt::format("array index out of bounds: index {}, length {}",
-                                         step.index, outOfBounds->size()));
+                                         step.index, read_.Size(*outOfBounds)));
         }
         return out;
       }
       case Step::Kind::kSlice: {
         bool sawArray = false;
-        for (const json* v : in) {
-          if (!v->is_array()) continue;
+        for (const Ref& v : in) {
+          if (!read_.IsArray(v)) continue;
           sawArray = true;
-          const auto size = static_cast<int64_t>(v->size());
+          const auto size = static_cast<int64_t>(read_.Size(v));
           auto clamp = [size](int64_t bound) {
             if (bound < 0) bound += size;
             return std::clamp<int64_t>(bound, 0, size);
           };
           const int64_t begin = clamp(step.start.value_or(0));
           const int64_t end = clamp(step.end.value_or(size));
-          for (int64_t i = begin; i < end; i += step.step)
-            out.push_back(&(*v)[static_cast<size_t>(i)]);
+          for (int64_t i = begin; i < end; i += step.step) {
+            out.push_back(read_.Element(v, static_cast<size_t>(i)));
+            // A step past the end stops here: adding it could overflow.
+            if (step.step >= end - i) break;
+          }
         }
-        if (strict && !sawArray) return NotAnArray(*in.front());
+        if (strict && !sawArray) return NotAnArray(in.front());
         return out;
       }
       case Step::Kind::kUnion: {
         // Value by value, each member in turn, so that the members picked
         // from one value stay together.
         std::vector<size_t> found(step.members.size(), 0);
-        for (const json* v : in) {
+        for (const Ref& v : in) {
           const Values one{v};
           for (size_t m = 0; m < step.members.size(); ++m) {
             Result<Values> part = Apply(step.members[m], one, true);
@@ -199,27 +257,30 @@ class Evaluator {
         return out;
       }
       case Step::Kind::kRecursive:
-        for (const json* v : in) AppendDescendants(*v, out);
+        for (const Ref& v : in) read_.AppendDescendants(v, out);
         return out;
       case Step::Kind::kFilter: {
         bool sawArray = false;
-        for (const json* v : in) {
-          if (!v->is_array()) continue;
+        Values elements;
+        for (const Ref& v : in) {
+          if (!read_.IsArray(v)) continue;
           sawArray = true;
-          for (const json& element : *v) {
+          elements.clear();
+          read_.Children(v, elements);
+          for (const Ref& element : elements) {
             Result<bool> match = Matches(*step.filter, element);
             if (!match) return match.error();
-            if (*match) out.push_back(&element);
+            if (*match) out.push_back(element);
           }
         }
-        if (strict && !sawArray) return NotAnArray(*in.front());
+        if (strict && !sawArray) return NotAnArray(in.front());
         return out;
       }
     }
     return out;
   }
 
-  Result<bool> Matches(const ast::Filter& filter, const json& element) const {
+  Result<bool> Matches(const ast::Filter& filter, const Ref& element) const {
     Result<Values> left = Evaluate(filter.left, element, true);
     if (!left) return left.error();
     if (filter.op == ast::CompareOp::kExists) return !left->empty();
@@ -229,18 +290,93 @@ class Evaluator {
       return errors::New("can only compare one element at a time");
     }
     if (left->empty() || right->empty()) return false;
-    return Compare(*left->front(), filter.op, *right->front());
+    json leftScratch, rightScratch;
+    return Compare(read_.AsJSON(left->front(), leftScratch), filter.op,
+                   read_.AsJSON(right->front(), rightScratch));
   }
 
-  const json& root_;
+  Ref root_;
+  Reader read_;
   bool allowMissingKeys_;
 };
 
+// Whether what the operand selects lies within the current value: no path
+// from the root, in the path or in its filters.
+bool readsWithin(const ast::Operand& operand);
+
+bool stepReadsWithin(const Step& step) {
+  if (step.filter && !(readsWithin(step.filter->left) && readsWithin(step.filter->right))) return false;
+  return std::all_of(step.members.begin(), step.members.end(), stepReadsWithin);
+}
+
+bool readsWithin(const ast::Operand& operand) {
+  const auto* path = std::get_if<ast::Path>(&operand.value);
+  if (path == nullptr) return true;
+  return !path->from_root && std::all_of(path->steps.begin(), path->steps.end(), stepReadsWithin);
+}
+
+bool nodesReadWithin(const std::vector<ast::Node>& nodes) {
+  return std::all_of(nodes.begin(), nodes.end(), [](const ast::Node& node) {
+    if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) return readsWithin(action->operand);
+    if (const auto* range = std::get_if<ast::RangeNode>(&node.value)) {
+      return readsWithin(range->operand) && nodesReadWithin(range->body);
+    }
+    return true;
+  });
+}
+
+// {range .list[*]} or {range $.list[*]}.
+bool rangesOverElements(const ast::RangeNode& range, std::string_view list) {
+  const auto* path = std::get_if<ast::Path>(&range.operand.value);
+  return path != nullptr && path->steps.size() == 2 && path->steps[0].kind == Step::Kind::kField &&
+         path->steps[0].name == list && path->steps[1].kind == Step::Kind::kWildcard;
+}
+
 }  // namespace
+
+bool RangesOnlyOver(const ast::Program& program, std::string_view list) {
+  return std::all_of(program.nodes.begin(), program.nodes.end(), [list](const ast::Node& node) {
+    if (const auto* action = std::get_if<ast::ActionNode>(&node.value)) {
+      return std::holds_alternative<json>(action->operand.value);
+    }
+    if (const auto* range = std::get_if<ast::RangeNode>(&node.value)) {
+      return rangesOverElements(*range, list) && nodesReadWithin(range->body);
+    }
+    return true;
+  });
+}
+
+Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys) {
+  std::string out;
+  for (const ast::Node& node : program.nodes) {
+    if (!std::holds_alternative<ast::RangeNode>(node.value)) {
+      // Text or a literal: nothing of the document is read.
+      TARVIX_RETURN_IF_ERROR(Evaluator(Ref{}, nullptr, allowMissingKeys).RunNode(node, Ref{}, out));
+      continue;
+    }
+    // The range over each part's elements in turn is the range over the
+    // whole list's, as the body reads nothing outside its element.
+    for (size_t i = 0; i < parts.Count(); ++i) {
+      Result<const Document*> part = parts.Part(i);
+      if (!part) return part.error();
+      const Ref root = (*part)->Root();
+      TARVIX_RETURN_IF_ERROR(Evaluator(root, *part, allowMissingKeys).RunNode(node, root, out));
+    }
+  }
+  return out;
+}
 
 Result<std::string> Render(const ast::Program& program, const json& data, bool allowMissingKeys) {
   std::string out;
-  TARVIX_RETURN_IF_ERROR(Evaluator(data, allowMissingKeys).Run(program.nodes, data, out));
+  const Ref root{&data};
+  TARVIX_RETURN_IF_ERROR(Evaluator(root, nullptr, allowMissingKeys).Run(program.nodes, root, out));
+  return out;
+}
+
+Result<std::string> Render(const ast::Program& program, const Document& document, bool allowMissingKeys) {
+  std::string out;
+  const Ref root = document.Root();
+  TARVIX_RETURN_IF_ERROR(Evaluator(root, &document, allowMissingKeys).Run(program.nodes, root, out));
   return out;
 }
 

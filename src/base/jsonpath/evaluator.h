@@ -7,6 +7,7 @@
 
 #include "base/errors/errors.h"
 #include "base/jsonpath/ast.h"
+#include "base/jsonpath/document.h"
 
 namespace tarvix::jsonpath {
 
@@ -15,5 +16,15 @@ namespace tarvix::jsonpath {
 // than an error.
 Result<std::string> Render(const ast::Program& program, const nlohmann::json& data,
                            bool allowMissingKeys);
+// The same over a document that is not a JSON tree.
+Result<std::string> Render(const ast::Program& program, const Document& document,
+                           bool allowMissingKeys);
+
+// The same over a document read in parts, for a program of text, literals
+// and ranges over the parts' elements only.
+Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys);
+
+// Whether the program is of that form for the list of that name.
+bool RangesOnlyOver(const ast::Program& program, std::string_view list);
 
 }  // namespace tarvix::jsonpath

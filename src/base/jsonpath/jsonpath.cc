@@ -23,6 +23,24 @@ Result<std::string> Template::ExecuteToString(const nlohmann::json& data) const 
   }
 }
 
+Result<std::string> Template::ExecuteOnDocument(const Document& document) const {
+  try {
+    return Render(*program_, document, allowMissingKeys_);
+  } catch (const nlohmann::json::exception& e) {
+    return errors::New(e.what());
+  }
+}
+
+bool Template::RangesOnlyOver(std::string_view list) const { return jsonpath::RangesOnlyOver(*program_, list); }
+
+Result<std::string> Template::ExecuteOnParts(Parts& parts) const {
+  try {
+    return Render(*program_, parts, allowMissingKeys_);
+  } catch (const nlohmann::json::exception& e) {
+    return errors::New(e.what());
+  }
+}
+
 Error Template::Execute(io::Writer& out, const nlohmann::json& data) const {
   Result<std::string> text = ExecuteToString(data);
   if (!text) return text.error();

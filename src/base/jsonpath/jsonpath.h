@@ -17,6 +17,8 @@ namespace tarvix::jsonpath {
 namespace ast {
 struct Program;
 }
+class Document;
+class Parts;
 
 // A compiled template. Immutable apart from the missing-keys switch, and
 // cheap to copy (the parsed form is shared).
@@ -29,6 +31,17 @@ class Template {
   // template fails on data.
   Error Execute(io::Writer& out, const nlohmann::json& data) const;
   Result<std::string> ExecuteToString(const nlohmann::json& data) const;
+  // The output for a document that reads as JSON without being a tree.
+  Result<std::string> ExecuteOnDocument(const Document& document) const;
+
+  // True when the template is text, literals and `range` blocks over every
+  // element of the top-level list of that name ({range .items[*]}...{end})
+  // that read nothing outside the element ($): its output is then the same
+  // whether the list is read whole or a part at a time.
+  bool RangesOnlyOver(std::string_view list) const;
+  // The output for a document read in parts (at least one), for a
+  // template that ranges only over the parts' list.
+  Result<std::string> ExecuteOnParts(Parts& parts) const;
 
   // Off by default: a path that selects nothing (a missing key, an index
   // past the end) is the error "<key> is not found" or the like. On: such a

@@ -79,6 +79,8 @@ TEST(JsonPathTest, IndexesSlicesWildcardsUnions) {
       {"slice start end step", "{.counts[1:5:3]}", "1 5"},
       {"slice clamped", "{.counts[4:100]}", "5 9"},
       {"slice empty", "[{.counts[3:1]}]", "[]"},
+      // A step past the end must stop, not wrap around to a negative index.
+      {"slice with the largest step", "{.counts[1:5:9223372036854775807]}", "1"},
       {"spaces in brackets", "{.counts[ 1 : 3 ]}", "1 4"},
       {"bracket wildcard", "{.counts[*]}", "3 1 4 1 5 9"},
       {"dot wildcard on array", "{.items.*.metadata.id}",
@@ -275,6 +277,37 @@ TEST(JsonPathTest, ExecuteWritesOnceOrNotAtAll) {
   const Error closed = errors::New("write: Broken pipe");
   RecordingWriter broken(closed);
   EXPECT_TRUE(errors::Is(t->Execute(broken, Fixture()), closed));
+}
+
+// Only text, literals and ranges over each element of the list that read
+// nothing outside the element can run on the list a part at a time.
+TEST(JsonPathTest, RangesOnlyOver) {
+  struct RangeCase {
+    std::string text;
+    bool want;
+  };
+  const RangeCase cases[] = {
+      {"{range .items[*]}{.id}{end}", true},
+      {"{range $.items[*]}{.id}{end}", true},
+      {"{range .items.*}{.id}{end}", true},
+      {"head{\"\\n\"}{range .items[*]}{.id}{end}tail{range .items[*]}{.name}{end}", true},
+      {"{range .items[*]}{range .tags[*]}{@}{end}{.labels[?(@.x > 1)]}{.a['b','c'][0:2]}{end}", true},
+      {"plain text", true},
+      {"{range .items[*]}{.id}{$.items[0].id}{end}", false},
+      {"{range .items[*]}{.tags[?(@ == $.first)]}{end}", false},
+      {"{range .items[*]}{range $.items[*]}{.id}{end}{end}", false},
+      {"{.items[*].id}", false},
+      {"{range .items}{.id}{end}", false},
+      {"{range .items[0]}{.id}{end}", false},
+      {"{range .items[*].spec}{.id}{end}", false},
+      {"{range .others[*]}{.id}{end}", false},
+      {"{range ..items[*]}{.id}{end}", false},
+  };
+  for (const RangeCase& c : cases) {
+    Result<Template> t = Template::Parse("t", c.text);
+    ASSERT_TRUE(t.ok()) << c.text << ": " << t.error().Message();
+    EXPECT_EQ(t->RangesOnlyOver("items"), c.want) << c.text;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include "base/text/width.h"
 
 namespace tarvix::table {
-namespace {
+// The parts of a drawing; named, not anonymous, as Drawing holds them.
+namespace layout {
 
 constexpr size_t kPadding = 1;  // spaces on each side of a cell
 
@@ -44,11 +45,14 @@ size_t VisibleWidth(std::string_view line) {
   return width + text::DisplayWidth(line.substr(std::min(start, line.size())));
 }
 
-Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
-  Cell cell;
+// Sets the cell to the text, reusing its room.
+void SetCell(Cell& cell, size_t first, size_t span, std::string_view text, bool centred) {
   cell.first = first;
   cell.span = span;
   cell.centred = centred;
+  cell.lines.clear();
+  cell.lineWidths.clear();
+  cell.width = 0;
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
@@ -59,7 +63,24 @@ Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
+}
+
+Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
+  Cell cell;
+  SetCell(cell, first, span, text, centred);
   return cell;
+}
+
+// The width of a cell's widest line.
+size_t CellWidth(std::string_view text) {
+  size_t width = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    width = std::max(width, VisibleWidth(text.substr(start, nl == std::string_view::npos ? nl : nl - start)));
+    if (nl == std::string_view::npos) return width;
+    start = nl + 1;
+  }
 }
 
 void AddCell(Row& row, Cell cell) {
@@ -80,22 +101,22 @@ class Drawer {
   Drawer(const Style& style, size_t columns)
       : style_(style), widths_(columns, 0), separator_(style.drawLines ? text::DisplayWidth(style.box.vertical) : 0) {}
 
-  // Sizes the columns to the cells: first the one-column cells, then cells
-  // that span columns widen those columns evenly where they need more room.
-  void Fit(const std::vector<const Row*>& rows) {
-    for (const Row* row : rows) {
-      for (const Cell& cell : row->cells) {
-        if (cell.span == 1) widths_[cell.first] = std::max(widths_[cell.first], cell.width);
-      }
+  // Sizes the columns to the cells: first the one-column cells of every
+  // row (Widen), then cells that span columns widen those columns evenly
+  // where they need more room (Spread).
+  void Widen(const Row& row) {
+    for (const Cell& cell : row.cells) {
+      if (cell.span == 1) Widen(cell.first, cell.width);
     }
-    for (const Row* row : rows) {
-      for (const Cell& cell : row->cells) {
-        const size_t have = SpanWidth(cell);
-        if (cell.span < 2 || cell.width <= have) continue;
-        const size_t extra = cell.width - have;
-        for (size_t i = 0; i < cell.span; ++i) {
-          widths_[cell.first + i] += extra / cell.span + (i < extra % cell.span ? 1 : 0);
-        }
+  }
+  void Widen(size_t column, size_t width) { widths_[column] = std::max(widths_[column], width); }
+  void Spread(const Row& row) {
+    for (const Cell& cell : row.cells) {
+      const size_t have = SpanWidth(cell);
+      if (cell.span < 2 || cell.width <= have) continue;
+      const size_t extra = cell.width - have;
+      for (size_t i = 0; i < cell.span; ++i) {
+        widths_[cell.first + i] += extra / cell.span + (i < extra % cell.span ? 1 : 0);
       }
     }
   }
@@ -147,6 +168,13 @@ class Drawer {
     out += '\n';
   }
 
+  // The width of a drawn line in bytes, for reserving the output.
+  size_t LineBytes() const {
+    size_t n = 2 * style_.box.vertical.size() + 1;
+    for (size_t w : widths_) n += w + 2 * kPadding + style_.box.vertical.size();
+    return n;
+  }
+
  private:
   // The room for text in a cell: its columns and, between them, the padding
   // and column lines it covers.
@@ -160,77 +188,125 @@ class Drawer {
     return std::any_of(row.cells.begin(), row.cells.end(), [column](const Cell& cell) { return cell.first == column; });
   }
 
-  // The width of a drawn line in bytes, for reserving the output.
- public:
-  size_t LineBytes() const {
-    size_t n = 2 * style_.box.vertical.size() + 1;
-    for (size_t w : widths_) n += w + 2 * kPadding + style_.box.vertical.size();
-    return n;
-  }
-
- private:
   const Style& style_;
   std::vector<size_t> widths_;
   size_t separator_;
   mutable std::string line_;
 };
 
-}  // namespace
+}  // namespace layout
+
+using layout::AddCell;
+using layout::MakeCell;
+using layout::Row;
+using layout::UpperAscii;
+
+struct Drawing::State {
+  State(const Style& style, size_t columns) : style(style), columns(columns), drawer(style, columns) {}
+
+  // A data row as cells of one column each, the missing ones empty.
+  // Reuses the cells' room from row to row.
+  void Fill(const std::vector<std::string_view>& cells) {
+    row.cells.resize(columns);
+    row.height = 1;
+    row.color = drawn % 2 == 0 ? &style.rowColor : &style.rowAlternateColor;
+    for (size_t c = 0; c < columns; ++c) {
+      layout::SetCell(row.cells[c], c, 1, c < cells.size() ? cells[c] : std::string_view(), false);
+      row.height = std::max(row.height, row.cells[c].lines.size());
+    }
+  }
+
+  const Style& style;
+  size_t columns;
+  layout::Drawer drawer;
+  // Upper-cased texts live here so that the cells of the head can point
+  // into them.
+  std::string title;
+  std::vector<std::string> header;
+  std::vector<Row> head;
+  size_t drawn = 0;
+  // The data row being drawn; after the last, the last drawn.
+  Row row;
+};
+
+Drawing::Drawing(const Style& style, std::string_view title, const std::vector<std::string>& header,
+                 bool keepHeaderCase, size_t columns)
+    : s_(std::make_unique<State>(style, columns)) {
+  if (columns == 0) return;
+  s_->title = keepHeaderCase ? std::string(title) : UpperAscii(title);
+  s_->header.reserve(header.size());
+  for (const std::string& name : header) s_->header.push_back(keepHeaderCase ? name : UpperAscii(name));
+  if (!s_->title.empty()) {
+    Row row;
+    row.color = &style.headerColor;
+    AddCell(row, MakeCell(0, columns, s_->title, /*centred=*/true));
+    s_->head.push_back(std::move(row));
+  }
+  if (!s_->header.empty()) {
+    Row row;
+    row.color = &style.headerColor;
+    for (size_t c = 0; c < columns; ++c) {
+      AddCell(row, MakeCell(c, 1, c < s_->header.size() ? std::string_view(s_->header[c]) : std::string_view(), false));
+    }
+    s_->head.push_back(std::move(row));
+  }
+  for (const Row& row : s_->head) s_->drawer.Widen(row);
+}
+
+Drawing::~Drawing() = default;
+
+void Drawing::Measure(const std::vector<std::string_view>& cells) {
+  if (s_->columns == 0) return;
+  for (size_t c = 0; c < cells.size() && c < s_->columns; ++c) s_->drawer.Widen(c, layout::CellWidth(cells[c]));
+}
+
+void Drawing::DrawHead(std::string& out) {
+  if (s_->columns == 0) return;
+  // Only the title spans columns, and only after every one-column cell has
+  // sized its column does it widen them.
+  for (const Row& row : s_->head) s_->drawer.Spread(row);
+  if (s_->head.empty()) return;
+  if (s_->style.drawLines) s_->drawer.DrawRule(out, nullptr, &s_->head.front());
+  for (const Row& row : s_->head) s_->drawer.DrawRow(out, row);
+}
+
+void Drawing::DrawRow(std::string& out, const std::vector<std::string_view>& cells) {
+  if (s_->columns == 0) return;
+  s_->Fill(cells);
+  if (s_->drawn == 0 && s_->style.drawLines) {
+    // The rule above the first row: the top border, or the line under the
+    // head.
+    s_->drawer.DrawRule(out, s_->head.empty() ? nullptr : &s_->head.back(), &s_->row);
+  }
+  s_->drawer.DrawRow(out, s_->row);
+  ++s_->drawn;
+}
+
+void Drawing::DrawFoot(std::string& out) {
+  if (s_->columns == 0 || !s_->style.drawLines) return;
+  const Row* last = s_->drawn > 0 ? &s_->row : s_->head.empty() ? nullptr : &s_->head.back();
+  if (last != nullptr) s_->drawer.DrawRule(out, last, nullptr);
+}
+
+size_t Drawing::LineBytes() const { return s_->drawer.LineBytes(); }
 
 std::string Render(const Table& table, const Style& style) {
   size_t columns = table.header.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
   if (columns == 0) return "";
 
-  // Upper-cased texts live here so that cells can point into them.
-  const std::string title = table.keepHeaderCase ? table.title : UpperAscii(table.title);
-  std::vector<std::string> header;
-  header.reserve(table.header.size());
-  for (const std::string& name : table.header) header.push_back(table.keepHeaderCase ? name : UpperAscii(name));
-
-  std::vector<Row> head;
-  if (!title.empty()) {
-    Row row;
-    row.color = &style.headerColor;
-    AddCell(row, MakeCell(0, columns, title, /*centred=*/true));
-    head.push_back(std::move(row));
-  }
-  if (!header.empty()) {
-    Row row;
-    row.color = &style.headerColor;
-    for (size_t c = 0; c < columns; ++c) {
-      AddCell(row, MakeCell(c, 1, c < header.size() ? std::string_view(header[c]) : std::string_view(), false));
-    }
-    head.push_back(std::move(row));
-  }
-  std::vector<Row> body;
-  body.reserve(table.rows.size());
-  for (size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& cells = table.rows[r];
-    Row row;
-    row.color = r % 2 == 0 ? &style.rowColor : &style.rowAlternateColor;
-    for (size_t c = 0; c < columns; ++c) {
-      AddCell(row, MakeCell(c, 1, c < cells.size() ? std::string_view(cells[c]) : std::string_view(), false));
-    }
-    body.push_back(std::move(row));
-  }
-
-  std::vector<const Row*> all;
-  for (const Row& row : head) all.push_back(&row);
-  for (const Row& row : body) all.push_back(&row);
-
-  Drawer drawer(style, columns);
-  drawer.Fit(all);
+  Drawing drawing(style, table.title, table.header, table.keepHeaderCase, columns);
+  std::vector<std::string_view> cells;
+  auto viewsOf = [&cells](const std::vector<std::string>& row) -> const std::vector<std::string_view>& {
+    cells.assign(row.begin(), row.end());
+    return cells;
+  };
+  for (const auto& row : table.rows) drawing.Measure(viewsOf(row));
 
   std::string out;
-  size_t lines = 4;
-  for (const Row* row : all) lines += row->height;
-  out.reserve(lines * drawer.LineBytes());
-  if (style.drawLines) drawer.DrawRule(out, nullptr, all.front());
-  for (const Row& row : head) drawer.DrawRow(out, row);
-  if (style.drawLines && !head.empty() && !body.empty()) drawer.DrawRule(out, &head.back(), &body.front());
-  for (const Row& row : body) drawer.DrawRow(out, row);
-  if (style.drawLines) drawer.DrawRule(out, all.back(), nullptr);
+  drawing.DrawHead(out);
+  for (const auto& row : table.rows) drawing.DrawRow(out, viewsOf(row));
+  drawing.DrawFoot(out);
   return out;
 }
 

@@ -2,7 +2,9 @@
 // in one of the named styles.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/table/style.h"
@@ -31,5 +33,37 @@ struct Table {
 // result ends with a line break. A table without columns draws nothing: the
 // result is empty.
 std::string Render(const Table& table, const Style& style);
+
+// The same drawing without the table held whole: every data row is measured,
+// in order, and then drawn again in the same order, each into the output as
+// it comes (a list of thousands of rows keeps only what the caller keeps of
+// its cells). Render is Measure of each row, DrawHead, DrawRow of each row
+// and DrawFoot.
+class Drawing {
+ public:
+  // columns: the number of columns, at least header.size(); with none,
+  // nothing is drawn.
+  Drawing(const Style& style, std::string_view title, const std::vector<std::string>& header, bool keepHeaderCase,
+          size_t columns);
+  ~Drawing();
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+  // A data row of at most `columns` cells; missing cells are drawn empty.
+  void Measure(const std::vector<std::string_view>& cells);
+  // After the last Measure: the top border, the title and the header.
+  void DrawHead(std::string& out);
+  // The rows measured, in the same order.
+  void DrawRow(std::string& out, const std::vector<std::string_view>& cells);
+  // After the last row: the bottom border.
+  void DrawFoot(std::string& out);
+
+  // The bytes of a drawn line, for reserving output.
+  size_t LineBytes() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace tarvix::table

@@ -77,30 +77,48 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
-std::string EscapeControls(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+size_t ControlFreePrefix(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return i;
+      ++i;
+      continue;
+    }
+    DecodedRune d = DecodeRune(s.substr(i));
+    if (d.size == 1 || (d.rune >= 0x80 && d.rune <= 0x9F)) return i;
+    i += d.size;
+  }
+  return i;
+}
+
+void AppendEscapedControls(std::string& out, std::string_view s) {
   while (!s.empty()) {
+    const size_t plain = ControlFreePrefix(s);
+    out.append(s.substr(0, plain));
+    s.remove_prefix(plain);
+    if (s.empty()) return;
     const auto b = static_cast<unsigned char>(s[0]);
     if (b < 0x80) {
-      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
-        appendEscapedRune(out, b);
-      } else {
-        out.push_back(static_cast<char>(b));
-      }
+      appendEscapedRune(out, b);
       s.remove_prefix(1);
       continue;
     }
     DecodedRune d = DecodeRune(s);
     if (d.size == 1) {  // invalid byte
       appendHexEscape(out, 'x', b, 2);
-    } else if (d.rune >= 0x80 && d.rune <= 0x9F) {
-      appendEscapedRune(out, d.rune);
     } else {
-      out.append(s.substr(0, d.size));
+      appendEscapedRune(out, d.rune);
     }
     s.remove_prefix(d.size);
   }
+}
+
+std::string EscapeControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendEscapedControls(out, s);
   return out;
 }
 

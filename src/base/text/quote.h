@@ -3,6 +3,7 @@
 // byte, so the escaping rules below are fixed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ void AppendQuote(std::string& out, std::string_view s);
 // them (\r, \x1b, \u009b), and so is every byte of invalid UTF-8 (\xff).
 // Everything else, backslashes and quotes included, stays as it is.
 std::string EscapeControls(std::string_view s);
+// The same, appended to out.
+void AppendEscapedControls(std::string& out, std::string_view s);
+// The length of the longest prefix of s that EscapeControls leaves as it is:
+// s.size() when there is nothing to escape.
+size_t ControlFreePrefix(std::string_view s);
 
 // r between single quotes (the %q form of a character): escaped as Quote
 // escapes, except that ' is escaped and " is not. An invalid code point is

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 #include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
 #include <yaml-cpp/yaml.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,54 @@ Error errorAt(const YAML::Mark& mark, std::string_view what) {
   const int column = mark.is_null() ? 0 : mark.column + 1;
   return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
 }
+
+// Walks the documents of a YAML stream by their events, keeping none. The
+// YAML reader takes a "," outside a flow collection for an empty document
+// and stays there, so every further read is another empty document at the
+// same place and a loop over the stream never ends: a document that starts
+// where the one before it started is text the reader cannot pass.
+class DocumentScan : public YAML::EventHandler {
+ public:
+  // Errors: a second document with content, or text the reader cannot pass.
+  Error Run(std::istream& in) {
+    YAML::Parser parser(in);
+    for (size_t index = 0;; ++index) {
+      root_ = std::nullopt;
+      if (!parser.HandleNextDocument(*this)) return nullptr;
+      if (index > 0 && start_.pos == previousStart_.pos) return errorAt(start_, "the text here is not YAML");
+      previousStart_ = start_;
+      if (index > 0 && root_) return errorAt(*root_, "a second document; the input must hold one");
+    }
+  }
+
+  void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { content(mark); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+    content(mark);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
+    content(mark);
+  }
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    content(mark);
+  }
+  void OnMapEnd() override {}
+
+ private:
+  // The root's event comes first: its mark is where the document's content
+  // begins. A null root is no content.
+  void content(const YAML::Mark& mark) {
+    if (!root_) root_ = mark;
+  }
+
+  YAML::Mark start_;
+  YAML::Mark previousStart_;
+  std::optional<YAML::Mark> root_;
+};
 
 struct Walk {
   size_t nodesLeft;
@@ -69,12 +121,13 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize) {
 
 Result<YAML::Node> LoadDocument(std::string_view text) {
   try {
-    std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
-    for (size_t i = 1; i < documents.size(); ++i) {
-      if (!documents[i].IsDefined() || documents[i].IsNull()) continue;
-      return errorAt(documents[i].Mark(), "a second document; the input must hold one");
+    // The whole stream is read: a second document would otherwise be
+    // dropped without a word.
+    {
+      std::istringstream in{std::string(text)};
+      TARVIX_RETURN_IF_ERROR(DocumentScan().Run(in));
     }
-    YAML::Node node = documents.empty() ? YAML::Node() : documents.front();
+    YAML::Node node = YAML::Load(std::string(text));
     TARVIX_RETURN_IF_ERROR(CheckExpansion(node, text.size()));
     return node;
   } catch (const YAML::DeepRecursion& e) {

@@ -24,6 +24,11 @@ TEST(YAMLDocument, LoadDocument) {
       {"empty stream", "", ""},
       {"empty second document", "a: 1\n---\n", ""},
       {"second document", "a: 1\n---\nb: 2\n", "line 3, column 1: a second document; the input must hold one"},
+      {"empty documents after the document", "a: 1\n---\n...\n---\n~\n", ""},
+      // The YAML reader stays at a comma outside a flow collection, reading
+      // empty documents there without end.
+      {"comma outside a flow collection", ", n\"value\":\n", "line 1, column 1: the text here is not YAML"},
+      {"comma as a second document", "a: 1\n---\n,", "line 3, column 1: the text here is not YAML"},
       {"mapping that holds itself", "x: &a {k: *a}\n",
        "line 1, column 4: the document refers to itself through an alias"},
       {"list that holds itself", "x: &a [*a]\n", "line 1, column 4: the document refers to itself through an alias"},

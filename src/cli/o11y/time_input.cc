@@ -73,6 +73,11 @@ bool validDate(const Reading& r) {
 }
 bool validTime(const Reading& r) { return r.hour <= 23 && r.minute <= 59 && r.second <= 59; }
 
+// The years that times in nanoseconds since 1970 (64 bits) hold whole, a day
+// to spare on either side for an offset: 1677-09-21 to 2262-04-11.
+constexpr int kFirstYear = 1678;
+constexpr int kLastYear = 2261;
+
 bool date(Scanner& s, Reading& r) {
   return s.number(4, r.year) && s.literal('-') && s.number(2, r.month) && s.literal('-') && s.number(2, r.day);
 }
@@ -108,6 +113,7 @@ std::optional<Reading> read(std::string_view text, Form form) {
     if (!s.literal(' ') || !clock(s, r)) return std::nullopt;
   }
   if (!s.done() || !validDate(r) || !validTime(r)) return std::nullopt;
+  if (r.year < kFirstYear || r.year > kLastYear) return std::nullopt;
   return r;
 }
 

@@ -36,7 +36,8 @@ std::string_view LayoutOf(TimestampForm form);
 // The whole text read in one form: the instant (a date alone at midnight)
 // and the zone it reads in: the one written in an RFC 3339 text (the local
 // zone when its offset is the local one then), else `plain`. Nothing when
-// the text is not in that form or names no valid date and time.
+// the text is not in that form or names no valid date and time of the years
+// 1678 to 2261 (those an instant in nanoseconds holds).
 std::optional<tz::ZonedTime> ReadTimestampAs(std::string_view text, TimestampForm form, const tz::Zone& plain);
 
 // Reads one time input, first match wins:

@@ -52,6 +52,9 @@ TEST(ParseTimeWithLocationTest, Forms) {
       {"2024-03-10", true, at("2024-03-11T03:59:59.999999999Z"), local},
       {"2024-11-03", true, at("2024-11-04T04:59:59.999999999Z"), local},
       {"2024-02-29", false, at("2024-02-29T05:00:00Z"), local},
+      // The first and the last year an instant holds whole.
+      {"1678-01-01T00:00:00Z", false, at("1678-01-01T00:00:00Z"), tz::Zone::UTC()},
+      {"2261-12-31", true, at("2262-01-01T04:59:59.999999999Z"), local},
   };
   for (const Case& c : cases) {
     auto got = ParseTimeWithLocationAt(c.in, now, def, c.endOfDay);
@@ -67,7 +70,9 @@ TEST(ParseTimeWithLocationTest, InvalidInputs) {
   for (const char* in :
        {"NOW", " now", "-1h", "1w", "1y", "h", "2024-1-2", "2024-01-02t10:00:00Z", "2024-01-02T10:00:00z", "2024-02-30",
         "2023-02-29", "2024-01-02 24:00:00", "2024-01-02T10:00:60Z", "2024-01-02T10:00:00+24:00", "2024-01-02T10:00",
-        "2024-01-02 ", "2024-01-02T10:00:00.Z", "yesterday"}) {
+        "2024-01-02 ", "2024-01-02T10:00:00.Z", "yesterday",
+        // Beyond the years an instant in nanoseconds holds.
+        "9999-12-31", "0224-02-29", "2262-01-01T00:00:00Z", "1677-12-31 23:59:59"}) {
     auto got = ParseTimeWithLocationAt(in, now, now, false);
     ASSERT_FALSE(got.ok()) << in;
     EXPECT_EQ(got.error().Message(), std::string("invalid time format: ") + in);

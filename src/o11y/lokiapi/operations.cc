@@ -358,7 +358,11 @@ Result<Wrapper> Client::run(const Context& ctx, const request& req, Decode&& dec
   const OperationAttributes attrs{req.id, "GET", req.route};
   const Clock::time_point start = Clock::now();
   ins.AddRequest(ctx, attrs);
-  auto [op_ctx, span] = ins.StartSpan(ctx, req.name, attrs);
+  // Named, not a structured binding: the lambda below uses the context, and
+  // clang before 16 cannot capture a binding.
+  auto started = ins.StartSpan(ctx, req.name, attrs);
+  const Context& op_ctx = started.first;
+  std::unique_ptr<Span>& span = started.second;
 
   std::string_view stage;
   Result<Wrapper> result = [&]() -> Result<Wrapper> {

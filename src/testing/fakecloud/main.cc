@@ -3,24 +3,31 @@
 // that sends every service to it and supplies a token, ready to paste into
 // another terminal.
 //
-//   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH]
+//   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]
 //
 // With TLS (the default) and --ca-file, the CA certificate is written there
 // for the client to trust; without --ca-file the printed override skips
-// certificate verification.
+// certificate verification. --instances N makes the compute instance
+// listing answer with N made-up instances, a page of 100 (or the request's
+// page size) at a time: the long list the listing benchmark prints.
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/fs/atomic_write.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
+#include "testing/fakecloud/sample_instances.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH]\n";
+constexpr const char* kUsage =
+    "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n";
 // The fake takes any bearer token; this one only has to be there.
 constexpr const char* kToken = "fake-token";
 // The caller every profile check of the fake answers with.
@@ -56,25 +63,58 @@ void AddTrialHandlers(tarvix::fakecloud::FakeCloud& fake) {
                   });
 }
 
+// Answers the compute instance listing with count instances, page by page
+// (the page token is the offset of the page); returns the list's wire size.
+size_t ServeInstances(tarvix::fakecloud::FakeCloud& fake, int count) {
+  auto list = std::make_shared<const tarvix::compute::v1::ListInstancesResponse>(
+      tarvix::fakecloud::SampleInstances(count));
+  fake.SetHandler("/tarvix.compute.v1.InstanceService/List",
+                  [list](const google::protobuf::Message& request, google::protobuf::Message& response) {
+                    const auto& in = dynamic_cast<const tarvix::compute::v1::ListInstancesRequest&>(request);
+                    auto& out = dynamic_cast<tarvix::compute::v1::ListInstancesResponse&>(response);
+                    const int size = in.page_size() > 0 ? static_cast<int>(std::min<int64_t>(in.page_size(), 1000)) : 100;
+                    int begin = 0;
+                    const std::string& token = in.page_token();
+                    if (!token.empty()) {
+                      auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), begin);
+                      if (ec != std::errc() || ptr != token.data() + token.size() || begin < 0 ||
+                          begin > list->items_size()) {
+                        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "invalid page token");
+                      }
+                    }
+                    const int end = std::min(list->items_size(), begin + size);
+                    for (int i = begin; i < end; ++i) *out.add_items() = list->items(i);
+                    if (end < list->items_size()) out.set_next_page_token(std::to_string(end));
+                    return grpc::Status::OK;
+                  });
+  return list->ByteSizeLong();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tarvix::fakecloud::Options options;
   std::string caFile;
+  long instances = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--plaintext") {
       options.tls = false;
-    } else if ((arg == "--port" || arg == "--ca-file") && i + 1 < argc) {
+    } else if ((arg == "--port" || arg == "--ca-file" || arg == "--instances") && i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--ca-file") {
         caFile = value;
         continue;
       }
       char* end = nullptr;
-      long port = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || port < 0 || port > 65535) return Fail("invalid port " + value);
-      options.port = static_cast<int>(port);
+      long number = std::strtol(value.c_str(), &end, 10);
+      if (arg == "--instances") {
+        if (value.empty() || *end != '\0' || number < 0 || number > 10000000) return Fail("invalid count " + value);
+        instances = number;
+        continue;
+      }
+      if (value.empty() || *end != '\0' || number < 0 || number > 65535) return Fail("invalid port " + value);
+      options.port = static_cast<int>(number);
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -96,6 +136,8 @@ int main(int argc, char** argv) {
   auto fake = tarvix::fakecloud::FakeCloud::Start(options);
   if (!fake.ok()) return Fail(fake.error().Message());
   AddTrialHandlers(**fake);
+  size_t listBytes = 0;
+  if (instances > 0) listBytes = ServeInstances(**fake, static_cast<int>(instances));
   const std::string address = (*fake)->Address();
 
   std::string override = "*=" + address;
@@ -111,6 +153,9 @@ int main(int argc, char** argv) {
   }
   std::printf("tarvix fake cloud listening on %s (%s); it runs until Ctrl+C.\n", address.c_str(),
               options.tls ? "TLS" : "plaintext");
+  if (instances > 0) {
+    std::printf("The compute instance listing holds %ld instances, %zu bytes on the wire.\n", instances, listBytes);
+  }
   std::printf("In another terminal, this line sends every service to it:\n");
   std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", ShellQuote(override).c_str(),
               exports.c_str(), kToken);

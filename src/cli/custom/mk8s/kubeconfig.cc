@@ -52,6 +52,16 @@ Error checkList(const YAML::Node& root, const char* list, const std::string& pre
   return Error();
 }
 
+// A key written as "key: value" must end within 1024 characters of its
+// start, or readers take the line for something else. Quoting can make a
+// key four times as long as its text (a control character becomes \x1b),
+// so a key that could pass the limit is written as an explicit "? key".
+constexpr size_t kLongestImplicitKey = 250;
+
+bool needsExplicitKey(const YAML::Node& key) {
+  return !key.IsScalar() || key.Scalar().size() > kLongestImplicitKey;
+}
+
 void emit(YAML::Emitter& out, const YAML::Node& node) {
   switch (node.Type()) {
     case YAML::NodeType::Undefined:
@@ -60,8 +70,11 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       return;
     case YAML::NodeType::Scalar:
       // "?" marks a plain scalar of the file: plain again, it reads back the
-      // same. Quoted ones and our own texts are quoted.
-      if (node.Tag() == "?") {
+      // same. Quoted ones and our own texts are quoted. A carriage return
+      // not followed by a line feed is text to the reader, but written plain
+      // before the line's end it would read as a line break, so a scalar
+      // with one is quoted as well.
+      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos) {
         out << node.Scalar();
       } else {
         out << YAML::DoubleQuoted << node.Scalar();
@@ -75,6 +88,7 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
     case YAML::NodeType::Map:
       out << YAML::BeginMap;
       for (const auto& member : node) {
+        if (needsExplicitKey(member.first)) out << YAML::LongKey;
         out << YAML::Key;
         emit(out, member.first);
         out << YAML::Value;

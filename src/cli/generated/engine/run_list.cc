@@ -10,6 +10,7 @@
 #include "cli/grpc/headers/headers.h"
 #include "cli/interactive/pager/paged_list.h"
 #include "cli/interactive/spinner/spinner.h"
+#include "cli/output/printer/list_output.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/config/reader/reader.h"
@@ -84,20 +85,16 @@ Error runList(command::Command& cmd, CommandState& state, const command::Args& a
     opts.hideCursor = false;
     opts.progressEnabled = !cli::GlobalFlags().NoProgress;
     interactive::StopSpinner stop = interactive::StartSpinner(opts);
-    auto all = NewResponse(state);
+    auto page = NewResponse(state);
+    output::ListOutput all(*page, fields.items, output::GlobalFormat());
     services::PageWalk walk(getString(request, fields.pageToken));
     for (;;) {
-      auto page = NewResponse(state);
+      page->Clear();
       if (Error err = call(*page)) {
         stop();
         return err;
       }
-      if (fields.items) {
-        const pb::Reflection* r = page->GetReflection();
-        for (int i = 0; i < r->FieldSize(*page, fields.items); ++i) {
-          all->GetReflection()->AddMessage(all.get(), fields.items)->CopyFrom(r->GetRepeatedMessage(*page, fields.items, i));
-        }
-      }
+      all.Add(*page);
       std::string next = getString(*page, fields.nextPageToken);
       if (next.empty()) break;
       // A server that hands out a token again would keep the walk going
@@ -109,9 +106,7 @@ Error runList(command::Command& cmd, CommandState& state, const command::Args& a
       setString(request, fields.pageToken, next);
     }
     stop();
-    auto text = output::MarshalOutput(*all, false);
-    if (!text) return text.error();
-    return output::Println(cmd, *text);
+    return all.Print(*cmd.OutOrStdout());
   }
 
   if (state.interactive) {

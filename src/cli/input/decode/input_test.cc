@@ -237,6 +237,13 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: unexpected NUL byte at offset 11"},
       {"YAML second document", YAML("id: a\n---\nid: b\n"),
        "read protoyaml from stdin: line 3, column 1: a second document; the input must hold one"},
+      // The YAML reader stays at a comma outside a flow collection, reading
+      // empty documents there without end.
+      {"YAML comma outside a flow collection", YAML(", n\"value\":\n"),
+       "read protoyaml from stdin: line 1, column 1: the text here is not YAML"},
+      {"YAML comma as a second document", YAML("id: a\n---\n,"),
+       "read protoyaml from stdin: line 3, column 1: the text here is not YAML"},
+      {"YAML empty documents after the document", YAML("id: a\n---\n...\n---\n~\n"), ""},
       // An unclosed quote must not swallow the rest of the document, with or
       // without a line feed at the end.
       {"YAML unclosed double quote before a final line feed", YAML("inner:\n  name: \"abc\n  size: 3\n"),

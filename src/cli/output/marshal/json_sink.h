@@ -27,4 +27,19 @@ class JSONSink {
   virtual void String(std::string_view value) = 0;
 };
 
+// Takes events and keeps nothing: encoding into it checks that a message
+// can be encoded at all.
+class NullSink : public JSONSink {
+ public:
+  void BeginObject() override {}
+  void Key(std::string_view) override {}
+  void EndObject() override {}
+  void BeginArray() override {}
+  void EndArray() override {}
+  void Null() override {}
+  void Bool(bool) override {}
+  void Number(std::string_view) override {}
+  void String(std::string_view) override {}
+};
+
 }  // namespace tarvix::marshal

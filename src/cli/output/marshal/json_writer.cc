@@ -1,5 +1,8 @@
 #include "cli/output/marshal/json_writer.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvix::marshal {
 namespace {
 
@@ -36,40 +39,106 @@ char ShortEscape(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that may need an escape: those JSON escapes always (", \ and the
+// control characters), and those it escapes for HTML (<, >, & and the
+// first byte of U+2028 and U+2029).
+struct EscapeTable {
+  bool always[256] = {};
+  bool html[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) always[c] = html[c] = true;
+    for (char c : {'"', '\\'}) always[static_cast<unsigned char>(c)] = html[static_cast<unsigned char>(c)] = true;
+    for (char c : {'<', '>', '&', '\xE2'}) html[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr EscapeTable kJSONEscapes;
+
+}  // namespace
+
+namespace {
+
+// The index of the first byte of value from `from` on that may need an
+// escape outside HTML (", \ or a control character), or value.size().
+// Eight bytes at a time: most strings hold none.
+size_t FirstSpecial(std::string_view value, size_t from) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  size_t i = from;
+  for (; i + 8 <= value.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, value.data() + i, 8);
+    // Bytes below 0x20, equal to '"' or equal to '\\'.
+    const uint64_t below = (x - 0x20 * kOnes) & ~x & kHighs;
+    if (below | hasZero(x ^ ('"' * kOnes)) | hasZero(x ^ ('\\' * kOnes))) break;
+  }
+  for (; i < value.size(); ++i) {
+    if (kJSONEscapes.always[static_cast<unsigned char>(value[i])]) return i;
+  }
+  return i;
+}
+
+// Appends "value" when it holds nothing to escape, in one step.
+void AppendQuotedPlain(std::string& out, std::string_view value) {
+  const size_t at = out.size();
+  out.resize(at + value.size() + 2);
+  char* p = out.data() + at;
+  p[0] = '"';
+  if (!value.empty()) std::memcpy(p + 1, value.data(), value.size());
+  p[value.size() + 1] = '"';
+}
+
+}  // namespace
+
 void AppendJSONString(std::string& out, std::string_view value, bool escapeHTML) {
+  const bool* special = escapeHTML ? kJSONEscapes.html : kJSONEscapes.always;
+  size_t i = 0;
+  if (!escapeHTML) {
+    i = FirstSpecial(value, 0);
+    if (i == value.size()) {
+      AppendQuotedPlain(out, value);
+      return;
+    }
+  }
   out += '"';
   size_t start = 0;
-  auto flush = [&](size_t end) { out.append(value.data() + start, end - start); };
-  for (size_t i = 0; i < value.size(); ++i) {
+  for (; i < value.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (!special[c]) continue;
     const char escape = ShortEscape(c);
     if (escape != 0) {
-      flush(i);
+      out.append(value.data() + start, i - start);
       out += '\\';
       out += escape;
       start = i + 1;
     } else if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {
-      flush(i);
+      out.append(value.data() + start, i - start);
       AppendUnicodeEscape(out, c);
       start = i + 1;
     } else if (escapeHTML && c == 0xE2 && i + 2 < value.size() &&
                static_cast<unsigned char>(value[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(value[i + 2]) & 0xFE) == 0xA8) {
       // U+2028 and U+2029 end a line in script code.
-      flush(i);
+      out.append(value.data() + start, i - start);
       AppendUnicodeEscape(out, 0x2028u + (static_cast<unsigned char>(value[i + 2]) & 1u));
       i += 2;
       start = i + 1;
     }
   }
-  flush(value.size());
+  out.append(value.data() + start, value.size() - start);
   out += '"';
 }
 
 void JSONWriter::Newline() {
   if (style_.indent <= 0) return;
-  out_ += '\n';
-  out_.append(filled_.size() * static_cast<size_t>(style_.indent), ' ');
+  // A line break and the indentation, appended in one step from a text
+  // that grows with the deepest level so far.
+  const size_t n = 1 + filled_.size() * static_cast<size_t>(style_.indent);
+  if (lineStart_.size() < n) lineStart_.resize(n + 16 * static_cast<size_t>(style_.indent), ' ');
+  lineStart_[0] = '\n';
+  out_.append(lineStart_.data(), n);
 }
 
 // Separates a value from the one before it in its container and puts it on
@@ -106,7 +175,11 @@ void JSONWriter::EndArray() { Close(']'); }
 void JSONWriter::Key(std::string_view key) {
   BeforeValue();
   AppendJSONString(out_, key, style_.escapeHTML);
-  out_ += style_.indent > 0 ? ": " : ":";
+  if (style_.indent > 0) {
+    out_.append(": ", 2);
+  } else {
+    out_ += ':';
+  }
   afterKey_ = true;
 }
 

@@ -44,8 +44,9 @@ class JSONWriter : public JSONSink {
   std::string& out_;
   JSONStyle style_;
   // Per open container: whether it has members yet.
-  std::vector<bool> filled_;
+  std::vector<char> filled_;
   bool afterKey_ = false;
+  std::string lineStart_;
 };
 
 std::string WriteJSON(const Node& node, const JSONStyle& style = {});

@@ -106,4 +106,13 @@ Result<nlohmann::json> MessageToPlainValue(const google::protobuf::Message& mess
   return builder.Take();
 }
 
+Result<nlohmann::json> FieldToPlainValue(const google::protobuf::Message& message,
+                                         const google::protobuf::FieldDescriptor* field, int index,
+                                         bool emitUnpopulated) {
+  PlainValueBuilder builder;
+  TARVIX_RETURN_IF_ERROR(
+      EncodeField(message, field, index, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated}, builder));
+  return builder.Take();
+}
+
 }  // namespace tarvix::marshal

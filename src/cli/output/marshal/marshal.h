@@ -14,6 +14,7 @@
 #include "base/errors/errors.h"
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -35,5 +36,10 @@ Result<std::string> marshalText(const google::protobuf::Message& message);
 // templates.
 Result<nlohmann::json> MessageToPlainValue(const google::protobuf::Message& message,
                                            bool emitUnpopulated);
+// The same for the value of one member of a message: the field's value
+// (index < 0) or one element of a repeated field.
+Result<nlohmann::json> FieldToPlainValue(const google::protobuf::Message& message,
+                                         const google::protobuf::FieldDescriptor* field, int index,
+                                         bool emitUnpopulated);
 
 }  // namespace tarvix::marshal

@@ -74,15 +74,17 @@ struct FieldRef {
   const Message& message;
   const FieldDescriptor* field;
   int index;
+  // The message's reflection, looked up once per message.
+  const Reflection* r;
 };
 
 #define TARVIX_FIELD_GET(ref, Type)                                                               \
-  ((ref).index < 0 ? (ref).message.GetReflection()->Get##Type((ref).message, (ref).field)         \
-                   : (ref).message.GetReflection()->GetRepeated##Type((ref).message, (ref).field, \
+  ((ref).index < 0 ? (ref).r->Get##Type((ref).message, (ref).field)                               \
+                   : (ref).r->GetRepeated##Type((ref).message, (ref).field,                       \
                                                                       (ref).index))
 
 const std::string& StringOf(const FieldRef& ref, std::string& scratch) {
-  const Reflection* r = ref.message.GetReflection();
+  const Reflection* r = ref.r;
   return ref.index < 0 ? r->GetStringReference(ref.message, ref.field, &scratch)
                        : r->GetRepeatedStringReference(ref.message, ref.field, ref.index, &scratch);
 }
@@ -116,7 +118,7 @@ class Encoder {
       case Descriptor::WELLKNOWNTYPE_VALUE:
         return EncodeValue(m);
       case Descriptor::WELLKNOWNTYPE_LISTVALUE:
-        return Field(m, d->FindFieldByNumber(1), true);
+        return Field(m, m.GetReflection(), d->FindFieldByNumber(1), true);
       case Descriptor::WELLKNOWNTYPE_DOUBLEVALUE:
       case Descriptor::WELLKNOWNTYPE_FLOATVALUE:
       case Descriptor::WELLKNOWNTYPE_INT64VALUE:
@@ -126,26 +128,32 @@ class Encoder {
       case Descriptor::WELLKNOWNTYPE_STRINGVALUE:
       case Descriptor::WELLKNOWNTYPE_BYTESVALUE:
       case Descriptor::WELLKNOWNTYPE_BOOLVALUE:
-        return Value({m, d->FindFieldByNumber(1), -1});
+        return Value({m, d->FindFieldByNumber(1), -1, m.GetReflection()});
       default:
         sink_.BeginObject();
-        TARVIX_RETURN_IF_ERROR(EncodeFields(m));
+        TARVIX_RETURN_IF_ERROR(EncodeFields(m, d));
         sink_.EndObject();
         return nullptr;
     }
   }
 
+  // One member's value: the whole field (index < 0) or one element.
+  Error Member(const Message& m, const FieldDescriptor* fd, int index) {
+    const Reflection* r = m.GetReflection();
+    if (index >= 0) return Value({m, fd, index, r});
+    return Field(m, r, fd, fd->is_repeated() ? r->FieldSize(m, fd) > 0 : r->HasField(m, fd));
+  }
+
  private:
   // The message's fields as members of the object being written.
-  Error EncodeFields(const Message& m) {
-    const Descriptor* d = m.GetDescriptor();
+  Error EncodeFields(const Message& m, const Descriptor* d) {
     const Reflection* r = m.GetReflection();
     for (int i = 0; i < d->field_count(); ++i) {
       const FieldDescriptor* fd = d->field(i);
       const bool present = fd->is_repeated() ? r->FieldSize(m, fd) > 0 : r->HasField(m, fd);
       if (!present && (!options_.emitUnpopulated || fd->containing_oneof() != nullptr)) continue;
       sink_.Key(fd->name());
-      TARVIX_RETURN_IF_ERROR(Field(m, fd, present));
+      TARVIX_RETURN_IF_ERROR(Field(m, r, fd, present));
     }
     if (d->extension_range_count() > 0) {
       std::vector<const FieldDescriptor*> fields;
@@ -157,18 +165,18 @@ class Encoder {
                 });
       for (const FieldDescriptor* fd : fields) {
         sink_.Key("[" + fd->full_name() + "]");
-        TARVIX_RETURN_IF_ERROR(Field(m, fd, true));
+        TARVIX_RETURN_IF_ERROR(Field(m, r, fd, true));
       }
     }
     return nullptr;
   }
 
-  Error Field(const Message& m, const FieldDescriptor* fd, bool present) {
+  Error Field(const Message& m, const Reflection* r, const FieldDescriptor* fd, bool present) {
     if (fd->is_map()) return Map(m, fd);
     if (fd->is_repeated()) {
-      const int n = m.GetReflection()->FieldSize(m, fd);
+      const int n = r->FieldSize(m, fd);
       sink_.BeginArray();
-      for (int i = 0; i < n; ++i) TARVIX_RETURN_IF_ERROR(Value({m, fd, i}));
+      for (int i = 0; i < n; ++i) TARVIX_RETURN_IF_ERROR(Value({m, fd, i, r}));
       sink_.EndArray();
       return nullptr;
     }
@@ -176,7 +184,7 @@ class Encoder {
       sink_.Null();
       return nullptr;
     }
-    return Value({m, fd, -1});
+    return Value({m, fd, -1, r});
   }
 
   Error Map(const Message& m, const FieldDescriptor* fd) {
@@ -189,7 +197,7 @@ class Encoder {
         return InvalidUTF8(keyField);
       }
       sink_.Key(e.key);
-      TARVIX_RETURN_IF_ERROR(Value({*e.entry, valueField, -1}));
+      TARVIX_RETURN_IF_ERROR(Value({*e.entry, valueField, -1, e.entry->GetReflection()}));
     }
     sink_.EndObject();
     return nullptr;
@@ -280,7 +288,7 @@ class Encoder {
       sink_.Key("value");
       TARVIX_RETURN_IF_ERROR(Encode(inner));
     } else {
-      TARVIX_RETURN_IF_ERROR(EncodeFields(inner));
+      TARVIX_RETURN_IF_ERROR(EncodeFields(inner, inner.GetDescriptor()));
     }
     sink_.EndObject();
     return nullptr;
@@ -324,7 +332,7 @@ class Encoder {
                                        std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf")));
       }
     }
-    return Value({m, kind, -1});
+    return Value({m, kind, -1, r});
   }
 
   const ProtoJSONOptions& options_;
@@ -342,6 +350,11 @@ Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOpt
         fmt::format("required fields not set: {}", message.InitializationErrorString()));
   }
   return Encoder(options, sink).Encode(message);
+}
+
+Error EncodeField(const google::protobuf::Message& message, const google::protobuf::FieldDescriptor* field,
+                  int index, const ProtoJSONOptions& options, JSONSink& sink) {
+  return Encoder(options, sink).Member(message, field, index);
 }
 
 Result<Node> MessageToNode(const google::protobuf::Message& message,

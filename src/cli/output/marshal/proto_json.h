@@ -31,6 +31,7 @@
 #include "cli/output/marshal/node.h"
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -48,6 +49,12 @@ struct ProtoJSONOptions {
 // part of the message; its output is to be dropped.
 Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOptions& options,
                     JSONSink& sink);
+
+// The events EncodeMessage sends for the value of one member of the message:
+// the field's value (index < 0), which is null for an unset message field
+// and [] or {} for an empty list or map, or one element of a repeated field.
+Error EncodeField(const google::protobuf::Message& message, const google::protobuf::FieldDescriptor* field,
+                  int index, const ProtoJSONOptions& options, JSONSink& sink);
 
 // The message's JSON form as a tree.
 Result<Node> MessageToNode(const google::protobuf::Message& message,

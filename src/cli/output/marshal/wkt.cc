@@ -88,8 +88,27 @@ Result<std::string> FormatTimestamp(int64_t seconds, int32_t nanos) {
   int64_t year;
   unsigned month, day;
   CivilFromDays(days, year, month, day);
-  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}{}Z", year, month, day, rest / 3600,
-                     rest % 3600 / 60, rest % 60, Fraction(nanos));
+  // "YYYY-MM-DDThh:mm:ss" written digit by digit (years are 1 to 9999):
+  // lists print a timestamp or two per item.
+  char text[19];
+  auto digits = [&text](size_t at, int64_t value, size_t width) {
+    for (size_t i = width; i > 0; --i, value /= 10) text[at + i - 1] = static_cast<char>('0' + value % 10);
+  };
+  digits(0, year, 4);
+  text[4] = '-';
+  digits(5, month, 2);
+  text[7] = '-';
+  digits(8, day, 2);
+  text[10] = 'T';
+  digits(11, rest / 3600, 2);
+  text[13] = ':';
+  digits(14, rest % 3600 / 60, 2);
+  text[16] = ':';
+  digits(17, rest % 60, 2);
+  std::string out(text, sizeof text);
+  if (nanos != 0) out += Fraction(nanos);
+  out += 'Z';
+  return out;
 }
 
 Result<std::string> FormatDuration(int64_t seconds, int32_t nanos) {

@@ -1,6 +1,7 @@
 #include "cli/output/marshal/yaml_scalar.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -243,16 +244,52 @@ bool IsYAMLFloat(std::string_view s) {
   return i == s.size();
 }
 
+namespace {
+
+// Null, the booleans of YAML 1.2 and 1.1, the special floats, and the merge
+// and value keys.
+constexpr std::string_view kNonStringWords[] = {
+    "",      "~",     "null",  "Null", "NULL", "true", "True",  "TRUE",  "false",
+    "False", "FALSE", "y",     "Y",    "yes",  "Yes",  "YES",   "n",     "N",
+    "no",    "No",    "NO",    "on",   "On",   "ON",   "off",   "Off",   "OFF",
+    ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
+    "-.inf", "-.Inf", "-.INF", "<<",   "="};
+
+bool IsNonStringWord(std::string_view s) {
+  // Most texts are longer than any of the words or start with a character
+  // none of them starts with.
+  if (s.size() > 5) return false;
+  if (!s.empty() && std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
+  return std::find(std::begin(kNonStringWords), std::end(kNonStringWords), s) != std::end(kNonStringWords);
+}
+
+// Letters, digits and "_-./@" after a letter or "_": most field names, enum
+// values, IDs and names. Such a text holds no YAML syntax (no indicator can
+// start it, no blank or ":" or "#" is in it), no line break and nothing
+// non-printable, and it cannot read as a number or a timestamp, which start
+// with a digit, a sign or a dot.
+bool IsWordLike(std::string_view s) {
+  static constexpr auto kTable = [] {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (int c = '0'; c <= '9'; ++c) t[c] = true;
+    for (char c : std::string_view("_-./@")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  if (s.empty()) return false;
+  const char first = s[0];
+  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) return false;
+  for (char c : s) {
+    if (!kTable[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadsAsNonString(std::string_view s) {
-  // Null, the booleans of YAML 1.2 and 1.1, the special floats, and the merge
-  // and value keys.
-  static constexpr std::string_view kWords[] = {
-      "",      "~",     "null",  "Null", "NULL", "true", "True",  "TRUE",  "false",
-      "False", "FALSE", "y",     "Y",    "yes",  "Yes",  "YES",   "n",     "N",
-      "no",    "No",    "NO",    "on",   "On",   "ON",   "off",   "Off",   "OFF",
-      ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
-      "-.inf", "-.Inf", "-.INF", "<<",   "="};
-  if (std::find(std::begin(kWords), std::end(kWords), s) != std::end(kWords)) return true;
+  if (IsNonStringWord(s)) return true;
   const char first = s[0];
   if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return false;
   // Readers drop the digit separator "_" before reading a number.
@@ -265,6 +302,7 @@ bool ReadsAsNonString(std::string_view s) {
 }
 
 ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey) {
+  if (IsWordLike(value)) return IsNonStringWord(value) ? ScalarStyle::kDoubleQuoted : ScalarStyle::kPlain;
   const Analysis a = Analyze(value);
   if (a.multiline) {
     return !simpleKey && a.literalAllowed ? ScalarStyle::kLiteral : ScalarStyle::kDoubleQuoted;

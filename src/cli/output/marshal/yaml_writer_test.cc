@@ -102,6 +102,21 @@ TEST(YAMLWriterTest, StringQuoting) {
       {"multi-line with trailing space", "a\nb ", "key: \"a\\nb \"\n"},
       {"multi-line with control character", "a\nb\x01", "key: \"a\\nb\\x01\"\n"},
       {"multi-line text that looks like YAML", "a: 1\n- b\n", "key: |\n  a: 1\n  - b\n"},
+      // Words of letters, digits and "_-./@" after a letter: the common case.
+      {"one-letter boolean", "y", "key: \"y\"\n"},
+      {"upper-case one-letter boolean", "N", "key: \"N\"\n"},
+      {"upper-case null", "NULL", "key: \"NULL\"\n"},
+      {"capitalised boolean", "True", "key: \"True\"\n"},
+      {"on", "on", "key: \"on\"\n"},
+      {"boolean with a dot is text", "yes.", "key: yes.\n"},
+      {"longer word is text", "onward", "key: onward\n"},
+      {"enum value", "READ_WRITE", "key: READ_WRITE\n"},
+      {"underscore first", "_x", "key: _x\n"},
+      {"ID", "computeinstance-e00a1b2c", "key: computeinstance-e00a1b2c\n"},
+      {"mail address", "someone@example.com", "key: someone@example.com\n"},
+      {"path", "a/b.c-d_e@f", "key: a/b.c-d_e@f\n"},
+      {"letter and exponent", "e5", "key: e5\n"},
+      {"infinity spelled out", "Infinity", "key: Infinity\n"},
   };
   for (const Case& c : cases) {
     const std::string got = WriteYAML(OneKey(c.value));

@@ -11,22 +11,22 @@
 #include "cli/globalflags/globalflags.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/output/marshal/marshal.h"
+#include "cli/output/marshal/json_sink.h"
 #include "cli/output/marshal/plain.h"
+#include "cli/output/marshal/proto_json.h"
+#include "cli/output/printer/message_document.h"
 #include "cli/output/table/table.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 
 namespace tarvix::output {
-namespace {
 
-const cli::OutputFormat& globalFormat() {
+const cli::OutputFormat& GlobalFormat() {
   // The flag binding creates the format; before that (or in a program that
   // binds no flags) the default, yaml, applies.
   static const cli::OutputFormat fallback;
   const auto& format = cli::GlobalFlags().Format;
   return format ? *format : fallback;
 }
-
-}  // namespace
 
 Result<std::string> marshalJSONPath(const nlohmann::json& value, const jsonpath::Template* tmpl) {
   if (tmpl == nullptr) return std::string();
@@ -71,10 +71,14 @@ Result<std::string> marshalProtoMessage(const google::protobuf::Message& message
   if (kind == "yaml") return marshal::marshalYAML(message, emitUnpopulated);
   if (kind == "table") return marshalTable(message, format.Mask().get());
   if (kind == "jsonpath") {
-    auto value = marshal::MessageToPlainValue(message, emitUnpopulated);
-    if (!value.ok()) return value.error();
+    // The template reads the message where it selects, without the JSON
+    // tree of the whole being made; a message whose JSON form cannot be
+    // made fails as that would.
+    marshal::NullSink none;
+    TARVIX_RETURN_IF_ERROR(
+        marshal::EncodeMessage(message, marshal::ProtoJSONOptions{.emitUnpopulated = emitUnpopulated}, none));
     const auto& tmpl = format.JSONPath();
-    if (!tmpl) return marshalJSONPath(*value, nullptr);
+    if (!tmpl) return std::string();
     // The JSON form of a message leaves out every field at its default
     // value (false, 0, "", an unset message), so a path to such a field
     // selects nothing. Failing there would make a valid field path of the
@@ -82,7 +86,11 @@ Result<std::string> marshalProtoMessage(const google::protobuf::Message& message
     // instead. The shared template is left as the user gave it.
     jsonpath::Template lenient = *tmpl;
     lenient.AllowMissingKeys(true);
-    return marshalJSONPath(*value, &lenient);
+    MessageDocument document(message, emitUnpopulated);
+    auto out = lenient.ExecuteOnDocument(document);
+    if (document.Failure()) return document.Failure();
+    if (!out.ok()) return errors::Wrap(out.error(), "failed to execute jsonpath");
+    return out;
   }
   return errors::New("unsupported output format: " + kind);
 }
@@ -105,11 +113,11 @@ Result<std::string> MarshalOutput(const nlohmann::ordered_json& value, bool /*em
 }
 
 Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated) {
-  return MarshalOutput(message, emitUnpopulated, globalFormat());
+  return MarshalOutput(message, emitUnpopulated, GlobalFormat());
 }
 
 Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopulated) {
-  return MarshalOutput(value, emitUnpopulated, globalFormat());
+  return MarshalOutput(value, emitUnpopulated, GlobalFormat());
 }
 
 }  // namespace tarvix::output

@@ -20,6 +20,9 @@ class Template;
 
 namespace tarvix::output {
 
+// The value of --format; before the flags are bound, the default (yaml).
+const cli::OutputFormat& GlobalFormat();
+
 // The message in the global format. emitUnpopulated makes the JSON and YAML
 // forms show unset fields too (edit commands use it). Every failure is an
 // InternalError.

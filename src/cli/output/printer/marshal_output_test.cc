@@ -12,20 +12,15 @@
 #include "base/jsonpath/jsonpath.h"
 #include "cli/errors/kinds.h"
 #include "cli/output/format/outputformat.h"
+#include "cli/output/printer/format_testing.h"
 #include "cli/output/table/golden_testing.h"
 #include "cli/output/table/sample_testing.h"
 
 namespace tarvix::output {
 namespace {
 
-constexpr char kGoldenDir[] = "src/cli/output/printer/testdata";
-
-cli::OutputFormat formatOf(const std::string& text) {
-  cli::OutputFormat f;
-  Error err = f.Set(text);
-  EXPECT_FALSE(err) << text << ": " << err.Message();
-  return f;
-}
+using testing::FormatOf;
+using testing::kPrinterGoldenDir;
 
 bool isInternal(const Error& err) { return errors::As<clierrors::InternalError>(err) != nullptr; }
 
@@ -49,9 +44,9 @@ TEST(MarshalOutputTest, MessageGoldens) {
   };
   const auto op = testing::SampleOperation();
   for (const auto& c : cases) {
-    auto got = MarshalOutput(op, c.emitUnpopulated, formatOf(c.format));
+    auto got = MarshalOutput(op, c.emitUnpopulated, FormatOf(c.format));
     ASSERT_TRUE(got.ok()) << c.format << ": " << got.error().Message();
-    testing::ExpectMatchesGolden(kGoldenDir, c.golden, *got);
+    testing::ExpectMatchesGolden(kPrinterGoldenDir, c.golden, *got);
   }
 }
 
@@ -70,7 +65,7 @@ TEST(MarshalOutputTest, MessageJSONPath) {
   };
   const auto op = testing::SampleOperation();
   for (const auto& c : cases) {
-    auto got = MarshalOutput(op, false, formatOf(c.format));
+    auto got = MarshalOutput(op, false, FormatOf(c.format));
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.name;
   }
@@ -78,7 +73,7 @@ TEST(MarshalOutputTest, MessageJSONPath) {
 
 TEST(MarshalOutputTest, EmptyMessageAsJSON) {
   google::protobuf::Empty empty;
-  auto got = MarshalOutput(empty, false, formatOf("json"));
+  auto got = MarshalOutput(empty, false, FormatOf("json"));
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(*got, "{}");
 }
@@ -97,7 +92,7 @@ TEST(MarshalOutputTest, PlainValues) {
       {"jsonpath={.ids[1]}", "c&d"},
   };
   for (const auto& c : cases) {
-    auto got = MarshalOutput(ids, false, formatOf(c.format));
+    auto got = MarshalOutput(ids, false, FormatOf(c.format));
     ASSERT_TRUE(got.ok()) << c.format << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.format;
   }
@@ -112,17 +107,17 @@ TEST(MarshalOutputTest, Failures) {
   };
   const nlohmann::json plain = {{"a", 1}};
   const Case cases[] = {
-      {"plain value as table", [&] { return MarshalOutput(plain, false, formatOf("table")); },
+      {"plain value as table", [&] { return MarshalOutput(plain, false, FormatOf("table")); },
        "table format not yet supported", true},
       {"plain value with a failing template",
-       [&] { return MarshalOutput(plain, false, formatOf("jsonpath={.missing}")); },
+       [&] { return MarshalOutput(plain, false, FormatOf("jsonpath={.missing}")); },
        "failed to execute jsonpath: ", false},
       {"plain value that JSON cannot hold",
-       [&] { return MarshalOutput(nlohmann::json(std::nan("")), false, formatOf("json")); }, "", true},
+       [&] { return MarshalOutput(nlohmann::json(std::nan("")), false, FormatOf("json")); }, "", true},
       {"message with a failing template",
        [&] {
          return MarshalOutput(testing::SampleOperation(), false,
-                              formatOf("jsonpath={.request_headers.*.values[?(@ < 1)]}"));
+                              FormatOf("jsonpath={.request_headers.*.values[?(@ < 1)]}"));
        },
        "failed to execute jsonpath: ", true},
   };

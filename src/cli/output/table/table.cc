@@ -66,6 +66,13 @@ Node sortedKeys(const Node& node) {
   return out;
 }
 
+bool hasRequiredField(const gpb::Descriptor* type) {
+  for (int i = 0; i < type->field_count(); ++i) {
+    if (type->field(i)->is_required()) return true;
+  }
+  return false;
+}
+
 std::string enumText(const gpb::FieldDescriptor* field, int number) {
   const auto* value = field->enum_type()->FindValueByNumber(number);
   // A value newer than the schema shows its number, as JSON and YAML do.
@@ -215,12 +222,72 @@ std::vector<std::string> headerOf(const std::vector<columnInfo>& columns) {
 
 }  // namespace
 
-std::string outputTable::String() const {
-  table::Table t;
-  if (options.PrintName) t.title = name;
-  if (options.PrintHeader) t.header = header;
-  t.rows = rows;
-  return table::Render(t, options.Style);
+void tableRows::Add(const std::vector<std::string>& row) {
+  ++rows_;
+  for (size_t c = 0; c < columns_; ++c) {
+    if (c < row.size()) text_ += row[c];
+    ends_.push_back(text_.size());
+  }
+}
+
+void tableRows::Cells(size_t i, std::vector<std::string_view>& cells) const {
+  cells.clear();
+  size_t start = i * columns_ == 0 ? 0 : ends_[i * columns_ - 1];
+  for (size_t c = 0; c < columns_; ++c) {
+    const size_t end = ends_[i * columns_ + c];
+    cells.push_back(std::string_view(text_).substr(start, end - start));
+    start = end;
+  }
+}
+
+void outputTable::Draw(std::string& out, const std::function<void()>& drawn) const {
+  // The header's columns and the rows' are the same.
+  const std::vector<std::string> noHeader;
+  table::Drawing drawing(options.Style, options.PrintName ? std::string_view(name) : std::string_view(),
+                         options.PrintHeader ? header : noHeader, false, header.size());
+  std::vector<std::string_view> cells;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows.Cells(i, cells);
+    drawing.Measure(cells);
+  }
+  drawing.DrawHead(out);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows.Cells(i, cells);
+    drawing.DrawRow(out, cells);
+    if (drawn) drawn();
+  }
+  drawing.DrawFoot(out);
+}
+
+listTable::listTable(const gpb::FieldDescriptor* field, const mask::Mask* mask, const tableOptions& options)
+    : mask_(mask),
+      columns_(columnsForMessage(field->message_type(), mask)),
+      table_{field->name(), headerOf(columns_), tableRows(columns_.size()), options, field} {}
+
+listTable::~listTable() = default;
+
+bool listTable::Add(const gpb::Message& element) {
+  // Each element is cut down to the columns in a copy of its own, rather
+  // than in a copy of the whole list, and the parts of it no column shows
+  // are not copied.
+  if (!element_ || element_->GetDescriptor() != element.GetDescriptor()) element_.reset(element.New());
+  if (fieldmask::FilteredCopyWithSelectMaskAndReduceLists(element, mask_, true, element_.get())) return false;
+  table_.rows.Add(tableRow(*element_, columns_));
+  return true;
+}
+
+const mask::Mask* tableMask(const gpb::Descriptor* message, const mask::Mask* mask, mask::MaskPtr& chosen) {
+  if (mask != nullptr && !mask->IsEmpty()) return mask;
+  chosen = defaultMask(message);
+  return chosen.get();
+}
+
+tableOptions processTableOptions() {
+  tableOptions options;
+  options.PrintHeader = true;
+  options.PrintName = false;
+  options.Style = table::StyleFromProcessEnv();
+  return options;
 }
 
 bool isOperation(const gpb::Descriptor* message) { return message != nullptr && isOperationName(message->full_name()); }
@@ -326,12 +393,26 @@ std::string marshalProtoReflectMap(const gpb::FieldDescriptor* field, const fiel
   const gpb::Reflection* r = source.GetReflection();
   const int n = r->FieldSize(source, field);
   if (n == 0) return "{}";
+  const marshal::JSONStyle style{.indent = 2, .escapeHTML = true};
+  if (!hasRequiredField(source.GetDescriptor())) {
+    // The map as the one member of a message holding nothing else, without
+    // copying it into one: such a message is complete when the map's entries
+    // are.
+    for (int i = 0; i < n; ++i) {
+      if (!r->GetRepeatedMessage(source, field, i).IsInitialized()) return "{}";
+    }
+    marshal::NodeBuilder builder;
+    if (marshal::EncodeField(source, field, -1, {}, builder)) return "{}";
+    const Node map = builder.Take();
+    if (!map.IsObject()) return "{}";
+    return marshal::WriteJSON(sortedKeys(map), style);
+  }
   std::unique_ptr<gpb::Message> holder(source.New());
   const gpb::Reflection* hr = holder->GetReflection();
   for (int i = 0; i < n; ++i) hr->AddMessage(holder.get(), field)->CopyFrom(r->GetRepeatedMessage(source, field, i));
   auto node = marshal::MessageToNode(*holder);
   if (!node.ok() || !node->IsObject() || node->size() != 1) return "{}";
-  return marshal::WriteJSON(sortedKeys(node->values()[0]), marshal::JSONStyle{.indent = 2, .escapeHTML = true});
+  return marshal::WriteJSON(sortedKeys(node->values()[0]), style);
 }
 
 std::string marshalProtoReflectList(const gpb::FieldDescriptor* field, const fieldmask::ListRef& value) {
@@ -363,15 +444,7 @@ std::string marshalProtoReflectList(const gpb::FieldDescriptor* field, const fie
 
 Result<std::string> marshalTable(const gpb::Message& message, const mask::Mask* mask) {
   mask::MaskPtr chosen;
-  if (mask == nullptr || mask->IsEmpty()) {
-    chosen = defaultMask(message.GetDescriptor());
-    mask = chosen.get();
-  }
-  tableOptions options;
-  options.PrintHeader = true;
-  options.PrintName = false;
-  options.Style = table::StyleFromProcessEnv();
-  return marshalTableWithOptions(message, mask, options);
+  return marshalTableWithOptions(message, tableMask(message.GetDescriptor(), mask, chosen), processTableOptions());
 }
 
 Result<std::string> marshalTableWithOptions(const gpb::Message& message, const mask::Mask* mask,
@@ -379,30 +452,19 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
   std::vector<outputTable> tables;
   std::vector<std::string> extraLines;
 
-  std::unique_ptr<gpb::Message> clone(message.New());
-  clone->CopyFrom(message);
-  const gpb::Reflection* r = clone->GetReflection();
-  for (const auto* field : populatedFields(*clone)) {
+  const gpb::Reflection* r = message.GetReflection();
+  for (const auto* field : populatedFields(message)) {
     if (field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && field->is_repeated() && !field->is_map()) {
-      auto columns = columnsForMessage(field->message_type(), mask);
-      outputTable t{field->name(), headerOf(columns), {}, options, field};
+      listTable list(field, mask, options);
       bool failed = false;
-      const int n = r->FieldSize(*clone, field);
-      t.rows.reserve(n);
-      for (int i = 0; i < n && !failed; ++i) {
-        gpb::Message* element = r->MutableRepeatedMessage(clone.get(), field, i);
-        if (fieldmask::FilterWithSelectMaskAndReduceLists(element, mask, true)) {
-          failed = true;
-          break;
-        }
-        t.rows.push_back(tableRow(*element, columns));
-      }
+      const int n = r->FieldSize(message, field);
+      for (int i = 0; i < n && !failed; ++i) failed = !list.Add(r->GetRepeatedMessage(message, field, i));
       // A list that cannot be cut down to the columns is left out; the rest
       // of the output still helps.
-      if (!failed) tables.push_back(std::move(t));
+      if (!failed) tables.push_back(std::move(list.Table()));
       continue;
     }
-    extraLines.push_back(field->name() + ": " + extraLineValue(*clone, field));
+    extraLines.push_back(field->name() + ": " + extraLineValue(message, field));
   }
 
   if (tables.empty()) {
@@ -411,8 +473,8 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
     TARVIX_RETURN_IF_ERROR(fieldmask::FilterWithSelectMaskAndReduceLists(filtered.get(), mask, true));
     extraLines.clear();
     auto columns = columnsForMessage(message.GetDescriptor(), mask);
-    outputTable t{message.GetDescriptor()->name(), headerOf(columns), {}, options, nullptr};
-    t.rows.push_back(tableRow(*filtered, columns));
+    outputTable t{message.GetDescriptor()->name(), headerOf(columns), tableRows(columns.size()), options, nullptr};
+    t.rows.Add(tableRow(*filtered, columns));
     tables.push_back(std::move(t));
   }
 
@@ -424,7 +486,7 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
   const bool named = tables.size() > 1;
   for (auto& t : tables) {
     t.options.PrintName = named;
-    out += t.String();
+    t.Draw(out);
   }
   for (size_t i = 0; i < extraLines.size(); ++i) {
     if (i > 0) out += '\n';

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/errors/errors.h"
 #include "base/table/style.h"
 #include "sdk/proto/fieldmask/mask/field_path.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/get_at_field_path.h"
 
 namespace google::protobuf {
@@ -34,17 +38,68 @@ struct columnInfo {
   std::vector<int32_t> fieldNumbers;
 };
 
+// The cells of a table's rows as text, kept in one text rather than a
+// string per cell: a list of thousands of rows stays small.
+class tableRows {
+ public:
+  explicit tableRows(size_t columns) : columns_(columns) {}
+
+  // A row of the table's number of cells.
+  void Add(const std::vector<std::string>& row);
+  size_t size() const { return columns_ == 0 ? rows_ : ends_.size() / columns_; }
+  // The cells of row i, into cells.
+  void Cells(size_t i, std::vector<std::string_view>& cells) const;
+
+ private:
+  size_t columns_;
+  size_t rows_ = 0;  // counted apart for a table without columns
+  std::string text_;
+  std::vector<size_t> ends_;
+};
+
 struct outputTable {
   std::string name;
   std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
+  tableRows rows;
   tableOptions options;
   // The list field the table was made from; null for the one-row table.
   const google::protobuf::FieldDescriptor* fd = nullptr;
 
-  // The drawn table followed by its last line break; empty without columns.
-  std::string String() const;
+  // Draws the table followed by its last line break into out (nothing
+  // without columns), calling drawn() after each row so that
+  // the text can go out in pieces.
+  void Draw(std::string& out, const std::function<void()>& drawn = {}) const;
 };
+
+// The table of a list field's elements, made one element at a time: only the
+// text of each row's cells is kept, not the elements.
+class listTable {
+ public:
+  // mask: the columns, as marshalTableWithOptions takes it.
+  listTable(const google::protobuf::FieldDescriptor* field, const mask::Mask* mask, const tableOptions& options);
+  ~listTable();
+  listTable(const listTable&) = delete;
+  listTable& operator=(const listTable&) = delete;
+
+  // Cuts the element down to the columns and keeps its row; false when it
+  // cannot be cut down, and then the list is left out of the output.
+  bool Add(const google::protobuf::Message& element);
+  outputTable& Table() { return table_; }
+
+ private:
+  const mask::Mask* mask_;
+  std::vector<columnInfo> columns_;
+  outputTable table_;
+  // Scratch space for the cut-down element.
+  std::unique_ptr<google::protobuf::Message> element_;
+};
+
+// The mask and options marshalTable draws a message of this type with: the
+// given mask, or the default columns of its kind when null or empty (kept
+// in chosen), and the style named by TARVIX_TABLE_STYLE.
+const mask::Mask* tableMask(const google::protobuf::Descriptor* message, const mask::Mask* mask,
+                            mask::MaskPtr& chosen);
+tableOptions processTableOptions();
 
 // The table form with the style named by TARVIX_TABLE_STYLE. A null or empty
 // mask selects the default columns of the message's kind.

@@ -1,5 +1,6 @@
 #include "cli/validation/cel/evaluator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tarvix/common/v1/metadata.pb.h"
@@ -140,6 +141,39 @@ TEST(CelEvaluator, SyntaxErrors) {
   for (const std::string expr : {"this ==", "(this", "this.matches('a'", "'abc", "this @ 1", "has(this)",
                                  "1 +", "this.all(x)", "99999999999999999999", "[1, 2"}) {
     EXPECT_FALSE(Program::Compile(expr).ok()) << expr;
+  }
+}
+
+// Chains are parsed in loops but evaluated by recursion: a long one is
+// refused when it is compiled, not met by a stack overflow when it runs.
+TEST(CelEvaluator, LongChainsAreRefused) {
+  auto chain = [](std::string first, std::string_view link, int n) {
+    for (int i = 0; i < n; ++i) first += link;
+    return first;
+  };
+  struct Case {
+    std::string name;
+    std::string expr;
+    std::string want;  // the error; empty when the expression compiles
+  };
+  const Case cases[] = {
+      {"sums", chain("1", "+1", 800), "expression nests too deeply"},
+      {"products", chain("1", "*1", 800), "expression nests too deeply"},
+      {"comparisons", chain("1", "<1", 800), "expression nests too deeply"},
+      {"conjunctions", chain("true", "&&true", 800), "expression nests too deeply"},
+      {"selections", chain("this", ".a", 800), "expression nests too deeply"},
+      {"indexes", chain("this", "[0]", 800), "expression nests too deeply"},
+      {"more tokens than an expression may have", chain("1", "+1", 5000), "expression is too long"},
+      {"a chain of a hundred", chain("1", "+1", 100), ""},
+  };
+  for (const auto& c : cases) {
+    auto program = Program::Compile(c.expr);
+    if (c.want.empty()) {
+      EXPECT_TRUE(program.ok()) << c.name << ": " << program.error().Message();
+    } else {
+      ASSERT_FALSE(program.ok()) << c.name;
+      EXPECT_THAT(program.error().Message(), testing::HasSubstr(c.want)) << c.name;
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace tarvix::validation::cel {
 namespace {
@@ -23,6 +26,26 @@ struct Token {
 // Expressions nest through recursion; a bound keeps a hostile schema from
 // exhausting the stack.
 constexpr int kMaxDepth = 200;
+// Chains of operators, members and indexes are parsed in loops, not by
+// recursion, but they still make a tree that the evaluator walks (and the
+// tree frees itself) recursively: bounds on the tokens and on the height of
+// the tree keep both walks shallow.
+constexpr size_t kMaxTokens = 4096;
+constexpr size_t kMaxHeight = kMaxDepth;
+
+// The height of the tree, found without recursion.
+size_t Height(const Expr& root) {
+  size_t height = 0;
+  std::vector<std::pair<const Expr*, size_t>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    auto [e, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    if (e->operand) stack.emplace_back(e->operand.get(), level + 1);
+    for (const auto& arg : e->args) stack.emplace_back(arg.get(), level + 1);
+  }
+  return height;
+}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -558,7 +581,10 @@ class Parser {
 Result<ExprPtr> Parse(std::string_view source) {
   auto toks = Lexer(source).Run();
   if (!toks.ok()) return toks.error();
-  return Parser(std::move(*toks)).Run();
+  if (toks->size() > kMaxTokens) return errors::New("expression is too long");
+  auto e = Parser(std::move(*toks)).Run();
+  if (e.ok() && Height(**e) > kMaxHeight) return errors::New("expression nests too deeply");
+  return e;
 }
 
 }  // namespace tarvix::validation::cel

@@ -113,4 +113,41 @@ Error FilterWithSelectMaskAndReduceLists(google::protobuf::Message* message, con
   return filterMessage(message, mask, reduceLists, 0);
 }
 
+Error FilteredCopyWithSelectMaskAndReduceLists(const google::protobuf::Message& source, const mask::Mask* mask,
+                                               bool reduceLists, google::protobuf::Message* out) {
+  // The fields the filter would clear at the top are not copied. Only
+  // message fields are copied one by one; anything else, or a mask the
+  // look-ahead cannot read, copies the whole and leaves it to the filter.
+  std::vector<const FieldDescriptor*> kept;
+  bool whole = mask == nullptr || mask->IsEmpty();
+  const auto* descriptor = source.GetDescriptor();
+  for (int i = 0; i < descriptor->field_count() && !whole; ++i) {
+    const FieldDescriptor* f = descriptor->field(i);
+    if (!internal::IsSet(source, f)) continue;
+    MaskPtr s;
+    if (subMask(mask, f->name(), f->name(), s)) {
+      whole = true;
+      break;
+    }
+    if (!s && f->containing_oneof() != nullptr) {
+      const std::string& oneof = f->containing_oneof()->name();
+      if (subMask(mask, oneof, oneof, s)) {
+        whole = true;
+        break;
+      }
+    }
+    if (!s) continue;
+    if (f->is_repeated() || f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) whole = true;
+    kept.push_back(f);
+  }
+  if (whole) {
+    out->CopyFrom(source);
+  } else {
+    out->Clear();
+    const auto* r = source.GetReflection();
+    for (const FieldDescriptor* f : kept) r->MutableMessage(out, f)->CopyFrom(r->GetMessage(source, f));
+  }
+  return filterMessage(out, mask, reduceLists, 0);
+}
+
 }  // namespace tarvix::fieldmask

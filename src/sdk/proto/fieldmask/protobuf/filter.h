@@ -20,4 +20,11 @@ namespace tarvix::fieldmask {
 Error FilterWithSelectMaskAndReduceLists(google::protobuf::Message* message, const mask::Mask* mask,
                                          bool reduceLists);
 
+// The same on a copy of source made in out (a message of its type): the
+// result and the error are those of copying source and filtering the copy,
+// but the fields the mask leaves out at the top are not copied first, which
+// spares most of a large message when the mask selects a small part.
+Error FilteredCopyWithSelectMaskAndReduceLists(const google::protobuf::Message& source, const mask::Mask* mask,
+                                               bool reduceLists, google::protobuf::Message* out);
+
 }  // namespace tarvix::fieldmask

@@ -55,6 +55,11 @@ TEST(FilterTest, Table) {
     Error err = FilterWithSelectMaskAndReduceLists(&r, m.get(), c.reduce);
     ASSERT_TRUE(err.IsNil()) << c.name << ": " << err.Message();
     EXPECT_TRUE(SameMessage(r, P(c.want))) << c.name;
+    // A copy cut down as it is made ends the same, over whatever it held.
+    Resource copy = P(R"(description: "stale" items { a: "stale" })");
+    err = FilteredCopyWithSelectMaskAndReduceLists(P(kFull), m.get(), c.reduce, &copy);
+    ASSERT_TRUE(err.IsNil()) << c.name << " (copy): " << err.Message();
+    EXPECT_TRUE(SameMessage(copy, P(c.want))) << c.name << " (copy)";
   }
 }
 
@@ -65,6 +70,8 @@ TEST(FilterTest, MaskErrorsNameTheElement) {
   Error err = FilterWithSelectMaskAndReduceLists(&r, m.get(), true);
   EXPECT_EQ(err.Message(), "items[1]: couldn't get full field mask: failed to copy key mask: " +
                                mask::testing::ChainPrefix(0, 1000, ": ") + "recursion too deep");
+  Resource copy;
+  EXPECT_EQ(FilteredCopyWithSelectMaskAndReduceLists(P(kFull), m.get(), true, &copy).Message(), err.Message());
 }
 
 TEST(FilterTest, DepthLimit) {
@@ -77,6 +84,9 @@ TEST(FilterTest, DepthLimit) {
   Error err = FilterWithSelectMaskAndReduceLists(&deep, deepMask.get(), true);
   EXPECT_EQ(err.Message(), testing::Repeat("child: ", 1000) + "recursion too deep");
   EXPECT_TRUE(errors::Is(err, mask::ErrRecursionTooDeep()));
+  Resource copy;
+  EXPECT_EQ(FilteredCopyWithSelectMaskAndReduceLists(testing::Nested(1000), deepMask.get(), true, &copy).Message(),
+            err.Message());
 
   Resource inList;
   *inList.add_history() = testing::Nested(999);

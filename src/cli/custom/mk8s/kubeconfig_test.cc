@@ -1,0 +1,57 @@
+#include "cli/custom/mk8s/kubeconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvix::mk8s {
+namespace {
+
+// Whatever the file holds, the document written after setting a cluster's
+// entries reads again, with the file's own members as they were.
+TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string value;  // the value of the file's one member, as read
+  };
+  const std::string controls(300, '\x18');
+  const std::string quotes(300, '"');
+  const Case cases[] = {
+      // Escaped, each control character takes four characters: the key
+      // would pass the length a key on its line may have.
+      {"long key of control characters", "'" + controls + "': v\n", "v"},
+      {"long key of quotes", "'" + quotes + "': v\n", "v"},
+      {"long key of invalid UTF-8", "k" + std::string(300, '\xff') + ": v\n", "v"},
+      // A carriage return alone is part of the text; written plain before
+      // the line feed it would end the line and leave "/:" a key.
+      {"carriage return after a colon", "s: /:\r", "/:\r"},
+      {"short key", "k: v\n", "v"},
+  };
+  for (const auto& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "c", "u");
+    const std::string written = config->Encode();
+    auto reread = Kubeconfig::Parse(written);
+    ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written;
+    EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
+    const YAML::Node again = YAML::Load(written);
+    // Invalid UTF-8 reads back as replacement characters, the same for the
+    // file and the rewrite: compare what the reader makes of either.
+    const YAML::Node first = YAML::Load(c.text);
+    ASSERT_EQ(first.begin()->second.Scalar(), c.value) << c.name;
+    bool found = false;
+    for (const auto& member : again) {
+      if (member.first.Scalar() == first.begin()->first.Scalar()) {
+        found = true;
+        EXPECT_EQ(member.second.Scalar(), c.value) << c.name;
+      }
+    }
+    EXPECT_TRUE(found) << c.name << "\n" << written;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::mk8s

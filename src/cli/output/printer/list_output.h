@@ -1,0 +1,70 @@
+// The items of a listing gathered page by page (list --all) and printed
+// once the last page has arrived, as the response holding all of them
+// prints.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "base/io/io.h"
+
+namespace google::protobuf {
+class FieldDescriptor;
+class Message;
+}  // namespace google::protobuf
+namespace tarvix::cli {
+class OutputFormat;
+}  // namespace tarvix::cli
+
+namespace tarvix::output {
+
+// In json, yaml and table the pages are held in their wire form, a fraction
+// of the size of the parsed messages, and parsed again one at a time while
+// printing. json and yaml are written item by item; each page is checked on
+// arrival, so a page that cannot be printed still fails the whole before
+// anything is written. A table keeps only the text of each row's cells
+// until every row is known and its columns can be sized. A JSONPath template
+// that only ranges over the items reads the pages one at a time, checked as
+// json's are. Other kinds print the one response the items are moved into.
+class ListOutput {
+ public:
+  // items is the response type's repeated message field.
+  ListOutput(const google::protobuf::Message& responsePrototype, const google::protobuf::FieldDescriptor* items,
+             const cli::OutputFormat& format);
+  ~ListOutput();
+  ListOutput(const ListOutput&) = delete;
+  ListOutput& operator=(const ListOutput&) = delete;
+
+  // Takes the page's items; the page keeps its other fields.
+  void Add(google::protobuf::Message& page);
+
+  // Writes what MarshalOutput(response, false, format) and WriterPrintln
+  // write for a response of the type holding every item added, in order,
+  // and nothing else.
+  Error Print(io::Writer& w);
+
+ private:
+  enum class Kind { kEvents, kTable, kParts, kWhole };
+  static Kind kindOf(const cli::OutputFormat& format, const google::protobuf::FieldDescriptor* items);
+
+  Error printEvents(io::Writer& w);
+  Error printTable(io::Writer& w);
+  Error printParts(io::Writer& w);
+  // The pages parsed into one response and printed as it prints.
+  Error printWhole(io::Writer& w);
+
+  const google::protobuf::FieldDescriptor* items_;
+  const cli::OutputFormat& format_;
+  Kind kind_;
+  // json, yaml and table: a response per page holding its items, in wire
+  // form; the first failure of the checks of json, yaml and JSONPath.
+  std::vector<std::string> pages_;
+  Error invalid_;
+  // The response holding the items, parsed (every other kind), or scratch
+  // space for parsing a page.
+  std::unique_ptr<google::protobuf::Message> all_;
+};
+
+}  // namespace tarvix::output
