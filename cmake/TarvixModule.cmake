@@ -6,53 +6,15 @@
 set_property(GLOBAL PROPERTY TARVIX_TEST_SOURCES "")
 set_property(GLOBAL PROPERTY TARVIX_TEST_DEPS "")
 
-# Test files that share a file-local name with another test file of their
-# folder (or see a name another one brings in with a using-declaration), so
-# compile alone; a file leaves the list when the name becomes its own (or a
-# shared helper).
+# Test files that see a name a neighbour in their batch repeats (or brings in
+# with a using-declaration) compile alone; a file leaves the list when the
+# name becomes its own (or a shared helper).
 set(TARVIX_TESTS_APART
   src/base/http/loopback_server_test.cc
-  src/cli/custom/ai/create_interactive_terminal_test.cc
-  src/cli/custom/ai/create_workbay_from_job_test.cc
-  src/cli/custom/ai/run/package_test.cc
-  src/cli/custom/ai/run/runner_exec_test.cc
-  src/cli/custom/ai/run/task_test.cc
-  src/cli/custom/ai/run_e2e_test.cc
-  src/cli/custom/ai/ssh_e2e_test.cc
-  src/cli/custom/ai/ssh_test.cc
-  src/cli/custom/ai/views_e2e_test.cc
-  src/cli/custom/ai/views_test.cc
-  src/cli/custom/ai/workbay_view_test.cc
-  src/cli/custom/docs/rest_api_test.cc
-  src/cli/custom/iam/get_access_token_e2e_test.cc
-  src/cli/flags/reset_mask_test.cc
-  src/cli/generated/e2e/compute_instance_e2e_test.cc
-  src/cli/generated/tarvix/ai_handles_e2e_test.cc
-  src/cli/generated/tarvix/billing_e2e_test.cc
-  src/cli/generated/tarvix/compute_instance_e2e_test.cc
-  src/cli/generated/tarvix/iam_keys_e2e_test.cc
-  src/cli/generated/tarvix/iam_tenancy_e2e_test.cc
-  src/cli/generated/tarvix/iam_v2_e2e_test.cc
-  src/cli/generated/tarvix/kms_e2e_test.cc
-  src/cli/generated/tarvix/logging_e2e_test.cc
-  src/cli/generated/tarvix/mk8s_node_group_e2e_test.cc
-  src/cli/generated/tarvix/msp_e2e_test.cc
-  src/cli/generated/tarvix/vpc_e2e_test.cc
-  src/cli/interactive/pager/viewport_test.cc
-  src/cli/o11y/time_input_test.cc
-  src/cli/output/marshal/proto_text_test.cc
-  src/cli/usage/pager_test.cc
-  src/cli/validation/msp_rules_test.cc
-  src/cli/validation/storage_rules_test.cc
-  src/cli/validation/vpc_rules_test.cc
-  src/o11y/lokiapi/json_test.cc
-  src/sdk/auth/exchange/service_account_test.cc
-  src/sdk/auth/filecache/file_tokener_test.cc
-  src/sdk/auth/filecache/token_cache_test.cc
-  src/sdk/config/reader/credentials_test.cc
-  src/sdk/proto/redact/keys_and_secrets_test.cc
-  src/sdk/serviceerror/serviceerror_test.cc
-  src/sdk/services/tarvix/ai/redaction_test.cc
+  src/sdk/auth/exchange/exchange_tokener_test.cc
+  src/sdk/auth/imds/imds_tokener_test.cc
+  src/sdk/config/errors/errors_test.cc
+  src/sdk/tvid/tvid_test.cc
 )
 
 function(tarvix_library name)
@@ -99,25 +61,51 @@ function(tarvix_finish_tests)
   # of a clean build's compile time, and the code under test keeps the release
   # optimisation of its own libraries.
   target_compile_options(tarvix_unit_tests PRIVATE -O0)
-  # Test files compile in batches of up to eight files of one folder: each
-  # batch parses GoogleTest and the headers its files share once, which is
-  # most of a test file's compile time. File-local names must therefore be
-  # unique among the test files of a folder; the files listed in
-  # TARVIX_TESTS_APART still repeat one and compile alone.
+  # Test files compile in batches of up to eight files: each batch parses
+  # GoogleTest and the headers its files share once, which is most of a test
+  # file's compile time. A folder with more than eight test files has batches
+  # of its own; smaller folders are packed whole, in the order they are
+  # added, into shared batches. File-local names must therefore be unique
+  # among the test files that share a batch: a test file keeps its helpers in
+  # a namespace of its own (or of its folder) when a neighbour could repeat
+  # their names. The files listed in TARVIX_TESTS_APART still count in their
+  # folder's batch but compile alone.
   set_target_properties(tarvix_unit_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(folders "")
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
-    if(rel IN_LIST TARVIX_TESTS_APART)
-      continue()
-    endif()
     get_filename_component(dir ${rel} DIRECTORY)
     string(MAKE_C_IDENTIFIER ${dir} id)
     if(NOT DEFINED files_in_${id})
-      set(files_in_${id} 0)
+      set(files_in_${id} "")
+      list(APPEND folders ${id})
     endif()
-    math(EXPR batch "${files_in_${id}} / 8")
-    math(EXPR files_in_${id} "${files_in_${id}} + 1")
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${id}_${batch})
+    list(APPEND files_in_${id} ${src})
+  endforeach()
+  set(shared 0)
+  set(in_shared 0)
+  foreach(id IN LISTS folders)
+    list(LENGTH files_in_${id} count)
+    if(count GREATER 8)
+      set(n 0)
+      foreach(src IN LISTS files_in_${id})
+        math(EXPR batch "${n} / 8")
+        math(EXPR n "${n} + 1")
+        set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${id}_${batch})
+      endforeach()
+      continue()
+    endif()
+    math(EXPR after "${in_shared} + ${count}")
+    if(after GREATER 8)
+      math(EXPR shared "${shared} + 1")
+      set(in_shared 0)
+      set(after ${count})
+    endif()
+    set(in_shared ${after})
+    set_source_files_properties(${files_in_${id}} PROPERTIES UNITY_GROUP tests_${shared})
+  endforeach()
+  foreach(rel IN LISTS TARVIX_TESTS_APART)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${rel} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   # Every test file includes GoogleTest, and parsing it with GoogleMock and
   # the standard headers they pull in takes seconds per file: once, into a

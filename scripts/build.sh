@@ -7,6 +7,9 @@ build=${TARVIX_BUILD_DIR:-$root/build}
 # Clones in other folders share the compiler cache: paths are hashed relative
 # to the checkout.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+# Targets with a precompiled header (the schema archive, the test program)
+# are cached too: ccache hashes the header's .gch, and these two let it.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 # TARVIX_WERROR=ON|OFF overrides whether warnings are errors (by default
 # they are with the supported compiler, see cmake/TarvixWarnings.cmake).
 werror=()

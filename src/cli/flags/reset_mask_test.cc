@@ -8,7 +8,7 @@
 #include "cli/flags/enum_flag.h"
 #include "cli/flags/string_to_string_flag.h"
 
-namespace tarvix::flags {
+namespace tarvix::flags::reset_mask_test {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -125,4 +125,4 @@ TEST(ResetMaskTest, ByPaths) {
 }
 
 }  // namespace
-}  // namespace tarvix::flags
+}  // namespace tarvix::flags::reset_mask_test

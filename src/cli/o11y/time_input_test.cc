@@ -6,7 +6,7 @@
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 
-namespace tarvix::o11y {
+namespace tarvix::o11y::time_input_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,4 +112,4 @@ TEST(ValidateProjectIDTest, Cases) {
 }
 
 }  // namespace
-}  // namespace tarvix::o11y
+}  // namespace tarvix::o11y::time_input_test

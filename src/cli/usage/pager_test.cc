@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-namespace tarvix::usage {
+namespace tarvix::usage::pager_test {
 namespace {
 
 namespace sfs = std::filesystem;
@@ -112,4 +112,4 @@ TEST_F(PagerTest, CancelledContextEndsThePager) {
 }
 
 }  // namespace
-}  // namespace tarvix::usage
+}  // namespace tarvix::usage::pager_test

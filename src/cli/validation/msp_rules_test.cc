@@ -14,7 +14,7 @@
 #include "tarvix/msp/postgresql/v1alpha1/cluster_service.pb.h"
 #include "tarvix/msp/v1alpha1/common.pb.h"
 
-namespace tarvix::validation {
+namespace tarvix::validation::msp_rules_test {
 namespace {
 
 namespace pg = tarvix::msp::postgresql::v1alpha1;
@@ -187,4 +187,4 @@ TEST(ValidateMsp, MlflowCreateRequest) {
 }
 
 }  // namespace
-}  // namespace tarvix::validation
+}  // namespace tarvix::validation::msp_rules_test

@@ -14,7 +14,7 @@
 #include "tarvix/storage/v1/transfer.pb.h"
 #include "tarvix/storage/v1alpha1/transfer.pb.h"
 
-namespace tarvix::validation {
+namespace tarvix::validation::storage_rules_test {
 namespace {
 
 namespace st = tarvix::storage::v1;
@@ -189,4 +189,4 @@ TEST(ValidateStorage, AlphaTransferCredentials) {
 }
 
 }  // namespace
-}  // namespace tarvix::validation
+}  // namespace tarvix::validation::storage_rules_test

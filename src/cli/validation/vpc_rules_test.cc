@@ -20,7 +20,7 @@
 #include "tarvix/vpc/v1alpha1/pool_service.pb.h"
 #include "tarvix/vpc/v1alpha1/subnet_service.pb.h"
 
-namespace tarvix::validation {
+namespace tarvix::validation::vpc_rules_test {
 namespace {
 
 namespace vpc = tarvix::vpc::v1;
@@ -321,4 +321,4 @@ TEST(ValidateVPC, InterfaceNames) {
 }
 
 }  // namespace
-}  // namespace tarvix::validation
+}  // namespace tarvix::validation::vpc_rules_test

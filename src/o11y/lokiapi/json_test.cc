@@ -7,7 +7,7 @@
 #include "o11y/lokiapi/json_reader.h"
 #include "o11y/lokiapi/json_writer.h"
 
-namespace tarvix::lokiapi {
+namespace tarvix::lokiapi::json_test {
 namespace {
 
 using ReadFn = std::function<errors::Error(JsonReader&, std::string&)>;
@@ -227,4 +227,4 @@ TEST(JsonWriterTest, NumbersAndStrings) {
 }
 
 }  // namespace
-}  // namespace tarvix::lokiapi
+}  // namespace tarvix::lokiapi::json_test

@@ -4,7 +4,7 @@
 
 #include "sdk/status/status.h"
 
-namespace tarvix::serviceerror {
+namespace tarvix::serviceerror::serviceerror_test {
 namespace {
 
 Detail quota() {
@@ -96,4 +96,4 @@ TEST(ServiceErrorTest, FormatterFallsBackAndUnwrapSeesTheCall) {
 }
 
 }  // namespace
-}  // namespace tarvix::serviceerror
+}  // namespace tarvix::serviceerror::serviceerror_test

@@ -14,7 +14,7 @@
 #include "testing/process/cli_home.h"
 #include "testing/process/terminal_testing.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::create_interactive_terminal_test {
 namespace {
 
 using testing::CLIHome;
@@ -230,4 +230,4 @@ TEST_F(AICreateTerminal, WorkbaySourceTemplateAndRoutePort) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::create_interactive_terminal_test

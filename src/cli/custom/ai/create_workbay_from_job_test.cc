@@ -12,7 +12,7 @@
 #include "tarvix/ai/v1/job.pb.h"
 #include "tarvix/ai/v1/job_service.pb.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::create_workbay_from_job_test {
 namespace {
 
 v1::Job jobFromJSON(const std::string& json) {
@@ -467,4 +467,4 @@ TEST(RerunbenchSummaryTest, Lines) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::create_workbay_from_job_test

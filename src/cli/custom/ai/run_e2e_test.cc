@@ -25,7 +25,7 @@
 #include "testing/logfake/log_server.h"
 #include "testing/tlsfake/tls_server.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::run_e2e_test {
 namespace {
 
 using nlohmann::json;
@@ -697,4 +697,4 @@ TEST_F(AIRunE2E, ForegroundStreamsTheLog) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::run_e2e_test

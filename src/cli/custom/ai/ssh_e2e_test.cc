@@ -23,7 +23,7 @@
 #include "testing/process/terminal_testing.h"
 #include "testing/tlsfake/tls_server.h"
 
-namespace tarvix {
+namespace tarvix::ssh_e2e_test {
 namespace {
 
 namespace sfs = std::filesystem;
@@ -456,4 +456,4 @@ TEST_F(AISSHTerminalE2E, UnknownHostThenShell) {
 }
 
 }  // namespace
-}  // namespace tarvix
+}  // namespace tarvix::ssh_e2e_test

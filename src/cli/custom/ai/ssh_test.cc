@@ -9,7 +9,7 @@
 
 #include "testing/process/process.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::ssh_test {
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -68,4 +68,4 @@ TEST(KnownHostsFile, NewFilesAreClosedAndOldContentStays) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::ssh_test

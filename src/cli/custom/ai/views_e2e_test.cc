@@ -10,7 +10,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix {
+namespace tarvix::views_e2e_test {
 namespace {
 
 using nlohmann::json;
@@ -468,4 +468,4 @@ TEST_F(AIViewsNoParentE2E, ListsNeedAParent) {
 }
 
 }  // namespace
-}  // namespace tarvix
+}  // namespace tarvix::views_e2e_test

@@ -13,7 +13,7 @@
 #include "tarvix/ai/v1/endpoint.pb.h"
 #include "tarvix/ai/v1/job.pb.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::views_test {
 namespace {
 
 const char* const kTestdata = "src/cli/custom/ai/testdata";
@@ -88,4 +88,4 @@ TEST(AIViewsTest, Goldens) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::views_test

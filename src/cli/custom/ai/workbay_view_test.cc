@@ -13,7 +13,7 @@
 #include "cli/output/table/golden_testing.h"
 #include "tarvix/ai/v1/workbay.pb.h"
 
-namespace tarvix::ai {
+namespace tarvix::ai::workbay_view_test {
 namespace {
 
 const char* const kTestdata = "src/cli/custom/ai/testdata";
@@ -68,4 +68,4 @@ TEST(PrintWorkbayTest, Goldens) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai
+}  // namespace tarvix::ai::workbay_view_test

@@ -11,7 +11,7 @@
 #include "cli/custom/docs/rest_api.h"
 #include "cli/output/marshal/json_writer.h"
 
-namespace tarvix::cli::docs {
+namespace tarvix::cli::docs::rest_api_test {
 namespace {
 
 namespace sfs = std::filesystem;
@@ -179,4 +179,4 @@ TEST(RestAPI, Failures) {
 }
 
 }  // namespace
-}  // namespace tarvix::cli::docs
+}  // namespace tarvix::cli::docs::rest_api_test

@@ -26,7 +26,7 @@
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/process.h"
 
-namespace tarvix {
+namespace tarvix::get_access_token_e2e_test {
 namespace {
 
 namespace sfs = std::filesystem;
@@ -422,4 +422,4 @@ TEST_F(AccessTokenE2E, ExitCodes) {
 }
 
 }  // namespace
-}  // namespace tarvix
+}  // namespace tarvix::get_access_token_e2e_test

@@ -16,7 +16,7 @@
 #include "cli/generated/e2e/e2e_testing.h"
 #include "testing/process/process.h"
 
-namespace tarvix {
+namespace tarvix::compute_instance_e2e_test {
 namespace {
 
 namespace sfs = std::filesystem;
@@ -297,4 +297,4 @@ TEST_F(ComputeInstanceE2E, ValidateOnlySendsNothing) {
 }
 
 }  // namespace
-}  // namespace tarvix
+}  // namespace tarvix::compute_instance_e2e_test

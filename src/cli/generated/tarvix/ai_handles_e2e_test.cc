@@ -10,7 +10,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix::ai_e2e {
+namespace tarvix::ai_handles_e2e {
 namespace {
 
 using nlohmann::json;
@@ -87,4 +87,4 @@ TEST_F(AIHandlesE2E, WrappedCommandFallsThrough) {
 }
 
 }  // namespace
-}  // namespace tarvix::ai_e2e
+}  // namespace tarvix::ai_handles_e2e

@@ -10,7 +10,7 @@
 #include "cli/generated/e2e/e2e_testing.h"
 #include "tarvix/compute/v1/instance.pb.h"
 
-namespace tarvix {
+namespace tarvix::compute_instance_e2e {
 namespace {
 
 using nlohmann::json;
@@ -323,4 +323,4 @@ TEST_F(ComputeE2E, OtherServices) {
 }
 
 }  // namespace
-}  // namespace tarvix
+}  // namespace tarvix::compute_instance_e2e

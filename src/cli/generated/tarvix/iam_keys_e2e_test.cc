@@ -11,7 +11,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix::iam_e2e {
+namespace tarvix::iam_keys_e2e {
 namespace {
 
 using nlohmann::json;
@@ -205,4 +205,4 @@ TEST_F(IAMKeysE2E, AuthPublicKeyOutcomesAndAccounts) {
 }
 
 }  // namespace
-}  // namespace tarvix::iam_e2e
+}  // namespace tarvix::iam_keys_e2e

@@ -10,7 +10,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix::iam_e2e {
+namespace tarvix::iam_tenancy_e2e {
 namespace {
 
 using nlohmann::json;
@@ -315,4 +315,4 @@ TEST_F(IAMTenancyE2E, DebugLogsHideSensitiveValues) {
 }
 
 }  // namespace
-}  // namespace tarvix::iam_e2e
+}  // namespace tarvix::iam_tenancy_e2e

@@ -13,7 +13,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix::iam_e2e {
+namespace tarvix::iam_v2_e2e {
 namespace {
 
 using nlohmann::json;
@@ -159,4 +159,4 @@ TEST_F(IAMV2E2E, ValidateOnlyUpdatesSendNothing) {
 }
 
 }  // namespace
-}  // namespace tarvix::iam_e2e
+}  // namespace tarvix::iam_v2_e2e

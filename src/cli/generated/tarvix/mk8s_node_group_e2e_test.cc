@@ -8,7 +8,7 @@
 
 #include "cli/generated/e2e/e2e_testing.h"
 
-namespace tarvix::mk8s_e2e {
+namespace tarvix::mk8s_node_group_e2e {
 namespace {
 
 using nlohmann::json;
@@ -400,4 +400,4 @@ TEST_F(Mk8sNodeGroupE2E, NodeImageVersionSearchPages) {
 }
 
 }  // namespace
-}  // namespace tarvix::mk8s_e2e
+}  // namespace tarvix::mk8s_node_group_e2e

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvix::interactive {
+namespace tarvix::interactive::viewport_test {
 namespace {
 
 rawterm::Key key(std::string_view bytes) { return rawterm::DecodeKey(bytes, true).key; }
@@ -70,4 +70,4 @@ TEST(ViewportTest, ViewHasExactlyItsHeight) {
 }
 
 }  // namespace
-}  // namespace tarvix::interactive
+}  // namespace tarvix::interactive::viewport_test

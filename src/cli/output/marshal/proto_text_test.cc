@@ -13,7 +13,7 @@
 
 #include "marshaltest/marshal_test.pb.h"
 
-namespace tarvix::marshal {
+namespace tarvix::marshal::proto_text_test {
 namespace {
 
 namespace pb = google::protobuf;
@@ -108,4 +108,4 @@ TEST(ProtoTextTest, ReadsBack) {
 }
 
 }  // namespace
-}  // namespace tarvix::marshal
+}  // namespace tarvix::marshal::proto_text_test

@@ -12,7 +12,7 @@
 #include "sdk/auth/exchange/jwt.h"
 #include "testing/credfake/keys.h"
 
-namespace tarvix::auth {
+namespace tarvix::auth::service_account_test {
 namespace {
 
 using fs::testing::TempDir;
@@ -197,4 +197,4 @@ TEST(ServiceAccountKeys, CredentialsDocument) {
 }
 
 }  // namespace
-}  // namespace tarvix::auth
+}  // namespace tarvix::auth::service_account_test

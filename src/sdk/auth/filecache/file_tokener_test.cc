@@ -8,7 +8,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "sdk/auth/tokener/testing.h"
 
-namespace tarvix::auth {
+namespace tarvix::auth::file_tokener_test {
 namespace {
 
 using fs::testing::TempDir;
@@ -91,4 +91,4 @@ TEST(FileTokener, HomeDirectoryPath) {
 }
 
 }  // namespace
-}  // namespace tarvix::auth
+}  // namespace tarvix::auth::file_tokener_test

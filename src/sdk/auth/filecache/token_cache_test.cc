@@ -11,7 +11,7 @@
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
 
-namespace tarvix::auth {
+namespace tarvix::auth::token_cache_test {
 namespace {
 
 using fs::testing::ModeOf;
@@ -199,4 +199,4 @@ TEST(ThrottledTokenCache, ExpiredCopyIsReadEveryTime) {
 }
 
 }  // namespace
-}  // namespace tarvix::auth
+}  // namespace tarvix::auth::token_cache_test

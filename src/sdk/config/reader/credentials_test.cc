@@ -15,7 +15,7 @@
 #include "sdk/config/reader/reader_testing.h"
 #include "testing/credfake/keys.h"
 
-namespace tarvix::config {
+namespace tarvix::config::credentials_test {
 namespace {
 
 using fs::testing::TempDir;
@@ -252,4 +252,4 @@ TEST(Credentials, Impersonation) {
 }
 
 }  // namespace
-}  // namespace tarvix::config
+}  // namespace tarvix::config::credentials_test

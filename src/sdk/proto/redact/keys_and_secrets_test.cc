@@ -13,7 +13,7 @@
 #include "tarvix/vaultcrate/v1/payload_service.pb.h"
 #include "tarvix/vaultcrate/v1/secret_service.pb.h"
 
-namespace tarvix::redact {
+namespace tarvix::redact::keys_and_secrets_test {
 namespace {
 
 namespace pb = google::protobuf;
@@ -105,4 +105,4 @@ TEST(KeysAndSecretsRedaction, TheLoggedCopyLeavesTheMessageWhole) {
 }
 
 }  // namespace
-}  // namespace tarvix::redact
+}  // namespace tarvix::redact::keys_and_secrets_test

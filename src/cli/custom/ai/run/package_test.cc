@@ -15,7 +15,7 @@
 #include "cli/custom/ai/run/task.h"
 #include "cli/errors/exit_code.h"
 
-namespace tarvix::airun {
+namespace tarvix::airun::package_test {
 namespace {
 
 std::string bytes(int64_t n) { return std::to_string(n) + " B"; }
@@ -207,4 +207,4 @@ TEST(RunnerTest, QuotingSurvivesTheShell) {
 }
 
 }  // namespace
-}  // namespace tarvix::airun
+}  // namespace tarvix::airun::package_test

@@ -12,7 +12,7 @@
 #include "cli/custom/ai/run/archive.h"
 #include "cli/custom/ai/run/package.h"
 
-namespace tarvix::airun {
+namespace tarvix::airun::runner_exec_test {
 namespace {
 
 void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
@@ -109,4 +109,4 @@ TEST_F(RunnerExecTest, BatchRunnerStatusAndArguments) {
 }
 
 }  // namespace
-}  // namespace tarvix::airun
+}  // namespace tarvix::airun::runner_exec_test

@@ -9,7 +9,7 @@
 #include "base/fs/file.h"
 #include "base/fs/testing_tempdir.h"
 
-namespace tarvix::airun {
+namespace tarvix::airun::task_test {
 namespace {
 
 FlagGiven givenSet(std::set<std::string> names) {
@@ -156,4 +156,4 @@ TEST(RunTaskTest, EnvAndAccelerators) {
 }
 
 }  // namespace
-}  // namespace tarvix::airun
+}  // namespace tarvix::airun::task_test

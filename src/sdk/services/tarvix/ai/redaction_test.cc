@@ -17,7 +17,7 @@
 #include "tarvix/ai/v1/workbay_service.pb.h"
 #include "tarvix/common/v1/operation.pb.h"
 
-namespace tarvix::redact {
+namespace tarvix::redact::redaction_test {
 namespace {
 
 namespace pb = google::protobuf;
@@ -105,4 +105,4 @@ TEST(AIRedaction, WhatTheLogShows) {
 }
 
 }  // namespace
-}  // namespace tarvix::redact
+}  // namespace tarvix::redact::redaction_test
