@@ -33,6 +33,9 @@ class ListOutput {
   // items is the response type's repeated message field.
   ListOutput(const google::protobuf::Message& responsePrototype, const google::protobuf::FieldDescriptor* items,
              const cli::OutputFormat& format);
+  // The format is read when the list is printed: it must outlive the list.
+  ListOutput(const google::protobuf::Message&, const google::protobuf::FieldDescriptor*,
+             cli::OutputFormat&&) = delete;
   ~ListOutput();
   ListOutput(const ListOutput&) = delete;
   ListOutput& operator=(const ListOutput&) = delete;

@@ -274,8 +274,9 @@ TEST(ListOutputTest, FailedWriteIsAnInternalErrorAndEndsTheWriting) {
     SCOPED_TRACE(kind);
     FailingWriter w;
     Error err;
+    const auto format = FormatOf(kind);
     ListOutput out(marshaltest::RichList::default_instance(),
-                   marshaltest::RichList::descriptor()->FindFieldByName("items"), FormatOf(kind));
+                   marshaltest::RichList::descriptor()->FindFieldByName("items"), format);
     for (auto page : pagesOf(list, {700})) out.Add(page);
     err = out.Print(w);
     ASSERT_TRUE(err);
