@@ -6,27 +6,45 @@
 set_property(GLOBAL PROPERTY TARVIX_TEST_SOURCES "")
 set_property(GLOBAL PROPERTY TARVIX_TEST_DEPS "")
 
-# Test files that see a name a neighbour in their batch repeats (or brings in
-# with a using-declaration) compile alone; a file leaves the list when the
-# name becomes its own (or a shared helper).
-set(TARVIX_TESTS_APART
-  src/base/http/loopback_server_test.cc
-  src/sdk/auth/exchange/exchange_tokener_test.cc
-  src/sdk/auth/imds/imds_tokener_test.cc
-  src/sdk/config/errors/errors_test.cc
-  src/sdk/tvid/tvid_test.cc
-)
+# The headers most library sources include, parsed once into a precompiled
+# header that every library (but the tests' own, at -O0) loads: the standard
+# library, fmt and protobuf's descriptors and messages are seconds of every
+# compile. nlohmann/json and gRPC stay out: few sources include them, and a
+# precompiled json header still costs each compile about two seconds.
+# The compiler takes a precompiled header only where the flags that define
+# macros match (optimisation on, -pthread): these libraries are all compiled
+# with -pthread, which gRPC's and protobuf's flags bring to most of them
+# anyway, and a mismatch is an error (-Winvalid-pch with -Werror).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tarvix_library_pch.cc
+  CONTENT "// The precompiled header of the libraries is compiled with this file.\n")
+add_library(tarvix_library_pch OBJECT ${CMAKE_BINARY_DIR}/tarvix_library_pch.cc)
+# GCC 12 leaves the diagnostic pragmas of a header out of its precompiled
+# form, and libstdc++'s char_traits.h turns three warnings off with them: its
+# inlined copies into strings report out-of-bounds reads and writes that cannot
+# happen. Code that loads the precompiled header leaves them off as well.
+set(TARVIX_LIBRARY_PCH_FLAGS ${TARVIX_WARNING_FLAGS} -pthread)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TARVIX_LIBRARY_PCH_FLAGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+target_compile_options(tarvix_library_pch PRIVATE ${TARVIX_LIBRARY_PCH_FLAGS})
+target_precompile_headers(tarvix_library_pch PRIVATE
+  <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <set>
+  <sstream> <string> <string_view> <unordered_map> <variant> <vector>
+  <fmt/format.h>
+  <google/protobuf/descriptor.h> <google/protobuf/message.h>)
 
 function(tarvix_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
-  target_compile_options(${name} PRIVATE ${TARVIX_WARNING_FLAGS})
   # The tests' fakes and checkers (src/testing) are compiled without
   # optimisation, as the tests are.
   file(RELATIVE_PATH module_rel ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   if(module_rel MATCHES "^testing(/|$)")
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE ${TARVIX_WARNING_FLAGS} -O0)
+  else()
+    target_compile_options(${name} PRIVATE ${TARVIX_LIBRARY_PCH_FLAGS})
+    target_precompile_headers(${name} REUSE_FROM tarvix_library_pch)
   endif()
   # A library's sources are compiled in batches of up to sixteen files: each
   # batch parses the headers its files share once instead of once per file.
@@ -68,8 +86,7 @@ function(tarvix_finish_tests)
   # added, into shared batches. File-local names must therefore be unique
   # among the test files that share a batch: a test file keeps its helpers in
   # a namespace of its own (or of its folder) when a neighbour could repeat
-  # their names. The files listed in TARVIX_TESTS_APART still count in their
-  # folder's batch but compile alone.
+  # their names.
   set_target_properties(tarvix_unit_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set(folders "")
   foreach(src IN LISTS srcs)
@@ -103,9 +120,6 @@ function(tarvix_finish_tests)
     endif()
     set(in_shared ${after})
     set_source_files_properties(${files_in_${id}} PROPERTIES UNITY_GROUP tests_${shared})
-  endforeach()
-  foreach(rel IN LISTS TARVIX_TESTS_APART)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/${rel} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   # Every test file includes GoogleTest, and parsing it with GoogleMock and
   # the standard headers they pull in takes seconds per file: once, into a

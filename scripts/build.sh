@@ -10,6 +10,10 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 # Targets with a precompiled header (the schema archive, the test program)
 # are cached too: ccache hashes the header's .gch, and these two let it.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+# On a miss ccache takes the headers a compile read from the compiler's own
+# dependency file instead of running the preprocessor first: a clean build
+# preprocesses nothing twice.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 # TARVIX_WERROR=ON|OFF overrides whether warnings are errors (by default
 # they are with the supported compiler, see cmake/TarvixWarnings.cmake).
 werror=()

@@ -11,7 +11,7 @@
 
 #include "testing/logfake/loopback_server.h"
 
-namespace tarvix::http {
+namespace tarvix::http::curl_client_test {
 namespace {
 
 using logfake::LoopbackServer;
@@ -337,4 +337,4 @@ TEST(CurlClientTest, UploadsFromAFileWithoutFollowingOrReadingTooMuch) {
 }
 
 }  // namespace
-}  // namespace tarvix::http
+}  // namespace tarvix::http::curl_client_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvix::http {
+namespace tarvix::http::loopback_server_test {
 namespace {
 
 // A client socket on the server's port.
@@ -211,4 +211,4 @@ TEST(LoopbackServer, AddressesAndErrors) {
 }
 
 }  // namespace
-}  // namespace tarvix::http
+}  // namespace tarvix::http::loopback_server_test

@@ -12,7 +12,7 @@
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/keys.h"
 
-namespace tarvix::auth {
+namespace tarvix::auth::exchange_tokener_test {
 namespace {
 
 namespace pb = tarvix::iam::v1;
@@ -229,4 +229,4 @@ TEST(Impersonation, AcquisitionBudget) {
 }
 
 }  // namespace
-}  // namespace tarvix::auth
+}  // namespace tarvix::auth::exchange_tokener_test

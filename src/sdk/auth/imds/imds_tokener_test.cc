@@ -7,7 +7,7 @@
 
 #include "testing/logfake/loopback_server.h"
 
-namespace tarvix::auth {
+namespace tarvix::auth::imds_tokener_test {
 namespace {
 
 const Context bg = Context::Background();
@@ -115,4 +115,4 @@ TEST(IMDSTokenizer, ExpiryAndFailures) {
 }
 
 }  // namespace
-}  // namespace tarvix::auth
+}  // namespace tarvix::auth::imds_tokener_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvix::config {
+namespace tarvix::config::errors_test {
 namespace {
 
 TEST(ConfigErrorsTest, TextsAndChains) {
@@ -34,4 +34,4 @@ TEST(ConfigErrorsTest, TextsAndChains) {
 }
 
 }  // namespace
-}  // namespace tarvix::config
+}  // namespace tarvix::config::errors_test
