@@ -158,7 +158,7 @@ TEST(ExchangeRequesters, Forms) {
 }
 
 TEST(Impersonation, Exchanges) {
-  const Error unauthenticated = status::NewError(status::Code::Unauthenticated, "expired");
+  const tarvix::Error unauthenticated = status::NewError(status::Code::Unauthenticated, "expired");
   struct Case {
     const char* name;
     std::vector<Result<pb::CreateTokenResponse>> answers;

@@ -89,7 +89,7 @@ TEST(IMDSTokenizer, ExpiryAndFailures) {
   auto got = (*t)->BearerToken(bg);
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->ExpiresAt, std::chrono::system_clock::time_point(std::chrono::seconds(1893456000)));
-  const Error unauthenticated = errors::New("unauthenticated");
+  const tarvix::Error unauthenticated = errors::New("unauthenticated");
   EXPECT_EQ((*t)->HandleError(bg, *got, unauthenticated), unauthenticated) << "the service has nothing newer";
   EXPECT_FALSE((*t)->HandleError(bg, {"older", {}}, unauthenticated));
 
