@@ -121,6 +121,10 @@ function(tarvix_finish_tests)
     set(in_shared ${after})
     set_source_files_properties(${files_in_${id}} PROPERTIES UNITY_GROUP tests_${shared})
   endforeach()
+  # The tvid tests name the namespace tarvix::tvid, and the schema's field
+  # option of that name (tarvix/annotations.pb.h) is a variable there: the
+  # two cannot meet in one compile, so those tests compile alone.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/sdk/tvid/tvid_test.cc PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Every test file includes GoogleTest, and parsing it with GoogleMock and
   # the standard headers they pull in takes seconds per file: once, into a
   # precompiled header, is enough.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvix::tvid::tvid_test {
+namespace tarvix::tvid {
 namespace {
 
 constexpr const char* kPattern =
@@ -200,4 +200,4 @@ TEST(Tvid, YAML) {
 }
 
 }  // namespace
-}  // namespace tarvix::tvid::tvid_test
+}  // namespace tarvix::tvid
