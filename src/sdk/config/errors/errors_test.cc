@@ -27,7 +27,7 @@ TEST(ConfigErrorsTest, TextsAndChains) {
   const Error wrapped = errors::Wrap(NewGetProfileError(cause, std::vector<std::string>{"prod", "a"}), "load");
   const auto* gp = errors::As<GetProfileError>(wrapped);
   ASSERT_NE(gp, nullptr);
-  EXPECT_EQ(gp->AvailableProfiles(), (std::vector<std::string>std::vector<std::string>{"prod", "a"}));
+  EXPECT_EQ(gp->AvailableProfiles(), (std::vector<std::string>{"prod", "a"}));
   EXPECT_FALSE(configerror::NewError(Error()));
   EXPECT_FALSE(NewMissingConfigError(Error()));
   EXPECT_FALSE(NewGetProfileError(Error(), std::vector<std::string>{"a"}));
