@@ -237,14 +237,15 @@ const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::strin
 }
 
 // The heavy part of a method command.
-void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name) {
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name,
+              const std::string& outputType) {
   const pb::MethodDescriptor& method = methodOf(*table, name);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
   state->table = table;
   state->service = table.get();
   state->entry = entryOf(*table, method.name());
-  state->family = FamilyOf(method);
+  state->family = FamilyOf(method, outputType);
   state->mode = ModeOf(method);
   BuildProtoFlags(*state);
   flags::SetAnnotationToAllFlags(state->root->flags, kGeneratedFromProto, {"true"});
@@ -377,8 +378,9 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
-  const std::string name = method.name;
-  cmd->SetLazyInit([holder, table, name](Command& self) { complete(self, *holder, table, name); });
+  cmd->SetLazyInit([holder, table, name = method.name, outputType = method.outputType](Command& self) {
+    complete(self, *holder, table, name, outputType);
+  });
   cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
     self.EnsureInit();
     return holder->run(self, args);
