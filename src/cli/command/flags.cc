@@ -136,7 +136,7 @@ void FlagSet::AddFlagSet(const FlagSet& other) {
   }
 }
 
-FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
+FlagPtr NewFlag(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
   auto f = std::make_shared<Flag>();
   f->name = std::move(name);
   f->shorthand = std::move(shorthand);
@@ -145,6 +145,11 @@ FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::st
   // A bool's bare form means true, whatever value type carries it.
   if (value->Type() == "bool") f->noOptDefVal = "true";
   f->value = std::move(value);
+  return f;
+}
+
+FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
+  FlagPtr f = NewFlag(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
   AddFlag(f);
   return f;
 }

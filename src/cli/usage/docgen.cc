@@ -48,6 +48,7 @@ void sortByName(std::vector<FlagLineRef>& lines) {
 std::vector<PositionalArgument> positionalArgs(Command& cmd) {
   std::vector<PositionalArgument> out;
   FlagPtr id = cmd.Flags().Lookup("id");
+  ResolveAnnotation(cmd, kPositionalArgs);
   std::string declared = AnnotationOf(cmd, kPositionalArgs);
   if (!id && declared.empty()) return out;
   if (id) {

@@ -248,12 +248,12 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   state->family = FamilyOf(method, outputType);
   state->mode = ModeOf(method);
   BuildProtoFlags(*state);
-  flags::SetAnnotationToAllFlags(state->root->flags, kGeneratedFromProto, {"true"});
+  flags::SetAnnotationToAllFlags(state->flags, kGeneratedFromProto, {"true"});
 
   const FamilyPlugin& plugin = PluginFor(state->family);
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
-  own.AddFlagSet(state->root->flags);
+  own.AddFlagSet(state->flags);
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
