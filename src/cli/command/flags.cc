@@ -110,10 +110,14 @@ void FlagSet::SetNormalizeFunc(NormalizeFunc fn) {
 }
 
 void FlagSet::AddFlag(FlagPtr flag) {
-  std::string normal = NormalizeName(flag->name);
-  if (byName_.count(normal) > 0) {
+  // Without a normaliser a name is its own normal form: it is neither
+  // copied nor looked up twice (sets are built on every command's path).
+  std::string normal = normalize_ ? NormalizeName(flag->name) : std::string();
+  auto [at, added] = byName_.try_emplace(normalize_ ? normal : flag->name);
+  if (!added) {
     AbortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
   }
+  if (normalize_) flag->name = std::move(normal);
   if (flag->shorthand.size() > 1) {
     AbortMalformed(fmt::format("{} shorthand is more than one character", text::Quote(flag->shorthand)));
   }
@@ -124,8 +128,7 @@ void FlagSet::AddFlag(FlagPtr flag) {
                                  text::Quote(flag->shorthand), text::Quote(name_), text::Quote(it->second->name)));
     }
   }
-  flag->name = normal;
-  byName_[normal] = flag;
+  at->second = flag;
   if (!flag->shorthand.empty()) byShort_[flag->shorthand] = flag;
   order_.push_back(std::move(flag));
 }

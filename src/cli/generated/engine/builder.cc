@@ -308,10 +308,19 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     cmd.annotations[kInputSchemaAnnotation] = "";
   }
   // The classic help template shows the flags as they are now: later changes
-  // to them (a wrapped command's usage texts) are not its.
-  auto block = std::make_shared<const std::optional<usage::FlagsUsageBlock>>(ProtoFlagsBlock(*state));
-  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation,
-                         [block] { return HelpTemplate(*block ? (*block)->PrintWithIdent("") : std::string()); });
+  // to them (a wrapped command's usage texts) are not its. Only that help
+  // reads it, so it is made then, from the usage texts kept now.
+  auto usages = std::make_shared<std::vector<std::pair<command::Flag*, std::string>>>();
+  usages->reserve(state->protoFlags.size());
+  for (const auto& pf : state->protoFlags) usages->emplace_back(pf->flag.get(), pf->flag->usage);
+  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation, [state, usages] {
+    // Each flag shows its kept text while the block is made, then its own
+    // again (the swap both ways leaves both texts as they were).
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(*state);
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    return HelpTemplate(block ? block->PrintWithIdent("") : std::string());
+  });
 
   holder.state = state;
   holder.run = plugin.makeRun(state);

@@ -123,7 +123,6 @@ class Builder {
   void Build() {
     const pb::Descriptor& type = *st_.method->input_type();
     st_.request.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
-    collectOwnedNames();
     st_.root = std::make_unique<MessageNode>();
     st_.root->message = st_.request.get();
     buildNode(*st_.root, 0, true, false);
@@ -151,12 +150,16 @@ class Builder {
   // the name: it is what the command is about, while the metadata field
   // still comes from an input document. A dry pass over the request
   // collects the names that fields outside the metadata take; it makes no
-  // messages.
-  void collectOwnedNames() {
+  // messages, changes nothing else, and runs at the first metadata flag:
+  // most requests have none.
+  const std::set<std::string>& ownedNames() {
+    if (ownedCollected_) return owned_;
     MessageNode root;
     collecting_ = true;
     buildNode(root, 0, true, false);
     collecting_ = false;
+    ownedCollected_ = true;
+    return owned_;
   }
 
   static bool inResourceMetadata(const MessageNode& node) {
@@ -361,7 +364,7 @@ class Builder {
       if (!inResourceMetadata(node) && !suppressed_.count(name)) owned_.insert(name);
       return nullptr;
     }
-    if (suppressed_.count(name) || (inResourceMetadata(node) && owned_.count(name))) {
+    if (suppressed_.count(name) || (inResourceMetadata(node) && ownedNames().count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -510,8 +513,9 @@ class Builder {
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
   // Flag names taken by fields outside the resource metadata (see
-  // collectOwnedNames), and whether that pass is running.
+  // ownedNames), whether they are known and whether that pass is running.
   std::set<std::string> owned_;
+  bool ownedCollected_ = false;
   bool collecting_ = false;
   std::map<command::Flag*, std::vector<std::string>> exclusions_;
 };
