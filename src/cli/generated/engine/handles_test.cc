@@ -25,6 +25,13 @@ std::vector<std::string> childNames(Command& group) {
   return names;
 }
 
+Command* child(Command& group, const std::string& name) {
+  for (const auto& c : group.Commands()) {
+    if (c->Name() == name) return c.get();
+  }
+  return nullptr;
+}
+
 bool has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -122,10 +129,7 @@ TEST(Wrap, UsagesApplyWhenTheFlagsAreMadeAndTheRunFallsThrough) {
     EXPECT_FALSE(del->Initialized()) << "wrapping builds no flags";
   });
   CommandPtr group = BuildServiceGroup(testing::GadgetTable(), hooks);
-  Command* del = nullptr;
-  for (const auto& c : group->Commands()) {
-    if (c->Name() == "delete") del = c.get();
-  }
+  Command* del = child(*group, "delete");
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->Flags().Lookup("async")->usage, "Wrapped usage.");
   EXPECT_FALSE(del->Flags().Lookup("id")->usage == "Wrapped usage.");
@@ -151,10 +155,7 @@ TEST(Wrap, ClassicTemplateKeepsTheUsageTextsOfTheMadeFlags) {
     Wrap(*g.Method("Delete"), std::move(w));
   });
   CommandPtr group = BuildServiceGroup(testing::GadgetTable(), hooks);
-  Command* del = nullptr;
-  for (const auto& c : group->Commands()) {
-    if (c->Name() == "delete") del = c.get();
-  }
+  Command* del = child(*group, "delete");
   ASSERT_NE(del, nullptr);
   ASSERT_EQ(del->Flags().Lookup("id")->usage, "Wrapped usage.");
 
