@@ -3,7 +3,6 @@
 #include <google/protobuf/arena.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/wire_format_lite.h>
 
@@ -56,11 +55,14 @@ class PageReader {
 void appendItem(std::string& page, int number, const pb::Message& item) {
   using pb::internal::WireFormatLite;
   const size_t size = item.ByteSizeLong();
-  pb::io::StringOutputStream raw(&page);
-  pb::io::CodedOutputStream coded(&raw);
-  coded.WriteTag(WireFormatLite::MakeTag(number, WireFormatLite::WIRETYPE_LENGTH_DELIMITED));
-  coded.WriteVarint32(static_cast<uint32_t>(size));
-  item.SerializeWithCachedSizes(&coded);
+  uint8_t head[10];  // a tag and a length: varints of at most five bytes each
+  uint8_t* end = pb::io::CodedOutputStream::WriteTagToArray(
+      WireFormatLite::MakeTag(number, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), head);
+  end = pb::io::CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(size), end);
+  page.append(reinterpret_cast<const char*>(head), static_cast<size_t>(end - head));
+  const size_t at = page.size();
+  page.resize(at + size);
+  item.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(page.data() + at));
 }
 
 // Passes the events on to the writer of the text and lets the text go out
@@ -234,6 +236,7 @@ Error ListOutput::printTable(io::Writer& w) {
         if (item == nullptr) return printWhole(w);
         appendItem(cut[k], items_->number(), *item);
       }
+      cut[k].shrink_to_fit();
     }
   }
   std::vector<std::string>().swap(pages_);
