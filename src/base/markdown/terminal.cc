@@ -442,6 +442,8 @@ class Renderer {
 
   // The runs are no wider than avail.
   bool fits(const Run* first, const Run* last, int avail) const {
+    // No character is wider than its bytes are many.
+    if (first == last || last[-1].end - first->begin <= static_cast<size_t>(avail)) return true;
     size_t width = 0;
     for (const Run* run = first; run != last; ++run) {
       width += text::DisplayWidth(std::string_view(text_).substr(run->begin, run->end - run->begin));
