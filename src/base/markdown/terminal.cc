@@ -506,13 +506,12 @@ class Renderer {
 };
 
 // Help and most other texts are plain paragraphs with hard line breaks,
-// strong and emphasised words, level-2 headings and fenced examples. Such a
-// document is read here in one pass and handed to the renderer as the
-// parser would hand it; anything else (lists, quotes, links, code spans,
-// entities, escapes, automatic links, ambiguous emphasis) goes to the
+// strong and emphasised words, inline code, level-2 headings and fenced
+// examples. Such a document is read here in one pass and handed to the
+// renderer as the parser would hand it; anything else (lists, quotes,
+// links, entities, escapes, automatic links, underscores that could mark
+// emphasis, inline code other than single backticks on one line) goes to the
 // parser. The checks are deliberately narrower than the Markdown rules.
-// Inline code counts as simple when it stands between single backticks on
-// one line.
 class SimpleReader {
  public:
   SimpleReader(std::string_view source, Renderer& r) : src_(source), r_(r) {}
@@ -682,20 +681,41 @@ class SimpleReader {
     return Kind::Punct;  // printable ASCII that is neither
   }
 
-  // Where a span starts or ends: its marks are not text.
-  struct Delimiter {
+  // Inline code marks and runs of stars, in the order they stand.
+  struct Mark {
     size_t line;
     size_t at;
     size_t length;
-    MD_SPANTYPE type;
-    bool opens;
+    bool code;    // inline code: its backtick
+    bool opens;   // inline code: the first backtick
+    size_t star;  // a run of stars: its index in stars_
   };
+
+  // A run of one or two stars: it opens or closes a span of its length, or
+  // stays text.
+  struct StarRun {
+    size_t length;
+    MD_SPANTYPE span;
+    bool opens;
+    bool paired = false;
+  };
+
+  void emitStars(const StarRun& run, const char* text) {
+    if (!run.paired) {
+      r_.Text(MD_TEXT_NORMAL, text, static_cast<MD_SIZE>(run.length));
+    } else if (run.opens) {
+      r_.EnterSpan(run.span, nullptr);
+    } else {
+      r_.LeaveSpan(run.span, nullptr);
+    }
+  }
 
   // Consecutive non-blank lines that the simple form can take whole.
   bool paragraph(size_t& pos) {
     lines_.clear();
-    delimiters_.clear();
-    std::vector<size_t> open;  // indexes into delimiters_
+    marks_.clear();
+    stars_.clear();
+    std::vector<size_t> open;  // openers not yet closed, indexes into stars_
     size_t at = pos;
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
@@ -717,8 +737,8 @@ class SimpleReader {
                 content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
               return false;
             }
-            delimiters_.push_back({index, i, 1, MD_SPAN_CODE, true});
-            delimiters_.push_back({index, close, 1, MD_SPAN_CODE, false});
+            marks_.push_back({index, i, 1, true, true, 0});
+            marks_.push_back({index, close, 1, true, false, 0});
             i = close;
             break;
           }
@@ -751,17 +771,25 @@ class SimpleReader {
             if (before == Kind::Unknown || after == Kind::Unknown) return false;
             const bool left = after != Kind::Space && (after != Kind::Punct || before != Kind::Other);
             const bool right = before != Kind::Space && (before != Kind::Punct || after != Kind::Other);
+            // A run that could both open and close, or a closer that does
+            // not end the innermost opener of its length, reads in ways
+            // the parser settles; an opener never closed and a closer with
+            // nothing open stay text.
             if (left && right) return false;
             if (left || right) {
               if (j - i > 2) return false;
-              if (left) {
-                open.push_back(delimiters_.size());
-              } else {
-                // A closer must end the innermost opener, of its length.
-                if (open.empty() || delimiters_[open.back()].length != j - i) return false;
+              const MD_SPANTYPE span = j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM;
+              bool closes = false;
+              if (right && !open.empty()) {
+                StarRun& opener = stars_[open.back()];
+                if (opener.length != j - i) return false;
+                opener.paired = true;
                 open.pop_back();
+                closes = true;
               }
-              delimiters_.push_back({index, i, j - i, j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM, left});
+              marks_.push_back({index, i, j - i, false, false, stars_.size()});
+              stars_.push_back({j - i, span, left, closes});
+              if (left) open.push_back(stars_.size() - 1);
             }
             i = j - 1;
             break;
@@ -777,20 +805,21 @@ class SimpleReader {
       lines_.push_back({content, line.size() - content.size() >= 2});
       at = next(at, line);
     }
-    if (!open.empty()) return false;
     pos = at;
     r_.EnterBlock(MD_BLOCK_P, nullptr);
     size_t d = 0;
     for (size_t n = 0; n < lines_.size(); ++n) {
       std::string_view content = lines_[n].content;
       size_t done = 0;
-      for (; d < delimiters_.size() && delimiters_[d].line == n; ++d) {
-        const Delimiter& m = delimiters_[d];
+      for (; d < marks_.size() && marks_[d].line == n; ++d) {
+        const Mark& m = marks_[d];
         if (m.at > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(m.at - done));
-        if (m.opens) {
-          r_.EnterSpan(m.type, nullptr);
+        if (!m.code) {
+          emitStars(stars_[m.star], content.data() + m.at);
+        } else if (m.opens) {
+          r_.EnterSpan(MD_SPAN_CODE, nullptr);
         } else {
-          r_.LeaveSpan(m.type, nullptr);
+          r_.LeaveSpan(MD_SPAN_CODE, nullptr);
         }
         done = m.at + m.length;
       }
@@ -811,7 +840,8 @@ class SimpleReader {
   std::string_view src_;
   Renderer& r_;
   std::vector<SourceLine> lines_;
-  std::vector<Delimiter> delimiters_;
+  std::vector<Mark> marks_;
+  std::vector<StarRun> stars_;
 };
 
 Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {
