@@ -509,7 +509,7 @@ class Renderer {
 // strong and emphasised words, inline code, level-2 headings and fenced
 // examples. Such a document is read here in one pass and handed to the
 // renderer as the parser would hand it; anything else (lists, quotes,
-// links, entities, escapes, automatic links, underscores that could mark
+// links, entities, automatic links, underscores that could mark
 // emphasis, inline code other than single backticks on one line) goes to the
 // parser. The checks are deliberately narrower than the Markdown rules.
 class SimpleReader {
@@ -681,12 +681,14 @@ class SimpleReader {
     return Kind::Punct;  // printable ASCII that is neither
   }
 
-  // Inline code marks and runs of stars, in the order they stand.
+  // Inline code marks, runs of stars and escaping backslashes, in the
+  // order they stand.
+  enum class MarkKind { Code, Stars, Escape };
   struct Mark {
     size_t line;
     size_t at;
     size_t length;
-    bool code;    // inline code: its backtick
+    MarkKind kind;
     bool opens;   // inline code: the first backtick
     size_t star;  // a run of stars: its index in stars_
   };
@@ -728,7 +730,15 @@ class SimpleReader {
         if (!kNoted[static_cast<unsigned char>(c)]) continue;
         switch (c) {
           case '\\':
-            return false;
+            // A backslash before punctuation makes it text and is dropped;
+            // one at the end of a line breaks it.
+            if (i + 1 == content.size()) return false;
+            if (const auto next = static_cast<unsigned char>(content[i + 1]);
+                next > 0x20 && next < 0x7F && !isAlnum(static_cast<char>(next))) {
+              marks_.push_back({index, i, 1, MarkKind::Escape, false, 0});
+              ++i;
+            }
+            break;
           case '`': {
             // Inline code on one line between single backticks, its text
             // neither starting nor ending with a blank.
@@ -737,8 +747,8 @@ class SimpleReader {
                 content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
               return false;
             }
-            marks_.push_back({index, i, 1, true, true, 0});
-            marks_.push_back({index, close, 1, true, false, 0});
+            marks_.push_back({index, i, 1, MarkKind::Code, true, 0});
+            marks_.push_back({index, close, 1, MarkKind::Code, false, 0});
             i = close;
             break;
           }
@@ -787,7 +797,7 @@ class SimpleReader {
                 open.pop_back();
                 closes = true;
               }
-              marks_.push_back({index, i, j - i, false, false, stars_.size()});
+              marks_.push_back({index, i, j - i, MarkKind::Stars, false, stars_.size()});
               stars_.push_back({j - i, span, left, closes});
               if (left) open.push_back(stars_.size() - 1);
             }
@@ -814,8 +824,10 @@ class SimpleReader {
       for (; d < marks_.size() && marks_[d].line == n; ++d) {
         const Mark& m = marks_[d];
         if (m.at > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(m.at - done));
-        if (!m.code) {
+        if (m.kind == MarkKind::Stars) {
           emitStars(stars_[m.star], content.data() + m.at);
+        } else if (m.kind == MarkKind::Escape) {
+          // The backslash goes; the character after it is text.
         } else if (m.opens) {
           r_.EnterSpan(MD_SPAN_CODE, nullptr);
         } else {
