@@ -48,11 +48,12 @@ const std::string& sgr(unsigned style) {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
+// Text of one style: bytes [begin, end) of the leaf's text.
 struct Run {
-  std::string text;
-  unsigned style = kPlain;
+  size_t begin;
+  size_t end;
+  unsigned style;
 };
-using Line = std::vector<Run>;
 
 // A container that puts a prefix before the lines inside it: a block quote,
 // or a list item whose first line carries the bullet.
@@ -138,7 +139,9 @@ class Renderer {
       case MD_BLOCK_HR:
         flushLeaf();
         beginBlock();
-        emitLine({{"--------", kPlain}}, false);
+        text_ = "--------";
+        runs_.assign(1, Run{0, text_.size(), kPlain});
+        emitLine(runs_.data(), runs_.data() + 1, false);
         break;
       case MD_BLOCK_H:
         flushLeaf();
@@ -216,7 +219,7 @@ class Renderer {
       case MD_SPAN_IMG: {
         auto& href = type == MD_SPAN_A ? static_cast<MD_SPAN_A_DETAIL*>(detail)->href
                                        : static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src;
-        links_.push_back({std::string(href.text, href.size), textSize()});
+        links_.push_back({std::string(href.text, href.size), text_.size()});
         styles_.push_back(current());
         break;
       }
@@ -234,7 +237,7 @@ class Renderer {
       // The target follows the link text unless the text already shows it.
       auto [href, start] = links_.back();
       links_.pop_back();
-      std::string shown = leafText().substr(start);
+      std::string shown = text_.substr(start);
       if (!href.empty() && shown != href) append(" " + href, current() | kUnderline);
     }
     return 0;
@@ -289,7 +292,9 @@ class Renderer {
     inLeaf_ = true;
     leafStyle_ = baseStyle;
     styles_.clear();
-    lines_.assign(1, Line());
+    text_.clear();
+    runs_.clear();
+    lines_.assign(1, 0);
     code_ = false;
     headingLevel_ = 0;
   }
@@ -297,24 +302,15 @@ class Renderer {
   void append(std::string_view s) { append(s, current()); }
   void append(std::string_view s, unsigned style) {
     if (s.empty()) return;
-    Line& line = lines_.back();
-    if (!line.empty() && line.back().style == style) {
-      line.back().text += s;
+    if (runs_.size() > lines_.back() && runs_.back().style == style) {
+      runs_.back().end += s.size();
     } else {
-      line.push_back({std::string(s), style});
+      runs_.push_back({text_.size(), text_.size() + s.size(), style});
     }
+    text_ += s;
   }
 
-  void newLine() { lines_.emplace_back(); }
-
-  std::string leafText() const {
-    std::string all;
-    for (const Line& line : lines_) {
-      for (const Run& run : line) all += run.text;
-    }
-    return all;
-  }
-  size_t textSize() const { return leafText().size(); }
+  void newLine() { lines_.push_back(runs_.size()); }
 
   // A blank line between blocks, except between the blocks of a tight
   // list; a list as a whole stands apart from what is around it.
@@ -337,11 +333,13 @@ class Renderer {
     if (!inLeaf_) return;
     inLeaf_ = false;
     // A code block's final line break leaves an empty last line.
-    if (code_ && lines_.size() > 1 && lines_.back().empty()) lines_.pop_back();
-    bool empty = std::all_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.empty(); });
+    if (code_ && lines_.size() > 1 && lines_.back() == runs_.size()) lines_.pop_back();
+    bool empty = runs_.empty();
     if (empty && !code_) return;
     beginBlock();
-    for (const Line& line : lines_) emitLine(line, !code_);
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      emitLine(runs_.data() + lines_[k], runs_.data() + (k + 1 < lines_.size() ? lines_[k + 1] : runs_.size()), !code_);
+    }
     code_ = false;
   }
 
@@ -357,18 +355,31 @@ class Renderer {
 
   // Writes one source line, wrapped when wrap is set, straight into the
   // output.
-  void emitLine(const Line& line, bool wrap) {
+  void emitLine(const Run* first, const Run* last, bool wrap) {
     emitted_ = true;
     std::string curPrefix = linePrefix();
     int avail = opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix));
     if (avail < 1) avail = 1;
 
+    if (!wrap || fits(first, last, avail)) {
+      // No break anywhere: the runs as they are.
+      const size_t lineStart = out_.size();
+      out_ += curPrefix;
+      unsigned active = kPlain;
+      for (const Run* run = first; run != last; ++run) {
+        setStyle(active, run->style);
+        out_.append(text_, run->begin, run->end - run->begin);
+      }
+      endLine(lineStart, curPrefix, active);
+      return;
+    }
+
     // Words and the blanks between them, each with its style and width. A
     // run never follows one of its own style, so a word split across runs
     // is split by a change of style too.
     pieces_.clear();
-    for (const Run& run : line) {
-      std::string_view t = run.text;
+    for (const Run* run = first; run != last; ++run) {
+      std::string_view t = std::string_view(text_).substr(run->begin, run->end - run->begin);
       size_t i = 0;
       while (i < t.size()) {
         bool blank = t[i] == ' ';
@@ -385,7 +396,7 @@ class Renderer {
         }
         std::string_view piece = t.substr(i, j - i);
         int width = blank || printable ? static_cast<int>(piece.size()) : static_cast<int>(text::DisplayWidth(piece));
-        pieces_.push_back({piece, run.style, blank, width});
+        pieces_.push_back({piece, run->style, blank, width});
         i = j;
       }
     }
@@ -396,24 +407,9 @@ class Renderer {
     int width = 0;
     bool lineHasWord = false;
     auto writePiece = [&](const Piece& p) {
-      if (p.style != active && opts_.styled) {
-        if (active != kPlain) out_ += kReset;
-        if (p.style != kPlain) out_ += sgr(p.style);
-        active = p.style;
-      }
+      setStyle(active, p.style);
       out_ += p.text;
       width += p.width;
-    };
-    auto endLine = [&]() {
-      if (active != kPlain) out_ += kReset;
-      active = kPlain;
-      const size_t textStart = lineStart + curPrefix.size();
-      while (out_.size() > textStart && out_.back() == ' ') out_.pop_back();
-      if (out_.size() == textStart) {
-        out_.resize(lineStart);
-        out_ += rtrim(curPrefix);
-      }
-      out_ += '\n';
     };
     size_t k = 0;
     while (k < pieces_.size()) {
@@ -424,7 +420,7 @@ class Renderer {
         while (w < pieces_.size() && !pieces_[w].blank) wordWidth += pieces_[w++].width;
         int blankWidth = pieces_[k].width;
         if (wrap && lineHasWord && w > k + 1 && width + blankWidth + wordWidth > avail) {
-          endLine();
+          endLine(lineStart, curPrefix, active);
           curPrefix = linePrefix();
           avail = std::max(1, opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix)));
           lineStart = out_.size();
@@ -441,7 +437,40 @@ class Renderer {
       lineHasWord = true;
       ++k;
     }
-    endLine();
+    endLine(lineStart, curPrefix, active);
+  }
+
+  // The runs are no wider than avail.
+  bool fits(const Run* first, const Run* last, int avail) const {
+    // No character is wider than its bytes are many.
+    if (first == last || last[-1].end - first->begin <= static_cast<size_t>(avail)) return true;
+    size_t width = 0;
+    for (const Run* run = first; run != last; ++run) {
+      width += text::DisplayWidth(std::string_view(text_).substr(run->begin, run->end - run->begin));
+      if (width > static_cast<size_t>(avail)) return false;
+    }
+    return true;
+  }
+
+  void setStyle(unsigned& active, unsigned style) {
+    if (style == active || !opts_.styled) return;
+    if (active != kPlain) out_ += kReset;
+    if (style != kPlain) out_ += sgr(style);
+    active = style;
+  }
+
+  // Ends the line that started at lineStart with prefix: styles reset,
+  // blanks at its end dropped (a line of nothing keeps no blanks at all).
+  void endLine(size_t lineStart, const std::string& prefix, unsigned& active) {
+    if (active != kPlain) out_ += kReset;
+    active = kPlain;
+    const size_t textStart = lineStart + prefix.size();
+    while (out_.size() > textStart && out_.back() == ' ') out_.pop_back();
+    if (out_.size() == textStart) {
+      out_.resize(lineStart);
+      out_ += rtrim(prefix);
+    }
+    out_ += '\n';
   }
 
   static std::string rtrim(std::string s) {
@@ -463,7 +492,11 @@ class Renderer {
   std::vector<ListState> lists_;
   std::vector<unsigned> styles_;
   std::vector<std::pair<std::string, size_t>> links_;
-  std::vector<Line> lines_;
+  // The leaf being read: its text, its runs in order, and the run each
+  // of its lines starts with.
+  std::string text_;
+  std::vector<Run> runs_;
+  std::vector<size_t> lines_;
   unsigned leafStyle_ = kPlain;
   unsigned headingLevel_ = 0;
   bool inLeaf_ = false;
@@ -472,9 +505,358 @@ class Renderer {
   bool forceBlank_ = false;
 };
 
-}  // namespace
+// Help and most other texts are plain paragraphs with hard line breaks,
+// strong and emphasised words, inline code, level-2 headings and fenced
+// examples. Such a document is read here in one pass and handed to the
+// renderer as the parser would hand it; anything else (lists, quotes,
+// links, entities, automatic links, underscores that could mark
+// emphasis, inline code other than single backticks on one line) goes to the
+// parser. The checks are deliberately narrower than the Markdown rules.
+class SimpleReader {
+ public:
+  SimpleReader(std::string_view source, Renderer& r) : src_(source), r_(r) {}
 
-Result<std::string> RenderForTerminal(std::string_view source, const TerminalOptions& options) {
+  // False: the document is outside the simple form (the renderer is then
+  // half-fed and must be dropped).
+  bool Read() {
+    size_t pos = 0;
+    while (pos < src_.size()) {
+      std::string_view line = lineAt(pos);
+      if (line.empty()) {
+        pos = next(pos, line);
+        continue;
+      }
+      if (line[0] == '#') {
+        if (!heading(line)) return false;
+        pos = next(pos, line);
+      } else if (line[0] == '`') {
+        if (!code(pos)) return false;
+      } else {
+        if (!paragraph(pos)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Bytes that the paragraph reader looks at: the marks of Markdown it
+  // knows, control characters and the starts of multi-byte characters.
+  static constexpr std::array<bool, 256> kNoted = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = 0x7F; c < 0x100; ++c) t[static_cast<size_t>(c)] = true;
+    for (unsigned char c : {'\\', '`', '<', '&', ']', '_', '*'}) t[c] = true;
+    return t;
+  }();
+
+  // Byte i starts a valid multi-byte character (a control character or a
+  // broken sequence is not): its length, else 0.
+  static size_t wideAt(std::string_view s, size_t i) {
+    if (isNoBreakSpace(s, i)) return 2;
+    if (static_cast<unsigned char>(s[i]) < 0x80) return 0;
+    text::DecodedRune r = text::DecodeRune(s.substr(i));
+    return r.rune == text::kRuneError && r.size <= 1 ? 0 : r.size;
+  }
+
+  // No control characters, valid UTF-8.
+  static bool plainLine(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c < 0x7F) continue;
+      const size_t n = wideAt(s, i);
+      if (n == 0) return false;
+      i += n - 1;
+    }
+    return true;
+  }
+
+  std::string_view lineAt(size_t pos) const {
+    size_t nl = src_.find('\n', pos);
+    return src_.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+  }
+  size_t next(size_t pos, std::string_view line) const { return std::min(src_.size(), pos + line.size() + 1); }
+
+  static std::string_view trimRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  }
+
+  static bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+  static bool isNoBreakSpace(std::string_view s, size_t i) {
+    return i + 1 < s.size() && s[i] == '\xc2' && s[i + 1] == '\xa0';
+  }
+
+  // "## WORDS": a level-2 heading of letters, digits and blanks.
+  bool heading(std::string_view line) {
+    if (line.size() < 4 || line.substr(0, 3) != "## ") return false;
+    std::string_view title = trimRight(line.substr(3));
+    if (title.empty() || title[0] == ' ') return false;
+    for (char c : title) {
+      if (!isAlnum(c) && c != ' ') return false;
+    }
+    MD_BLOCK_H_DETAIL detail{};
+    detail.level = 2;
+    r_.EnterBlock(MD_BLOCK_H, &detail);
+    r_.Text(MD_TEXT_NORMAL, title.data(), static_cast<MD_SIZE>(title.size()));
+    r_.LeaveBlock(MD_BLOCK_H, &detail);
+    return true;
+  }
+
+  static bool isFence(std::string_view line, bool opening) {
+    if (line.substr(0, 3) != "```") return false;
+    std::string_view rest = trimRight(line.substr(3));
+    if (!opening) return rest.empty();
+    for (char c : rest) {
+      if (!isAlnum(c)) return false;
+    }
+    return true;
+  }
+
+  // A fenced block of at least one line, closed by a plain fence; no
+  // line inside looks like a fence.
+  bool code(size_t& pos) {
+    std::string_view open = lineAt(pos);
+    if (!isFence(open, true)) return false;
+    const size_t first = next(pos, open);
+    size_t at = first;
+    while (true) {
+      if (at >= src_.size()) return false;  // never closed
+      std::string_view line = lineAt(at);
+      if (isFence(line, false)) break;
+      if (trimLeft(line).substr(0, 3) == "```" || !plainLine(line)) return false;
+      at = next(at, line);
+    }
+    if (at == first) return false;
+    MD_BLOCK_CODE_DETAIL detail{};
+    r_.EnterBlock(MD_BLOCK_CODE, &detail);
+    for (size_t p = first; p < at;) {
+      std::string_view line = lineAt(p);
+      r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
+      r_.Text(MD_TEXT_CODE, "\n", 1);
+      p = next(p, line);
+    }
+    r_.LeaveBlock(MD_BLOCK_CODE, &detail);
+    pos = next(at, lineAt(at));
+    return true;
+  }
+
+  static std::string_view trimLeft(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+  }
+
+  // Whether a paragraph line may start with this: nothing that opens
+  // another block or is indentation.
+  static bool safeStart(std::string_view line) {
+    if (isNoBreakSpace(line, 0)) return true;
+    const auto c = static_cast<unsigned char>(line[0]);
+    if (c >= 0x80) return true;
+    if (c >= '0' && c <= '9') {
+      size_t i = 0;
+      while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+      return i == line.size() || (line[i] != '.' && line[i] != ')');
+    }
+    return isAlnum(static_cast<char>(c)) || c == '{' || c == '}' || c == '"' || c == '(' || c == '\'';
+  }
+
+  enum class Kind { Space, Punct, Other, Unknown };
+  // The class of the character before (or at) byte i of line, as the
+  // emphasis rules see it; the line's ends count as white space.
+  static Kind kindBefore(std::string_view s, size_t i) {
+    if (i == 0) return Kind::Space;
+    const auto c = static_cast<unsigned char>(s[i - 1]);
+    if (c < 0x80) return kindOf(static_cast<char>(c));
+    if (i >= 2 && isNoBreakSpace(s, i - 2)) return Kind::Space;
+    return Kind::Unknown;
+  }
+  static Kind kindAt(std::string_view s, size_t i) {
+    if (i >= s.size()) return Kind::Space;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return kindOf(static_cast<char>(c));
+    return isNoBreakSpace(s, i) ? Kind::Space : Kind::Unknown;
+  }
+  static Kind kindOf(char c) {
+    if (c == ' ') return Kind::Space;
+    if (isAlnum(c)) return Kind::Other;
+    return Kind::Punct;  // printable ASCII that is neither
+  }
+
+  // Inline code marks, runs of stars and escaping backslashes, in the
+  // order they stand.
+  enum class MarkKind { Code, Stars, Escape };
+  struct Mark {
+    size_t line;
+    size_t at;
+    size_t length;
+    MarkKind kind;
+    bool opens;   // inline code: the first backtick
+    size_t star;  // a run of stars: its index in stars_
+  };
+
+  // A run of one or two stars: it opens or closes a span of its length, or
+  // stays text.
+  struct StarRun {
+    size_t length;
+    MD_SPANTYPE span;
+    bool opens;
+    bool paired = false;
+  };
+
+  void emitStars(const StarRun& run, const char* text) {
+    if (!run.paired) {
+      r_.Text(MD_TEXT_NORMAL, text, static_cast<MD_SIZE>(run.length));
+    } else if (run.opens) {
+      r_.EnterSpan(run.span, nullptr);
+    } else {
+      r_.LeaveSpan(run.span, nullptr);
+    }
+  }
+
+  // Consecutive non-blank lines that the simple form can take whole.
+  bool paragraph(size_t& pos) {
+    lines_.clear();
+    marks_.clear();
+    stars_.clear();
+    std::vector<size_t> open;  // openers not yet closed, indexes into stars_
+    size_t at = pos;
+    while (at < src_.size()) {
+      std::string_view line = lineAt(at);
+      if (line.empty() || line[0] == '#' || line[0] == '`') break;
+      if (!safeStart(line)) return false;
+      const size_t index = lines_.size();
+      std::string_view content = trimRight(line);
+      for (size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (!kNoted[static_cast<unsigned char>(c)]) continue;
+        switch (c) {
+          case '\\':
+            // A backslash before punctuation makes it text and is dropped;
+            // one at the end of a line breaks it.
+            if (i + 1 == content.size()) return false;
+            if (const auto next = static_cast<unsigned char>(content[i + 1]);
+                next > 0x20 && next < 0x7F && !isAlnum(static_cast<char>(next))) {
+              marks_.push_back({index, i, 1, MarkKind::Escape, false, 0});
+              ++i;
+            }
+            break;
+          case '`': {
+            // Inline code on one line between single backticks, its text
+            // neither starting nor ending with a blank.
+            const size_t close = content.find('`', i + 1);
+            if (close == std::string_view::npos || close == i + 1 || content[i + 1] == ' ' ||
+                content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
+              return false;
+            }
+            marks_.push_back({index, i, 1, MarkKind::Code, true, 0});
+            marks_.push_back({index, close, 1, MarkKind::Code, false, 0});
+            i = close;
+            break;
+          }
+          case '<': {
+            // Markup is shown as text; only an automatic link is not.
+            const size_t close = content.find('>', i);
+            if (close != std::string_view::npos && content.substr(i, close - i).find_first_of(":@") != std::string_view::npos) {
+              return false;
+            }
+            break;
+          }
+          case '&':
+            if (i + 1 < content.size() && (isAlnum(content[i + 1]) || content[i + 1] == '#')) return false;
+            break;
+          case ']':
+            if (i + 1 < content.size() && content[i + 1] == '(') return false;
+            break;
+          case '_': {
+            size_t j = i;
+            while (j < content.size() && content[j] == '_') ++j;
+            // Between letters or digits an underscore is a letter.
+            if (i == 0 || j == content.size() || !isAlnum(content[i - 1]) || !isAlnum(content[j])) return false;
+            i = j - 1;
+            break;
+          }
+          case '*': {
+            size_t j = i;
+            while (j < content.size() && content[j] == '*') ++j;
+            const Kind before = kindBefore(content, i), after = kindAt(content, j);
+            if (before == Kind::Unknown || after == Kind::Unknown) return false;
+            const bool left = after != Kind::Space && (after != Kind::Punct || before != Kind::Other);
+            const bool right = before != Kind::Space && (before != Kind::Punct || after != Kind::Other);
+            // A run that could both open and close, or a closer that does
+            // not end the innermost opener of its length, reads in ways
+            // the parser settles; an opener never closed and a closer with
+            // nothing open stay text.
+            if (left && right) return false;
+            if (left || right) {
+              if (j - i > 2) return false;
+              const MD_SPANTYPE span = j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM;
+              bool closes = false;
+              if (right && !open.empty()) {
+                StarRun& opener = stars_[open.back()];
+                if (opener.length != j - i) return false;
+                opener.paired = true;
+                open.pop_back();
+                closes = true;
+              }
+              marks_.push_back({index, i, j - i, MarkKind::Stars, false, stars_.size()});
+              stars_.push_back({j - i, span, left, closes});
+              if (left) open.push_back(stars_.size() - 1);
+            }
+            i = j - 1;
+            break;
+          }
+          default: {
+            const size_t n = wideAt(content, i);
+            if (n == 0) return false;
+            i += n - 1;
+            break;
+          }
+        }
+      }
+      lines_.push_back({content, line.size() - content.size() >= 2});
+      at = next(at, line);
+    }
+    pos = at;
+    r_.EnterBlock(MD_BLOCK_P, nullptr);
+    size_t d = 0;
+    for (size_t n = 0; n < lines_.size(); ++n) {
+      std::string_view content = lines_[n].content;
+      size_t done = 0;
+      for (; d < marks_.size() && marks_[d].line == n; ++d) {
+        const Mark& m = marks_[d];
+        if (m.at > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(m.at - done));
+        if (m.kind == MarkKind::Stars) {
+          emitStars(stars_[m.star], content.data() + m.at);
+        } else if (m.kind == MarkKind::Escape) {
+          // The backslash goes; the character after it is text.
+        } else if (m.opens) {
+          r_.EnterSpan(MD_SPAN_CODE, nullptr);
+        } else {
+          r_.LeaveSpan(MD_SPAN_CODE, nullptr);
+        }
+        done = m.at + m.length;
+      }
+      if (content.size() > done) {
+        r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(content.size() - done));
+      }
+      if (n + 1 < lines_.size()) r_.Text(lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, "\n", 1);
+    }
+    r_.LeaveBlock(MD_BLOCK_P, nullptr);
+    return true;
+  }
+
+  struct SourceLine {
+    std::string_view content;  // without the blanks at its end
+    bool hardBreak;
+  };
+
+  std::string_view src_;
+  Renderer& r_;
+  std::vector<SourceLine> lines_;
+  std::vector<Mark> marks_;
+  std::vector<StarRun> stars_;
+};
+
+Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {
   Renderer r(options);
   MD_PARSER parser{};
   parser.abi_version = 0;
@@ -489,6 +871,23 @@ Result<std::string> RenderForTerminal(std::string_view source, const TerminalOpt
   int rc = md_parse(source.data(), static_cast<MD_SIZE>(source.size()), &parser, &r);
   if (rc != 0) return errors::New("render markdown: the parser failed");
   return r.Finish();
+}
+
+}  // namespace
+
+std::optional<std::string> RenderSimpleForTerminal(std::string_view source, const TerminalOptions& options) {
+  Renderer r(options);
+  if (!SimpleReader(source, r).Read()) return std::nullopt;
+  return r.Finish();
+}
+
+Result<std::string> RenderForTerminalByParser(std::string_view source, const TerminalOptions& options) {
+  return renderByParser(source, options);
+}
+
+Result<std::string> RenderForTerminal(std::string_view source, const TerminalOptions& options) {
+  if (auto simple = RenderSimpleForTerminal(source, options)) return std::move(*simple);
+  return renderByParser(source, options);
 }
 
 }  // namespace tarvix::markdown

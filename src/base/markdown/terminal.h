@@ -3,6 +3,7 @@
 // lists with bullets, code kept as written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,13 @@ struct TerminalOptions {
 // Raw HTML in the source is shown as text. An error only when the parser
 // gives up.
 Result<std::string> RenderForTerminal(std::string_view source, const TerminalOptions& options);
+
+// The same for the simple documents that need no general Markdown parser
+// (plain paragraphs, strong and emphasised words, level-2 headings, fenced
+// code); nothing for any other document. RenderForTerminal takes this path
+// first.
+std::optional<std::string> RenderSimpleForTerminal(std::string_view source, const TerminalOptions& options);
+// The same through the general parser only.
+Result<std::string> RenderForTerminalByParser(std::string_view source, const TerminalOptions& options);
 
 }  // namespace tarvix::markdown

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <span>
+
 namespace tarvix::markdown {
 namespace {
 
@@ -65,6 +68,75 @@ TEST(RenderForTerminalTest, InlineCodeMarksAndPlainOutput) {
   out = RenderForTerminal("## Title\n\n- run: \t`ls -l`\n", opts);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(*out, "\n  Title\n\n  • run: \t`ls -l`\n");
+}
+
+}  // namespace
+}  // namespace tarvix::markdown
+
+namespace tarvix::markdown {
+namespace {
+
+// The simple path must render every document it takes exactly as the
+// parser does: random documents over the characters that matter to both,
+// weighted so that many stay simple.
+TEST(RenderForTerminalTest, SimplePathMatchesParser) {
+  struct Token {
+    const char* text;
+    int weight;
+  };
+  // Most documents are drawn from the characters of help text; every
+  // seventh may hold anything below.
+  const Token tokens[] = {
+      {"word", 40}, {"x1", 10},   {" ", 40},     {"  ", 4},      {"\u00a0", 14}, {"**", 4},     {"*", 6},     {"***", 1},   {"\"*\"", 1}, {"*.x", 2},   {"x**y", 1},   {"a*", 2},
+      {"****", 1},   {"******", 1}, {"*******", 1}, {"\\*", 2},  {"\\<x>", 1}, {"\\_", 1},  {"C:\\dir", 1},
+      {"\\`", 1},  {"\\\\", 1},    {"**w x**", 10}, {"*y z*", 8}, {"**-a* b*,**", 2},
+      {"a_b", 3},   {"-", 3},     {".", 3},      {",", 3},       {"(", 2},       {")", 2},      {"[", 2},
+      {"]", 2},     {"!", 1},     {"& ", 1},     {"{", 2},       {"}", 2},       {"\"", 2},     {":", 2},
+      {"\n", 14},   {"  \n", 16},  {"\n\n", 8},    {"\n## A B\n", 2}, {"\n```\n", 2}, {"\u00e9", 1}, {"'", 1}, {"<a_b>", 2}, {"<c.d>", 1}, {"<", 1}, {">", 1},
+      {"`a*b`", 3},  {"`<x:y>`", 1}, {"`", 1},      {"` a`", 1},
+  };
+  const Token hostile[] = {
+      {"_", 1},  {"__", 1},  {"](", 1},   {"&amp;", 1}, {"#", 1}, {"## ", 1}, {"```", 1}, {"1.", 1}, {"2)", 1},
+      {"<", 1},  {"\\", 1}, {"`", 1},    {"\u2022", 1}, {"=", 1}, {"+", 1},   {">", 1},   {"~~~", 1}, {"\t", 1},
+      {"<a:b>", 1}, {"<x@y.z>", 1}, {"\n- ", 1}, {"``", 1}, {"\n> ", 1}, {"\n    ", 1},
+  };
+  int total = 0;
+  for (const Token& t : tokens) total += t.weight;
+  int hostileTotal = 0;
+  for (const Token& t : hostile) hostileTotal += t.weight;
+  std::mt19937 random(20261218);
+  int simple = 0;
+  const int documents = 20000;
+  for (int n = 0; n < documents; ++n) {
+    std::string source;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) {
+      const bool any = n % 7 == 0 && random() % 4 == 0;
+      int pick = static_cast<int>(random() % static_cast<unsigned>(any ? hostileTotal : total));
+      for (const Token& t : any ? std::span<const Token>(hostile) : std::span<const Token>(tokens)) {
+        if ((pick -= t.weight) < 0) {
+          // Help text starts its lines with a letter or a no-break space.
+          if (!any && (source.empty() || source.back() == '\n') && t.text[0] != 'w' && t.text[0] != '\n') {
+            source += "\u00a0";
+          }
+          source += t.text;
+          break;
+        }
+      }
+    }
+    TerminalOptions opts;
+    opts.wordWrap = n % 3 == 0 ? 8 : n % 3 == 1 ? 20 : 80;
+    opts.preserveNewLines = n % 5 != 0;
+    auto fast = RenderSimpleForTerminal(source, opts);
+    if (!fast) continue;
+    ++simple;
+    auto parsed = RenderForTerminalByParser(source, opts);
+    ASSERT_TRUE(parsed.ok()) << source;
+    ASSERT_EQ(*fast, *parsed) << "source:\n" << source;
+  }
+  // The comparison means something only if the simple path takes a fair
+  // share of the documents.
+  EXPECT_GT(simple, documents / 5);
 }
 
 }  // namespace

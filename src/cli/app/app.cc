@@ -1,5 +1,6 @@
 #include "cli/app/app.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -388,6 +389,11 @@ int Run(const Args& rawArgs) {
 }
 
 int Main(int argc, char** argv) {
+  // One malloc arena for the whole process. A command makes one call at a
+  // time, and each of the threads of the RPC runtime would otherwise get an
+  // arena of its own, whose freed memory (received messages, for one) the
+  // other threads cannot reuse.
+  mallopt(M_ARENA_MAX, 1);
   InitInvokedBinPath(argc > 0 ? argv[0] : nullptr);
   warnings::SetExecutable(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   // Writes to a closed pipe must come back as errors, not kill the process.

@@ -110,10 +110,14 @@ void FlagSet::SetNormalizeFunc(NormalizeFunc fn) {
 }
 
 void FlagSet::AddFlag(FlagPtr flag) {
-  std::string normal = NormalizeName(flag->name);
-  if (byName_.count(normal) > 0) {
+  // Without a normaliser a name is its own normal form: it is neither
+  // copied nor looked up twice (sets are built on every command's path).
+  std::string normal = normalize_ ? NormalizeName(flag->name) : std::string();
+  auto [at, added] = byName_.try_emplace(normalize_ ? normal : flag->name);
+  if (!added) {
     AbortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
   }
+  if (normalize_) flag->name = std::move(normal);
   if (flag->shorthand.size() > 1) {
     AbortMalformed(fmt::format("{} shorthand is more than one character", text::Quote(flag->shorthand)));
   }
@@ -124,8 +128,7 @@ void FlagSet::AddFlag(FlagPtr flag) {
                                  text::Quote(flag->shorthand), text::Quote(name_), text::Quote(it->second->name)));
     }
   }
-  flag->name = normal;
-  byName_[normal] = flag;
+  at->second = flag;
   if (!flag->shorthand.empty()) byShort_[flag->shorthand] = flag;
   order_.push_back(std::move(flag));
 }
@@ -136,7 +139,7 @@ void FlagSet::AddFlagSet(const FlagSet& other) {
   }
 }
 
-FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
+FlagPtr NewFlag(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
   auto f = std::make_shared<Flag>();
   f->name = std::move(name);
   f->shorthand = std::move(shorthand);
@@ -145,6 +148,11 @@ FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::st
   // A bool's bare form means true, whatever value type carries it.
   if (value->Type() == "bool") f->noOptDefVal = "true";
   f->value = std::move(value);
+  return f;
+}
+
+FlagPtr FlagSet::Var(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {
+  FlagPtr f = NewFlag(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
   AddFlag(f);
   return f;
 }

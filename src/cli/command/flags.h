@@ -161,6 +161,10 @@ std::shared_ptr<FlagValue> NewStringToStringValue(std::map<std::string, std::str
 // else keeps: the storage lives exactly as long as the flag.
 std::shared_ptr<FlagValue> NewOwnedBoolValue();
 
+// A flag record as FlagSet::Var defines it, in no set yet: the default
+// text is the value's text now, and a bool's bare form means true.
+FlagPtr NewFlag(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage);
+
 // True for a flag whose bare form ("--x") takes no value.
 inline bool IsBoolLike(const Flag& f) { return !f.noOptDefVal.empty(); }
 

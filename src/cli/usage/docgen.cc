@@ -33,9 +33,10 @@ class ExampleData : public tmpl::Object {
   std::string cliName_;
 };
 
-std::vector<FlagLineRef> linesOf(const FlagSet& set, const std::vector<FlagAlias>& aliases) {
+std::vector<FlagLineRef> linesOf(const std::vector<FlagPtr>& flags, const std::vector<FlagAlias>& aliases) {
   std::vector<FlagLineRef> lines;
-  for (const FlagPtr& f : set.Sorted()) {
+  lines.reserve(flags.size());
+  for (const FlagPtr& f : flags) {
     lines.push_back(std::make_shared<const FlagUsageLine>(FlagUsageLineFromPflag(*f, aliases)));
   }
   return lines;
@@ -48,6 +49,7 @@ void sortByName(std::vector<FlagLineRef>& lines) {
 std::vector<PositionalArgument> positionalArgs(Command& cmd) {
   std::vector<PositionalArgument> out;
   FlagPtr id = cmd.Flags().Lookup("id");
+  ResolveAnnotation(cmd, kPositionalArgs);
   std::string declared = AnnotationOf(cmd, kPositionalArgs);
   if (!id && declared.empty()) return out;
   if (id) {
@@ -228,14 +230,18 @@ DocData BuildDocData(Command& cmd) {
 
   std::vector<FlagAlias> aliases = FlagAliasesOf(cmd);
   if (local.HasAvailableFlags()) {
-    d.LocalProtoFlags = linesOf(OnlyProtoFlags(local), aliases);
-    d.LocalNonProtoFlags = linesOf(ExcludeProtoFlags(local), aliases);
+    // The two kinds apart, each in name order (no new flag sets: the local
+    // set of a generated command is large).
+    std::vector<FlagPtr> proto, other;
+    for (FlagPtr& f : local.Sorted()) (IsProtoFlag(*f) ? proto : other).push_back(std::move(f));
+    d.LocalProtoFlags = linesOf(proto, aliases);
+    d.LocalNonProtoFlags = linesOf(other, aliases);
     sortByName(d.LocalProtoFlags);
     sortByName(d.LocalNonProtoFlags);
   }
   FlagSet inherited = cmd.InheritedFlags();
   if (inherited.HasAvailableFlags()) {
-    d.GlobalFlags = linesOf(inherited, aliases);
+    d.GlobalFlags = linesOf(inherited.Sorted(), aliases);
     std::stable_sort(d.GlobalFlags.begin(), d.GlobalFlags.end(), [](const FlagLineRef& a, const FlagLineRef& b) {
       int pa = GlobalFlagPriority(a->Name), pb = GlobalFlagPriority(b->Name);
       if (pa != pb) return pa > pb;

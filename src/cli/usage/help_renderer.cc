@@ -162,9 +162,7 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
   if (!d.GlobalFlags.empty()) s += H("Global Options") + "\n" + flagBlock(d.GlobalFlags, column) + "\n\n";
 
   if (WithInputSchema && !d.JSONSchema.empty()) {
-    auto entry = UnmarshalEntry(d.JSONSchema);
-    std::string sample = entry.ok() ? MarshalOptions{false, false, true, 2, false}.Marshal(*entry)
-                                    : entry.error().Message();
+    std::string sample = PrintJSON(MarshalOptions{false, false, true, 2, false}, d.JSONSchema);
     s += H("Input Schema") + "\n" +
          "You can also provide a positional argument as a text in a json or yaml format which will be converted to "
          "the corresponding request structure.\n\n" +

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -89,9 +90,19 @@ Error readEntry(const json& doc, Entry& e) {
 // the JSON library's document, on anything outside that form whose reading
 // could differ or fail: a number, a key given twice, a value of the wrong
 // kind, a malformed text. Such a text then reads (or fails) as before.
+// What a sample printed with some options does not need may be passed over:
+// tags and comments, and below a member of a one-of group that a sample with
+// real values leaves out, everything but its first line.
+struct EntrySkips {
+  bool labels = false;
+  bool hiddenOneofMembers = false;
+};
+
 class FastEntryReader {
  public:
-  explicit FastEntryReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  using Skips = EntrySkips;
+  explicit FastEntryReader(std::string_view text, Skips skips = {})
+      : p_(text.data()), end_(text.data() + text.size()), skips_(skips) {}
 
   bool Read(Entry& e) {
     skipBlanks();
@@ -104,8 +115,23 @@ class FastEntryReader {
   static constexpr unsigned kName = 1, kIsList = 2, kType = 4, kTags = 8, kComments = 16, kOneofs = 32,
                             kChildren = 64, kEnumValues = 128;
 
+  // Bytes of a text that end a run of plain ones: quote, backslash,
+  // control characters and the bytes of multi-byte characters.
+  static constexpr std::array<bool, 256> kStop = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<size_t>(c)] = true;
+    t['"'] = t['\\'] = true;
+    return t;
+  }();
+  static constexpr std::array<bool, 256> kBlank = [] {
+    std::array<bool, 256> t{};
+    t[' '] = t['\n'] = t['\t'] = t['\r'] = true;
+    return t;
+  }();
+
   void skipBlanks() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
+    while (p_ < end_ && kBlank[static_cast<unsigned char>(*p_)]) ++p_;
   }
 
   bool consume(char c) {
@@ -146,19 +172,24 @@ class FastEntryReader {
     return true;
   }
 
-  bool string(std::string& out) {
+  bool string(std::string& out) { return string(&out); }
+
+  // A text read into out, or only checked when out is null.
+  bool string(std::string* out) {
     skipBlanks();
     if (p_ == end_ || *p_ != '"') return false;
     ++p_;
-    out.clear();
+    std::string ignored;
+    if (out == nullptr) {
+      out = &ignored;
+    } else {
+      out->clear();
+    }
+    const bool keep = out != &ignored;
     while (true) {
       const char* run = p_;
-      while (p_ < end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
-      out.append(run, static_cast<size_t>(p_ - run));
+      while (p_ < end_ && !kStop[static_cast<unsigned char>(*p_)]) ++p_;
+      if (keep) out->append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -169,21 +200,21 @@ class FastEntryReader {
       if (c >= 0x80) {
         text::DecodedRune r = text::DecodeRune(std::string_view(p_, static_cast<size_t>(end_ - p_)));
         if (r.rune == text::kRuneError && r.size <= 1) return false;
-        out.append(p_, r.size);
+        if (keep) out->append(p_, r.size);
         p_ += r.size;
         continue;
       }
       ++p_;  // the backslash
       if (p_ == end_) return false;
       switch (*p_++) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': *out += '"'; break;
+        case '\\': *out += '\\'; break;
+        case '/': *out += '/'; break;
+        case 'b': *out += '\b'; break;
+        case 'f': *out += '\f'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        case 't': *out += '\t'; break;
         case 'u': {
           char32_t v;
           if (!hex4(v)) return false;
@@ -193,7 +224,7 @@ class FastEntryReader {
             if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
           }
-          text::AppendRune(out, v);
+          text::AppendRune(*out, v);
           break;
         }
         default:
@@ -217,10 +248,8 @@ class FastEntryReader {
     skipBlanks();
     if (p_ == end_) return false;
     switch (*p_) {
-      case '"': {
-        std::string ignored;
-        return string(ignored);
-      }
+      case '"':
+        return string(nullptr);
       case 't': return literal("true");
       case 'f': return literal("false");
       case 'n': return literal("null");
@@ -245,7 +274,8 @@ class FastEntryReader {
     }
   }
 
-  bool entry(Entry& e, int depth = 0) {
+  // shallow: the children are passed over.
+  bool entry(Entry& e, int depth = 0, bool shallow = false) {
     if (depth > 64) return false;
     if (null()) return true;
     if (!consume('{')) return false;
@@ -286,10 +316,10 @@ class FastEntryReader {
             e.IsList = false;
           }
           break;
-        case kTags: ok = strings(e.Tags); break;
-        case kComments: ok = strings(e.Comments); break;
+        case kTags: ok = skips_.labels ? skipValue(depth + 1) : strings(e.Tags); break;
+        case kComments: ok = skips_.labels ? skipValue(depth + 1) : strings(e.Comments); break;
         case kOneofs: ok = strings(e.Oneofs); break;
-        case kChildren: ok = children(e, depth); break;
+        case kChildren: ok = shallow ? skipValue(depth + 1) : children(e, depth); break;
         case kEnumValues: ok = enumValues(e, depth); break;
       }
       if (!ok) return false;
@@ -300,11 +330,21 @@ class FastEntryReader {
   bool children(Entry& e, int depth) {
     if (!consume('{')) return false;
     if (consume('}')) return true;
+    // The sample shows the children of a structure in key order and leaves
+    // out the partners of each one shown; the text must hold them in that
+    // order for the reader to know which are left out.
+    const bool hiding = skips_.hiddenOneofMembers && e.Type == "structure";
+    std::vector<std::string> hidden;
+    const std::string* previous = nullptr;
     std::string key;
     do {
       if (!string(key) || !consume(':')) return false;
+      if (hiding && previous != nullptr && !(*previous < key)) return false;
       auto [it, fresh] = e.Children.try_emplace(key);
-      if (!fresh || !entry(it->second, depth + 1)) return false;
+      const bool shallow = hiding && std::find(hidden.begin(), hidden.end(), key) != hidden.end();
+      if (!fresh || !entry(it->second, depth + 1, shallow)) return false;
+      if (hiding && !shallow) hidden.insert(hidden.end(), it->second.Oneofs.begin(), it->second.Oneofs.end());
+      previous = &it->first;
     } while (consume(','));
     return consume('}');
   }
@@ -320,6 +360,7 @@ class FastEntryReader {
 
   const char* p_;
   const char* end_;
+  Skips skips_;
 };
 
 // Writes into one text: the parts of a large structure are not copied from
@@ -544,6 +585,12 @@ std::string MarshalOptions::Marshal(const Entry& entry) const {
 }
 
 std::string PrintJSON(const MarshalOptions& opts, const std::string& text) {
+  // Large structures are read only as far as the sample shows them; a text
+  // the quick reading does not take is read whole (and its error told).
+  FastEntryReader::Skips skips;
+  skips.labels = opts.OneLine || (!opts.WithTags && !opts.WithComments);
+  skips.hiddenOneofMembers = opts.UseRealValues;
+  if (Entry fast; FastEntryReader(text, skips).Read(fast)) return opts.Marshal(fast);
   auto entry = UnmarshalEntry(text);
   if (!entry.ok()) return entry.error().Message();
   return opts.Marshal(*entry);

@@ -194,5 +194,57 @@ TEST(UnmarshalEntryTest, ReadsAsTheDocumentReader) {
   }
 }
 
+
+// PrintJSON reads only what the sample shows; the sample is the one of the
+// whole entry for every option set, including texts whose order or form
+// the partial reading does not take.
+TEST(PrintJSONTest, SameAsTheWholeEntry) {
+  const std::string oneofs = R"({"type": "structure", "children": {
+    "a_spec": {"name": "a_spec", "type": "structure", "oneofs": ["b_spec", "c"], "tags": ["[t]"],
+               "children": {"x": {"name": "x", "type": "string", "comments": ["X."]}}},
+    "b_spec": {"name": "b_spec", "type": "structure", "is_list": true, "oneofs": ["a_spec", "c"],
+               "children": {"very_long_field_name_here": {"name": "very_long_field_name_here", "type": "int64", "oneofs": ["y"]},
+                            "y": {"name": "y", "type": "bool", "oneofs": ["very_long_field_name_here"]}}},
+    "c": {"name": "c", "type": "enum", "oneofs": ["a_spec", "b_spec"], "comments": ["C."],
+          "enum_values": [{"name": "\"ONE\"", "type": "enum_value", "comments": ["One."]}]},
+    "m": {"name": "m", "type": "map", "children": {"key": {"name": "key", "type": "string"},
+          "value": {"name": "value", "type": "structure", "children": {
+            "p": {"name": "p", "type": "string", "oneofs": ["q"]}, "q": {"name": "q", "type": "string", "oneofs": ["p"]}}}}}
+  }})";
+  std::string unordered = oneofs;
+  unordered.replace(unordered.find("\"a_spec\": {"), 1, "\"zz");  // a key after "m" would sort last
+  std::string typeLast = R"({"children": {"b": {"name": "b", "type": "string", "oneofs": ["a"]},
+    "a": {"name": "a", "type": "structure", "oneofs": ["b"], "children": {"i": {"name": "i", "type": "int32"}}}},
+    "type": "structure"})";
+  struct Case {
+    const char* name;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"request", kRequest},
+      {"one-of groups at every level", oneofs},
+      {"keys out of order", unordered},
+      {"type after the children", typeLast},
+      {"a number in a hidden member", R"({"type": "structure", "children": {
+         "a": {"name": "a", "type": "string", "oneofs": ["b"]},
+         "b": {"name": "b", "type": "structure", "oneofs": ["a"], "children": {"n": {"extra": 1}}}}})"},
+      {"malformed", R"({"type": "structure", "children": {"a": )"},
+  };
+  const MarshalOptions options[] = {
+      {false, false, true, 2, false},
+      {true, true, true, 2, false},
+      {false, false, true, 0, true},
+      {true, false, false, 2, false},
+      {false, true, false, 4, false},
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < std::size(options); ++i) {
+      auto entry = UnmarshalEntry(c.json);
+      std::string want = entry.ok() ? options[i].Marshal(*entry) : entry.error().Message();
+      EXPECT_EQ(PrintJSON(options[i], c.json), want) << c.name << ", options #" << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::usage

@@ -9,12 +9,11 @@
 #include <grpcpp/security/tls_credentials_options.h>
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/channel_arguments.h>
+#include <grpcpp/support/proto_buffer_reader.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 #include "base/text/quote.h"
@@ -172,28 +171,25 @@ class grpcConn : public ClientConn {
       }
     }
 
-    struct Done {
-      std::mutex mu;
-      std::condition_variable cv;
-      bool done = false;
-      grpc::Status status;
-    };
-    auto done = std::make_shared<Done>();
+    // The call runs on a completion queue of its own, which this thread
+    // waits on: the callback form of the call would start a pool of
+    // threads to deliver one completion.
+    grpc::CompletionQueue cq;
+    grpc::Status st;
     auto stopWatching = ctx.AfterCancel([cc] { cc->TryCancel(); });
-    stub_->UnaryCall(cc.get(), method, grpc::StubOptions(), &requestBuffer, &replyBuffer,
-                     [done](grpc::Status st) {
-                       std::lock_guard lock(done->mu);
-                       done->status = std::move(st);
-                       done->done = true;
-                       done->cv.notify_all();
-                     });
-    {
-      std::unique_lock lock(done->mu);
-      done->cv.wait(lock, [&] { return done->done; });
-    }
+    auto rpc = stub_->PrepareUnaryCall(cc.get(), method, requestBuffer, &cq);
+    rpc->StartCall();
+    rpc->Finish(&replyBuffer, &st, &st);
+    void* tag = nullptr;
+    bool ok = false;
+    // A unary call's one completion always comes, cancelled or not.
+    cq.Next(&tag, &ok);
     stopWatching();
+    cq.Shutdown();
+    while (cq.Next(&tag, &ok)) {
+    }
 
-    const bool failed = !done->status.ok();
+    const bool failed = !st.ok();
     if (!opts.headerSinks.empty()) {
       // A failure answered with trailers only has one metadata block, which
       // is its header as much as its trailer.
@@ -204,20 +200,18 @@ class grpcConn : public ClientConn {
     for (metadata::MD* sink : opts.trailerSinks) copyMetadata(cc->GetServerTrailingMetadata(), *sink);
 
     if (failed) {
-      if (done->status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED && deadline) {
+      if (st.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED && deadline) {
         const auto now = Clock::now();
         if (now < *deadline && *deadline - now <= kDeadlineSkew) std::this_thread::sleep_until(*deadline);
       }
-      return statusError(done->status);
+      return statusError(st);
     }
-    std::vector<grpc::Slice> slices;
-    if (!replyBuffer.Dump(&slices).ok()) {
+    // Parsed from the received slices themselves, not from a copy of them.
+    grpc::ProtoBufferReader reader(&replyBuffer);
+    if (!reader.status().ok()) {
       return status::NewError(status::Code::Internal, "grpc: failed to read the response");
     }
-    std::string data;
-    data.reserve(replyBuffer.Length());
-    for (const auto& s : slices) data.append(reinterpret_cast<const char*>(s.begin()), s.size());
-    if (!reply.ParseFromString(data)) {
+    if (!reply.ParseFromZeroCopyStream(&reader)) {
       return status::NewError(status::Code::Internal,
                               "grpc: failed to unmarshal the received message: " + reply.GetTypeName());
     }

@@ -6,10 +6,11 @@
 //   - the services by full name: the "tarvix.api_service_name" option on
 //     the first line (a tab and the service's deprecation details after it
 //     when it has some), then one line per method in declaration order,
-//     "<name> <input type> <output type> <id>" (full names, no leading dot;
-//     <id> is "1" when the method's command takes the ID as its argument,
-//     else "0"), a tab and the method's deprecation details after it when
-//     it has some;
+//     "<name> <input type> <output type> <id> <unnamed>" (full names, no
+//     leading dot; <id> is "1" when the method's command takes the ID as its
+//     argument, else "0"; <unnamed> is "1" when the output type is a
+//     resource without a name, else "0"), a tab and the method's
+//     deprecation details after it when it has some;
 //   - the file that declares each name a file scopes (its messages, enums,
 //     services and extensions, and the values of its top-level enums, which
 //     belong to the package's scope) by full name; nested names are found
@@ -40,6 +41,7 @@
 #include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/service_deprecation.h"
 #include "sdk/schemadocs/index_format.h"
+#include "sdk/schemadocs/unnamed_resource.h"
 #include "tarvix/annotations.pb.h"
 
 namespace {
@@ -120,7 +122,9 @@ void AddServices(const pb::FileDescriptorProto& proto, const pb::FileDescriptor&
     for (int j = 0; j < service.method_size(); ++j) {
       const pb::MethodDescriptorProto& m = service.method(j);
       const bool id = tarvix::schemadocs::TakesIDArgument(*file.service(i)->method(j));
-      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type()) + (id ? " 1" : " 0");
+      const bool unnamed = tarvix::schemadocs::ReturnsUnnamedResource(*file.service(i)->method(j));
+      text += "\n" + m.name() + " " + TypeName(m.input_type()) + " " + TypeName(m.output_type()) + (id ? " 1" : " 0") +
+              (unnamed ? " 1" : " 0");
       if (std::string details = tarvix::schemadocs::MethodDeprecationDetailsJSON(*file.service(i)->method(j));
           !details.empty()) {
         text += "\t" + details;

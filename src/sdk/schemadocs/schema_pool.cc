@@ -26,7 +26,10 @@ const SchemaFile* FindSchemaFile(std::string_view fileName) {
   return at != end && std::string_view(at->name) == fileName ? at : nullptr;
 }
 
-const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::generated_pool(); }
+// The generated pool without protobuf's own descriptor.proto built into
+// it: the public accessor builds that large file on first call, and no
+// lookup here needs it (a schema file that does builds it on demand).
+const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::internal_generated_pool(); }
 
 }  // namespace
 
@@ -89,6 +92,8 @@ const pb::FileDescriptor* FindFile(std::string_view fileName) {
   RegisterFile(fileName);
   return Pool().FindFileByName(std::string(fileName));
 }
+
+bool InGeneratedPool(const pb::FileDescriptor& file) { return file.pool() == &Pool(); }
 
 const pb::Descriptor* FindAnyType(std::string_view typeURL) {
   std::string_view name = typeURL;

@@ -48,6 +48,11 @@ const google::protobuf::ServiceDescriptor* FindService(std::string_view fullName
 const google::protobuf::MethodDescriptor* FindMethod(std::string_view fullName);
 const google::protobuf::FileDescriptor* FindFile(std::string_view fileName);
 
+// Whether the file is one of the generated pool's. Comparing with
+// DescriptorPool::generated_pool() instead would build protobuf's own
+// descriptor.proto into the pool on first use.
+bool InGeneratedPool(const google::protobuf::FileDescriptor& file);
+
 // The message type that a google.protobuf.Any type URL names (the name after
 // the last "/", or the whole URL without one), or null.
 const google::protobuf::Descriptor* FindAnyType(std::string_view typeURL);

@@ -13,6 +13,7 @@
 #include "sdk/schemadocs/name_index.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_deprecation.h"
+#include "sdk/schemadocs/unnamed_resource.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::schemadocs {
@@ -25,8 +26,8 @@ const NameIndex& Services() {
   return index;
 }
 
-// "<api service name>[\t<deprecation JSON>]\n<method> <input> <output> <0|1>[\t<deprecation JSON>]\n...";
-// compact JSON holds no raw tab. A method line that does not hold four words
+// "<api service name>[\t<deprecation JSON>]\n<method> <input> <output> <0|1> <0|1>[\t<deprecation JSON>]\n...";
+// compact JSON holds no raw tab. A method line that does not hold five words
 // is a build fault and is skipped.
 ServiceShape Parse(std::string_view fullName, std::string_view text) {
   ServiceShape shape;
@@ -48,10 +49,11 @@ ServiceShape Parse(std::string_view fullName, std::string_view text) {
     const std::size_t a = line.find(' ');
     const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
     const std::size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
-    if (c == std::string_view::npos || line.find(' ', c + 1) != std::string_view::npos) continue;
+    const std::size_t d = c == std::string_view::npos ? c : line.find(' ', c + 1);
+    if (d == std::string_view::npos || line.find(' ', d + 1) != std::string_view::npos) continue;
     shape.methods.push_back(MethodShape{std::string(line.substr(0, a)), std::string(line.substr(a + 1, b - a - 1)),
-                                        std::string(line.substr(b + 1, c - b - 1)), line.substr(c + 1) == "1",
-                                        std::string(details)});
+                                        std::string(line.substr(b + 1, c - b - 1)), line.substr(c + 1, d - c - 1) == "1",
+                                        line.substr(d + 1) == "1", std::string(details)});
   }
   return shape;
 }
@@ -65,7 +67,7 @@ ServiceShape FromDescriptor(const pb::ServiceDescriptor& service) {
     const pb::MethodDescriptor& m = *service.method(i);
     shape.methods.push_back(MethodShape{std::string(m.name()), std::string(m.input_type()->full_name()),
                                         std::string(m.output_type()->full_name()), TakesIDArgument(m),
-                                        MethodDeprecationDetailsJSON(m)});
+                                        ReturnsUnnamedResource(m), MethodDeprecationDetailsJSON(m)});
   }
   return shape;
 }
@@ -89,6 +91,13 @@ const MethodShape* ServiceShape::Method(std::string_view name) const {
     if (m.name == name) return &m;
   }
   return nullptr;
+}
+
+bool ServiceShape::ResourceUnnamed() const {
+  for (const auto& m : methods) {
+    if (m.returnsUnnamed) return true;
+  }
+  return false;
 }
 
 const ServiceShape* IndexedServiceShape(std::string_view fullName) {

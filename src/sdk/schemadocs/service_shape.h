@@ -19,6 +19,7 @@ struct MethodShape {
   std::string inputType;   // full name, "tarvix.compute.v1.GetInstanceByNameRequest"
   std::string outputType;  // full name, "tarvix.compute.v1.Instance"
   bool takesID = false;    // the command takes the resource ID as its argument (see id_argument.h)
+  bool returnsUnnamed = false;  // the output type is a resource without a name (see unnamed_resource.h)
   std::string deprecationDetails;  // see service_deprecation.h; empty for a method in use
 };
 
@@ -29,6 +30,9 @@ struct ServiceShape {
   std::vector<MethodShape> methods;  // declaration order
 
   const MethodShape* Method(std::string_view name) const;
+  // The service's resources have no names: some method answers with a
+  // resource type marked so (only resource types carry the marking).
+  bool ResourceUnnamed() const;
 };
 
 // The shape of the service with this full name: from the embedded index,

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
+#include "sdk/schemadocs/unnamed_resource.h"
 
 namespace tarvix::schemadocs {
 namespace {
@@ -27,6 +29,38 @@ TEST(ServiceShape, MethodsThatTakeAnID) {
     const MethodShape* m = shape->Method(c.method);
     ASSERT_NE(m, nullptr) << c.method;
     EXPECT_EQ(m->takesID, c.takesID) << c.method;
+  }
+}
+
+// A service whose reads answer with a resource marked unnamed has unnamed
+// resources; the index says so for each method without the output types.
+TEST(ServiceShape, UnnamedResources) {
+  struct Case {
+    std::string service;
+    bool unnamed;
+  };
+  const std::vector<Case> cases = {
+      {"tarvix.compute.v2.MaintenanceService", true},
+      {"tarvix.quotas.v1.QuotaAllowanceService", true},
+      {"tarvix.compute.v1.InstanceService", false},
+      {"tarvix.compute.v1.DiskService", false},
+  };
+  for (const auto& c : cases) {
+    const ServiceShape* shape = IndexedServiceShape(c.service);
+    ASSERT_NE(shape, nullptr) << c.service;
+    EXPECT_EQ(shape->ResourceUnnamed(), c.unnamed) << c.service;
+  }
+  // The index agrees with the descriptors on every method of the schema.
+  for (const std::string& name : IndexedServiceNames()) {
+    const ServiceShape* shape = IndexedServiceShape(name);
+    const google::protobuf::ServiceDescriptor* service = FindService(name);
+    ASSERT_NE(shape, nullptr) << name;
+    ASSERT_NE(service, nullptr) << name;
+    ASSERT_EQ(shape->methods.size(), static_cast<size_t>(service->method_count())) << name;
+    for (int i = 0; i < service->method_count(); ++i) {
+      EXPECT_EQ(shape->methods[i].returnsUnnamed, ReturnsUnnamedResource(*service->method(i)))
+          << service->method(i)->full_name();
+    }
   }
 }
 

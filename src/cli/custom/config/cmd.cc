@@ -48,7 +48,12 @@ CommandPtr propertyCommand(const char* use, const char* shortDesc, int args, com
   cmd->shortDesc = shortDesc;
   cmd->args = command::ExactArgs(args);
   cmd->validArgs = GetProfileFieldsList();
-  cmd->annotations[usage::kPositionalArgs] = positionalArgsAnnotation();
+  // Only the help of these commands reads the list: every other run would
+  // pay for the JSON.
+  usage::DeferAnnotation(*cmd, usage::kPositionalArgs, [] {
+    static const std::string text = positionalArgsAnnotation();
+    return text;
+  });
   cmd->runE = std::move(run);
   return cmd;
 }

@@ -237,22 +237,23 @@ const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::strin
 }
 
 // The heavy part of a method command.
-void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name) {
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name,
+              const std::string& outputType) {
   const pb::MethodDescriptor& method = methodOf(*table, name);
   auto state = std::make_shared<CommandState>();
   state->method = &method;
   state->table = table;
   state->service = table.get();
   state->entry = entryOf(*table, method.name());
-  state->family = FamilyOf(method);
+  state->family = FamilyOf(method, outputType);
   state->mode = ModeOf(method);
   BuildProtoFlags(*state);
-  flags::SetAnnotationToAllFlags(state->root->flags, kGeneratedFromProto, {"true"});
+  flags::SetAnnotationToAllFlags(state->flags, kGeneratedFromProto, {"true"});
 
   const FamilyPlugin& plugin = PluginFor(state->family);
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
-  own.AddFlagSet(state->root->flags);
+  own.AddFlagSet(state->flags);
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
@@ -307,10 +308,19 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     cmd.annotations[kInputSchemaAnnotation] = "";
   }
   // The classic help template shows the flags as they are now: later changes
-  // to them (a wrapped command's usage texts) are not its.
-  auto block = std::make_shared<const std::optional<usage::FlagsUsageBlock>>(ProtoFlagsBlock(*state));
-  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation,
-                         [block] { return HelpTemplate(*block ? (*block)->PrintWithIdent("") : std::string()); });
+  // to them (a wrapped command's usage texts) are not its. Only that help
+  // reads it, so it is made then, from the usage texts kept now.
+  auto usages = std::make_shared<std::vector<std::pair<command::Flag*, std::string>>>();
+  usages->reserve(state->protoFlags.size());
+  for (const auto& pf : state->protoFlags) usages->emplace_back(pf->flag.get(), pf->flag->usage);
+  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation, [state, usages] {
+    // Each flag shows its kept text while the block is made, then its own
+    // again (the swap both ways leaves both texts as they were).
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(*state);
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    return HelpTemplate(block ? block->PrintWithIdent("") : std::string());
+  });
 
   holder.state = state;
   holder.run = plugin.makeRun(state);
@@ -377,8 +387,9 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
 
   auto holder = std::make_shared<Holder>();
   holders()[cmd.get()] = {cmd, holder};
-  const std::string name = method.name;
-  cmd->SetLazyInit([holder, table, name](Command& self) { complete(self, *holder, table, name); });
+  cmd->SetLazyInit([holder, table, name = method.name, outputType = method.outputType](Command& self) {
+    complete(self, *holder, table, name, outputType);
+  });
   cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
     self.EnsureInit();
     return holder->run(self, args);

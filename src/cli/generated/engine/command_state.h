@@ -62,7 +62,7 @@ struct BranchNode {
   // its flags write there, and a run that selects the branch moves the
   // member into the flags request.
   std::unique_ptr<google::protobuf::Message> wrapper;
-  command::FlagSet flags;
+  std::vector<ProtoFlag*> flags;  // every flag of the member, as MessageNode::flags
   std::string flagPrefix;  // "boot-disk-managed-disk"
   std::unique_ptr<MessageNode> message;  // a message member with fields
   ProtoFlag* leaf = nullptr;             // a scalar (or empty-message) member
@@ -84,7 +84,10 @@ struct MessageNode {
   // The nearest deprecated field at or above this message, whose details
   // its flags carry; null when none is.
   const google::protobuf::FieldDescriptor* deprecatedBy = nullptr;
-  command::FlagSet flags;  // every flag at this message and below
+  // Every flag at this message and below, in definition order. A name
+  // given twice keeps its first flag (see CommandState::flags); the later
+  // one is never set from a command line.
+  std::vector<ProtoFlag*> flags;
   // A message whose presence is a setting of its own: the switch that sends
   // it (also empty) or, given false, drops it. Null otherwise.
   ProtoFlag* presence = nullptr;
@@ -111,7 +114,8 @@ struct CommandState {
   MethodMode mode = MethodMode::kPlain;
 
   std::unique_ptr<google::protobuf::Message> request;  // the flags request
-  std::unique_ptr<MessageNode> root;                    // root->flags: the request-level flag set
+  std::unique_ptr<MessageNode> root;
+  command::FlagSet flags;  // the request-level flag set: root->flags, the first flag of each name
   std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
   bool hasIDFlag = false;
   // Full names of the fields without a flag: left out by the service table,

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/generated/engine/builder.h"
 #include "cli/generated/engine/engine_testing.h"
 #include "cli/generated/engine/register.h"
 #include "cli/generated/root/groups.h"
+#include "cli/usage/annotations.h"
 
 namespace tarvix::engine {
 namespace {
@@ -21,6 +23,13 @@ std::vector<std::string> childNames(Command& group) {
   std::vector<std::string> names;
   for (const auto& c : group.Commands()) names.push_back(c->Name());
   return names;
+}
+
+Command* child(Command& group, const std::string& name) {
+  for (const auto& c : group.Commands()) {
+    if (c->Name() == name) return c.get();
+  }
+  return nullptr;
 }
 
 bool has(const std::vector<std::string>& names, const std::string& name) {
@@ -120,10 +129,7 @@ TEST(Wrap, UsagesApplyWhenTheFlagsAreMadeAndTheRunFallsThrough) {
     EXPECT_FALSE(del->Initialized()) << "wrapping builds no flags";
   });
   CommandPtr group = BuildServiceGroup(testing::GadgetTable(), hooks);
-  Command* del = nullptr;
-  for (const auto& c : group->Commands()) {
-    if (c->Name() == "delete") del = c.get();
-  }
+  Command* del = child(*group, "delete");
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->Flags().Lookup("async")->usage, "Wrapped usage.");
   EXPECT_FALSE(del->Flags().Lookup("id")->usage == "Wrapped usage.");
@@ -136,6 +142,28 @@ TEST(Wrap, UsagesApplyWhenTheFlagsAreMadeAndTheRunFallsThrough) {
   EXPECT_EQ(calls.back(), "front through");
   ASSERT_TRUE(err);
   EXPECT_NE(err.Message().find("no deps in context"), std::string::npos) << err.Message();
+}
+
+// The classic help template shows a proto flag as it was made, also when it
+// is read after a wrapper gave the flag a usage text of its own; the flag
+// keeps the wrapper's text.
+TEST(Wrap, ClassicTemplateKeepsTheUsageTextsOfTheMadeFlags) {
+  TreeHooks hooks;
+  hooks.OnServiceGroup(testing::kGadgetService, [&](ServiceGroup& g) {
+    Wrapping w;
+    w.usages["id"] = "Wrapped usage.";
+    Wrap(*g.Method("Delete"), std::move(w));
+  });
+  CommandPtr group = BuildServiceGroup(testing::GadgetTable(), hooks);
+  Command* del = child(*group, "delete");
+  ASSERT_NE(del, nullptr);
+  ASSERT_EQ(del->Flags().Lookup("id")->usage, "Wrapped usage.");
+
+  usage::ResolveAnnotation(*del, kHelpOldTemplateAnnotation);
+  const std::string& tpl = del->annotations.at(kHelpOldTemplateAnnotation);
+  EXPECT_NE(tpl.find("--id"), std::string::npos) << tpl;
+  EXPECT_EQ(tpl.find("Wrapped usage."), std::string::npos) << tpl;
+  EXPECT_EQ(del->Flags().Lookup("id")->usage, "Wrapped usage.");
 }
 
 }  // namespace

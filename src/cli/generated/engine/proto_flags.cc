@@ -123,10 +123,12 @@ class Builder {
   void Build() {
     const pb::Descriptor& type = *st_.method->input_type();
     st_.request.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
-    collectOwnedNames();
     st_.root = std::make_unique<MessageNode>();
     st_.root->message = st_.request.get();
     buildNode(*st_.root, 0, true, false);
+    for (ProtoFlag* pf : st_.root->flags) {
+      if (!st_.flags.Lookup(pf->flag->name)) st_.flags.AddFlag(pf->flag);
+    }
     for (auto& [flag, entries] : exclusions_) {
       std::sort(entries.begin(), entries.end());
       entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
@@ -147,14 +149,17 @@ class Builder {
   // request's own region, against metadata.region). The other field keeps
   // the name: it is what the command is about, while the metadata field
   // still comes from an input document. A dry pass over the request
-  // collects the names that fields outside the metadata take.
-  void collectOwnedNames() {
-    std::unique_ptr<pb::Message> scratch(st_.request->New());
+  // collects the names that fields outside the metadata take; it makes no
+  // messages, changes nothing else, and runs at the first metadata flag:
+  // most requests have none.
+  const std::set<std::string>& ownedNames() {
+    if (ownedCollected_) return owned_;
     MessageNode root;
-    root.message = scratch.get();
     collecting_ = true;
     buildNode(root, 0, true, false);
     collecting_ = false;
+    ownedCollected_ = true;
+    return owned_;
   }
 
   static bool inResourceMetadata(const MessageNode& node) {
@@ -168,9 +173,23 @@ class Builder {
     return joinName(node.flagPrefix, KebabCase(f.name()));
   }
 
-  // The flags of node's message, defined on node.flags in their order.
+  // The message that node.message holds (none while collecting names).
+  const pb::Descriptor& typeOf(const MessageNode& node) const {
+    return node.field != nullptr ? *node.field->message_type() : *st_.method->input_type();
+  }
+
+  // The message of field f of parent, made in it; none while collecting.
+  pb::Message* mutableChild(pb::Message* parent, const FD& f) const {
+    return collecting_ ? nullptr : parent->GetReflection()->MutableMessage(parent, &f);
+  }
+
+  // The flags of node's message and below, listed on node.flags in their
+  // order. Own leaves are defined in one set, where a name given twice is a
+  // fault of the schema's table; each flag is listed once per message
+  // above it, not copied into a flag set there.
   void buildNode(MessageNode& node, int depth, bool pathRequired, bool inMulti) {
-    const pb::Descriptor& type = *node.message->GetDescriptor();
+    const pb::Descriptor& type = typeOf(node);
+    command::FlagSet own;
     // Own leaf fields, declaration order.
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
@@ -181,11 +200,12 @@ class Builder {
           !unnamedResource()) {
         required = true;
       }
-      ProtoFlag* pf = leaf(node, node.flags, node.message, f, KebabCase(f.name()), required);
+      ProtoFlag* pf = leaf(node, &own, node.message, f, KebabCase(f.name()), required);
       if (!pf) continue;
       node.leaves.push_back(pf);
+      node.flags.push_back(pf);
       if (st_.mode == MethodMode::kUpdate && f.name() == "labels" && IsResourceMetadata(type) && depth == 1) {
-        addLabelFlags(node, *pf);
+        addLabelFlags(node, own, *pf);
       }
     }
     // Singular and repeated message fields, by field name.
@@ -201,17 +221,16 @@ class Builder {
     for (const FD* f : nested) {
       if (f->is_repeated()) {
         bool required = !inMulti && pathRequired && IsValidationRequired(*f);
-        command::FlagSet own;
-        ProtoFlag* pf = leaf(node, own, node.message, *f, KebabCase(f->name()), required);
+        ProtoFlag* pf = leaf(node, nullptr, node.message, *f, KebabCase(f->name()), required);
         if (!pf) continue;
         node.lists.push_back(pf);
-        node.flags.AddFlagSet(own);
+        node.flags.push_back(pf);
         continue;
       }
       bool childRequired = depth == 0 ? pathRequired : pathRequired && IsValidationRequired(*f);
       auto child = std::make_unique<MessageNode>();
       child->field = f;
-      child->message = node.message->GetReflection()->MutableMessage(node.message, f);
+      child->message = mutableChild(node.message, *f);
       child->path = joinPath(node.path, f->name());
       child->flagPrefix = childPrefix(node, *f);
       child->deprecatedBy = deprecationOf(*f, node.deprecatedBy);
@@ -220,14 +239,15 @@ class Builder {
       if (hasPresenceSwitch(*f)) {
         // Defined first, so it leads the message's flags. Kept or dropped
         // by the preparation, never by an apply of its own.
-        child->presence = leaf(node, child->flags, node.message, *f, KebabCase(f->name()), false);
+        child->presence = leaf(node, nullptr, node.message, *f, KebabCase(f->name()), false);
         if (child->presence) {
           child->presence->apply = nullptr;
           child->leaves.push_back(child->presence);
+          child->flags.push_back(child->presence);
         }
       }
       if (recursesInto(*f)) buildNode(*child, depth + 1, childRequired, inMulti);
-      node.flags.AddFlagSet(child->flags);
+      node.flags.insert(node.flags.end(), child->flags.begin(), child->flags.end());
       node.children.push_back(std::move(child));
     }
     // Oneofs, declaration order.
@@ -252,24 +272,23 @@ class Builder {
     if (recursesInto(f)) {
       auto child = std::make_unique<MessageNode>();
       child->field = &f;
-      child->message = node.message->GetReflection()->MutableMessage(node.message, &f);
+      child->message = mutableChild(node.message, f);
       child->path = joinPath(node.path, f.name());
       child->flagPrefix = childPrefix(node, f);
       child->deprecatedBy = deprecationOf(f, node.deprecatedBy);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && required;
       buildNode(*child, depth + 1, depth == 0 ? true : required, inMulti);
-      node.flags.AddFlagSet(child->flags);
+      node.flags.insert(node.flags.end(), child->flags.begin(), child->flags.end());
       node.singleMessages.push_back(std::move(child));
       return;
     }
-    command::FlagSet own;
     const bool presence = f.cpp_type() == FD::CPPTYPE_MESSAGE && !isTimestamp(*f.message_type()) &&
                           !isDuration(*f.message_type());
-    ProtoFlag* pf = leaf(node, own, node.message, f, KebabCase(f.name()), !inMulti && required && !presence);
+    ProtoFlag* pf = leaf(node, nullptr, node.message, f, KebabCase(f.name()), !inMulti && required && !presence);
     if (!pf) return;
     if (presence) pf->oneofRequired = !inMulti && required && st_.mode != MethodMode::kUpdate;
     node.singleMembers.push_back(pf);
-    node.flags.AddFlagSet(own);
+    node.flags.push_back(pf);
   }
 
   void multiOneof(MessageNode& node, const pb::OneofDescriptor& o, const std::vector<const FD*>& members, int depth,
@@ -282,12 +301,12 @@ class Builder {
       if (givesNoFlag(*m)) continue;
       auto b = std::make_unique<BranchNode>();
       b->member = m;
-      b->wrapper.reset(proto->New());
+      if (!collecting_) b->wrapper.reset(proto->New());
       b->flagPrefix = joinName(node.flagPrefix, KebabCase(m->name()));
       if (recursesInto(*m)) {
         auto child = std::make_unique<MessageNode>();
         child->field = m;
-        child->message = b->wrapper->GetReflection()->MutableMessage(b->wrapper.get(), m);
+        child->message = mutableChild(b->wrapper.get(), *m);
         child->path = joinPath(node.path, m->name());
         child->flagPrefix = b->flagPrefix;
         child->deprecatedBy = deprecationOf(*m, node.deprecatedBy);
@@ -295,35 +314,39 @@ class Builder {
           // A member whose empty value means something: a yes/no switch,
           // first among the member's flags, selects it with no field given;
           // given false it drops the member. The run decides, not an apply.
-          child->presence = leaf(node, child->flags, b->wrapper.get(), *m, KebabCase(m->name()), false);
+          child->presence = leaf(node, nullptr, b->wrapper.get(), *m, KebabCase(m->name()), false);
           if (child->presence) {
             child->presence->apply = nullptr;
             child->leaves.push_back(child->presence);
+            child->flags.push_back(child->presence);
           }
         }
         buildNode(*child, depth + 1, false, true);
-        b->flags.AddFlagSet(child->flags);
+        b->flags = child->flags;
         b->message = std::move(child);
       } else {
-        b->leaf = leaf(node, b->flags, b->wrapper.get(), *m, KebabCase(m->name()), false);
+        b->leaf = leaf(node, nullptr, b->wrapper.get(), *m, KebabCase(m->name()), false);
+        if (b->leaf) b->flags.push_back(b->leaf);
       }
-      if (!b->flags.HasFlags()) continue;
-      node.flags.AddFlagSet(b->flags);
+      if (b->flags.empty()) continue;
+      node.flags.insert(node.flags.end(), b->flags.begin(), b->flags.end());
       on.branches.push_back(std::move(b));
     }
     if (on.branches.empty()) return;
     // Each flag of a branch names the other branches' flags.
-    for (const auto& b : on.branches) {
-      for (const auto& other : on.branches) {
-        if (other.get() == b.get()) continue;
+    std::vector<std::vector<command::Flag*>> unique;
+    for (const auto& b : on.branches) unique.push_back(firstOfEachName(b->flags));
+    for (size_t i = 0; i < on.branches.size(); ++i) {
+      for (size_t j = 0; j < on.branches.size(); ++j) {
+        if (j == i) continue;
         std::vector<std::string> names;
-        if (other->flags.InOrder().size() <= 3) {
-          for (const auto& f : other->flags.InOrder()) names.push_back(f->name);
+        if (unique[j].size() <= 3) {
+          for (const command::Flag* f : unique[j]) names.push_back(f->name);
         } else {
-          names.push_back(other->flagPrefix + "-... flags group");
+          names.push_back(on.branches[j]->flagPrefix + "-... flags group");
         }
-        for (const auto& f : b->flags.InOrder()) {
-          auto& list = exclusions_[f.get()];
+        for (command::Flag* f : unique[i]) {
+          auto& list = exclusions_[f];
           list.insert(list.end(), names.begin(), names.end());
         }
       }
@@ -333,15 +356,15 @@ class Builder {
 
   bool unnamedResource() const { return inschema::ResourceUnnamed(*st_.method->service()); }
 
-  // One flag for field f of owner, defined on set.
-  ProtoFlag* leaf(MessageNode& node, command::FlagSet& set, pb::Message* owner, const FD& f, const std::string& part,
+  // One flag for field f of owner, defined on set when one is given.
+  ProtoFlag* leaf(MessageNode& node, command::FlagSet* set, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
     if (collecting_) {
       if (!inResourceMetadata(node) && !suppressed_.count(name)) owned_.insert(name);
       return nullptr;
     }
-    if (suppressed_.count(name) || (inResourceMetadata(node) && owned_.count(name))) {
+    if (suppressed_.count(name) || (inResourceMetadata(node) && ownedNames().count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -358,7 +381,7 @@ class Builder {
       const FD* value = f.message_type()->map_value();
       if (key->type() != FD::TYPE_STRING || value->type() != FD::TYPE_STRING) return nullptr;
       auto values = std::make_shared<std::map<std::string, std::string>>();
-      pf->flag = set.Var(std::make_shared<flags::StringToStringFlag>(values.get()), name, "", usage);
+      pf->flag = define(set, std::make_shared<flags::StringToStringFlag>(values.get()), name, "", usage);
       pf->apply = [values, owner, fp = &f]() -> Error {
         const pb::Reflection* rr = owner->GetReflection();
         rr->ClearField(owner, fp);
@@ -378,7 +401,7 @@ class Builder {
       }
       if (f.is_repeated()) {
         auto v = std::make_shared<flags::SliceEnumFlag>(values);
-        pf->flag = set.Var(v, name, "", usage);
+        pf->flag = define(set, v, name, "", usage);
         pf->apply = [v, owner, fp = &f]() -> Error {
           owner->GetReflection()->ClearField(owner, fp);
           for (int32_t n : v->Numbers()) owner->GetReflection()->AddEnumValue(owner, fp, n);
@@ -386,7 +409,7 @@ class Builder {
         };
       } else {
         auto v = std::make_shared<flags::EnumFlag>(values);
-        pf->flag = set.Var(v, name, "", usage);
+        pf->flag = define(set, v, name, "", usage);
         pf->enumValue = v;
         pf->apply = [v, owner, fp = &f]() -> Error {
           owner->GetReflection()->SetEnumValue(owner, fp, v->Number());
@@ -395,7 +418,7 @@ class Builder {
       }
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated()) {
       auto v = std::make_shared<JSONListValue>();
-      pf->flag = set.Var(v, name, "", usage);
+      pf->flag = define(set, v, name, "", usage);
       jsonList = true;
       pf->apply = [v, owner, fp = &f, name]() -> Error {
         // An empty list leaves the field to the reset mask.
@@ -408,14 +431,14 @@ class Builder {
       };
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isTimestamp(*f.message_type())) {
       auto v = std::make_shared<flags::TimestampFlag>();
-      pf->flag = set.Var(v, name, "", usage);
+      pf->flag = define(set, v, name, "", usage);
       pf->apply = [v, owner, fp = &f]() -> Error {
         if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
         return nullptr;
       };
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isDuration(*f.message_type())) {
       auto v = std::make_shared<flags::DurationFlag>();
-      pf->flag = set.Var(v, name, "", usage);
+      pf->flag = define(set, v, name, "", usage);
       pf->apply = [v, owner, fp = &f]() -> Error {
         if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
         return nullptr;
@@ -425,7 +448,7 @@ class Builder {
       // value holds its own storage: a presence switch drops apply, while
       // the flag goes on being set and read.
       auto on = command::NewOwnedBoolValue();
-      pf->flag = set.Var(on, name, "", usage);
+      pf->flag = define(set, on, name, "", usage);
       pf->apply = [on, owner, fp = &f]() -> Error {
         if (on->String() == "true") {
           owner->GetReflection()->MutableMessage(owner, fp);
@@ -435,7 +458,7 @@ class Builder {
         return nullptr;
       };
     } else if (IsBindableField(f)) {
-      pf->flag = set.Var(NewFieldValue(owner, &f), name, "", usage);
+      pf->flag = define(set, NewFieldValue(owner, &f), name, "", usage);
       if (f.cpp_type() == FD::CPPTYPE_BOOL && !f.is_repeated()) pf->flag->noOptDefVal = "true";
     } else {
       return nullptr;
@@ -453,17 +476,36 @@ class Builder {
     return raw;
   }
 
+  static command::FlagPtr define(command::FlagSet* set, std::shared_ptr<command::FlagValue> value,
+                                 std::string name, std::string shorthand, std::string usage) {
+    if (set) return set->Var(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
+    return command::NewFlag(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
+  }
+
+  // The first flag of each name, in order.
+  static std::vector<command::Flag*> firstOfEachName(const std::vector<ProtoFlag*>& flags) {
+    std::vector<command::Flag*> out;
+    for (const ProtoFlag* pf : flags) {
+      const std::string& name = pf->flag->name;
+      bool seen = std::any_of(out.begin(), out.end(), [&](const command::Flag* f) { return f->name == name; });
+      if (!seen) out.push_back(pf->flag.get());
+    }
+    return out;
+  }
+
   // --labels-add and --labels-remove, right after --labels, when the
-  // service can read the labels they start from.
-  void addLabelFlags(MessageNode& node, const ProtoFlag& labels) {
+  // service can read the labels they start from; own holds the message's
+  // own flags.
+  void addLabelFlags(MessageNode& node, command::FlagSet& own, const ProtoFlag& labels) {
     if (!opending::DescribeService(*st_.method->service()).get) return;
-    updaterun::AddLabelFlags(node.flags, &st_.labels, Comment(labels.field->full_name()));
+    updaterun::AddLabelFlags(own, &st_.labels, Comment(labels.field->full_name()));
     for (const char* name : {updaterun::kLabelsAddFlag, updaterun::kLabelsRemoveFlag}) {
       auto pf = std::make_unique<ProtoFlag>();
       pf->path = labels.path;
-      pf->flag = node.flags.Lookup(name);
+      pf->flag = own.Lookup(name);
       pf->flag->annotations[flags::kAnnotationFieldMask] = {labels.path};
       node.leaves.push_back(pf.get());
+      node.flags.push_back(pf.get());
       st_.protoFlags.push_back(std::move(pf));
     }
   }
@@ -471,8 +513,9 @@ class Builder {
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
   // Flag names taken by fields outside the resource metadata (see
-  // collectOwnedNames), and whether that pass is running.
+  // ownedNames), whether they are known and whether that pass is running.
   std::set<std::string> owned_;
+  bool ownedCollected_ = false;
   bool collecting_ = false;
   std::map<command::Flag*, std::vector<std::string>> exclusions_;
 };
@@ -489,7 +532,7 @@ class Preparer {
     for (auto& on : node.oneofs) {
       BranchNode* chosen = nullptr;
       for (auto& b : on.branches) {
-        if (!flags::HasChanged(b->flags)) continue;
+        if (!anyChanged(b->flags)) continue;
         if (chosen) return clierrors::NewBadInputError(errors::New("only one field from oneOf can be set"));
         chosen = b.get();
       }
@@ -531,7 +574,7 @@ class Preparer {
  private:
   Error Child(MessageNode& parent, MessageNode& child) {
     TARVIX_RETURN_IF_ERROR(Node(child));
-    bool keep = flags::HasChanged(child.flags);
+    bool keep = anyChanged(child.flags);
     // A presence switch given false drops the message with all its values.
     if (child.presence && child.presence->flag->changed && child.presence->flag->value->String() != "true") {
       keep = false;
@@ -540,6 +583,10 @@ class Preparer {
       child.dropped.reset(parent.message->GetReflection()->ReleaseMessage(parent.message, child.field));
     }
     return nullptr;
+  }
+
+  static bool anyChanged(const std::vector<ProtoFlag*>& flags) {
+    return std::any_of(flags.begin(), flags.end(), [](const ProtoFlag* pf) { return pf->flag->changed; });
   }
 
   Error apply(ProtoFlag* pf) {

@@ -86,7 +86,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   out.validateOnlyMode = assistant && assistant->ValidateOnly;
   if (options.beforeMerge) TARVIX_RETURN_IF_ERROR(options.beforeMerge(out));
 
-  if (out.hasInput && flags::HasChanged(state.root->flags) && out.deps->Logger) {
+  if (out.hasInput && flags::HasChanged(state.flags) && out.deps->Logger) {
     out.deps->Logger->Debug("Merge the request from input with flags", runhooks::RequestAttr("input", *out.request),
                             runhooks::RequestAttr("flags", *state.request),
                             log::String("reset_mask", out.resetMask ? out.resetMask->String() : std::string()));

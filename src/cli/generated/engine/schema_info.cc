@@ -122,7 +122,9 @@ bool updates(const pb::MethodDescriptor& method) {
 
 bool IsWithoutGet(const pb::MethodDescriptor& method) { return hasMethodBehavior(method, tarvix::METHOD_WITHOUT_GET); }
 
-Family FamilyOf(const pb::MethodDescriptor& method) {
+Family FamilyOf(const pb::MethodDescriptor& method) { return FamilyOf(method, method.output_type()->full_name()); }
+
+Family FamilyOf(const pb::MethodDescriptor& method, std::string_view outputType) {
   if (hasMethodBehavior(method, tarvix::METHOD_PAGINATED)) return Family::kList;
   if ((method.name() == "List" || method.name() == "ListAggregated") &&
       hasStringField(*method.input_type(), "page_token") && hasStringField(*method.output_type(), "next_page_token")) {
@@ -131,7 +133,9 @@ Family FamilyOf(const pb::MethodDescriptor& method) {
   // An update answers with an operation, or, named Update, with the
   // updated resource itself: the update flow is the same until the answer.
   if (method.name() == "Update") return Family::kUpdate;
-  if (ReturnsOperation(method) || ReturnsAlphaOperation(method)) return updates(method) ? Family::kUpdate : Family::kOperation;
+  if (outputType == kOperationType || outputType == kAlphaOperationType) {
+    return updates(method) ? Family::kUpdate : Family::kOperation;
+  }
   return Family::kRead;
 }
 

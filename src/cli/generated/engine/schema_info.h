@@ -37,6 +37,10 @@ enum class Family {
   kUpdate,     // the method named Update (answering with an operation or a response)
 };
 Family FamilyOf(const google::protobuf::MethodDescriptor& method);
+// The same when the output type's full name is known already: the output
+// type's descriptor (often a file of its own) is then built only for a
+// method named List.
+Family FamilyOf(const google::protobuf::MethodDescriptor& method, std::string_view outputType);
 
 // Which request fields give flags and which are read-only.
 enum class MethodMode { kPlain, kCreate, kUpdate };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "buf/validate/validate.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/schemadocs.h"
 #include "tarvix/annotations.pb.h"
 
@@ -39,7 +40,7 @@ Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& full
   if (opts.comments) return opts.comments(fullName);
   // An element of the process-wide pool exists: a miss in the comment index
   // is an element without a comment, and most fields have none.
-  if (file.pool() == google::protobuf::DescriptorPool::generated_pool()) {
+  if (schemadocs::InGeneratedPool(file)) {
     return schemadocs::KnownElementComment(fullName);
   }
   return schemadocs::LeadingComment(fullName);

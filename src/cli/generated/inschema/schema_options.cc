@@ -2,9 +2,9 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include <algorithm>
-
-#include "tarvix/annotations.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
+#include "sdk/schemadocs/service_shape.h"
+#include "sdk/schemadocs/unnamed_resource.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 
 namespace tarvix::inschema {
@@ -33,9 +33,15 @@ SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method)
 }
 
 bool ResourceUnnamed(const google::protobuf::ServiceDescriptor& service) {
+  // The service index knows the answer without the output types' files;
+  // a service of another pool is judged by its own descriptors.
+  if (schemadocs::InGeneratedPool(*service.file())) {
+    if (const schemadocs::ServiceShape* shape = schemadocs::FindServiceShape(service.full_name())) {
+      return shape->ResourceUnnamed();
+    }
+  }
   for (int i = 0; i < service.method_count(); ++i) {
-    const auto& behaviors = service.method(i)->output_type()->options().GetRepeatedExtension(tarvix::resource_behavior);
-    if (std::find(behaviors.begin(), behaviors.end(), tarvix::UNNAMED) != behaviors.end()) return true;
+    if (schemadocs::ReturnsUnnamedResource(*service.method(i))) return true;
   }
   return false;
 }

@@ -1,7 +1,10 @@
 #include "cli/output/printer/list_output.h"
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <optional>
 #include <vector>
@@ -26,10 +29,40 @@ namespace {
 
 namespace pb = google::protobuf;
 
-// Parses a page kept in wire form into scratch.
-Error parsePage(pb::Message& scratch, const std::string& page) {
-  if (scratch.ParseFromString(page)) return nullptr;
-  return clierrors::NewInternalError(errors::New("parse a page of the list again"));
+// Parses the pages kept in wire form, one at a time, into an arena that each
+// page empties for the next: the many small parts of a parsed page are made
+// and let go in a few large blocks.
+class PageReader {
+ public:
+  explicit PageReader(const pb::Message& prototype) : prototype_(prototype) {}
+
+  // The page parsed; valid until the next Read. A partial page may lack
+  // required fields (its items cut down to the columns of a table).
+  Result<const pb::Message*> Read(const std::string& page, bool partial = false) {
+    arena_.Reset();
+    pb::Message* parsed = prototype_.New(&arena_);
+    if (partial ? parsed->ParsePartialFromString(page) : parsed->ParseFromString(page)) return parsed;
+    return clierrors::NewInternalError(errors::New("parse a page of the list again"));
+  }
+
+ private:
+  const pb::Message& prototype_;
+  pb::Arena arena_;
+};
+
+// Appends the item to page, a response in wire form, as an element of the
+// list field with the given number.
+void appendItem(std::string& page, int number, const pb::Message& item) {
+  using pb::internal::WireFormatLite;
+  const size_t size = item.ByteSizeLong();
+  uint8_t head[10];  // a tag and a length: varints of at most five bytes each
+  uint8_t* end = pb::io::CodedOutputStream::WriteTagToArray(
+      WireFormatLite::MakeTag(number, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), head);
+  end = pb::io::CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(size), end);
+  page.append(reinterpret_cast<const char*>(head), static_cast<size_t>(end - head));
+  const size_t at = page.size();
+  page.resize(at + size);
+  item.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(page.data() + at));
 }
 
 // Passes the events on to the writer of the text and lets the text go out
@@ -159,26 +192,62 @@ Error ListOutput::printWhole(io::Writer& w) {
   return WriterPrintln(w, *text);
 }
 
+Error ListOutput::printItems(ChunkedWriter& out, std::vector<std::string>& pages, bool partial,
+                             const std::function<Error(const pb::Message&)>& print) {
+  const pb::Reflection* r = all_->GetReflection();
+  PageReader reader(*all_);
+  for (std::string& page : pages) {
+    // Each page goes once its items are printed.
+    auto parsed = reader.Read(page, partial);
+    std::string().swap(page);
+    if (!parsed.ok()) {
+      out.Discard();
+      return parsed.error();
+    }
+    const int n = r->FieldSize(**parsed, items_);
+    for (int i = 0; i < n; ++i) {
+      if (Error err = print(r->GetRepeatedMessage(**parsed, items_, i))) {
+        out.Discard();
+        return err;
+      }
+    }
+  }
+  return nullptr;
+}
+
 Error ListOutput::printTable(io::Writer& w) {
   mask::MaskPtr chosen;
   listTable table(items_, tableMask(all_->GetDescriptor(), format_.Mask().get(), chosen), processTableOptions());
   const pb::Reflection* r = all_->GetReflection();
-  for (const std::string& page : pages_) {
-    TARVIX_RETURN_IF_ERROR(parsePage(*all_, page));
-    const int n = r->FieldSize(*all_, items_);
-    for (int i = 0; i < n; ++i) {
-      // An item that cannot be cut down to the columns leaves the list out
-      // of the table, which then needs the whole response.
-      if (!table.Add(r->GetRepeatedMessage(*all_, items_, i))) {
-        all_->Clear();
-        return printWhole(w);
+  // A first reading of the pages sizes the columns and keeps each item cut
+  // down to them, in wire form, a page of them for each page; the rows are
+  // drawn from those once every page is measured. No page goes before the
+  // last is measured: an item that cannot be cut down leaves the list out
+  // of the table, which then needs the whole response.
+  std::vector<std::string> cut(pages_.size());
+  {
+    PageReader reader(*all_);
+    for (size_t k = 0; k < pages_.size(); ++k) {
+      auto parsed = reader.Read(pages_[k]);
+      if (!parsed.ok()) return parsed.error();
+      const int n = r->FieldSize(**parsed, items_);
+      for (int i = 0; i < n; ++i) {
+        const pb::Message* item = table.Measure(r->GetRepeatedMessage(**parsed, items_, i));
+        if (item == nullptr) return printWhole(w);
+        appendItem(cut[k], items_->number(), *item);
       }
+      cut[k].shrink_to_fit();
     }
   }
-  all_->Clear();
   std::vector<std::string>().swap(pages_);
   ChunkedWriter out(w);
-  table.Table().Draw(out.Text(), [&out] { out.Flush(); });
+  table.DrawHead(out.Text());
+  TARVIX_RETURN_IF_ERROR(printItems(out, cut, /*partial=*/true, [&](const pb::Message& item) -> Error {
+    table.DrawRow(item, out.Text());
+    out.Flush();
+    return nullptr;
+  }));
+  table.DrawFoot(out.Text());
   out.Text() += '\n';
   return clierrors::NewInternalError(out.Finish());
 }
@@ -190,18 +259,20 @@ namespace {
 // parsed, is kept.
 class PageParts : public jsonpath::Parts {
  public:
-  PageParts(pb::Message& scratch, const std::vector<std::string>& pages) : scratch_(scratch), pages_(pages) {}
+  PageParts(const pb::Message& prototype, const std::vector<std::string>& pages)
+      : reader_(prototype), pages_(pages) {}
 
   size_t Count() const override { return pages_.size(); }
 
   Result<const jsonpath::Document*> Part(size_t i) override {
     keepFailure();
     document_.reset();
-    if (Error err = parsePage(scratch_, pages_[i])) {
-      if (!failure_) failure_ = err;
-      return err;
+    auto parsed = reader_.Read(pages_[i]);
+    if (!parsed.ok()) {
+      if (!failure_) failure_ = parsed.error();
+      return parsed.error();
     }
-    document_.emplace(scratch_, false);
+    document_.emplace(**parsed, false);
     return &*document_;
   }
 
@@ -215,7 +286,7 @@ class PageParts : public jsonpath::Parts {
     if (document_ && document_->Failure() && !failure_) failure_ = document_->Failure();
   }
 
-  pb::Message& scratch_;
+  PageReader reader_;
   const std::vector<std::string>& pages_;
   std::optional<MessageDocument> document_;
   Error failure_;
@@ -231,7 +302,6 @@ Error ListOutput::printParts(io::Writer& w) {
   auto text = lenient.ExecuteOnParts(parts);
   if (parts.Failure()) return clierrors::NewInternalError(parts.Failure());
   if (!text.ok()) return clierrors::NewInternalError(errors::Wrap(text.error(), "failed to execute jsonpath"));
-  all_->Clear();
   std::vector<std::string>().swap(pages_);
   return WriterPrintln(w, *text);
 }
@@ -243,24 +313,9 @@ Error ListOutput::printEvents(io::Writer& w) {
   sink->BeginObject();
   sink->Key(items_->name());
   sink->BeginArray();
-  const pb::Reflection* r = all_->GetReflection();
-  for (std::string& page : pages_) {
-    // Each page goes once its items are written.
-    Error parsed = parsePage(*all_, page);
-    std::string().swap(page);
-    if (parsed) {
-      out.Discard();
-      return parsed;
-    }
-    const int n = r->FieldSize(*all_, items_);
-    for (int i = 0; i < n; ++i) {
-      if (Error err = marshal::EncodeMessage(r->GetRepeatedMessage(*all_, items_, i), {}, *sink)) {
-        out.Discard();
-        return clierrors::NewInternalError(err);
-      }
-    }
-  }
-  all_->Clear();
+  TARVIX_RETURN_IF_ERROR(printItems(out, pages_, /*partial=*/false, [&](const pb::Message& item) {
+    return clierrors::NewInternalError(marshal::EncodeMessage(item, {}, *sink));
+  }));
   sink->EndArray();
   sink->EndObject();
   out.Text() += '\n';

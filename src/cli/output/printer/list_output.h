@@ -3,6 +3,7 @@
 // prints.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +21,15 @@ class OutputFormat;
 
 namespace tarvix::output {
 
+class ChunkedWriter;
+
 // In json, yaml and table the pages are held in their wire form, a fraction
 // of the size of the parsed messages, and parsed again one at a time while
 // printing. json and yaml are written item by item; each page is checked on
 // arrival, so a page that cannot be printed still fails the whole before
-// anything is written. A table keeps only the text of each row's cells
-// until every row is known and its columns can be sized. A JSONPath template
+// anything is written. A table reads the pages once to size its columns,
+// keeping each item cut down to them in wire form, and draws its rows from
+// those one by one. A JSONPath template
 // that only ranges over the items reads the pages one at a time, checked as
 // json's are. Other kinds print the one response the items are moved into.
 class ListOutput {
@@ -53,6 +57,12 @@ class ListOutput {
   static Kind kindOf(const cli::OutputFormat& format, const google::protobuf::FieldDescriptor* items);
 
   Error printEvents(io::Writer& w);
+  // Prints each item of the pages (responses in wire form, partial ones
+  // possibly lacking required fields) in order, each page let go once its
+  // items are printed; the first failure drops the output gathered in out,
+  // and nothing more is written.
+  Error printItems(ChunkedWriter& out, std::vector<std::string>& pages, bool partial,
+                   const std::function<Error(const google::protobuf::Message&)>& print);
   Error printTable(io::Writer& w);
   Error printParts(io::Writer& w);
   // The pages parsed into one response and printed as it prints.

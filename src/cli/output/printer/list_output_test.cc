@@ -129,6 +129,32 @@ TEST(ListOutputTest, PagesPrintAsTheWholeList) {
   }
 }
 
+// A table from pages sizes its columns from every page and draws each row
+// from its item cut down to the columns: whatever the columns (maps of each
+// kind of key and value, lists cut to an element, messages, fields with
+// presence), it prints the whole list's table.
+TEST(ListOutputTest, TablePagesPrintAsTheWholeList) {
+  unsetenv("TARVIX_TABLE_STYLE");
+  auto list = testing::VariedList(60);
+  const std::vector<std::string> columns = {
+      "labels,flags,counters,by_id,color_by_code",
+      "tags.0,numbers.1,items.0.name,by_id.1,labels.team",
+      "inner,well_known.timestamp,well_known.details,well_known.any,anys",
+      "opt_count,opt_name,scalars.f_bytes,blobs,choice_text,choice_inner",
+  };
+  const std::vector<std::vector<int>> splits = {{60}, {1, 0, 13, 7, 0}, {9, 9, 9, 9, 9, 9, 9}};
+  for (const auto& c : columns) {
+    const auto format = FormatOf("table(" + c + ")");
+    const std::string want = viaString(list, false, format);
+    for (const auto& split : splits) {
+      SCOPED_TRACE(c + " in pages of " + std::to_string(split.front()));
+      io::StringWriter w;
+      EXPECT_EQ(viaList(pagesOf(list, split), format, w), "");
+      EXPECT_EQ(w.str(), want);
+    }
+  }
+}
+
 // A writer whose descriptor is a terminal (the follower side of a
 // pseudo-terminal) and that keeps what it is given.
 class TerminalWriter : public io::Writer {

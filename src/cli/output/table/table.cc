@@ -240,23 +240,28 @@ void tableRows::Cells(size_t i, std::vector<std::string_view>& cells) const {
   }
 }
 
-void outputTable::Draw(std::string& out, const std::function<void()>& drawn) const {
+std::unique_ptr<table::Drawing> outputTable::NewDrawing() const {
   // The header's columns and the rows' are the same.
   const std::vector<std::string> noHeader;
-  table::Drawing drawing(options.Style, options.PrintName ? std::string_view(name) : std::string_view(),
-                         options.PrintHeader ? header : noHeader, false, header.size());
+  return std::make_unique<table::Drawing>(options.Style,
+                                          options.PrintName ? std::string_view(name) : std::string_view(),
+                                          options.PrintHeader ? header : noHeader, false, header.size());
+}
+
+void outputTable::Draw(std::string& out, const std::function<void()>& drawn) const {
+  const auto drawing = NewDrawing();
   std::vector<std::string_view> cells;
   for (size_t i = 0; i < rows.size(); ++i) {
     rows.Cells(i, cells);
-    drawing.Measure(cells);
+    drawing->Measure(cells);
   }
-  drawing.DrawHead(out);
+  drawing->DrawHead(out);
   for (size_t i = 0; i < rows.size(); ++i) {
     rows.Cells(i, cells);
-    drawing.DrawRow(out, cells);
+    drawing->DrawRow(out, cells);
     if (drawn) drawn();
   }
-  drawing.DrawFoot(out);
+  drawing->DrawFoot(out);
 }
 
 listTable::listTable(const gpb::FieldDescriptor* field, const mask::Mask* mask, const tableOptions& options)
@@ -266,15 +271,46 @@ listTable::listTable(const gpb::FieldDescriptor* field, const mask::Mask* mask, 
 
 listTable::~listTable() = default;
 
-bool listTable::Add(const gpb::Message& element) {
+bool listTable::cutDown(const gpb::Message& element) {
   // Each element is cut down to the columns in a copy of its own, rather
   // than in a copy of the whole list, and the parts of it no column shows
   // are not copied.
   if (!element_ || element_->GetDescriptor() != element.GetDescriptor()) element_.reset(element.New());
-  if (fieldmask::FilteredCopyWithSelectMaskAndReduceLists(element, mask_, true, element_.get())) return false;
-  table_.rows.Add(tableRow(*element_, columns_));
+  return !fieldmask::FilteredCopyWithSelectMaskAndReduceLists(element, mask_, true, element_.get());
+}
+
+void listTable::cells(const gpb::Message& cut) {
+  row_ = tableRow(cut, columns_);
+  views_.assign(row_.begin(), row_.end());
+}
+
+bool listTable::Add(const gpb::Message& element) {
+  if (!cutDown(element)) return false;
+  cells(*element_);
+  table_.rows.Add(row_);
   return true;
 }
+
+table::Drawing& listTable::drawing() {
+  if (!drawing_) drawing_ = table_.NewDrawing();
+  return *drawing_;
+}
+
+const gpb::Message* listTable::Measure(const gpb::Message& element) {
+  if (!cutDown(element)) return nullptr;
+  cells(*element_);
+  drawing().Measure(views_);
+  return element_.get();
+}
+
+void listTable::DrawHead(std::string& out) { drawing().DrawHead(out); }
+
+void listTable::DrawRow(const gpb::Message& cut, std::string& out) {
+  cells(cut);
+  drawing().DrawRow(out, views_);
+}
+
+void listTable::DrawFoot(std::string& out) { drawing().DrawFoot(out); }
 
 const mask::Mask* tableMask(const gpb::Descriptor* message, const mask::Mask* mask, mask::MaskPtr& chosen) {
   if (mask != nullptr && !mask->IsEmpty()) return mask;
@@ -400,6 +436,19 @@ std::string marshalProtoReflectMap(const gpb::FieldDescriptor* field, const fiel
     // are.
     for (int i = 0; i < n; ++i) {
       if (!r->GetRepeatedMessage(source, field, i).IsInitialized()) return "{}";
+    }
+    const auto cpp = [](const gpb::FieldDescriptor* f) { return f->cpp_type(); };
+    const gpb::Descriptor* entry = field->message_type();
+    if ((cpp(entry->map_key()) == gpb::FieldDescriptor::CPPTYPE_STRING ||
+         cpp(entry->map_key()) == gpb::FieldDescriptor::CPPTYPE_BOOL) &&
+        cpp(entry->map_value()) != gpb::FieldDescriptor::CPPTYPE_MESSAGE) {
+      // The entries come in the order of their keys' text and their values
+      // hold no members to sort: the text is written as they come (a map of
+      // labels in each row of a long list).
+      std::string text;
+      marshal::JSONWriter writer(text, style);
+      if (marshal::EncodeField(source, field, -1, {}, writer)) return "{}";
+      return text;
     }
     marshal::NodeBuilder builder;
     if (marshal::EncodeField(source, field, -1, {}, builder)) return "{}";

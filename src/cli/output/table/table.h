@@ -23,6 +23,10 @@ class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
+namespace tarvix::table {
+class Drawing;
+}  // namespace tarvix::table
+
 namespace tarvix::output {
 
 struct tableOptions {
@@ -69,10 +73,14 @@ struct outputTable {
   // without columns), calling drawn() after each row so that
   // the text can go out in pieces.
   void Draw(std::string& out, const std::function<void()>& drawn = {}) const;
+  // The drawing of rows of this table's columns, title and header.
+  std::unique_ptr<table::Drawing> NewDrawing() const;
 };
 
 // The table of a list field's elements, made one element at a time: only the
-// text of each row's cells is kept, not the elements.
+// text of each row's cells is kept, not the elements. Or nothing of them is
+// kept: each element is measured, in order, and each drawn again later from
+// the element cut down to the columns, in the same order.
 class listTable {
  public:
   // mask: the columns, as marshalTableWithOptions takes it.
@@ -86,12 +94,34 @@ class listTable {
   bool Add(const google::protobuf::Message& element);
   outputTable& Table() { return table_; }
 
+  // The element's row sizes the columns. The element cut down to the
+  // columns, valid until the next call, is what DrawRow takes; null when
+  // it cannot be cut down, as for Add.
+  const google::protobuf::Message* Measure(const google::protobuf::Message& element);
+  // After the last Measure: the borders and header above the rows.
+  void DrawHead(std::string& out);
+  // The rows measured, in the same order, each given as Measure cut it down
+  // (or that read again from its wire form).
+  void DrawRow(const google::protobuf::Message& cut, std::string& out);
+  // After the last row: what closes the table.
+  void DrawFoot(std::string& out);
+
  private:
+  // The element cut down into element_; false as for Add.
+  bool cutDown(const google::protobuf::Message& element);
+  // The text of the cut-down element's cells, into row_ and views_.
+  void cells(const google::protobuf::Message& cut);
+  // The drawing of Measure and DrawRow, made when first needed.
+  table::Drawing& drawing();
+
   const mask::Mask* mask_;
   std::vector<columnInfo> columns_;
   outputTable table_;
-  // Scratch space for the cut-down element.
+  // Scratch space for the cut-down element and its cells.
   std::unique_ptr<google::protobuf::Message> element_;
+  std::vector<std::string> row_;
+  std::vector<std::string_view> views_;
+  std::unique_ptr<table::Drawing> drawing_;
 };
 
 // The mask and options marshalTable draws a message of this type with: the

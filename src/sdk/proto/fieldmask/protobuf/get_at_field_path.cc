@@ -5,6 +5,7 @@
 #include <google/protobuf/message.h>
 
 #include <charconv>
+#include <span>
 
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/map_key.h"
@@ -52,14 +53,12 @@ Value element(const Message& m, const FieldDescriptor* f, int i) {
   return {};
 }
 
-// The rest of the path after `used` keys.
-mask::FieldPath rest(const mask::FieldPath& path, size_t used) {
-  return mask::FieldPath(std::vector<mask::FieldKey>(path.begin() + static_cast<std::ptrdiff_t>(used), path.end()));
-}
+// The keys of the path not yet followed (descending takes no copy of them).
+using Keys = std::span<const mask::FieldKey>;
 
-FieldPathValue lookup(const Message& m, const mask::FieldPath& path, int depth);
+FieldPathValue lookup(const Message& m, Keys path, int depth);
 
-FieldPathValue inList(const Message& m, const FieldDescriptor* f, const mask::FieldPath& path, int depth) {
+FieldPathValue inList(const Message& m, const FieldDescriptor* f, Keys path, int depth) {
   const std::string& name = f->name();
   const std::string& text = path[1];
   // Decimal with an optional sign.
@@ -76,17 +75,17 @@ FieldPathValue inList(const Message& m, const FieldDescriptor* f, const mask::Fi
   int size = m.GetReflection()->FieldSize(m, f);
   if (index < 0 || index >= size) return {{}, nullptr, errors::Wrap(ErrOutOfListBounds(), fmt::format("{}[{}]", name, index))};
   int i = static_cast<int>(index);
-  std::string at = fmt::format("{}[{}]", name, i);
+  auto at = [&] { return fmt::format("{}[{}]", name, i); };
   if (path.size() == 2) return {element(m, f, i), f, nullptr};
   if (f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) {
-    return {element(m, f, i), f, errors::Wrap(ErrBasicTypeInTheMiddle(), at)};
+    return {element(m, f, i), f, errors::Wrap(ErrBasicTypeInTheMiddle(), at())};
   }
-  FieldPathValue found = lookup(m.GetReflection()->GetRepeatedMessage(m, f, i), rest(path, 2), depth + 1);
-  if (found.error) found.error = errors::Wrap(found.error, at);
+  FieldPathValue found = lookup(m.GetReflection()->GetRepeatedMessage(m, f, i), path.subspan(2), depth + 1);
+  if (found.error) found.error = errors::Wrap(found.error, at());
   return found;
 }
 
-FieldPathValue inMap(const Message& m, const FieldDescriptor* f, const mask::FieldPath& path, int depth) {
+FieldPathValue inMap(const Message& m, const FieldDescriptor* f, Keys path, int depth) {
   const std::string& name = f->name();
   const std::string& text = path[1];
   const FieldDescriptor* keyField = f->message_type()->map_key();
@@ -106,12 +105,12 @@ FieldPathValue inMap(const Message& m, const FieldDescriptor* f, const mask::Fie
   Value value = entry ? singular(*entry, valueField) : Value();
   if (path.size() == 2) return {value, valueField, nullptr};
   if (!messages) return {value, valueField, errors::Wrap(ErrBasicTypeInTheMiddle(), name + "[" + text + "]")};
-  FieldPathValue found = lookup(entry->GetReflection()->GetMessage(*entry, valueField), rest(path, 2), depth + 1);
+  FieldPathValue found = lookup(entry->GetReflection()->GetMessage(*entry, valueField), path.subspan(2), depth + 1);
   if (found.error) found.error = errors::Wrap(found.error, name + "[" + MapKeyToFieldKey(*entry) + "]");
   return found;
 }
 
-FieldPathValue lookup(const Message& m, const mask::FieldPath& path, int depth) {
+FieldPathValue lookup(const Message& m, Keys path, int depth) {
   if (depth >= mask::kMaxDepth) return {{}, nullptr, mask::ErrRecursionTooDeep()};
   if (path.empty()) return {Value(std::in_place_type<const Message*>, &m), nullptr, nullptr};
   const std::string& key = path[0];
@@ -134,7 +133,7 @@ FieldPathValue lookup(const Message& m, const mask::FieldPath& path, int depth) 
   if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
     // A message member named through its oneof descends like a field named
     // directly.
-    FieldPathValue found = lookup(r->GetMessage(m, f), rest(path, 1), depth + 1);
+    FieldPathValue found = lookup(r->GetMessage(m, f), path.subspan(1), depth + 1);
     if (found.error) found.error = errors::Wrap(found.error, key);
     return found;
   }
@@ -159,7 +158,7 @@ Error ErrBasicTypeInTheMiddle() {
 }
 
 FieldPathValue GetAtFieldPath(const google::protobuf::Message& message, const mask::FieldPath& path) {
-  return lookup(message, path, 0);
+  return lookup(message, Keys(path.begin(), path.end()), 0);
 }
 
 }  // namespace tarvix::fieldmask
