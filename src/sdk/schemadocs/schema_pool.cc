@@ -95,6 +95,20 @@ const pb::FileDescriptor* FindFile(std::string_view fileName) {
 
 bool InGeneratedPool(const pb::FileDescriptor& file) { return file.pool() == &Pool(); }
 
+const pb::Message* GeneratedPrototype(const pb::Descriptor& type) {
+  if (!InGeneratedPool(*type.file())) return nullptr;
+  if (const SchemaFile* file = FindSchemaFile(type.file()->name())) {
+    // The table lists its file's messages with their default instances, in
+    // the same order; assigning it fills in the descriptors.
+    pb::internal::AssignDescriptors(file->table);
+    const pb::internal::DescriptorTable& table = *file->table;
+    for (int i = 0; i < table.num_messages; ++i) {
+      if (table.file_level_metadata[i].descriptor == &type) return table.default_instances[i];
+    }
+  }
+  return pb::MessageFactory::generated_factory()->GetPrototype(&type);
+}
+
 const pb::Descriptor* FindAnyType(std::string_view typeURL) {
   std::string_view name = typeURL;
   if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ const google::protobuf::FileDescriptor* FindFile(std::string_view fileName);
 // DescriptorPool::generated_pool() instead would build protobuf's own
 // descriptor.proto into the pool on first use.
 bool InGeneratedPool(const google::protobuf::FileDescriptor& file);
+
+// The default instance of a generated message type (what the generated
+// message factory gives), or null for a type outside the generated pool.
+// For a type of an indexed file it is found in that file's own table: the
+// factory would first ask the public pool accessor, which builds
+// descriptor.proto into the pool.
+const google::protobuf::Message* GeneratedPrototype(const google::protobuf::Descriptor& type);
 
 // The message type that a google.protobuf.Any type URL names (the name after
 // the last "/", or the whole URL without one), or null.

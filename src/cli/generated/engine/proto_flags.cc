@@ -24,6 +24,7 @@
 #include "cli/generated/opending/service_calls.h"
 #include "cli/generated/updaterun/update_run.h"
 #include "cli/input/decode/input.h"
+#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
@@ -122,7 +123,7 @@ class Builder {
 
   void Build() {
     const pb::Descriptor& type = *st_.method->input_type();
-    st_.request.reset(pb::MessageFactory::generated_factory()->GetPrototype(&type)->New());
+    st_.request.reset(prototypeOf(type).New());
     st_.root = std::make_unique<MessageNode>();
     st_.root->message = st_.request.get();
     buildNode(*st_.root, 0, true, false);
@@ -179,8 +180,20 @@ class Builder {
   }
 
   // The message of field f of parent, made in it; none while collecting.
+  // Made from the schema's own default instance, as the reflection's
+  // MutableMessage would make it from the generated factory's.
   pb::Message* mutableChild(pb::Message* parent, const FD& f) const {
-    return collecting_ ? nullptr : parent->GetReflection()->MutableMessage(parent, &f);
+    if (collecting_) return nullptr;
+    const pb::Message* proto = schemadocs::GeneratedPrototype(*f.message_type());
+    if (proto == nullptr) return parent->GetReflection()->MutableMessage(parent, &f);
+    pb::Message* child = proto->New(parent->GetArena());
+    parent->GetReflection()->SetAllocatedMessage(parent, child, &f);
+    return child;
+  }
+
+  static const pb::Message& prototypeOf(const pb::Descriptor& type) {
+    const pb::Message* proto = schemadocs::GeneratedPrototype(type);
+    return proto != nullptr ? *proto : *pb::MessageFactory::generated_factory()->GetPrototype(&type);
   }
 
   // The flags of node's message and below, listed on node.flags in their
