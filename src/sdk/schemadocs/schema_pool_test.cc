@@ -127,6 +127,48 @@ TEST_F(ColdSchemaTest, AnyValuesConvertOnFirstUse) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Exits 0 when the default instance of a schema type is the generated
+// factory's, for a file's own message, a nested one and one of an imported
+// file that only cross-linking built, and finding them built no
+// descriptor.proto; else says why and exits 1.
+void ExpectFactoryPrototypes() {
+  const pb::Descriptor* image = FindMessageType("tarvix.compute.v1.Image");
+  const pb::Descriptor* storage = FindMessageType("tarvix.compute.v1.ImageSpec.SourceStorage");
+  if (image == nullptr || storage == nullptr) {
+    std::fprintf(stderr, "types not found\n");
+    std::exit(1);
+  }
+  const std::vector<const pb::Descriptor*> types = {image, storage,
+                                                    image->FindFieldByName("metadata")->message_type()};
+  std::vector<const pb::Message*> found;
+  for (const pb::Descriptor* type : types) found.push_back(GeneratedPrototype(*type));
+  if (pb::DescriptorPool::internal_generated_pool()->InternalIsFileLoaded("google/protobuf/descriptor.proto")) {
+    std::fprintf(stderr, "descriptor.proto was built\n");
+    std::exit(1);
+  }
+  for (size_t i = 0; i < types.size(); ++i) {
+    const pb::Message* factory = pb::MessageFactory::generated_factory()->GetPrototype(types[i]);
+    if (found[i] == nullptr || found[i] != factory) {
+      std::fprintf(stderr, "%s: not the factory's default instance\n", types[i]->full_name().c_str());
+      std::exit(1);
+    }
+  }
+  std::exit(0);
+}
+
+TEST_F(ColdSchemaTest, PrototypesAreTheFactorys) {
+  EXPECT_EXIT(ExpectFactoryPrototypes(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SchemaPool, NoPrototypeOutsideTheGeneratedPool) {
+  pb::DescriptorPool pool;
+  pb::FileDescriptorProto file;
+  file.set_name("other.proto");
+  file.add_message_type()->set_name("Other");
+  ASSERT_NE(pool.BuildFile(file), nullptr);
+  EXPECT_EQ(GeneratedPrototype(*pool.FindMessageTypeByName("Other")), nullptr);
+}
+
 TEST(SchemaPool, UnknownNames) {
   const char* const names[] = {"", ".", "tarvix", "tarvix.compute.v1", "tarvix.compute.v1.NoSuchMessage", "no.such.Name"};
   for (const char* name : names) {
