@@ -317,10 +317,23 @@ FlagSet& Command::PersistentFlags() {
 
 void Command::mergePersistentFlags() {
   FlagSet& fs = Flags();
+  // A merge adds the persistent flags whose names fs lacks, so with fs and
+  // every persistent set up the chain as they were right after the last
+  // one, it would add nothing. Commands merge on every walk over the words
+  // of a command line.
+  auto stampOf = [](const Command& c) { return c.pflags_ ? c.pflags_->Stamp() : 0; };
+  if (!mergedStamps_.empty() && mergedStamps_[0] == fs.Stamp()) {
+    size_t i = 1;
+    const Command* c = this;
+    for (; c != nullptr && i < mergedStamps_.size() && mergedStamps_[i] == stampOf(*c); c = c->parent_) ++i;
+    if (c == nullptr && i == mergedStamps_.size()) return;
+  }
   if (pflags_) fs.AddFlagSet(*pflags_);
   for (Command* p = parent_; p; p = p->parent_) {
     if (p->pflags_) fs.AddFlagSet(*p->pflags_);
   }
+  mergedStamps_.assign(1, fs.Stamp());
+  for (const Command* c = this; c != nullptr; c = c->parent_) mergedStamps_.push_back(stampOf(*c));
 }
 
 // The persistent flag of the nearest ancestor with that name.

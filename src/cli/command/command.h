@@ -313,6 +313,9 @@ class Command : public std::enable_shared_from_this<Command> {
   std::vector<std::function<void(Command&)>> childrenBuilt_;
   std::unique_ptr<FlagSet> flags_;
   std::unique_ptr<FlagSet> pflags_;
+  // The stamps of flags_ and of the persistent sets up the chain (this
+  // command's first, 0 for none) right after the last merge of them.
+  std::vector<uint64_t> mergedStamps_;
   std::function<void(Command&)> lazyInit_;
   std::vector<std::function<void(Command&)>> afterInit_;
   bool initRunning_ = false;

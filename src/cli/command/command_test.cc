@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cli/command/command_testing.h"
 
 namespace tarvix::command {
@@ -131,6 +135,45 @@ TEST(CommandFlags, LocalFlagShadowsInheritedOne) {
   EXPECT_EQ(t.format, "yaml");
   EXPECT_EQ(t.get->InheritedFlags().Lookup("format"), nullptr);
   EXPECT_EQ(t.get->LocalFlags().Lookup("format")->usage, "Own format.");
+}
+
+// A command that has parsed once still takes the persistent flags that
+// reach it later: one defined up the chain afterwards, its own persistent
+// set made afterwards, and a new parent's.
+TEST(CommandFlags, PersistentFlagsThatComeLaterAreTaken) {
+  struct Case {
+    std::string name;
+    std::function<void(Tree&, bool*)> change;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"defined up the chain",
+       [](Tree& t, bool* v) { t.compute->PersistentFlags().BoolVar(v, "late", "", false, "Late."); },
+       {"compute", "instance", "get", "--late", "x"}},
+      {"own persistent set made",
+       [](Tree& t, bool* v) { t.get->PersistentFlags().BoolVar(v, "late", "", false, "Late."); },
+       {"compute", "instance", "get", "--late", "x"}},
+      {"new parent",
+       [](Tree& t, bool* v) {
+         t.instance->RemoveCommand(t.get.get());
+         CommandPtr other = NewCommand("other", "Other.", false);
+         other->PersistentFlags().BoolVar(v, "late", "", false, "Late.");
+         other->AddCommand(t.get);
+         t.root->AddCommand(other);
+       },
+       {"other", "get", "--late", "x"}},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    Outcome first = Execute(*t.root, {"compute", "instance", "get", "--zone", "z1", "x"});
+    ASSERT_FALSE(first.err) << c.name << ": " << first.err.Message();
+    bool late = false;
+    c.change(t, &late);
+    Outcome again = Execute(*t.root, c.args);
+    ASSERT_FALSE(again.err) << c.name << ": " << again.err.Message();
+    EXPECT_EQ(again.cmd, t.get.get()) << c.name;
+    EXPECT_TRUE(late) << c.name;
+  }
 }
 
 TEST(CommandFlags, OwnFlagsHoldNoInheritedOnesBeforeParsing) {

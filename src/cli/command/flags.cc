@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,6 +108,12 @@ void FlagSet::SetNormalizeFunc(NormalizeFunc fn) {
     rekeyed[normal] = flag;
   }
   byName_ = std::move(rekeyed);
+  restamp();
+}
+
+void FlagSet::restamp() {
+  static std::atomic<uint64_t> last{0};
+  stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void FlagSet::AddFlag(FlagPtr flag) {
@@ -131,6 +138,7 @@ void FlagSet::AddFlag(FlagPtr flag) {
   at->second = flag;
   if (!flag->shorthand.empty()) byShort_[flag->shorthand] = flag;
   order_.push_back(std::move(flag));
+  restamp();
 }
 
 void FlagSet::AddFlagSet(const FlagSet& other) {

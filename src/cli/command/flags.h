@@ -130,7 +130,14 @@ class FlagSet {
   std::string FlagUsages() const;
   std::string FlagUsagesWrapped(int cols) const;
 
+  // What the set's names are now: a new stamp each time a flag is added or
+  // the names are normalised anew, 0 before either. Sets with the same
+  // non-zero stamp hold the same flags under the same names (a copy keeps
+  // its original's stamp until one of them changes).
+  uint64_t Stamp() const { return stamp_; }
+
  private:
+  void restamp();
   void emitNotice(const std::string& line) const;
   // Parse one flag word at args[i], advancing i past it and its value.
   Error parseLong(const std::vector<std::string>& args, size_t& i);
@@ -146,6 +153,7 @@ class FlagSet {
   std::vector<std::string> args_;
   int argsLenAtDash_ = -1;
   bool parsed_ = false;
+  uint64_t stamp_ = 0;
 };
 
 // Value implementations bound to outside storage (the *Var helpers use them).
