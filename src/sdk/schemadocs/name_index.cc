@@ -33,10 +33,10 @@ std::optional<std::string_view> NameIndex::Find(std::string_view name) const {
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
     const IndexEntry& e = entries_[mid];
-    const std::string_view at = At(e.nameOffset, e.nameLength);
-    if (at < name) {
+    const int order = At(e.nameOffset, e.nameLength).compare(name);
+    if (order < 0) {
       lo = mid + 1;
-    } else if (name < at) {
+    } else if (order > 0) {
       hi = mid;
     } else {
       return At(e.textOffset, e.textLength);
