@@ -360,12 +360,21 @@ FlagSet Command::LocalFlags() {
 }
 
 FlagSet Command::InheritedFlags() {
-  FlagSet local = LocalFlags();
+  // The names LocalFlags lists, without making that set.
+  std::vector<std::string_view> local;
+  for (const FlagSet* set : {&Flags(), &PersistentFlags()}) {
+    for (const FlagPtr& f : set->InOrder()) {
+      if (inheritedLookup(f->name) != f) local.push_back(f->name);
+    }
+  }
+  std::sort(local.begin(), local.end());
   FlagSet inherited(Name());
   for (Command* p = parent_; p; p = p->parent_) {
     if (!p->pflags_) continue;
     for (const FlagPtr& f : p->pflags_->InOrder()) {
-      if (!inherited.Lookup(f->name) && !local.Lookup(f->name)) inherited.AddFlag(f);
+      if (!inherited.Lookup(f->name) && !std::binary_search(local.begin(), local.end(), f->name)) {
+        inherited.AddFlag(f);
+      }
     }
   }
   return inherited;

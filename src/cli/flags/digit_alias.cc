@@ -7,6 +7,8 @@ namespace tarvix::flags {
 std::atomic<bool> flagAliasNormalizationOff{false};
 
 std::string DigitSplitName(std::string_view name) {
+  // Without a digit there is no boundary to split at (most names).
+  if (name.find_first_of("0123456789") == std::string_view::npos) return std::string(name);
   std::string out;
   out.reserve(name.size() + 4);
   for (size_t i = 0; i < name.size(); ++i) {

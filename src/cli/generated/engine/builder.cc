@@ -64,6 +64,8 @@ std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::F
   if (entry) out = entry->flagAliases;
   if (flags) {
     for (const auto& f : flags->InOrder()) {
+      // Only a name with a digit can have an older spelling.
+      if (f->name.find_first_of("0123456789") == std::string::npos) continue;
       std::string older = flags::DigitSplitName(f->name);
       if (older == f->name || flags->Lookup(older)) continue;
       bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
