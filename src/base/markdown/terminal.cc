@@ -811,21 +811,7 @@ class SimpleReader {
             // closed and a closer with nothing open stay text. A run that
             // could do both closes the innermost opener when that has its
             // length (equal lengths pass the rule of three) and else opens.
-            if (left && right) {
-              if (j - i > 2) return false;
-              const MD_SPANTYPE span = j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM;
-              bool closes = false;
-              if (!open.empty()) {
-                StarRun& opener = stars_[open.back()];
-                if (opener.length != j - i) return false;
-                opener.paired = true;
-                open.pop_back();
-                closes = true;
-              }
-              marks_.push_back({index, i, j - i, MarkKind::Stars, false, stars_.size()});
-              stars_.push_back({j - i, span, !closes, closes});
-              if (!closes) open.push_back(stars_.size() - 1);
-            } else if (left || right) {
+            if (left || right) {
               if (j - i > 2) return false;
               const MD_SPANTYPE span = j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM;
               bool closes = false;
@@ -836,9 +822,10 @@ class SimpleReader {
                 open.pop_back();
                 closes = true;
               }
+              const bool opens = left && !closes;
               marks_.push_back({index, i, j - i, MarkKind::Stars, false, stars_.size()});
-              stars_.push_back({j - i, span, left, closes});
-              if (left) open.push_back(stars_.size() - 1);
+              stars_.push_back({j - i, span, opens, closes});
+              if (opens) open.push_back(stars_.size() - 1);
             }
             i = j - 1;
             break;
