@@ -130,6 +130,26 @@ TEST(ProtoJSONTest, MapsAndOrder) {
          (*m.mutable_by_id())[1];
        }),
        R"({"by_id":{"1":{},"2":{"name":"two"}}})"},
+      // Invalid text anywhere fails; of two, the first in the output's order.
+      {"invalid UTF-8 in a key", Of<Rich>([](Rich& m) {
+         (*m.mutable_labels())["z"] = "ok";
+         (*m.mutable_labels())["\xff"] = "ok";
+       }),
+       "error: field tarvix.marshaltest.Rich.LabelsEntry.key contains invalid UTF-8"},
+      {"a value before a later key", Of<Rich>([](Rich& m) {
+         (*m.mutable_labels())["z\xff"] = "ok";
+         (*m.mutable_labels())["a"] = "\xfe";
+       }),
+       "error: field tarvix.marshaltest.Rich.LabelsEntry.value contains invalid UTF-8"},
+      {"inside a message value", Of<Rich>([](Rich& m) {
+         (*m.mutable_by_id())[7].set_name("\xff");
+       }),
+       "error: field tarvix.marshaltest.Inner.name contains invalid UTF-8"},
+      {"in a list", Of<Rich>([](Rich& m) {
+         m.add_tags("fine");
+         m.add_tags("\xc3");
+       }),
+       "error: field tarvix.marshaltest.Rich.tags contains invalid UTF-8"},
   });
 }
 

@@ -65,6 +65,33 @@ void appendItem(std::string& page, int number, const pb::Message& item) {
   item.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(page.data() + at));
 }
 
+// A row's cells appended to text, each as its length (a varint) and its
+// bytes; far smaller than a string per cell.
+void appendRow(std::string& text, const std::vector<std::string_view>& cells) {
+  for (std::string_view cell : cells) {
+    uint8_t head[10];
+    const uint8_t* end = pb::io::CodedOutputStream::WriteVarint64ToArray(cell.size(), head);
+    text.append(reinterpret_cast<const char*>(head), static_cast<size_t>(end - head));
+    text.append(cell);
+  }
+}
+
+// The width cells of the row at pos in text (as appendRow wrote it); pos
+// moves past it.
+void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::string_view>& cells) {
+  cells.clear();
+  for (size_t c = 0; c < width; ++c) {
+    uint64_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<uint8_t>(text[pos++]);
+      size |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    cells.push_back(text.substr(pos, size));
+    pos += size;
+  }
+}
+
 // Passes the events on to the writer of the text and lets the text go out
 // between them (never inside one: the YAML writer looks back at the last
 // character it wrote within an event).
@@ -138,13 +165,40 @@ ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::F
 
 ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDescriptor* items,
                        const cli::OutputFormat& format)
-    : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {}
+    : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {
+  if (kind_ != Kind::kTable || items_ == nullptr) return;
+  // Columns that every item can be cut down to are sized as the pages
+  // arrive, and only the rows' text is kept: no page has to stay for the
+  // whole list's table, which only an item that cannot be cut down needs.
+  const mask::Mask* columns = tableMask(all_->GetDescriptor(), format_.Mask().get(), tableMask_);
+  auto table = std::make_unique<listTable>(items_, columns, processTableOptions());
+  if (table->CutsDownEveryElement()) table_ = std::move(table);
+}
 
 ListOutput::~ListOutput() = default;
 
 void ListOutput::Add(pb::Message& page) {
   if (items_ == nullptr) return;
   const pb::Reflection* r = page.GetReflection();
+  if (table_) {
+    const int n = r->FieldSize(page, items_);
+    if (n == 0) return;
+    if (invalid_) return;
+    std::string& text = rows_.emplace_back();
+    for (int i = 0; i < n; ++i) {
+      // The table was chosen for cutting down every element; should one
+      // fail all the same, the list fails rather than lose the row.
+      if (table_->Measure(r->GetRepeatedMessage(page, items_, i)) == nullptr) {
+        invalid_ = errors::New("cut an item down to the table's columns");
+        std::vector<std::string>().swap(rows_);
+        return;
+      }
+      appendRow(text, table_->MeasuredCells());
+    }
+    text.shrink_to_fit();
+    r->ClearField(&page, items_);
+    return;
+  }
   if (kind_ == Kind::kWhole) {
     // Moved, not copied: the pages of a long list add up.
     std::vector<pb::Message*> taken(static_cast<size_t>(r->FieldSize(page, items_)));
@@ -172,6 +226,10 @@ void ListOutput::Add(pb::Message& page) {
 }
 
 Error ListOutput::Print(io::Writer& w) {
+  if (table_) {
+    if (invalid_) return clierrors::NewInternalError(invalid_);
+    return rows_.empty() ? printWhole(w) : printMeasuredTable(w);
+  }
   if (pages_.empty()) return printWhole(w);
   if (kind_ == Kind::kTable) return printTable(w);
   if (kind_ == Kind::kParts) return printParts(w);
@@ -248,6 +306,23 @@ Error ListOutput::printTable(io::Writer& w) {
     return nullptr;
   }));
   table.DrawFoot(out.Text());
+  out.Text() += '\n';
+  return clierrors::NewInternalError(out.Finish());
+}
+
+Error ListOutput::printMeasuredTable(io::Writer& w) {
+  ChunkedWriter out(w);
+  table_->DrawHead(out.Text());
+  std::vector<std::string_view> cells;
+  for (std::string& text : rows_) {
+    for (size_t pos = 0; pos < text.size();) {
+      readRow(text, pos, table_->Width(), cells);
+      table_->DrawRow(cells, out.Text());
+      out.Flush();
+    }
+    std::string().swap(text);
+  }
+  table_->DrawFoot(out.Text());
   out.Text() += '\n';
   return clierrors::NewInternalError(out.Finish());
 }

@@ -19,17 +19,25 @@ namespace tarvix::cli {
 class OutputFormat;
 }  // namespace tarvix::cli
 
+namespace tarvix::mask {
+struct Mask;
+}  // namespace tarvix::mask
+
 namespace tarvix::output {
 
 class ChunkedWriter;
+class listTable;
 
-// In json, yaml and table the pages are held in their wire form, a fraction
-// of the size of the parsed messages, and parsed again one at a time while
+// In json and yaml the pages are held in their wire form, a fraction of the
+// size of the parsed messages, and parsed again one at a time while
 // printing. json and yaml are written item by item; each page is checked on
 // arrival, so a page that cannot be printed still fails the whole before
-// anything is written. A table reads the pages once to size its columns,
-// keeping each item cut down to them in wire form, and draws its rows from
-// those one by one. A JSONPath template
+// anything is written. A table whose columns every item can be cut down to
+// sizes its columns as the pages arrive and keeps only the text of each
+// row's cells; with columns an item may fail to be cut down to (a wildcard
+// in the mask), the pages are held in wire form, read once to size the
+// columns, keeping each item cut down to them in wire form, and the rows are
+// drawn from those one by one. A JSONPath template
 // that only ranges over the items reads the pages one at a time, checked as
 // json's are. Other kinds print the one response the items are moved into.
 class ListOutput {
@@ -64,6 +72,8 @@ class ListOutput {
   Error printItems(ChunkedWriter& out, std::vector<std::string>& pages, bool partial,
                    const std::function<Error(const google::protobuf::Message&)>& print);
   Error printTable(io::Writer& w);
+  // Draws the rows measured as the pages arrived.
+  Error printMeasuredTable(io::Writer& w);
   Error printParts(io::Writer& w);
   // The pages parsed into one response and printed as it prints.
   Error printWhole(io::Writer& w);
@@ -75,6 +85,12 @@ class ListOutput {
   // form; the first failure of the checks of json, yaml and JSONPath.
   std::vector<std::string> pages_;
   Error invalid_;
+  // table, when every item can be cut down to its columns: the table
+  // measured so far (with the mask of its columns, kept alive here) and the
+  // text of the rows' cells, a text per page.
+  std::shared_ptr<mask::Mask> tableMask_;
+  std::unique_ptr<listTable> table_;
+  std::vector<std::string> rows_;
   // The response holding the items, parsed (every other kind), or scratch
   // space for parsing a page.
   std::unique_ptr<google::protobuf::Message> all_;

@@ -129,10 +129,11 @@ TEST(ListOutputTest, PagesPrintAsTheWholeList) {
   }
 }
 
-// A table from pages sizes its columns from every page and draws each row
-// from its item cut down to the columns: whatever the columns (maps of each
-// kind of key and value, lists cut to an element, messages, fields with
-// presence), it prints the whole list's table.
+// A table from pages sizes its columns from every page, from the cells of
+// each item (or, with a wildcard in the columns, from its item cut down to
+// them): whatever the columns (maps of each kind of key and value, lists cut
+// to an element, messages, fields with presence), it prints the whole list's
+// table.
 TEST(ListOutputTest, TablePagesPrintAsTheWholeList) {
   unsetenv("TARVIX_TABLE_STYLE");
   auto list = testing::VariedList(60);
@@ -141,6 +142,9 @@ TEST(ListOutputTest, TablePagesPrintAsTheWholeList) {
       "tags.0,numbers.1,items.0.name,by_id.1,labels.team",
       "inner,well_known.timestamp,well_known.details,well_known.any,anys",
       "opt_count,opt_name,scalars.f_bytes,blobs,choice_text,choice_inner",
+      // Wildcards, and a wildcard beside a key.
+      "labels.*,tags.*,by_id.*.name",
+      "scalars.*,scalars.f_int64,inner.*",
   };
   const std::vector<std::vector<int>> splits = {{60}, {1, 0, 13, 7, 0}, {9, 9, 9, 9, 9, 9, 9}};
   for (const auto& c : columns) {

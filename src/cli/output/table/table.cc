@@ -310,7 +310,28 @@ void listTable::DrawRow(const gpb::Message& cut, std::string& out) {
   drawing().DrawRow(out, views_);
 }
 
+void listTable::DrawRow(const std::vector<std::string_view>& cells, std::string& out) {
+  drawing().DrawRow(out, cells);
+}
+
 void listTable::DrawFoot(std::string& out) { drawing().DrawFoot(out); }
+
+namespace {
+
+// No wildcard anywhere in the mask, within a depth far below the one the
+// filter refuses (a deeper mask counts as one that may fail).
+bool withoutWildcard(const mask::Mask* m, int depth) {
+  if (m == nullptr) return true;
+  if (m->Any || depth >= 64) return false;
+  for (const auto& [key, sub] : m->FieldParts) {
+    if (!withoutWildcard(sub.get(), depth + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool listTable::CutsDownEveryElement() const { return withoutWildcard(mask_, 0); }
 
 const mask::Mask* tableMask(const gpb::Descriptor* message, const mask::Mask* mask, mask::MaskPtr& chosen) {
   if (mask != nullptr && !mask->IsEmpty()) return mask;

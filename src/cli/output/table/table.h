@@ -98,11 +98,21 @@ class listTable {
   // columns, valid until the next call, is what DrawRow takes; null when
   // it cannot be cut down, as for Add.
   const google::protobuf::Message* Measure(const google::protobuf::Message& element);
+  // The cells of the element the last Measure took, valid until the next
+  // call.
+  const std::vector<std::string_view>& MeasuredCells() const { return views_; }
+  // The number of cells of a row.
+  size_t Width() const { return columns_.size(); }
+  // True when Measure cannot fail: cutting an element down fails only where
+  // a key of the mask meets a wildcard beside it, or in a mask deeper than
+  // a message may nest.
+  bool CutsDownEveryElement() const;
   // After the last Measure: the borders and header above the rows.
   void DrawHead(std::string& out);
   // The rows measured, in the same order, each given as Measure cut it down
-  // (or that read again from its wire form).
+  // (or that read again from its wire form), or as the cells it measured.
   void DrawRow(const google::protobuf::Message& cut, std::string& out);
+  void DrawRow(const std::vector<std::string_view>& cells, std::string& out);
   // After the last row: what closes the table.
   void DrawFoot(std::string& out);
 
