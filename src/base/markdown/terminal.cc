@@ -718,6 +718,7 @@ class SimpleReader {
     marks_.clear();
     stars_.clear();
     std::vector<size_t> open;  // openers not yet closed, indexes into stars_
+    bool inCode = false;       // an inline code span runs on from a line above
     size_t at = pos;
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
@@ -725,7 +726,23 @@ class SimpleReader {
       if (!safeStart(line)) return false;
       const size_t index = lines_.size();
       std::string_view content = trimRight(line);
-      for (size_t i = 0; i < content.size(); ++i) {
+      size_t from = 0;
+      if (inCode) {
+        // Everything up to the closing backtick is the span's text.
+        const size_t close = content.find('`');
+        if (close != std::string_view::npos) {
+          if (close == 0 || content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
+            return false;
+          }
+          marks_.push_back({index, close, 1, MarkKind::Code, false, 0});
+          inCode = false;
+        }
+        from = close == std::string_view::npos ? content.size() : close + 1;
+      } else {
+        // The no-break spaces that indent help lines hold no marks.
+        while (isNoBreakSpace(content, from)) from += 2;
+      }
+      for (size_t i = from; i < content.size(); ++i) {
         const char c = content[i];
         if (!kNoted[static_cast<unsigned char>(c)]) continue;
         switch (c) {
@@ -742,12 +759,20 @@ class SimpleReader {
           case '`': {
             // Inline code on one line between single backticks, its text
             // neither starting nor ending with a blank.
+            // A span that runs on to a later line of the paragraph takes
+            // the line break as a blank.
             const size_t close = content.find('`', i + 1);
-            if (close == std::string_view::npos || close == i + 1 || content[i + 1] == ' ' ||
-                content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
+            if (i + 1 == content.size() || close == i + 1 || content[i + 1] == ' ' ||
+                (close != std::string_view::npos &&
+                 (content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')))) {
               return false;
             }
             marks_.push_back({index, i, 1, MarkKind::Code, true, 0});
+            if (close == std::string_view::npos) {
+              inCode = true;
+              i = content.size();
+              break;
+            }
             marks_.push_back({index, close, 1, MarkKind::Code, false, 0});
             i = close;
             break;
@@ -781,11 +806,11 @@ class SimpleReader {
             if (before == Kind::Unknown || after == Kind::Unknown) return false;
             const bool left = after != Kind::Space && (after != Kind::Punct || before != Kind::Other);
             const bool right = before != Kind::Space && (before != Kind::Punct || after != Kind::Other);
-            // A run that could both open and close, or a closer that does
-            // not end the innermost opener of its length, reads in ways
-            // the parser settles; an opener never closed and a closer with
-            // nothing open stay text.
-            if (left && right) return false;
+            // A closer that does not end the innermost opener of its
+            // length reads in ways the parser settles; an opener never
+            // closed and a closer with nothing open stay text. A run that
+            // could do both closes the innermost opener when that has its
+            // length (equal lengths pass the rule of three) and else opens.
             if (left || right) {
               if (j - i > 2) return false;
               const MD_SPANTYPE span = j - i == 2 ? MD_SPAN_STRONG : MD_SPAN_EM;
@@ -797,9 +822,10 @@ class SimpleReader {
                 open.pop_back();
                 closes = true;
               }
+              const bool opens = left && !closes;
               marks_.push_back({index, i, j - i, MarkKind::Stars, false, stars_.size()});
-              stars_.push_back({j - i, span, left, closes});
-              if (left) open.push_back(stars_.size() - 1);
+              stars_.push_back({j - i, span, opens, closes});
+              if (opens) open.push_back(stars_.size() - 1);
             }
             i = j - 1;
             break;
@@ -812,12 +838,14 @@ class SimpleReader {
           }
         }
       }
-      lines_.push_back({content, line.size() - content.size() >= 2});
+      lines_.push_back({content, line.substr(content.size()), line.size() - content.size() >= 2});
       at = next(at, line);
     }
+    if (inCode) return false;  // never closed: the backtick is text
     pos = at;
     r_.EnterBlock(MD_BLOCK_P, nullptr);
     size_t d = 0;
+    bool codeOpen = false;
     for (size_t n = 0; n < lines_.size(); ++n) {
       std::string_view content = lines_[n].content;
       size_t done = 0;
@@ -830,22 +858,28 @@ class SimpleReader {
           // The backslash goes; the character after it is text.
         } else if (m.opens) {
           r_.EnterSpan(MD_SPAN_CODE, nullptr);
+          codeOpen = true;
         } else {
           r_.LeaveSpan(MD_SPAN_CODE, nullptr);
+          codeOpen = false;
         }
         done = m.at + m.length;
       }
-      if (content.size() > done) {
-        r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(content.size() - done));
-      }
-      if (n + 1 < lines_.size()) r_.Text(lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, "\n", 1);
+      const bool last = n + 1 == lines_.size();
+      // Inside code the blanks at the end of a line stay, and the line
+      // break is a blank.
+      const size_t end = content.size() + (codeOpen && !last ? lines_[n].trailing.size() : 0);
+      if (end > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(end - done));
+      if (last) continue;
+      r_.Text(codeOpen ? MD_TEXT_CODE : lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, codeOpen ? " " : "\n", 1);
     }
     r_.LeaveBlock(MD_BLOCK_P, nullptr);
     return true;
   }
 
   struct SourceLine {
-    std::string_view content;  // without the blanks at its end
+    std::string_view content;   // without the blanks at its end
+    std::string_view trailing;  // those blanks
     bool hardBreak;
   };
 

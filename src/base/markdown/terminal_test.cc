@@ -94,6 +94,9 @@ TEST(RenderForTerminalTest, SimplePathMatchesParser) {
       {"]", 2},     {"!", 1},     {"& ", 1},     {"{", 2},       {"}", 2},       {"\"", 2},     {":", 2},
       {"\n", 14},   {"  \n", 16},  {"\n\n", 8},    {"\n## A B\n", 2}, {"\n```\n", 2}, {"\u00e9", 1}, {"'", 1}, {"<a_b>", 2}, {"<c.d>", 1}, {"<", 1}, {">", 1},
       {"`a*b`", 3},  {"`<x:y>`", 1}, {"`", 1},      {"` a`", 1},
+      // Inline code running over lines, and stars that could open as well
+      // as close.
+      {"`a *b", 3},  {"c_d`", 3},   {"x`", 1},     {"x*y", 2},     {"\"**\"", 1},
   };
   const Token hostile[] = {
       {"_", 1},  {"__", 1},  {"](", 1},   {"&amp;", 1}, {"#", 1}, {"## ", 1}, {"```", 1}, {"1.", 1}, {"2)", 1},

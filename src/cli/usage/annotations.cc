@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "cli/usage/entry_json.h"
+
 namespace tarvix::usage {
 
 namespace {
@@ -13,6 +15,8 @@ struct Deferred {
   std::weak_ptr<command::Command> owner;
   bool guarded = false;  // the command is held by a shared pointer
   std::map<std::string, std::function<std::string()>> makers;
+  std::shared_ptr<const Entry> structure;
+  bool structureText = false;  // the structure's text was made and stored
 };
 
 std::map<const command::Command*, Deferred>& deferred() {
@@ -22,15 +26,19 @@ std::map<const command::Command*, Deferred>& deferred() {
 
 bool live(const Deferred& d, const command::Command* cmd) { return !d.guarded || d.owner.lock().get() == cmd; }
 
-}  // namespace
-
-void DeferAnnotation(command::Command& cmd, const std::string& key, std::function<std::string()> make) {
+Deferred& deferredOf(command::Command& cmd) {
   auto [it, fresh] = deferred().try_emplace(&cmd);
   if (fresh || !live(it->second, &cmd)) {
     std::weak_ptr<command::Command> owner = cmd.weak_from_this();
-    it->second = Deferred{owner, !owner.expired(), {}};
+    it->second = Deferred{owner, !owner.expired(), {}, nullptr, false};
   }
-  it->second.makers[key] = std::move(make);
+  return it->second;
+}
+
+}  // namespace
+
+void DeferAnnotation(command::Command& cmd, const std::string& key, std::function<std::string()> make) {
+  deferredOf(cmd).makers[key] = std::move(make);
 }
 
 void ResolveAnnotation(command::Command& cmd, const std::string& key) {
@@ -44,9 +52,30 @@ void ResolveAnnotation(command::Command& cmd, const std::string& key) {
   if (maker == it->second.makers.end()) return;
   std::function<std::string()> make = std::move(maker->second);
   it->second.makers.erase(maker);
-  if (it->second.makers.empty()) deferred().erase(it);
-  std::string text = make();
-  cmd.annotations.try_emplace(key, std::move(text));
+  Deferred& d = it->second;
+  const bool structureKey = d.structure != nullptr && key == kInputJSONSchema;
+  if (d.makers.empty() && d.structure == nullptr) deferred().erase(it);
+  if (cmd.annotations.count(key)) return;  // set directly: that text holds
+  cmd.annotations.emplace(key, make());
+  if (structureKey) d.structureText = true;
+}
+
+void SetInputStructure(command::Command& cmd, std::shared_ptr<const Entry> structure) {
+  Deferred& d = deferredOf(cmd);
+  d.structure = structure;
+  d.structureText = false;
+  cmd.annotations.erase(kInputJSONSchema);
+  d.makers[kInputJSONSchema] = [structure] { return EntryText(*structure, 2); };
+}
+
+std::shared_ptr<const Entry> InputStructureOf(const command::Command& cmd) {
+  auto it = deferred().find(&cmd);
+  if (it == deferred().end() || !live(it->second, &cmd) || it->second.structure == nullptr) return nullptr;
+  const Deferred& d = it->second;
+  const bool pending = d.makers.count(kInputJSONSchema) > 0;
+  // Pending and not set directly, or made from the tree.
+  if (pending ? cmd.annotations.count(kInputJSONSchema) == 0 : d.structureText) return d.structure;
+  return nullptr;
 }
 
 }  // namespace tarvix::usage

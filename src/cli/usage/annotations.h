@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "cli/command/command.h"
+#include "cli/usage/json_sample.h"
 
 namespace tarvix::usage {
 
@@ -24,6 +26,15 @@ inline std::string AnnotationOf(const command::Command& cmd, const char* key) {
 // drops a pending maker's text in favour of the one set.
 void DeferAnnotation(command::Command& cmd, const std::string& key, std::function<std::string()> make);
 void ResolveAnnotation(command::Command& cmd, const std::string& key);
+
+// A generated command carries its input structure as a tree: help prints
+// from it, and its "input_json_schema" text (EntryText, two blanks a level)
+// is made from it when first read. The tree stands for that annotation
+// only while the annotation is the text made from it: setting the
+// annotation directly before it is read sets the tree aside.
+void SetInputStructure(command::Command& cmd, std::shared_ptr<const Entry> structure);
+// The tree set for cmd, or null.
+std::shared_ptr<const Entry> InputStructureOf(const command::Command& cmd);
 
 // --- command annotations ---
 inline constexpr const char* kDeprecated = "deprecated";

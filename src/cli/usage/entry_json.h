@@ -1,7 +1,9 @@
-// The JSON form of an input structure, for documents that embed it.
+// The JSON form of an input structure, for documents that embed it, and the
+// text form that generated commands carry.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "cli/usage/json_sample.h"
 
@@ -10,5 +12,13 @@ namespace tarvix::usage {
 // Keys "name", "is_list", "type", "tags", "comments", "oneofs", "children"
 // (in key order) and "enum_values", in that order; empty ones left out.
 nlohmann::ordered_json EntryJSON(const Entry& entry);
+
+// The text that UnmarshalEntry reads, written as the JSON library writes
+// the same document: keys in EntryJSON's order, except that a map's
+// "children" and an enum's "enum_values" stand even when empty; <, > and &
+// escaped; a broken UTF-8 sequence replaced as the library replaces it.
+// indent: blanks a level, compact when negative. label: with the entry's
+// own name, tags and comments (those of the entries below it always stand).
+std::string EntryText(const Entry& entry, int indent, bool label = true);
 
 }  // namespace tarvix::usage

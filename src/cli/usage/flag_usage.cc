@@ -12,9 +12,10 @@ namespace tarvix::usage {
 
 namespace {
 
-std::string firstAnnotation(const command::Flag& flag, const char* key) {
+const std::string& firstAnnotation(const command::Flag& flag, const char* key) {
+  static const std::string kNone;
   auto it = flag.annotations.find(key);
-  if (it == flag.annotations.end() || it->second.empty()) return std::string();
+  if (it == flag.annotations.end() || it->second.empty()) return kNone;
   return it->second[0];
 }
 
@@ -120,7 +121,7 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   if ((typeName == "enum" || typeName == "enumSlice") && flag.value) {
     line.EnumValues = flag.value->PossibleValuesSet().value_or(std::vector<std::string>{});
   }
-  std::string jsonSchema = firstAnnotation(flag, kJSONSchema);
+  const std::string& jsonSchema = firstAnnotation(flag, kJSONSchema);
   if (!jsonSchema.empty()) {
     type = PrintType(typeName == "stringArray" ? "json array" : "json");
     line.JSONSchema = jsonSchema;

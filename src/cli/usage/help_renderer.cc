@@ -161,8 +161,10 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
 
   if (!d.GlobalFlags.empty()) s += H("Global Options") + "\n" + flagBlock(d.GlobalFlags, column) + "\n\n";
 
-  if (WithInputSchema && !d.JSONSchema.empty()) {
-    std::string sample = PrintJSON(MarshalOptions{false, false, true, 2, false}, d.JSONSchema);
+  if (WithInputSchema && (d.InputStructure != nullptr || !d.JSONSchema.empty())) {
+    const MarshalOptions sampleOptions{false, false, true, 2, false};
+    std::string sample = d.InputStructure != nullptr ? sampleOptions.Marshal(*d.InputStructure)
+                                                     : PrintJSON(sampleOptions, d.JSONSchema);
     s += H("Input Schema") + "\n" +
          "You can also provide a positional argument as a text in a json or yaml format which will be converted to "
          "the corresponding request structure.\n\n" +

@@ -20,6 +20,7 @@ struct MarkdownRenderer : DocRenderer {
   bool WithInputSchema = false;
 
   Result<std::string> Render(const DocData& data) const override;
+  bool ReadsInputStructure() const override { return true; }
 };
 
 // The Markdown of the terminal help: "**" and "*" marks, "## " headings in
@@ -29,6 +30,7 @@ MarkdownRenderer TerminalMarkdownRenderer();
 // The terminal help: that Markdown rendered for the terminal.
 struct HelpRenderer : DocRenderer {
   Result<std::string> Render(const DocData& data) const override;
+  bool ReadsInputStructure() const override { return true; }
 };
 
 // The terminal help of cmd; "" only if rendering failed.

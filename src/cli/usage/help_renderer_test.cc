@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "base/text/strings.h"
+#include "cli/usage/annotations.h"
+#include "cli/usage/entry_json.h"
 #include "cli/usage/structured_help.h"
 #include "cli/usage/usage_testing.h"
 
@@ -122,6 +127,75 @@ TEST_F(HelpRendererTest, WrapsDescriptions) {
   md = TerminalMarkdownRenderer().Render(d);
   ASSERT_TRUE(md.ok());
   EXPECT_NE(md->find("\u00a0Word  \n"), std::string::npos) << "every word on its own line";
+}
+
+// A command that carries its input structure as a tree shows, in every help
+// form, what one carrying the tree's text shows: a one-of group's later
+// members, maps, enums and lists among them.
+TEST_F(HelpRendererTest, StructureTreeShowsAsItsText) {
+  const std::string structures[] = {
+      R"({"type":"structure","children":{"a":{"name":"a","type":"string","tags":["[required]"],"comments":["A."]}}})",
+      R"({"type":"structure","children":{)"
+      R"("disk":{"name":"disk","type":"structure","oneofs":["image"],"children":{"size":{"name":"size","type":"int64"}}},)"
+      R"("image":{"name":"image","type":"structure","oneofs":["disk"],"children":{"id":{"name":"id","type":"string"}}},)"
+      R"("labels":{"name":"labels","type":"map","tags":["[map]"],"children":{)"
+      R"("key":{"name":"key","type":"string"},"value":{"name":"value","type":"enum","enum_values":[)"
+      R"({"name":"\"A\"","type":"enum_value","comments":["First <one> & more."]},{"name":"\"B\"","type":"enum_value"}]}}},)"
+      R"("ports":{"name":"ports","is_list":true,"type":"structure","comments":["Ports.","Two lines."],)"
+      R"("children":{"number":{"name":"number","type":"int32","tags":["[required]"]}}},)"
+      R"("when":{"name":"when","type":"timestamp","tags":["[google.protobuf.Timestamp]"]}}})",
+  };
+  for (const std::string& text : structures) {
+    auto entry = UnmarshalEntry(text);
+    ASSERT_TRUE(entry.ok()) << text;
+    auto tree = std::make_shared<const Entry>(*entry);
+    std::string stored = EntryText(*tree, 2);
+    TestTree withText, withTree;
+    withText.create->annotations[kInputJSONSchema] = stored;
+    SetInputStructure(*withTree.create, tree);
+    ASSERT_EQ(InputStructureOf(*withTree.create), tree);
+    EXPECT_EQ(GenerateHelp(*withTree.create), GenerateHelp(*withText.create)) << text;
+    EXPECT_EQ(markdownOf(*withTree.create), markdownOf(*withText.create)) << text;
+    for (const char* format : {"json", "yaml"}) {
+      auto got = GenerateDoc(*withTree.create, StructuredRenderer(format));
+      auto want = GenerateDoc(*withText.create, StructuredRenderer(format));
+      ASSERT_TRUE(got.ok() && want.ok()) << format;
+      EXPECT_EQ(*got, *want) << format << " " << text;
+    }
+    // Readers of the text get it made from the tree.
+    EXPECT_EQ(BuildDocData(*withTree.create).JSONSchema, stored) << text;
+  }
+}
+
+// The tree stands for the annotation only while the annotation is its text.
+TEST(InputStructureTest, TreeAndAnnotation) {
+  auto tree = std::make_shared<const Entry>(Entry{"", false, "structure", {}, {}, {}, {{"a", Entry{"a", false, "string"}}}, {}});
+  const std::string text = EntryText(*tree, 2);
+  struct Case {
+    const char* name;
+    std::function<void(command::Command&)> after;  // after the tree is set
+    bool treeStands;
+    std::string annotation;
+  };
+  const Case cases[] = {
+      {"not read yet", [](command::Command&) {}, true, text},
+      {"text read", [](command::Command& c) { ResolveAnnotation(c, kInputJSONSchema); }, true, text},
+      {"set directly before it is read", [](command::Command& c) { c.annotations[kInputJSONSchema] = "{}"; }, false, "{}"},
+      {"the tree set again", [tree](command::Command& c) {
+         c.annotations[kInputJSONSchema] = "{}";
+         SetInputStructure(c, tree);
+       }, true, text},
+  };
+  for (const Case& c : cases) {
+    auto cmd = command::Command::New();
+    cmd->annotations[kInputJSONSchema] = "earlier";
+    SetInputStructure(*cmd, tree);
+    c.after(*cmd);
+    EXPECT_EQ(InputStructureOf(*cmd) != nullptr, c.treeStands) << c.name;
+    ResolveAnnotation(*cmd, kInputJSONSchema);
+    EXPECT_EQ(AnnotationOf(*cmd, kInputJSONSchema), c.annotation) << c.name;
+    EXPECT_EQ(InputStructureOf(*cmd) != nullptr, c.treeStands) << c.name << ", once read";
+  }
 }
 
 TEST(HelpTextWidthTest, FromTerminalColumns) {

@@ -364,41 +364,43 @@ class FastEntryReader {
 };
 
 // Writes into one text: the parts of a large structure are not copied from
-// level to level.
+// level to level. Indentation is a count of blanks.
 class SamplePrinter {
  public:
-  explicit SamplePrinter(const MarshalOptions& o) : o_(o), step_(static_cast<size_t>(std::max(o.Ident, 0)), ' ') {}
+  explicit SamplePrinter(const MarshalOptions& o) : o_(o), step_(static_cast<size_t>(std::max(o.Ident, 0))) {}
 
   // Appends the entry's lines to out. One-line samples lose their blanks
   // and line breaks afterwards, as a whole (see Marshal).
-  void Print(std::string& out, const Entry& e, const std::string& indent, bool comma, size_t padding) {
+  void Print(std::string& out, const Entry& e, size_t indent, bool comma, size_t padding) {
     if (e.Type == "structure") {
-      size_t col = maxCommentIdent(e, indent);
-      head(out, e, indent, comma);
-      comments(out, e, indent, col);
+      const size_t headLen = head(out, e, indent, comma);
+      const size_t col = maxCommentIdent(e, indent, headLen);
+      comments(out, e, headLen, col);
       out += '\n';
       // With sample values, a one-of group shows its first member only.
       std::vector<const Entry*> shown;
-      std::set<std::string> excluded;
+      std::vector<const std::string*> excluded;
       for (const auto& [key, child] : e.Children) {
-        if (o_.UseRealValues && excluded.count(key)) continue;
+        if (o_.UseRealValues && std::any_of(excluded.begin(), excluded.end(), [&](const std::string* x) { return *x == key; })) {
+          continue;
+        }
         shown.push_back(&child);
-        if (o_.UseRealValues) excluded.insert(child.Oneofs.begin(), child.Oneofs.end());
+        if (o_.UseRealValues) {
+          for (const std::string& partner : child.Oneofs) excluded.push_back(&partner);
+        }
       }
-      std::string inner = indent + step_;
-      for (size_t i = 0; i < shown.size(); ++i) Print(out, *shown[i], inner, i + 1 < shown.size(), col);
+      for (size_t i = 0; i < shown.size(); ++i) Print(out, *shown[i], indent + step_, i + 1 < shown.size(), col);
       close(out, e, indent, "}", comma);
     } else if (e.Type == "map") {
-      size_t col = std::max(padding, maxCommentIdent(e, indent));
-      head(out, e, indent, comma);
-      comments(out, e, indent, col);
+      const size_t headLen = head(out, e, indent, comma);
+      const size_t col = std::max(padding, maxCommentIdent(e, indent, headLen));
+      comments(out, e, headLen, col);
       out += '\n';
       auto key = e.Children.find("key");
       auto value = e.Children.find("value");
       static const Entry kNone;
       const Entry& keyEntry = key != e.Children.end() ? key->second : kNone;
-      out += indent;
-      out += step_;
+      out.append(indent + step_, ' ');
       out += o_.UseRealValues ? sample(keyEntry.Type) : keyEntry.Type;
       out += ": ";
       // The value stands after the key: its own indentation goes.
@@ -417,46 +419,47 @@ class SamplePrinter {
       out.erase(at, blanks);
       close(out, e, indent, "}", comma);
     } else if (e.Type == "enum" && !o_.UseRealValues) {
-      size_t col = maxCommentIdent(e, indent);
-      head(out, e, indent, comma);
-      comments(out, e, indent, col);
+      const size_t headLen = head(out, e, indent, comma);
+      const size_t col = maxCommentIdent(e, indent, headLen);
+      comments(out, e, headLen, col);
       out += '\n';
-      std::string inner = indent + step_;
       for (size_t i = 0; i < e.EnumValues.size(); ++i) {
-        Print(out, e.EnumValues[i], inner, i + 1 < e.EnumValues.size(), col);
+        Print(out, e.EnumValues[i], indent + step_, i + 1 < e.EnumValues.size(), col);
       }
-      out += indent;
+      out.append(indent, ' ');
       out += comma ? ")," : ")";
       out += '\n';
     } else if (e.Type == "enum") {
-      head(out, e, indent, comma);
+      const size_t headLen = head(out, e, indent, comma);
       if (comma) out += ',';
-      comments(out, e, indent, padding);
+      comments(out, e, headLen, padding);
       out += '\n';
     } else {
-      size_t col = std::max(padding, maxCommentIdent(e, indent));
-      head(out, e, indent, comma);
-      comments(out, e, indent, col);
+      const size_t headLen = head(out, e, indent, comma);
+      const size_t col = std::max(padding, maxCommentIdent(e, indent, headLen));
+      comments(out, e, headLen, col);
       out += '\n';
     }
   }
 
  private:
-  void close(std::string& out, const Entry& e, const std::string& indent, const char* brace, bool comma) {
-    out += indent;
+  void close(std::string& out, const Entry& e, size_t indent, const char* brace, bool comma) {
+    out.append(indent, ' ');
     out += brace;
     if (e.IsList) out += ']';
     if (comma) out += ',';
     out += '\n';
   }
 
-  // The first line of an entry, up to where its comments start.
-  void head(std::string& s, const Entry& e, const std::string& indent, bool comma) const {
-    s += indent;
+  // The first line of an entry, up to where its comments start; its
+  // length, which does not depend on comma.
+  size_t head(std::string& s, const Entry& e, size_t indent, bool comma) const {
+    const size_t before = s.size();
+    s.append(indent, ' ');
     if (e.Type == "enum_value") {
       s += e.Name;
       s += comma ? ',' : ' ';
-      return;
+      return s.size() - before;
     }
     if (!e.Name.empty()) {
       text::AppendQuote(s, e.Name);
@@ -464,18 +467,18 @@ class SamplePrinter {
     }
     if (e.Type == "map" || e.Type == "structure") {
       s += e.IsList ? "[{" : "{";
-      return;
+      return s.size() - before;
     }
     if (e.Type == "enum") {
       if (!o_.UseRealValues) {
         s += "enum(";
-        return;
+        return s.size() - before;
       }
       for (size_t i = 0; i < e.EnumValues.size(); ++i) {
         if (i > 0) s += '|';
         s += text::ToLower(e.EnumValues[i].Name);
       }
-      return;
+      return s.size() - before;
     }
     const std::string& value =
         (o_.UseRealValues || e.Type == "duration" || e.Type == "timestamp") ? sample(e.Type) : e.Type;
@@ -483,34 +486,28 @@ class SamplePrinter {
     s += value;
     if (e.IsList) s += ']';
     s += comma ? ',' : ' ';
+    return s.size() - before;
   }
 
-  size_t headSize(const Entry& e, const std::string& indent) const {
+  size_t headSize(const Entry& e, size_t indent) const {
     scratch_.clear();
-    head(scratch_, e, indent, true);
-    return scratch_.size();
+    return head(scratch_, e, indent, true);
   }
 
-  // The comment column of an entry and of its direct children.
-  size_t maxCommentIdent(const Entry& e, const std::string& indent) const {
-    size_t m = headSize(e, indent);
-    std::string inner = indent + step_;
-    for (const auto& [key, child] : e.Children) m = std::max(m, headSize(child, inner));
-    for (const Entry& v : e.EnumValues) m = std::max(m, headSize(v, inner));
+  // The comment column of an entry (whose head is headLen long) and of its
+  // direct children.
+  size_t maxCommentIdent(const Entry& e, size_t indent, size_t headLen) const {
+    size_t m = headLen;
+    for (const auto& [key, child] : e.Children) m = std::max(m, headSize(child, indent + step_));
+    for (const Entry& v : e.EnumValues) m = std::max(m, headSize(v, indent + step_));
     return m;
   }
 
-  void comments(std::string& s, const Entry& e, const std::string& indent, size_t padding) const {
+  void comments(std::string& s, const Entry& e, size_t headLen, size_t padding) const {
+    if (padding > headLen) s.append(padding - headLen, ' ');
     bool tags = o_.WithTags && !e.Tags.empty();
     bool oneofs = o_.WithComments && !e.Oneofs.empty();
-    size_t count = (tags ? 1 : 0) + (oneofs ? 1 : 0) + (o_.WithComments ? e.Comments.size() : 0);
-    if (count == 0) {
-      size_t headLen = headSize(e, indent);
-      if (padding > headLen) s.append(padding - headLen, ' ');
-      return;
-    }
-    size_t headLen = headSize(e, indent);
-    if (padding > headLen) s.append(padding - headLen, ' ');
+    if (!tags && !oneofs && !(o_.WithComments && !e.Comments.empty())) return;
     bool first = true;
     auto line = [&](const std::string& text) {
       if (!first) {
@@ -529,7 +526,7 @@ class SamplePrinter {
   }
 
   const MarshalOptions& o_;
-  std::string step_;
+  size_t step_;
   mutable std::string scratch_;
 };
 
@@ -577,7 +574,7 @@ std::string MarshalOptions::Marshal(const Entry& entry) const {
   MarshalOptions used = *this;
   if (OneLine) used = MarshalOptions{false, false, UseRealValues, 0, true};
   std::string s;
-  SamplePrinter(used).Print(s, entry, "", false, 0);
+  SamplePrinter(used).Print(s, entry, 0, false, 0);
   if (used.OneLine) s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
   if (!s.empty() && s.back() == '\n') s.pop_back();
   if (!s.empty() && s.back() == ',') s.pop_back();

@@ -98,7 +98,9 @@ Result<std::string> StructuredRenderer::Render(const DocData& d) const {
     for (const ExitCode& c : d.ExitCodes) codes.push_back({{"code", c.Code}, {"description", c.Description}});
     doc["exit_codes"] = std::move(codes);
   }
-  if (!d.JSONSchema.empty()) {
+  if (d.InputStructure != nullptr) {
+    doc["input_schema"] = EntryJSON(*d.InputStructure);
+  } else if (!d.JSONSchema.empty()) {
     if (auto entry = UnmarshalEntry(d.JSONSchema); entry.ok()) doc["input_schema"] = EntryJSON(*entry);
   }
   return EncodeStructured(Format, doc);

@@ -13,6 +13,7 @@ struct StructuredRenderer : DocRenderer {
 
   explicit StructuredRenderer(std::string format) : Format(std::move(format)) {}
   Result<std::string> Render(const DocData& data) const override;
+  bool ReadsInputStructure() const override { return true; }
 };
 
 }  // namespace tarvix::usage

@@ -125,6 +125,7 @@ Result<std::optional<marshal::Node>> collectCommand(Command& cmd, std::set<Comma
   marshal::Node record = marshal::Node::Object();
   record.Add("name", marshal::Node::String(cmd.Name()));
   if (!t.shortDesc.empty()) record.Add("short", marshal::Node::String(t.shortDesc));
+  usage::ResolveAnnotation(t, usage::kInputJSONSchema);
   if (std::string schema = usage::AnnotationOf(t, usage::kInputJSONSchema); !schema.empty()) {
     record.Add("input_json_schema", marshal::Node::String(schema));
   }

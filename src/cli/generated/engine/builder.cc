@@ -293,8 +293,8 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   }
   auto structure = StructureTextsOf(method, state->suppressedFields, paths);
   if (structure) {
-    if (!structure->inputJSONSchema.empty() && method.input_type()->field_count() > 0) {
-      cmd.annotations[kInputJSONSchemaAnnotation] = std::move(structure->inputJSONSchema);
+    if (structure->inputStructure != nullptr) {
+      usage::SetInputStructure(cmd, std::move(structure->inputStructure));
       for (size_t i = 0; i < lists.size(); ++i) {
         if (!structure->listElements[i].empty()) {
           lists[i]->annotations[kJSONSchemaAnnotation] = {std::move(structure->listElements[i])};

@@ -148,6 +148,7 @@ TEST(ProtoFlags, MetadataGivesItsNameToOtherFields) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "region"), 1);
   EXPECT_EQ(std::count(all.begin(), all.end(), "name"), 1);
 
+  usage::ResolveAnnotation(*cmd, kInputJSONSchemaAnnotation);
   const auto structure = nlohmann::json::parse(cmd->annotations[kInputJSONSchemaAnnotation]);
   const auto& metadata = structure["children"]["metadata"]["children"];
   EXPECT_TRUE(metadata.contains("parent_id")) << metadata.dump();

@@ -15,9 +15,9 @@ Result<StructureTexts> StructureTextsOf(const google::protobuf::MethodDescriptor
                                         const std::vector<std::string>& listPaths) {
   inschema::SchemaOptions opts = inschema::SchemaOptionsFor(method);
   opts.structureOmits.insert(omitted.begin(), omitted.end());
-  auto texts = inschema::InputStructureTexts(*method.input_type(), opts, listPaths);
-  if (!texts) return texts.error();
-  return StructureTexts{std::move(texts->text), std::move(texts->elements)};
+  auto tree = inschema::InputStructure(*method.input_type(), opts, listPaths);
+  if (!tree) return tree.error();
+  return StructureTexts{std::move(tree->root), std::move(tree->elements)};
 }
 
 Result<std::string> InputSchemaOf(const google::protobuf::MethodDescriptor& method) {

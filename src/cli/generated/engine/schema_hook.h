@@ -1,14 +1,17 @@
 // The schema texts of a generated command: the structure description
-// ("input_json_schema") with the nodes of its JSON-list flags, made with the
+// ("input_json_schema", as a tree that help reads and whose text is written
+// when first read) with the nodes of its JSON-list flags, made with the
 // command, and the request's JSON Schema ("tarvix_input_schema"), which only
 // --schema reads and which is made when it is first read.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/errors/errors.h"
 #include "cli/generated/engine/schema_info.h"
+#include "cli/usage/json_sample.h"
 
 namespace google::protobuf {
 class MethodDescriptor;
@@ -17,7 +20,7 @@ class MethodDescriptor;
 namespace tarvix::engine {
 
 struct StructureTexts {
-  std::string inputJSONSchema;  // the indented structure description; empty: left out
+  std::shared_ptr<const usage::Entry> inputStructure;  // the structure description; null: left out
   // The nodes of repeated fields in the description, without their "name",
   // "tags" and "comments" keys (the "json_schema" annotations of JSON-list
   // flags), one per field path asked for; empty where it has no such node.

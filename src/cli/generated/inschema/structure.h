@@ -3,11 +3,13 @@
 // the subtree of a JSON-list flag (its "json_schema" annotation).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/errors/errors.h"
 #include "cli/generated/inschema/schema_options.h"
+#include "cli/usage/json_sample.h"
 
 namespace google::protobuf {
 class Descriptor;
@@ -32,6 +34,16 @@ struct StructureTexts {
 // command's JSON-list flags come from the same tree.
 Result<StructureTexts> InputStructureTexts(const google::protobuf::Descriptor& request, const SchemaOptions& opts,
                                            const std::vector<std::string>& elementPaths);
+
+struct InputStructureTree {
+  // The description as a tree (usage::EntryText writes it as
+  // InputJsonSchema does); null for a request without fields.
+  std::shared_ptr<const usage::Entry> root;
+  std::vector<std::string> elements;  // as StructureTexts::elements
+};
+// The description as a tree, with the texts of some of its nodes.
+Result<InputStructureTree> InputStructure(const google::protobuf::Descriptor& request, const SchemaOptions& opts,
+                                          const std::vector<std::string>& elementPaths);
 
 // The field's node of the structure description without its name, tags and
 // comments, in the same form.
