@@ -15,6 +15,7 @@
 #include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
+#include "cli/generated/engine/field_values.h"
 #include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
@@ -284,22 +285,20 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     if (err) Fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
   }
 
-  std::vector<command::Flag*> lists;
+  std::vector<JSONListValue*> lists;
   std::vector<std::string> paths;
   for (const auto& pf : state->protoFlags) {
     if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
-    lists.push_back(pf->flag.get());
+    auto* list = dynamic_cast<JSONListValue*>(pf->flag->value.get());
+    if (list == nullptr) continue;
+    lists.push_back(list);
     paths.push_back(pf->path);
   }
   auto structure = StructureTextsOf(method, state->suppressedFields, paths);
   if (structure) {
     if (structure->inputStructure != nullptr) {
       usage::SetInputStructure(cmd, std::move(structure->inputStructure));
-      for (size_t i = 0; i < lists.size(); ++i) {
-        if (!structure->listElements[i].empty()) {
-          lists[i]->annotations[kJSONSchemaAnnotation] = {std::move(structure->listElements[i])};
-        }
-      }
+      for (size_t i = 0; i < lists.size(); ++i) lists[i]->SetElement(std::move(structure->listElements[i]));
     }
     // Only --schema reads the request's JSON Schema.
     usage::DeferAnnotation(cmd, kInputSchemaAnnotation, [&method] {
