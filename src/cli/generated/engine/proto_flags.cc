@@ -6,6 +6,7 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -130,10 +131,13 @@ class Builder {
     for (ProtoFlag* pf : st_.root->flags) {
       if (!st_.flags.Lookup(pf->flag->name)) st_.flags.AddFlag(pf->flag);
     }
-    for (auto& [flag, entries] : exclusions_) {
-      std::sort(entries.begin(), entries.end());
-      entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-      flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = entries;
+    std::vector<std::string_view> names;
+    for (auto& [flag, groups] : exclusions_) {
+      names.clear();
+      for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = std::vector<std::string>(names.begin(), names.end());
     }
   }
 
@@ -346,21 +350,25 @@ class Builder {
       on.branches.push_back(std::move(b));
     }
     if (on.branches.empty()) return;
-    // Each flag of a branch names the other branches' flags.
+    // Each flag of a branch names the other branches' flags: each branch's
+    // names are made once and listed by every flag of the other branches.
     std::vector<std::vector<command::Flag*>> unique;
-    for (const auto& b : on.branches) unique.push_back(firstOfEachName(b->flags));
+    std::vector<const std::vector<std::string>*> names;
+    for (const auto& b : on.branches) {
+      unique.push_back(firstOfEachName(b->flags));
+      std::vector<std::string>& group = exclusionNames_.emplace_back();
+      if (unique.back().size() <= 3) {
+        for (const command::Flag* f : unique.back()) group.push_back(f->name);
+      } else {
+        group.push_back(b->flagPrefix + "-... flags group");
+      }
+      names.push_back(&group);
+    }
     for (size_t i = 0; i < on.branches.size(); ++i) {
-      for (size_t j = 0; j < on.branches.size(); ++j) {
-        if (j == i) continue;
-        std::vector<std::string> names;
-        if (unique[j].size() <= 3) {
-          for (const command::Flag* f : unique[j]) names.push_back(f->name);
-        } else {
-          names.push_back(on.branches[j]->flagPrefix + "-... flags group");
-        }
-        for (command::Flag* f : unique[i]) {
-          auto& list = exclusions_[f];
-          list.insert(list.end(), names.begin(), names.end());
+      for (command::Flag* f : unique[i]) {
+        auto& groups = exclusions_[f];
+        for (size_t j = 0; j < on.branches.size(); ++j) {
+          if (j != i) groups.push_back(names[j]);
         }
       }
     }
@@ -530,7 +538,10 @@ class Builder {
   std::set<std::string> owned_;
   bool ownedCollected_ = false;
   bool collecting_ = false;
-  std::map<command::Flag*, std::vector<std::string>> exclusions_;
+  // The names that the flags of each oneof branch are shown exclusive with
+  // (stable storage), and for each flag the groups it lists.
+  std::deque<std::vector<std::string>> exclusionNames_;
+  std::map<command::Flag*, std::vector<const std::vector<std::string>*>> exclusions_;
 };
 
 // --- run-time preparation ---
