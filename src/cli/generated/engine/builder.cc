@@ -66,7 +66,7 @@ std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::F
   if (flags) {
     for (const auto& f : flags->InOrder()) {
       // Only a name with a digit can have an older spelling.
-      if (f->name.find_first_of("0123456789") == std::string::npos) continue;
+      if (std::none_of(f->name.begin(), f->name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
       std::string older = flags::DigitSplitName(f->name);
       if (older == f->name || flags->Lookup(older)) continue;
       bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
@@ -251,12 +251,14 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   state->family = FamilyOf(method, outputType);
   state->mode = ModeOf(method);
   BuildProtoFlags(*state);
-  flags::SetAnnotationToAllFlags(state->flags, kGeneratedFromProto, {"true"});
+  for (const command::FlagPtr& f : state->flags) f->annotations[kGeneratedFromProto] = {"true"};
 
   const FamilyPlugin& plugin = PluginFor(state->family);
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
-  own.AddFlagSet(state->flags);
+  for (const command::FlagPtr& f : state->flags) {
+    if (!own.Lookup(f->name)) own.AddFlag(f);
+  }
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 

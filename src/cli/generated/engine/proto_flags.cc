@@ -9,6 +9,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "cli/deprecation/deprecation.h"
 #include "cli/errors/kinds.h"
@@ -128,8 +130,10 @@ class Builder {
     st_.root = std::make_unique<MessageNode>();
     st_.root->message = st_.request.get();
     buildNode(*st_.root, 0, true, false);
+    std::unordered_set<std::string_view> named;
+    named.reserve(st_.root->flags.size());
     for (ProtoFlag* pf : st_.root->flags) {
-      if (!st_.flags.Lookup(pf->flag->name)) st_.flags.AddFlag(pf->flag);
+      if (named.insert(pf->flag->name).second) st_.flags.push_back(pf->flag);
     }
     std::vector<std::string_view> names;
     for (auto& [flag, groups] : exclusions_) {
