@@ -54,13 +54,17 @@ std::string EscapeJSONForAnnotation(std::string_view json) {
 
 namespace {
 
-std::string joinName(const std::string& prefix, const std::string& part) {
-  return prefix.empty() ? part : prefix + "-" + part;
+// prefix, sep and part in one allocation; part alone without a prefix.
+std::string joined(const std::string& prefix, char sep, const std::string& part) {
+  if (prefix.empty()) return part;
+  std::string out;
+  out.reserve(prefix.size() + 1 + part.size());
+  out.append(prefix).append(1, sep).append(part);
+  return out;
 }
 
-std::string joinPath(const std::string& prefix, const std::string& part) {
-  return prefix.empty() ? part : prefix + "." + part;
-}
+std::string joinName(const std::string& prefix, const std::string& part) { return joined(prefix, '-', part); }
+std::string joinPath(const std::string& prefix, const std::string& part) { return joined(prefix, '.', part); }
 
 bool isTimestamp(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Timestamp"; }
 bool isDuration(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Duration"; }
