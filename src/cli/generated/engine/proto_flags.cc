@@ -129,11 +129,19 @@ class Builder {
   }
 
   void Build() {
-    const pb::Descriptor& type = *st_.method->input_type();
-    st_.request.reset(prototypeOf(type).New());
-    st_.root = std::make_unique<MessageNode>();
-    st_.root->message = st_.request.get();
-    buildNode(*st_.root, 0, true, false);
+    const size_t protoFlags = st_.protoFlags.size(), suppressedFields = st_.suppressedFields.size();
+    buildRequest();
+    if (metadataNameTaken()) {
+      // Built again knowing the names taken: what the first pass made goes.
+      st_.protoFlags.resize(protoFlags);
+      st_.suppressedFields.resize(suppressedFields);
+      st_.hasIDFlag = false;
+      exclusions_.clear();
+      exclusionNames_.clear();
+      owned_.insert(ownedList_.begin(), ownedList_.end());
+      ownedKnown_ = true;
+      buildRequest();
+    }
     std::unordered_set<std::string_view> named;
     named.reserve(st_.root->flags.size());
     for (ProtoFlag* pf : st_.root->flags) {
@@ -157,22 +165,27 @@ class Builder {
     return true;
   }
 
+  void buildRequest() {
+    const pb::Descriptor& type = *st_.method->input_type();
+    st_.request.reset(prototypeOf(type).New());
+    st_.root = std::make_unique<MessageNode>();
+    st_.root->message = st_.request.get();
+    buildNode(*st_.root, 0, true, false);
+  }
+
   // The resource metadata gives its fields' flags unprefixed, so one of
   // them can meet a flag of another field of the request (spec.region, or a
   // request's own region, against metadata.region). The other field keeps
   // the name: it is what the command is about, while the metadata field
-  // still comes from an input document. A dry pass over the request
-  // collects the names that fields outside the metadata take; it makes no
-  // messages, changes nothing else, and runs at the first metadata flag:
-  // most requests have none.
-  const std::set<std::string>& ownedNames() {
-    if (ownedCollected_) return owned_;
-    MessageNode root;
-    collecting_ = true;
-    buildNode(root, 0, true, false);
-    collecting_ = false;
-    ownedCollected_ = true;
-    return owned_;
+  // still comes from an input document. The first pass notes the names that
+  // fields outside the metadata take and those of the metadata's flags;
+  // when they meet, the request is built again with the metadata's flags of
+  // taken names left out. Most requests meet none and are built once.
+  bool metadataNameTaken() const {
+    if (metadataNames_.empty()) return false;
+    std::unordered_set<std::string_view> metadata(metadataNames_.begin(), metadataNames_.end());
+    return std::any_of(ownedList_.begin(), ownedList_.end(),
+                       [&](const std::string& name) { return metadata.count(name) != 0; });
   }
 
   static bool inResourceMetadata(const MessageNode& node) {
@@ -186,16 +199,15 @@ class Builder {
     return joinName(node.flagPrefix, KebabCase(f.name()));
   }
 
-  // The message that node.message holds (none while collecting names).
+  // The message that node.message holds.
   const pb::Descriptor& typeOf(const MessageNode& node) const {
     return node.field != nullptr ? *node.field->message_type() : *st_.method->input_type();
   }
 
-  // The message of field f of parent, made in it; none while collecting.
+  // The message of field f of parent, made in it.
   // Made from the schema's own default instance, as the reflection's
   // MutableMessage would make it from the generated factory's.
   pb::Message* mutableChild(pb::Message* parent, const FD& f) const {
-    if (collecting_) return nullptr;
     const pb::Message* proto = schemadocs::GeneratedPrototype(*f.message_type());
     if (proto == nullptr) return parent->GetReflection()->MutableMessage(parent, &f);
     pb::Message* child = proto->New(parent->GetArena());
@@ -326,7 +338,7 @@ class Builder {
       if (givesNoFlag(*m)) continue;
       auto b = std::make_unique<BranchNode>();
       b->member = m;
-      if (!collecting_) b->wrapper.reset(proto->New());
+      b->wrapper.reset(proto->New());
       b->flagPrefix = joinName(node.flagPrefix, KebabCase(m->name()));
       if (recursesInto(*m)) {
         auto child = std::make_unique<MessageNode>();
@@ -389,11 +401,9 @@ class Builder {
   ProtoFlag* leaf(MessageNode& node, command::FlagSet* set, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
-    if (collecting_) {
-      if (!inResourceMetadata(node) && !suppressed_.count(name)) owned_.insert(name);
-      return nullptr;
-    }
-    if (suppressed_.count(name) || (inResourceMetadata(node) && ownedNames().count(name))) {
+    const bool metadata = inResourceMetadata(node);
+    if (!ownedKnown_ && !suppressed_.count(name)) (metadata ? metadataNames_ : ownedList_).push_back(name);
+    if (suppressed_.count(name) || (metadata && ownedKnown_ && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -542,10 +552,11 @@ class Builder {
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
   // Flag names taken by fields outside the resource metadata (see
-  // ownedNames), whether they are known and whether that pass is running.
+  // metadataNameTaken): as the first pass lists them, the metadata's flag
+  // names of that pass, and the set the second pass reads.
+  std::vector<std::string> ownedList_, metadataNames_;
   std::set<std::string> owned_;
-  bool ownedCollected_ = false;
-  bool collecting_ = false;
+  bool ownedKnown_ = false;
   // The names that the flags of each oneof branch are shown exclusive with
   // (stable storage), and for each flag the groups it lists.
   std::deque<std::vector<std::string>> exclusionNames_;
