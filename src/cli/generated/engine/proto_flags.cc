@@ -131,7 +131,7 @@ class Builder {
   void Build() {
     const size_t protoFlags = st_.protoFlags.size(), suppressedFields = st_.suppressedFields.size();
     buildRequest();
-    if (metadataNameTaken()) {
+    if (!dropTakenMetadataFlags()) {
       // Built again knowing the names taken: what the first pass made goes.
       st_.protoFlags.resize(protoFlags);
       st_.suppressedFields.resize(suppressedFields);
@@ -178,14 +178,68 @@ class Builder {
   // request's own region, against metadata.region). The other field keeps
   // the name: it is what the command is about, while the metadata field
   // still comes from an input document. The first pass notes the names that
-  // fields outside the metadata take and those of the metadata's flags;
-  // when they meet, the request is built again with the metadata's flags of
-  // taken names left out. Most requests meet none and are built once.
-  bool metadataNameTaken() const {
-    if (metadataNames_.empty()) return false;
-    std::unordered_set<std::string_view> metadata(metadataNames_.begin(), metadataNames_.end());
-    return std::any_of(ownedList_.begin(), ownedList_.end(),
-                       [&](const std::string& name) { return metadata.count(name) != 0; });
+  // fields outside the metadata take and the metadata's fields; when they
+  // meet, the metadata's flags of taken names are left out: taken out of
+  // the tree where each is a plain field of a metadata message reached
+  // through message fields only, else by building the request again knowing
+  // the names. Most requests meet none.
+  struct MetadataField {
+    std::string name;
+    const FD* field = nullptr;
+    MessageNode* node = nullptr;
+    ProtoFlag* flag = nullptr;  // none: the field gives no flag
+  };
+
+  // False when a flag to leave out is not a plain one (nothing changed then).
+  bool dropTakenMetadataFlags() {
+    if (metadataFields_.empty()) return true;
+    std::unordered_set<std::string_view> metadataNames, takenNames;
+    for (const MetadataField& m : metadataFields_) metadataNames.insert(m.name);
+    for (const std::string& name : ownedList_) {
+      if (metadataNames.count(name)) takenNames.insert(name);
+    }
+    std::vector<const MetadataField*> taken;
+    for (const MetadataField& m : metadataFields_) {
+      if (takenNames.count(m.name)) taken.push_back(&m);
+    }
+    if (taken.empty()) return true;
+    std::vector<std::vector<MessageNode*>> paths(taken.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+      const MetadataField& m = *taken[i];
+      if (m.flag == nullptr) continue;
+      const bool plain = std::find(m.node->leaves.begin(), m.node->leaves.end(), m.flag) != m.node->leaves.end();
+      // An update's labels flag brought --labels-add and --labels-remove.
+      const bool labels = st_.mode == MethodMode::kUpdate && m.field->name() == "labels";
+      if (!plain || labels || !pathTo(*st_.root, m.node, paths[i])) return false;
+    }
+    bool id = false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      const MetadataField& m = *taken[i];
+      st_.suppressedFields.emplace_back(m.field->full_name());
+      if (m.flag == nullptr) continue;
+      id = id || m.flag->flag->name == "id";
+      auto drop = [&](std::vector<ProtoFlag*>& list) { list.erase(std::find(list.begin(), list.end(), m.flag)); };
+      drop(m.node->leaves);
+      for (MessageNode* n : paths[i]) drop(n->flags);
+      st_.protoFlags.erase(std::find_if(st_.protoFlags.begin(), st_.protoFlags.end(),
+                                        [&](const std::unique_ptr<ProtoFlag>& pf) { return pf.get() == m.flag; }));
+    }
+    if (id) {
+      st_.hasIDFlag = std::any_of(st_.protoFlags.begin(), st_.protoFlags.end(),
+                                  [](const std::unique_ptr<ProtoFlag>& pf) { return pf->flag->name == "id"; });
+    }
+    return true;
+  }
+
+  // The nodes from `from` down to target through message fields only.
+  static bool pathTo(MessageNode& from, const MessageNode* target, std::vector<MessageNode*>& path) {
+    path.push_back(&from);
+    if (&from == target) return true;
+    for (const auto& child : from.children) {
+      if (pathTo(*child, target, path)) return true;
+    }
+    path.pop_back();
+    return false;
   }
 
   static bool inResourceMetadata(const MessageNode& node) {
@@ -402,7 +456,14 @@ class Builder {
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
     const bool metadata = inResourceMetadata(node);
-    if (!ownedKnown_ && !suppressed_.count(name)) (metadata ? metadataNames_ : ownedList_).push_back(name);
+    MetadataField* noted = nullptr;
+    if (!ownedKnown_ && !suppressed_.count(name)) {
+      if (metadata) {
+        noted = &metadataFields_.emplace_back(MetadataField{name, &f, &node, nullptr});
+      } else {
+        ownedList_.push_back(name);
+      }
+    }
     if (suppressed_.count(name) || (metadata && ownedKnown_ && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
@@ -512,6 +573,7 @@ class Builder {
     if (name == "id") st_.hasIDFlag = true;
     ProtoFlag* raw = pf.get();
     st_.protoFlags.push_back(std::move(pf));
+    if (noted != nullptr) noted->flag = raw;
     return raw;
   }
 
@@ -552,9 +614,10 @@ class Builder {
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
   // Flag names taken by fields outside the resource metadata (see
-  // metadataNameTaken): as the first pass lists them, the metadata's flag
-  // names of that pass, and the set the second pass reads.
-  std::vector<std::string> ownedList_, metadataNames_;
+  // dropTakenMetadataFlags) as the first pass lists them, the metadata's
+  // fields of that pass (stable storage), and the set a second pass reads.
+  std::vector<std::string> ownedList_;
+  std::deque<MetadataField> metadataFields_;
   std::set<std::string> owned_;
   bool ownedKnown_ = false;
   // The names that the flags of each oneof branch are shown exclusive with
