@@ -131,8 +131,11 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   const std::string& jsonSchema = firstAnnotation(flag, kJSONSchema);
   if (!jsonSchema.empty()) {
     line.JSONSchema = jsonSchema;
-  } else if (const auto* structured = dynamic_cast<const JSONStructuredValue*>(flag.value.get())) {
-    line.JSONStructure = structured->JSONStructure();
+  } else if (std::string_view(typeName) == "stringArray") {
+    // Only a list of texts can carry a structure: other flags skip the cast.
+    if (const auto* structured = dynamic_cast<const JSONStructuredValue*>(flag.value.get())) {
+      line.JSONStructure = structured->JSONStructure();
+    }
   }
   if (line.JSONStructure != nullptr || !line.JSONSchema.empty()) {
     type = PrintType(typeName == "stringArray" ? "json array" : "json");

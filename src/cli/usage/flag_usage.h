@@ -81,9 +81,10 @@ struct FlagUsageLine {
   size_t LenToUsage() const;
 };
 
-// A flag value that carries the structure of the JSON it takes (the JSON-list
-// flags of generated commands): help prints it from the tree, instead of the
-// flag's "json_schema" annotation text, which then stays unset.
+// A flag value of type "stringArray" that carries the structure of the JSON
+// it takes (the JSON-list flags of generated commands): help prints it from
+// the tree, instead of the flag's "json_schema" annotation text, which then
+// stays unset.
 class JSONStructuredValue {
  public:
   virtual ~JSONStructuredValue() = default;

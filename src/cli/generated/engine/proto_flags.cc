@@ -6,7 +6,7 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include <algorithm>
-#include <deque>
+#include <list>
 #include <map>
 #include <set>
 #include <string_view>
@@ -617,12 +617,12 @@ class Builder {
   // dropTakenMetadataFlags) as the first pass lists them, the metadata's
   // fields of that pass (stable storage), and the set a second pass reads.
   std::vector<std::string> ownedList_;
-  std::deque<MetadataField> metadataFields_;
+  std::list<MetadataField> metadataFields_;
   std::set<std::string> owned_;
   bool ownedKnown_ = false;
   // The names that the flags of each oneof branch are shown exclusive with
   // (stable storage), and for each flag the groups it lists.
-  std::deque<std::vector<std::string>> exclusionNames_;
+  std::list<std::vector<std::string>> exclusionNames_;
   std::map<command::Flag*, std::vector<const std::vector<std::string>*>> exclusions_;
 };
 
