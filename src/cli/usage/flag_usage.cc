@@ -86,11 +86,11 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
       body += Apply(tf.Italic, "--" + MutuallyExclusive[i]);
     }
   }
-  if (!JSONSchema.empty()) {
-    auto entry = UnmarshalEntry(JSONSchema);
-    if (o.WithStructure && entry.ok()) (body += '\n') += PrintEntry(*entry, 0, tf);
+  if (JSONStructure != nullptr || !JSONSchema.empty()) {
+    auto entry = JSONStructureOf(*this);
+    if (o.WithStructure && entry.ok()) (body += '\n') += PrintEntry(**entry, 0, tf);
     body += "\n\n(schema)\n\n";
-    body += entry.ok() ? o.JSONOptions.Marshal(*entry) : entry.error().Message();
+    body += entry.ok() ? o.JSONOptions.Marshal(**entry) : entry.error().Message();
   }
   std::string layout = GenUsage(text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagText.size()),
                                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
@@ -105,6 +105,13 @@ size_t FlagUsageLine::LenToUsage() const {
   o.WithType = true;
   o.WithTags = true;
   return PrintWithIdent(o).size();
+}
+
+Result<std::shared_ptr<const Entry>> JSONStructureOf(const FlagUsageLine& line) {
+  if (line.JSONStructure != nullptr || line.JSONSchema.empty()) return line.JSONStructure;
+  auto entry = UnmarshalEntry(line.JSONSchema);
+  if (!entry.ok()) return entry.error();
+  return std::shared_ptr<const Entry>(std::make_shared<Entry>(std::move(*entry)));
 }
 
 FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vector<FlagAlias>& aliases) {
@@ -123,8 +130,15 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   const std::string& jsonSchema = firstAnnotation(flag, kJSONSchema);
   if (!jsonSchema.empty()) {
-    type = PrintType(typeName == "stringArray" ? "json array" : "json");
     line.JSONSchema = jsonSchema;
+  } else if (std::string_view(typeName) == "stringArray") {
+    // Only a list of texts can carry a structure: other flags skip the cast.
+    if (const auto* structured = dynamic_cast<const JSONStructuredValue*>(flag.value.get())) {
+      line.JSONStructure = structured->JSONStructure();
+    }
+  }
+  if (line.JSONStructure != nullptr || !line.JSONSchema.empty()) {
+    type = PrintType(typeName == "stringArray" ? "json array" : "json");
   }
   line.TypeDefaultValue = type.placeholder;
   line.Type = type.label;
