@@ -15,7 +15,10 @@ constexpr int kLevel = 1;
 // Raw deflate, without a zlib header or checksum: a block never leaves the
 // process, and computing the checksum both ways costs a fifth of the work.
 constexpr int kWindowBits = -15;
-constexpr int kMemLevel = 8;
+// A hash table a quarter of the default size: sliding it along with the
+// window is much of the work at this level, and the blocks come out barely
+// larger.
+constexpr int kMemLevel = 6;
 
 // Appends text compressed (a raw deflate stream) to out; false if it could
 // not be, or would not be smaller.
