@@ -6,6 +6,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,24 +30,42 @@ namespace {
 
 namespace pb = google::protobuf;
 
+// Whether bytes are few enough for the parsers, which count them in an int.
+bool fits(std::string_view bytes) { return bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max()); }
+
+// Adds the fields of the message in wire form bytes to m, as MergeFromString.
+bool mergeFrom(pb::Message& m, std::string_view bytes) {
+  if (!fits(bytes)) return false;
+  pb::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  return m.MergeFromCodedStream(&in) && in.ConsumedEntireMessage();
+}
+
 // Parses the pages kept in wire form, one at a time, into an arena that each
 // page empties for the next: the many small parts of a parsed page are made
-// and let go in a few large blocks.
+// and let go in a few large blocks. With release, the pages are read in
+// order and each goes once read (see HeldTexts::Reader).
 class PageReader {
  public:
-  explicit PageReader(const pb::Message& prototype) : prototype_(prototype) {}
+  PageReader(const pb::Message& prototype, HeldTexts& pages, bool release)
+      : prototype_(prototype), pages_(pages, release) {}
 
-  // The page parsed; valid until the next Read. A partial page may lack
+  // Page k parsed; valid until the next Read. A partial page may lack
   // required fields (its items cut down to the columns of a table).
-  Result<const pb::Message*> Read(const std::string& page, bool partial = false) {
+  Result<const pb::Message*> Read(size_t k, bool partial = false) {
     arena_.Reset();
+    auto page = pages_.Text(k);
+    if (!page.ok()) return clierrors::NewInternalError(page.error());
     pb::Message* parsed = prototype_.New(&arena_);
-    if (partial ? parsed->ParsePartialFromString(page) : parsed->ParseFromString(page)) return parsed;
+    if (fits(*page) && (partial ? parsed->ParsePartialFromArray(page->data(), static_cast<int>(page->size()))
+                                : parsed->ParseFromArray(page->data(), static_cast<int>(page->size())))) {
+      return parsed;
+    }
     return clierrors::NewInternalError(errors::New("parse a page of the list again"));
   }
 
  private:
   const pb::Message& prototype_;
+  HeldTexts::Reader pages_;
   pb::Arena arena_;
 };
 
@@ -187,18 +206,18 @@ void ListOutput::Add(pb::Message& page) {
     const int n = r->FieldSize(page, items_);
     if (n == 0) return;
     if (invalid_) return;
-    std::string& text = rows_.emplace_back();
+    std::string& text = rows_.Begin();
     for (int i = 0; i < n; ++i) {
       // The table was chosen for cutting down every element; should one
       // fail all the same, the list fails rather than lose the row.
       if (table_->Measure(r->GetRepeatedMessage(page, items_, i)) == nullptr) {
         invalid_ = errors::New("cut an item down to the table's columns");
-        std::vector<std::string>().swap(rows_);
+        rows_.Clear();
         return;
       }
       appendRow(text, table_->MeasuredCells());
     }
-    text.shrink_to_fit();
+    rows_.End();
     r->ClearField(&page, items_);
     return;
   }
@@ -223,22 +242,22 @@ void ListOutput::Add(pb::Message& page) {
   }
   if (invalid_) {
     r->ClearField(&page, items_);
-    pages_.clear();
-    pages_.shrink_to_fit();
+    pages_.Clear();
     return;
   }
   if (n == 0) return;
   r->SwapFields(&page, all_.get(), {items_});
-  pages_.push_back(all_->SerializeAsString());
+  all_->AppendToString(&pages_.Begin());
+  pages_.End();
   all_->Clear();
 }
 
 Error ListOutput::Print(io::Writer& w) {
   if (table_) {
     if (invalid_) return clierrors::NewInternalError(invalid_);
-    return rows_.empty() ? printWhole(w) : printMeasuredTable(w);
+    return rows_.Empty() ? printWhole(w) : printMeasuredTable(w);
   }
-  if (pages_.empty()) return printWhole(w);
+  if (pages_.Empty()) return printWhole(w);
   if (kind_ == Kind::kTable) return printTable(w);
   if (kind_ == Kind::kParts) return printParts(w);
   return printEvents(w);
@@ -247,25 +266,25 @@ Error ListOutput::Print(io::Writer& w) {
 Error ListOutput::printWhole(io::Writer& w) {
   if (invalid_) return clierrors::NewInternalError(invalid_);
   // Each page goes once it is parsed; the items add up in order.
-  for (std::string& page : pages_) {
-    const bool parsed = all_->MergeFromString(page);
-    std::string().swap(page);
-    if (!parsed) return clierrors::NewInternalError(errors::New("parse a page of the list again"));
+  HeldTexts::Reader pages(pages_, /*release=*/true);
+  for (size_t k = 0; k < pages_.Count(); ++k) {
+    auto page = pages.Text(k);
+    if (!page.ok()) return clierrors::NewInternalError(page.error());
+    if (!mergeFrom(*all_, *page)) return clierrors::NewInternalError(errors::New("parse a page of the list again"));
   }
-  pages_.clear();
+  pages_.Clear();
   auto text = MarshalOutput(*all_, false, format_);
   if (!text.ok()) return text.error();
   return WriterPrintln(w, *text);
 }
 
-Error ListOutput::printItems(ChunkedWriter& out, std::vector<std::string>& pages, bool partial,
+Error ListOutput::printItems(ChunkedWriter& out, HeldTexts& pages, bool partial,
                              const std::function<Error(const pb::Message&)>& print) {
   const pb::Reflection* r = all_->GetReflection();
-  PageReader reader(*all_);
-  for (std::string& page : pages) {
-    // Each page goes once its items are printed.
-    auto parsed = reader.Read(page, partial);
-    std::string().swap(page);
+  // Each page goes once its items are printed.
+  PageReader reader(*all_, pages, /*release=*/true);
+  for (size_t k = 0; k < pages.Count(); ++k) {
+    auto parsed = reader.Read(k, partial);
     if (!parsed.ok()) {
       out.Discard();
       return parsed.error();
@@ -278,6 +297,7 @@ Error ListOutput::printItems(ChunkedWriter& out, std::vector<std::string>& pages
       }
     }
   }
+  pages.Clear();
   return nullptr;
 }
 
@@ -290,22 +310,23 @@ Error ListOutput::printTable(io::Writer& w) {
   // drawn from those once every page is measured. No page goes before the
   // last is measured: an item that cannot be cut down leaves the list out
   // of the table, which then needs the whole response.
-  std::vector<std::string> cut(pages_.size());
+  HeldTexts cut;
   {
-    PageReader reader(*all_);
-    for (size_t k = 0; k < pages_.size(); ++k) {
-      auto parsed = reader.Read(pages_[k]);
+    PageReader reader(*all_, pages_, /*release=*/false);
+    for (size_t k = 0; k < pages_.Count(); ++k) {
+      auto parsed = reader.Read(k);
       if (!parsed.ok()) return parsed.error();
+      std::string& page = cut.Begin();
       const int n = r->FieldSize(**parsed, items_);
       for (int i = 0; i < n; ++i) {
         const pb::Message* item = table.Measure(r->GetRepeatedMessage(**parsed, items_, i));
         if (item == nullptr) return printWhole(w);
-        appendItem(cut[k], items_->number(), *item);
+        appendItem(page, items_->number(), *item);
       }
-      cut[k].shrink_to_fit();
+      cut.End();
     }
   }
-  std::vector<std::string>().swap(pages_);
+  pages_.Clear();
   ChunkedWriter out(w);
   table.DrawHead(out.Text());
   TARVIX_RETURN_IF_ERROR(printItems(out, cut, /*partial=*/true, [&](const pb::Message& item) -> Error {
@@ -322,14 +343,21 @@ Error ListOutput::printMeasuredTable(io::Writer& w) {
   ChunkedWriter out(w);
   table_->DrawHead(out.Text());
   std::vector<std::string_view> cells;
-  for (std::string& text : rows_) {
-    for (size_t pos = 0; pos < text.size();) {
-      readRow(text, pos, table_->Width(), cells);
+  // Each page's rows go once drawn.
+  HeldTexts::Reader rows(rows_, /*release=*/true);
+  for (size_t k = 0; k < rows_.Count(); ++k) {
+    auto text = rows.Text(k);
+    if (!text.ok()) {
+      out.Discard();
+      return clierrors::NewInternalError(text.error());
+    }
+    for (size_t pos = 0; pos < text->size();) {
+      readRow(*text, pos, table_->Width(), cells);
       table_->DrawRow(cells, out.Text());
       out.Flush();
     }
-    std::string().swap(text);
   }
+  rows_.Clear();
   table_->DrawFoot(out.Text());
   out.Text() += '\n';
   return clierrors::NewInternalError(out.Finish());
@@ -342,15 +370,15 @@ namespace {
 // parsed, is kept.
 class PageParts : public jsonpath::Parts {
  public:
-  PageParts(const pb::Message& prototype, const std::vector<std::string>& pages)
-      : reader_(prototype), pages_(pages) {}
+  PageParts(const pb::Message& prototype, HeldTexts& pages)
+      : reader_(prototype, pages, /*release=*/false), count_(pages.Count()) {}
 
-  size_t Count() const override { return pages_.size(); }
+  size_t Count() const override { return count_; }
 
   Result<const jsonpath::Document*> Part(size_t i) override {
     keepFailure();
     document_.reset();
-    auto parsed = reader_.Read(pages_[i]);
+    auto parsed = reader_.Read(i);
     if (!parsed.ok()) {
       if (!failure_) failure_ = parsed.error();
       return parsed.error();
@@ -370,7 +398,7 @@ class PageParts : public jsonpath::Parts {
   }
 
   PageReader reader_;
-  const std::vector<std::string>& pages_;
+  const size_t count_;
   std::optional<MessageDocument> document_;
   Error failure_;
 };
@@ -385,7 +413,7 @@ Error ListOutput::printParts(io::Writer& w) {
   auto text = lenient.ExecuteOnParts(parts);
   if (parts.Failure()) return clierrors::NewInternalError(parts.Failure());
   if (!text.ok()) return clierrors::NewInternalError(errors::Wrap(text.error(), "failed to execute jsonpath"));
-  std::vector<std::string>().swap(pages_);
+  pages_.Clear();
   return WriterPrintln(w, *text);
 }
 

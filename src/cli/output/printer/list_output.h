@@ -10,6 +10,7 @@
 
 #include "base/errors/errors.h"
 #include "base/io/io.h"
+#include "cli/output/printer/held_texts.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -73,7 +74,7 @@ class ListOutput {
   // possibly lacking required fields) in order, each page let go once its
   // items are printed; the first failure drops the output gathered in out,
   // and nothing more is written.
-  Error printItems(ChunkedWriter& out, std::vector<std::string>& pages, bool partial,
+  Error printItems(ChunkedWriter& out, HeldTexts& pages, bool partial,
                    const std::function<Error(const google::protobuf::Message&)>& print);
   Error printTable(io::Writer& w);
   // Draws the rows measured as the pages arrived.
@@ -86,17 +87,18 @@ class ListOutput {
   const cli::OutputFormat& format_;
   Kind kind_;
   // json, yaml and table: a response per page holding its items, in wire
-  // form; the first failure of the checks of json, yaml and JSONPath.
-  std::vector<std::string> pages_;
+  // form (compressed once the pages add up to a size that matters); the
+  // first failure of the checks of json, yaml and JSONPath.
+  HeldTexts pages_;
   Error invalid_;
   // json, yaml and JSONPath: the quick check of their items.
   std::unique_ptr<marshal::EncodeCheck> check_;
   // table, when every item can be cut down to its columns: the table
   // measured so far (with the mask of its columns, kept alive here) and the
-  // text of the rows' cells, a text per page.
+  // text of the rows' cells, a text per page (compressed as the pages).
   std::shared_ptr<mask::Mask> tableMask_;
   std::unique_ptr<listTable> table_;
-  std::vector<std::string> rows_;
+  HeldTexts rows_;
   // The response holding the items, parsed (every other kind), or scratch
   // space for parsing a page.
   std::unique_ptr<google::protobuf::Message> all_;

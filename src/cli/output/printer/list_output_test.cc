@@ -15,6 +15,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/output/printer/format_testing.h"
+#include "cli/output/printer/held_texts.h"
 #include "cli/output/printer/chunked_writer.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
@@ -159,6 +160,40 @@ TEST(ListOutputTest, TablePagesPrintAsTheWholeList) {
       EXPECT_EQ(viaList(pagesOf(list, split), format, w), "");
       EXPECT_EQ(w.str(), want);
     }
+  }
+}
+
+// A list long enough that the pages, or the rows of a table, are compressed
+// while they are held prints what the whole response prints, in every kind
+// of output; an item that cannot be printed, in a page that arrives after
+// compression began, still fails the whole before anything is written.
+TEST(ListOutputTest, PagesHeldCompressedPrintAsTheWholeList) {
+  unsetenv("TARVIX_TABLE_STYLE");
+  const auto list = testing::VariedList(3000);
+  ASSERT_GT(list.ByteSizeLong(), 3 * HeldTexts::kStart) << "too short to be compressed: " << list.ByteSizeLong();
+  // Pages of every size around a block, and empty ones among them.
+  std::vector<int> split;
+  for (int k = 0; k < 60; ++k) split.push_back(k % 7 == 3 ? 0 : 10 + (k * 37) % 90);
+  const auto pages = pagesOf(list, split);
+  auto bad = list;
+  bad.mutable_items(2900)->mutable_inner()->set_name("not \xff UTF-8");
+  const auto badPages = pagesOf(bad, split);
+  for (const std::string kind :
+       {"json", "yaml", "table(id,color,tags,labels,inner,well_known.timestamp,choice_text)",
+        "table(labels.*,scalars.*,inner.*)", R"(jsonpath={range .items[*]}{.id}|{.labels}|{.inner.name}{"\n"}{end})",
+        R"(jsonpath={range .items[*]}{.id}{end}{"\n"}{range .items[*]}{.color}{end})", "jsonpath={.items[-1:]}"}) {
+    SCOPED_TRACE(kind);
+    const auto format = FormatOf(kind);
+    const std::string want = viaString(list, false, format);
+    io::StringWriter w;
+    EXPECT_EQ(viaList(pages, format, w), "");
+    EXPECT_TRUE(w.str() == want) << "differs from the whole response's output";
+    if (kind.starts_with("table")) continue;  // tables do not check the text
+    auto failure = MarshalOutput(bad, false, format);
+    ASSERT_FALSE(failure.ok());
+    io::StringWriter none;
+    EXPECT_EQ(viaList(badPages, format, none), "error: " + failure.error().Message());
+    EXPECT_EQ(none.str(), "");
   }
 }
 
