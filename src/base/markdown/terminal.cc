@@ -98,11 +98,15 @@ std::string decodeEntity(std::string_view e) {
 
 class Renderer {
  public:
-  explicit Renderer(const TerminalOptions& opts) : opts_(opts) {}
+  // sizeHint: the source's length; the output is about as long.
+  Renderer(const TerminalOptions& opts, size_t sizeHint) : opts_(opts) {
+    out_.reserve(sizeHint + sizeHint / 4 + 1);
+    out_ += '\n';  // the output starts with a blank line
+  }
 
   std::string Finish() {
     flushLeaf();
-    return "\n" + out_;
+    return std::move(out_);
   }
 
   int EnterBlock(MD_BLOCKTYPE type, void* detail) {
@@ -891,7 +895,7 @@ class SimpleReader {
 };
 
 Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {
-  Renderer r(options);
+  Renderer r(options, source.size());
   MD_PARSER parser{};
   parser.abi_version = 0;
   parser.flags = MD_FLAG_NOHTML;
@@ -910,7 +914,7 @@ Result<std::string> renderByParser(std::string_view source, const TerminalOption
 }  // namespace
 
 std::optional<std::string> RenderSimpleForTerminal(std::string_view source, const TerminalOptions& options) {
-  Renderer r(options);
+  Renderer r(options, source.size());
   if (!SimpleReader(source, r).Read()) return std::nullopt;
   return r.Finish();
 }

@@ -123,8 +123,8 @@ std::string UsedPath(Command& cmd) { return aliasing::UsedPath(cmd.GetContext(),
 std::vector<Command*> AliasesUsed(Command& cmd) { return aliasing::AliasesFromContext(cmd.GetContext()).first; }
 
 bool IsProtoFlag(const command::Flag& flag) {
-  auto it = flag.annotations.find(kGeneratedFromProto);
-  return it != flag.annotations.end() && !it->second.empty() && it->second[0] == "true";
+  const std::vector<std::string>* values = FlagAnnotation(flag, kGeneratedFromProto);
+  return values != nullptr && !values->empty() && values->front() == "true";
 }
 
 FlagSet OnlyProtoFlags(const FlagSet& set) {

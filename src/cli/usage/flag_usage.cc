@@ -12,11 +12,10 @@ namespace tarvix::usage {
 
 namespace {
 
-const std::string& firstAnnotation(const command::Flag& flag, const char* key) {
+const std::string& firstAnnotation(const command::Flag& flag, std::string_view key) {
   static const std::string kNone;
-  auto it = flag.annotations.find(key);
-  if (it == flag.annotations.end() || it->second.empty()) return kNone;
-  return it->second[0];
+  const std::vector<std::string>* values = FlagAnnotation(flag, key);
+  return values == nullptr || values->empty() ? kNone : values->front();
 }
 
 
@@ -58,15 +57,18 @@ bool FlagUsageLine::HasTag(const Tag& tag) const { return std::find(Tags.begin()
 std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
   const TextFunctions& tf = o.TextFunctions ? *o.TextFunctions : PlainTextFunctions();
   std::string names;
+  names.reserve(Name.size() + Short.size() + 8);
   if (!Short.empty()) {
-    names = "-" + Short + ", --" + Name;
+    ((names += '-') += Short) += ", --";
   } else {
-    names = (o.Idents.WithShort ? "    --" : "--") + Name;
+    names += o.Idents.WithShort ? "    --" : "--";
   }
-  for (const std::string& alias : Aliases) names += ", --" + alias;
-  std::string flagText = o.Idents.Flag + Apply(tf.FlagName, names);
-  if (o.WithTypeDefValue) flagText += " " + TypeDefaultValue;
-  if (o.WithType) flagText += " (" + Type + ")";
+  names += Name;
+  for (const std::string& alias : Aliases) (names += ", --") += alias;
+  std::string flagText = o.Idents.Flag;
+  flagText += Apply(tf.FlagName, names);
+  if (o.WithTypeDefValue) (flagText += ' ') += TypeDefaultValue;
+  if (o.WithType) ((flagText += " (") += Type) += ')';
   if (o.WithTags) {
     for (const Tag& tag : Tags) (flagText += ' ') += Apply(tf.Italic, tag);
   }
@@ -74,16 +76,18 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
 
   std::string body = Usage;
   std::string summary = ValueSpec.Summary();
-  if (!summary.empty()) body += "\n" + summary;
+  if (!summary.empty()) (body += '\n') += summary;
   if (!EnumValues.empty()) {
     body += "\nA value must be one of: ";
-    for (const std::string& v : EnumValues) body += "\n * " + v;
+    for (const std::string& v : EnumValues) (body += "\n * ") += v;
   }
   if (o.WithMutuallyExclusive && !MutuallyExclusive.empty()) {
     body += "\nMutually exclusive with: ";
+    std::string name;
     for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
       if (i > 0) body += ", ";
-      body += Apply(tf.Italic, "--" + MutuallyExclusive[i]);
+      (name = "--") += MutuallyExclusive[i];
+      body += Apply(tf.Italic, name);
     }
   }
   if (!JSONSchema.empty()) {
@@ -95,7 +99,9 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
   std::string layout = GenUsage(text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagText.size()),
                                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
   if (layout.empty()) return flagText;
-  return flagText + (o.NewLineUsage ? "\n" : "") + layout;
+  if (o.NewLineUsage) flagText += '\n';
+  flagText += layout;
+  return flagText;
 }
 
 size_t FlagUsageLine::LenToUsage() const {
@@ -128,8 +134,8 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   line.TypeDefaultValue = type.placeholder;
   line.Type = type.label;
-  if (auto it = flag.annotations.find(kMutuallyExclusiveFlag); it != flag.annotations.end()) {
-    line.MutuallyExclusive = it->second;
+  if (const std::vector<std::string>* names = FlagAnnotation(flag, kMutuallyExclusiveFlag)) {
+    line.MutuallyExclusive = *names;
   }
   ShownName shown = ShownFlagName(flag, aliases);
   line.Name = shown.name;

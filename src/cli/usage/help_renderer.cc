@@ -29,16 +29,21 @@ void appendDescription(std::string& s, const std::string& text, int width) {
   }
 }
 
-std::string flagBlock(const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
-  std::string out;
+void appendFlagBlock(std::string& out, const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "\n\n";
     out += lines[i]->PrintWithIdent(opts);
   }
-  return out;
 }
 
-std::string mark(const char* around, std::string_view s) { return around + std::string(s) + around; }
+std::string mark(std::string_view around, std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2 * around.size());
+  out += around;
+  out += s;
+  out += around;
+  return out;
+}
 
 }  // namespace
 
@@ -139,10 +144,10 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
 
   if (!d.LocalProtoFlags.empty() || !d.LocalNonProtoFlags.empty()) {
     s += H("Options");
-    if (!d.LocalProtoFlags.empty()) (s += '\n') += flagBlock(d.LocalProtoFlags, column);
+    if (!d.LocalProtoFlags.empty()) appendFlagBlock(s += '\n', d.LocalProtoFlags, column);
     if (!d.LocalNonProtoFlags.empty()) {
       if (!d.LocalProtoFlags.empty()) s += "\n";
-      (s += '\n') += flagBlock(d.LocalNonProtoFlags, column);
+      appendFlagBlock(s += '\n', d.LocalNonProtoFlags, column);
     }
     s += "\n\n";
   }
@@ -159,7 +164,11 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
     s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
   }
 
-  if (!d.GlobalFlags.empty()) s += H("Global Options") + "\n" + flagBlock(d.GlobalFlags, column) + "\n\n";
+  if (!d.GlobalFlags.empty()) {
+    s += H("Global Options");
+    appendFlagBlock(s += '\n', d.GlobalFlags, column);
+    s += "\n\n";
+  }
 
   if (WithInputSchema && (d.InputStructure != nullptr || !d.JSONSchema.empty())) {
     const MarshalOptions sampleOptions{false, false, true, 2, false};
@@ -227,7 +236,7 @@ std::string RenderMarkdownInTerminal(const std::string& markdown) {
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
   auto out = markdown::RenderForTerminal(markdown, opts);
-  return out.ok() ? *out : markdown;
+  return out.ok() ? std::move(*out) : markdown;
 }
 
 MarkdownRenderer TerminalMarkdownRenderer() {
@@ -252,7 +261,7 @@ Result<std::string> HelpRenderer::Render(const DocData& data) const {
 
 std::string GenerateHelp(command::Command& cmd) {
   auto out = GenerateDoc(cmd, HelpRenderer{});
-  return out.ok() ? *out : std::string();
+  return out.ok() ? std::move(*out) : std::string();
 }
 
 }  // namespace tarvix::usage
