@@ -74,7 +74,15 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
   }
   if (!o.WithUsage) return flagText;
 
-  std::string body = Usage;
+  // Room for the usage and the lists below it, each name with its marks.
+  size_t room = Usage.size() + 64;
+  for (const std::string& v : EnumValues) room += v.size() + 4;
+  if (o.WithMutuallyExclusive) {
+    for (const std::string& m : MutuallyExclusive) room += m.size() + 8;
+  }
+  std::string body;
+  body.reserve(room);
+  body += Usage;
   std::string summary = ValueSpec.Summary();
   if (!summary.empty()) (body += '\n') += summary;
   if (!EnumValues.empty()) {

@@ -185,6 +185,9 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
 std::string PrepareMarkdownText(const std::string& markdown) {
   static constexpr std::string_view kNoBreakSpace = "\u00a0";
   static constexpr std::string_view kBullet = "\u2022";
+  // Help indents by a few blanks: sixteen no-break spaces are written at once.
+  static constexpr std::string_view kNoBreakSpaces =
+      "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";
   std::string out;
   out.reserve(markdown.size() + markdown.size() / 4);
   const char* text = markdown.data();
@@ -195,7 +198,11 @@ std::string PrepareMarkdownText(const std::string& markdown) {
     if (end > start) {
       size_t lead = start;
       while (lead < end && text[lead] == ' ') ++lead;
-      for (size_t i = start; i < lead; ++i) out += kNoBreakSpace;
+      for (size_t n = lead - start; n > 0;) {
+        const size_t take = std::min(n, kNoBreakSpaces.size() / kNoBreakSpace.size());
+        out.append(kNoBreakSpaces.data(), take * kNoBreakSpace.size());
+        n -= take;
+      }
       // " * " becomes " • ", the matches taken from the left; the blanks
       // around a bullet stay as they are (the leading ones already became
       // no-break spaces).
@@ -220,7 +227,7 @@ std::string PrepareMarkdownText(const std::string& markdown) {
         from = star + 1;
       }
       out.append(text + done, end - done);
-      out += "  ";
+      out.append("  ", 2);
     }
     if (nl == std::string::npos) break;
     out += '\n';

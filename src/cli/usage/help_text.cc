@@ -1,6 +1,7 @@
 #include "cli/usage/help_text.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "base/text/strings.h"
@@ -74,7 +75,12 @@ std::string GenUsage(std::string_view text, int ident, int indent, int width) {
   if (text.empty()) return std::string();
   // Written in one pass into one text: a flag's usage can hold a whole input
   // structure.
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  static constexpr std::array<bool, 256> kSpace = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+    return t;
+  }();
+  auto space = [](char c) { return kSpace[static_cast<unsigned char>(c)]; };
   const size_t firstPrefix = static_cast<size_t>(std::max(indent, 0));
   const size_t laterPrefix = static_cast<size_t>(std::max(indent + ident, 0));
   std::string out;
