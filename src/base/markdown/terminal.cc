@@ -347,13 +347,16 @@ class Renderer {
     code_ = false;
   }
 
-  std::string linePrefix() {
+  // The prefix of the next line, and its display width (blanks only,
+  // unless a container adds its marks).
+  std::string linePrefix(int& width) {
     std::string prefix(opts_.margin, ' ');
     for (Container& c : containers_) {
       prefix += c.firstUsed ? c.rest : c.first;
       c.firstUsed = true;
     }
     if (code_) prefix += std::string(opts_.codeMargin, ' ');
+    width = containers_.empty() ? static_cast<int>(prefix.size()) : static_cast<int>(text::DisplayWidth(prefix));
     return prefix;
   }
 
@@ -361,8 +364,9 @@ class Renderer {
   // output.
   void emitLine(const Run* first, const Run* last, bool wrap) {
     emitted_ = true;
-    std::string curPrefix = linePrefix();
-    int avail = opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix));
+    int prefixWidth = 0;
+    std::string curPrefix = linePrefix(prefixWidth);
+    int avail = opts_.wordWrap - prefixWidth;
     if (avail < 1) avail = 1;
 
     if (!wrap || fits(first, last, avail)) {
@@ -425,8 +429,8 @@ class Renderer {
         int blankWidth = pieces_[k].width;
         if (wrap && lineHasWord && w > k + 1 && width + blankWidth + wordWidth > avail) {
           endLine(lineStart, curPrefix, active);
-          curPrefix = linePrefix();
-          avail = std::max(1, opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix)));
+          curPrefix = linePrefix(prefixWidth);
+          avail = std::max(1, opts_.wordWrap - prefixWidth);
           lineStart = out_.size();
           out_ += curPrefix;
           width = 0;

@@ -55,6 +55,12 @@ ShownName ShownFlagName(const command::Flag& flag, const std::vector<FlagAlias>&
 bool FlagUsageLine::HasTag(const Tag& tag) const { return std::find(Tags.begin(), Tags.end(), tag) != Tags.end(); }
 
 std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
+  std::string out;
+  AppendWithIdent(out, o);
+  return out;
+}
+
+void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) const {
   const TextFunctions& tf = o.TextFunctions ? *o.TextFunctions : PlainTextFunctions();
   std::string names;
   names.reserve(Name.size() + Short.size() + 8);
@@ -65,14 +71,16 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
   }
   names += Name;
   for (const std::string& alias : Aliases) (names += ", --") += alias;
-  std::string flagText = o.Idents.Flag;
-  flagText += Apply(tf.FlagName, names);
-  if (o.WithTypeDefValue) (flagText += ' ') += TypeDefaultValue;
-  if (o.WithType) ((flagText += " (") += Type) += ')';
+  const size_t flagStart = out.size();
+  out += o.Idents.Flag;
+  out += Apply(tf.FlagName, names);
+  if (o.WithTypeDefValue) (out += ' ') += TypeDefaultValue;
+  if (o.WithType) ((out += " (") += Type) += ')';
   if (o.WithTags) {
-    for (const Tag& tag : Tags) (flagText += ' ') += Apply(tf.Italic, tag);
+    for (const Tag& tag : Tags) (out += ' ') += Apply(tf.Italic, tag);
   }
-  if (!o.WithUsage) return flagText;
+  if (!o.WithUsage) return;
+  const size_t flagTextSize = out.size() - flagStart;
 
   // Room for the usage and the lists below it, each name with its marks.
   size_t room = Usage.size() + 64;
@@ -104,12 +112,14 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
     body += "\n\n(schema)\n\n";
     body += entry.ok() ? o.JSONOptions.Marshal(*entry) : entry.error().Message();
   }
-  std::string layout = GenUsage(text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagText.size()),
-                                static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
-  if (layout.empty()) return flagText;
-  if (o.NewLineUsage) flagText += '\n';
-  flagText += layout;
-  return flagText;
+  // The usage goes after a line break when asked; the break goes again when
+  // the usage lays out as nothing.
+  const size_t layoutStart = out.size();
+  if (o.NewLineUsage) out += '\n';
+  const size_t before = out.size();
+  AppendGenUsage(out, text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagTextSize),
+                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
+  if (out.size() == before) out.resize(layoutStart);
 }
 
 size_t FlagUsageLine::LenToUsage() const {

@@ -25,14 +25,14 @@ std::string ident(int n) { return std::string(static_cast<size_t>(n), ' '); }
 void appendDescription(std::string& s, const std::string& text, int width) {
   for (const std::string& piece : text::Split(FormatUsage(text), "\n")) {
     s += '\n';
-    if (!piece.empty()) s += GenUsage(piece, 0, 5, width);
+    if (!piece.empty()) AppendGenUsage(s, piece, 0, 5, width);
   }
 }
 
 void appendFlagBlock(std::string& out, const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "\n\n";
-    out += lines[i]->PrintWithIdent(opts);
+    lines[i]->AppendWithIdent(out, opts);
   }
 }
 
@@ -99,7 +99,7 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
     for (size_t pos = 0; (pos = useLine.find('<', pos)) != std::string::npos; pos += 2) useLine.insert(pos, 1, '\\');
     s += H("Synopsis") + "\n" + ident(4) + B(useLine);
     for (const auto* list : {&d.LocalProtoFlags, &d.LocalNonProtoFlags}) {
-      for (const FlagLineRef& line : *list) (s += '\n') += line->PrintWithIdent(o);
+      for (const FlagLineRef& line : *list) line->AppendWithIdent(s += '\n', o);
     }
     s += "\n\n";
   }
@@ -159,7 +159,7 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
       s += ident(4);
       s += B(std::to_string(c.Code));
       s += '\n';
-      s += GenUsage(c.Description, 0, 5, width);
+      AppendGenUsage(s, c.Description, 0, 5, width);
     }
     s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
   }
