@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "base/markdown/terminal.h"
 #include "base/term/terminal.h"
@@ -66,6 +65,12 @@ int HelpTextWidth() {
 void SetHelpTextWidth(int width) { gHelpTextWidth.store(width); }
 
 Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
+  auto lines = RenderLines(d);
+  if (!lines.ok()) return lines.error();
+  return PrepareMarkdownText(*lines);
+}
+
+Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   const usage::TextFunctions& tf = TextFunctions ? *TextFunctions : PlainTextFunctions();
   auto H = [&](std::string_view s) { return Apply(tf.Header, s); };
   auto B = [&](std::string_view s) { return Apply(tf.Bold, s); };
@@ -179,71 +184,32 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
          "the corresponding request structure.\n\n" +
          d.UsedPath + " '\n" + sample + "\n'";
   }
-  return PrepareMarkdownText(s);
+  return s;
 }
 
-std::string PrepareMarkdownText(const std::string& markdown) {
-  static constexpr std::string_view kNoBreakSpace = "\u00a0";
-  static constexpr std::string_view kBullet = "\u2022";
-  // Help indents by a few blanks: sixteen no-break spaces are written at once.
-  static constexpr std::string_view kNoBreakSpaces =
-      "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";
-  std::string out;
-  out.reserve(markdown.size() + markdown.size() / 4);
-  const char* text = markdown.data();
-  size_t start = 0;
-  while (true) {
-    const size_t nl = markdown.find('\n', start);
-    const size_t end = nl == std::string::npos ? markdown.size() : nl;
-    if (end > start) {
-      size_t lead = start;
-      while (lead < end && text[lead] == ' ') ++lead;
-      for (size_t n = lead - start; n > 0;) {
-        const size_t take = std::min(n, kNoBreakSpaces.size() / kNoBreakSpace.size());
-        out.append(kNoBreakSpaces.data(), take * kNoBreakSpace.size());
-        n -= take;
-      }
-      // " * " becomes " • ", the matches taken from the left; the blanks
-      // around a bullet stay as they are (the leading ones already became
-      // no-break spaces).
-      size_t done = lead;  // written up to here
-      size_t free = lead;  // where a match may start
-      if (lead > start && lead + 1 < end && text[lead] == '*' && text[lead + 1] == ' ') {
-        out += kBullet;
-        done = lead + 1;
-        free = lead + 2;
-      }
-      size_t from = free;
-      while (from < end) {
-        const void* found = std::memchr(text + from, '*', end - from);
-        if (found == nullptr) break;
-        const size_t star = static_cast<size_t>(static_cast<const char*>(found) - text);
-        if (star > free && text[star - 1] == ' ' && star + 1 < end && text[star + 1] == ' ') {
-          out.append(text + done, star - done);
-          out += kBullet;
-          done = star + 1;
-          free = star + 2;
-        }
-        from = star + 1;
-      }
-      out.append(text + done, end - done);
-      out.append("  ", 2);
-    }
-    if (nl == std::string::npos) break;
-    out += '\n';
-    start = nl + 1;
-  }
-  return out;
-}
+std::string PrepareMarkdownText(const std::string& markdown) { return markdown::LinesAsMarkdown(markdown); }
 
-std::string RenderMarkdownInTerminal(const std::string& markdown) {
+namespace {
+
+markdown::TerminalOptions helpTerminalOptions() {
   markdown::TerminalOptions opts;
   opts.wordWrap = HelpTextWidth() + 20;
   opts.margin = 2;
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
-  auto out = markdown::RenderForTerminal(markdown, opts);
+  return opts;
+}
+
+}  // namespace
+
+std::string RenderMarkdownInTerminal(const std::string& markdown) {
+  auto out = markdown::RenderForTerminal(markdown, helpTerminalOptions());
   return out.ok() ? std::move(*out) : markdown;
+}
+
+std::string RenderLinesInTerminal(const std::string& lines) {
+  auto out = markdown::RenderLinesForTerminal(lines, helpTerminalOptions());
+  return out.ok() ? std::move(*out) : PrepareMarkdownText(lines);
 }
 
 MarkdownRenderer TerminalMarkdownRenderer() {
@@ -261,9 +227,11 @@ MarkdownRenderer TerminalMarkdownRenderer() {
 }
 
 Result<std::string> HelpRenderer::Render(const DocData& data) const {
-  auto markdown = TerminalMarkdownRenderer().Render(data);
-  if (!markdown.ok()) return markdown.error();
-  return RenderMarkdownInTerminal(*markdown);
+  // The help's lines go to the terminal renderer as they are: it reads them
+  // as their Markdown without that text being made.
+  auto lines = TerminalMarkdownRenderer().RenderLines(data);
+  if (!lines.ok()) return lines.error();
+  return RenderLinesInTerminal(*lines);
 }
 
 std::string GenerateHelp(command::Command& cmd) {
