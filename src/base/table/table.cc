@@ -71,16 +71,29 @@ Cell MakeCell(size_t first, size_t span, std::string_view text, bool centred) {
   return cell;
 }
 
-// The width of a cell's widest line.
-size_t CellWidth(std::string_view text) {
+// What a cell's text takes when drawn: its widest line, its lines, and
+// the bytes and the display width of all of them together.
+struct CellSize {
   size_t width = 0;
+  size_t lines = 0;
+  size_t bytes = 0;
+  size_t widths = 0;
+};
+
+CellSize MeasureCell(std::string_view text) {
+  CellSize size;
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
-    width = std::max(width, VisibleWidth(text.substr(start, nl == std::string_view::npos ? nl : nl - start)));
-    if (nl == std::string_view::npos) return width;
+    const size_t width = VisibleWidth(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+    size.width = std::max(size.width, width);
+    size.widths += width;
+    ++size.lines;
+    if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
+  size.bytes = text.size() - (size.lines - 1);
+  return size;
 }
 
 void AddCell(Row& row, Cell cell) {
@@ -168,10 +181,14 @@ class Drawer {
     out += '\n';
   }
 
-  // The width of a drawn line in bytes, for reserving the output.
-  size_t LineBytes() const {
-    size_t n = 2 * style_.box.vertical.size() + 1;
-    for (size_t w : widths_) n += w + 2 * kPadding + style_.box.vertical.size();
+  // The bytes of each line DrawRow writes for a row of one-column cells,
+  // but for its cells' text in place of as many spaces as the text is wide:
+  // the lines between and around the columns, the padding, each column's
+  // room and the line break.
+  size_t RowLineBytes() const {
+    size_t n = 1;
+    if (style_.drawLines) n += (widths_.size() + 1) * style_.box.vertical.size();
+    for (size_t w : widths_) n += w + 2 * kPadding;
     return n;
   }
 
@@ -227,6 +244,13 @@ struct Drawing::State {
   size_t drawn = 0;
   // The data row being drawn; after the last, the last drawn.
   Row row;
+  // Of the rows measured: how many, their lines in rows at even and at odd
+  // places (the rows' colours alternate), and the bytes and the display
+  // width of their cells' lines.
+  size_t measured = 0;
+  size_t lines[2] = {0, 0};
+  size_t textBytes = 0;
+  size_t textWidths = 0;
 };
 
 Drawing::Drawing(const Style& style, std::string_view title, const std::vector<std::string>& header,
@@ -257,7 +281,16 @@ Drawing::~Drawing() = default;
 
 void Drawing::Measure(const std::vector<std::string_view>& cells) {
   if (s_->columns == 0) return;
-  for (size_t c = 0; c < cells.size() && c < s_->columns; ++c) s_->drawer.Widen(c, layout::CellWidth(cells[c]));
+  size_t height = 1;
+  for (size_t c = 0; c < cells.size() && c < s_->columns; ++c) {
+    const layout::CellSize size = layout::MeasureCell(cells[c]);
+    s_->drawer.Widen(c, size.width);
+    height = std::max(height, size.lines);
+    s_->textBytes += size.bytes;
+    s_->textWidths += size.widths;
+  }
+  s_->lines[s_->measured % 2] += height;
+  ++s_->measured;
 }
 
 void Drawing::DrawHead(std::string& out) {
@@ -288,7 +321,27 @@ void Drawing::DrawFoot(std::string& out) {
   if (last != nullptr) s_->drawer.DrawRule(out, last, nullptr);
 }
 
-size_t Drawing::LineBytes() const { return s_->drawer.LineBytes(); }
+size_t Drawing::Bytes() {
+  if (s_->columns == 0) return 0;
+  // The head and the rules, few and short, are drawn aside and counted.
+  std::string aside;
+  DrawHead(aside);
+  // A row the data rows' column lines meet a rule as.
+  Row data;
+  data.cells.resize(s_->columns);
+  for (size_t c = 0; c < s_->columns; ++c) data.cells[c].first = c;
+  const Row* above = s_->head.empty() ? nullptr : &s_->head.back();
+  if (s_->style.drawLines && s_->measured > 0) s_->drawer.DrawRule(aside, above, &data);
+  if (s_->style.drawLines && (s_->measured > 0 || above != nullptr)) {
+    s_->drawer.DrawRule(aside, s_->measured > 0 ? &data : above, nullptr);
+  }
+  // Each line of a row: its fixed bytes, and its cells' text in place of
+  // as many spaces as it is wide; coloured, the colour's sequences around it.
+  const auto colored = [](const std::string& color) { return color.empty() ? 0 : color.size() + 7; };
+  const size_t lines = s_->lines[0] + s_->lines[1];
+  return aside.size() + lines * s_->drawer.RowLineBytes() - s_->textWidths + s_->textBytes +
+         s_->lines[0] * colored(s_->style.rowColor) + s_->lines[1] * colored(s_->style.rowAlternateColor);
+}
 
 std::string Render(const Table& table, const Style& style) {
   size_t columns = table.header.size();
@@ -304,6 +357,7 @@ std::string Render(const Table& table, const Style& style) {
   for (const auto& row : table.rows) drawing.Measure(viewsOf(row));
 
   std::string out;
+  out.reserve(drawing.Bytes());
   drawing.DrawHead(out);
   for (const auto& row : table.rows) drawing.DrawRow(out, viewsOf(row));
   drawing.DrawFoot(out);

@@ -58,8 +58,9 @@ class Drawing {
   // After the last row: the bottom border.
   void DrawFoot(std::string& out);
 
-  // The bytes of a drawn line, for reserving output.
-  size_t LineBytes() const;
+  // After the last Measure: the bytes that DrawHead, DrawRow of each row
+  // measured and DrawFoot write together, for reserving output.
+  size_t Bytes();
 
  private:
   struct State;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarvix::table {
 namespace {
@@ -178,6 +181,50 @@ TEST(RenderTest, ColouredStylesWrapEveryLine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Render(c.table, style), c.want) << c.name;
+  }
+}
+
+// Bytes is what the drawing writes, to the byte, so that reserving it
+// makes room for a table of thousands of rows once: in every style, with
+// titles, headers or neither, multi-line and short rows, wide, combining and
+// coloured text, invalid UTF-8, and rows alternating in colour.
+TEST(DrawingTest, BytesAreTheBytesDrawn) {
+  std::vector<Table> tables = {
+      Fixture(),
+      Table{"", {}, {}},
+      Table{"", {}, {{}, {}}},
+      Table{"", {"id", "name"}, {}},
+      Table{"items", {}, {}},
+      Table{"", {}, {{"a", "bb"}, {"ccc", ""}}},
+      Table{"operations", {"a", "b"}, {{"1"}, {"1", "2", "3"}}},
+      Table{"t", {}, {{"a\nbb\n", "x"}, {"c", "y\nz"}, {"", "\n\n"}}},
+      Table{"", {"n"}, {{"\u6771\u4eac"}, {"e\u0301e"}, {"\U0001F680!"}, {"\xff\xfe\x01\t"}}},
+      Table{"", {"Type"}, {{"\x1b[32mNormal\x1b[0m"}, {"\x1b[1"}}},
+  };
+  Table keptCase{"x", {"Id"}, {{"1"}, {"2\n3"}, {"4"}}};
+  keptCase.keepHeaderCase = true;
+  tables.push_back(keptCase);
+  std::vector<Style> styles = Styles();
+  Style alternating = StyleByName("colored-black-on-blue-white").value();
+  alternating.rowColor = "1";
+  alternating.rowAlternateColor = "30;106";
+  styles.push_back(alternating);
+  for (const Style& style : styles) {
+    for (size_t i = 0; i < tables.size(); ++i) {
+      const Table& t = tables[i];
+      size_t columns = t.header.size();
+      for (const auto& row : t.rows) columns = std::max(columns, row.size());
+      Drawing drawing(style, t.title, t.header, t.keepHeaderCase, columns);
+      std::vector<std::vector<std::string_view>> rows;
+      for (const auto& row : t.rows) rows.emplace_back(row.begin(), row.end());
+      for (const auto& row : rows) drawing.Measure(row);
+      const size_t bytes = drawing.Bytes();
+      std::string out;
+      drawing.DrawHead(out);
+      for (const auto& row : rows) drawing.DrawRow(out, row);
+      drawing.DrawFoot(out);
+      EXPECT_EQ(bytes, out.size()) << "style " << style.name << ", table " << i << ":\n" << out;
+    }
   }
 }
 

@@ -106,11 +106,11 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
       body += Apply(tf.Italic, name);
     }
   }
-  if (!JSONSchema.empty()) {
-    auto entry = UnmarshalEntry(JSONSchema);
-    if (o.WithStructure && entry.ok()) (body += '\n') += PrintEntry(*entry, 0, tf);
+  if (JSONStructure != nullptr || !JSONSchema.empty()) {
+    auto entry = JSONStructureOf(*this);
+    if (o.WithStructure && entry.ok()) (body += '\n') += PrintEntry(**entry, 0, tf);
     body += "\n\n(schema)\n\n";
-    body += entry.ok() ? o.JSONOptions.Marshal(*entry) : entry.error().Message();
+    body += entry.ok() ? o.JSONOptions.Marshal(**entry) : entry.error().Message();
   }
   // The usage goes after a line break when asked; the break goes again when
   // the usage lays out as nothing.
@@ -131,6 +131,13 @@ size_t FlagUsageLine::LenToUsage() const {
   return PrintWithIdent(o).size();
 }
 
+Result<std::shared_ptr<const Entry>> JSONStructureOf(const FlagUsageLine& line) {
+  if (line.JSONStructure != nullptr || line.JSONSchema.empty()) return line.JSONStructure;
+  auto entry = UnmarshalEntry(line.JSONSchema);
+  if (!entry.ok()) return entry.error();
+  return std::shared_ptr<const Entry>(std::make_shared<Entry>(std::move(*entry)));
+}
+
 FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vector<FlagAlias>& aliases) {
   FlagUsageLine line;
   if (!flag.deprecated.empty() || !firstAnnotation(flag, kDeprecationDetails).empty()) line.Tags.push_back(kTagDeprecated);
@@ -147,8 +154,15 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   const std::string& jsonSchema = firstAnnotation(flag, kJSONSchema);
   if (!jsonSchema.empty()) {
-    type = PrintType(typeName == "stringArray" ? "json array" : "json");
     line.JSONSchema = jsonSchema;
+  } else if (std::string_view(typeName) == "stringArray") {
+    // Only a list of texts can carry a structure: other flags skip the cast.
+    if (const auto* structured = dynamic_cast<const JSONStructuredValue*>(flag.value.get())) {
+      line.JSONStructure = structured->JSONStructure();
+    }
+  }
+  if (line.JSONStructure != nullptr || !line.JSONSchema.empty()) {
+    type = PrintType(typeName == "stringArray" ? "json array" : "json");
   }
   line.TypeDefaultValue = type.placeholder;
   line.Type = type.label;

@@ -2,6 +2,7 @@
 // which pieces of a flag line appear is decided by the print options.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ struct FlagUsageLine {
   std::vector<std::string> EnumValues;
   std::vector<Tag> Tags;
   std::string Usage;
+  // The structure of a JSON-valued flag: as text, or as the tree its value
+  // carries (JSONStructuredValue), which is printed from without a text.
   std::string JSONSchema;
+  std::shared_ptr<const Entry> JSONStructure;
   std::vector<std::string> MutuallyExclusive;
   usage::ValueSpec ValueSpec;
 
@@ -78,6 +82,20 @@ struct FlagUsageLine {
   // placeholder, type and tags only.
   size_t LenToUsage() const;
 };
+
+// A flag value of type "stringArray" that carries the structure of the JSON
+// it takes (the JSON-list flags of generated commands): help prints it from
+// the tree, instead of the flag's "json_schema" annotation text, which then
+// stays unset.
+class JSONStructuredValue {
+ public:
+  virtual ~JSONStructuredValue() = default;
+  virtual std::shared_ptr<const Entry> JSONStructure() const = 0;
+};
+
+// The structure of a JSON-valued line: its tree, else its text decoded (an
+// error when that does not decode); null when the line has neither.
+Result<std::shared_ptr<const Entry>> JSONStructureOf(const FlagUsageLine& line);
 
 FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vector<FlagAlias>& aliases);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/usage/annotations.h"
 #include "cli/usage/flags_block.h"
 #include "cli/usage/help_text.h"
 #include "cli/usage/usage_testing.h"
@@ -150,6 +151,51 @@ TEST(FlagUsageLineTest, JSONValuedFlag) {
   line.JSONSchema = "{oops";
   std::string printed = line.PrintWithIdent(o);
   EXPECT_NE(printed.find("(schema)\n" + sp(7) + "\n" + sp(8) + "read input structure: parse error"), std::string::npos) << printed;
+}
+
+// A value that carries its JSON structure as a tree prints as the same
+// structure written as the flag's annotation text; a text set directly wins.
+TEST(FlagUsageLineTest, JSONStructureCarriedByTheValue) {
+  class ListValue : public command::FlagValue, public JSONStructuredValue {
+   public:
+    explicit ListValue(std::shared_ptr<const Entry> e) : element_(std::move(e)) {}
+    std::string String() const override { return ""; }
+    Error Set(std::string_view) override { return nullptr; }
+    std::string Type() const override { return "stringArray"; }
+    std::shared_ptr<const Entry> JSONStructure() const override { return element_; }
+
+   private:
+    std::shared_ptr<const Entry> element_;
+  };
+  const std::string idText = R"({"type":"structure","is_list":true,"children":{"id":{"name":"id","type":"string"}}})";
+  const std::string nameText = R"({"type":"structure","children":{"name":{"name":"name","type":"string"}}})";
+  auto idTree = std::make_shared<Entry>(*UnmarshalEntry(idText));
+  PrintOptions o;
+  o.WithUsage = true;
+  o.WithStructure = true;
+  o.JSONOptions = {true, true, false, 2, false};
+  auto printed = [&](std::shared_ptr<const Entry> tree, const std::string& annotation) {
+    command::Flag flag;
+    flag.name = "items";
+    flag.value = std::make_shared<ListValue>(std::move(tree));
+    if (!annotation.empty()) flag.annotations[kJSONSchema] = {annotation};
+    FlagUsageLine line = FlagUsageLineFromPflag(flag, {});
+    return line.Type + "|" + line.PrintWithIdent(o);
+  };
+  struct Case {
+    const char* name;
+    std::shared_ptr<const Entry> tree;
+    std::string annotation;
+    std::string sameAsText;
+  };
+  const Case cases[] = {
+      {"tree only", idTree, "", idText},
+      {"text set directly wins", idTree, nameText, nameText},
+      {"text only", nullptr, idText, idText},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.tree, c.annotation), printed(nullptr, c.sameAsText)) << c.name;
+  EXPECT_EQ(printed(nullptr, "").find("json"), std::string::npos) << "no structure: a plain string array";
+  EXPECT_EQ(printed(idTree, "").rfind("json array|", 0), 0u);
 }
 
 TEST(FlagsUsageBlockTest, Layout) {

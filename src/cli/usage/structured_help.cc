@@ -42,9 +42,7 @@ ojson flagHelp(const FlagUsageLine& line) {
   if (!spec.Maximum.empty()) f["maximum"] = spec.Maximum;
   if (!spec.Default.empty()) f["default"] = spec.Default;
   if (!spec.Examples.empty()) f["examples"] = spec.Examples;
-  if (!line.JSONSchema.empty()) {
-    if (auto entry = UnmarshalEntry(line.JSONSchema); entry.ok()) f["json_schema"] = EntryJSON(*entry);
-  }
+  if (auto entry = JSONStructureOf(line); entry.ok() && *entry != nullptr) f["json_schema"] = EntryJSON(**entry);
   return f;
 }
 

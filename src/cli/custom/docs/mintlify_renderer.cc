@@ -90,15 +90,14 @@ Node entryRenderer(const usage::Entry& e) {
 
 // The structure view and a sample of a JSON-valued flag; absent when the
 // structure does not decode.
-Node jsonStructureRenderer(const std::string& schema) {
-  if (schema.empty()) return Node();
-  auto entry = usage::UnmarshalEntry(schema);
-  if (!entry.ok()) return Node();
+Node jsonStructureRenderer(const FlagUsageLine& f) {
+  auto entry = usage::JSONStructureOf(f);
+  if (!entry.ok() || *entry == nullptr) return Node();
   usage::MarshalOptions sample;
   sample.UseRealValues = true;
   sample.Ident = 2;
-  return Node::Group({entryRenderer(*entry), p(4, {text("JSON Schema:")}),
-                      p(4, {text("\n```json\n" + sample.Marshal(*entry) + "\n```\n")})});
+  return Node::Group({entryRenderer(**entry), p(4, {text("JSON Schema:")}),
+                      p(4, {text("\n```json\n" + sample.Marshal(**entry) + "\n```\n")})});
 }
 
 Node flagRenderer(const FlagUsageLine& f) {
@@ -116,7 +115,7 @@ Node flagRenderer(const FlagUsageLine& f) {
     }
     block.push_back(p(4, {text(line)}));
   }
-  block.push_back(jsonStructureRenderer(f.JSONSchema));
+  block.push_back(jsonStructureRenderer(f));
   return padded("div", 4, std::move(block));
 }
 

@@ -15,6 +15,7 @@
 #include "cli/flags/digit_alias.h"
 #include "cli/flags/reset_mask.h"
 #include "cli/generated/engine/families.h"
+#include "cli/generated/engine/field_values.h"
 #include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/proto_flags.h"
 #include "cli/generated/engine/schema_hook.h"
@@ -65,7 +66,7 @@ std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::F
   if (flags) {
     for (const auto& f : flags->InOrder()) {
       // Only a name with a digit can have an older spelling.
-      if (f->name.find_first_of("0123456789") == std::string::npos) continue;
+      if (std::none_of(f->name.begin(), f->name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
       std::string older = flags::DigitSplitName(f->name);
       if (older == f->name || flags->Lookup(older)) continue;
       bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
@@ -250,12 +251,14 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   state->family = FamilyOf(method, outputType);
   state->mode = ModeOf(method);
   BuildProtoFlags(*state);
-  flags::SetAnnotationToAllFlags(state->flags, kGeneratedFromProto, {"true"});
+  for (const command::FlagPtr& f : state->flags) f->annotations[kGeneratedFromProto] = {"true"};
 
   const FamilyPlugin& plugin = PluginFor(state->family);
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
-  own.AddFlagSet(state->flags);
+  for (const command::FlagPtr& f : state->flags) {
+    if (!own.Lookup(f->name)) own.AddFlag(f);
+  }
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 
@@ -284,22 +287,20 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     if (err) Fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
   }
 
-  std::vector<command::Flag*> lists;
+  std::vector<JSONListValue*> lists;
   std::vector<std::string> paths;
   for (const auto& pf : state->protoFlags) {
     if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
-    lists.push_back(pf->flag.get());
+    auto* list = dynamic_cast<JSONListValue*>(pf->flag->value.get());
+    if (list == nullptr) continue;
+    lists.push_back(list);
     paths.push_back(pf->path);
   }
   auto structure = StructureTextsOf(method, state->suppressedFields, paths);
   if (structure) {
     if (structure->inputStructure != nullptr) {
       usage::SetInputStructure(cmd, std::move(structure->inputStructure));
-      for (size_t i = 0; i < lists.size(); ++i) {
-        if (!structure->listElements[i].empty()) {
-          lists[i]->annotations[kJSONSchemaAnnotation] = {std::move(structure->listElements[i])};
-        }
-      }
+      for (size_t i = 0; i < lists.size(); ++i) lists[i]->SetElement(std::move(structure->listElements[i]));
     }
     // Only --schema reads the request's JSON Schema.
     usage::DeferAnnotation(cmd, kInputSchemaAnnotation, [&method] {

@@ -185,7 +185,7 @@ TEST(BuildServiceGroup, ChildrenAndAnnotations) {
   for (const auto& c : group->Commands()) names.push_back(c->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"count", "create", "delete", "edit", "edit-by-name", "get", "get-by-name",
                                              "list", "list-aggregated", "list-by-owner", "list-plain", "operation",
-                                             "preflight-check", "relocate", "retune", "update"}));
+                                             "preflight-check", "relocate", "reshelve", "retune", "update"}));
   // The method commands compute their flags only when first used.
   for (const auto& c : group->Commands()) {
     if (c->Name() == "edit" || c->Name() == "edit-by-name" || c->Name() == "operation") continue;

@@ -115,7 +115,8 @@ struct CommandState {
 
   std::unique_ptr<google::protobuf::Message> request;  // the flags request
   std::unique_ptr<MessageNode> root;
-  command::FlagSet flags;  // the request-level flag set: root->flags, the first flag of each name
+  // The request-level flags: root->flags, the first flag of each name.
+  std::vector<command::FlagPtr> flags;
   std::vector<std::unique_ptr<ProtoFlag>> protoFlags;   // every proto flag, definition order
   bool hasIDFlag = false;
   // Full names of the fields without a flag: left out by the service table,

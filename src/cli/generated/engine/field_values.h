@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/command/flags.h"
+#include "cli/usage/flag_usage.h"
 
 namespace google::protobuf {
 class FieldDescriptor;
@@ -26,8 +27,9 @@ std::shared_ptr<command::FlagValue> NewFieldValue(google::protobuf::Message* own
 bool IsBindableField(const google::protobuf::FieldDescriptor& field);
 
 // A text flag that keeps its own value: the JSON list of a repeated message
-// field. Its type reads "stringArray", which help shows as "json array".
-class JSONListValue : public command::FlagValue {
+// field. Its type reads "stringArray", which help shows as "json array",
+// with the element's structure when one is set.
+class JSONListValue : public command::FlagValue, public usage::JSONStructuredValue {
  public:
   std::string String() const override { return value_; }
   Error Set(std::string_view text) override {
@@ -36,9 +38,12 @@ class JSONListValue : public command::FlagValue {
   }
   std::string Type() const override { return "stringArray"; }
   const std::string& Value() const { return value_; }
+  std::shared_ptr<const usage::Entry> JSONStructure() const override { return element_; }
+  void SetElement(std::shared_ptr<const usage::Entry> element) { element_ = std::move(element); }
 
  private:
   std::string value_;
+  std::shared_ptr<const usage::Entry> element_;
 };
 
 }  // namespace tarvix::engine

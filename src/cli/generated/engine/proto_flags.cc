@@ -6,8 +6,11 @@
 #include <google/protobuf/timestamp.pb.h>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "cli/deprecation/deprecation.h"
 #include "cli/errors/kinds.h"
@@ -51,13 +54,17 @@ std::string EscapeJSONForAnnotation(std::string_view json) {
 
 namespace {
 
-std::string joinName(const std::string& prefix, const std::string& part) {
-  return prefix.empty() ? part : prefix + "-" + part;
+// prefix, sep and part in one allocation; part alone without a prefix.
+std::string joined(const std::string& prefix, char sep, const std::string& part) {
+  if (prefix.empty()) return part;
+  std::string out;
+  out.reserve(prefix.size() + 1 + part.size());
+  out.append(prefix).append(1, sep).append(part);
+  return out;
 }
 
-std::string joinPath(const std::string& prefix, const std::string& part) {
-  return prefix.empty() ? part : prefix + "." + part;
-}
+std::string joinName(const std::string& prefix, const std::string& part) { return joined(prefix, '-', part); }
+std::string joinPath(const std::string& prefix, const std::string& part) { return joined(prefix, '.', part); }
 
 bool isTimestamp(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Timestamp"; }
 bool isDuration(const pb::Descriptor& d) { return d.full_name() == "google.protobuf.Duration"; }
@@ -122,18 +129,31 @@ class Builder {
   }
 
   void Build() {
-    const pb::Descriptor& type = *st_.method->input_type();
-    st_.request.reset(prototypeOf(type).New());
-    st_.root = std::make_unique<MessageNode>();
-    st_.root->message = st_.request.get();
-    buildNode(*st_.root, 0, true, false);
-    for (ProtoFlag* pf : st_.root->flags) {
-      if (!st_.flags.Lookup(pf->flag->name)) st_.flags.AddFlag(pf->flag);
+    const size_t protoFlags = st_.protoFlags.size(), suppressedFields = st_.suppressedFields.size();
+    buildRequest();
+    if (!dropTakenMetadataFlags()) {
+      // Built again knowing the names taken: what the first pass made goes.
+      st_.protoFlags.resize(protoFlags);
+      st_.suppressedFields.resize(suppressedFields);
+      st_.hasIDFlag = false;
+      exclusions_.clear();
+      exclusionNames_.clear();
+      owned_.insert(ownedList_.begin(), ownedList_.end());
+      ownedKnown_ = true;
+      buildRequest();
     }
-    for (auto& [flag, entries] : exclusions_) {
-      std::sort(entries.begin(), entries.end());
-      entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-      flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = entries;
+    std::unordered_set<std::string_view> named;
+    named.reserve(st_.root->flags.size());
+    for (ProtoFlag* pf : st_.root->flags) {
+      if (named.insert(pf->flag->name).second) st_.flags.push_back(pf->flag);
+    }
+    std::vector<std::string_view> names;
+    for (auto& [flag, groups] : exclusions_) {
+      names.clear();
+      for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = std::vector<std::string>(names.begin(), names.end());
     }
   }
 
@@ -145,22 +165,81 @@ class Builder {
     return true;
   }
 
+  void buildRequest() {
+    const pb::Descriptor& type = *st_.method->input_type();
+    st_.request.reset(prototypeOf(type).New());
+    st_.root = std::make_unique<MessageNode>();
+    st_.root->message = st_.request.get();
+    buildNode(*st_.root, 0, true, false);
+  }
+
   // The resource metadata gives its fields' flags unprefixed, so one of
   // them can meet a flag of another field of the request (spec.region, or a
   // request's own region, against metadata.region). The other field keeps
   // the name: it is what the command is about, while the metadata field
-  // still comes from an input document. A dry pass over the request
-  // collects the names that fields outside the metadata take; it makes no
-  // messages, changes nothing else, and runs at the first metadata flag:
-  // most requests have none.
-  const std::set<std::string>& ownedNames() {
-    if (ownedCollected_) return owned_;
-    MessageNode root;
-    collecting_ = true;
-    buildNode(root, 0, true, false);
-    collecting_ = false;
-    ownedCollected_ = true;
-    return owned_;
+  // still comes from an input document. The first pass notes the names that
+  // fields outside the metadata take and the metadata's fields; when they
+  // meet, the metadata's flags of taken names are left out: taken out of
+  // the tree where each is a plain field of a metadata message reached
+  // through message fields only, else by building the request again knowing
+  // the names. Most requests meet none.
+  struct MetadataField {
+    std::string name;
+    const FD* field = nullptr;
+    MessageNode* node = nullptr;
+    ProtoFlag* flag = nullptr;  // none: the field gives no flag
+  };
+
+  // False when a flag to leave out is not a plain one (nothing changed then).
+  bool dropTakenMetadataFlags() {
+    if (metadataFields_.empty()) return true;
+    std::unordered_set<std::string_view> metadataNames, takenNames;
+    for (const MetadataField& m : metadataFields_) metadataNames.insert(m.name);
+    for (const std::string& name : ownedList_) {
+      if (metadataNames.count(name)) takenNames.insert(name);
+    }
+    std::vector<const MetadataField*> taken;
+    for (const MetadataField& m : metadataFields_) {
+      if (takenNames.count(m.name)) taken.push_back(&m);
+    }
+    if (taken.empty()) return true;
+    std::vector<std::vector<MessageNode*>> paths(taken.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+      const MetadataField& m = *taken[i];
+      if (m.flag == nullptr) continue;
+      const bool plain = std::find(m.node->leaves.begin(), m.node->leaves.end(), m.flag) != m.node->leaves.end();
+      // An update's labels flag brought --labels-add and --labels-remove.
+      const bool labels = st_.mode == MethodMode::kUpdate && m.field->name() == "labels";
+      if (!plain || labels || !pathTo(*st_.root, m.node, paths[i])) return false;
+    }
+    bool id = false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      const MetadataField& m = *taken[i];
+      st_.suppressedFields.emplace_back(m.field->full_name());
+      if (m.flag == nullptr) continue;
+      id = id || m.flag->flag->name == "id";
+      auto drop = [&](std::vector<ProtoFlag*>& list) { list.erase(std::find(list.begin(), list.end(), m.flag)); };
+      drop(m.node->leaves);
+      for (MessageNode* n : paths[i]) drop(n->flags);
+      st_.protoFlags.erase(std::find_if(st_.protoFlags.begin(), st_.protoFlags.end(),
+                                        [&](const std::unique_ptr<ProtoFlag>& pf) { return pf.get() == m.flag; }));
+    }
+    if (id) {
+      st_.hasIDFlag = std::any_of(st_.protoFlags.begin(), st_.protoFlags.end(),
+                                  [](const std::unique_ptr<ProtoFlag>& pf) { return pf->flag->name == "id"; });
+    }
+    return true;
+  }
+
+  // The nodes from `from` down to target through message fields only.
+  static bool pathTo(MessageNode& from, const MessageNode* target, std::vector<MessageNode*>& path) {
+    path.push_back(&from);
+    if (&from == target) return true;
+    for (const auto& child : from.children) {
+      if (pathTo(*child, target, path)) return true;
+    }
+    path.pop_back();
+    return false;
   }
 
   static bool inResourceMetadata(const MessageNode& node) {
@@ -174,16 +253,15 @@ class Builder {
     return joinName(node.flagPrefix, KebabCase(f.name()));
   }
 
-  // The message that node.message holds (none while collecting names).
+  // The message that node.message holds.
   const pb::Descriptor& typeOf(const MessageNode& node) const {
     return node.field != nullptr ? *node.field->message_type() : *st_.method->input_type();
   }
 
-  // The message of field f of parent, made in it; none while collecting.
+  // The message of field f of parent, made in it.
   // Made from the schema's own default instance, as the reflection's
   // MutableMessage would make it from the generated factory's.
   pb::Message* mutableChild(pb::Message* parent, const FD& f) const {
-    if (collecting_) return nullptr;
     const pb::Message* proto = schemadocs::GeneratedPrototype(*f.message_type());
     if (proto == nullptr) return parent->GetReflection()->MutableMessage(parent, &f);
     pb::Message* child = proto->New(parent->GetArena());
@@ -314,7 +392,7 @@ class Builder {
       if (givesNoFlag(*m)) continue;
       auto b = std::make_unique<BranchNode>();
       b->member = m;
-      if (!collecting_) b->wrapper.reset(proto->New());
+      b->wrapper.reset(proto->New());
       b->flagPrefix = joinName(node.flagPrefix, KebabCase(m->name()));
       if (recursesInto(*m)) {
         auto child = std::make_unique<MessageNode>();
@@ -346,21 +424,25 @@ class Builder {
       on.branches.push_back(std::move(b));
     }
     if (on.branches.empty()) return;
-    // Each flag of a branch names the other branches' flags.
+    // Each flag of a branch names the other branches' flags: each branch's
+    // names are made once and listed by every flag of the other branches.
     std::vector<std::vector<command::Flag*>> unique;
-    for (const auto& b : on.branches) unique.push_back(firstOfEachName(b->flags));
+    std::vector<const std::vector<std::string>*> names;
+    for (const auto& b : on.branches) {
+      unique.push_back(firstOfEachName(b->flags));
+      std::vector<std::string>& group = exclusionNames_.emplace_back();
+      if (unique.back().size() <= 3) {
+        for (const command::Flag* f : unique.back()) group.push_back(f->name);
+      } else {
+        group.push_back(b->flagPrefix + "-... flags group");
+      }
+      names.push_back(&group);
+    }
     for (size_t i = 0; i < on.branches.size(); ++i) {
-      for (size_t j = 0; j < on.branches.size(); ++j) {
-        if (j == i) continue;
-        std::vector<std::string> names;
-        if (unique[j].size() <= 3) {
-          for (const command::Flag* f : unique[j]) names.push_back(f->name);
-        } else {
-          names.push_back(on.branches[j]->flagPrefix + "-... flags group");
-        }
-        for (command::Flag* f : unique[i]) {
-          auto& list = exclusions_[f];
-          list.insert(list.end(), names.begin(), names.end());
+      for (command::Flag* f : unique[i]) {
+        auto& groups = exclusions_[f];
+        for (size_t j = 0; j < on.branches.size(); ++j) {
+          if (j != i) groups.push_back(names[j]);
         }
       }
     }
@@ -373,11 +455,16 @@ class Builder {
   ProtoFlag* leaf(MessageNode& node, command::FlagSet* set, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
-    if (collecting_) {
-      if (!inResourceMetadata(node) && !suppressed_.count(name)) owned_.insert(name);
-      return nullptr;
+    const bool metadata = inResourceMetadata(node);
+    MetadataField* noted = nullptr;
+    if (!ownedKnown_ && !suppressed_.count(name)) {
+      if (metadata) {
+        noted = &metadataFields_.emplace_back(MetadataField{name, &f, &node, nullptr});
+      } else {
+        ownedList_.push_back(name);
+      }
     }
-    if (suppressed_.count(name) || (inResourceMetadata(node) && ownedNames().count(name))) {
+    if (suppressed_.count(name) || (metadata && ownedKnown_ && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -486,6 +573,7 @@ class Builder {
     if (name == "id") st_.hasIDFlag = true;
     ProtoFlag* raw = pf.get();
     st_.protoFlags.push_back(std::move(pf));
+    if (noted != nullptr) noted->flag = raw;
     return raw;
   }
 
@@ -526,11 +614,16 @@ class Builder {
   CommandState& st_;
   std::set<std::string> suppressed_, hidden_;
   // Flag names taken by fields outside the resource metadata (see
-  // ownedNames), whether they are known and whether that pass is running.
+  // dropTakenMetadataFlags) as the first pass lists them, the metadata's
+  // fields of that pass (stable storage), and the set a second pass reads.
+  std::vector<std::string> ownedList_;
+  std::list<MetadataField> metadataFields_;
   std::set<std::string> owned_;
-  bool ownedCollected_ = false;
-  bool collecting_ = false;
-  std::map<command::Flag*, std::vector<std::string>> exclusions_;
+  bool ownedKnown_ = false;
+  // The names that the flags of each oneof branch are shown exclusive with
+  // (stable storage), and for each flag the groups it lists.
+  std::list<std::vector<std::string>> exclusionNames_;
+  std::map<command::Flag*, std::vector<const std::vector<std::string>*>> exclusions_;
 };
 
 // --- run-time preparation ---

@@ -21,8 +21,6 @@ Error PrepareFlagsRequest(CommandState& state, std::vector<std::string>& notices
 
 // The flag annotation holding a flag's deprecation details.
 inline constexpr const char* kDeprecationDetailsAnnotation = "deprecation_details";
-// The flag annotation holding the element structure of a JSON-list flag.
-inline constexpr const char* kJSONSchemaAnnotation = "json_schema";
 
 // Escapes <, > and & in a JSON text as \u003c, \u003e and \u0026, so the
 // text stays inert wherever an annotation is pasted.

@@ -174,6 +174,21 @@ TEST(ProtoFlags, MetadataGivesItsNameToOtherFields) {
   EXPECT_TRUE(pb::util::MessageDifferencer::Equals(want, *state->request)) << state->request->ShortDebugString();
 }
 
+// An update's metadata labels that the spec's labels take bring no
+// --labels-add or --labels-remove either.
+TEST(ProtoFlags, MetadataLabelsTakenByAnUpdateSpec) {
+  auto cmd = commandOf("Reshelve");
+  for (const auto& [flag, path] : std::vector<std::pair<std::string, std::string>>{
+           {"name", "spec.name"}, {"labels", "spec.labels"}, {"parent-id", "metadata.parent_id"}}) {
+    EXPECT_EQ(annotation(*cmd, flag, flags::kAnnotationFieldMask), std::vector<std::string>{path}) << flag;
+  }
+  auto all = names(*cmd);
+  for (const char* gone : {"labels-add", "labels-remove"}) {
+    EXPECT_EQ(std::count(all.begin(), all.end(), gone), 0) << gone;
+  }
+  EXPECT_EQ(std::count(all.begin(), all.end(), "labels"), 1);
+}
+
 TEST(PrepareFlagsRequest, Cases) {
   struct Case {
     std::string name;

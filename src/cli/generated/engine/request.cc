@@ -3,6 +3,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
+
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
@@ -86,7 +88,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   out.validateOnlyMode = assistant && assistant->ValidateOnly;
   if (options.beforeMerge) TARVIX_RETURN_IF_ERROR(options.beforeMerge(out));
 
-  if (out.hasInput && flags::HasChanged(state.flags) && out.deps->Logger) {
+  if (out.hasInput && std::any_of(state.flags.begin(), state.flags.end(), [](const command::FlagPtr& f) { return f->changed; }) && out.deps->Logger) {
     out.deps->Logger->Debug("Merge the request from input with flags", runhooks::RequestAttr("input", *out.request),
                             runhooks::RequestAttr("flags", *state.request),
                             log::String("reset_mask", out.resetMask ? out.resetMask->String() : std::string()));

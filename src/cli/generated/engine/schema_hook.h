@@ -1,7 +1,7 @@
 // The schema texts of a generated command: the structure description
 // ("input_json_schema", as a tree that help reads and whose text is written
-// when first read) with the nodes of its JSON-list flags, made with the
-// command, and the request's JSON Schema ("tarvix_input_schema"), which only
+// when first read) with the nodes of its JSON-list flags as trees, made with
+// the command, and the request's JSON Schema ("tarvix_input_schema"), which only
 // --schema reads and which is made when it is first read.
 #pragma once
 
@@ -21,10 +21,10 @@ namespace tarvix::engine {
 
 struct StructureTexts {
   std::shared_ptr<const usage::Entry> inputStructure;  // the structure description; null: left out
-  // The nodes of repeated fields in the description, without their "name",
-  // "tags" and "comments" keys (the "json_schema" annotations of JSON-list
-  // flags), one per field path asked for; empty where it has no such node.
-  std::vector<std::string> listElements;
+  // The nodes of repeated fields in the description, without their own
+  // name, tags and comments (the element structures of JSON-list flags), one
+  // per field path asked for; null where it has no such node.
+  std::vector<std::shared_ptr<const usage::Entry>> listElements;
 };
 
 // omitted: full names of the request's fields that the command gives no

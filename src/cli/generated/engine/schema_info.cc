@@ -2,6 +2,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "buf/validate/validate.pb.h"
@@ -16,8 +17,17 @@ namespace pb = google::protobuf;
 
 namespace {
 
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool lowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
 std::string kebab(std::string_view name, bool splitRuns) {
-  std::string out;
+  std::string out(name);
+  // Most names are snake case: underscores become dashes in place.
+  if (std::none_of(name.begin(), name.end(), upper)) {
+    std::replace(out.begin(), out.end(), '_', '-');
+    return out;
+  }
+  out.clear();
   out.reserve(name.size() + 8);
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
@@ -25,14 +35,13 @@ std::string kebab(std::string_view name, bool splitRuns) {
       out += '-';
       continue;
     }
-    if (std::isupper(static_cast<unsigned char>(c))) {
-      bool prevLowerOrDigit = i > 0 && (std::islower(static_cast<unsigned char>(name[i - 1])) ||
-                                        std::isdigit(static_cast<unsigned char>(name[i - 1])));
+    if (upper(c)) {
+      bool prevLowerOrDigit = i > 0 && lowerOrDigit(name[i - 1]);
       // The last capital of a run that starts a new word: "NVLInstance".
-      bool endsRun = splitRuns && i > 0 && std::isupper(static_cast<unsigned char>(name[i - 1])) && i + 1 < name.size() &&
-                     std::islower(static_cast<unsigned char>(name[i + 1]));
+      bool endsRun = splitRuns && i > 0 && upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' &&
+                     name[i + 1] <= 'z';
       if ((prevLowerOrDigit || endsRun) && !out.empty() && out.back() != '-') out += '-';
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      out += static_cast<char>(c - 'A' + 'a');
       continue;
     }
     out += c;

@@ -364,4 +364,178 @@ Result<Node> MessageToNode(const google::protobuf::Message& message,
   return builder.Take();
 }
 
+// What to read of a message of one type to know that it encodes. The
+// well-known types with failures of their own have forms of their own;
+// every other message is its steps: the fields that can fail, text to be
+// UTF-8 and messages (and maps) whose types can fail somewhere below.
+struct EncodeCheck::Plan {
+  enum class Form { kFields, kUndecided, kTimestamp, kDuration, kFieldMask, kAny, kValue };
+  enum class Kind { kText, kMessage, kMap };
+  struct Step {
+    const FieldDescriptor* field;
+    Kind kind;
+    // A message's plan; a map's, for its values when they are messages
+    // that can fail.
+    const Plan* plan = nullptr;
+    // A map's key and value that are text.
+    bool textKey = false;
+    bool textValue = false;
+  };
+
+  Form form = Form::kFields;
+  std::vector<Step> steps;
+  // Set while the steps are made: a type reached again meanwhile (a
+  // recursive schema) is read as if it could fail.
+  bool making = true;
+
+  bool MayFail() const { return making || form != Form::kFields || !steps.empty(); }
+};
+
+namespace {
+
+bool IsText(const FieldDescriptor* fd) { return fd->type() == FieldDescriptor::TYPE_STRING; }
+
+}  // namespace
+
+EncodeCheck::EncodeCheck(const Descriptor* type) : type_(type), root_(planOf(type)) {}
+
+EncodeCheck::~EncodeCheck() = default;
+
+EncodeCheck::Plan* EncodeCheck::planOf(const Descriptor* type) {
+  auto [it, added] = plans_.try_emplace(type);
+  if (!added) return it->second.get();
+  it->second = std::make_unique<Plan>();
+  Plan* plan = it->second.get();
+  using Form = Plan::Form;
+  switch (type->well_known_type()) {
+    case Descriptor::WELLKNOWNTYPE_TIMESTAMP:
+      plan->form = Form::kTimestamp;
+      break;
+    case Descriptor::WELLKNOWNTYPE_DURATION:
+      plan->form = Form::kDuration;
+      break;
+    case Descriptor::WELLKNOWNTYPE_FIELDMASK:
+      plan->form = Form::kFieldMask;
+      break;
+    case Descriptor::WELLKNOWNTYPE_ANY:
+      plan->form = Form::kAny;
+      break;
+    case Descriptor::WELLKNOWNTYPE_VALUE:
+      // The kind is looked at first, then the steps of its fields.
+      plan->form = Form::kValue;
+      break;
+    default:
+      // Struct, ListValue and the wrappers encode as their fields do.
+      if (type->extension_range_count() > 0) plan->form = Form::kUndecided;
+      break;
+  }
+  if (plan->form == Form::kFields || plan->form == Form::kValue) {
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FieldDescriptor* fd = type->field(i);
+      if (fd->is_map()) {
+        const FieldDescriptor* value = fd->message_type()->map_value();
+        Plan::Step step{fd, Plan::Kind::kMap};
+        step.textKey = IsText(fd->message_type()->map_key());
+        step.textValue = IsText(value);
+        if (value->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+          const Plan* values = planOf(value->message_type());
+          if (values->MayFail()) step.plan = values;
+        }
+        if (step.textKey || step.textValue || step.plan != nullptr) plan->steps.push_back(step);
+      } else if (IsText(fd)) {
+        plan->steps.push_back({fd, Plan::Kind::kText});
+      } else if (fd->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+        const Plan* inner = planOf(fd->message_type());
+        if (inner->MayFail()) plan->steps.push_back({fd, Plan::Kind::kMessage, inner});
+      }
+    }
+  }
+  plan->making = false;
+  return plan;
+}
+
+bool EncodeCheck::SurelyEncodes(const Message& message) const {
+  return message.GetDescriptor() == type_ && message.IsInitialized() && fine(*root_, message);
+}
+
+bool EncodeCheck::fine(const Plan& plan, const Message& m) const {
+  using Form = Plan::Form;
+  const Reflection* r = m.GetReflection();
+  const Descriptor* d = m.GetDescriptor();
+  switch (plan.form) {
+    case Form::kFields:
+      break;
+    case Form::kUndecided:
+      return false;
+    case Form::kTimestamp:
+      return TimestampInRange(r->GetInt64(m, d->FindFieldByNumber(1)), r->GetInt32(m, d->FindFieldByNumber(2)));
+    case Form::kDuration:
+      return DurationInRange(r->GetInt64(m, d->FindFieldByNumber(1)), r->GetInt32(m, d->FindFieldByNumber(2)));
+    case Form::kFieldMask: {
+      const FieldDescriptor* paths = d->FindFieldByNumber(1);
+      const int n = r->FieldSize(m, paths);
+      std::string scratch;
+      for (int i = 0; i < n; ++i) {
+        if (!FieldMaskPathToJSON(r->GetRepeatedStringReference(m, paths, i, &scratch)).ok()) return false;
+      }
+      return true;
+    }
+    case Form::kAny: {
+      // Only an empty Any is judged here: a packed message is read by
+      // EncodeMessage.
+      std::string scratch;
+      return r->GetStringReference(m, d->FindFieldByNumber(1), &scratch).empty() &&
+             r->GetStringReference(m, d->FindFieldByNumber(2), &scratch).empty();
+    }
+    case Form::kValue: {
+      const FieldDescriptor* kind = r->GetOneofFieldDescriptor(m, d->oneof_decl(0));
+      if (kind == nullptr) return false;
+      if (kind->cpp_type() == FieldDescriptor::CPPTYPE_DOUBLE && !std::isfinite(r->GetDouble(m, kind))) {
+        return false;
+      }
+      break;
+    }
+  }
+  std::string scratch;
+  for (const Plan::Step& step : plan.steps) {
+    const FieldDescriptor* fd = step.field;
+    switch (step.kind) {
+      case Plan::Kind::kText:
+        if (!fd->is_repeated()) {
+          if (!IsValidUTF8(r->GetStringReference(m, fd, &scratch))) return false;
+          break;
+        }
+        for (int i = 0, n = r->FieldSize(m, fd); i < n; ++i) {
+          if (!IsValidUTF8(r->GetRepeatedStringReference(m, fd, i, &scratch))) return false;
+        }
+        break;
+      case Plan::Kind::kMessage:
+        if (!fd->is_repeated()) {
+          if (r->HasField(m, fd) && !fine(*step.plan, r->GetMessage(m, fd))) return false;
+          break;
+        }
+        for (int i = 0, n = r->FieldSize(m, fd); i < n; ++i) {
+          if (!fine(*step.plan, r->GetRepeatedMessage(m, fd, i))) return false;
+        }
+        break;
+      case Plan::Kind::kMap: {
+        const int n = r->FieldSize(m, fd);
+        if (n == 0) break;
+        const FieldDescriptor* key = fd->message_type()->map_key();
+        const FieldDescriptor* value = fd->message_type()->map_value();
+        for (int i = 0; i < n; ++i) {
+          const Message& entry = r->GetRepeatedMessage(m, fd, i);
+          const Reflection* er = entry.GetReflection();
+          if (step.textKey && !IsValidUTF8(er->GetStringReference(entry, key, &scratch))) return false;
+          if (step.textValue && !IsValidUTF8(er->GetStringReference(entry, value, &scratch))) return false;
+          // An entry without a value encodes the value type's empty message.
+          if (step.plan != nullptr && !fine(*step.plan, er->GetMessage(entry, value))) return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace tarvix::marshal

@@ -26,11 +26,15 @@
 // - Unknown fields are dropped.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "base/errors/errors.h"
 #include "cli/output/marshal/json_sink.h"
 #include "cli/output/marshal/node.h"
 
 namespace google::protobuf {
+class Descriptor;
 class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
@@ -55,6 +59,35 @@ Error EncodeMessage(const google::protobuf::Message& message, const ProtoJSONOpt
 // and [] or {} for an empty list or map, or one element of a repeated field.
 Error EncodeField(const google::protobuf::Message& message, const google::protobuf::FieldDescriptor* field,
                   int index, const ProtoJSONOptions& options, JSONSink& sink);
+
+// A quick verdict on EncodeMessage with the default options, for many
+// messages of one type. It reads only what can make the encoding fail (text
+// that must be UTF-8, the well-known types that cannot express every value,
+// required fields) and passes over the fields and subtrees that hold none of
+// it, which is most of a typical resource; what it cannot judge cheaply (an
+// Any with contents, extensions) it leaves undecided. Yes means the encoding
+// succeeds; no means it may fail, and EncodeMessage then gives the verdict
+// and the error.
+class EncodeCheck {
+ public:
+  explicit EncodeCheck(const google::protobuf::Descriptor* type);
+  ~EncodeCheck();
+  EncodeCheck(const EncodeCheck&) = delete;
+  EncodeCheck& operator=(const EncodeCheck&) = delete;
+
+  // False for a message of another type than the one given.
+  bool SurelyEncodes(const google::protobuf::Message& message) const;
+
+ private:
+  struct Plan;
+  Plan* planOf(const google::protobuf::Descriptor* type);
+  bool fine(const Plan& plan, const google::protobuf::Message& message) const;
+
+  // A plan for each type reachable from the first, made at the start.
+  std::unordered_map<const google::protobuf::Descriptor*, std::unique_ptr<Plan>> plans_;
+  const google::protobuf::Descriptor* type_;
+  const Plan* root_;
+};
 
 // The message's JSON form as a tree.
 Result<Node> MessageToNode(const google::protobuf::Message& message,

@@ -1,10 +1,13 @@
 #include "cli/output/marshal/proto_json.h"
 
 #include <google/protobuf/any.pb.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/duration.pb.h>
 #include <google/protobuf/empty.pb.h>
 #include <google/protobuf/field_mask.pb.h>
 #include <google/protobuf/struct.pb.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "cli/output/marshal/json_writer.h"
@@ -344,6 +348,321 @@ TEST(ProtoJSONTest, ReadsBackAsTheSameMessage) {
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_TRUE(pb::util::MessageDifferencer::Equals(m, back)) << m.ShortDebugString() << "\n"
                                                              << back.ShortDebugString();
+}
+
+// The verdict of EncodeMessage: "" or the error.
+std::string Encoded(const pb::Message& m) {
+  NullSink none;
+  Error err = EncodeMessage(m, {}, none);
+  return err ? err.Message() : "";
+}
+
+// The quick check clears a message exactly where the encoding succeeds, but
+// for an Any with contents, which it leaves to the encoding: one bad value
+// (or none) in every kind of field, at several depths.
+TEST(EncodeCheckTest, AgreesWithTheEncoding) {
+  const std::string bad = "a\xff";
+  const double nan = std::nan("");
+  struct Case {
+    std::string name;
+    std::function<void(Rich&)> fill;
+    bool fails;
+    // Left to the encoding even when it succeeds.
+    bool undecided = false;
+  };
+  const Case cases[] = {
+      {"nothing set", [](Rich&) {}, false},
+      {"valid text everywhere",
+       [](Rich& m) {
+         m.set_id("caf\xc3\xa9 \xf0\x9f\x9a\x80");
+         m.add_tags("");
+         (*m.mutable_labels())["\xe6\x97\xa5"] = "v";
+         (*m.mutable_by_id())[1].set_name("n");
+         m.mutable_inner()->set_name("\xef\xbb\xbf");
+         m.mutable_choice_inner()->set_name("x");
+         m.mutable_scalars()->set_f_bytes("\xff");
+         m.mutable_well_known()->mutable_bytes_value()->set_value("\xff");
+         m.add_blobs("\xc3");
+       },
+       false},
+      {"string", [&](Rich& m) { m.set_id(bad); }, true},
+      {"string in a message", [&](Rich& m) { m.mutable_inner()->set_name(bad); }, true},
+      {"string two messages down", [&](Rich& m) { m.mutable_scalars()->set_f_string(bad); }, true},
+      {"string in a message of a list",
+       [&](Rich& m) {
+         m.add_items()->set_name("ok");
+         m.add_items()->set_name(bad);
+       },
+       true},
+      {"element of a list", [&](Rich& m) { m.add_tags("ok"), m.add_tags(bad); }, true},
+      {"map key", [&](Rich& m) { (*m.mutable_labels())[bad] = "v"; }, true},
+      {"map value", [&](Rich& m) { (*m.mutable_labels())["k"] = bad; }, true},
+      {"map value of a message", [&](Rich& m) { (*m.mutable_by_id())[7].set_name(bad); }, true},
+      {"map entry without its message", [](Rich& m) { (*m.mutable_by_id())[7]; }, false},
+      {"bool-keyed map value", [&](Rich& m) { (*m.mutable_flags())[true] = bad; }, true},
+      {"oneof string", [&](Rich& m) { m.set_choice_text(bad); }, true},
+      {"oneof message", [&](Rich& m) { m.mutable_choice_inner()->set_name(bad); }, true},
+      {"optional string", [&](Rich& m) { m.set_opt_name(bad); }, true},
+      {"string wrapper", [&](Rich& m) { m.mutable_well_known()->mutable_string_value()->set_value(bad); }, true},
+      {"timestamps in range",
+       [](Rich& m) {
+         m.mutable_well_known()->mutable_timestamp()->set_seconds(-62135596800);
+         m.mutable_well_known()->add_timestamps()->set_seconds(253402300799);
+         m.mutable_well_known()->mutable_timestamps(0)->set_nanos(999999999);
+       },
+       false},
+      {"timestamp too late",
+       [](Rich& m) { m.mutable_well_known()->mutable_timestamp()->set_seconds(253402300800); }, true},
+      {"timestamp nanos", [](Rich& m) { m.mutable_well_known()->mutable_timestamp()->set_nanos(-1); }, true},
+      {"timestamp in a list",
+       [](Rich& m) {
+         m.mutable_well_known()->add_timestamps();
+         m.mutable_well_known()->add_timestamps()->set_nanos(1000000000);
+       },
+       true},
+      {"duration of negative parts",
+       [](Rich& m) {
+         m.mutable_well_known()->mutable_duration()->set_seconds(-315576000000);
+         m.mutable_well_known()->mutable_duration()->set_nanos(-999999999);
+       },
+       false},
+      {"duration signs",
+       [](Rich& m) {
+         m.mutable_well_known()->mutable_duration()->set_seconds(-1);
+         m.mutable_well_known()->mutable_duration()->set_nanos(1);
+       },
+       true},
+      {"duration too long",
+       [](Rich& m) { m.mutable_well_known()->mutable_duration()->set_seconds(-315576000001); }, true},
+      {"struct of every kind",
+       [](Rich& m) {
+         auto& f = *m.mutable_well_known()->mutable_details()->mutable_fields();
+         f["n"].set_null_value(pb::NULL_VALUE);
+         f["d"].set_number_value(-1.5);
+         f["s"].set_string_value("\xc3\xa9");
+         f["l"].mutable_list_value()->add_values()->set_bool_value(true);
+         f["o"].mutable_struct_value();
+       },
+       false},
+      {"struct key",
+       [&](Rich& m) { (*m.mutable_well_known()->mutable_details()->mutable_fields())[bad].set_bool_value(true); },
+       true},
+      {"struct text deep down",
+       [&](Rich& m) {
+         auto& f = *m.mutable_well_known()->mutable_details()->mutable_fields();
+         auto& inner = *f["o"].mutable_struct_value()->mutable_fields();
+         inner["l"].mutable_list_value()->add_values()->set_string_value(bad);
+       },
+       true},
+      {"struct value without a kind",
+       [](Rich& m) { (*m.mutable_well_known()->mutable_details()->mutable_fields())["k"]; }, true},
+      {"value without a kind", [](Rich& m) { m.mutable_well_known()->mutable_value(); }, true},
+      {"value NaN", [&](Rich& m) { m.mutable_well_known()->mutable_value()->set_number_value(nan); }, true},
+      {"value infinite",
+       [](Rich& m) {
+         m.mutable_well_known()->mutable_value()->set_number_value(std::numeric_limits<double>::infinity());
+       },
+       true},
+      {"value text", [&](Rich& m) { m.mutable_well_known()->mutable_value()->set_string_value(bad); }, true},
+      {"list element without a kind",
+       [](Rich& m) {
+         m.mutable_well_known()->mutable_list_value()->add_values()->set_number_value(1);
+         m.mutable_well_known()->mutable_list_value()->add_values();
+       },
+       true},
+      {"map of values, entry without its value", [](Rich& m) { (*m.mutable_well_known()->mutable_values())["k"]; },
+       true},
+      {"field mask", [](Rich& m) { m.mutable_well_known()->mutable_field_mask()->add_paths("spec.boot_disk"); }, false},
+      {"field mask with an empty part",
+       [](Rich& m) { m.mutable_well_known()->mutable_field_mask()->add_paths("a..b"); }, true},
+      {"field mask that cannot round trip",
+       [](Rich& m) { m.mutable_well_known()->mutable_field_mask()->add_paths("a_B"); }, true},
+      {"field mask of text", [&](Rich& m) { m.mutable_well_known()->mutable_field_mask()->add_paths(bad); }, true},
+      {"empty any", [](Rich& m) { m.mutable_well_known()->mutable_any(); }, false},
+      {"any with a message",
+       [](Rich& m) {
+         Inner inner;
+         inner.set_name("n");
+         m.add_anys()->PackFrom(inner);
+       },
+       false, true},
+      {"any with a bad value inside",
+       [](Rich& m) { m.mutable_well_known()->mutable_any()->PackFrom(pb::Value()); }, true},
+      {"any without its type", [](Rich& m) { m.add_anys()->set_value("x"); }, true},
+  };
+  EncodeCheck check(Rich::descriptor());
+  for (const Case& c : cases) {
+    Rich m;
+    c.fill(m);
+    EXPECT_EQ(Encoded(m).empty(), !c.fails) << c.name << ": " << Encoded(m);
+    EXPECT_EQ(check.SurelyEncodes(m), !c.fails && !c.undecided) << c.name;
+  }
+  EXPECT_FALSE(check.SurelyEncodes(Inner())) << "a message of another type";
+}
+
+// Random messages, a few fields set at random depths with text valid and
+// not, well-known values inside and just outside their ranges: the quick
+// check never clears one the encoding fails on, and clears every other one
+// but those holding an Any with contents.
+TEST(EncodeCheckTest, RandomMessagesAgreeWithTheEncoding) {
+  std::mt19937 rng(20261218);
+  auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  // Valid text, then a stray byte, a cut sequence, a surrogate, an overlong
+  // form and a code point above U+10FFFF; then field mask paths.
+  const std::vector<std::string> texts = {
+      "", "plain", "caf\xc3\xa9", "\xf0\x9f\x9a\x80", "a\xff", "\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80",
+      "spec.boot_disk", "a_B",
+  };
+  const std::vector<int64_t> seconds = {0, 1714557600, -62135596800, -62135596801, 253402300799, 253402300800,
+                                        315576000000, 315576000001, -315576000000, -315576000001, -5};
+  const std::vector<int32_t> nanos = {0, 1, -1, 999999999, 1000000000, -999999999, -1000000000};
+  const std::vector<double> numbers = {0, -2.5, std::nan(""), -std::numeric_limits<double>::infinity()};
+  auto text = [&] { return texts[pick(texts.size())]; };
+  std::function<void(pb::Value&, int)> value = [&](pb::Value& v, int depth) {
+    switch (pick(depth > 2 ? 5 : 7)) {
+      case 0: break;  // no kind
+      case 1: v.set_null_value(pb::NULL_VALUE); break;
+      case 2: v.set_number_value(numbers[pick(numbers.size())]); break;
+      case 3: v.set_string_value(text()); break;
+      case 4: v.set_bool_value(true); break;
+      case 5: {
+        auto& f = *v.mutable_struct_value()->mutable_fields();
+        for (size_t i = pick(3); i > 0; --i) value(f[text()], depth + 1);
+        break;
+      }
+      default:
+        for (size_t i = pick(3); i > 0; --i) value(*v.mutable_list_value()->add_values(), depth + 1);
+    }
+  };
+  std::vector<std::function<void(Rich&)>> changes = {
+      [&](Rich& m) { m.set_id(text()); },
+      [&](Rich& m) { m.mutable_inner()->set_name(text()); },
+      [&](Rich& m) { m.mutable_scalars()->set_f_string(text()); },
+      [&](Rich& m) { m.mutable_scalars()->set_f_bytes(text()); },
+      [&](Rich& m) { m.add_tags(text()); },
+      [&](Rich& m) { m.add_items()->set_name(text()); },
+      [&](Rich& m) { (*m.mutable_labels())[text()] = text(); },
+      [&](Rich& m) { (*m.mutable_by_id())[static_cast<int>(pick(3))].set_name(text()); },
+      [&](Rich& m) { (*m.mutable_by_id())[static_cast<int>(pick(3))]; },
+      [&](Rich& m) { (*m.mutable_flags())[pick(2) == 0] = text(); },
+      [&](Rich& m) { m.set_choice_text(text()); },
+      [&](Rich& m) { m.mutable_choice_inner()->set_name(text()); },
+      [&](Rich& m) { m.set_opt_name(text()); },
+      [&](Rich& m) { m.add_blobs(text()); },
+      [&](Rich& m) { m.mutable_well_known()->mutable_string_value()->set_value(text()); },
+      [&](Rich& m) {
+        auto* t = pick(2) == 0 ? m.mutable_well_known()->mutable_timestamp() : m.mutable_well_known()->add_timestamps();
+        t->set_seconds(seconds[pick(seconds.size())]);
+        t->set_nanos(nanos[pick(nanos.size())]);
+      },
+      [&](Rich& m) {
+        m.mutable_well_known()->mutable_duration()->set_seconds(seconds[pick(seconds.size())]);
+        m.mutable_well_known()->mutable_duration()->set_nanos(nanos[pick(nanos.size())]);
+      },
+      [&](Rich& m) { value(*m.mutable_well_known()->mutable_value(), 0); },
+      [&](Rich& m) { value((*m.mutable_well_known()->mutable_details()->mutable_fields())[text()], 0); },
+      [&](Rich& m) { value(*m.mutable_well_known()->mutable_list_value()->add_values(), 0); },
+      [&](Rich& m) { value((*m.mutable_well_known()->mutable_values())[text()], 0); },
+      [&](Rich& m) { m.mutable_well_known()->mutable_field_mask()->add_paths(text()); },
+      [&](Rich& m) {
+        // Text packed in an Any stays valid: the packing would complain.
+        pb::Timestamp t;
+        t.set_seconds(seconds[pick(seconds.size())]);
+        m.add_anys()->PackFrom(t);
+      },
+  };
+  EncodeCheck check(Rich::descriptor());
+  int cleared = 0, failed = 0;
+  for (int round = 0; round < 5000; ++round) {
+    Rich m;
+    for (size_t i = 1 + pick(4); i > 0; --i) changes[pick(changes.size())](m);
+    const std::string encoded = Encoded(m);
+    const bool quick = check.SurelyEncodes(m);
+    if (quick) ++cleared;
+    if (!encoded.empty()) ++failed;
+    if (quick) {
+      ASSERT_EQ(encoded, "") << m.ShortDebugString();
+    } else if (m.anys_size() == 0) {
+      ASSERT_NE(encoded, "") << "not cleared: " << m.ShortDebugString();
+    }
+  }
+  // Both verdicts are common, so both sides were tried.
+  EXPECT_GT(cleared, 1000);
+  EXPECT_GT(failed, 1000);
+}
+
+// Required fields are checked as the encoding checks them; a type with
+// extensions (which the check does not read) and any message holding one
+// are left to the encoding.
+TEST(EncodeCheckTest, RequiredFieldsAndExtensions) {
+  pb::FileDescriptorProto file;
+  ASSERT_TRUE(pb::TextFormat::ParseFromString(R"pb(
+    name: "legacy.proto" package: "legacy" syntax: "proto2"
+    message_type {
+      name: "Legacy"
+      field { name: "name" number: 1 label: LABEL_REQUIRED type: TYPE_STRING }
+      field { name: "next" number: 2 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".legacy.Legacy" }
+      field { name: "open" number: 3 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".legacy.Open" }
+    }
+    message_type {
+      name: "Open"
+      field { name: "count" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 }
+      extension_range { start: 100 end: 200 }
+    }
+    extension { name: "note" number: 100 label: LABEL_OPTIONAL type: TYPE_STRING extendee: ".legacy.Open" }
+  )pb", &file));
+  pb::DescriptorPool pool;
+  const pb::FileDescriptor* built = pool.BuildFile(file);
+  ASSERT_NE(built, nullptr);
+  pb::DynamicMessageFactory factory(&pool);
+  const pb::Descriptor* legacy = built->FindMessageTypeByName("Legacy");
+  const pb::FieldDescriptor* name = legacy->FindFieldByName("name");
+  const pb::FieldDescriptor* next = legacy->FindFieldByName("next");
+  const pb::FieldDescriptor* open = legacy->FindFieldByName("open");
+  const pb::FieldDescriptor* note = built->FindExtensionByName("note");
+  struct Case {
+    std::string name;
+    std::function<void(pb::Message&)> fill;
+    std::string encoded;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"required field set", [&](pb::Message& m) { m.GetReflection()->SetString(&m, name, "x"); }, "", true},
+      {"required field missing", [](pb::Message&) {}, "required fields not set: name", false},
+      {"required field missing below",
+       [&](pb::Message& m) {
+         m.GetReflection()->SetString(&m, name, "x");
+         m.GetReflection()->MutableMessage(&m, next);
+       },
+       "required fields not set: next.name", false},
+      {"bad text below",
+       [&](pb::Message& m) {
+         m.GetReflection()->SetString(&m, name, "x");
+         pb::Message* below = m.GetReflection()->MutableMessage(&m, next);
+         below->GetReflection()->SetString(below, name, "\xff");
+       },
+       "field legacy.Legacy.name contains invalid UTF-8", false},
+      {"extendable message",
+       [&](pb::Message& m) {
+         m.GetReflection()->SetString(&m, name, "x");
+         m.GetReflection()->MutableMessage(&m, open);
+       },
+       "", false},
+      {"bad text in an extension",
+       [&](pb::Message& m) {
+         m.GetReflection()->SetString(&m, name, "x");
+         pb::Message* o = m.GetReflection()->MutableMessage(&m, open);
+         o->GetReflection()->SetString(o, note, "\xff");
+       },
+       "field legacy.note contains invalid UTF-8", false},
+  };
+  EncodeCheck check(legacy);
+  for (const Case& c : cases) {
+    std::unique_ptr<pb::Message> m(factory.GetPrototype(legacy)->New());
+    c.fill(*m);
+    EXPECT_EQ(Encoded(*m), c.encoded) << c.name;
+    EXPECT_EQ(check.SurelyEncodes(*m), c.cleared) << c.name;
+  }
 }
 
 }  // namespace

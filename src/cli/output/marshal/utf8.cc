@@ -1,5 +1,8 @@
 #include "cli/output/marshal/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvix::marshal {
 namespace {
 
@@ -35,6 +38,14 @@ size_t SequenceLength(std::string_view text, size_t i) {
 
 bool IsValidUTF8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // Most text is ASCII: eight bytes at a time while none has its top bit.
+    uint64_t word;
+    while (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      i += sizeof word;
+    }
+    if (i == text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

@@ -72,11 +72,15 @@ Result<std::unique_ptr<google::protobuf::Message>> UnpackAny(std::string_view ty
   return message;
 }
 
+bool TimestampInRange(int64_t seconds, int32_t nanos) {
+  return seconds >= kMinTimestampSeconds && seconds <= kMaxTimestampSeconds && nanos >= 0 && nanos <= kMaxNanos;
+}
+
 Result<std::string> FormatTimestamp(int64_t seconds, int32_t nanos) {
-  if (seconds < kMinTimestampSeconds || seconds > kMaxTimestampSeconds) {
-    return errors::New(fmt::format("google.protobuf.Timestamp: seconds out of range {}", seconds));
-  }
-  if (nanos < 0 || nanos > kMaxNanos) {
+  if (!TimestampInRange(seconds, nanos)) {
+    if (seconds < kMinTimestampSeconds || seconds > kMaxTimestampSeconds) {
+      return errors::New(fmt::format("google.protobuf.Timestamp: seconds out of range {}", seconds));
+    }
     return errors::New(fmt::format("google.protobuf.Timestamp: nanos out of range {}", nanos));
   }
   int64_t days = seconds / 86400;
@@ -111,14 +115,19 @@ Result<std::string> FormatTimestamp(int64_t seconds, int32_t nanos) {
   return out;
 }
 
+bool DurationInRange(int64_t seconds, int32_t nanos) {
+  return seconds >= -kMaxDurationSeconds && seconds <= kMaxDurationSeconds && nanos >= -kMaxNanos &&
+         nanos <= kMaxNanos && !(seconds > 0 && nanos < 0) && !(seconds < 0 && nanos > 0);
+}
+
 Result<std::string> FormatDuration(int64_t seconds, int32_t nanos) {
-  if (seconds < -kMaxDurationSeconds || seconds > kMaxDurationSeconds) {
-    return errors::New(fmt::format("google.protobuf.Duration: seconds out of range {}", seconds));
-  }
-  if (nanos < -kMaxNanos || nanos > kMaxNanos) {
-    return errors::New(fmt::format("google.protobuf.Duration: nanos out of range {}", nanos));
-  }
-  if ((seconds > 0 && nanos < 0) || (seconds < 0 && nanos > 0)) {
+  if (!DurationInRange(seconds, nanos)) {
+    if (seconds < -kMaxDurationSeconds || seconds > kMaxDurationSeconds) {
+      return errors::New(fmt::format("google.protobuf.Duration: seconds out of range {}", seconds));
+    }
+    if (nanos < -kMaxNanos || nanos > kMaxNanos) {
+      return errors::New(fmt::format("google.protobuf.Duration: nanos out of range {}", nanos));
+    }
     return errors::New("google.protobuf.Duration: signs of seconds and nanos do not match");
   }
   const bool negative = seconds < 0 || nanos < 0;

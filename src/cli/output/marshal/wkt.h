@@ -34,9 +34,15 @@ Result<std::unique_ptr<google::protobuf::Message>> UnpackAny(std::string_view ty
 // in years 1 to 9999 and nanos in [0, 1e9).
 Result<std::string> FormatTimestamp(int64_t seconds, int32_t nanos);
 
+// Whether FormatTimestamp takes the value.
+bool TimestampInRange(int64_t seconds, int32_t nanos);
+
 // "1s", "1.500s", "-0.000001s": seconds within ±315576000000, nanos of the
 // same sign within ±999999999.
 Result<std::string> FormatDuration(int64_t seconds, int32_t nanos);
+
+// Whether FormatDuration takes the value.
+bool DurationInRange(int64_t seconds, int32_t nanos);
 
 // A FieldMask path in its JSON form: "spec.boot_disk" gives "spec.bootDisk".
 // Fails for a path that is not dot-separated identifiers or whose lowerCamel

@@ -263,12 +263,8 @@ bool IsNonStringWord(std::string_view s) {
   return std::find(std::begin(kNonStringWords), std::end(kNonStringWords), s) != std::end(kNonStringWords);
 }
 
-// Letters, digits and "_-./@" after a letter or "_": most field names, enum
-// values, IDs and names. Such a text holds no YAML syntax (no indicator can
-// start it, no blank or ":" or "#" is in it), no line break and nothing
-// non-printable, and it cannot read as a number or a timestamp, which start
-// with a digit, a sign or a dot.
-bool IsWordLike(std::string_view s) {
+// Whether every character is a letter, a digit or one of "_-./@".
+bool IsWordTail(std::string_view s) {
   static constexpr auto kTable = [] {
     std::array<bool, 256> t{};
     for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
@@ -277,14 +273,27 @@ bool IsWordLike(std::string_view s) {
     for (char c : std::string_view("_-./@")) t[static_cast<unsigned char>(c)] = true;
     return t;
   }();
-  if (s.empty()) return false;
-  const char first = s[0];
-  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) return false;
   for (char c : s) {
     if (!kTable[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
+
+// Letters, digits and "_-./@" after a letter or "_": most field names, enum
+// values, IDs and names. Such a text holds no YAML syntax (no indicator can
+// start it, no blank or ":" or "#" is in it), no line break and nothing
+// non-printable, and it cannot read as a number or a timestamp, which start
+// with a digit, a sign or a dot.
+bool IsWordLike(std::string_view s) {
+  if (s.empty()) return false;
+  const char first = s[0];
+  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) return false;
+  return IsWordTail(s);
+}
+
+// The same characters after a digit (addresses, sizes, numbers): no YAML
+// syntax either, but the text may read as a number or a date.
+bool IsDigitWord(std::string_view s) { return !s.empty() && s[0] >= '0' && s[0] <= '9' && IsWordTail(s); }
 
 }  // namespace
 
@@ -294,15 +303,19 @@ bool ReadsAsNonString(std::string_view s) {
   if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return false;
   // Readers drop the digit separator "_" before reading a number.
   std::string plain;
-  plain.reserve(s.size());
-  for (char c : s) {
-    if (c != '_') plain += c;
+  if (s.find('_') != std::string_view::npos) {
+    plain.reserve(s.size());
+    for (char c : s) {
+      if (c != '_') plain += c;
+    }
   }
-  return IsInteger(plain) || IsYAMLFloat(plain) || IsSexagesimal(s) || IsTimestamp(s);
+  const std::string_view number = plain.empty() ? s : std::string_view(plain);
+  return IsInteger(number) || IsYAMLFloat(number) || IsSexagesimal(s) || IsTimestamp(s);
 }
 
 ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey) {
   if (IsWordLike(value)) return IsNonStringWord(value) ? ScalarStyle::kDoubleQuoted : ScalarStyle::kPlain;
+  if (IsDigitWord(value)) return ReadsAsNonString(value) ? ScalarStyle::kDoubleQuoted : ScalarStyle::kPlain;
   const Analysis a = Analyze(value);
   if (a.multiline) {
     return !simpleKey && a.literalAllowed ? ScalarStyle::kLiteral : ScalarStyle::kDoubleQuoted;

@@ -117,6 +117,18 @@ TEST(YAMLWriterTest, StringQuoting) {
       {"path", "a/b.c-d_e@f", "key: a/b.c-d_e@f\n"},
       {"letter and exponent", "e5", "key: e5\n"},
       {"infinity spelled out", "Infinity", "key: Infinity\n"},
+      // The same characters after a digit: plain unless a number or a date.
+      {"address", "10.0.0.1/32", "key: 10.0.0.1/32\n"},
+      {"size word", "8gpu-128vcpu-1600gb", "key: 8gpu-128vcpu-1600gb\n"},
+      {"digits and a letter", "123abc", "key: 123abc\n"},
+      {"digits", "1714557600", "key: \"1714557600\"\n"},
+      {"float with a negative exponent", "1.5e-3", "key: \"1.5e-3\"\n"},
+      {"octal integer", "0o17", "key: \"0o17\"\n"},
+      {"binary with separators", "0b1_0", "key: \"0b1_0\"\n"},
+      {"float with separators", "1_0.5", "key: \"1_0.5\"\n"},
+      {"short date", "2024-5-1", "key: \"2024-5-1\"\n"},
+      {"date and more", "2024-05-01-x", "key: 2024-05-01-x\n"},
+      {"digit and at sign", "1@x", "key: 1@x\n"},
   };
   for (const Case& c : cases) {
     const std::string got = WriteYAML(OneKey(c.value));

@@ -166,6 +166,9 @@ ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::F
 ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDescriptor* items,
                        const cli::OutputFormat& format)
     : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {
+  if (items_ != nullptr && (kind_ == Kind::kEvents || kind_ == Kind::kParts)) {
+    check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
+  }
   if (kind_ != Kind::kTable || items_ == nullptr) return;
   // Columns that every item can be cut down to are sized as the pages
   // arrive, and only the rows' text is kept: no page has to stay for the
@@ -207,11 +210,16 @@ void ListOutput::Add(pb::Message& page) {
     return;
   }
   // The check of the whole response, which EncodeMessage would make while
-  // writing it, item by item; after a failure the rest is dropped.
+  // writing it, item by item; after a failure the rest is dropped. The quick
+  // check clears most items; one it cannot clear is encoded for the verdict,
+  // and the error, the writing would meet. No item that fails reaches the
+  // serialization (which would complain of bad text on standard error).
   const int n = r->FieldSize(page, items_);
   for (int i = 0; i < n && !invalid_ && kind_ != Kind::kTable; ++i) {
+    const pb::Message& item = r->GetRepeatedMessage(page, items_, i);
+    if (check_->SurelyEncodes(item)) continue;
     marshal::NullSink none;
-    invalid_ = marshal::EncodeMessage(r->GetRepeatedMessage(page, items_, i), {}, none);
+    invalid_ = marshal::EncodeMessage(item, {}, none);
   }
   if (invalid_) {
     r->ClearField(&page, items_);

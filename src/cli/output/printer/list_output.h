@@ -23,6 +23,10 @@ namespace tarvix::mask {
 struct Mask;
 }  // namespace tarvix::mask
 
+namespace tarvix::marshal {
+class EncodeCheck;
+}  // namespace tarvix::marshal
+
 namespace tarvix::output {
 
 class ChunkedWriter;
@@ -85,6 +89,8 @@ class ListOutput {
   // form; the first failure of the checks of json, yaml and JSONPath.
   std::vector<std::string> pages_;
   Error invalid_;
+  // json, yaml and JSONPath: the quick check of their items.
+  std::unique_ptr<marshal::EncodeCheck> check_;
   // table, when every item can be cut down to its columns: the table
   // measured so far (with the mask of its columns, kept alive here) and the
   // text of the rows' cells, a text per page.

@@ -1,11 +1,14 @@
 #include "cli/output/printer/list_output.h"
 
 #include <fcntl.h>
+#include <google/protobuf/timestamp.pb.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text/quote.h"
@@ -243,6 +246,62 @@ TEST(ListOutputTest, ListThatCannotBePrintedWritesNothing) {
       EXPECT_NE(errors::As<clierrors::InternalError>(want.error()), nullptr);
       io::StringWriter w;
       EXPECT_EQ(viaList(pagesOf(c.list, {1, 2, 500}), FormatOf(kind), w), "error: " + want.error().Message());
+      EXPECT_EQ(w.str(), "");
+    }
+  }
+}
+
+// Items that cannot be printed, one or several, bad at any depth: the list
+// fails with the error the whole response fails with (the first item's,
+// and within an item the first in the output's order), writes nothing, and
+// no bad item reaches the serialization of a page, which would complain on
+// standard error.
+TEST(ListOutputTest, FirstItemThatCannotBePrintedFailsTheList) {
+  using Change = std::function<void(marshaltest::Rich&)>;
+  const std::string bad = "b\xc3";
+  const Change badMapValue = [&](marshaltest::Rich& m) { (*m.mutable_by_id())[4].set_name(bad); };
+  const Change badTimestamp = [](marshaltest::Rich& m) {
+    m.mutable_well_known()->add_timestamps()->set_nanos(1000000000);
+  };
+  const Change badId = [&](marshaltest::Rich& m) { m.set_id(bad); };
+  const Change kindlessValue = [](marshaltest::Rich& m) { (*m.mutable_well_known()->mutable_values())["k"]; };
+  const Change badTag = [&](marshaltest::Rich& m) { m.add_tags(bad); };
+  const Change badPacked = [](marshaltest::Rich& m) {
+    google::protobuf::Timestamp late;
+    late.set_seconds(253402300800);
+    m.add_anys()->PackFrom(late);
+  };
+  const Change badStructKey = [&](marshaltest::Rich& m) {
+    (*m.mutable_well_known()->mutable_details()->mutable_fields())[bad].set_bool_value(false);
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::pair<int, Change>> changes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"text in a map's message", {{30, badMapValue}}, "field tarvix.marshaltest.Inner.name contains invalid UTF-8"},
+      {"the earlier of two items", {{40, badId}, {21, badTimestamp}},
+       "google.protobuf.Timestamp: nanos out of range 1000000000"},
+      {"the earlier field of one item", {{5, kindlessValue}, {5, badTag}},
+       "field tarvix.marshaltest.Rich.tags contains invalid UTF-8"},
+      {"packed message", {{47, badPacked}}, "google.protobuf.Timestamp: seconds out of range 253402300800"},
+      {"struct key in the first item", {{0, badStructKey}, {1, badId}},
+       "field google.protobuf.Struct.FieldsEntry.key contains invalid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    auto list = testing::VariedList(48);
+    for (const auto& [at, change] : c.changes) change(*list.mutable_items(at));
+    for (const std::string kind : {"json", "yaml", "jsonpath={range .items[*]}{.id}{end}"}) {
+      SCOPED_TRACE(c.name + " " + kind);
+      auto whole = MarshalOutput(list, false, FormatOf(kind));
+      ASSERT_FALSE(whole.ok());
+      EXPECT_EQ(whole.error().Message(), c.want);
+      io::StringWriter w;
+      ::testing::internal::CaptureStderr();
+      const std::string err = viaList(pagesOf(list, {10, 0, 15}), FormatOf(kind), w);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(err, "error: " + c.want);
       EXPECT_EQ(w.str(), "");
     }
   }

@@ -248,20 +248,24 @@ std::unique_ptr<table::Drawing> outputTable::NewDrawing() const {
                                           options.PrintHeader ? header : noHeader, false, header.size());
 }
 
-void outputTable::Draw(std::string& out, const std::function<void()>& drawn) const {
-  const auto drawing = NewDrawing();
+std::unique_ptr<table::Drawing> outputTable::Measure() const {
+  auto drawing = NewDrawing();
   std::vector<std::string_view> cells;
   for (size_t i = 0; i < rows.size(); ++i) {
     rows.Cells(i, cells);
     drawing->Measure(cells);
   }
-  drawing->DrawHead(out);
+  return drawing;
+}
+
+void outputTable::Draw(table::Drawing& drawing, std::string& out) const {
+  std::vector<std::string_view> cells;
+  drawing.DrawHead(out);
   for (size_t i = 0; i < rows.size(); ++i) {
     rows.Cells(i, cells);
-    drawing->DrawRow(out, cells);
-    if (drawn) drawn();
+    drawing.DrawRow(out, cells);
   }
-  drawing->DrawFoot(out);
+  drawing.DrawFoot(out);
 }
 
 listTable::listTable(const gpb::FieldDescriptor* field, const mask::Mask* mask, const tableOptions& options)
@@ -552,12 +556,19 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
     return (a.fd ? a.fd->number() : 0) < (b.fd ? b.fd->number() : 0);
   });
 
-  std::string out;
+  // The text of a long list is made in room reserved for all of it: grown
+  // as it is drawn, it would be copied again and again.
   const bool named = tables.size() > 1;
+  std::vector<std::unique_ptr<table::Drawing>> drawings;
+  size_t bytes = 0;
   for (auto& t : tables) {
     t.options.PrintName = named;
-    t.Draw(out);
+    bytes += drawings.emplace_back(t.Measure())->Bytes();
   }
+  for (const std::string& line : extraLines) bytes += line.size() + 1;
+  std::string out;
+  out.reserve(bytes);
+  for (size_t i = 0; i < tables.size(); ++i) tables[i].Draw(*drawings[i], out);
   for (size_t i = 0; i < extraLines.size(); ++i) {
     if (i > 0) out += '\n';
     out += extraLines[i];

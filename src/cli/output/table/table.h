@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,10 +68,12 @@ struct outputTable {
   // The list field the table was made from; null for the one-row table.
   const google::protobuf::FieldDescriptor* fd = nullptr;
 
+  // The drawing of this table with every row measured: what Draw takes,
+  // and the bytes it will draw.
+  std::unique_ptr<table::Drawing> Measure() const;
   // Draws the table followed by its last line break into out (nothing
-  // without columns), calling drawn() after each row so that
-  // the text can go out in pieces.
-  void Draw(std::string& out, const std::function<void()>& drawn = {}) const;
+  // without columns), with the drawing Measure made.
+  void Draw(table::Drawing& drawing, std::string& out) const;
   // The drawing of rows of this table's columns, title and header.
   std::unique_ptr<table::Drawing> NewDrawing() const;
 };
