@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/text/utf8.h"
@@ -98,11 +99,15 @@ std::string decodeEntity(std::string_view e) {
 
 class Renderer {
  public:
-  explicit Renderer(const TerminalOptions& opts) : opts_(opts) {}
+  // sizeHint: the source's length; the output is about as long.
+  Renderer(const TerminalOptions& opts, size_t sizeHint) : opts_(opts) {
+    out_.reserve(sizeHint + sizeHint / 4 + 1);
+    out_ += '\n';  // the output starts with a blank line
+  }
 
   std::string Finish() {
     flushLeaf();
-    return "\n" + out_;
+    return std::move(out_);
   }
 
   int EnterBlock(MD_BLOCKTYPE type, void* detail) {
@@ -343,13 +348,16 @@ class Renderer {
     code_ = false;
   }
 
-  std::string linePrefix() {
+  // The prefix of the next line, and its display width (blanks only,
+  // unless a container adds its marks).
+  std::string linePrefix(int& width) {
     std::string prefix(opts_.margin, ' ');
     for (Container& c : containers_) {
       prefix += c.firstUsed ? c.rest : c.first;
       c.firstUsed = true;
     }
     if (code_) prefix += std::string(opts_.codeMargin, ' ');
+    width = containers_.empty() ? static_cast<int>(prefix.size()) : static_cast<int>(text::DisplayWidth(prefix));
     return prefix;
   }
 
@@ -357,8 +365,9 @@ class Renderer {
   // output.
   void emitLine(const Run* first, const Run* last, bool wrap) {
     emitted_ = true;
-    std::string curPrefix = linePrefix();
-    int avail = opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix));
+    int prefixWidth = 0;
+    std::string curPrefix = linePrefix(prefixWidth);
+    int avail = opts_.wordWrap - prefixWidth;
     if (avail < 1) avail = 1;
 
     if (!wrap || fits(first, last, avail)) {
@@ -421,8 +430,8 @@ class Renderer {
         int blankWidth = pieces_[k].width;
         if (wrap && lineHasWord && w > k + 1 && width + blankWidth + wordWidth > avail) {
           endLine(lineStart, curPrefix, active);
-          curPrefix = linePrefix();
-          avail = std::max(1, opts_.wordWrap - static_cast<int>(text::DisplayWidth(curPrefix)));
+          curPrefix = linePrefix(prefixWidth);
+          avail = std::max(1, opts_.wordWrap - prefixWidth);
           lineStart = out_.size();
           out_ += curPrefix;
           width = 0;
@@ -505,6 +514,40 @@ class Renderer {
   bool forceBlank_ = false;
 };
 
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+// Help indents by a few blanks: sixteen no-break spaces are written at once.
+constexpr std::string_view kNoBreakSpaces =
+    "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";
+constexpr std::string_view kBullet = "\u2022";
+
+// The blanks that start a line.
+size_t leadingBlanks(std::string_view line) {
+  size_t lead = 0;
+  while (lead < line.size() && line[lead] == ' ') ++lead;
+  return lead;
+}
+
+// The stars of a line that LinesAsMarkdown makes bullets, in order: a star
+// between blanks, the matches taken from the left (a bullet's blanks start
+// no other), and a "* " right after the line's lead leading blanks.
+void findBullets(std::string_view line, size_t lead, std::vector<size_t>& out) {
+  size_t free = lead;  // where a match may start
+  if (lead > 0 && lead + 1 < line.size() && line[lead] == '*' && line[lead + 1] == ' ') {
+    out.push_back(lead);
+    free = lead + 2;
+  }
+  for (size_t from = free; from < line.size();) {
+    const void* found = std::memchr(line.data() + from, '*', line.size() - from);
+    if (found == nullptr) break;
+    const size_t star = static_cast<size_t>(static_cast<const char*>(found) - line.data());
+    if (star > free && line[star - 1] == ' ' && star + 1 < line.size() && line[star + 1] == ' ') {
+      out.push_back(star);
+      free = star + 2;
+    }
+    from = star + 1;
+  }
+}
+
 // Help and most other texts are plain paragraphs with hard line breaks,
 // strong and emphasised words, inline code, level-2 headings and fenced
 // examples. Such a document is read here in one pass and handed to the
@@ -512,9 +555,15 @@ class Renderer {
 // links, entities, automatic links, underscores that could mark
 // emphasis, inline code other than single backticks on one line) goes to the
 // parser. The checks are deliberately narrower than the Markdown rules.
+//
+// With helpLines the source is lines as LinesAsMarkdown takes them, read as
+// the Markdown it makes of them: leading blanks stand for no-break spaces,
+// the stars it makes bullets for bullets, and every non-empty line ends in
+// a hard break.
 class SimpleReader {
  public:
-  SimpleReader(std::string_view source, Renderer& r) : src_(source), r_(r) {}
+  SimpleReader(std::string_view source, Renderer& r, bool helpLines = false)
+      : src_(source), r_(r), helpLines_(helpLines) {}
 
   // False: the document is outside the simple form (the renderer is then
   // half-fed and must be dropped).
@@ -623,7 +672,9 @@ class SimpleReader {
       if (at >= src_.size()) return false;  // never closed
       std::string_view line = lineAt(at);
       if (isFence(line, false)) break;
-      if (trimLeft(line).substr(0, 3) == "```" || !plainLine(line)) return false;
+      // (A help line's leading blanks are no-break spaces: it never starts
+      // with a blank.)
+      if ((helpLines_ ? line : trimLeft(line)).substr(0, 3) == "```" || !plainLine(line)) return false;
       at = next(at, line);
     }
     if (at == first) return false;
@@ -631,7 +682,22 @@ class SimpleReader {
     r_.EnterBlock(MD_BLOCK_CODE, &detail);
     for (size_t p = first; p < at;) {
       std::string_view line = lineAt(p);
-      r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
+      if (helpLines_ && !line.empty()) {
+        const size_t lead = leadingBlanks(line);
+        noBreakSpaces(lead, MD_TEXT_CODE);
+        lineBullets_.clear();
+        findBullets(line, lead, lineBullets_);
+        size_t done = lead;
+        for (size_t b : lineBullets_) {
+          r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(b - done));
+          r_.Text(MD_TEXT_CODE, kBullet.data(), static_cast<MD_SIZE>(kBullet.size()));
+          done = b + 1;
+        }
+        r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(line.size() - done));
+        r_.Text(MD_TEXT_CODE, "  ", 2);
+      } else {
+        r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
+      }
       r_.Text(MD_TEXT_CODE, "\n", 1);
       p = next(p, line);
     }
@@ -717,21 +783,34 @@ class SimpleReader {
     lines_.clear();
     marks_.clear();
     stars_.clear();
+    bullets_.clear();
     std::vector<size_t> open;  // openers not yet closed, indexes into stars_
     bool inCode = false;       // an inline code span runs on from a line above
     size_t at = pos;
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
       if (line.empty() || line[0] == '#' || line[0] == '`') break;
-      if (!safeStart(line)) return false;
+      // A help line's leading blanks are no-break spaces, outside content.
+      const size_t lead = helpLines_ ? leadingBlanks(line) : 0;
+      if (lead == 0 && !safeStart(line)) return false;
       const size_t index = lines_.size();
-      std::string_view content = trimRight(line);
+      std::string_view content = trimRight(line.substr(lead));
+      // Its bullets, as offsets into content: text, whatever they stand in.
+      const size_t firstBullet = bullets_.size();
+      if (helpLines_) {
+        lineBullets_.clear();
+        findBullets(line, lead, lineBullets_);
+        for (size_t b : lineBullets_) bullets_.push_back({index, b - lead});
+      }
+      size_t nextBullet = firstBullet;
       size_t from = 0;
       if (inCode) {
         // Everything up to the closing backtick is the span's text.
         const size_t close = content.find('`');
         if (close != std::string_view::npos) {
-          if (close == 0 || content[close - 1] == ' ' || (close + 1 < content.size() && content[close + 1] == '`')) {
+          // (Right after a help line's no-break spaces it is not at the start.)
+          if ((close == 0 && lead == 0) || (close > 0 && content[close - 1] == ' ') ||
+              (close + 1 < content.size() && content[close + 1] == '`')) {
             return false;
           }
           marks_.push_back({index, close, 1, MarkKind::Code, false, 0});
@@ -800,6 +879,8 @@ class SimpleReader {
             break;
           }
           case '*': {
+            while (nextBullet < bullets_.size() && bullets_[nextBullet].at < i) ++nextBullet;
+            if (nextBullet < bullets_.size() && bullets_[nextBullet].at == i) break;  // a bullet
             size_t j = i;
             while (j < content.size() && content[j] == '*') ++j;
             const Kind before = kindBefore(content, i), after = kindAt(content, j);
@@ -838,20 +919,33 @@ class SimpleReader {
           }
         }
       }
-      lines_.push_back({content, line.substr(content.size()), line.size() - content.size() >= 2});
+      lines_.push_back({content, line.substr(lead + content.size()),
+                        helpLines_ || line.size() - lead - content.size() >= 2, lead});
       at = next(at, line);
     }
     if (inCode) return false;  // never closed: the backtick is text
     pos = at;
     r_.EnterBlock(MD_BLOCK_P, nullptr);
     size_t d = 0;
+    size_t bullet = 0;
     bool codeOpen = false;
+    // Text of line n from done up to end, its bullets written as such.
+    auto text = [&](size_t n, const char* data, size_t done, size_t end) {
+      for (; bullet < bullets_.size() && bullets_[bullet].line == n && bullets_[bullet].at < end; ++bullet) {
+        const size_t b = bullets_[bullet].at;
+        if (b > done) r_.Text(MD_TEXT_NORMAL, data + done, static_cast<MD_SIZE>(b - done));
+        r_.Text(MD_TEXT_NORMAL, kBullet.data(), static_cast<MD_SIZE>(kBullet.size()));
+        done = b + 1;
+      }
+      if (end > done) r_.Text(MD_TEXT_NORMAL, data + done, static_cast<MD_SIZE>(end - done));
+    };
     for (size_t n = 0; n < lines_.size(); ++n) {
       std::string_view content = lines_[n].content;
+      noBreakSpaces(lines_[n].lead, MD_TEXT_NORMAL);
       size_t done = 0;
       for (; d < marks_.size() && marks_[d].line == n; ++d) {
         const Mark& m = marks_[d];
-        if (m.at > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(m.at - done));
+        if (m.at > done) text(n, content.data(), done, m.at);
         if (m.kind == MarkKind::Stars) {
           emitStars(stars_[m.star], content.data() + m.at);
         } else if (m.kind == MarkKind::Escape) {
@@ -869,7 +963,9 @@ class SimpleReader {
       // Inside code the blanks at the end of a line stay, and the line
       // break is a blank.
       const size_t end = content.size() + (codeOpen && !last ? lines_[n].trailing.size() : 0);
-      if (end > done) r_.Text(MD_TEXT_NORMAL, content.data() + done, static_cast<MD_SIZE>(end - done));
+      if (end > done) text(n, content.data(), done, end);
+      // The hard break's blanks of a help line, inside code too.
+      if (helpLines_ && codeOpen && !last) r_.Text(MD_TEXT_NORMAL, "  ", 2);
       if (last) continue;
       r_.Text(codeOpen ? MD_TEXT_CODE : lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, codeOpen ? " " : "\n", 1);
     }
@@ -877,21 +973,39 @@ class SimpleReader {
     return true;
   }
 
+  // count no-break spaces as text of the given type.
+  void noBreakSpaces(size_t count, MD_TEXTTYPE type) {
+    const size_t perChunk = kNoBreakSpaces.size() / kNoBreakSpace.size();
+    while (count > 0) {
+      const size_t take = std::min(count, perChunk);
+      r_.Text(type, kNoBreakSpaces.data(), static_cast<MD_SIZE>(take * kNoBreakSpace.size()));
+      count -= take;
+    }
+  }
+
   struct SourceLine {
-    std::string_view content;   // without the blanks at its end
+    std::string_view content;   // without the blanks at its end (and a help line's at its start)
     std::string_view trailing;  // those blanks
     bool hardBreak;
+    size_t lead = 0;  // a help line's leading blanks
+  };
+  struct Bullet {
+    size_t line;
+    size_t at;  // in the line's content
   };
 
   std::string_view src_;
   Renderer& r_;
+  const bool helpLines_;
   std::vector<SourceLine> lines_;
+  std::vector<Bullet> bullets_;      // of the paragraph, in order
+  std::vector<size_t> lineBullets_;  // of one line, scratch
   std::vector<Mark> marks_;
   std::vector<StarRun> stars_;
 };
 
 Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {
-  Renderer r(options);
+  Renderer r(options, source.size());
   MD_PARSER parser{};
   parser.abi_version = 0;
   parser.flags = MD_FLAG_NOHTML;
@@ -910,7 +1024,7 @@ Result<std::string> renderByParser(std::string_view source, const TerminalOption
 }  // namespace
 
 std::optional<std::string> RenderSimpleForTerminal(std::string_view source, const TerminalOptions& options) {
-  Renderer r(options);
+  Renderer r(options, source.size());
   if (!SimpleReader(source, r).Read()) return std::nullopt;
   return r.Finish();
 }
@@ -922,6 +1036,47 @@ Result<std::string> RenderForTerminalByParser(std::string_view source, const Ter
 Result<std::string> RenderForTerminal(std::string_view source, const TerminalOptions& options) {
   if (auto simple = RenderSimpleForTerminal(source, options)) return std::move(*simple);
   return renderByParser(source, options);
+}
+
+std::string LinesAsMarkdown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  std::vector<size_t> bullets;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!line.empty()) {
+      const size_t lead = leadingBlanks(line);
+      for (size_t n = lead; n > 0;) {
+        const size_t take = std::min(n, kNoBreakSpaces.size() / kNoBreakSpace.size());
+        out.append(kNoBreakSpaces.data(), take * kNoBreakSpace.size());
+        n -= take;
+      }
+      bullets.clear();
+      findBullets(line, lead, bullets);
+      size_t done = lead;
+      for (size_t b : bullets) {
+        out.append(line.data() + done, b - done);
+        out += kBullet;
+        done = b + 1;
+      }
+      out.append(line.data() + done, line.size() - done);
+      out.append("  ", 2);
+    }
+    if (nl == std::string_view::npos) break;
+    out += '\n';
+    start = nl + 1;
+  }
+  return out;
+}
+
+Result<std::string> RenderLinesForTerminal(std::string_view lines, const TerminalOptions& options) {
+  {
+    Renderer r(options, lines.size() + lines.size() / 4);
+    if (SimpleReader(lines, r, true).Read()) return r.Finish();
+  }
+  return renderByParser(LinesAsMarkdown(lines), options);
 }
 
 }  // namespace tarvix::markdown

@@ -42,4 +42,13 @@ std::optional<std::string> RenderSimpleForTerminal(std::string_view source, cons
 // The same through the general parser only.
 Result<std::string> RenderForTerminalByParser(std::string_view source, const TerminalOptions& options);
 
+// Lines laid out as they are to be shown, as Markdown: the blanks that start
+// a line become no-break spaces and every non-empty line ends in a hard
+// line break, so that the layout survives; " * " becomes " • " (the matches
+// taken from the left; a "* " right after the leading blanks too).
+std::string LinesAsMarkdown(std::string_view lines);
+// RenderForTerminal(LinesAsMarkdown(lines), options), without making that
+// text when the lines take the simple path.
+Result<std::string> RenderLinesForTerminal(std::string_view lines, const TerminalOptions& options);
+
 }  // namespace tarvix::markdown

@@ -144,3 +144,66 @@ TEST(RenderForTerminalTest, SimplePathMatchesParser) {
 
 }  // namespace
 }  // namespace tarvix::markdown
+
+namespace tarvix::markdown {
+namespace {
+
+TEST(LinesAsMarkdownTest, Layout) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const std::string nbsp = "\u00a0", bullet = "\u2022";
+  const Case cases[] = {
+      {"lines", "## A\n  b * c\n\nd", "## A  \n" + nbsp + nbsp + "b " + bullet + " c  \n\nd  "},
+      {"bullet after the indentation", "  * x", nbsp + nbsp + bullet + " x  "},
+      {"a bullet's blank starts no other", "a * * b\n  * * x", "a " + bullet + " * b  \n" + nbsp + nbsp + bullet + " * x  "},
+      {"bullets apart", "a * b * c", "a " + bullet + " b " + bullet + " c  "},
+      {"marks without blanks around", "*a * *b* *", "*a " + bullet + " *b* *  "},
+      {"at the end of a line", "x * \n * ", "x " + bullet + "   \n" + nbsp + bullet + "   "},
+      {"empty lines stay empty", "\n\n", "\n\n"},
+      {"blank-only line keeps its blanks as no-break spaces", "a\n   \nb", "a  \n" + nbsp + nbsp + nbsp + "  \nb  "},
+      {"a star right after the indentation needs a blank after it", "  *x\n  * ", nbsp + nbsp + "*x  \n" + nbsp + nbsp + bullet + "   "},
+      {"stars in code and after escapes count alike", "`a * b` \\* c", "`a " + bullet + " b` \\* c  "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinesAsMarkdown(c.in), c.want) << c.name;
+}
+
+// Help lines rendered directly must come out as their Markdown form does:
+// random lines over leading blanks, bullets, marks, code and fences.
+TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
+  // Mostly what help lines hold; now and then something that sends the
+  // document to the parser.
+  const char* const tokens[] = {
+      "word", "x1",  "word", "x1",    " ",      "  ",    "    ",   " * ",    "* ",      "*",      "**",
+      "***",  "**w x**", "*y z*", "`a * b`", "`",   "`a *",  "b`",     "\\*",   "\\`",     "a_b",    "\n",
+      "\n",   "\n",  "\n  ", "\n   * ", "\n    ", "\n\n",  "\n```\n", "\n## A B\n", "\u00a0", "\u2022", ",",
+      "  \n", "\n * x", "*a*", "x * * y", "\"*\"", ":", ".",
+  };
+  const char* const rare[] = {"_", "<a:b>", "&x", "](", "#", "1.", "-", "\t", "` a`"};
+  std::mt19937 random(20261219);
+  int simple = 0;
+  const int documents = 20000;
+  for (int n = 0; n < documents; ++n) {
+    std::string source;
+    const int count = 1 + static_cast<int>(random() % 30);
+    for (int k = 0; k < count; ++k) {
+      source += random() % 40 == 0 ? rare[random() % std::size(rare)] : tokens[random() % std::size(tokens)];
+    }
+    TerminalOptions opts;
+    opts.wordWrap = n % 3 == 0 ? 8 : n % 3 == 1 ? 20 : 80;
+    opts.preserveNewLines = n % 5 != 0;
+    auto direct = RenderLinesForTerminal(source, opts);
+    auto viaMarkdown = RenderForTerminal(LinesAsMarkdown(source), opts);
+    ASSERT_EQ(direct.ok(), viaMarkdown.ok()) << "source:\n" << source;
+    if (direct.ok()) ASSERT_EQ(*direct, *viaMarkdown) << "source:\n" << source;
+    if (RenderSimpleForTerminal(LinesAsMarkdown(source), opts)) ++simple;
+  }
+  // Both sides must take the simple path often enough for the comparison
+  // to test the direct reading.
+  EXPECT_GT(simple, documents / 20);
+}
+
+}  // namespace
+}  // namespace tarvix::markdown

@@ -348,18 +348,46 @@ FlagPtr Command::inheritedLookup(std::string_view name) {
 
 // LocalFlags, InheritedFlags and the Has* checks leave Flags() as it is, so
 // that tree passes before parsing see only a command's own flags there.
+namespace {
+
+// Keeps the first flag of each name, in order: names are looked up among
+// the flags kept so far, sorted as they are kept.
+class FirstOfEachName {
+ public:
+  bool Add(const FlagPtr& f) {
+    auto at = std::lower_bound(names_.begin(), names_.end(), std::string_view(f->name));
+    if (at != names_.end() && *at == f->name) return false;
+    names_.insert(at, f->name);
+    flags_.push_back(f);
+    return true;
+  }
+  std::vector<FlagPtr> Take() { return std::move(flags_); }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::vector<FlagPtr> flags_;
+};
+
+}  // namespace
+
+std::vector<FlagPtr> Command::LocalFlagList() {
+  FirstOfEachName local;
+  for (FlagSet* set : {&Flags(), &PersistentFlags()}) {
+    for (const FlagPtr& f : set->InOrder()) {
+      if (inheritedLookup(f->name) != f) local.Add(f);
+    }
+  }
+  return local.Take();
+}
+
 FlagSet Command::LocalFlags() {
   FlagSet local(Name());
   local.sortFlags = Flags().sortFlags;
-  auto add = [&](const FlagPtr& f) {
-    if (!local.Lookup(f->name) && inheritedLookup(f->name) != f) local.AddFlag(f);
-  };
-  for (const FlagPtr& f : Flags().InOrder()) add(f);
-  for (const FlagPtr& f : PersistentFlags().InOrder()) add(f);
+  for (FlagPtr& f : LocalFlagList()) local.AddFlag(std::move(f));
   return local;
 }
 
-FlagSet Command::InheritedFlags() {
+std::vector<FlagPtr> Command::InheritedFlagList() {
   // The names LocalFlags lists, without making that set.
   std::vector<std::string_view> local;
   for (const FlagSet* set : {&Flags(), &PersistentFlags()}) {
@@ -368,15 +396,19 @@ FlagSet Command::InheritedFlags() {
     }
   }
   std::sort(local.begin(), local.end());
-  FlagSet inherited(Name());
+  FirstOfEachName inherited;
   for (Command* p = parent_; p; p = p->parent_) {
     if (!p->pflags_) continue;
     for (const FlagPtr& f : p->pflags_->InOrder()) {
-      if (!inherited.Lookup(f->name) && !std::binary_search(local.begin(), local.end(), f->name)) {
-        inherited.AddFlag(f);
-      }
+      if (!std::binary_search(local.begin(), local.end(), f->name)) inherited.Add(f);
     }
   }
+  return inherited.Take();
+}
+
+FlagSet Command::InheritedFlags() {
+  FlagSet inherited(Name());
+  for (FlagPtr& f : InheritedFlagList()) inherited.AddFlag(std::move(f));
   return inherited;
 }
 

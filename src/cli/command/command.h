@@ -201,6 +201,10 @@ class Command : public std::enable_shared_from_this<Command> {
   FlagSet& PersistentFlags();
   FlagSet LocalFlags();            // own flags, local and persistent
   FlagSet InheritedFlags();        // persistent flags of the ancestors
+  // The flags of those two sets in their order, without making the sets
+  // (help reads a large generated command's flags this way).
+  std::vector<FlagPtr> LocalFlagList();
+  std::vector<FlagPtr> InheritedFlagList();
   FlagSet NonInheritedFlags() { return LocalFlags(); }
   FlagSet LocalNonPersistentFlags();
   FlagPtr Flag(std::string_view name);  // looked up in all flags, inherited included

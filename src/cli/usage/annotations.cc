@@ -37,6 +37,15 @@ Deferred& deferredOf(command::Command& cmd) {
 
 }  // namespace
 
+const std::vector<std::string>* FlagAnnotation(const command::Flag& flag, std::string_view key) {
+  for (const auto& [name, values] : flag.annotations) {
+    const int c = std::string_view(name).compare(key);
+    if (c == 0) return &values;
+    if (c > 0) break;
+  }
+  return nullptr;
+}
+
 void DeferAnnotation(command::Command& cmd, const std::string& key, std::function<std::string()> make) {
   deferredOf(cmd).makers[key] = std::move(make);
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/command/command.h"
 #include "cli/usage/json_sample.h"
@@ -35,6 +37,10 @@ void ResolveAnnotation(command::Command& cmd, const std::string& key);
 void SetInputStructure(command::Command& cmd, std::shared_ptr<const Entry> structure);
 // The tree set for cmd, or null.
 std::shared_ptr<const Entry> InputStructureOf(const command::Command& cmd);
+
+// The values of the flag's annotation key, or null. A flag has few
+// annotations: they are scanned in key order, with no key text made.
+const std::vector<std::string>* FlagAnnotation(const command::Flag& flag, std::string_view key);
 
 // --- command annotations ---
 inline constexpr const char* kDeprecated = "deprecated";

@@ -42,6 +42,15 @@ std::vector<FlagLineRef> linesOf(const std::vector<FlagPtr>& flags, const std::v
   return lines;
 }
 
+bool anyAvailable(const std::vector<FlagPtr>& flags) {
+  return std::any_of(flags.begin(), flags.end(), [](const FlagPtr& f) { return !f->hidden; });
+}
+
+// As FlagSet::Sorted orders a set.
+void sortByName(std::vector<FlagPtr>& flags) {
+  std::stable_sort(flags.begin(), flags.end(), [](const FlagPtr& a, const FlagPtr& b) { return a->name < b->name; });
+}
+
 void sortByName(std::vector<FlagLineRef>& lines) {
   std::stable_sort(lines.begin(), lines.end(), [](const FlagLineRef& a, const FlagLineRef& b) { return a->Name < b->Name; });
 }
@@ -123,8 +132,8 @@ std::string UsedPath(Command& cmd) { return aliasing::UsedPath(cmd.GetContext(),
 std::vector<Command*> AliasesUsed(Command& cmd) { return aliasing::AliasesFromContext(cmd.GetContext()).first; }
 
 bool IsProtoFlag(const command::Flag& flag) {
-  auto it = flag.annotations.find(kGeneratedFromProto);
-  return it != flag.annotations.end() && !it->second.empty() && it->second[0] == "true";
+  const std::vector<std::string>* values = FlagAnnotation(flag, kGeneratedFromProto);
+  return values != nullptr && !values->empty() && values->front() == "true";
 }
 
 FlagSet OnlyProtoFlags(const FlagSet& set) {
@@ -208,8 +217,9 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
     d.Aliases.push_back(std::move(info));
   }
 
-  FlagSet local = cmd.LocalFlags();
-  if (cmd.HasParent() && (local.HasAvailableFlags() || !cmd.validArgs.empty())) {
+  std::vector<FlagPtr> local = cmd.LocalFlagList();
+  const bool localAvailable = anyAvailable(local);
+  if (cmd.HasParent() && (localAvailable || !cmd.validArgs.empty())) {
     d.Synopsis = SynopsisInfo{cmd.UseLine()};
   }
 
@@ -229,19 +239,21 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
   d.PositionalArgs = positionalArgs(cmd);
 
   std::vector<FlagAlias> aliases = FlagAliasesOf(cmd);
-  if (local.HasAvailableFlags()) {
-    // The two kinds apart, each in name order (no new flag sets: the local
-    // set of a generated command is large).
+  if (localAvailable) {
+    // The two kinds apart, each in name order (no flag sets: the local
+    // flags of a generated command are many).
+    sortByName(local);
     std::vector<FlagPtr> proto, other;
-    for (FlagPtr& f : local.Sorted()) (IsProtoFlag(*f) ? proto : other).push_back(std::move(f));
+    for (FlagPtr& f : local) (IsProtoFlag(*f) ? proto : other).push_back(std::move(f));
     d.LocalProtoFlags = linesOf(proto, aliases);
     d.LocalNonProtoFlags = linesOf(other, aliases);
     sortByName(d.LocalProtoFlags);
     sortByName(d.LocalNonProtoFlags);
   }
-  FlagSet inherited = cmd.InheritedFlags();
-  if (inherited.HasAvailableFlags()) {
-    d.GlobalFlags = linesOf(inherited.Sorted(), aliases);
+  std::vector<FlagPtr> inherited = cmd.InheritedFlagList();
+  if (anyAvailable(inherited)) {
+    sortByName(inherited);
+    d.GlobalFlags = linesOf(inherited, aliases);
     std::stable_sort(d.GlobalFlags.begin(), d.GlobalFlags.end(), [](const FlagLineRef& a, const FlagLineRef& b) {
       int pa = GlobalFlagPriority(a->Name), pb = GlobalFlagPriority(b->Name);
       if (pa != pb) return pa > pb;

@@ -12,11 +12,10 @@ namespace tarvix::usage {
 
 namespace {
 
-const std::string& firstAnnotation(const command::Flag& flag, const char* key) {
+const std::string& firstAnnotation(const command::Flag& flag, std::string_view key) {
   static const std::string kNone;
-  auto it = flag.annotations.find(key);
-  if (it == flag.annotations.end() || it->second.empty()) return kNone;
-  return it->second[0];
+  const std::vector<std::string>* values = FlagAnnotation(flag, key);
+  return values == nullptr || values->empty() ? kNone : values->front();
 }
 
 
@@ -56,34 +55,55 @@ ShownName ShownFlagName(const command::Flag& flag, const std::vector<FlagAlias>&
 bool FlagUsageLine::HasTag(const Tag& tag) const { return std::find(Tags.begin(), Tags.end(), tag) != Tags.end(); }
 
 std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
+  std::string out;
+  AppendWithIdent(out, o);
+  return out;
+}
+
+void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) const {
   const TextFunctions& tf = o.TextFunctions ? *o.TextFunctions : PlainTextFunctions();
   std::string names;
+  names.reserve(Name.size() + Short.size() + 8);
   if (!Short.empty()) {
-    names = "-" + Short + ", --" + Name;
+    ((names += '-') += Short) += ", --";
   } else {
-    names = (o.Idents.WithShort ? "    --" : "--") + Name;
+    names += o.Idents.WithShort ? "    --" : "--";
   }
-  for (const std::string& alias : Aliases) names += ", --" + alias;
-  std::string flagText = o.Idents.Flag + Apply(tf.FlagName, names);
-  if (o.WithTypeDefValue) flagText += " " + TypeDefaultValue;
-  if (o.WithType) flagText += " (" + Type + ")";
+  names += Name;
+  for (const std::string& alias : Aliases) (names += ", --") += alias;
+  const size_t flagStart = out.size();
+  out += o.Idents.Flag;
+  out += Apply(tf.FlagName, names);
+  if (o.WithTypeDefValue) (out += ' ') += TypeDefaultValue;
+  if (o.WithType) ((out += " (") += Type) += ')';
   if (o.WithTags) {
-    for (const Tag& tag : Tags) (flagText += ' ') += Apply(tf.Italic, tag);
+    for (const Tag& tag : Tags) (out += ' ') += Apply(tf.Italic, tag);
   }
-  if (!o.WithUsage) return flagText;
+  if (!o.WithUsage) return;
+  const size_t flagTextSize = out.size() - flagStart;
 
-  std::string body = Usage;
+  // Room for the usage and the lists below it, each name with its marks.
+  size_t room = Usage.size() + 64;
+  for (const std::string& v : EnumValues) room += v.size() + 4;
+  if (o.WithMutuallyExclusive) {
+    for (const std::string& m : MutuallyExclusive) room += m.size() + 8;
+  }
+  std::string body;
+  body.reserve(room);
+  body += Usage;
   std::string summary = ValueSpec.Summary();
-  if (!summary.empty()) body += "\n" + summary;
+  if (!summary.empty()) (body += '\n') += summary;
   if (!EnumValues.empty()) {
     body += "\nA value must be one of: ";
-    for (const std::string& v : EnumValues) body += "\n * " + v;
+    for (const std::string& v : EnumValues) (body += "\n * ") += v;
   }
   if (o.WithMutuallyExclusive && !MutuallyExclusive.empty()) {
     body += "\nMutually exclusive with: ";
+    std::string name;
     for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
       if (i > 0) body += ", ";
-      body += Apply(tf.Italic, "--" + MutuallyExclusive[i]);
+      (name = "--") += MutuallyExclusive[i];
+      body += Apply(tf.Italic, name);
     }
   }
   if (JSONStructure != nullptr || !JSONSchema.empty()) {
@@ -92,10 +112,14 @@ std::string FlagUsageLine::PrintWithIdent(const PrintOptions& o) const {
     body += "\n\n(schema)\n\n";
     body += entry.ok() ? o.JSONOptions.Marshal(**entry) : entry.error().Message();
   }
-  std::string layout = GenUsage(text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagText.size()),
-                                static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
-  if (layout.empty()) return flagText;
-  return flagText + (o.NewLineUsage ? "\n" : "") + layout;
+  // The usage goes after a line break when asked; the break goes again when
+  // the usage lays out as nothing.
+  const size_t layoutStart = out.size();
+  if (o.NewLineUsage) out += '\n';
+  const size_t before = out.size();
+  AppendGenUsage(out, text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagTextSize),
+                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
+  if (out.size() == before) out.resize(layoutStart);
 }
 
 size_t FlagUsageLine::LenToUsage() const {
@@ -142,8 +166,8 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   line.TypeDefaultValue = type.placeholder;
   line.Type = type.label;
-  if (auto it = flag.annotations.find(kMutuallyExclusiveFlag); it != flag.annotations.end()) {
-    line.MutuallyExclusive = it->second;
+  if (const std::vector<std::string>* names = FlagAnnotation(flag, kMutuallyExclusiveFlag)) {
+    line.MutuallyExclusive = *names;
   }
   ShownName shown = ShownFlagName(flag, aliases);
   line.Name = shown.name;

@@ -76,6 +76,8 @@ struct FlagUsageLine {
   bool HasTag(const Tag& tag) const;
   // The flag as the options say, without a final line break.
   std::string PrintWithIdent(const PrintOptions& opts) const;
+  // The same appended to out.
+  void AppendWithIdent(std::string& out, const PrintOptions& opts) const;
   // The width of the flag column: the line printed with shorthand room,
   // placeholder, type and tags only.
   size_t LenToUsage() const;

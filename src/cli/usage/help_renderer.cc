@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "base/markdown/terminal.h"
 #include "base/term/terminal.h"
@@ -25,20 +24,25 @@ std::string ident(int n) { return std::string(static_cast<size_t>(n), ' '); }
 void appendDescription(std::string& s, const std::string& text, int width) {
   for (const std::string& piece : text::Split(FormatUsage(text), "\n")) {
     s += '\n';
-    if (!piece.empty()) s += GenUsage(piece, 0, 5, width);
+    if (!piece.empty()) AppendGenUsage(s, piece, 0, 5, width);
   }
 }
 
-std::string flagBlock(const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
-  std::string out;
+void appendFlagBlock(std::string& out, const std::vector<FlagLineRef>& lines, const PrintOptions& opts) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "\n\n";
-    out += lines[i]->PrintWithIdent(opts);
+    lines[i]->AppendWithIdent(out, opts);
   }
-  return out;
 }
 
-std::string mark(const char* around, std::string_view s) { return around + std::string(s) + around; }
+std::string mark(std::string_view around, std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2 * around.size());
+  out += around;
+  out += s;
+  out += around;
+  return out;
+}
 
 }  // namespace
 
@@ -61,6 +65,12 @@ int HelpTextWidth() {
 void SetHelpTextWidth(int width) { gHelpTextWidth.store(width); }
 
 Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
+  auto lines = RenderLines(d);
+  if (!lines.ok()) return lines.error();
+  return PrepareMarkdownText(*lines);
+}
+
+Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   const usage::TextFunctions& tf = TextFunctions ? *TextFunctions : PlainTextFunctions();
   auto H = [&](std::string_view s) { return Apply(tf.Header, s); };
   auto B = [&](std::string_view s) { return Apply(tf.Bold, s); };
@@ -94,7 +104,7 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
     for (size_t pos = 0; (pos = useLine.find('<', pos)) != std::string::npos; pos += 2) useLine.insert(pos, 1, '\\');
     s += H("Synopsis") + "\n" + ident(4) + B(useLine);
     for (const auto* list : {&d.LocalProtoFlags, &d.LocalNonProtoFlags}) {
-      for (const FlagLineRef& line : *list) (s += '\n') += line->PrintWithIdent(o);
+      for (const FlagLineRef& line : *list) line->AppendWithIdent(s += '\n', o);
     }
     s += "\n\n";
   }
@@ -139,10 +149,10 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
 
   if (!d.LocalProtoFlags.empty() || !d.LocalNonProtoFlags.empty()) {
     s += H("Options");
-    if (!d.LocalProtoFlags.empty()) (s += '\n') += flagBlock(d.LocalProtoFlags, column);
+    if (!d.LocalProtoFlags.empty()) appendFlagBlock(s += '\n', d.LocalProtoFlags, column);
     if (!d.LocalNonProtoFlags.empty()) {
       if (!d.LocalProtoFlags.empty()) s += "\n";
-      (s += '\n') += flagBlock(d.LocalNonProtoFlags, column);
+      appendFlagBlock(s += '\n', d.LocalNonProtoFlags, column);
     }
     s += "\n\n";
   }
@@ -154,12 +164,16 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
       s += ident(4);
       s += B(std::to_string(c.Code));
       s += '\n';
-      s += GenUsage(c.Description, 0, 5, width);
+      AppendGenUsage(s, c.Description, 0, 5, width);
     }
     s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
   }
 
-  if (!d.GlobalFlags.empty()) s += H("Global Options") + "\n" + flagBlock(d.GlobalFlags, column) + "\n\n";
+  if (!d.GlobalFlags.empty()) {
+    s += H("Global Options");
+    appendFlagBlock(s += '\n', d.GlobalFlags, column);
+    s += "\n\n";
+  }
 
   if (WithInputSchema && (d.InputStructure != nullptr || !d.JSONSchema.empty())) {
     const MarshalOptions sampleOptions{false, false, true, 2, false};
@@ -170,64 +184,32 @@ Result<std::string> MarkdownRenderer::Render(const DocData& d) const {
          "the corresponding request structure.\n\n" +
          d.UsedPath + " '\n" + sample + "\n'";
   }
-  return PrepareMarkdownText(s);
+  return s;
 }
 
-std::string PrepareMarkdownText(const std::string& markdown) {
-  static constexpr std::string_view kNoBreakSpace = "\u00a0";
-  static constexpr std::string_view kBullet = "\u2022";
-  std::string out;
-  out.reserve(markdown.size() + markdown.size() / 4);
-  const char* text = markdown.data();
-  size_t start = 0;
-  while (true) {
-    const size_t nl = markdown.find('\n', start);
-    const size_t end = nl == std::string::npos ? markdown.size() : nl;
-    if (end > start) {
-      size_t lead = start;
-      while (lead < end && text[lead] == ' ') ++lead;
-      for (size_t i = start; i < lead; ++i) out += kNoBreakSpace;
-      // " * " becomes " • ", the matches taken from the left; the blanks
-      // around a bullet stay as they are (the leading ones already became
-      // no-break spaces).
-      size_t done = lead;  // written up to here
-      size_t free = lead;  // where a match may start
-      if (lead > start && lead + 1 < end && text[lead] == '*' && text[lead + 1] == ' ') {
-        out += kBullet;
-        done = lead + 1;
-        free = lead + 2;
-      }
-      size_t from = free;
-      while (from < end) {
-        const void* found = std::memchr(text + from, '*', end - from);
-        if (found == nullptr) break;
-        const size_t star = static_cast<size_t>(static_cast<const char*>(found) - text);
-        if (star > free && text[star - 1] == ' ' && star + 1 < end && text[star + 1] == ' ') {
-          out.append(text + done, star - done);
-          out += kBullet;
-          done = star + 1;
-          free = star + 2;
-        }
-        from = star + 1;
-      }
-      out.append(text + done, end - done);
-      out += "  ";
-    }
-    if (nl == std::string::npos) break;
-    out += '\n';
-    start = nl + 1;
-  }
-  return out;
-}
+std::string PrepareMarkdownText(const std::string& markdown) { return markdown::LinesAsMarkdown(markdown); }
 
-std::string RenderMarkdownInTerminal(const std::string& markdown) {
+namespace {
+
+markdown::TerminalOptions helpTerminalOptions() {
   markdown::TerminalOptions opts;
   opts.wordWrap = HelpTextWidth() + 20;
   opts.margin = 2;
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
-  auto out = markdown::RenderForTerminal(markdown, opts);
-  return out.ok() ? *out : markdown;
+  return opts;
+}
+
+}  // namespace
+
+std::string RenderMarkdownInTerminal(const std::string& markdown) {
+  auto out = markdown::RenderForTerminal(markdown, helpTerminalOptions());
+  return out.ok() ? std::move(*out) : markdown;
+}
+
+std::string RenderLinesInTerminal(const std::string& lines) {
+  auto out = markdown::RenderLinesForTerminal(lines, helpTerminalOptions());
+  return out.ok() ? std::move(*out) : PrepareMarkdownText(lines);
 }
 
 MarkdownRenderer TerminalMarkdownRenderer() {
@@ -245,14 +227,16 @@ MarkdownRenderer TerminalMarkdownRenderer() {
 }
 
 Result<std::string> HelpRenderer::Render(const DocData& data) const {
-  auto markdown = TerminalMarkdownRenderer().Render(data);
-  if (!markdown.ok()) return markdown.error();
-  return RenderMarkdownInTerminal(*markdown);
+  // The help's lines go to the terminal renderer as they are: it reads them
+  // as their Markdown without that text being made.
+  auto lines = TerminalMarkdownRenderer().RenderLines(data);
+  if (!lines.ok()) return lines.error();
+  return RenderLinesInTerminal(*lines);
 }
 
 std::string GenerateHelp(command::Command& cmd) {
   auto out = GenerateDoc(cmd, HelpRenderer{});
-  return out.ok() ? *out : std::string();
+  return out.ok() ? std::move(*out) : std::string();
 }
 
 }  // namespace tarvix::usage

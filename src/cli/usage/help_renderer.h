@@ -20,6 +20,8 @@ struct MarkdownRenderer : DocRenderer {
   bool WithInputSchema = false;
 
   Result<std::string> Render(const DocData& data) const override;
+  // The same before PrepareMarkdownText: the lines as they are to be shown.
+  Result<std::string> RenderLines(const DocData& data) const;
   bool ReadsInputStructure() const override { return true; }
 };
 
@@ -30,6 +32,8 @@ MarkdownRenderer TerminalMarkdownRenderer();
 // The terminal help: that Markdown rendered for the terminal.
 struct HelpRenderer : DocRenderer {
   Result<std::string> Render(const DocData& data) const override;
+  // The same before PrepareMarkdownText: the lines as they are to be shown.
+  Result<std::string> RenderLines(const DocData& data) const;
   bool ReadsInputStructure() const override { return true; }
 };
 
@@ -54,5 +58,8 @@ std::string PrepareMarkdownText(const std::string& markdown);
 // The Markdown rendered for the terminal, wrapped at HelpTextWidth() + 20;
 // the Markdown itself when rendering fails.
 std::string RenderMarkdownInTerminal(const std::string& markdown);
+// RenderMarkdownInTerminal(PrepareMarkdownText(lines)), without making that
+// text unless the general parser needs it.
+std::string RenderLinesInTerminal(const std::string& lines);
 
 }  // namespace tarvix::usage

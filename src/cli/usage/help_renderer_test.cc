@@ -206,24 +206,5 @@ TEST(HelpTextWidthTest, FromTerminalColumns) {
   for (const Case& c : cases) EXPECT_EQ(HelpTextWidthFor(c.cols), c.want) << c.cols;
 }
 
-TEST(PrepareMarkdownTextTest, Layout) {
-  struct Case {
-    const char* name;
-    std::string in;
-    std::string want;
-  };
-  const std::string nbsp = "\u00a0", bullet = "\u2022";
-  const Case cases[] = {
-      {"lines", "## A\n  b * c\n\nd", "## A  \n" + nbsp + nbsp + "b " + bullet + " c  \n\nd  "},
-      {"bullet after the indentation", "  * x", nbsp + nbsp + bullet + " x  "},
-      {"a bullet's blank starts no other", "a * * b\n  * * x", "a " + bullet + " * b  \n" + nbsp + nbsp + bullet + " * x  "},
-      {"bullets apart", "a * b * c", "a " + bullet + " b " + bullet + " c  "},
-      {"marks without blanks around", "*a * *b* *", "*a " + bullet + " *b* *  "},
-      {"at the end of a line", "x * \n * ", "x " + bullet + "   \n" + nbsp + bullet + "   "},
-      {"empty lines stay empty", "\n\n", "\n\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(PrepareMarkdownText(c.in), c.want) << c.name;
-}
-
 }  // namespace
 }  // namespace tarvix::usage

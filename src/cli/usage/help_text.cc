@@ -1,6 +1,7 @@
 #include "cli/usage/help_text.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "base/text/strings.h"
@@ -71,14 +72,28 @@ std::string FormatUsage(std::string_view s) {
 }
 
 std::string GenUsage(std::string_view text, int ident, int indent, int width) {
-  if (text.empty()) return std::string();
+  std::string out;
+  AppendGenUsage(out, text, ident, indent, width);
+  return out;
+}
+
+void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width) {
+  if (text.empty()) return;
   // Written in one pass into one text: a flag's usage can hold a whole input
   // structure.
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  static constexpr std::array<bool, 256> kSpace = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+    return t;
+  }();
+  auto space = [](char c) { return kSpace[static_cast<unsigned char>(c)]; };
   const size_t firstPrefix = static_cast<size_t>(std::max(indent, 0));
   const size_t laterPrefix = static_cast<size_t>(std::max(indent + ident, 0));
-  std::string out;
-  out.reserve(text.size() + text.size() / 4 + 16);
+  const size_t begin = out.size();
+  // Growing by at least double keeps appends to a long text cheap.
+  if (const size_t need = begin + text.size() + text.size() / 4 + 16; out.capacity() < need) {
+    out.reserve(std::max(need, 2 * out.capacity()));
+  }
   size_t start = 0;
   bool firstLine = true;
   while (true) {
@@ -132,8 +147,7 @@ std::string GenUsage(std::string_view text, int ident, int indent, int width) {
     start = nl + 1;
     firstLine = false;
   }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  while (out.size() > begin && out.back() == '\n') out.pop_back();
 }
 
 TypeText PrintType(std::string_view typeName) {

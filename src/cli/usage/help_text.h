@@ -21,6 +21,9 @@ std::string UpperFirst(std::string_view s);
 // longer than width bytes are broken between words (a negative width puts
 // every word on its own line). The trailing line breaks are removed.
 std::string GenUsage(std::string_view text, int ident, int indent, int width);
+// The same layout appended to out (the line breaks it would remove are not
+// written; what out held before is left as it is).
+void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width);
 
 struct TypeText {
   std::string placeholder;  // "<value>", "" for booleans

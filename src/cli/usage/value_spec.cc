@@ -43,9 +43,9 @@ std::string ValueSpec::Summary() const {
 
 ValueSpec ValueSpecOf(const command::Flag& flag) {
   ValueSpec spec;
-  auto it = flag.annotations.find(kValueSpec);
-  if (it == flag.annotations.end() || it->second.empty() || it->second[0].empty()) return spec;
-  nlohmann::json doc = nlohmann::json::parse(it->second[0], nullptr, false);
+  const std::vector<std::string>* values = FlagAnnotation(flag, kValueSpec);
+  if (values == nullptr || values->empty() || values->front().empty()) return spec;
+  nlohmann::json doc = nlohmann::json::parse(values->front(), nullptr, false);
   if (!doc.is_object()) return spec;
   auto text = [&](const char* key, std::string& into) {
     auto v = doc.find(key);
