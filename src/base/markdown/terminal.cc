@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text/scan.h"
 #include "base/text/utf8.h"
 #include "base/text/width.h"
 
@@ -590,13 +591,7 @@ class SimpleReader {
  private:
   // Bytes that the paragraph reader looks at: the marks of Markdown it
   // knows, control characters and the starts of multi-byte characters.
-  static constexpr std::array<bool, 256> kNoted = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
-    for (int c = 0x7F; c < 0x100; ++c) t[static_cast<size_t>(c)] = true;
-    for (unsigned char c : {'\\', '`', '<', '&', ']', '_', '*'}) t[c] = true;
-    return t;
-  }();
+  using Noted = text::ByteSet<true, true, '\\', '`', '<', '&', ']', '_', '*'>;
 
   // Byte i starts a valid multi-byte character (a control character or a
   // broken sequence is not): its length, else 0.
@@ -821,9 +816,8 @@ class SimpleReader {
         // The no-break spaces that indent help lines hold no marks.
         while (isNoBreakSpace(content, from)) from += 2;
       }
-      for (size_t i = from; i < content.size(); ++i) {
+      for (size_t i = Noted::Find(content, from); i < content.size(); i = Noted::Find(content, i + 1)) {
         const char c = content[i];
-        if (!kNoted[static_cast<unsigned char>(c)]) continue;
         switch (c) {
           case '\\':
             // A backslash before punctuation makes it text and is dropped;

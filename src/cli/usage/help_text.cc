@@ -1,9 +1,9 @@
 #include "cli/usage/help_text.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
+#include "base/text/scan.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 
@@ -81,12 +81,7 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
   if (text.empty()) return;
   // Written in one pass into one text: a flag's usage can hold a whole input
   // structure.
-  static constexpr std::array<bool, 256> kSpace = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
-    return t;
-  }();
-  auto space = [](char c) { return kSpace[static_cast<unsigned char>(c)]; };
+  using Space = text::ByteSet<false, false, ' ', '\t', '\n', '\r', '\v', '\f'>;
   const size_t firstPrefix = static_cast<size_t>(std::max(indent, 0));
   const size_t laterPrefix = static_cast<size_t>(std::max(indent + ident, 0));
   const size_t begin = out.size();
@@ -112,9 +107,8 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
       bool anyWord = false;
       size_t i = 0;
       while (i < rest.size()) {
-        while (i < rest.size() && space(rest[i])) ++i;
-        size_t j = i;
-        while (j < rest.size() && !space(rest[j])) ++j;
+        while (i < rest.size() && Space::Has(rest[i])) ++i;
+        const size_t j = Space::Find(rest, i);
         if (j == i) break;
         const std::string_view word = rest.substr(i, j - i);
         i = j;
