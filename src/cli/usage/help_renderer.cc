@@ -35,15 +35,6 @@ void appendFlagBlock(std::string& out, const std::vector<FlagLineRef>& lines, co
   }
 }
 
-std::string mark(std::string_view around, std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2 * around.size());
-  out += around;
-  out += s;
-  out += around;
-  return out;
-}
-
 }  // namespace
 
 int HelpTextWidthFor(int cols) { return cols > 0 ? std::min(kMaxHelpTextWidth, cols - 20) : kMaxHelpTextWidth; }
@@ -214,9 +205,9 @@ std::string RenderLinesInTerminal(const std::string& lines) {
 
 MarkdownRenderer TerminalMarkdownRenderer() {
   static const usage::TextFunctions marks{
-      [](std::string_view s) { return mark("**", s); },
-      [](std::string_view s) { return mark("*", s); },
-      [](std::string_view s) { return mark("**", s); },
+      TextFunc::Around("**"),
+      TextFunc::Around("*"),
+      TextFunc::Around("**"),
       [](std::string_view s) { return "## " + text::ToUpper(s); },
   };
   MarkdownRenderer md;
