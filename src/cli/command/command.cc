@@ -387,14 +387,12 @@ FlagSet Command::LocalFlags() {
   return local;
 }
 
-std::vector<FlagPtr> Command::InheritedFlagList() {
-  // The names LocalFlags lists, without making that set.
+std::vector<FlagPtr> Command::InheritedFlagList() { return InheritedFlagList(LocalFlagList()); }
+
+std::vector<FlagPtr> Command::InheritedFlagList(const std::vector<FlagPtr>& localFlags) {
   std::vector<std::string_view> local;
-  for (const FlagSet* set : {&Flags(), &PersistentFlags()}) {
-    for (const FlagPtr& f : set->InOrder()) {
-      if (inheritedLookup(f->name) != f) local.push_back(f->name);
-    }
-  }
+  local.reserve(localFlags.size());
+  for (const FlagPtr& f : localFlags) local.push_back(f->name);
   std::sort(local.begin(), local.end());
   FirstOfEachName inherited;
   for (Command* p = parent_; p; p = p->parent_) {
