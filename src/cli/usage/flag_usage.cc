@@ -118,7 +118,7 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   if (o.NewLineUsage) out += '\n';
   const size_t before = out.size();
   AppendGenUsage(out, text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagTextSize),
-                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
+                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap, o.Wraps);
   if (out.size() == before) out.resize(layoutStart);
 }
 

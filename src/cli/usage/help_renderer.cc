@@ -157,6 +157,8 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   column.WithMutuallyExclusive = column.WithStructure = column.NewLineUsage = true;
   column.TextWrap = width;
   column.TextFunctions = &tf;
+  WrapMemo wraps;
+  column.Wraps = &wraps;
 
   if (!d.LocalProtoFlags.empty() || !d.LocalNonProtoFlags.empty()) {
     s += H("Options");

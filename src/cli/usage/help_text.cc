@@ -77,7 +77,31 @@ std::string GenUsage(std::string_view text, int ident, int indent, int width) {
   return out;
 }
 
-void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width) {
+const std::string* WrapMemo::Find(std::string_view line, size_t head, size_t continuation, int width) const {
+  for (size_t k = 0; k < used_; ++k) {
+    const Entry& e = entries_[k];
+    if (e.head == head && e.continuation == continuation && e.width == width && e.line == line) return &e.layout;
+  }
+  return nullptr;
+}
+
+void WrapMemo::Keep(std::string_view line, size_t head, size_t continuation, int width, std::string_view layout) {
+  Entry* slot = nullptr;
+  if (used_ < entries_.size()) {
+    slot = &entries_[used_++];
+  } else {
+    slot = &entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+  }
+  Entry& e = *slot;
+  e.line.assign(line);
+  e.head = head;
+  e.continuation = continuation;
+  e.width = width;
+  e.layout.assign(layout);
+}
+
+void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width, WrapMemo* memo) {
   if (text.empty()) return;
   // Written in one pass into one text: a flag's usage can hold a whole input
   // structure.
@@ -102,7 +126,11 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
     const size_t head = (firstLine ? firstPrefix : laterPrefix) + lead;
     const size_t continuation = firstLine && lead == 0 ? laterPrefix : head;
     const long long full = static_cast<long long>(head) + 1 + static_cast<long long>(rest.size());
-    if (width != 0 && full > width) {
+    const std::string* known = nullptr;
+    if (width != 0 && full > width && memo != nullptr && (known = memo->Find(line, head, continuation, width))) {
+      out += *known;
+    } else if (width != 0 && full > width) {
+      const size_t layoutStart = out.size();
       size_t lineStart = out.size();
       bool anyWord = false;
       size_t i = 0;
@@ -129,6 +157,7 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
       }
       if (!anyWord) out.append(head, ' ');
       out += '\n';
+      if (memo != nullptr) memo->Keep(line, head, continuation, width, std::string_view(out).substr(layoutStart));
     } else {
       out.append(head, ' ');
       if (!rest.empty()) {
