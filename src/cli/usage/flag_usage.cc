@@ -117,8 +117,11 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   const size_t layoutStart = out.size();
   if (o.NewLineUsage) out += '\n';
   const size_t before = out.size();
+  // Only the long lines of a flag that excludes others tend to come again:
+  // the flags it excludes list the same group.
+  const bool listsExclusions = o.WithMutuallyExclusive && !MutuallyExclusive.empty();
   AppendGenUsage(out, text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagTextSize),
-                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap, o.Wraps);
+                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap, listsExclusions ? o.Wraps : nullptr);
   if (out.size() == before) out.resize(layoutStart);
 }
 
