@@ -148,12 +148,18 @@ class Builder {
     for (ProtoFlag* pf : st_.root->flags) {
       if (named.insert(pf->flag->name).second) st_.flags.push_back(pf->flag);
     }
+    // The flags of one branch list the same groups and mostly follow one
+    // another: their names are sorted once.
     std::vector<std::string_view> names;
+    const std::vector<const std::vector<std::string>*>* sorted = nullptr;
     for (auto& [flag, groups] : exclusions_) {
-      names.clear();
-      for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
-      std::sort(names.begin(), names.end());
-      names.erase(std::unique(names.begin(), names.end()), names.end());
+      if (sorted == nullptr || *sorted != groups) {
+        names.clear();
+        for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        sorted = &groups;
+      }
       flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = std::vector<std::string>(names.begin(), names.end());
     }
   }
@@ -465,14 +471,15 @@ class Builder {
     std::string name = joinName(node.flagPrefix, part);
     const bool metadata = inResourceMetadata(node);
     MetadataField* noted = nullptr;
-    if (!ownedKnown_ && !suppressed_.count(name)) {
+    const bool suppressed = suppressed_.count(name) != 0;
+    if (!ownedKnown_ && !suppressed) {
       if (metadata) {
         noted = &metadataFields_.emplace_back(MetadataField{name, &f, &node, nullptr});
       } else {
         ownedList_.push_back(name);
       }
     }
-    if (suppressed_.count(name) || (metadata && ownedKnown_ && owned_.count(name))) {
+    if (suppressed || (metadata && ownedKnown_ && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
@@ -504,6 +511,7 @@ class Builder {
     } else if (f.cpp_type() == FD::CPPTYPE_ENUM) {
       std::vector<flags::EnumValue> values;
       const pb::EnumDescriptor* e = f.enum_type();
+      values.reserve(static_cast<size_t>(e->value_count()));
       for (int i = 0; i < e->value_count(); ++i) {
         if (pf->required && e->value(i)->number() == 0) continue;
         values.push_back({e->value(i)->number(), lower(e->value(i)->name()), ""});
