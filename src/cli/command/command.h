@@ -309,6 +309,9 @@ class Command : public std::enable_shared_from_this<Command> {
   Args argsMinusFirstX(const Args& args, std::string_view x);
   void mergePersistentFlags();
   FlagPtr inheritedLookup(std::string_view name);
+  // The flags this command's own and persistent flags are not, as
+  // LocalFlagList keeps them: those inheritedLookup finds for their names.
+  std::vector<const FlagPtr*> ownNotInherited();
   void sortIfNeeded();
   void initDefaultCompletionCmd(const Args& args);
   void initCompleteCmd(const Args& args);

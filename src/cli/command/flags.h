@@ -95,6 +95,7 @@ class FlagSet {
   // renamed) under their normalised names. Lookups and parsing go through it.
   void SetNormalizeFunc(NormalizeFunc fn);
   std::string NormalizeName(std::string_view name) const;
+  bool Normalizes() const { return static_cast<bool>(normalize_); }
 
   // In definition order / sorted by name.
   const std::vector<FlagPtr>& InOrder() const { return order_; }
