@@ -113,6 +113,13 @@ class StructureBuilder {
   // comments; place: where the field stands.
   Entry Build(const pb::FieldDescriptor& f, bool withLabel, Place place) {
     Entry node;
+    BuildInto(node, f, withLabel, place);
+    return node;
+  }
+
+  // Build into a node made in its place (a map's node, say), not moved
+  // there.
+  void BuildInto(Entry& node, const pb::FieldDescriptor& f, bool withLabel, Place place) {
     if (withLabel) node.Name = f.name();
     node.IsList = f.is_repeated() && !f.is_map();
     node.Type = f.is_map() ? "map" : nodeType(f);
@@ -126,8 +133,8 @@ class StructureBuilder {
       }
     }
     if (f.is_map()) {
-      node.Children.emplace("key", Build(*f.message_type()->map_key(), true, Place::Nested));
-      node.Children.emplace("value", Build(*f.message_type()->map_value(), true, Place::Nested));
+      BuildInto(node.Children["key"], *f.message_type()->map_key(), true, Place::Nested);
+      BuildInto(node.Children["value"], *f.message_type()->map_value(), true, Place::Nested);
     } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE && node.Type == "structure") {
       const pb::Descriptor* d = f.message_type();
       // A message that contains itself is described once along a path.
@@ -148,7 +155,6 @@ class StructureBuilder {
         if (!comment.empty()) v.Comments = readableLines(comment);
       }
     }
-    return node;
   }
 
   Error err() const { return err_; }
@@ -162,7 +168,7 @@ class StructureBuilder {
       const pb::FieldDescriptor& f = *d.field(i);
       if (!Settable(f, opts_.mode)) continue;
       if (!opts_.structureOmits.empty() && opts_.structureOmits.count(f.full_name())) continue;
-      children.emplace(f.name(), Build(f, true, place));
+      BuildInto(children[f.name()], f, true, place);
     }
     return children;
   }
