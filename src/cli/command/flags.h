@@ -66,6 +66,9 @@ class FlagSet {
   // Adds a flag. A name or shorthand already in the set is a programming
   // error and aborts (start-up stops with a message).
   void AddFlag(FlagPtr flag);
+  // Adds the flag unless its name is taken (false then); a shorthand
+  // already in the set aborts as for AddFlag.
+  bool AddFlagIfNew(FlagPtr flag);
   // Adds the flags of other whose names are not yet here (shared records).
   void AddFlagSet(const FlagSet& other);
 
@@ -139,6 +142,7 @@ class FlagSet {
 
  private:
   void restamp();
+  bool add(FlagPtr flag, bool abortIfTaken);
   void emitNotice(const std::string& line) const;
   // Parse one flag word at args[i], advancing i past it and its value.
   Error parseLong(const std::vector<std::string>& args, size_t& i);
