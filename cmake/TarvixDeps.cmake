@@ -58,10 +58,35 @@ set_property(TARGET OpenSSL::SSL PROPERTY INTERFACE_LINK_LIBRARIES
 #   no shared library but the C library and md4c. Its relative relocations
 #   are packed (DT_RELR, glibc 2.36): the table the loader reads at each
 #   start shrinks from about 1.4 MB to a few KB.
+#   It allocates through mimalloc when TARVIX_MIMALLOC is on (below).
 function(tarvix_self_contained target)
   set_target_properties(${target} PROPERTIES TARVIX_SELF_CONTAINED ON)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,-z,pack-relative-relocs)
+  if(TARVIX_MIMALLOC)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/cli/app/allocator_options.cc)
+    target_include_directories(${target} PRIVATE ${TARVIX_MIMALLOC_INCLUDE_DIR})
+    target_link_libraries(${target} PRIVATE ${TARVIX_MIMALLOC_LIBRARY})
+  endif()
 endfunction()
+
+# The shipped executable's allocator. A command builds many small objects
+# (a generated command's flags, the descriptors of the schema files it
+# reads, the help it renders) and frees few of them before it exits: with
+# glibc's allocator, malloc and free were a quarter of the instructions of
+# the largest help. Debian's mimalloc takes over malloc and free for the
+# whole process (its library comes before the C library in the lookup
+# order), so it is a shared library, the second one besides md4c that the
+# executable needs. The sanitizers bring allocators of their own: those
+# builds keep glibc's.
+set(tarvix_mimalloc_default ON)
+if(TARVIX_FUZZ OR CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(tarvix_mimalloc_default OFF)
+endif()
+option(TARVIX_MIMALLOC "Link the shipped executable against mimalloc" ${tarvix_mimalloc_default})
+if(TARVIX_MIMALLOC)
+  find_library(TARVIX_MIMALLOC_LIBRARY NAMES mimalloc REQUIRED)
+  find_path(TARVIX_MIMALLOC_INCLUDE_DIR NAMES mimalloc.h REQUIRED)
+endif()
 
 # gRPC, protobuf and abseil are linked statically into the executable: the
 # dynamic loader spends ~10 ms resolving their 57 shared libraries at every

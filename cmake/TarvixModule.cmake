@@ -135,5 +135,6 @@ function(tarvix_finish_tests)
   target_compile_definitions(tarvix_unit_tests PRIVATE
     TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(tarvix_unit_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARVIX_TEST_BIN=$<TARGET_FILE_DIR:tarvix_unit_tests>")
+    PROPERTIES ENVIRONMENT
+      "TARVIX_TEST_BIN=$<TARGET_FILE_DIR:tarvix_unit_tests>;TARVIX_TEST_ALLOCATOR=$<IF:$<BOOL:${TARVIX_MIMALLOC}>,mimalloc,system>")
 endfunction()
