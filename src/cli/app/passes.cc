@@ -275,17 +275,13 @@ void setFlagCompletions(Command& cmd) {
   // flags joined Flags() yet (parsing and finding add them).
   std::vector<command::FlagPtr> flags = cmd.Flags().InOrder();
   for (const auto& f : cmd.PersistentFlags().InOrder()) flags.push_back(f);
+  // Two records serve every flag of every command.
+  static const auto noFile = command::NewFlagCompletion([](Command&, const Args&, const std::string&) {
+    return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveNoFileComp));
+  });
+  static const auto regions = command::NewFlagCompletion(RegionsArgsFunction);
   for (const auto& flag : flags) {
-    if (cmd.GetFlagCompletionFunc(flag->name)) continue;
-    command::CompletionFunc fn;
-    if (flag->name == "region") {
-      fn = RegionsArgsFunction;
-    } else {
-      fn = [](Command&, const Args&, const std::string&) {
-        return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveNoFileComp));
-      };
-    }
-    Error err = cmd.RegisterFlagCompletionFunc(flag->name, fn);
+    Error err = cmd.ShareFlagCompletion(flag->name, flag->name == "region" ? regions : noFile);
     if (err) TreeFatal("register flag completion for " + q(flag->name) + " flag: " + err.Message());
   }
 }

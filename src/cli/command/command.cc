@@ -370,13 +370,54 @@ class FirstOfEachName {
 
 }  // namespace
 
-std::vector<FlagPtr> Command::LocalFlagList() {
-  FirstOfEachName local;
+std::vector<const FlagPtr*> Command::ownNotInherited() {
+  // The ancestors' persistent flags by name, the nearest of each name, in
+  // one sorted list: a lookup per own flag there instead of one per
+  // ancestor, when the own flags outnumber them. A set that normalises
+  // names is asked itself.
+  struct Inherited {
+    std::string_view name;
+    size_t nearness;  // listing order: the nearest ancestor's come first
+    const command::Flag* flag;
+  };
+  size_t ancestorFlags = 0;
+  bool normalized = false;
+  for (Command* p = parent_; p; p = p->parent_) {
+    if (!p->pflags_) continue;
+    ancestorFlags += p->pflags_->InOrder().size();
+    normalized = normalized || p->pflags_->Normalizes();
+  }
+  const bool perAncestor = normalized || Flags().InOrder().size() + PersistentFlags().InOrder().size() <= ancestorFlags;
+  std::vector<Inherited> inherited;
+  if (!perAncestor) {
+    inherited.reserve(ancestorFlags);
+    for (Command* p = parent_; p; p = p->parent_) {
+      if (!p->pflags_) continue;
+      for (const FlagPtr& f : p->pflags_->InOrder()) inherited.push_back({f->name, inherited.size(), f.get()});
+    }
+    std::sort(inherited.begin(), inherited.end(), [](const Inherited& a, const Inherited& b) {
+      return a.name != b.name ? a.name < b.name : a.nearness < b.nearness;
+    });
+  }
+  auto inheritedAs = [&](const FlagPtr& f) -> const command::Flag* {
+    if (perAncestor) return inheritedLookup(f->name).get();
+    auto at = std::lower_bound(inherited.begin(), inherited.end(), std::string_view(f->name),
+                               [](const Inherited& e, std::string_view name) { return e.name < name; });
+    return at != inherited.end() && at->name == f->name ? at->flag : nullptr;
+  };
+  std::vector<const FlagPtr*> out;
+  out.reserve(Flags().InOrder().size() + PersistentFlags().InOrder().size());
   for (FlagSet* set : {&Flags(), &PersistentFlags()}) {
     for (const FlagPtr& f : set->InOrder()) {
-      if (inheritedLookup(f->name) != f) local.Add(f);
+      if (inheritedAs(f) != f.get()) out.push_back(&f);
     }
   }
+  return out;
+}
+
+std::vector<FlagPtr> Command::LocalFlagList() {
+  FirstOfEachName local;
+  for (const FlagPtr* f : ownNotInherited()) local.Add(*f);
   return local.Take();
 }
 
@@ -387,7 +428,12 @@ FlagSet Command::LocalFlags() {
   return local;
 }
 
-std::vector<FlagPtr> Command::InheritedFlagList() { return InheritedFlagList(LocalFlagList()); }
+std::vector<FlagPtr> Command::InheritedFlagList() {
+  // The names LocalFlagList lists, without deduplicating them.
+  std::vector<FlagPtr> own;
+  for (const FlagPtr* f : ownNotInherited()) own.push_back(*f);
+  return InheritedFlagList(own);
+}
 
 std::vector<FlagPtr> Command::InheritedFlagList(const std::vector<FlagPtr>& localFlags) {
   std::vector<std::string_view> local;

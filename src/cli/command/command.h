@@ -71,6 +71,9 @@ Error ErrHelp();
 // (filtered by the typed prefix) with a directive.
 std::pair<std::vector<std::string>, int> NoFileCompletions(Command&, const Args&, const std::string&);
 CompletionFunc FixedCompletions(std::vector<std::string> choices, int directive);
+// A completion record that any number of flags can share, for
+// Command::ShareFlagCompletion.
+std::shared_ptr<FlagCompletion> NewFlagCompletion(CompletionFunc fn);
 // "ShellCompDirectiveNoSpace, ShellCompDirectiveNoFileComp", for messages.
 std::string DirectiveNames(int directive);
 
@@ -224,6 +227,9 @@ class Command : public std::enable_shared_from_this<Command> {
   void MarkFlagsMutuallyExclusive(const std::vector<std::string>& names);
   Error RegisterFlagCompletionFunc(std::string_view flagName, CompletionFunc fn);
   CompletionFunc GetFlagCompletionFunc(std::string_view flagName);
+  // Gives the flag a shared completion record unless it has a completion
+  // already; an unknown flag is an error, as for RegisterFlagCompletionFunc.
+  Error ShareFlagCompletion(std::string_view flagName, const std::shared_ptr<FlagCompletion>& completion);
 
   // --- help and errors ---
   void SetHelpFunc(HelpFunc fn) { helpFunc_ = std::move(fn); }
@@ -305,6 +311,9 @@ class Command : public std::enable_shared_from_this<Command> {
   Args argsMinusFirstX(const Args& args, std::string_view x);
   void mergePersistentFlags();
   FlagPtr inheritedLookup(std::string_view name);
+  // The flags this command's own and persistent flags are not, as
+  // LocalFlagList keeps them: those inheritedLookup finds for their names.
+  std::vector<const FlagPtr*> ownNotInherited();
   void sortIfNeeded();
   void initDefaultCompletionCmd(const Args& args);
   void initCompleteCmd(const Args& args);

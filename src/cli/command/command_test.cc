@@ -137,6 +137,35 @@ TEST(CommandFlags, LocalFlagShadowsInheritedOne) {
   EXPECT_EQ(t.get->LocalFlags().Lookup("format")->usage, "Own format.");
 }
 
+// A name that two ancestors define persistently comes from the nearer one,
+// for a command with few own flags as for one with many.
+TEST(CommandFlags, NearestAncestorsPersistentFlagIsInherited) {
+  for (int own : {0, 8}) {
+    Tree t;
+    std::string instanceFormat;
+    t.instance->PersistentFlags().StringVar(&instanceFormat, "format", "", "table", "Instance format.");
+    std::vector<std::string> values(static_cast<size_t>(own));
+    for (int i = 0; i < own; ++i) {
+      t.get->Flags().StringVar(&values[static_cast<size_t>(i)], "own-" + std::to_string(i), "", "", "Own.");
+    }
+    for (bool parsed : {false, true}) {
+      if (parsed) {
+        Outcome o = Execute(*t.root, {"compute", "instance", "get", "--format", "json", "x"});
+        ASSERT_FALSE(o.err) << own << ": " << o.err.Message();
+        EXPECT_EQ(instanceFormat, "json") << own;
+        EXPECT_EQ(t.format, "yaml") << own;
+      }
+      const std::string when = std::to_string(own) + (parsed ? " own flags, parsed" : " own flags");
+      FlagSet inherited = t.get->InheritedFlags();
+      ASSERT_NE(inherited.Lookup("format"), nullptr) << when;
+      EXPECT_EQ(inherited.Lookup("format")->usage, "Instance format.") << when;
+      EXPECT_EQ(t.get->LocalFlags().Lookup("format"), nullptr) << when;
+      EXPECT_NE(t.get->LocalFlags().Lookup("zone"), nullptr) << when;
+      EXPECT_EQ(t.instance->LocalFlags().Lookup("format")->usage, "Instance format.") << when;
+    }
+  }
+}
+
 // A command that has parsed once still takes the persistent flags that
 // reach it later: one defined up the chain afterwards, its own persistent
 // set made afterwards, and a new parent's.

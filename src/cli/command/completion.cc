@@ -333,6 +333,17 @@ Error Command::RegisterFlagCompletionFunc(std::string_view flagName, CompletionF
   return nullptr;
 }
 
+std::shared_ptr<FlagCompletion> NewFlagCompletion(CompletionFunc fn) {
+  return std::make_shared<FlagCompletion>(FlagCompletion{std::move(fn)});
+}
+
+Error Command::ShareFlagCompletion(std::string_view flagName, const std::shared_ptr<FlagCompletion>& completion) {
+  FlagPtr f = Flag(flagName);
+  if (!f) return errors::New(fmt::format("flag '{}' does not exist", flagName));
+  if (!f->completion) f->completion = completion;
+  return nullptr;
+}
+
 CompletionFunc Command::GetFlagCompletionFunc(std::string_view flagName) {
   FlagPtr f = Flag(flagName);
   if (!f || !f->completion) return nullptr;

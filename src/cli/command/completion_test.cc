@@ -166,6 +166,22 @@ TEST(FlagCompletionRegistration, ErrorsAndSharing) {
   EXPECT_FALSE(t.get->GetFlagCompletionFunc("id"));
 }
 
+TEST(FlagCompletionRegistration, SharedRecordLeavesRegisteredFlagsAlone) {
+  Tree t;
+  auto shared = NewFlagCompletion(FixedCompletions({"shared"}, ShellCompDirectiveNoFileComp));
+  EXPECT_EQ(t.get->ShareFlagCompletion("nope", shared).Message(), "flag 'nope' does not exist");
+  ASSERT_FALSE(t.get->RegisterFlagCompletionFunc("zone", FixedCompletions({"own"}, ShellCompDirectiveNoFileComp)));
+  ASSERT_FALSE(t.get->ShareFlagCompletion("zone", shared));
+  ASSERT_FALSE(t.get->ShareFlagCompletion("id", shared));
+  ASSERT_FALSE(t.get->ShareFlagCompletion("format", shared));
+  auto offered = [&](Command& c, const char* flag) { return c.GetFlagCompletionFunc(flag)(c, {}, "").first; };
+  EXPECT_EQ(offered(*t.get, "zone"), std::vector<std::string>{"own"});
+  EXPECT_EQ(offered(*t.get, "id"), std::vector<std::string>{"shared"});
+  EXPECT_EQ(offered(*t.root, "format"), std::vector<std::string>{"shared"});
+  EXPECT_EQ(t.get->RegisterFlagCompletionFunc("id", FixedCompletions({}, 0)).Message(),
+            "RegisterFlagCompletionFunc: flag 'id' already registered");
+}
+
 TEST(CompletionDirectives, Names) {
   struct Case {
     int d;

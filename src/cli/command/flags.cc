@@ -116,12 +116,17 @@ void FlagSet::restamp() {
   stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void FlagSet::AddFlag(FlagPtr flag) {
+void FlagSet::AddFlag(FlagPtr flag) { add(std::move(flag), true); }
+
+bool FlagSet::AddFlagIfNew(FlagPtr flag) { return add(std::move(flag), false); }
+
+bool FlagSet::add(FlagPtr flag, bool abortIfTaken) {
   // Without a normaliser a name is its own normal form: it is neither
   // copied nor looked up twice (sets are built on every command's path).
   std::string normal = normalize_ ? NormalizeName(flag->name) : std::string();
   auto [at, added] = byName_.try_emplace(normalize_ ? normal : flag->name);
   if (!added) {
+    if (!abortIfTaken) return false;
     AbortMalformed(fmt::format("{} flag redefined: {}", name_.empty() ? "flag set" : name_, flag->name));
   }
   if (normalize_) flag->name = std::move(normal);
@@ -139,12 +144,11 @@ void FlagSet::AddFlag(FlagPtr flag) {
   if (!flag->shorthand.empty()) byShort_[flag->shorthand] = flag;
   order_.push_back(std::move(flag));
   restamp();
+  return true;
 }
 
 void FlagSet::AddFlagSet(const FlagSet& other) {
-  for (const FlagPtr& f : other.order_) {
-    if (!Lookup(f->name)) AddFlag(f);
-  }
+  for (const FlagPtr& f : other.order_) AddFlagIfNew(f);
 }
 
 FlagPtr NewFlag(std::shared_ptr<FlagValue> value, std::string name, std::string shorthand, std::string usage) {

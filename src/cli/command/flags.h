@@ -66,6 +66,9 @@ class FlagSet {
   // Adds a flag. A name or shorthand already in the set is a programming
   // error and aborts (start-up stops with a message).
   void AddFlag(FlagPtr flag);
+  // Adds the flag unless its name is taken (false then); a shorthand
+  // already in the set aborts as for AddFlag.
+  bool AddFlagIfNew(FlagPtr flag);
   // Adds the flags of other whose names are not yet here (shared records).
   void AddFlagSet(const FlagSet& other);
 
@@ -95,6 +98,7 @@ class FlagSet {
   // renamed) under their normalised names. Lookups and parsing go through it.
   void SetNormalizeFunc(NormalizeFunc fn);
   std::string NormalizeName(std::string_view name) const;
+  bool Normalizes() const { return static_cast<bool>(normalize_); }
 
   // In definition order / sorted by name.
   const std::vector<FlagPtr>& InOrder() const { return order_; }
@@ -138,6 +142,7 @@ class FlagSet {
 
  private:
   void restamp();
+  bool add(FlagPtr flag, bool abortIfTaken);
   void emitNotice(const std::string& line) const;
   // Parse one flag word at args[i], advancing i past it and its value.
   Error parseLong(const std::vector<std::string>& args, size_t& i);

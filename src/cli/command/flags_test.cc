@@ -167,6 +167,25 @@ TEST(FlagSet, NormalizeFuncMapsAliases) {
   EXPECT_EQ(f.fs.Lookup("old-name"), f.fs.Lookup("name"));
 }
 
+// A name already taken, as typed or through the normaliser, keeps its flag.
+TEST(FlagSet, AddFlagIfNewKeepsTakenNames) {
+  Fixture f;
+  f.fs.SetNormalizeFunc([](const FlagSet&, std::string_view name) {
+    return name == "old-name" ? std::string("name") : std::string(name);
+  });
+  const FlagPtr first = f.fs.Lookup("name");
+  const size_t before = f.fs.InOrder().size();
+  bool other = false;
+  for (const char* taken : {"name", "old-name"}) {
+    EXPECT_FALSE(f.fs.AddFlagIfNew(NewFlag(NewBoolValue(&other), taken, "", ""))) << taken;
+    EXPECT_EQ(f.fs.Lookup("name"), first) << taken;
+  }
+  EXPECT_EQ(f.fs.InOrder().size(), before);
+  EXPECT_TRUE(f.fs.AddFlagIfNew(NewFlag(NewBoolValue(&other), "fresh", "", "")));
+  EXPECT_EQ(f.fs.InOrder().back()->name, "fresh");
+  EXPECT_EQ(f.fs.InOrder().size(), before + 1);
+}
+
 TEST(FlagSet, FlagUsages) {
   bool b = false;
   std::string s;

@@ -1,5 +1,6 @@
 #include "sdk/schemadocs/name_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvix::schemadocs {
@@ -28,18 +29,22 @@ NameIndex NameIndex::Load(std::string_view raw, const char (&magic)[8]) {
 }
 
 std::optional<std::string_view> NameIndex::Find(std::string_view name) const {
+  // Load checked every entry against the blob: names are read in place.
+  const char* blob = blob_.data();
   std::uint32_t lo = 0;
   std::uint32_t hi = count_;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
     const IndexEntry& e = entries_[mid];
-    const int order = At(e.nameOffset, e.nameLength).compare(name);
+    const std::size_t common = std::min<std::size_t>(e.nameLength, name.size());
+    int order = std::memcmp(blob + e.nameOffset, name.data(), common);
+    if (order == 0) order = e.nameLength < name.size() ? -1 : (e.nameLength > name.size() ? 1 : 0);
     if (order < 0) {
       lo = mid + 1;
     } else if (order > 0) {
       hi = mid;
     } else {
-      return At(e.textOffset, e.textLength);
+      return std::string_view(blob + e.textOffset, e.textLength);
     }
   }
   return std::nullopt;

@@ -256,9 +256,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
   const FamilyPlugin& plugin = PluginFor(state->family);
   command::FlagSet& own = cmd.Flags();
   if (plugin.addFlags) plugin.addFlags(cmd, *state);
-  for (const command::FlagPtr& f : state->flags) {
-    if (!own.Lookup(f->name)) own.AddFlag(f);
-  }
+  for (const command::FlagPtr& f : state->flags) own.AddFlagIfNew(f);
   if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
   own.sortFlags = false;
 

@@ -22,6 +22,7 @@
 #include "cli/flags/string_to_string_flag.h"
 #include "cli/flags/timestamp_flag.h"
 #include "cli/generated/engine/field_values.h"
+#include "cli/generated/engine/handles.h"
 #include "cli/generated/engine/service_table.h"
 #include "cli/generated/inschema/schema_options.h"
 #include "cli/generated/opending/service_calls.h"
@@ -147,12 +148,18 @@ class Builder {
     for (ProtoFlag* pf : st_.root->flags) {
       if (named.insert(pf->flag->name).second) st_.flags.push_back(pf->flag);
     }
+    // The flags of one branch list the same groups and mostly follow one
+    // another: their names are sorted once.
     std::vector<std::string_view> names;
+    const std::vector<const std::vector<std::string>*>* sorted = nullptr;
     for (auto& [flag, groups] : exclusions_) {
-      names.clear();
-      for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
-      std::sort(names.begin(), names.end());
-      names.erase(std::unique(names.begin(), names.end()), names.end());
+      if (sorted == nullptr || *sorted != groups) {
+        names.clear();
+        for (const std::vector<std::string>* group : groups) names.insert(names.end(), group->begin(), group->end());
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        sorted = &groups;
+      }
       flag->annotations[flags::kAnnotationMutuallyExclusiveFlag] = std::vector<std::string>(names.begin(), names.end());
     }
   }
@@ -275,12 +282,11 @@ class Builder {
   }
 
   // The flags of node's message and below, listed on node.flags in their
-  // order. Own leaves are defined in one set, where a name given twice is a
-  // fault of the schema's table; each flag is listed once per message
-  // above it, not copied into a flag set there.
+  // order. A name given twice among a message's own leaves is a fault of
+  // the schema's table; each flag is listed once per message above it, not
+  // copied into a flag set there.
   void buildNode(MessageNode& node, int depth, bool pathRequired, bool inMulti) {
     const pb::Descriptor& type = typeOf(node);
-    command::FlagSet own;
     // Own leaf fields, declaration order.
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
@@ -291,12 +297,12 @@ class Builder {
           !unnamedResource()) {
         required = true;
       }
-      ProtoFlag* pf = leaf(node, &own, node.message, f, KebabCase(f.name()), required);
+      ProtoFlag* pf = leaf(node, true, node.message, f, KebabCase(f.name()), required);
       if (!pf) continue;
       node.leaves.push_back(pf);
       node.flags.push_back(pf);
       if (st_.mode == MethodMode::kUpdate && f.name() == "labels" && IsResourceMetadata(type) && depth == 1) {
-        addLabelFlags(node, own, *pf);
+        addLabelFlags(node, *pf);
       }
     }
     // Singular and repeated message fields, by field name.
@@ -312,7 +318,7 @@ class Builder {
     for (const FD* f : nested) {
       if (f->is_repeated()) {
         bool required = !inMulti && pathRequired && IsValidationRequired(*f);
-        ProtoFlag* pf = leaf(node, nullptr, node.message, *f, KebabCase(f->name()), required);
+        ProtoFlag* pf = leaf(node, false, node.message, *f, KebabCase(f->name()), required);
         if (!pf) continue;
         node.lists.push_back(pf);
         node.flags.push_back(pf);
@@ -330,7 +336,7 @@ class Builder {
       if (hasPresenceSwitch(*f)) {
         // Defined first, so it leads the message's flags. Kept or dropped
         // by the preparation, never by an apply of its own.
-        child->presence = leaf(node, nullptr, node.message, *f, KebabCase(f->name()), false);
+        child->presence = leaf(node, false, node.message, *f, KebabCase(f->name()), false);
         if (child->presence) {
           child->presence->apply = nullptr;
           child->leaves.push_back(child->presence);
@@ -375,7 +381,7 @@ class Builder {
     }
     const bool presence = f.cpp_type() == FD::CPPTYPE_MESSAGE && !isTimestamp(*f.message_type()) &&
                           !isDuration(*f.message_type());
-    ProtoFlag* pf = leaf(node, nullptr, node.message, f, KebabCase(f.name()), !inMulti && required && !presence);
+    ProtoFlag* pf = leaf(node, false, node.message, f, KebabCase(f.name()), !inMulti && required && !presence);
     if (!pf) return;
     if (presence) pf->oneofRequired = !inMulti && required && st_.mode != MethodMode::kUpdate;
     node.singleMembers.push_back(pf);
@@ -405,7 +411,7 @@ class Builder {
           // A member whose empty value means something: a yes/no switch,
           // first among the member's flags, selects it with no field given;
           // given false it drops the member. The run decides, not an apply.
-          child->presence = leaf(node, nullptr, b->wrapper.get(), *m, KebabCase(m->name()), false);
+          child->presence = leaf(node, false, b->wrapper.get(), *m, KebabCase(m->name()), false);
           if (child->presence) {
             child->presence->apply = nullptr;
             child->leaves.push_back(child->presence);
@@ -416,7 +422,7 @@ class Builder {
         b->flags = child->flags;
         b->message = std::move(child);
       } else {
-        b->leaf = leaf(node, nullptr, b->wrapper.get(), *m, KebabCase(m->name()), false);
+        b->leaf = leaf(node, false, b->wrapper.get(), *m, KebabCase(m->name()), false);
         if (b->leaf) b->flags.push_back(b->leaf);
       }
       if (b->flags.empty()) continue;
@@ -451,23 +457,33 @@ class Builder {
 
   bool unnamedResource() const { return inschema::ResourceUnnamed(*st_.method->service()); }
 
-  // One flag for field f of owner, defined on set when one is given.
-  ProtoFlag* leaf(MessageNode& node, command::FlagSet* set, pb::Message* owner, const FD& f, const std::string& part,
+  // Stops on a second own leaf of node with this name.
+  static void checkOwnName(const MessageNode& node, const std::string& name) {
+    for (const ProtoFlag* pf : node.leaves) {
+      if (pf->flag->name == name) Fatal("flag set flag redefined: " + name);
+    }
+  }
+
+  // One flag for field f of owner; own: one of node's own leaves, whose
+  // names must differ.
+  ProtoFlag* leaf(MessageNode& node, bool own, pb::Message* owner, const FD& f, const std::string& part,
                   bool required) {
     std::string name = joinName(node.flagPrefix, part);
     const bool metadata = inResourceMetadata(node);
     MetadataField* noted = nullptr;
-    if (!ownedKnown_ && !suppressed_.count(name)) {
+    const bool suppressed = suppressed_.count(name) != 0;
+    if (!ownedKnown_ && !suppressed) {
       if (metadata) {
         noted = &metadataFields_.emplace_back(MetadataField{name, &f, &node, nullptr});
       } else {
         ownedList_.push_back(name);
       }
     }
-    if (suppressed_.count(name) || (metadata && ownedKnown_ && owned_.count(name))) {
+    if (suppressed || (metadata && ownedKnown_ && owned_.count(name))) {
       st_.suppressedFields.emplace_back(f.full_name());
       return nullptr;
     }
+    if (own) checkOwnName(node, name);
     auto pf = std::make_unique<ProtoFlag>();
     pf->field = &f;
     pf->owner = owner;
@@ -481,7 +497,7 @@ class Builder {
       const FD* value = f.message_type()->map_value();
       if (key->type() != FD::TYPE_STRING || value->type() != FD::TYPE_STRING) return nullptr;
       auto values = std::make_shared<std::map<std::string, std::string>>();
-      pf->flag = define(set, std::make_shared<flags::StringToStringFlag>(values.get()), name, "", usage);
+      pf->flag = define(std::make_shared<flags::StringToStringFlag>(values.get()), name, std::move(usage));
       pf->apply = [values, owner, fp = &f]() -> Error {
         const pb::Reflection* rr = owner->GetReflection();
         rr->ClearField(owner, fp);
@@ -495,13 +511,14 @@ class Builder {
     } else if (f.cpp_type() == FD::CPPTYPE_ENUM) {
       std::vector<flags::EnumValue> values;
       const pb::EnumDescriptor* e = f.enum_type();
+      values.reserve(static_cast<size_t>(e->value_count()));
       for (int i = 0; i < e->value_count(); ++i) {
         if (pf->required && e->value(i)->number() == 0) continue;
         values.push_back({e->value(i)->number(), lower(e->value(i)->name()), ""});
       }
       if (f.is_repeated()) {
         auto v = std::make_shared<flags::SliceEnumFlag>(values);
-        pf->flag = define(set, v, name, "", usage);
+        pf->flag = define(v, name, std::move(usage));
         pf->apply = [v, owner, fp = &f]() -> Error {
           owner->GetReflection()->ClearField(owner, fp);
           for (int32_t n : v->Numbers()) owner->GetReflection()->AddEnumValue(owner, fp, n);
@@ -509,7 +526,7 @@ class Builder {
         };
       } else {
         auto v = std::make_shared<flags::EnumFlag>(values);
-        pf->flag = define(set, v, name, "", usage);
+        pf->flag = define(v, name, std::move(usage));
         pf->enumValue = v;
         pf->apply = [v, owner, fp = &f]() -> Error {
           owner->GetReflection()->SetEnumValue(owner, fp, v->Number());
@@ -518,7 +535,7 @@ class Builder {
       }
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && f.is_repeated()) {
       auto v = std::make_shared<JSONListValue>();
-      pf->flag = define(set, v, name, "", usage);
+      pf->flag = define(v, name, std::move(usage));
       jsonList = true;
       pf->apply = [v, owner, fp = &f, name]() -> Error {
         // An empty list leaves the field to the reset mask.
@@ -531,14 +548,14 @@ class Builder {
       };
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isTimestamp(*f.message_type())) {
       auto v = std::make_shared<flags::TimestampFlag>();
-      pf->flag = define(set, v, name, "", usage);
+      pf->flag = define(v, name, std::move(usage));
       pf->apply = [v, owner, fp = &f]() -> Error {
         if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
         return nullptr;
       };
     } else if (f.cpp_type() == FD::CPPTYPE_MESSAGE && isDuration(*f.message_type())) {
       auto v = std::make_shared<flags::DurationFlag>();
-      pf->flag = define(set, v, name, "", usage);
+      pf->flag = define(v, name, std::move(usage));
       pf->apply = [v, owner, fp = &f]() -> Error {
         if (v->Value()) owner->GetReflection()->MutableMessage(owner, fp)->CopyFrom(*v->Value());
         return nullptr;
@@ -548,7 +565,7 @@ class Builder {
       // value holds its own storage: a presence switch drops apply, while
       // the flag goes on being set and read.
       auto on = command::NewOwnedBoolValue();
-      pf->flag = define(set, on, name, "", usage);
+      pf->flag = define(on, name, std::move(usage));
       pf->apply = [on, owner, fp = &f]() -> Error {
         if (on->String() == "true") {
           owner->GetReflection()->MutableMessage(owner, fp);
@@ -558,7 +575,7 @@ class Builder {
         return nullptr;
       };
     } else if (IsBindableField(f)) {
-      pf->flag = define(set, NewFieldValue(owner, &f), name, "", usage);
+      pf->flag = define(NewFieldValue(owner, &f), name, std::move(usage));
       if (f.cpp_type() == FD::CPPTYPE_BOOL && !f.is_repeated()) pf->flag->noOptDefVal = "true";
     } else {
       return nullptr;
@@ -577,10 +594,8 @@ class Builder {
     return raw;
   }
 
-  static command::FlagPtr define(command::FlagSet* set, std::shared_ptr<command::FlagValue> value,
-                                 std::string name, std::string shorthand, std::string usage) {
-    if (set) return set->Var(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
-    return command::NewFlag(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
+  static command::FlagPtr define(std::shared_ptr<command::FlagValue> value, std::string name, std::string usage) {
+    return command::NewFlag(std::move(value), std::move(name), std::string(), std::move(usage));
   }
 
   // The first flag of each name, in order.
@@ -594,16 +609,17 @@ class Builder {
     return out;
   }
 
-  // --labels-add and --labels-remove, right after --labels, when the
-  // service can read the labels they start from; own holds the message's
-  // own flags.
-  void addLabelFlags(MessageNode& node, command::FlagSet& own, const ProtoFlag& labels) {
+  // --labels-add and --labels-remove, right after --labels among node's
+  // own leaves, when the service can read the labels they start from.
+  void addLabelFlags(MessageNode& node, const ProtoFlag& labels) {
     if (!opending::DescribeService(*st_.method->service()).get) return;
-    updaterun::AddLabelFlags(own, &st_.labels, Comment(labels.field->full_name()));
+    command::FlagSet defined;
+    updaterun::AddLabelFlags(defined, &st_.labels, Comment(labels.field->full_name()));
     for (const char* name : {updaterun::kLabelsAddFlag, updaterun::kLabelsRemoveFlag}) {
       auto pf = std::make_unique<ProtoFlag>();
       pf->path = labels.path;
-      pf->flag = own.Lookup(name);
+      pf->flag = defined.Lookup(name);
+      checkOwnName(node, pf->flag->name);
       pf->flag->annotations[flags::kAnnotationFieldMask] = {labels.path};
       node.leaves.push_back(pf.get());
       node.flags.push_back(pf.get());

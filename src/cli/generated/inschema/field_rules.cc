@@ -22,9 +22,11 @@ bool HasBehavior(const google::protobuf::FieldDescriptor& field, int behavior) {
 }
 
 bool Settable(const google::protobuf::FieldDescriptor& field, MethodMode mode) {
-  if (HasBehavior(field, tarvix::OUTPUT_ONLY)) return false;
-  if (mode == MethodMode::Update && HasBehavior(field, tarvix::IMMUTABLE)) return false;
-  if (mode == MethodMode::Create && HasBehavior(field, tarvix::IDENTIFIER)) return false;
+  const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
+  auto has = [&](int behavior) { return std::find(behaviors.begin(), behaviors.end(), behavior) != behaviors.end(); };
+  if (has(tarvix::OUTPUT_ONLY)) return false;
+  if (mode == MethodMode::Update && has(tarvix::IMMUTABLE)) return false;
+  if (mode == MethodMode::Create && has(tarvix::IDENTIFIER)) return false;
   return true;
 }
 

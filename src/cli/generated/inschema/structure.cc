@@ -2,6 +2,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -78,11 +79,24 @@ std::string readable(std::string s) {
   return ojson::parse(dumped).get<std::string>();
 }
 
+// The lines of a text, each readable. A line break never stands inside a
+// UTF-8 sequence, so the lines of a valid text are valid as they are.
 std::vector<std::string> readableLines(const std::string& text) {
   std::vector<std::string> out = lines(text);
+  if (text::ValidUTF8(text)) return out;
   for (std::string& line : out) line = readable(std::move(line));
   return out;
 }
+
+// The field behaviours of f, looked up once for all the rules that read them.
+class Behaviors {
+ public:
+  explicit Behaviors(const pb::FieldDescriptor& f) : list_(f.options().GetRepeatedExtension(tarvix::field_behavior)) {}
+  bool Has(int behavior) const { return std::find(list_.begin(), list_.end(), behavior) != list_.end(); }
+
+ private:
+  const pb::RepeatedField<tarvix::FieldBehavior>& list_;
+};
 
 class StructureBuilder {
  public:
@@ -99,7 +113,14 @@ class StructureBuilder {
   // comments; place: where the field stands.
   Entry Build(const pb::FieldDescriptor& f, bool withLabel, Place place) {
     Entry node;
-    if (withLabel) node.Name = readable(f.name());
+    BuildInto(node, f, withLabel, place);
+    return node;
+  }
+
+  // Build into a node made in its place (a map's node, say), not moved
+  // there.
+  void BuildInto(Entry& node, const pb::FieldDescriptor& f, bool withLabel, Place place) {
+    if (withLabel) node.Name = f.name();
     node.IsList = f.is_repeated() && !f.is_map();
     node.Type = f.is_map() ? "map" : nodeType(f);
     if (withLabel) {
@@ -108,12 +129,12 @@ class StructureBuilder {
     }
     if (const pb::OneofDescriptor* o = f.real_containing_oneof()) {
       for (int i = 0; i < o->field_count(); ++i) {
-        if (o->field(i) != &f) node.Oneofs.push_back(readable(o->field(i)->name()));
+        if (o->field(i) != &f) node.Oneofs.push_back(o->field(i)->name());
       }
     }
     if (f.is_map()) {
-      node.Children.emplace("key", Build(*f.message_type()->map_key(), true, Place::Nested));
-      node.Children.emplace("value", Build(*f.message_type()->map_value(), true, Place::Nested));
+      BuildInto(node.Children["key"], *f.message_type()->map_key(), true, Place::Nested);
+      BuildInto(node.Children["value"], *f.message_type()->map_value(), true, Place::Nested);
     } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE && node.Type == "structure") {
       const pb::Descriptor* d = f.message_type();
       // A message that contains itself is described once along a path.
@@ -127,13 +148,13 @@ class StructureBuilder {
       node.EnumValues.reserve(static_cast<size_t>(e.value_count()));
       for (int i = 0; i < e.value_count(); ++i) {
         Entry& v = node.EnumValues.emplace_back();
-        v.Name = readable("\"" + e.value(i)->name() + "\"");
+        v.Name.reserve(e.value(i)->name().size() + 2);
+        v.Name.append(1, '"').append(e.value(i)->name()).append(1, '"');
         v.Type = "enum_value";
         std::string comment = lookup(e.value(i)->full_name(), *e.file());
         if (!comment.empty()) v.Comments = readableLines(comment);
       }
     }
-    return node;
   }
 
   Error err() const { return err_; }
@@ -146,8 +167,8 @@ class StructureBuilder {
     for (int i = 0; i < d.field_count(); ++i) {
       const pb::FieldDescriptor& f = *d.field(i);
       if (!Settable(f, opts_.mode)) continue;
-      if (!opts_.structureOmits.empty() && opts_.structureOmits.count(std::string(f.full_name()))) continue;
-      children.emplace(readable(f.name()), Build(f, true, place));
+      if (!opts_.structureOmits.empty() && opts_.structureOmits.count(f.full_name())) continue;
+      BuildInto(children[f.name()], f, true, place);
     }
     return children;
   }
@@ -170,14 +191,16 @@ class StructureBuilder {
     // A credential is a secret too: the tree marks it like any sensitive
     // value.
     if (o.GetExtension(tarvix::sensitive) || o.GetExtension(tarvix::credentials)) tags.push_back("[sensitive]");
+    const Behaviors behaviors(f);
     for (const auto& [behavior, tag] : kBehaviorTags) {
-      if (HasBehavior(f, behavior)) tags.push_back(tag);
+      if (behaviors.Has(behavior)) tags.push_back(tag);
     }
     return tags;
   }
 
   std::vector<std::string> commentsOf(const pb::FieldDescriptor& f) {
     std::string comment = lookup(f.full_name(), *f.file());
+    const bool valid = text::ValidUTF8(comment);
     std::vector<std::string> out = comment.empty() ? std::vector<std::string>{} : lines(comment);
     const pb::FieldOptions& o = f.options();
     if (o.HasExtension(tarvix::field_deprecation_details)) {
@@ -191,6 +214,7 @@ class StructureBuilder {
         }
       }
     }
+    if (valid && !o.HasExtension(tarvix::field_deprecation_details)) return out;
     for (std::string& line : out) line = readable(std::move(line));
     return out;
   }
