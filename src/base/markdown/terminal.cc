@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text/scan.h"
 #include "base/text/utf8.h"
 #include "base/text/width.h"
 
@@ -24,27 +25,34 @@ enum Style : unsigned {
   kUnderline = 8,
 };
 
-std::string makeSgr(unsigned style) {
-  std::string codes;
-  auto add = [&](const char* code) {
-    if (!codes.empty()) codes += ';';
-    codes += code;
-  };
-  if (style & kBold) add("1");
-  if (style & kItalic) add("3");
-  if (style & kUnderline) add("4");
-  if (style & kStrike) add("9");
-  return "\x1b[" + codes + "m";
-}
+// The sequences that start each style, made when compiled.
+struct SgrTable {
+  std::array<std::array<char, 12>, 16> text{};
+  std::array<size_t, 16> size{};
+};
+constexpr SgrTable kSgr = [] {
+  SgrTable t;
+  for (unsigned style = 0; style < 16; ++style) {
+    auto& out = t.text[style];
+    size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    bool first = true;
+    for (auto [bit, code] : {std::pair{kBold, '1'}, {kItalic, '3'}, {kUnderline, '4'}, {kStrike, '9'}}) {
+      if (!(style & bit)) continue;
+      if (!first) out[n++] = ';';
+      out[n++] = code;
+      first = false;
+    }
+    out[n++] = 'm';
+    t.size[style] = n;
+  }
+  return t;
+}();
 
-// The sequence that starts a style, made once per style.
-const std::string& sgr(unsigned style) {
-  static const std::array<std::string, 16> sequences = [] {
-    std::array<std::string, 16> all;
-    for (unsigned s = 0; s < all.size(); ++s) all[s] = makeSgr(s);
-    return all;
-  }();
-  return sequences[style & 15u];
+std::string_view sgr(unsigned style) {
+  style &= 15u;
+  return std::string_view(kSgr.text[style].data(), kSgr.size[style]);
 }
 
 constexpr std::string_view kReset = "\x1b[0m";
@@ -348,38 +356,37 @@ class Renderer {
     code_ = false;
   }
 
-  // The prefix of the next line, and its display width (blanks only,
-  // unless a container adds its marks).
-  std::string linePrefix(int& width) {
-    std::string prefix(opts_.margin, ' ');
+  // Writes the prefix of the next line into the output; its display width
+  // (blanks only, unless a container adds its marks).
+  int writePrefix() {
+    const size_t start = out_.size();
+    out_.append(static_cast<size_t>(opts_.margin), ' ');
     for (Container& c : containers_) {
-      prefix += c.firstUsed ? c.rest : c.first;
+      out_ += c.firstUsed ? c.rest : c.first;
       c.firstUsed = true;
     }
-    if (code_) prefix += std::string(opts_.codeMargin, ' ');
-    width = containers_.empty() ? static_cast<int>(prefix.size()) : static_cast<int>(text::DisplayWidth(prefix));
-    return prefix;
+    if (code_) out_.append(static_cast<size_t>(opts_.codeMargin), ' ');
+    const std::string_view prefix = std::string_view(out_).substr(start);
+    return containers_.empty() ? static_cast<int>(prefix.size()) : static_cast<int>(text::DisplayWidth(prefix));
   }
 
   // Writes one source line, wrapped when wrap is set, straight into the
   // output.
   void emitLine(const Run* first, const Run* last, bool wrap) {
     emitted_ = true;
-    int prefixWidth = 0;
-    std::string curPrefix = linePrefix(prefixWidth);
-    int avail = opts_.wordWrap - prefixWidth;
+    size_t lineStart = out_.size();
+    int avail = opts_.wordWrap - writePrefix();
+    size_t prefixSize = out_.size() - lineStart;
     if (avail < 1) avail = 1;
 
     if (!wrap || fits(first, last, avail)) {
       // No break anywhere: the runs as they are.
-      const size_t lineStart = out_.size();
-      out_ += curPrefix;
       unsigned active = kPlain;
       for (const Run* run = first; run != last; ++run) {
         setStyle(active, run->style);
         out_.append(text_, run->begin, run->end - run->begin);
       }
-      endLine(lineStart, curPrefix, active);
+      endLine(lineStart, prefixSize, active);
       return;
     }
 
@@ -410,8 +417,6 @@ class Renderer {
       }
     }
     // Words split across runs of different styles still wrap as one word.
-    size_t lineStart = out_.size();
-    out_ += curPrefix;
     unsigned active = kPlain;
     int width = 0;
     bool lineHasWord = false;
@@ -429,11 +434,10 @@ class Renderer {
         while (w < pieces_.size() && !pieces_[w].blank) wordWidth += pieces_[w++].width;
         int blankWidth = pieces_[k].width;
         if (wrap && lineHasWord && w > k + 1 && width + blankWidth + wordWidth > avail) {
-          endLine(lineStart, curPrefix, active);
-          curPrefix = linePrefix(prefixWidth);
-          avail = std::max(1, opts_.wordWrap - prefixWidth);
+          endLine(lineStart, prefixSize, active);
           lineStart = out_.size();
-          out_ += curPrefix;
+          avail = std::max(1, opts_.wordWrap - writePrefix());
+          prefixSize = out_.size() - lineStart;
           width = 0;
           lineHasWord = false;
         } else {
@@ -446,7 +450,7 @@ class Renderer {
       lineHasWord = true;
       ++k;
     }
-    endLine(lineStart, curPrefix, active);
+    endLine(lineStart, prefixSize, active);
   }
 
   // The runs are no wider than avail.
@@ -468,23 +472,20 @@ class Renderer {
     active = style;
   }
 
-  // Ends the line that started at lineStart with prefix: styles reset,
-  // blanks at its end dropped (a line of nothing keeps no blanks at all).
-  void endLine(size_t lineStart, const std::string& prefix, unsigned& active) {
+  // Ends the line that started at lineStart with a prefix of prefixSize
+  // bytes: styles reset, blanks at its end dropped (a line of nothing
+  // keeps no blanks at all, those of its prefix neither).
+  void endLine(size_t lineStart, size_t prefixSize, unsigned& active) {
     if (active != kPlain) out_ += kReset;
     active = kPlain;
-    const size_t textStart = lineStart + prefix.size();
-    while (out_.size() > textStart && out_.back() == ' ') out_.pop_back();
-    if (out_.size() == textStart) {
-      out_.resize(lineStart);
-      out_ += rtrim(prefix);
+    const size_t textStart = lineStart + prefixSize;
+    size_t end = out_.size();
+    while (end > textStart && out_[end - 1] == ' ') --end;
+    if (end == textStart) {
+      while (end > lineStart && out_[end - 1] == ' ') --end;
     }
+    out_.resize(end);
     out_ += '\n';
-  }
-
-  static std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
   }
 
   struct Piece {
@@ -590,13 +591,7 @@ class SimpleReader {
  private:
   // Bytes that the paragraph reader looks at: the marks of Markdown it
   // knows, control characters and the starts of multi-byte characters.
-  static constexpr std::array<bool, 256> kNoted = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
-    for (int c = 0x7F; c < 0x100; ++c) t[static_cast<size_t>(c)] = true;
-    for (unsigned char c : {'\\', '`', '<', '&', ']', '_', '*'}) t[c] = true;
-    return t;
-  }();
+  using Noted = text::ByteSet<true, true, '\\', '`', '<', '&', ']', '_', '*'>;
 
   // Byte i starts a valid multi-byte character (a control character or a
   // broken sequence is not): its length, else 0.
@@ -821,9 +816,8 @@ class SimpleReader {
         // The no-break spaces that indent help lines hold no marks.
         while (isNoBreakSpace(content, from)) from += 2;
       }
-      for (size_t i = from; i < content.size(); ++i) {
+      for (size_t i = Noted::Find(content, from); i < content.size(); i = Noted::Find(content, i + 1)) {
         const char c = content[i];
-        if (!kNoted[static_cast<unsigned char>(c)]) continue;
         switch (c) {
           case '\\':
             // A backslash before punctuation makes it text and is dropped;

@@ -429,9 +429,16 @@ FlagSet Command::LocalFlags() {
 }
 
 std::vector<FlagPtr> Command::InheritedFlagList() {
-  // The names LocalFlags lists, without making that set.
+  // The names LocalFlagList lists, without deduplicating them.
+  std::vector<FlagPtr> own;
+  for (const FlagPtr* f : ownNotInherited()) own.push_back(*f);
+  return InheritedFlagList(own);
+}
+
+std::vector<FlagPtr> Command::InheritedFlagList(const std::vector<FlagPtr>& localFlags) {
   std::vector<std::string_view> local;
-  for (const FlagPtr* f : ownNotInherited()) local.push_back((*f)->name);
+  local.reserve(localFlags.size());
+  for (const FlagPtr& f : localFlags) local.push_back(f->name);
   std::sort(local.begin(), local.end());
   FirstOfEachName inherited;
   for (Command* p = parent_; p; p = p->parent_) {

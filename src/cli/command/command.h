@@ -208,6 +208,8 @@ class Command : public std::enable_shared_from_this<Command> {
   // (help reads a large generated command's flags this way).
   std::vector<FlagPtr> LocalFlagList();
   std::vector<FlagPtr> InheritedFlagList();
+  // The same for a caller that holds LocalFlagList() already.
+  std::vector<FlagPtr> InheritedFlagList(const std::vector<FlagPtr>& local);
   FlagSet NonInheritedFlags() { return LocalFlags(); }
   FlagSet LocalNonPersistentFlags();
   FlagPtr Flag(std::string_view name);  // looked up in all flags, inherited included

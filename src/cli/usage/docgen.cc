@@ -218,6 +218,7 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
   }
 
   std::vector<FlagPtr> local = cmd.LocalFlagList();
+  std::vector<FlagPtr> inherited = cmd.InheritedFlagList(local);
   const bool localAvailable = anyAvailable(local);
   if (cmd.HasParent() && (localAvailable || !cmd.validArgs.empty())) {
     d.Synopsis = SynopsisInfo{cmd.UseLine()};
@@ -250,7 +251,6 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
     sortByName(d.LocalProtoFlags);
     sortByName(d.LocalNonProtoFlags);
   }
-  std::vector<FlagPtr> inherited = cmd.InheritedFlagList();
   if (anyAvailable(inherited)) {
     sortByName(inherited);
     d.GlobalFlags = linesOf(inherited, aliases);

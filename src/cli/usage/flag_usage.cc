@@ -73,11 +73,11 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   for (const std::string& alias : Aliases) (names += ", --") += alias;
   const size_t flagStart = out.size();
   out += o.Idents.Flag;
-  out += Apply(tf.FlagName, names);
+  tf.FlagName.AppendTo(out, names);
   if (o.WithTypeDefValue) (out += ' ') += TypeDefaultValue;
   if (o.WithType) ((out += " (") += Type) += ')';
   if (o.WithTags) {
-    for (const Tag& tag : Tags) (out += ' ') += Apply(tf.Italic, tag);
+    for (const Tag& tag : Tags) tf.Italic.AppendTo(out += ' ', tag);
   }
   if (!o.WithUsage) return;
   const size_t flagTextSize = out.size() - flagStart;
@@ -103,7 +103,7 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
     for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
       if (i > 0) body += ", ";
       (name = "--") += MutuallyExclusive[i];
-      body += Apply(tf.Italic, name);
+      tf.Italic.AppendTo(body, name);
     }
   }
   if (JSONStructure != nullptr || !JSONSchema.empty()) {
@@ -117,8 +117,11 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   const size_t layoutStart = out.size();
   if (o.NewLineUsage) out += '\n';
   const size_t before = out.size();
+  // Only the long lines of a flag that excludes others tend to come again:
+  // the flags it excludes list the same group.
+  const bool listsExclusions = o.WithMutuallyExclusive && !MutuallyExclusive.empty();
   AppendGenUsage(out, text::TrimSpace(body), o.NewLineUsage ? 0 : static_cast<int>(flagTextSize),
-                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap);
+                 static_cast<int>(o.Idents.Usage.size()), o.TextWrap, listsExclusions ? o.Wraps : nullptr);
   if (out.size() == before) out.resize(layoutStart);
 }
 
@@ -186,13 +189,13 @@ void appendEntry(std::string& s, const Entry& e, int indent, const TextFunctions
   s += '\n';
   s.append(static_cast<size_t>(std::max(indent, 0)), ' ');
   if (!e.Name.empty()) {
-    s += Apply(tf.Bold, e.Name);
+    tf.Bold.AppendTo(s, e.Name);
     s += " -> ";
   }
   s += '(';
   s += e.Type == "enum" ? std::string_view("string") : std::string_view(e.Type);
   s += ')';
-  for (const Tag& tag : e.Tags) (s += ' ') += Apply(tf.Italic, tag);
+  for (const Tag& tag : e.Tags) tf.Italic.AppendTo(s += ' ', tag);
   const size_t m = static_cast<size_t>(std::max(indent + 2, 0));
   auto newLine = [&] {
     s += '\n';
@@ -209,7 +212,7 @@ void appendEntry(std::string& s, const Entry& e, int indent, const TextFunctions
     s += "Mutually exclusive with: ";
     for (size_t i = 0; i < partners.size(); ++i) {
       if (i > 0) s += ", ";
-      s += Apply(tf.Italic, partners[i]);
+      tf.Italic.AppendTo(s, partners[i]);
     }
   }
   for (const auto& [key, child] : e.Children) {

@@ -13,6 +13,8 @@
 
 namespace tarvix::usage {
 
+class WrapMemo;
+
 inline constexpr const char* kTagDeprecated = "[deprecated]";
 inline constexpr const char* kTagRequired = "[required]";
 
@@ -53,6 +55,7 @@ struct PrintOptions {
   bool WithStructure = false;
   bool NewLineUsage = false;
   int TextWrap = 0;  // 0: no wrapping
+  WrapMemo* Wraps = nullptr;  // lines broken before, shared by the flags of one page
   const usage::TextFunctions* TextFunctions = nullptr;  // none: plain
 };
 

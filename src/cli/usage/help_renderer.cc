@@ -35,13 +35,19 @@ void appendFlagBlock(std::string& out, const std::vector<FlagLineRef>& lines, co
   }
 }
 
-std::string mark(std::string_view around, std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2 * around.size());
-  out += around;
-  out += s;
-  out += around;
-  return out;
+// About how long the help's lines come out, so that the text is made in
+// one piece instead of growing (and being copied) a few times: each flag
+// appears in the synopsis and with its usage and lists.
+size_t expectedSize(const DocData& d) {
+  size_t n = 4096 + 2 * (d.Long.size() + d.Short.size() + d.Example.size() + d.JSONSchema.size());
+  for (const auto* list : {&d.LocalProtoFlags, &d.LocalNonProtoFlags, &d.GlobalFlags}) {
+    for (const FlagLineRef& line : *list) {
+      n += 3 * line->Name.size() + line->Usage.size() + line->JSONSchema.size() + 96;
+      for (const std::string& v : line->EnumValues) n += v.size() + 16;
+      for (const std::string& m : line->MutuallyExclusive) n += m.size() + 16;
+    }
+  }
+  return n;
 }
 
 }  // namespace
@@ -76,7 +82,12 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   auto B = [&](std::string_view s) { return Apply(tf.Bold, s); };
   const int width = HelpTextWidth();
 
-  std::string s = H("Name") + "\n" + ident(4) + B(d.UsedPath);
+  std::string s;
+  s.reserve(expectedSize(d));
+  s += H("Name");
+  s += '\n';
+  s += ident(4);
+  s += B(d.UsedPath);
   if (const std::string& desc = !d.Long.empty() ? d.Long : d.Short; !desc.empty()) appendDescription(s, desc, width);
   s += "\n\n";
 
@@ -146,6 +157,8 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   column.WithMutuallyExclusive = column.WithStructure = column.NewLineUsage = true;
   column.TextWrap = width;
   column.TextFunctions = &tf;
+  WrapMemo wraps;
+  column.Wraps = &wraps;
 
   if (!d.LocalProtoFlags.empty() || !d.LocalNonProtoFlags.empty()) {
     s += H("Options");
@@ -214,9 +227,9 @@ std::string RenderLinesInTerminal(const std::string& lines) {
 
 MarkdownRenderer TerminalMarkdownRenderer() {
   static const usage::TextFunctions marks{
-      [](std::string_view s) { return mark("**", s); },
-      [](std::string_view s) { return mark("*", s); },
-      [](std::string_view s) { return mark("**", s); },
+      TextFunc::Around("**"),
+      TextFunc::Around("*"),
+      TextFunc::Around("**"),
       [](std::string_view s) { return "## " + text::ToUpper(s); },
   };
   MarkdownRenderer md;

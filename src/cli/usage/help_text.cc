@@ -1,9 +1,9 @@
 #include "cli/usage/help_text.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
+#include "base/text/scan.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 
@@ -77,16 +77,35 @@ std::string GenUsage(std::string_view text, int ident, int indent, int width) {
   return out;
 }
 
-void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width) {
+const std::string* WrapMemo::Find(std::string_view line, size_t head, size_t continuation, int width) const {
+  for (size_t k = 0; k < used_; ++k) {
+    const Entry& e = entries_[k];
+    if (e.head == head && e.continuation == continuation && e.width == width && e.line == line) return &e.layout;
+  }
+  return nullptr;
+}
+
+void WrapMemo::Keep(std::string_view line, size_t head, size_t continuation, int width, std::string_view layout) {
+  Entry* slot = nullptr;
+  if (used_ < entries_.size()) {
+    slot = &entries_[used_++];
+  } else {
+    slot = &entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+  }
+  Entry& e = *slot;
+  e.line.assign(line);
+  e.head = head;
+  e.continuation = continuation;
+  e.width = width;
+  e.layout.assign(layout);
+}
+
+void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width, WrapMemo* memo) {
   if (text.empty()) return;
   // Written in one pass into one text: a flag's usage can hold a whole input
   // structure.
-  static constexpr std::array<bool, 256> kSpace = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
-    return t;
-  }();
-  auto space = [](char c) { return kSpace[static_cast<unsigned char>(c)]; };
+  using Space = text::ByteSet<false, false, ' ', '\t', '\n', '\r', '\v', '\f'>;
   const size_t firstPrefix = static_cast<size_t>(std::max(indent, 0));
   const size_t laterPrefix = static_cast<size_t>(std::max(indent + ident, 0));
   const size_t begin = out.size();
@@ -107,14 +126,17 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
     const size_t head = (firstLine ? firstPrefix : laterPrefix) + lead;
     const size_t continuation = firstLine && lead == 0 ? laterPrefix : head;
     const long long full = static_cast<long long>(head) + 1 + static_cast<long long>(rest.size());
-    if (width != 0 && full > width) {
+    const std::string* known = nullptr;
+    if (width != 0 && full > width && memo != nullptr && (known = memo->Find(line, head, continuation, width))) {
+      out += *known;
+    } else if (width != 0 && full > width) {
+      const size_t layoutStart = out.size();
       size_t lineStart = out.size();
       bool anyWord = false;
       size_t i = 0;
       while (i < rest.size()) {
-        while (i < rest.size() && space(rest[i])) ++i;
-        size_t j = i;
-        while (j < rest.size() && !space(rest[j])) ++j;
+        while (i < rest.size() && Space::Has(rest[i])) ++i;
+        const size_t j = Space::Find(rest, i);
         if (j == i) break;
         const std::string_view word = rest.substr(i, j - i);
         i = j;
@@ -135,6 +157,7 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
       }
       if (!anyWord) out.append(head, ' ');
       out += '\n';
+      if (memo != nullptr) memo->Keep(line, head, continuation, width, std::string_view(out).substr(layoutStart));
     } else {
       out.append(head, ' ');
       if (!rest.empty()) {

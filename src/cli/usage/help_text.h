@@ -3,6 +3,7 @@
 // type label of a flag value.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,35 @@ std::string UpperFirst(std::string_view s);
 // longer than width bytes are broken between words (a negative width puts
 // every word on its own line). The trailing line breaks are removed.
 std::string GenUsage(std::string_view text, int ident, int indent, int width);
+
+// The last few lines broken between words, so that a long line that comes
+// again (a flag group's list of the flags it excludes, under each of its
+// flags) is broken once.
+class WrapMemo {
+ public:
+  // The layout of a line broken before with these blanks and width; null
+  // when it is not kept.
+  const std::string* Find(std::string_view line, size_t head, size_t continuation, int width) const;
+  void Keep(std::string_view line, size_t head, size_t continuation, int width, std::string_view layout);
+
+ private:
+  struct Entry {
+    std::string line;
+    size_t head = 0;
+    size_t continuation = 0;
+    int width = 0;
+    std::string layout;
+  };
+  std::array<Entry, 8> entries_;
+  size_t used_ = 0;
+  size_t next_ = 0;  // the entry replaced next when all are used
+};
+
 // The same layout appended to out (the line breaks it would remove are not
-// written; what out held before is left as it is).
-void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width);
+// written; what out held before is left as it is). Lines broken between
+// words are looked up in and kept in memo, when given.
+void AppendGenUsage(std::string& out, std::string_view text, int ident, int indent, int width,
+                    WrapMemo* memo = nullptr);
 
 struct TypeText {
   std::string placeholder;  // "<value>", "" for booleans

@@ -46,6 +46,36 @@ TEST(GenUsageTest, Layout) {
   for (const Case& c : cases) EXPECT_EQ(GenUsage(c.text, c.ident, c.indent, c.width), c.want) << c.name;
 }
 
+// Lines broken once and then taken from the memo come out as if broken
+// again: the same line as a first and as a later line, at other widths and
+// indents, and after more lines than the memo keeps.
+TEST(GenUsageTest, AMemoChangesNothing) {
+  struct Call {
+    std::string text;
+    int ident, indent, width;
+  };
+  std::vector<Call> calls = {
+      {"aa bb cc", 3, 0, 6},
+      {"x\naa bb cc", 3, 0, 6},  // the same line where later lines add ident
+      {"aa bb cc", 3, 0, 5},
+      {"aa bb cc", 3, 1, 6},
+      {"  aa bb cc", 0, 0, 6},
+      {"one two three four\none two three four", 0, 2, 10},
+      {"tiny enormousword x", 0, 0, 8},
+      {"          ", 0, 1, 3},
+  };
+  for (int n = 0; n < 10; ++n) calls.push_back({"word" + std::to_string(n) + " more words here", 0, 2, 12});
+  WrapMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (const Call& c : calls) {
+      std::string got = "kept ";
+      AppendGenUsage(got, c.text, c.ident, c.indent, c.width, &memo);
+      EXPECT_EQ(got, "kept " + GenUsage(c.text, c.ident, c.indent, c.width))
+          << "round " << round << ": " << c.text << " (" << c.ident << ", " << c.indent << ", " << c.width << ")";
+    }
+  }
+}
+
 TEST(PrintTypeTest, PlaceholdersAndLabels) {
   struct Case {
     const char* type;

@@ -3,10 +3,7 @@
 namespace tarvix::usage {
 
 const TextFunctions& PlainTextFunctions() {
-  static const TextFunctions plain = [] {
-    TextFunc same = [](std::string_view s) { return std::string(s); };
-    return TextFunctions{same, same, same, same};
-  }();
+  static const TextFunctions plain{TextFunc::Same(), TextFunc::Same(), TextFunc::Same(), TextFunc::Same()};
   return plain;
 }
 
