@@ -30,13 +30,20 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
   auto onSignal = interrupt::RemoveOnSignalOnceArmed(lockPath);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = -1, openErrno = 0;
+    {
+      // A signal between the create and the Arm would leave our lock file
+      // behind: it waits until the file is armed (or found not ours).
+      interrupt::EndingSignalsHeld held;
+      fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      openErrno = errno;
+      if (fd >= 0) onSignal->Arm();
+    }
     if (fd >= 0) {
-      onSignal->Arm();
       ::close(fd);
       return FileLock(lockPath, std::move(onSignal));
     }
-    if (errno != EEXIST) return io::PathError("lock", lockPath, errno);
+    if (openErrno != EEXIST) return io::PathError("lock", lockPath, openErrno);
     if (std::chrono::steady_clock::now() >= deadline) {
       return errors::New(what + " '" + path + "' is locked by another writer: lock file '" + lockPath +
                          "' exists; remove it if no other program is changing the " + what);

@@ -60,13 +60,21 @@ void endBySignal(int sig) {
   ::raise(sig);
 }
 
+// While an EndingSignalsHeld lives: a signal that would end the process is
+// kept here, and the last one to go ends it. Whichever of the handler and
+// that destructor takes the signal back ends the process; the other finds
+// nothing.
+std::atomic<int> endingHolds{0};
+std::atomic<int> heldSignal{0};
+
 void onSignal(int sig) {
   const int saved = errno;
   if ((claimedSignals.load() & bitOf(sig)) != 0) {
     const char byte = static_cast<char>(sig);
     if (notifyFd >= 0) (void)!::write(notifyFd, &byte, 1);
   } else {
-    endBySignal(sig);
+    heldSignal.store(sig);
+    if (endingHolds.load() == 0 && heldSignal.exchange(0) != 0) endBySignal(sig);
   }
   errno = saved;
 }
@@ -217,6 +225,13 @@ class registeredFile : public ArmableClaim {
 };
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() { endingHolds.fetch_add(1); }
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  if (endingHolds.fetch_sub(1) != 1) return;
+  if (const int sig = heldSignal.exchange(0); sig != 0) endBySignal(sig);
+}
 
 std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx, ClaimOptions options) {
   auto [child, cancel] = ctx.WithCancel();

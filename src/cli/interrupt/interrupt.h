@@ -43,12 +43,24 @@ std::unique_ptr<Claim> RemoveOnSignal(const std::string& path);
 
 // The same, registered before the file exists and in force only from Arm
 // on: a lock file created exclusively is removed by a signal from the
-// moment it is ours (Arm right after the create), and one that another
-// process holds never is.
+// moment it is ours (Arm right after the create, both under an
+// EndingSignalsHeld), and one that another process holds never is.
 class ArmableClaim : public Claim {
  public:
   virtual void Arm() = 0;
 };
 std::unique_ptr<ArmableClaim> RemoveOnSignalOnceArmed(const std::string& path);
+
+// While one lives, a SIGINT or SIGTERM that would end the process waits;
+// it ends the process, removing the registered files, when the last one
+// goes. It spans the create of a file and the Arm of its registration,
+// which a signal must not fall between.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 }  // namespace tarvix::interrupt

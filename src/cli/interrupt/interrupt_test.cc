@@ -1,6 +1,7 @@
 #include "cli/interrupt/interrupt.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 
 #include <unistd.h>
@@ -105,6 +106,34 @@ TEST(InterruptDeathTest, OnlyAnArmedRegistrationRemovesItsFile) {
     std::ofstream(path) << "x";
     EXPECT_EXIT(terminateWithRegistration(path, arm), ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(::access(path.c_str(), F_OK) == 0, !arm) << (arm ? "armed" : "not armed");
+    ::unlink(path.c_str());
+  }
+}
+
+// A signal that comes between the exclusive create of a file and the Arm of
+// its registration waits for the Arm, and then removes the file; one that
+// comes while the file turns out to be another's leaves it.
+void signalWhileCreating(const std::string& path, bool existing) {
+  auto file = RemoveOnSignalOnceArmed(path);
+  {
+    EndingSignalsHeld held;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ::raise(SIGTERM);
+    if (fd >= 0) file->Arm();
+  }
+  std::exit(existing ? 8 : 9);  // not reached: the held signal ends the process
+}
+
+TEST(InterruptDeathTest, SignalBetweenCreateAndArmWaitsForTheArm) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  for (bool existing : {false, true}) {
+    const std::string path =
+        dir + "/interrupt-held-" + std::to_string(::getpid()) + "-" + std::to_string(existing);
+    ::unlink(path.c_str());
+    if (existing) std::ofstream(path) << "another's";
+    EXPECT_EXIT(signalWhileCreating(path, existing), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(::access(path.c_str(), F_OK) == 0, existing) << (existing ? "another's file" : "our file");
     ::unlink(path.c_str());
   }
 }
