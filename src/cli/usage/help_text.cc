@@ -126,10 +126,11 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
     const size_t head = (firstLine ? firstPrefix : laterPrefix) + lead;
     const size_t continuation = firstLine && lead == 0 ? laterPrefix : head;
     const long long full = static_cast<long long>(head) + 1 + static_cast<long long>(rest.size());
-    const std::string* known = nullptr;
-    if (width != 0 && full > width && memo != nullptr && (known = memo->Find(line, head, continuation, width))) {
+    const bool broken = width != 0 && full > width;
+    const std::string* known = broken && memo != nullptr ? memo->Find(line, head, continuation, width) : nullptr;
+    if (known != nullptr) {
       out += *known;
-    } else if (width != 0 && full > width) {
+    } else if (broken) {
       const size_t layoutStart = out.size();
       size_t lineStart = out.size();
       bool anyWord = false;
