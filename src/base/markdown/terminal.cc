@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text/scan.h"
@@ -104,6 +107,12 @@ std::string decodeEntity(std::string_view e) {
   }
   return std::string(e);
 }
+
+// Bytes [at, at + size) of a renderer's output.
+struct OutputPart {
+  size_t at = 0;
+  size_t size = 0;
+};
 
 class Renderer {
  public:
@@ -298,6 +307,18 @@ class Renderer {
     return 0;
   }
 
+  // The leaf's line being filled, counted from 0.
+  size_t LeafLine() const { return lines_.size() - 1; }
+
+  // The current line of the leaf is written as this part of the output so
+  // far, not from runs; *part may be filled in by a capture of this leaf,
+  // as long as that ends on an earlier line.
+  void RenderedLine(const OutputPart* part) { rendered_.push_back({LeafLine(), part}); }
+
+  // When the leaf is flushed, where its output for lines first to last
+  // (blank lines between blocks excluded) lies is stored into *into.
+  void CaptureLines(size_t first, size_t last, OutputPart* into) { captures_.push_back({first, last, into}); }
+
  private:
   unsigned current() const { return styles_.empty() ? leafStyle_ : styles_.back(); }
 
@@ -308,6 +329,8 @@ class Renderer {
     text_.clear();
     runs_.clear();
     lines_.assign(1, 0);
+    rendered_.clear();
+    captures_.clear();
     code_ = false;
     headingLevel_ = 0;
   }
@@ -347,12 +370,30 @@ class Renderer {
     inLeaf_ = false;
     // A code block's final line break leaves an empty last line.
     if (code_ && lines_.size() > 1 && lines_.back() == runs_.size()) lines_.pop_back();
-    bool empty = runs_.empty();
+    bool empty = runs_.empty() && rendered_.empty();
     if (empty && !code_) return;
     beginBlock();
+    auto rendered = rendered_.begin();
+    auto capture = captures_.begin();
+    size_t captureStart = 0;
     for (size_t k = 0; k < lines_.size(); ++k) {
-      emitLine(runs_.data() + lines_[k], runs_.data() + (k + 1 < lines_.size() ? lines_[k + 1] : runs_.size()), !code_);
+      if (capture != captures_.end() && capture->first == k) captureStart = out_.size();
+      if (rendered != rendered_.end() && rendered->line == k) {
+        // (The output never changes behind the line being written.)
+        out_.append(out_, rendered->part->at, rendered->part->size);
+        emitted_ = true;
+        ++rendered;
+      } else {
+        emitLine(runs_.data() + lines_[k], runs_.data() + (k + 1 < lines_.size() ? lines_[k + 1] : runs_.size()),
+                 !code_);
+      }
+      if (capture != captures_.end() && capture->last == k) {
+        *capture->into = {captureStart, out_.size() - captureStart};
+        ++capture;
+      }
     }
+    rendered_.clear();
+    captures_.clear();
     code_ = false;
   }
 
@@ -498,6 +539,18 @@ class Renderer {
   const TerminalOptions& opts_;
   std::string out_;
   std::vector<Piece> pieces_;  // of the line being written
+  struct Rendered {
+    size_t line;
+    const OutputPart* part;
+  };
+  struct Capture {
+    size_t first;
+    size_t last;
+    OutputPart* into;
+  };
+  // Of the leaf being read, in the order of their lines.
+  std::vector<Rendered> rendered_;
+  std::vector<Capture> captures_;
   std::vector<Container> containers_;
   std::vector<ListState> lists_;
   std::vector<unsigned> styles_;
@@ -779,12 +832,25 @@ class SimpleReader {
     marks_.clear();
     stars_.clear();
     bullets_.clear();
+    chunks_.clear();
     std::vector<size_t> open;  // openers not yet closed, indexes into stars_
     bool inCode = false;       // an inline code span runs on from a line above
     size_t at = pos;
+    // The lines from chunkLine (at chunkAt) on started with nothing open.
+    size_t chunkLine = 0;
+    size_t chunkAt = at;
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
       if (line.empty() || line[0] == '#' || line[0] == '`') break;
+      if (helpLines_ && open.empty() && !inCode) {
+        if (const Rendered* done = renderedFrom(at, line)) {
+          lines_.push_back({{}, {}, true, 0, &done->output});
+          at = std::min(src_.size(), at + done->source.size() + 1);
+          continue;
+        }
+        chunkLine = lines_.size();
+        chunkAt = at;
+      }
       // A help line's leading blanks are no-break spaces, outside content.
       const size_t lead = helpLines_ ? leadingBlanks(line) : 0;
       if (lead == 0 && !safeStart(line)) return false;
@@ -915,6 +981,7 @@ class SimpleReader {
       }
       lines_.push_back({content, line.substr(lead + content.size()),
                         helpLines_ || line.size() - lead - content.size() >= 2, lead});
+      if (helpLines_ && open.empty() && !inCode) keepRendered(chunkLine, index, src_.substr(chunkAt, at + line.size() - chunkAt));
       at = next(at, line);
     }
     if (inCode) return false;  // never closed: the backtick is text
@@ -933,7 +1000,16 @@ class SimpleReader {
       }
       if (end > done) r_.Text(MD_TEXT_NORMAL, data + done, static_cast<MD_SIZE>(end - done));
     };
+    auto chunk = chunks_.begin();
+    size_t chunkFirst = 0;  // the renderer's line of the chunk's first line
     for (size_t n = 0; n < lines_.size(); ++n) {
+      const bool last = n + 1 == lines_.size();
+      if (lines_[n].rendered != nullptr) {
+        r_.RenderedLine(lines_[n].rendered);
+        if (!last) r_.Text(MD_TEXT_BR, "\n", 1);
+        continue;
+      }
+      if (chunk != chunks_.end() && chunk->first == n) chunkFirst = r_.LeafLine();
       std::string_view content = lines_[n].content;
       noBreakSpaces(lines_[n].lead, MD_TEXT_NORMAL);
       size_t done = 0;
@@ -953,13 +1029,16 @@ class SimpleReader {
         }
         done = m.at + m.length;
       }
-      const bool last = n + 1 == lines_.size();
       // Inside code the blanks at the end of a line stay, and the line
       // break is a blank.
       const size_t end = content.size() + (codeOpen && !last ? lines_[n].trailing.size() : 0);
       if (end > done) text(n, content.data(), done, end);
       // The hard break's blanks of a help line, inside code too.
       if (helpLines_ && codeOpen && !last) r_.Text(MD_TEXT_NORMAL, "  ", 2);
+      if (chunk != chunks_.end() && chunk->last == n) {
+        r_.CaptureLines(chunkFirst, r_.LeafLine(), &chunk->rendered->output);
+        ++chunk;
+      }
       if (last) continue;
       r_.Text(codeOpen ? MD_TEXT_CODE : lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, codeOpen ? " " : "\n", 1);
     }
@@ -982,7 +1061,53 @@ class SimpleReader {
     std::string_view trailing;  // those blanks
     bool hardBreak;
     size_t lead = 0;  // a help line's leading blanks
+    // Lines written before, byte for byte the same: their output, which
+    // stands for them all.
+    const OutputPart* rendered = nullptr;
   };
+
+  // Help repeats long passages line for line (a group's "Mutually exclusive
+  // with" list under each of its flags). Lines that start and end with no
+  // emphasis or code open read and render the same wherever they stand in a
+  // paragraph of help lines, so such a passage seen before is written as its
+  // output then. Only passages this long are kept: a short line is cheaper
+  // to read again than to look up.
+  static constexpr size_t kRenderedMinimum = 16;
+  struct Rendered {
+    std::string_view source;  // whole lines, without the last line break
+    OutputPart output;        // filled in when its paragraph is flushed
+    const Rendered* next;     // kept before, with the same first line
+  };
+  struct Chunk {
+    size_t first;  // in lines_
+    size_t last;
+    Rendered* rendered;
+  };
+
+  // The passage kept that starts at this line, at source offset at.
+  const Rendered* renderedFrom(size_t at, std::string_view line) const {
+    if (renderedByFirstLine_.empty()) return nullptr;
+    const auto found = renderedByFirstLine_.find(line);
+    if (found == renderedByFirstLine_.end()) return nullptr;
+    for (const Rendered* r = found->second; r != nullptr; r = r->next) {
+      const size_t end = at + r->source.size();
+      if (end <= src_.size() && (end == src_.size() || src_[end] == '\n') &&
+          src_.compare(at, r->source.size(), r->source) == 0) {
+        return r;
+      }
+    }
+    return nullptr;
+  }
+
+  // Lines first to last of the paragraph, with this source, started and
+  // ended with nothing open: kept when long enough.
+  void keepRendered(size_t first, size_t last, std::string_view source) {
+    if (source.size() < kRenderedMinimum) return;
+    const Rendered*& newest = renderedByFirstLine_[lineAt(static_cast<size_t>(source.data() - src_.data()))];
+    Rendered& kept = rendered_.emplace_back(Rendered{source, {}, newest});
+    newest = &kept;
+    chunks_.push_back({first, last, &kept});
+  }
   struct Bullet {
     size_t line;
     size_t at;  // in the line's content
@@ -996,6 +1121,19 @@ class SimpleReader {
   std::vector<size_t> lineBullets_;  // of one line, scratch
   std::vector<Mark> marks_;
   std::vector<StarRun> stars_;
+  std::vector<Chunk> chunks_;  // of the paragraph, to be kept
+  std::deque<Rendered> rendered_;
+  // Lines of help differ in their length and their last words far more
+  // often than anywhere else: a hash of those is cheaper than of every byte.
+  struct LineHash {
+    size_t operator()(std::string_view line) const noexcept {
+      uint64_t tail = 0;
+      const size_t take = std::min<size_t>(line.size(), sizeof tail);
+      std::memcpy(&tail, line.data() + line.size() - take, take);
+      return static_cast<size_t>((tail ^ line.size()) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<std::string_view, const Rendered*, LineHash> renderedByFirstLine_;
 };
 
 Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {
