@@ -1,5 +1,8 @@
 #include "base/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvix::text {
 
 DecodedRune DecodeRune(std::string_view s) {
@@ -63,6 +66,15 @@ size_t RuneCount(std::string_view s) {
 
 bool ValidUTF8(std::string_view s) {
   while (!s.empty()) {
+    // Texts are mostly ASCII: eight bytes at a time while no high bit is set.
+    if (s.size() >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data(), sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        s.remove_prefix(sizeof word);
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(s[0]) < 0x80) {
       s.remove_prefix(1);
       continue;

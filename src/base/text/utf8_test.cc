@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tarvix::text {
 namespace {
 
@@ -58,6 +61,28 @@ TEST(Utf8Test, CountAndValidate) {
   EXPECT_TRUE(ValidUTF8("h\xC3\xA9llo \xF0\x9F\x98\x80"));
   EXPECT_FALSE(ValidUTF8("ok\xC0\x80"));
   EXPECT_FALSE(ValidUTF8("\xED\xA0\x80"));
+}
+
+// Long ASCII runs are read a word at a time: a fault just after a run, one
+// straddling a word's end and one in the last bytes must still be seen.
+TEST(Utf8Test, ValidateLongTexts) {
+  struct Case {
+    const char* name;
+    std::string in;
+    bool valid;
+  };
+  const std::string run(16, 'a');
+  const std::vector<Case> cases = {
+      {"ascii of two words", run, true},
+      {"ascii of odd length", run + "abc", true},
+      {"rune after a run", run + "\xC3\xA9" + run, true},
+      {"rune across a word end", "abcdefg\xE6\x97\xA5" + run, true},
+      {"bad byte after a run", run + "\xFF" + run, false},
+      {"cut rune across a word end", "abcdefg\xE6\x97" + run, false},
+      {"surrogate in the tail", run + "abcd\xED\xA0\x80", false},
+      {"cut rune at the end", run + "\xC3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidUTF8(c.in), c.valid) << c.name;
 }
 
 TEST(Utf8Test, TruncateUTF8Bytes) {

@@ -50,9 +50,10 @@ Result<std::string> LeadingComment(std::string_view fullName) {
   return std::string();
 }
 
-std::string KnownElementComment(std::string_view fullName) {
-  auto text = Comments().Find(fullName);
-  return text ? std::string(*text) : std::string();
+std::string KnownElementComment(std::string_view fullName) { return std::string(KnownElementCommentView(fullName)); }
+
+std::string_view KnownElementCommentView(std::string_view fullName) {
+  return Comments().Find(fullName).value_or(std::string_view());
 }
 
 }  // namespace tarvix::schemadocs

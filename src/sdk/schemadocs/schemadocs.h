@@ -29,5 +29,7 @@ Result<std::string> LeadingComment(std::string_view fullName);
 // unknown one as uncommented: a name outside the index gives the empty text
 // without the pool look-ups that LeadingComment makes to tell the two apart.
 std::string KnownElementComment(std::string_view fullName);
+// The same text read in place: it lives as long as the program.
+std::string_view KnownElementCommentView(std::string_view fullName);
 
 }  // namespace tarvix::schemadocs

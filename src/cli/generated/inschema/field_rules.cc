@@ -48,6 +48,15 @@ Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& full
   return schemadocs::LeadingComment(fullName);
 }
 
+Result<std::string_view> CommentViewOf(const SchemaOptions& opts, const std::string& fullName,
+                                       const google::protobuf::FileDescriptor& file, std::string& held) {
+  if (!opts.comments && schemadocs::InGeneratedPool(file)) return schemadocs::KnownElementCommentView(fullName);
+  Result<std::string> comment = CommentOf(opts, fullName, file);
+  if (!comment.ok()) return comment.error();
+  held = std::move(*comment);
+  return std::string_view(held);
+}
+
 std::string EscapeMarkup(const std::string& json) {
   std::string out;
   out.reserve(json.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/errors/errors.h"
 #include "cli/generated/inschema/schema_options.h"
@@ -36,6 +37,12 @@ bool NameRequired(const SchemaOptions& opts);
 // opts.comments or the kept schema comments.
 Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& fullName,
                               const google::protobuf::FileDescriptor& file);
+
+// As CommentOf, read in place when the comment comes from the kept schema
+// comments of an element of the process-wide pool (held stays as it was);
+// otherwise the text is kept in held.
+Result<std::string_view> CommentViewOf(const SchemaOptions& opts, const std::string& fullName,
+                                       const google::protobuf::FileDescriptor& file, std::string& held);
 
 // <, > and & written as JSON escapes, so that the text can be embedded in
 // markup; they only ever stand inside strings of a JSON text.

@@ -49,7 +49,7 @@ std::string nodeType(const pb::FieldDescriptor& f) {
   return "structure";
 }
 
-std::vector<std::string> lines(const std::string& text) { return text::Split(text, "\n"); }
+std::vector<std::string> lines(std::string_view text) { return text::Split(text, "\n"); }
 
 std::string upperFirst(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
@@ -81,7 +81,7 @@ std::string readable(std::string s) {
 
 // The lines of a text, each readable. A line break never stands inside a
 // UTF-8 sequence, so the lines of a valid text are valid as they are.
-std::vector<std::string> readableLines(const std::string& text) {
+std::vector<std::string> readableLines(std::string_view text) {
   std::vector<std::string> out = lines(text);
   if (text::ValidUTF8(text)) return out;
   for (std::string& line : out) line = readable(std::move(line));
@@ -151,7 +151,7 @@ class StructureBuilder {
         v.Name.reserve(e.value(i)->name().size() + 2);
         v.Name.append(1, '"').append(e.value(i)->name()).append(1, '"');
         v.Type = "enum_value";
-        std::string comment = lookup(e.value(i)->full_name(), *e.file());
+        std::string_view comment = lookup(e.value(i)->full_name(), *e.file());
         if (!comment.empty()) v.Comments = readableLines(comment);
       }
     }
@@ -199,7 +199,7 @@ class StructureBuilder {
   }
 
   std::vector<std::string> commentsOf(const pb::FieldDescriptor& f) {
-    std::string comment = lookup(f.full_name(), *f.file());
+    std::string_view comment = lookup(f.full_name(), *f.file());
     const bool valid = text::ValidUTF8(comment);
     std::vector<std::string> out = comment.empty() ? std::vector<std::string>{} : lines(comment);
     const pb::FieldOptions& o = f.options();
@@ -219,15 +219,17 @@ class StructureBuilder {
     return out;
   }
 
-  std::string lookup(const std::string& fullName, const pb::FileDescriptor& file) {
-    Result<std::string> c = CommentOf(opts_, fullName, file);
+  // Valid until the next look-up.
+  std::string_view lookup(const std::string& fullName, const pb::FileDescriptor& file) {
+    Result<std::string_view> c = CommentViewOf(opts_, fullName, file, held_);
     if (c.ok()) return *c;
     if (!err_) err_ = c.error();
-    return std::string();
+    return std::string_view();
   }
 
   const SchemaOptions& opts_;
   std::set<const pb::Descriptor*> onPath_;
+  std::string held_;  // a comment that is not read in place
   Error err_;
 };
 
