@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "sdk/schemadocs/any_types.h"
+#include "sdk/schemadocs/schema_files.h"
 
 namespace tarvix::schemadocs {
 namespace {
@@ -158,6 +160,102 @@ void ExpectFactoryPrototypes() {
 
 TEST_F(ColdSchemaTest, PrototypesAreTheFactorys) {
   EXPECT_EXIT(ExpectFactoryPrototypes(), ::testing::ExitedWithCode(0), "");
+}
+
+// Registering a file registers every file it imports. The generated pool
+// builds imports lazily, by name, from what is registered: an import left out
+// would make the file's dependency() null and its options unreadable by
+// reflection once the file is built, even when only option extensions come
+// from it.
+TEST(SchemaPool, EveryIndexedFileRegistersItsImports) {
+  for (std::size_t i = 0; i < kSchemaFileCount; ++i) {
+    const pb::internal::DescriptorTable& table = *kSchemaFiles[i].table;
+    pb::FileDescriptorProto file;
+    ASSERT_TRUE(file.ParseFromArray(table.descriptor, table.size)) << kSchemaFiles[i].name;
+    std::vector<std::string> registered;
+    for (int d = 0; d < table.num_deps; ++d) {
+      registered.emplace_back(table.deps[d] == nullptr ? "(none)" : table.deps[d]->filename);
+    }
+    EXPECT_EQ(registered, std::vector<std::string>(file.dependency().begin(), file.dependency().end()))
+        << kSchemaFiles[i].name;
+  }
+}
+
+// Collects into `bad` what a built file does not resolve: imports, the types
+// of its fields and methods, and the option extensions its descriptors carry
+// (read by reflection, as printing a descriptor does); `extensions` gets the
+// full names of the option extensions seen.
+void CheckResolves(const pb::FileDescriptor& file, std::set<std::string>& extensions, std::vector<std::string>& bad) {
+  const auto options = [&](const pb::Message& o, const std::string& owner) {
+    std::vector<const pb::FieldDescriptor*> set;
+    o.GetReflection()->ListFields(o, &set);
+    for (const pb::FieldDescriptor* f : set) {
+      if (f == nullptr) {
+        bad.push_back(owner + ": an option extension is unknown");
+      } else if (f->is_extension()) {
+        extensions.insert(f->full_name());
+      }
+    }
+  };
+  for (int i = 0; i < file.dependency_count(); ++i) {
+    if (file.dependency(i) == nullptr) bad.push_back(file.name() + ": import " + std::to_string(i));
+  }
+  const std::function<void(const pb::Descriptor&)> message = [&](const pb::Descriptor& m) {
+    options(m.options(), m.full_name());
+    for (int i = 0; i < m.field_count(); ++i) {
+      const pb::FieldDescriptor& f = *m.field(i);
+      options(f.options(), f.full_name());
+      if ((f.type() == pb::FieldDescriptor::TYPE_MESSAGE && f.message_type() == nullptr) ||
+          (f.type() == pb::FieldDescriptor::TYPE_ENUM && f.enum_type() == nullptr)) {
+        bad.push_back(f.full_name() + ": type");
+      }
+    }
+    for (int i = 0; i < m.nested_type_count(); ++i) message(*m.nested_type(i));
+  };
+  options(file.options(), file.name());
+  for (int i = 0; i < file.message_type_count(); ++i) message(*file.message_type(i));
+  for (int i = 0; i < file.service_count(); ++i) {
+    const pb::ServiceDescriptor& s = *file.service(i);
+    options(s.options(), s.full_name());
+    for (int j = 0; j < s.method_count(); ++j) {
+      const pb::MethodDescriptor& m = *s.method(j);
+      options(m.options(), m.full_name());
+      if (m.input_type() == nullptr || m.output_type() == nullptr) bad.push_back(m.full_name() + ": types");
+    }
+  }
+}
+
+// Exits 0 when, after one lookup by name, every file reachable from the
+// method's file through protobuf's own lazy paths resolves in full; else says
+// what does not and exits 1.
+void ExpectClosureResolves(const std::string& method) {
+  const pb::MethodDescriptor* found = FindMethod(method);
+  if (found == nullptr) {
+    std::fprintf(stderr, "%s: not found\n", method.c_str());
+    std::exit(1);
+  }
+  std::set<std::string> extensions;
+  std::vector<std::string> bad;
+  std::set<const pb::FileDescriptor*> seen;
+  std::vector<const pb::FileDescriptor*> pending = {found->file()};
+  while (!pending.empty()) {
+    const pb::FileDescriptor* file = pending.back();
+    pending.pop_back();
+    if (file == nullptr || !seen.insert(file).second) continue;
+    CheckResolves(*file, extensions, bad);
+    for (int i = 0; i < file->dependency_count(); ++i) pending.push_back(file->dependency(i));
+  }
+  // Imports that give only option extensions are among those checked.
+  for (const char* extension : {"buf.validate.field", "tarvix.field_behavior"}) {
+    if (extensions.count(extension) == 0) bad.push_back(std::string(extension) + ": never seen");
+  }
+  for (const std::string& b : bad) std::fprintf(stderr, "%s\n", b.c_str());
+  std::exit(bad.empty() ? 0 : 1);
+}
+
+TEST_F(ColdSchemaTest, ImportsOfALookedUpFileResolve) {
+  EXPECT_EXIT(ExpectClosureResolves("tarvix.billing.v1alpha1.CalculatorService.Estimate"),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SchemaPool, NoPrototypeOutsideTheGeneratedPool) {
