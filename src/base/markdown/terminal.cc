@@ -265,6 +265,11 @@ class Renderer {
     return 0;
   }
 
+  // Text inside a paragraph that SimpleReader has checked, and its hard
+  // line break: what Text does with them there, without its dispatch.
+  void ParagraphText(std::string_view s) { append(s); }
+  void ParagraphBreak() { newLine(); }
+
   int Text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size) {
     if (!inLeaf_) startLeaf(kPlain);  // text of a tight list item
     std::string_view s(data, size);
@@ -818,7 +823,7 @@ class SimpleReader {
 
   void emitStars(const StarRun& run, const char* text) {
     if (!run.paired) {
-      r_.Text(MD_TEXT_NORMAL, text, static_cast<MD_SIZE>(run.length));
+      r_.ParagraphText(std::string_view(text, run.length));
     } else if (run.opens) {
       r_.EnterSpan(run.span, nullptr);
     } else {
@@ -994,11 +999,11 @@ class SimpleReader {
     auto text = [&](size_t n, const char* data, size_t done, size_t end) {
       for (; bullet < bullets_.size() && bullets_[bullet].line == n && bullets_[bullet].at < end; ++bullet) {
         const size_t b = bullets_[bullet].at;
-        if (b > done) r_.Text(MD_TEXT_NORMAL, data + done, static_cast<MD_SIZE>(b - done));
-        r_.Text(MD_TEXT_NORMAL, kBullet.data(), static_cast<MD_SIZE>(kBullet.size()));
+        if (b > done) r_.ParagraphText(std::string_view(data + done, b - done));
+        r_.ParagraphText(kBullet);
         done = b + 1;
       }
-      if (end > done) r_.Text(MD_TEXT_NORMAL, data + done, static_cast<MD_SIZE>(end - done));
+      if (end > done) r_.ParagraphText(std::string_view(data + done, end - done));
     };
     auto chunk = chunks_.begin();
     size_t chunkFirst = 0;  // the renderer's line of the chunk's first line
@@ -1006,12 +1011,16 @@ class SimpleReader {
       const bool last = n + 1 == lines_.size();
       if (lines_[n].rendered != nullptr) {
         r_.RenderedLine(lines_[n].rendered);
-        if (!last) r_.Text(MD_TEXT_BR, "\n", 1);
+        if (!last) r_.ParagraphBreak();
         continue;
       }
       if (chunk != chunks_.end() && chunk->first == n) chunkFirst = r_.LeafLine();
       std::string_view content = lines_[n].content;
-      noBreakSpaces(lines_[n].lead, MD_TEXT_NORMAL);
+      for (size_t lead = lines_[n].lead; lead > 0;) {
+        const size_t take = std::min(lead, kNoBreakSpaces.size() / kNoBreakSpace.size());
+        r_.ParagraphText(kNoBreakSpaces.substr(0, take * kNoBreakSpace.size()));
+        lead -= take;
+      }
       size_t done = 0;
       for (; d < marks_.size() && marks_[d].line == n; ++d) {
         const Mark& m = marks_[d];
@@ -1034,13 +1043,19 @@ class SimpleReader {
       const size_t end = content.size() + (codeOpen && !last ? lines_[n].trailing.size() : 0);
       if (end > done) text(n, content.data(), done, end);
       // The hard break's blanks of a help line, inside code too.
-      if (helpLines_ && codeOpen && !last) r_.Text(MD_TEXT_NORMAL, "  ", 2);
+      if (helpLines_ && codeOpen && !last) r_.ParagraphText("  ");
       if (chunk != chunks_.end() && chunk->last == n) {
         r_.CaptureLines(chunkFirst, r_.LeafLine(), &chunk->rendered->output);
         ++chunk;
       }
       if (last) continue;
-      r_.Text(codeOpen ? MD_TEXT_CODE : lines_[n].hardBreak ? MD_TEXT_BR : MD_TEXT_SOFTBR, codeOpen ? " " : "\n", 1);
+      if (codeOpen) {
+        r_.ParagraphText(" ");
+      } else if (lines_[n].hardBreak) {
+        r_.ParagraphBreak();
+      } else {
+        r_.Text(MD_TEXT_SOFTBR, "\n", 1);
+      }
     }
     r_.LeaveBlock(MD_BLOCK_P, nullptr);
     return true;
