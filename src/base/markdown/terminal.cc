@@ -622,7 +622,11 @@ void findBullets(std::string_view line, size_t lead, std::vector<size_t>& out) {
 class SimpleReader {
  public:
   SimpleReader(std::string_view source, Renderer& r, bool helpLines = false)
-      : src_(source), r_(r), helpLines_(helpLines) {}
+      : src_(source), r_(r), helpLines_(helpLines) {
+    // Room for about a line in sixty bytes, so the table of passages kept
+    // seldom grows.
+    if (helpLines_) renderedByFirstLine_.reserve(source.size() / 60);
+  }
 
   // False: the document is outside the simple form (the renderer is then
   // half-fed and must be dropped).

@@ -20,7 +20,9 @@ struct Deferred {
 };
 
 std::map<const command::Command*, Deferred>& deferred() {
-  static std::map<const command::Command*, Deferred> m;
+  // Never destroyed: at exit it would free every command's input structure
+  // one node at a time, work the ending process has no use for.
+  static auto& m = *new std::map<const command::Command*, Deferred>;
   return m;
 }
 
