@@ -622,10 +622,10 @@ void findBullets(std::string_view line, size_t lead, std::vector<size_t>& out) {
 class SimpleReader {
  public:
   SimpleReader(std::string_view source, Renderer& r, bool helpLines = false)
-      : src_(source), r_(r), helpLines_(helpLines) {
+      : src_(source), r_(r), helpLines_(helpLines), keepsPassages_(helpLines && source.size() >= kRepeatingSize) {
     // Room for about a line in sixty bytes, so the table of passages kept
     // seldom grows.
-    if (helpLines_) renderedByFirstLine_.reserve(source.size() / 60);
+    if (keepsPassages_) renderedByFirstLine_.reserve(source.size() / 60);
   }
 
   // False: the document is outside the simple form (the renderer is then
@@ -851,7 +851,7 @@ class SimpleReader {
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
       if (line.empty() || line[0] == '#' || line[0] == '`') break;
-      if (helpLines_ && open.empty() && !inCode) {
+      if (keepsPassages_ && open.empty() && !inCode) {
         if (const Rendered* done = renderedFrom(at, line)) {
           lines_.push_back({{}, {}, true, 0, &done->output});
           at = std::min(src_.size(), at + done->source.size() + 1);
@@ -990,7 +990,7 @@ class SimpleReader {
       }
       lines_.push_back({content, line.substr(lead + content.size()),
                         helpLines_ || line.size() - lead - content.size() >= 2, lead});
-      if (helpLines_ && open.empty() && !inCode) keepRendered(chunkLine, index, src_.substr(chunkAt, at + line.size() - chunkAt));
+      if (keepsPassages_ && open.empty() && !inCode) keepRendered(chunkLine, index, src_.substr(chunkAt, at + line.size() - chunkAt));
       at = next(at, line);
     }
     if (inCode) return false;  // never closed: the backtick is text
@@ -1090,8 +1090,10 @@ class SimpleReader {
   // emphasis or code open read and render the same wherever they stand in a
   // paragraph of help lines, so such a passage seen before is written as its
   // output then. Only passages this long are kept: a short line is cheaper
-  // to read again than to look up.
+  // to read again than to look up. Help shorter than kRepeatingSize has too
+  // little that comes again to pay for keeping anything.
   static constexpr size_t kRenderedMinimum = 16;
+  static constexpr size_t kRepeatingSize = 32 * 1024;
   struct Rendered {
     std::string_view source;  // whole lines, without the last line break
     OutputPart output;        // filled in when its paragraph is flushed
@@ -1135,6 +1137,7 @@ class SimpleReader {
   std::string_view src_;
   Renderer& r_;
   const bool helpLines_;
+  const bool keepsPassages_;
   std::vector<SourceLine> lines_;
   std::vector<Bullet> bullets_;      // of the paragraph, in order
   std::vector<size_t> lineBullets_;  // of one line, scratch

@@ -205,49 +205,44 @@ TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
   EXPECT_GT(simple, documents / 20);
 }
 
-// Help repeats whole lines (a group's exclusions under each of its flags),
-// and a repeated passage is written as it was the first time: documents
-// drawn from a few lines, with emphasis and code that run on from line to
-// line, must still come out as their Markdown form does.
+// Long help repeats whole lines (a group's exclusions under each of its
+// flags), and a repeated passage is written as it was the first time:
+// documents long enough for that, drawn from a few passages with emphasis
+// and code that run on from line to line, must still come out as their
+// Markdown form does.
 TEST(RenderLinesForTerminalTest, RepeatedLinesMatchTheirMarkdown) {
-  const char* const lines[] = {
-      "       Mutually exclusive with: *--alpha-spec-... flags",
-      "       group*, *--beta-spec-... flags group*,",
-      "       *--gamma-spec-... flags group*",
-      "       *--gamma-spec-... flags group*, *--delta",
-      "       spec*",
-      "    **--resource-spec-name** (string)",
-      "       A value must be one of: ",
-      "        * first_value_of_the_enum",
-      "       words with `code that runs",
-      "       on to this line` and after it",
-      "       a plain description long enough to wrap at a narrow width",
-      "       *emphasis that a later line may close",
-      "       x * y and 2 * 3 stay as they are",
-      "short",
-      "",
-      "## HEADING",
+  const char* const passages[] = {
+      "       Mutually exclusive with: *--alpha-spec-... flags\n       group*, *--beta-spec-... flags group*,\n",
+      "       *--gamma-spec-... flags group*\n",
+      "       *--gamma-spec-... flags group*, *--delta\n       spec*\n",
+      "    **--resource-spec-name** (string)\n",
+      "       A value must be one of: \n        * first_value_of_the_enum\n",
+      "       words with `code that runs\n       on to this line` and after it\n",
+      "       a plain description long enough to wrap at a narrow width\n",
+      "       *emphasis that a later line may close\n",
+      "       x * y and 2 * 3 stay as they are\n",
+      "short\n",
+      "\n",
+      "## HEADING\n",
   };
   std::mt19937 random(20261218);
   int simple = 0;
-  const int documents = 4000;
+  const int documents = 60;
   for (int n = 0; n < documents; ++n) {
     std::string source;
-    const int count = 2 + static_cast<int>(random() % 40);
-    for (int k = 0; k < count; ++k) {
-      // Mostly the first lines, so that passages come again in order.
-      const size_t pick = random() % 3 == 0 ? random() % std::size(lines) : random() % 5;
-      (source += lines[pick]) += '\n';
+    while (source.size() < 40 * 1024) {
+      // Mostly the first passages, so that they come again in order.
+      source += passages[random() % 3 == 0 ? random() % std::size(passages) : random() % 4];
     }
     TerminalOptions opts;
     opts.wordWrap = n % 3 == 0 ? 24 : n % 3 == 1 ? 50 : 120;
     auto direct = RenderLinesForTerminal(source, opts);
     auto viaMarkdown = RenderForTerminalByParser(LinesAsMarkdown(source), opts);
-    ASSERT_EQ(direct.ok(), viaMarkdown.ok()) << "source:\n" << source;
-    if (direct.ok()) ASSERT_EQ(*direct, *viaMarkdown) << "source:\n" << source;
+    ASSERT_EQ(direct.ok(), viaMarkdown.ok()) << "document " << n;
+    if (direct.ok()) ASSERT_EQ(*direct, *viaMarkdown) << "document " << n;
     if (RenderSimpleForTerminal(LinesAsMarkdown(source), opts)) ++simple;
   }
-  EXPECT_GT(simple, documents / 4);
+  EXPECT_GT(simple, documents / 2);
 }
 
 }  // namespace
