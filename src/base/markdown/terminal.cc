@@ -1150,8 +1150,11 @@ class SimpleReader {
   struct LineHash {
     size_t operator()(std::string_view line) const noexcept {
       uint64_t tail = 0;
-      const size_t take = std::min<size_t>(line.size(), sizeof tail);
-      std::memcpy(&tail, line.data() + line.size() - take, take);
+      if (line.size() >= sizeof tail) {
+        std::memcpy(&tail, line.data() + line.size() - sizeof tail, sizeof tail);
+      } else {
+        std::memcpy(&tail, line.data(), line.size());
+      }
       return static_cast<size_t>((tail ^ line.size()) * 0x9E3779B97F4A7C15ull);
     }
   };
