@@ -265,9 +265,10 @@ class Renderer {
     return 0;
   }
 
-  // Text inside a paragraph that SimpleReader has checked, and its hard
-  // line break: what Text does with them there, without its dispatch.
-  void ParagraphText(std::string_view s) { append(s); }
+  // Text that SimpleReader has checked (of a paragraph, or a code line's
+  // no-break spaces), and a paragraph's hard line break: what Text does
+  // with them there, without its dispatch.
+  void CheckedText(std::string_view s) { append(s); }
   void ParagraphBreak() { newLine(); }
 
   int Text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size) {
@@ -397,8 +398,6 @@ class Renderer {
         ++capture;
       }
     }
-    rendered_.clear();
-    captures_.clear();
     code_ = false;
   }
 
@@ -741,7 +740,7 @@ class SimpleReader {
       std::string_view line = lineAt(p);
       if (helpLines_ && !line.empty()) {
         const size_t lead = leadingBlanks(line);
-        noBreakSpaces(lead, MD_TEXT_CODE);
+        noBreakSpaces(lead);
         lineBullets_.clear();
         findBullets(line, lead, lineBullets_);
         size_t done = lead;
@@ -827,7 +826,7 @@ class SimpleReader {
 
   void emitStars(const StarRun& run, const char* text) {
     if (!run.paired) {
-      r_.ParagraphText(std::string_view(text, run.length));
+      r_.CheckedText(std::string_view(text, run.length));
     } else if (run.opens) {
       r_.EnterSpan(run.span, nullptr);
     } else {
@@ -1003,11 +1002,11 @@ class SimpleReader {
     auto text = [&](size_t n, const char* data, size_t done, size_t end) {
       for (; bullet < bullets_.size() && bullets_[bullet].line == n && bullets_[bullet].at < end; ++bullet) {
         const size_t b = bullets_[bullet].at;
-        if (b > done) r_.ParagraphText(std::string_view(data + done, b - done));
-        r_.ParagraphText(kBullet);
+        if (b > done) r_.CheckedText(std::string_view(data + done, b - done));
+        r_.CheckedText(kBullet);
         done = b + 1;
       }
-      if (end > done) r_.ParagraphText(std::string_view(data + done, end - done));
+      if (end > done) r_.CheckedText(std::string_view(data + done, end - done));
     };
     auto chunk = chunks_.begin();
     size_t chunkFirst = 0;  // the renderer's line of the chunk's first line
@@ -1020,11 +1019,7 @@ class SimpleReader {
       }
       if (chunk != chunks_.end() && chunk->first == n) chunkFirst = r_.LeafLine();
       std::string_view content = lines_[n].content;
-      for (size_t lead = lines_[n].lead; lead > 0;) {
-        const size_t take = std::min(lead, kNoBreakSpaces.size() / kNoBreakSpace.size());
-        r_.ParagraphText(kNoBreakSpaces.substr(0, take * kNoBreakSpace.size()));
-        lead -= take;
-      }
+      noBreakSpaces(lines_[n].lead);
       size_t done = 0;
       for (; d < marks_.size() && marks_[d].line == n; ++d) {
         const Mark& m = marks_[d];
@@ -1047,14 +1042,14 @@ class SimpleReader {
       const size_t end = content.size() + (codeOpen && !last ? lines_[n].trailing.size() : 0);
       if (end > done) text(n, content.data(), done, end);
       // The hard break's blanks of a help line, inside code too.
-      if (helpLines_ && codeOpen && !last) r_.ParagraphText("  ");
+      if (helpLines_ && codeOpen && !last) r_.CheckedText("  ");
       if (chunk != chunks_.end() && chunk->last == n) {
         r_.CaptureLines(chunkFirst, r_.LeafLine(), &chunk->rendered->output);
         ++chunk;
       }
       if (last) continue;
       if (codeOpen) {
-        r_.ParagraphText(" ");
+        r_.CheckedText(" ");
       } else if (lines_[n].hardBreak) {
         r_.ParagraphBreak();
       } else {
@@ -1065,12 +1060,12 @@ class SimpleReader {
     return true;
   }
 
-  // count no-break spaces as text of the given type.
-  void noBreakSpaces(size_t count, MD_TEXTTYPE type) {
+  // count no-break spaces as text (of a paragraph or a code line).
+  void noBreakSpaces(size_t count) {
     const size_t perChunk = kNoBreakSpaces.size() / kNoBreakSpace.size();
     while (count > 0) {
       const size_t take = std::min(count, perChunk);
-      r_.Text(type, kNoBreakSpaces.data(), static_cast<MD_SIZE>(take * kNoBreakSpace.size()));
+      r_.CheckedText(kNoBreakSpaces.substr(0, take * kNoBreakSpace.size()));
       count -= take;
     }
   }

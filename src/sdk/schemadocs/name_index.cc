@@ -1,6 +1,5 @@
 #include "sdk/schemadocs/name_index.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace tarvix::schemadocs {
@@ -36,9 +35,7 @@ std::optional<std::string_view> NameIndex::Find(std::string_view name) const {
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
     const IndexEntry& e = entries_[mid];
-    const std::size_t common = std::min<std::size_t>(e.nameLength, name.size());
-    int order = std::memcmp(blob + e.nameOffset, name.data(), common);
-    if (order == 0) order = e.nameLength < name.size() ? -1 : (e.nameLength > name.size() ? 1 : 0);
+    const int order = std::string_view(blob + e.nameOffset, e.nameLength).compare(name);
     if (order < 0) {
       lo = mid + 1;
     } else if (order > 0) {

@@ -16,17 +16,24 @@ bool ValidationRequired(const google::protobuf::FieldDescriptor& field) {
   return o.HasExtension(buf::validate::field) && o.GetExtension(buf::validate::field).required();
 }
 
-bool HasBehavior(const google::protobuf::FieldDescriptor& field, int behavior) {
-  const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
+namespace {
+
+bool behaviorListed(const google::protobuf::RepeatedField<tarvix::FieldBehavior>& behaviors, int behavior) {
   return std::find(behaviors.begin(), behaviors.end(), behavior) != behaviors.end();
 }
 
+}  // namespace
+
+bool HasBehavior(const google::protobuf::FieldDescriptor& field, int behavior) {
+  return behaviorListed(field.options().GetRepeatedExtension(tarvix::field_behavior), behavior);
+}
+
 bool Settable(const google::protobuf::FieldDescriptor& field, MethodMode mode) {
+  // The behaviours read once for the three rules.
   const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
-  auto has = [&](int behavior) { return std::find(behaviors.begin(), behaviors.end(), behavior) != behaviors.end(); };
-  if (has(tarvix::OUTPUT_ONLY)) return false;
-  if (mode == MethodMode::Update && has(tarvix::IMMUTABLE)) return false;
-  if (mode == MethodMode::Create && has(tarvix::IDENTIFIER)) return false;
+  if (behaviorListed(behaviors, tarvix::OUTPUT_ONLY)) return false;
+  if (mode == MethodMode::Update && behaviorListed(behaviors, tarvix::IMMUTABLE)) return false;
+  if (mode == MethodMode::Create && behaviorListed(behaviors, tarvix::IDENTIFIER)) return false;
   return true;
 }
 
