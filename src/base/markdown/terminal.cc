@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text/scan.h"
@@ -622,9 +622,9 @@ class SimpleReader {
  public:
   SimpleReader(std::string_view source, Renderer& r, bool helpLines = false)
       : src_(source), r_(r), helpLines_(helpLines), keepsPassages_(helpLines && source.size() >= kRepeatingSize) {
-    // Room for about a line in sixty bytes, so the table of passages kept
-    // seldom grows.
-    if (keepsPassages_) renderedByFirstLine_.reserve(source.size() / 60);
+    // Room for about a line in sixty bytes at half load, so the table of
+    // passages kept seldom grows.
+    if (keepsPassages_) growPassages(source.size() / 30);
   }
 
   // False: the document is outside the simple form (the renderer is then
@@ -847,6 +847,7 @@ class SimpleReader {
     // The lines from chunkLine (at chunkAt) on started with nothing open.
     size_t chunkLine = 0;
     size_t chunkAt = at;
+    std::string_view chunkFirstLine;
     while (at < src_.size()) {
       std::string_view line = lineAt(at);
       if (line.empty() || line[0] == '#' || line[0] == '`') break;
@@ -858,6 +859,7 @@ class SimpleReader {
         }
         chunkLine = lines_.size();
         chunkAt = at;
+        chunkFirstLine = line;
       }
       // A help line's leading blanks are no-break spaces, outside content.
       const size_t lead = helpLines_ ? leadingBlanks(line) : 0;
@@ -989,7 +991,9 @@ class SimpleReader {
       }
       lines_.push_back({content, line.substr(lead + content.size()),
                         helpLines_ || line.size() - lead - content.size() >= 2, lead});
-      if (keepsPassages_ && open.empty() && !inCode) keepRendered(chunkLine, index, src_.substr(chunkAt, at + line.size() - chunkAt));
+      if (keepsPassages_ && open.empty() && !inCode) {
+        keepRendered(chunkLine, index, src_.substr(chunkAt, at + line.size() - chunkAt), chunkFirstLine);
+      }
       at = next(at, line);
     }
     if (inCode) return false;  // never closed: the backtick is text
@@ -1102,10 +1106,8 @@ class SimpleReader {
 
   // The passage kept that starts at this line, at source offset at.
   const Rendered* renderedFrom(size_t at, std::string_view line) const {
-    if (renderedByFirstLine_.empty()) return nullptr;
-    const auto found = renderedByFirstLine_.find(line);
-    if (found == renderedByFirstLine_.end()) return nullptr;
-    for (const Rendered* r = found->second; r != nullptr; r = r->next) {
+    if (passagesKept_ == 0) return nullptr;
+    for (const Rendered* r = slotOf(line).newest; r != nullptr; r = r->next) {
       const size_t end = at + r->source.size();
       if (end <= src_.size() && (end == src_.size() || src_[end] == '\n') &&
           src_.compare(at, r->source.size(), r->source) == 0) {
@@ -1115,14 +1117,55 @@ class SimpleReader {
     return nullptr;
   }
 
-  // Lines first to last of the paragraph, with this source, started and
-  // ended with nothing open: kept when long enough.
-  void keepRendered(size_t first, size_t last, std::string_view source) {
+  // Lines first to last of the paragraph, with this source (its first line
+  // firstLine), started and ended with nothing open: kept when long enough.
+  void keepRendered(size_t first, size_t last, std::string_view source, std::string_view firstLine) {
     if (source.size() < kRenderedMinimum) return;
-    const Rendered*& newest = renderedByFirstLine_[lineAt(static_cast<size_t>(source.data() - src_.data()))];
-    Rendered& kept = rendered_.emplace_back(Rendered{source, {}, newest});
-    newest = &kept;
+    if (2 * (passagesKept_ + 1) > passages_.size()) growPassages(2 * passages_.size());
+    PassageSlot& slot = slotOf(firstLine);
+    if (slot.newest == nullptr) {
+      slot.firstLine = firstLine;
+      ++passagesKept_;
+    }
+    Rendered& kept = rendered_.emplace_back(Rendered{source, {}, slot.newest});
+    slot.newest = &kept;
     chunks_.push_back({first, last, &kept});
+  }
+
+  // The passages kept, by their first line, in a table of open addressing
+  // (no allocation per passage): a slot holds the newest passage with its
+  // first line, the older ones chained behind it.
+  struct PassageSlot {
+    std::string_view firstLine;
+    const Rendered* newest = nullptr;
+  };
+
+  // The slot of this first line, or the empty one where it would go.
+  const PassageSlot& slotOf(std::string_view line) const {
+    const size_t mask = passages_.size() - 1;
+    for (size_t i = LineHash{}(line) >> passageShift_;; i = (i + 1) & mask) {
+      const PassageSlot& slot = passages_[i];
+      if (slot.newest == nullptr || slot.firstLine == line) return slot;
+    }
+  }
+  PassageSlot& slotOf(std::string_view line) {
+    return const_cast<PassageSlot&>(static_cast<const SimpleReader*>(this)->slotOf(line));
+  }
+
+  // A table of at least `least` slots (a power of two) holding what the
+  // table holds now.
+  void growPassages(size_t least) {
+    size_t size = 64;
+    int bits = 6;
+    while (size < least) {
+      size *= 2;
+      ++bits;
+    }
+    std::vector<PassageSlot> old = std::exchange(passages_, std::vector<PassageSlot>(size));
+    passageShift_ = 64 - bits;
+    for (const PassageSlot& slot : old) {
+      if (slot.newest != nullptr) slotOf(slot.firstLine) = slot;
+    }
   }
   struct Bullet {
     size_t line;
@@ -1142,18 +1185,21 @@ class SimpleReader {
   std::deque<Rendered> rendered_;
   // Lines of help differ in their length and their last words far more
   // often than anywhere else: a hash of those is cheaper than of every byte.
+  // (Its high bits are the mixed ones.)
   struct LineHash {
-    size_t operator()(std::string_view line) const noexcept {
+    uint64_t operator()(std::string_view line) const noexcept {
       uint64_t tail = 0;
       if (line.size() >= sizeof tail) {
         std::memcpy(&tail, line.data() + line.size() - sizeof tail, sizeof tail);
       } else {
         std::memcpy(&tail, line.data(), line.size());
       }
-      return static_cast<size_t>((tail ^ line.size()) * 0x9E3779B97F4A7C15ull);
+      return (tail ^ line.size()) * 0x9E3779B97F4A7C15ull;
     }
   };
-  std::unordered_map<std::string_view, const Rendered*, LineHash> renderedByFirstLine_;
+  std::vector<PassageSlot> passages_;
+  size_t passagesKept_ = 0;  // slots in use
+  int passageShift_ = 64;
 };
 
 Result<std::string> renderByParser(std::string_view source, const TerminalOptions& options) {

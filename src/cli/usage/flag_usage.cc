@@ -10,17 +10,6 @@
 
 namespace tarvix::usage {
 
-namespace {
-
-const std::string& firstAnnotation(const command::Flag& flag, std::string_view key) {
-  static const std::string kNone;
-  const std::vector<std::string>* values = FlagAnnotation(flag, key);
-  return values == nullptr || values->empty() ? kNone : values->front();
-}
-
-
-}  // namespace
-
 std::vector<FlagAlias> FlagAliasesOf(const command::Command& cmd) {
   std::vector<FlagAlias> out;
   auto it = cmd.annotations.find(kFlagAliases);
@@ -142,12 +131,33 @@ Result<std::shared_ptr<const Entry>> JSONStructureOf(const FlagUsageLine& line) 
 }
 
 FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vector<FlagAlias>& aliases) {
-  FlagUsageLine line;
-  if (!flag.deprecated.empty() || !firstAnnotation(flag, kDeprecationDetails).empty()) line.Tags.push_back(kTagDeprecated);
-  if (firstAnnotation(flag, command::kRequiredFlagAnnotation) == "true" ||
-      firstAnnotation(flag, kRequiredFlag) == "true") {
-    line.Tags.push_back(kTagRequired);
+  // The annotations read here, found in one pass over the flag's map.
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>* deprecation = &kNone;
+  const std::vector<std::string>* required = &kNone;
+  const std::vector<std::string>* requiredFlag = &kNone;
+  const std::vector<std::string>* schema = &kNone;
+  const std::vector<std::string>* exclusive = nullptr;
+  for (const auto& [key, values] : flag.annotations) {
+    const std::string_view k = key;
+    if (k == kDeprecationDetails) {
+      deprecation = &values;
+    } else if (k == command::kRequiredFlagAnnotation) {
+      required = &values;
+    } else if (k == kRequiredFlag) {
+      requiredFlag = &values;
+    } else if (k == kJSONSchema) {
+      schema = &values;
+    } else if (k == kMutuallyExclusiveFlag) {
+      exclusive = &values;
+    }
   }
+  const auto first = [](const std::vector<std::string>* values) -> std::string_view {
+    return values->empty() ? std::string_view() : std::string_view(values->front());
+  };
+  FlagUsageLine line;
+  if (!flag.deprecated.empty() || !first(deprecation).empty()) line.Tags.push_back(kTagDeprecated);
+  if (first(required) == "true" || first(requiredFlag) == "true") line.Tags.push_back(kTagRequired);
   std::string typeName = flag.value ? flag.value->Type() : std::string("string");
   TypeText type = PrintType(typeName);
   if (typeName == "enum") type = PrintType("string");
@@ -155,8 +165,7 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   if ((typeName == "enum" || typeName == "enumSlice") && flag.value) {
     line.EnumValues = flag.value->PossibleValuesSet().value_or(std::vector<std::string>{});
   }
-  const std::string& jsonSchema = firstAnnotation(flag, kJSONSchema);
-  if (!jsonSchema.empty()) {
+  if (const std::string_view jsonSchema = first(schema); !jsonSchema.empty()) {
     line.JSONSchema = jsonSchema;
   } else if (std::string_view(typeName) == "stringArray") {
     // Only a list of texts can carry a structure: other flags skip the cast.
@@ -167,16 +176,14 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   if (line.JSONStructure != nullptr || !line.JSONSchema.empty()) {
     type = PrintType(typeName == "stringArray" ? "json array" : "json");
   }
-  line.TypeDefaultValue = type.placeholder;
-  line.Type = type.label;
-  if (const std::vector<std::string>* names = FlagAnnotation(flag, kMutuallyExclusiveFlag)) {
-    line.MutuallyExclusive = *names;
-  }
+  line.TypeDefaultValue = std::move(type.placeholder);
+  line.Type = std::move(type.label);
+  if (exclusive != nullptr) line.MutuallyExclusive = *exclusive;
   ShownName shown = ShownFlagName(flag, aliases);
-  line.Name = shown.name;
-  line.Aliases = shown.aliases;
+  line.Name = std::move(shown.name);
+  line.Aliases = std::move(shown.aliases);
   line.Short = flag.shorthand;
-  line.ValueType = typeName;
+  line.ValueType = std::move(typeName);
   line.Usage = FormatUsage(flag.usage);
   line.ValueSpec = ValueSpecOf(flag);
   return line;

@@ -54,21 +54,35 @@ char32_t upperRune(char32_t r) {
 
 }  // namespace
 
+namespace {
+
+// s with its first letter in upper case and then suffix, made in one text.
+std::string upperFirstThen(std::string_view s, std::string_view suffix) {
+  std::string out;
+  out.reserve(s.size() + suffix.size() + 2);
+  if (const auto c = static_cast<unsigned char>(s[0]); c < 0x80) {
+    out += static_cast<char>(upperRune(c));
+    out.append(s.substr(1));
+  } else if (text::DecodedRune first = text::DecodeRune(s); first.rune == text::kRuneError) {
+    out.append(s);
+  } else {
+    text::AppendRune(out, upperRune(first.rune));
+    out.append(s.substr(first.size));
+  }
+  out.append(suffix);
+  return out;
+}
+
+}  // namespace
+
 std::string UpperFirst(std::string_view s) {
   if (s.empty()) return std::string();
-  text::DecodedRune first = text::DecodeRune(s);
-  if (first.rune == text::kRuneError) return std::string(s);
-  std::string out;
-  text::AppendRune(out, upperRune(first.rune));
-  out.append(s.substr(first.size));
-  return out;
+  return upperFirstThen(s, {});
 }
 
 std::string FormatUsage(std::string_view s) {
   if (s.empty()) return std::string();
-  std::string out(s);
-  if (out.back() != '.') out += '.';
-  return UpperFirst(out);
+  return upperFirstThen(s, s.back() == '.' ? std::string_view() : std::string_view("."));
 }
 
 std::string GenUsage(std::string_view text, int ident, int indent, int width) {
