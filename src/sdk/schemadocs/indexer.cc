@@ -1,6 +1,6 @@
 // Build step: reads the schema's descriptor set (with source info) and
 // writes what the program embeds, so that a command's texts, the shape of the
-// command tree and finding the file of a name cost a binary search at run
+// command tree and finding the file of a name cost a hash lookup at run
 // time instead of decoding the schema files they come from:
 //   - the leading comments by full name;
 //   - the services by full name: the "tarvix.api_service_name" option on
@@ -21,10 +21,7 @@
 //   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
 //                             <symbol index out> <file table source out>
 //
-// Index layout (native byte order; written and read on the build's host):
-//   8 bytes magic, uint32 count,
-//   count entries {uint32 nameOffset, nameLength, textOffset, textLength}
-//   sorted by name (byte order), then the text blob.
+// The index layout is in index_format.h.
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
@@ -41,6 +38,7 @@
 #include "sdk/schemadocs/id_argument.h"
 #include "sdk/schemadocs/service_deprecation.h"
 #include "sdk/schemadocs/index_format.h"
+#include "sdk/schemadocs/name_index.h"
 #include "sdk/schemadocs/unnamed_resource.h"
 #include "tarvix/annotations.pb.h"
 
@@ -196,27 +194,14 @@ bool WriteFileTable(std::vector<std::string> files, const char* path) {
   return true;
 }
 
-void Put32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-
 // Sorts and writes one index; false when the file cannot be written.
 bool WriteIndex(Entries entries, const char (&magic)[8], const char* path) {
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const auto& a, const auto& b) { return a.first == b.first; }),
                 entries.end());
-  std::string head(magic, sizeof magic);
-  Put32(head, static_cast<std::uint32_t>(entries.size()));
-  std::string blob;
-  for (const auto& [name, text] : entries) {
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(name.size()));
-    blob += name;
-    Put32(head, static_cast<std::uint32_t>(blob.size()));
-    Put32(head, static_cast<std::uint32_t>(text.size()));
-    blob += text;
-  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << head << blob;
+  out << tarvix::schemadocs::NameIndex::Encode(entries, magic);
   out.close();
   if (!out) {
     std::cerr << "cannot write " << path << "\n";

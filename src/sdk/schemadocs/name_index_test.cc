@@ -3,33 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tarvix::schemadocs {
 namespace {
 
-// An index in the indexer's layout: magic, count, entries, then the blob of
-// names and texts. names must be sorted; each text is "text of " + name.
+// An index of names as the indexer writes it: names must be sorted; each
+// text is "text of " + name.
 std::string rawIndex(const std::vector<std::string>& names) {
-  std::string blob;
-  std::vector<IndexEntry> entries;
-  for (const std::string& n : names) {
-    IndexEntry e{};
-    e.nameOffset = static_cast<std::uint32_t>(blob.size());
-    e.nameLength = static_cast<std::uint32_t>(n.size());
-    blob += n;
-    const std::string text = "text of " + n;
-    e.textOffset = static_cast<std::uint32_t>(blob.size());
-    e.textLength = static_cast<std::uint32_t>(text.size());
-    blob += text;
-    entries.push_back(e);
-  }
-  std::string raw(kIndexMagic, sizeof kIndexMagic);
-  const auto count = static_cast<std::uint32_t>(entries.size());
-  raw.append(reinterpret_cast<const char*>(&count), sizeof count);
-  raw.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(IndexEntry));
-  return raw + blob;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const std::string& n : names) entries.emplace_back(n, "text of " + n);
+  return NameIndex::Encode(entries, kIndexMagic);
 }
 
 // Names with long shared prefixes, names that are prefixes of others, and
@@ -86,11 +73,83 @@ TEST(NameIndexTest, EmptyForeignOrCutIndexFindsNothing) {
   const std::string raw = rawIndex(sampleNames());
   std::string foreign = raw;
   foreign[0] = 'X';
-  for (const std::string& r : {std::string(), foreign, raw.substr(0, raw.size() - 1)}) {
+  std::string noSlots = raw;
+  std::memset(noSlots.data() + sizeof kIndexMagic + 4, 0, 4);
+  for (const std::string& r : {std::string(), foreign, raw.substr(0, raw.size() - 1), raw + "x", noSlots}) {
     const NameIndex index = NameIndex::Load(r, kIndexMagic);
     EXPECT_EQ(index.size(), 0u);
     EXPECT_FALSE(index.Find("a"));
   }
+}
+
+// The parts of the index at fixed places, for damaging it.
+struct Parts {
+  std::uint32_t count, bits;
+  std::size_t entries, slots;
+};
+Parts partsOf(const std::string& raw) {
+  Parts p{};
+  std::memcpy(&p.count, raw.data() + sizeof kIndexMagic, 4);
+  std::memcpy(&p.bits, raw.data() + sizeof kIndexMagic + 4, 4);
+  p.entries = kIndexHeadSize;
+  p.slots = p.entries + p.count * sizeof(IndexEntry);
+  return p;
+}
+
+// A damaged entry or slot (a build fault) hides what it would point to and
+// nothing else, and never reads outside the index.
+TEST(NameIndexTest, DamagedEntriesAndSlotsStayInBounds) {
+  const std::vector<std::string> names = sampleNames();
+  const std::string raw = rawIndex(names);
+  const Parts p = partsOf(raw);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    std::string hidden;  // the name no longer found, if any
+  };
+  const auto entryField = [&](std::size_t entry, std::size_t field, std::uint32_t value) {
+    return [=](std::string& r) { std::memcpy(r.data() + p.entries + entry * sizeof(IndexEntry) + field * 4, &value, 4); };
+  };
+  const std::vector<Case> cases = {
+      {"name past the blob", entryField(0, 0, 0xFFFFFFF0u), names[0]},
+      {"name too long", entryField(1, 1, 0x7FFFFFFFu), names[1]},
+      {"text past the blob", entryField(2, 2, 0xFFFFFFF0u), names[2]},
+      {"every slot names a missing entry",
+       [&](std::string& r) {
+         for (std::size_t i = 0; i < (std::size_t{1} << p.bits); ++i) {
+           const std::uint32_t none = p.count + 7;
+           std::memcpy(r.data() + p.slots + i * 4, &none, 4);
+         }
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = raw;
+    c.damage(damaged);
+    const NameIndex index = NameIndex::Load(damaged, kIndexMagic);
+    for (const std::string& n : names) {
+      const bool shouldFind = c.hidden.empty() ? false : n != c.hidden;
+      EXPECT_EQ(index.Find(n).has_value(), shouldFind) << c.name << ": " << n;
+    }
+    EXPECT_FALSE(index.Find("not a name")) << c.name;
+    for (std::uint32_t i = 0; i < index.size(); ++i) EXPECT_LE(index.NameAt(i).size(), damaged.size()) << c.name;
+  }
+}
+
+// Every name of a large index found, in a table kept at most half full.
+TEST(NameIndexTest, LargeIndexFindsEveryName) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("tarvix.compute.v1.Message" + std::to_string(i) + ".field");
+  std::sort(names.begin(), names.end());
+  const std::string raw = rawIndex(names);
+  const NameIndex index = NameIndex::Load(raw, kIndexMagic);
+  ASSERT_EQ(index.size(), names.size());
+  EXPECT_GE(std::size_t{1} << partsOf(raw).bits, 2 * names.size());
+  for (std::uint32_t i = 0; i < index.size(); ++i) {
+    ASSERT_EQ(index.NameAt(i), names[i]);
+    ASSERT_EQ(index.Find(names[i]), "text of " + names[i]);
+  }
+  EXPECT_FALSE(index.Find("tarvix.compute.v1.Message5000.field"));
 }
 
 }  // namespace

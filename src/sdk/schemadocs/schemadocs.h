@@ -3,7 +3,7 @@
 // The C++ descriptors that protoc generates carry no comments, yet command
 // texts (help, descriptions) come from them. The build indexes the leading
 // comments of every schema file by full name; this looks an element up in
-// that index (a binary search, nothing decoded at run time).
+// that index (a hash lookup, nothing decoded at run time).
 #pragma once
 
 #include <string>
