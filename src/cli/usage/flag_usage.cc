@@ -88,11 +88,17 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   }
   if (o.WithMutuallyExclusive && !MutuallyExclusive.empty()) {
     body += "\nMutually exclusive with: ";
-    std::string name;
-    for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
-      if (i > 0) body += ", ";
-      (name = "--") += MutuallyExclusive[i];
-      tf.Italic.AppendTo(body, name);
+    if (const std::string* known = o.Wraps != nullptr ? o.Wraps->FindList(MutuallyExclusive, &tf) : nullptr) {
+      body += *known;
+    } else {
+      const size_t listStart = body.size();
+      std::string name;
+      for (size_t i = 0; i < MutuallyExclusive.size(); ++i) {
+        if (i > 0) body += ", ";
+        (name = "--") += MutuallyExclusive[i];
+        tf.Italic.AppendTo(body, name);
+      }
+      if (o.Wraps != nullptr) o.Wraps->KeepList(MutuallyExclusive, &tf, std::string_view(body).substr(listStart));
     }
   }
   if (JSONStructure != nullptr || !JSONSchema.empty()) {

@@ -133,6 +133,34 @@ TEST(FlagUsageLineTest, Print) {
   for (const Case& c : cases) EXPECT_EQ(line.PrintWithIdent(c.opts), c.want) << c.name;
 }
 
+// A page's memo gives every flag the lines it would have without one: lists
+// that come again, lists that differ, no list, and other text functions.
+TEST(FlagUsageLineTest, AMemoChangesNothing) {
+  TextFunctions marks{nullptr, [](std::string_view s) { return "*" + std::string(s) + "*"; }, nullptr, nullptr};
+  const std::vector<std::vector<std::string>> lists = {
+      {"disk-... flags group", "image-id"}, {"disk-... flags group", "image-id"}, {"disk-... flags group"},
+      {}, {"disk-... flags group", "image-id"}, {"image-id", "disk-... flags group"}, {"image-id"},
+      {"disk-... flags group", "image-id"}};
+  PrintOptions opts;
+  opts.Idents = {"    ", "      ", false};
+  opts.WithType = opts.WithUsage = opts.WithMutuallyExclusive = opts.NewLineUsage = true;
+  opts.TextWrap = 40;
+  WrapMemo memo;  // kept across both: a list kept with marks is not one without
+  for (const TextFunctions* tf : std::vector<const TextFunctions*>{&marks, nullptr}) {
+    opts.TextFunctions = tf;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      FlagUsageLine line;
+      line.Name = "flag-" + std::to_string(i);
+      line.Type = "string";
+      line.Usage = "What the flag sets.";
+      line.MutuallyExclusive = lists[i];
+      PrintOptions withMemo = opts;
+      withMemo.Wraps = &memo;
+      EXPECT_EQ(line.PrintWithIdent(withMemo), line.PrintWithIdent(opts)) << i << (tf ? " marked" : " plain");
+    }
+  }
+}
+
 TEST(FlagUsageLineTest, JSONValuedFlag) {
   FlagUsageLine line;
   line.Name = "items";

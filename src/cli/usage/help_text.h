@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvix::usage {
 
@@ -33,6 +34,18 @@ class WrapMemo {
   const std::string* Find(std::string_view line, size_t head, size_t continuation, int width) const;
   void Keep(std::string_view line, size_t head, size_t continuation, int width, std::string_view layout);
 
+  // The list of these names as written before with these text functions
+  // (the flags of one group list the same names one after another); null
+  // when it is not the one kept.
+  const std::string* FindList(const std::vector<std::string>& names, const void* textFunctions) const {
+    return listFunctions_ == textFunctions && listNames_ == names ? &list_ : nullptr;
+  }
+  void KeepList(const std::vector<std::string>& names, const void* textFunctions, std::string_view list) {
+    listNames_ = names;
+    listFunctions_ = textFunctions;
+    list_.assign(list);
+  }
+
  private:
   struct Entry {
     std::string line;
@@ -44,6 +57,9 @@ class WrapMemo {
   std::array<Entry, 8> entries_;
   size_t used_ = 0;
   size_t next_ = 0;  // the entry replaced next when all are used
+  std::vector<std::string> listNames_;
+  const void* listFunctions_ = nullptr;
+  std::string list_;
 };
 
 // The same layout appended to out (the line breaks it would remove are not
