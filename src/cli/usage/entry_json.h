@@ -9,8 +9,15 @@
 
 namespace tarvix::usage {
 
-// Keys "name", "is_list", "type", "tags", "comments", "oneofs", "children"
-// (in key order) and "enum_values", in that order; empty ones left out.
+class StructuredWriter;
+
+// The entry as a document of its own or a member's value: keys "name",
+// "is_list", "type", "tags", "comments", "oneofs", "children" (in key
+// order) and "enum_values", in that order; empty ones left out.
+void WriteEntry(const Entry& entry, StructuredWriter& w);
+
+// The same document as a JSON value (a broken UTF-8 sequence replaced as
+// the JSON library replaces it).
 nlohmann::ordered_json EntryJSON(const Entry& entry);
 
 // The text that UnmarshalEntry reads, written as the JSON library writes

@@ -11,6 +11,7 @@
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "cli/usage/entry_json.h"
+#include "cli/usage/structured.h"
 
 namespace tarvix::usage {
 
@@ -549,25 +550,39 @@ Result<Entry> UnmarshalEntry(const std::string& text) {
   return entry;
 }
 
-nlohmann::ordered_json EntryJSON(const Entry& e) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  if (!e.Name.empty()) out["name"] = e.Name;
-  if (e.IsList) out["is_list"] = true;
-  if (!e.Type.empty()) out["type"] = e.Type;
-  if (!e.Tags.empty()) out["tags"] = e.Tags;
-  if (!e.Comments.empty()) out["comments"] = e.Comments;
-  if (!e.Oneofs.empty()) out["oneofs"] = e.Oneofs;
+void WriteEntry(const Entry& e, StructuredWriter& w) {
+  w.BeginObject();
+  if (!e.Name.empty()) w.Field("name", e.Name);
+  if (e.IsList) {
+    w.Key("is_list");
+    w.Bool(true);
+  }
+  if (!e.Type.empty()) w.Field("type", e.Type);
+  if (!e.Tags.empty()) w.Field("tags", e.Tags);
+  if (!e.Comments.empty()) w.Field("comments", e.Comments);
+  if (!e.Oneofs.empty()) w.Field("oneofs", e.Oneofs);
   if (!e.Children.empty()) {
-    nlohmann::ordered_json children = nlohmann::ordered_json::object();
-    for (const auto& [key, child] : e.Children) children[key] = EntryJSON(child);
-    out["children"] = std::move(children);
+    w.Key("children");
+    w.BeginObject();
+    for (const auto& [key, child] : e.Children) {
+      w.Key(key);
+      WriteEntry(child, w);
+    }
+    w.EndObject();
   }
   if (!e.EnumValues.empty()) {
-    nlohmann::ordered_json values = nlohmann::ordered_json::array();
-    for (const Entry& v : e.EnumValues) values.push_back(EntryJSON(v));
-    out["enum_values"] = std::move(values);
+    w.Key("enum_values");
+    w.BeginArray();
+    for (const Entry& v : e.EnumValues) WriteEntry(v, w);
+    w.EndArray();
   }
-  return out;
+  w.EndObject();
+}
+
+nlohmann::ordered_json EntryJSON(const Entry& e) {
+  std::unique_ptr<StructuredWriter> w = NewStructuredWriter("json");
+  WriteEntry(e, *w);
+  return nlohmann::ordered_json::parse(w->Take());
 }
 
 std::string MarshalOptions::Marshal(const Entry& entry) const {

@@ -1,0 +1,127 @@
+#include "cli/usage/structured.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/usage/usage_testing.h"
+
+namespace tarvix::usage {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::string written(std::string_view format, const ojson& value) {
+  auto w = NewStructuredWriter(format);
+  WriteValue(value, *w);
+  return w->Take();
+}
+
+// Texts that JSON or YAML write in a way of their own.
+std::vector<std::string> specialTexts() {
+  std::vector<std::string> texts = {
+      "", "plain", "say \"hi\"", "back\\slash", "\b\f\n\r\t", std::string("nul\0x", 5), "\x01\x1f", "del\x7f",
+      "é ü 😀", "\u2028 \u2029 \ufeff \u0085", "<&>", "\xff", "ok \xe2\x80", "\xc0\x80", "\xed\xa0\x80",
+      "\xf4\x90\x80\x80", "é\xe9", "a\nb", "a\nb\n", "a\n\n", " a\nb", "a \nb", "a\n b", "true", "No", "~", "1.5",
+      "-1", ".5", "-.INF", "y", "a: b", "a #b", "a#b", "-x", "[x]", "x:", "x ", "it's",
+  };
+  // Each byte or character written apart, in a text longer than the eight
+  // bytes looked at together: at its start, and before, at and after the
+  // ends of its words (the last of which ends the text).
+  for (const char* special : {"\"", "\\", "\n", "\x1f", "\x7f", ": ", " #", "é", "\xff", "\u2028"}) {
+    for (size_t at : {0, 1, 7, 8, 9, 15, 16, 17}) texts.push_back(std::string(17, 'a').insert(at, special));
+  }
+  return texts;
+}
+
+// Every text as a key and as a value, in objects and arrays nested, empty
+// or not, and the other kinds of values.
+ojson document() {
+  ojson texts = ojson::object();
+  for (const std::string& s : specialTexts()) texts[s] = ojson::array({s, ojson::object({{"t", s}})});
+  return ojson::object({
+      {"texts", texts},
+      {"empty", ojson::object({{"object", ojson::object()}, {"array", ojson::array()}})},
+      {"nested", ojson::array({ojson::array({ojson::array({1, 2}), ojson::object()}), ojson::array(),
+                               ojson::object({{"a", ojson::array({ojson::object({{"b", nullptr}})})}})})},
+      {"numbers", ojson::array({0, -1, 42u, UINT64_MAX, INT64_MIN, 0.5, -0.0, 1e300, 3.0})},
+      {"others", ojson::array({true, false, nullptr})},
+  });
+}
+
+TEST(StructuredWriterTest, JSONAsTheLibrary) {
+  const ojson doc = document();
+  EXPECT_EQ(written("json", doc), doc.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n");
+  for (const ojson& v : {ojson::object(), ojson::array(), ojson("\xff"), ojson(1.5), ojson(nullptr)}) {
+    EXPECT_EQ(written("json", v), v.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n") << v.dump();
+  }
+  EXPECT_EQ(NewStructuredWriter("table"), nullptr);
+}
+
+TEST(StructuredWriterTest, YAML) {
+  struct Case {
+    std::string text;
+    const char* value;  // written after "k: "
+    const char* key;    // nullptr: as the value
+  };
+  const Case cases[] = {
+      {"plain text", "plain text", nullptr},
+      {"é ü 😀 a:b a#b it's \\", "é ü 😀 a:b a#b it's \\", nullptr},
+      {"", "\"\"", nullptr},
+      {"say \"hi\"", "say \"hi\"", nullptr},
+      {"\"hi\"", "\"\\\"hi\\\"\"", nullptr},
+      {"tab\there\r\b\x7f", "\"tab\\there\\r\\x08\\x7F\"", nullptr},
+      {"\u2028\u2029\ufeff\u0085", "\"\\u2028\\u2029\\uFEFF\\u0085\"", nullptr},
+      {"abcdefghij\u2028", "\"abcdefghij\\u2028\"", nullptr},
+      {"abcdefghij\xff\xe2\x80", "\"abcdefghij\\xFF\\xE2\\x80\"", nullptr},
+      {"abcdefghij\x7f", "\"abcdefghij\\x7F\"", nullptr},
+      {"abcdefghij: x", "\"abcdefghij: x\"", nullptr},
+      {"abcdefghij #x", "\"abcdefghij #x\"", nullptr},
+      {"abcdefghij:x#y", "abcdefghij:x#y", nullptr},
+      {"true", "\"true\"", nullptr},
+      {"No", "\"No\"", nullptr},
+      {"~", "\"~\"", nullptr},
+      {"-.INF", "\"-.INF\"", nullptr},
+      {"falsey", "falsey", nullptr},
+      {"1.5", "\"1.5\"", nullptr},
+      {"-1x", "\"-1x\"", nullptr},
+      {".5", "\".5\"", nullptr},
+      {"-x", "\"-x\"", nullptr},
+      {"[x]", "\"[x]\"", nullptr},
+      {"x:", "\"x:\"", nullptr},
+      {"x ", "\"x \"", nullptr},
+      {"line one\nline two", "|-\n      line one\n      line two", "\"line one\\nline two\""},
+      {"line one\n\nline two\n", "|\n      line one\n\n      line two", "\"line one\\n\\nline two\\n\""},
+      {"é\n\n", "|+\n      é\n", "\"é\\n\\n\""},
+      {" a\nb", "\" a\\nb\"", nullptr},
+      {"a \nb", "\"a \\nb\"", nullptr},
+      {"a\tb\nc", "\"a\\tb\\nc\"", nullptr},
+      {"a\n\xff", "\"a\\n\\xFF\"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string key = c.key != nullptr ? c.key : c.value;
+    // In an object in a list in an object: a block's lines three levels in.
+    const std::string want = "l:\n  - k: " + std::string(c.value) + "\n    " + key + ": x\n";
+    ojson doc = ojson::object({{"l", ojson::array({ojson::object({{"k", c.text}, {c.text, "x"}})})}});
+    EXPECT_EQ(ToYAML(doc), want) << c.text;
+  }
+  const ojson doc = document();
+  EXPECT_EQ(ToYAML(doc.at("nested")),
+            "- - - 1\n"
+            "    - 2\n"
+            "  - {}\n"
+            "- []\n"
+            "- a:\n"
+            "    - b: null\n");
+  EXPECT_EQ(ToYAML(doc.at("numbers")), "- 0\n- -1\n- 42\n- 18446744073709551615\n- -9223372036854775808\n"
+                                       "- 0.5\n- -0.0\n- 1e+300\n- 3.0\n");
+  EXPECT_EQ(ToYAML(doc.at("empty")), "object: {}\narray: []\n");
+  // The whole document as the writer of old wrote it.
+  const std::string yaml = ToYAML(doc);
+  EXPECT_EQ(yaml, testutil::Golden("structured_writer.yaml", yaml));
+  EXPECT_EQ(ToYAML(ojson::object()), "{}\n");
+  EXPECT_EQ(ToYAML(ojson("a\nb")), "|-\n  a\n  b\n");
+  EXPECT_EQ(ToYAML(ojson(true)), "true\n");
+}
+
+}  // namespace
+}  // namespace tarvix::usage
