@@ -174,7 +174,7 @@ std::string PrintFlags(const FlagSet& set) {
   set.VisitAll([&](const command::FlagPtr& f) {
     if (!f->hidden) block.Lines.push_back(FlagUsageLineFromPflag(*f, {}));
   });
-  return block.PrintWithIdent("");
+  return block.PrintWithIdent();
 }
 
 int NameAndAliasesPadding(Command& cmd) {

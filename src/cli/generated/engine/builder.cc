@@ -320,7 +320,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
     std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(*state);
     for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
-    return HelpTemplate(block ? block->PrintWithIdent("") : std::string());
+    return HelpTemplate(block ? &*block : nullptr);
   });
 
   holder.state = state;
@@ -358,7 +358,7 @@ std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state)
 
 std::string ProtoFlagsHelp(const CommandState& state) {
   std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(state);
-  return block ? block->PrintWithIdent("") : std::string();
+  return block ? block->PrintWithIdent() : std::string();
 }
 
 CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string_view>
+
 #include "cli/generated/engine/builder.h"
 
 namespace tarvix::engine {
@@ -40,13 +43,46 @@ constexpr const char* kHelpTail =
     R"tpl(Global Flags:)tpl""\n"
     R"tpl({{.InheritedFlags | printFlags }}{{end}})tpl";
 
-}  // namespace
+// Keeps the text from out[from] on shown as it is: every "{{" in it, and a
+// "{" at its end (which the next action's braces would join), become
+// actions that print them.
+void showAsWritten(std::string& out, size_t from) {
+  if (out.find("{{", from) == std::string::npos && (out.size() == from || out.back() != '{')) return;
+  const std::string text = out.substr(from);
+  out.resize(from);
+  size_t pos = 0;
+  for (size_t open; (open = text.find("{{", pos)) != std::string::npos; pos = open + 2) {
+    out.append(text, pos, open - pos);
+    out += R"({{"{{"}})";
+  }
+  std::string_view rest = std::string_view(text).substr(pos);
+  if (!rest.empty() && rest.back() == '{') {
+    out += rest.substr(0, rest.size() - 1);
+    out += R"({{"{"}})";
+  } else {
+    out += rest;
+  }
+}
 
-std::string HelpTemplate(const std::string& protoFlagsHelp) {
+std::string helpTemplate(const std::function<void(std::string&)>& appendFlagsHelp) {
   std::string out = kHelpHead;
-  out += protoFlagsHelp;
+  const size_t from = out.size();
+  appendFlagsHelp(out);
+  showAsWritten(out, from);
   out += kHelpTail;
   return out;
+}
+
+}  // namespace
+
+std::string HelpTemplate(std::string_view protoFlagsHelp) {
+  return helpTemplate([&](std::string& out) { out += protoFlagsHelp; });
+}
+
+std::string HelpTemplate(const usage::FlagsUsageBlock* protoFlags) {
+  return helpTemplate([&](std::string& out) {
+    if (protoFlags != nullptr) protoFlags->AppendWithIdent(out);
+  });
 }
 
 }  // namespace tarvix::engine
