@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/template/value.h"
@@ -50,7 +51,7 @@ struct ListNode {
 struct Node {
   enum class Kind { kText, kAction, kIf, kRange, kWith };
   Kind kind = Kind::kText;
-  std::string text;  // kText
+  std::string_view text;  // kText: a view into the template's source
   std::shared_ptr<Pipeline> pipeline;
   std::shared_ptr<ListNode> list;      // the body of if/range/with
   std::shared_ptr<ListNode> elseList;  // may be null

@@ -379,6 +379,8 @@ Result<std::string> Template::Execute(const Value& data) const {
   static const FuncMap kNoFuncs;
   if (!root_) return std::string();
   Executor exec(name_, funcs_ ? *funcs_ : kNoFuncs);
+  // Room for the text and a little more for what the actions print.
+  exec.out().reserve(textSize_ + textSize_ / 16 + 256);
   if (auto err = exec.Run(*root_, data)) return errors::New(err->message);
   return std::move(exec.out());
 }

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 
@@ -211,12 +212,35 @@ class ActionLexer {
   size_t pos_ = 0;
 };
 
-// One piece of the template: text, or the inside of an action.
+// One piece of the template: text, or the inside of an action; a view
+// into the parsed text.
 struct Piece {
   bool isAction = false;
-  std::string text;
+  std::string_view text;
   int line = 1;
 };
+
+// The line breaks in s, found a block at a time: the text between actions
+// can be a long pre-rendered listing.
+int lineBreaks(std::string_view s) {
+  int n = 0;
+  for (const char* p = s.data(), *end = p + s.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+    ++n;
+  }
+  return n;
+}
+
+std::string_view trimLeftSpace(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view trimRightSpace(std::string_view s) {
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 class Parser {
  public:
@@ -233,6 +257,9 @@ class Parser {
     return list;
   }
 
+  // The size of all text pieces: what the output holds besides the actions'.
+  size_t TextSize() const { return textSize_; }
+
  private:
   std::string fail(int line, const std::string& why) const { return fmt::format("template: {}:{}: {}", name_, line, why); }
 
@@ -245,26 +272,21 @@ class Parser {
     while (pos <= text_.size()) {
       size_t open = text_.find("{{", pos);
       std::string_view chunk = text_.substr(pos, open == std::string_view::npos ? std::string_view::npos : open - pos);
-      std::string piece(chunk);
-      if (trimNext) {
-        size_t i = 0;
-        while (i < piece.size() && isSpace(piece[i])) ++i;
-        piece.erase(0, i);
-        trimNext = false;
-      }
+      std::string_view piece = trimNext ? trimLeftSpace(chunk) : chunk;
+      trimNext = false;
       int pieceLine = line;
-      for (char c : chunk) line += c == '\n';
+      line += lineBreaks(chunk);
       if (open == std::string_view::npos) {
-        if (!piece.empty()) pieces_.push_back({false, piece, pieceLine});
+        addText(piece, pieceLine);
         break;
       }
       size_t p = open + 2;
       bool trimLeft = p + 1 < text_.size() && text_[p] == '-' && isSpace(text_[p + 1]);
       if (trimLeft) {
-        while (!piece.empty() && isSpace(piece.back())) piece.pop_back();
+        piece = trimRightSpace(piece);
         p += 2;
       }
-      if (!piece.empty()) pieces_.push_back({false, piece, pieceLine});
+      addText(piece, pieceLine);
       int actionLine = line;
       // Comments: "/*" right after the delimiter, "*/" right before it.
       size_t q = p;
@@ -281,7 +303,7 @@ class Parser {
           }
         }
         if (text_.substr(after, 2) != "}}") return fail(actionLine, "comment ends before closing delimiter");
-        for (size_t i = open; i < after + 2; ++i) line += text_[i] == '\n';
+        line += lineBreaks(text_.substr(open, after + 2 - open));
         pos = after + 2;
         trimNext = trimRight;
         continue;
@@ -311,15 +333,21 @@ class Parser {
         ++i;
       }
       if (close == std::string_view::npos) return fail(actionLine, "unclosed action");
-      std::string inside(text_.substr(p, close - p));
+      std::string_view inside = text_.substr(p, close - p);
       bool trimRight = inside.size() >= 2 && inside.back() == '-' && isSpace(inside[inside.size() - 2]);
-      if (trimRight) inside.erase(inside.size() - 1);
+      if (trimRight) inside.remove_suffix(1);
       pieces_.push_back({true, inside, actionLine});
-      for (size_t k = open; k < close + 2; ++k) line += text_[k] == '\n';
+      line += lineBreaks(text_.substr(open, close + 2 - open));
       pos = close + 2;
       trimNext = trimRight;
     }
     return "";
+  }
+
+  void addText(std::string_view piece, int line) {
+    if (piece.empty()) return;
+    pieces_.push_back({false, piece, line});
+    textSize_ += piece.size();
   }
 
   // Parses pieces into list until an "end" or "else" action, whose text
@@ -529,6 +557,7 @@ class Parser {
   std::string_view text_;
   const FuncMap& funcs_;
   std::vector<Piece> pieces_;
+  size_t textSize_ = 0;
   size_t next_ = 0;
   std::vector<Token> endTokens_;
   int endLine_ = 1;
@@ -537,13 +566,19 @@ class Parser {
 }  // namespace
 
 Result<Template> Template::Parse(std::string name, std::string_view text, FuncMap funcs) {
-  Parser parser(name, text, funcs);
+  return Parse(std::move(name), std::make_shared<const std::string>(text), std::move(funcs));
+}
+
+Result<Template> Template::Parse(std::string name, std::shared_ptr<const std::string> text, FuncMap funcs) {
+  Parser parser(name, *text, funcs);
   auto root = parser.Parse();
   if (!root.ok()) return root.error();
   Template t;
   t.name_ = std::move(name);
+  t.source_ = std::move(text);
   t.root_ = std::move(*root);
   t.funcs_ = std::make_shared<const FuncMap>(std::move(funcs));
+  t.textSize_ = parser.TextSize();
   return t;
 }
 

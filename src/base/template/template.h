@@ -32,6 +32,9 @@ class Template {
   // in funcs; the template keeps its own copy of funcs for execution.
   // Errors read "template: <name>:<line>: <reason>".
   static Result<Template> Parse(std::string name, std::string_view text, FuncMap funcs = {});
+  // The same for a text that the template shares instead of copying: the
+  // text between actions is written from it as it stands.
+  static Result<Template> Parse(std::string name, std::shared_ptr<const std::string> text, FuncMap funcs = {});
 
   // Runs the template with data as dot ("." and "$").
   // Errors read "template: <name>:<line>: executing "<name>": <reason>".
@@ -41,8 +44,10 @@ class Template {
 
  private:
   std::string name_;
+  std::shared_ptr<const std::string> source_;  // the text nodes' views point into it
   std::shared_ptr<const internal::ListNode> root_;
   std::shared_ptr<const FuncMap> funcs_;
+  size_t textSize_ = 0;  // of the text between actions, to size the output once
 };
 
 }  // namespace tarvix::tmpl

@@ -121,6 +121,10 @@ TEST(TemplateTest, Errors) {
       {"undefined variable", "{{$x}}", false, "template: t:1: executing \"t\": undefined variable: $x"},
       {"index out of range", "{{index .Children 5}}", false,
        "template: t:1: executing \"t\": error calling index: index out of range: 5"},
+      {"line after text, comment and action of several lines", "a\nb\n{{/* c\n*/}}{{.Name\n}}\n{{nosuch}}", true,
+       "template: t:6: function \"nosuch\" not defined"},
+      {"line of an action in a body", "x\n\n{{if .Name}}\n{{.Nope}}{{end}}", false,
+       "template: t:4: executing \"t\": can't evaluate field Nope in type Rec"},
   };
   for (const Case& c : cases) {
     auto t = Template::Parse("t", c.text, funcs());
@@ -133,6 +137,26 @@ TEST(TemplateTest, Errors) {
     auto out = t->Execute(data());
     ASSERT_FALSE(out.ok()) << c.name;
     EXPECT_EQ(out.error().Message(), c.want) << c.name;
+  }
+}
+
+// The text between actions is written from the template's own source: a
+// copy of the text parsed, or the shared text, kept as long as the template.
+TEST(TemplateTest, KeepsItsText) {
+  const char* source = "<{{.Name}}>  {{- \" x \" -}}  {{.Short}} tail\n";
+  const char* want = "<root> x The root. tail\n";
+  std::string text = source;
+  auto copied = Template::Parse("t", text, funcs());
+  text.assign(text.size(), '#');
+  auto shared = std::make_shared<const std::string>(source);
+  auto sharing = Template::Parse("t", shared, funcs());
+  shared.reset();
+  for (const auto* t : {&copied, &sharing}) {
+    ASSERT_TRUE(t->ok()) << t->error().Message();
+    Template copy = **t;
+    auto out = copy.Execute(data());
+    ASSERT_TRUE(out.ok()) << out.error().Message();
+    EXPECT_EQ(*out, want);
   }
 }
 
