@@ -162,6 +162,10 @@ usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode, b
 
 usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings) {
   usage::FlagsUsageBlock b;
+  // Sized once: a line is a large record, moved on every regrowth.
+  b.Lines.reserve(node.singleMembers.size() + node.leaves.size());
+  b.SubBlocks.reserve(node.singleMessages.size() + node.singleMembers.size() + node.children.size() + node.lists.size());
+  b.Alternatives.reserve(node.oneofs.size());
   // Single-member oneofs count as plain fields and come first.
   for (const auto& m : node.singleMessages) {
     auto sub = messageBlock(*m, mode, presenceHeadings);
@@ -204,6 +208,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
     group.OneOf = true;
     group.Description = Comment(on.oneof->full_name());
     if (on.required) group.Tags.push_back(usage::kTagRequired);
+    group.SubBlocks.reserve(on.branches.size());
     for (const auto& br : on.branches) {
       usage::FlagsUsageBlock alt;
       if (br->message) {
