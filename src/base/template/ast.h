@@ -40,7 +40,7 @@ struct Pipeline {
   std::vector<std::string> decls;  // variable names, with "$"
   bool isAssign = false;
   std::vector<Command> commands;
-  int line = 1;
+  size_t pos = 0;  // of its action in the source, for messages
 };
 
 struct Node;
@@ -55,7 +55,11 @@ struct Node {
   std::shared_ptr<Pipeline> pipeline;
   std::shared_ptr<ListNode> list;      // the body of if/range/with
   std::shared_ptr<ListNode> elseList;  // may be null
-  int line = 1;
+  size_t pos = 0;                      // in the source, for messages
 };
+
+// The line of pos in source, counting from 1. Only messages need lines: a
+// long text between actions is not scanned for them otherwise.
+int LineAt(std::string_view source, size_t pos);
 
 }  // namespace tarvix::tmpl::internal

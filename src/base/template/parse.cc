@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <set>
+#include <span>
 
 #include "base/template/ast.h"
 #include "base/template/template.h"
@@ -61,7 +61,7 @@ enum class Tok {
 
 struct Token {
   Tok type = Tok::kEOF;
-  std::string text;  // as written
+  std::string_view text;  // as written: a view into the template's text
   Value value;       // literals
   bool spaceBefore = false;
 };
@@ -151,7 +151,7 @@ class ActionLexer {
       } else {
         return fmt::format("unexpected \"{}\" in command", std::string(1, c));
       }
-      t.text = std::string(s_.substr(start, pos_ - start));
+      t.text = s_.substr(start, pos_ - start);
       out.push_back(std::move(t));
     }
     return "";
@@ -217,19 +217,8 @@ class ActionLexer {
 struct Piece {
   bool isAction = false;
   std::string_view text;
-  int line = 1;
+  size_t pos = 0;  // of the piece or its action's delimiter, for messages
 };
-
-// The line breaks in s, found a block at a time: the text between actions
-// can be a long pre-rendered listing.
-int lineBreaks(std::string_view s) {
-  int n = 0;
-  for (const char* p = s.data(), *end = p + s.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
-    ++n;
-  }
-  return n;
-}
 
 std::string_view trimLeftSpace(std::string_view s) {
   size_t i = 0;
@@ -253,7 +242,7 @@ class Parser {
     std::string end;
     err = parseList(*list, end);
     if (!err.empty()) return errors::New(err);
-    if (!end.empty()) return errors::New(fail(endLine_, "unexpected {{" + end + "}}"));
+    if (!end.empty()) return errors::New(fail(endPos_, "unexpected {{" + end + "}}"));
     return list;
   }
 
@@ -261,23 +250,22 @@ class Parser {
   size_t TextSize() const { return textSize_; }
 
  private:
-  std::string fail(int line, const std::string& why) const { return fmt::format("template: {}:{}: {}", name_, line, why); }
+  std::string fail(size_t pos, const std::string& why) const {
+    return fmt::format("template: {}:{}: {}", name_, internal::LineAt(text_, pos), why);
+  }
 
   // Cuts the text into text pieces and actions, applying trim markers and
   // dropping comments.
   std::string split() {
     size_t pos = 0;
-    int line = 1;
     bool trimNext = false;
     while (pos <= text_.size()) {
       size_t open = text_.find("{{", pos);
       std::string_view chunk = text_.substr(pos, open == std::string_view::npos ? std::string_view::npos : open - pos);
       std::string_view piece = trimNext ? trimLeftSpace(chunk) : chunk;
       trimNext = false;
-      int pieceLine = line;
-      line += lineBreaks(chunk);
       if (open == std::string_view::npos) {
-        addText(piece, pieceLine);
+        addText(piece, pos);
         break;
       }
       size_t p = open + 2;
@@ -286,14 +274,13 @@ class Parser {
         piece = trimRightSpace(piece);
         p += 2;
       }
-      addText(piece, pieceLine);
-      int actionLine = line;
+      addText(piece, pos);
       // Comments: "/*" right after the delimiter, "*/" right before it.
       size_t q = p;
       while (q < text_.size() && isSpace(text_[q]) && trimLeft) ++q;
       if (text_.substr(q, 2) == "/*") {
         size_t close = text_.find("*/", q + 2);
-        if (close == std::string_view::npos) return fail(actionLine, "unclosed comment");
+        if (close == std::string_view::npos) return fail(open, "unclosed comment");
         size_t after = close + 2;
         bool trimRight = false;
         if (text_.substr(after, 3) == " -}" || text_.substr(after, 3) == "\t-}" || text_.substr(after, 3) == "\n-}") {
@@ -302,8 +289,7 @@ class Parser {
             after += 2;
           }
         }
-        if (text_.substr(after, 2) != "}}") return fail(actionLine, "comment ends before closing delimiter");
-        line += lineBreaks(text_.substr(open, after + 2 - open));
+        if (text_.substr(after, 2) != "}}") return fail(open, "comment ends before closing delimiter");
         pos = after + 2;
         trimNext = trimRight;
         continue;
@@ -316,13 +302,13 @@ class Parser {
         if (c == '"') {
           ++i;
           while (i < text_.size() && text_[i] != '"' && text_[i] != '\n') i += text_[i] == '\\' ? 2 : 1;
-          if (i >= text_.size() || text_[i] != '"') return fail(actionLine, "unterminated quoted string");
+          if (i >= text_.size() || text_[i] != '"') return fail(open, "unterminated quoted string");
           ++i;
           continue;
         }
         if (c == '`') {
           size_t end = text_.find('`', i + 1);
-          if (end == std::string_view::npos) return fail(actionLine, "unterminated raw quoted string");
+          if (end == std::string_view::npos) return fail(open, "unterminated raw quoted string");
           i = end + 1;
           continue;
         }
@@ -332,21 +318,20 @@ class Parser {
         }
         ++i;
       }
-      if (close == std::string_view::npos) return fail(actionLine, "unclosed action");
+      if (close == std::string_view::npos) return fail(open, "unclosed action");
       std::string_view inside = text_.substr(p, close - p);
       bool trimRight = inside.size() >= 2 && inside.back() == '-' && isSpace(inside[inside.size() - 2]);
       if (trimRight) inside.remove_suffix(1);
-      pieces_.push_back({true, inside, actionLine});
-      line += lineBreaks(text_.substr(open, close + 2 - open));
+      pieces_.push_back({true, inside, open});
       pos = close + 2;
       trimNext = trimRight;
     }
     return "";
   }
 
-  void addText(std::string_view piece, int line) {
+  void addText(std::string_view piece, size_t pos) {
     if (piece.empty()) return;
-    pieces_.push_back({false, piece, line});
+    pieces_.push_back({false, piece, pos});
     textSize_ += piece.size();
   }
 
@@ -359,25 +344,25 @@ class Parser {
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::kText;
         node->text = piece.text;
-        node->line = piece.line;
+        node->pos = piece.pos;
         list.nodes.push_back(node);
         continue;
       }
       std::vector<Token> tokens;
       std::string err = ActionLexer(piece.text).Lex(tokens);
-      if (!err.empty()) return fail(piece.line, err);
-      if (tokens.empty()) return fail(piece.line, "missing value for command");
+      if (!err.empty()) return fail(piece.pos, err);
+      if (tokens.empty()) return fail(piece.pos, "missing value for command");
       const Token& first = tokens.front();
       if (first.type == Tok::kIdent && (first.text == "end" || first.text == "else")) {
-        if (first.text == "end" && tokens.size() > 1) return fail(piece.line, "unexpected token in end");
-        end = first.text;
+        if (first.text == "end" && tokens.size() > 1) return fail(piece.pos, "unexpected token in end");
+        end = std::string(first.text);
         endTokens_.assign(tokens.begin() + 1, tokens.end());
-        endLine_ = piece.line;
+        endPos_ = piece.pos;
         return "";
       }
       if (first.type == Tok::kIdent && (first.text == "if" || first.text == "range" || first.text == "with")) {
         std::shared_ptr<Node> node;
-        err = parseControl(first.text, std::vector<Token>(tokens.begin() + 1, tokens.end()), piece.line, node);
+        err = parseControl(first.text, std::span<const Token>(tokens).subspan(1), piece.pos, node);
         if (!err.empty()) return err;
         list.nodes.push_back(node);
         continue;
@@ -385,13 +370,13 @@ class Parser {
       if (first.type == Tok::kIdent &&
           (first.text == "define" || first.text == "template" || first.text == "block" || first.text == "break" ||
            first.text == "continue")) {
-        return fail(piece.line, "unsupported action \"" + first.text + "\"");
+        return fail(piece.pos, "unsupported action \"" + std::string(first.text) + "\"");
       }
       auto node = std::make_shared<Node>();
       node->kind = Node::Kind::kAction;
-      node->line = piece.line;
+      node->pos = piece.pos;
       node->pipeline = std::make_shared<Pipeline>();
-      err = parsePipeline(tokens, piece.line, *node->pipeline, true);
+      err = parsePipeline(tokens, piece.pos, *node->pipeline, true);
       if (!err.empty()) return err;
       list.nodes.push_back(node);
     }
@@ -399,39 +384,40 @@ class Parser {
     return "";
   }
 
-  std::string parseControl(const std::string& keyword, std::vector<Token> tokens, int line,
+  std::string parseControl(std::string_view keyword, std::span<const Token> tokens, size_t pos,
                            std::shared_ptr<Node>& out) {
     auto node = std::make_shared<Node>();
     node->kind = keyword == "if" ? Node::Kind::kIf : keyword == "range" ? Node::Kind::kRange : Node::Kind::kWith;
-    node->line = line;
+    node->pos = pos;
     node->pipeline = std::make_shared<Pipeline>();
-    std::string err = parsePipeline(tokens, line, *node->pipeline, true);
+    std::string err = parsePipeline(tokens, pos, *node->pipeline, true);
     if (!err.empty()) return err;
-    if (keyword != "range" && node->pipeline->decls.size() > 1) return fail(line, "too many declarations in " + keyword);
+    if (keyword != "range" && node->pipeline->decls.size() > 1) {
+      return fail(pos, "too many declarations in " + std::string(keyword));
+    }
     node->list = std::make_shared<ListNode>();
     std::string end;
     err = parseList(*node->list, end);
     if (!err.empty()) return err;
-    if (end.empty()) return fail(line, "unexpected EOF");
+    if (end.empty()) return fail(pos, "unexpected EOF");
     if (end == "else") {
-      std::vector<Token> rest = endTokens_;
-      int elseLine = endLine_;
+      std::vector<Token> rest = std::move(endTokens_);
+      size_t elsePos = endPos_;
       node->elseList = std::make_shared<ListNode>();
       if (!rest.empty()) {
         // "else if ..." / "else with ...": a nested control that shares our end.
         if (rest.front().type != Tok::kIdent || (rest.front().text != "if" && rest.front().text != "with") ||
             keyword == "range") {
-          return fail(elseLine, "unexpected token in else");
+          return fail(elsePos, "unexpected token in else");
         }
-        std::string nestedKeyword = rest.front().text;
         std::shared_ptr<Node> nested;
-        err = parseControl(nestedKeyword, std::vector<Token>(rest.begin() + 1, rest.end()), elseLine, nested);
+        err = parseControl(rest.front().text, std::span<const Token>(rest).subspan(1), elsePos, nested);
         if (!err.empty()) return err;
         node->elseList->nodes.push_back(nested);
       } else {
         err = parseList(*node->elseList, end);
         if (!err.empty()) return err;
-        if (end != "end") return fail(endLine_, end.empty() ? "unexpected EOF" : "expected end; found {{else}}");
+        if (end != "end") return fail(endPos_, end.empty() ? "unexpected EOF" : "expected end; found {{else}}");
       }
     }
     out = node;
@@ -439,50 +425,50 @@ class Parser {
   }
 
   // A pipeline: optional declarations, then commands joined by "|".
-  std::string parsePipeline(const std::vector<Token>& tokens, int line, Pipeline& pipe, bool allowDecls) {
-    pipe.line = line;
+  std::string parsePipeline(std::span<const Token> tokens, size_t pos, Pipeline& pipe, bool allowDecls) {
+    pipe.pos = pos;
     size_t i = 0;
     if (allowDecls && !tokens.empty() && tokens[0].type == Tok::kVariable) {
       // "$x :=", "$x =", "$i, $x :=".
       if (tokens.size() > 1 && (tokens[1].type == Tok::kDeclare || tokens[1].type == Tok::kAssign)) {
-        pipe.decls.push_back(tokens[0].text);
+        pipe.decls.emplace_back(tokens[0].text);
         pipe.isAssign = tokens[1].type == Tok::kAssign;
         i = 2;
       } else if (tokens.size() > 3 && tokens[1].type == Tok::kComma && tokens[2].type == Tok::kVariable &&
                  tokens[3].type == Tok::kDeclare) {
-        pipe.decls = {tokens[0].text, tokens[2].text};
+        pipe.decls = {std::string(tokens[0].text), std::string(tokens[2].text)};
         i = 4;
       }
     }
     std::string err;
     size_t end = tokens.size();
-    err = parseCommands(tokens, i, end, line, pipe);
+    err = parseCommands(tokens, i, end, pos, pipe);
     if (!err.empty()) return err;
-    if (pipe.commands.empty()) return fail(line, "missing value for command");
+    if (pipe.commands.empty()) return fail(pos, "missing value for command");
     return "";
   }
 
-  std::string parseCommands(const std::vector<Token>& tokens, size_t& i, size_t end, int line, Pipeline& pipe) {
+  std::string parseCommands(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Pipeline& pipe) {
     while (i < end) {
       Command cmd;
       while (i < end && tokens[i].type != Tok::kPipe && tokens[i].type != Tok::kRParen) {
         Operand op;
-        std::string err = parseOperand(tokens, i, end, line, op);
+        std::string err = parseOperand(tokens, i, end, pos, op);
         if (!err.empty()) return err;
         cmd.operands.push_back(std::move(op));
       }
-      if (cmd.operands.empty()) return fail(line, "missing value for command");
+      if (cmd.operands.empty()) return fail(pos, "missing value for command");
       pipe.commands.push_back(std::move(cmd));
-      if (i < end && tokens[i].type == Tok::kRParen) return fail(line, "unexpected right paren");
+      if (i < end && tokens[i].type == Tok::kRParen) return fail(pos, "unexpected right paren");
       if (i < end && tokens[i].type == Tok::kPipe) {
         ++i;
-        if (i >= end) return fail(line, "missing value for command");
+        if (i >= end) return fail(pos, "missing value for command");
       }
     }
     return "";
   }
 
-  std::string parseOperand(const std::vector<Token>& tokens, size_t& i, size_t end, int line, Operand& op) {
+  std::string parseOperand(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Operand& op) {
     const Token& t = tokens[i];
     switch (t.type) {
       case Tok::kDot:
@@ -502,7 +488,7 @@ class Parser {
         break;
       case Tok::kIdent:
         if (internal::BuiltinNames().count(t.text) == 0 && funcs_.find(t.text) == funcs_.end()) {
-          return fail(line, "function \"" + t.text + "\" not defined");
+          return fail(pos, "function \"" + std::string(t.text) + "\" not defined");
         }
         op.kind = Operand::Kind::kFunction;
         op.name = t.text;
@@ -527,25 +513,25 @@ class Parser {
           if (tokens[j].type == Tok::kLParen) ++depth;
           if (tokens[j].type == Tok::kRParen && --depth == 0) break;
         }
-        if (j >= end) return fail(line, "unclosed left paren");
+        if (j >= end) return fail(pos, "unclosed left paren");
         op.kind = Operand::Kind::kPipeline;
         op.pipeline = std::make_shared<Pipeline>();
-        op.pipeline->line = line;
+        op.pipeline->pos = pos;
         size_t k = i;
-        std::string err = parseCommands(tokens, k, j, line, *op.pipeline);
+        std::string err = parseCommands(tokens, k, j, pos, *op.pipeline);
         if (!err.empty()) return err;
-        if (op.pipeline->commands.empty()) return fail(line, "missing value for parenthesized pipeline");
+        if (op.pipeline->commands.empty()) return fail(pos, "missing value for parenthesized pipeline");
         op.text = std::string("(") + "...)";
         i = j + 1;
         break;
       }
       default:
-        return fail(line, "unexpected \"" + t.text + "\" in operand");
+        return fail(pos, "unexpected \"" + std::string(t.text) + "\" in operand");
     }
     // A field chain directly after the term (no blank in between).
     while (i < end && tokens[i].type == Tok::kField && (op.kind == Operand::Kind::kField || !tokens[i].spaceBefore)) {
       if (op.kind == Operand::Kind::kField && !op.fields.empty() && tokens[i].spaceBefore) break;
-      op.fields.push_back(tokens[i].text.substr(1));
+      op.fields.emplace_back(tokens[i].text.substr(1));
       op.text += tokens[i].text;
       ++i;
     }
@@ -560,10 +546,17 @@ class Parser {
   size_t textSize_ = 0;
   size_t next_ = 0;
   std::vector<Token> endTokens_;
-  int endLine_ = 1;
+  size_t endPos_ = 0;
 };
 
 }  // namespace
+
+int internal::LineAt(std::string_view source, size_t pos) {
+  source = source.substr(0, pos);
+  int line = 1;
+  for (size_t i = source.find('\n'); i != std::string_view::npos; i = source.find('\n', i + 1)) ++line;
+  return line;
+}
 
 Result<Template> Template::Parse(std::string name, std::string_view text, FuncMap funcs) {
   return Parse(std::move(name), std::make_shared<const std::string>(text), std::move(funcs));
