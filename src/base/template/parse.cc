@@ -154,7 +154,7 @@ class ActionLexer {
       t.text = s_.substr(start, pos_ - start);
       out.push_back(std::move(t));
     }
-    return "";
+    return {};
   }
 
  private:
@@ -164,7 +164,7 @@ class ActionLexer {
     while (true) {
       if (pos_ >= s_.size() || s_[pos_] == '\n') return "unterminated quoted string";
       char c = s_[pos_++];
-      if (c == '"') return "";
+      if (c == '"') return {};
       if (c != '\\') {
         value += c;
         continue;
@@ -326,7 +326,7 @@ class Parser {
       pos = close + 2;
       trimNext = trimRight;
     }
-    return "";
+    return {};
   }
 
   void addText(std::string_view piece, size_t pos) {
@@ -358,7 +358,7 @@ class Parser {
         end = std::string(first.text);
         endTokens_.assign(tokens.begin() + 1, tokens.end());
         endPos_ = piece.pos;
-        return "";
+        return {};
       }
       if (first.type == Tok::kIdent && (first.text == "if" || first.text == "range" || first.text == "with")) {
         std::shared_ptr<Node> node;
@@ -381,7 +381,7 @@ class Parser {
       list.nodes.push_back(node);
     }
     end.clear();
-    return "";
+    return {};
   }
 
   std::string parseControl(std::string_view keyword, std::span<const Token> tokens, size_t pos,
@@ -421,7 +421,7 @@ class Parser {
       }
     }
     out = node;
-    return "";
+    return {};
   }
 
   // A pipeline: optional declarations, then commands joined by "|".
@@ -445,7 +445,7 @@ class Parser {
     err = parseCommands(tokens, i, end, pos, pipe);
     if (!err.empty()) return err;
     if (pipe.commands.empty()) return fail(pos, "missing value for command");
-    return "";
+    return {};
   }
 
   std::string parseCommands(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Pipeline& pipe) {
@@ -465,7 +465,7 @@ class Parser {
         if (i >= end) return fail(pos, "missing value for command");
       }
     }
-    return "";
+    return {};
   }
 
   std::string parseOperand(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Operand& op) {
@@ -494,7 +494,7 @@ class Parser {
         op.name = t.text;
         op.text = t.text;
         ++i;
-        return "";
+        return {};
       case Tok::kString:
       case Tok::kNumber:
       case Tok::kBool:
@@ -503,7 +503,7 @@ class Parser {
         op.literal = t.value;
         op.text = t.text;
         ++i;
-        return "";
+        return {};
       case Tok::kLParen: {
         ++i;
         // The matching right paren.
@@ -536,7 +536,7 @@ class Parser {
       ++i;
     }
     if (op.kind == Operand::Kind::kDot && !op.fields.empty()) op.kind = Operand::Kind::kField;
-    return "";
+    return {};
   }
 
   std::string name_;
