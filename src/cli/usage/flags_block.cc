@@ -30,6 +30,15 @@ void appendHeaderOnly(std::string& out, const FlagsUsageBlock& b) {
   out += ':';
 }
 
+// Appends n blanks from a stock of them. A fill with append(n, ' ') here
+// made the compiler stop inlining that fill in the help text code built in
+// the same unit, which fills for every line of every help.
+void appendBlanks(std::string& out, size_t n) {
+  static constexpr std::string_view kBlanks = "                                                                ";
+  for (; n > kBlanks.size(); n -= kBlanks.size()) out += kBlanks;
+  out += kBlanks.substr(0, n);
+}
+
 // Whether the block prints no line at all: no header, no group, no flag.
 bool printsNothing(const FlagsUsageBlock& b) {
   return b.Name.empty() && b.Lines.empty() && b.Alternatives.empty() &&
@@ -58,7 +67,10 @@ class BlockPrinter {
       bool first = true;
       for (const FlagsUsageBlock& alternative : group.SubBlocks) {
         if (printsNothing(alternative)) continue;
-        if (!first) out_.append(inner, ' ') += "or:\n";
+        if (!first) {
+          appendBlanks(out_, inner);
+          out_ += "or:\n";
+        }
         first = false;
         // A named member heads its own lines one level deeper than the
         // group; an unnamed one's lines stand there already.
@@ -69,10 +81,12 @@ class BlockPrinter {
     const bool anyShort =
         std::any_of(b.Lines.begin(), b.Lines.end(), [](const FlagUsageLine& l) { return !l.Short.empty(); });
     const int column = b.FlagsUsageIdent();
-    opts_.Idents.Flag.assign(inner, ' ');
+    opts_.Idents.Flag.clear();
+    appendBlanks(opts_.Idents.Flag, inner);
     opts_.Idents.WithShort = anyShort;
     for (const FlagUsageLine& line : b.Lines) {
-      opts_.Idents.Usage.assign(static_cast<size_t>(column - flagColumnWidth(line)), ' ');
+      opts_.Idents.Usage.clear();
+      appendBlanks(opts_.Idents.Usage, static_cast<size_t>(column - flagColumnWidth(line)));
       line.AppendWithIdent(out_, opts_);
       out_ += '\n';
     }
@@ -82,17 +96,17 @@ class BlockPrinter {
   // The header line; a description starts in the block's column, and its
   // later lines under its first.
   void header(const FlagsUsageBlock& b, size_t indent) {
-    out_.append(indent, ' ');
+    appendBlanks(out_, indent);
     appendHeaderOnly(out_, b);
     if (!b.Description.empty()) {
       const int width = headerWidth(b);
       const size_t pad = static_cast<size_t>(std::max(0, b.UsageIdent() - width));
       const size_t later = indent + static_cast<size_t>(width) + pad + 1;
-      out_.append(pad + 1, ' ');
+      appendBlanks(out_, pad + 1);
       std::string_view rest = b.Description;
       for (size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1)) {
         (out_ += rest.substr(0, nl)) += '\n';
-        out_.append(later, ' ');
+        appendBlanks(out_, later);
       }
       out_ += rest;
     }
