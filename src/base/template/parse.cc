@@ -551,6 +551,30 @@ class Parser {
 
 }  // namespace
 
+namespace {
+// The rewrite of ShowAsWritten, off its common path.
+[[gnu::cold]] void printBraces(std::string& source, size_t from) {
+  const std::string text = source.substr(from);
+  source.resize(from);
+  size_t pos = 0;
+  for (size_t open; (open = text.find("{{", pos)) != std::string::npos; pos = open + 2) {
+    source.append(text, pos, open - pos);
+    source += R"({{"{{"}})";
+  }
+  std::string_view rest = std::string_view(text).substr(pos);
+  const bool brace = !rest.empty() && rest.back() == '{';
+  if (brace) rest.remove_suffix(1);
+  source += rest;
+  if (brace) source += R"({{"{"}})";
+}
+}  // namespace
+
+void ShowAsWritten(std::string& source, size_t from) {
+  if (source.find("{{", from) != std::string::npos || (source.size() > from && source.back() == '{')) {
+    printBraces(source, from);
+  }
+}
+
 int internal::LineAt(std::string_view source, size_t pos) {
   source = source.substr(0, pos);
   int line = 1;

@@ -26,6 +26,12 @@ namespace internal {
 struct ListNode;
 }  // namespace internal
 
+// Rewrites source from from on so that a template shows that text as it is
+// written: each "{{" in it, and a "{" at its end that the delimiter of an
+// action after it would join, become actions that print them. A text
+// without braces is left as it is, unscanned but for one search.
+void ShowAsWritten(std::string& source, size_t from);
+
 class Template {
  public:
   // Parses text. Every function a template names must be a built-in one or

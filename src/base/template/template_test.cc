@@ -140,6 +140,27 @@ TEST(TemplateTest, Errors) {
   }
 }
 
+// A text made to show as written prints as it is between two actions,
+// whatever braces it holds.
+TEST(TemplateTest, ShowsATextAsWritten) {
+  for (const char* text : {"plain", "", "{{", "{{{", "a {{.Name}} b", "a {{- b -}} c", "{{/* c */}}", "ends in {", "{",
+                           "}}{{end}}", "{\"{{\"}"}) {
+    std::string source = "<{{.Name}}>";
+    ShowAsWritten(source, source.size() - 4);
+    EXPECT_EQ(source, "<{{.Name}}>") << "text before from stays as it is";
+    const size_t from = source.size();
+    source += text;
+    ShowAsWritten(source, from);
+    if (std::string_view(text).find('{') == std::string_view::npos) EXPECT_EQ(source.substr(from), text);
+    source += "{{.Name}}";
+    auto t = Template::Parse("t", source, funcs());
+    ASSERT_TRUE(t.ok()) << text << ": " << t.error().Message();
+    auto out = t->Execute(data());
+    ASSERT_TRUE(out.ok()) << text << ": " << out.error().Message();
+    EXPECT_EQ(*out, "<root>" + std::string(text) + "root") << text;
+  }
+}
+
 // The text between actions is written from the template's own source: a
 // copy of the text parsed, or the shared text, kept as long as the template.
 TEST(TemplateTest, KeepsItsText) {

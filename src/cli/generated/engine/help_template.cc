@@ -1,7 +1,8 @@
-#include <functional>
+#include "cli/generated/engine/builder.h"
+
 #include <string_view>
 
-#include "cli/generated/engine/builder.h"
+#include "base/template/template.h"
 
 namespace tarvix::engine {
 
@@ -43,32 +44,10 @@ constexpr const char* kHelpTail =
     R"tpl(Global Flags:)tpl""\n"
     R"tpl({{.InheritedFlags | printFlags }}{{end}})tpl";
 
-// Keeps the text from out[from] on shown as it is: every "{{" in it, and a
-// "{" at its end (which the next action's braces would join), become
-// actions that print them.
-void showAsWritten(std::string& out, size_t from) {
-  if (out.find("{{", from) == std::string::npos && (out.size() == from || out.back() != '{')) return;
-  const std::string text = out.substr(from);
-  out.resize(from);
-  size_t pos = 0;
-  for (size_t open; (open = text.find("{{", pos)) != std::string::npos; pos = open + 2) {
-    out.append(text, pos, open - pos);
-    out += R"({{"{{"}})";
-  }
-  std::string_view rest = std::string_view(text).substr(pos);
-  if (!rest.empty() && rest.back() == '{') {
-    out += rest.substr(0, rest.size() - 1);
-    out += R"({{"{"}})";
-  } else {
-    out += rest;
-  }
-}
-
-std::string helpTemplate(const std::function<void(std::string&)>& appendFlagsHelp) {
-  std::string out = kHelpHead;
-  const size_t from = out.size();
-  appendFlagsHelp(out);
-  showAsWritten(out, from);
+// The template from out, which holds its head and from from on the flag
+// help, shown as it is written.
+std::string finish(std::string out, size_t from) {
+  tmpl::ShowAsWritten(out, from);
   out += kHelpTail;
   return out;
 }
@@ -76,13 +55,17 @@ std::string helpTemplate(const std::function<void(std::string&)>& appendFlagsHel
 }  // namespace
 
 std::string HelpTemplate(std::string_view protoFlagsHelp) {
-  return helpTemplate([&](std::string& out) { out += protoFlagsHelp; });
+  std::string out = kHelpHead;
+  const size_t from = out.size();
+  out += protoFlagsHelp;
+  return finish(std::move(out), from);
 }
 
 std::string HelpTemplate(const usage::FlagsUsageBlock* protoFlags) {
-  return helpTemplate([&](std::string& out) {
-    if (protoFlags != nullptr) protoFlags->AppendWithIdent(out);
-  });
+  std::string out = kHelpHead;
+  const size_t from = out.size();
+  if (protoFlags != nullptr) protoFlags->AppendWithIdent(out);
+  return finish(std::move(out), from);
 }
 
 }  // namespace tarvix::engine
