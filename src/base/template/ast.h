@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/template/value.h"
@@ -39,7 +40,7 @@ struct Pipeline {
   std::vector<std::string> decls;  // variable names, with "$"
   bool isAssign = false;
   std::vector<Command> commands;
-  int line = 1;
+  size_t pos = 0;  // of its action in the source, for messages
 };
 
 struct Node;
@@ -50,11 +51,15 @@ struct ListNode {
 struct Node {
   enum class Kind { kText, kAction, kIf, kRange, kWith };
   Kind kind = Kind::kText;
-  std::string text;  // kText
+  std::string_view text;  // kText: a view into the template's source
   std::shared_ptr<Pipeline> pipeline;
   std::shared_ptr<ListNode> list;      // the body of if/range/with
   std::shared_ptr<ListNode> elseList;  // may be null
-  int line = 1;
+  size_t pos = 0;                      // in the source, for messages
 };
+
+// The line of pos in source, counting from 1. Only messages need lines: a
+// long text between actions is not scanned for them otherwise.
+int LineAt(std::string_view source, size_t pos);
 
 }  // namespace tarvix::tmpl::internal

@@ -66,7 +66,8 @@ std::string sprint(const std::vector<Value>& args) {
 
 class Executor {
  public:
-  Executor(const std::string& name, const FuncMap& funcs) : name_(name), funcs_(funcs) {}
+  Executor(const std::string& name, std::string_view source, const FuncMap& funcs)
+      : name_(name), source_(source), funcs_(funcs) {}
 
   std::optional<ExecError> Run(const ListNode& root, const Value& data) {
     vars_.push_back({"$", data});
@@ -76,8 +77,8 @@ class Executor {
   std::string& out() { return out_; }
 
  private:
-  ExecError fail(int line, const std::string& why) const {
-    return {fmt::format("template: {}:{}: executing \"{}\": {}", name_, line, name_, why)};
+  ExecError fail(size_t pos, const std::string& why) const {
+    return {fmt::format("template: {}:{}: executing \"{}\": {}", name_, internal::LineAt(source_, pos), name_, why)};
   }
 
   std::optional<ExecError> walkList(const Value& dot, const ListNode& list) {
@@ -159,7 +160,7 @@ class Executor {
         break;
       default:
         vars_.resize(mark);
-        return fail(node.line, "range can't iterate over " + value.Print());
+        return fail(node.pos, "range can't iterate over " + value.Print());
     }
     if (!err && !any && node.elseList) err = walkList(dot, *node.elseList);
     vars_.resize(mark);
@@ -170,7 +171,7 @@ class Executor {
     Value final;
     bool hasFinal = false;
     for (const Command& cmd : pipe.commands) {
-      auto v = evalCommand(dot, cmd, hasFinal ? &final : nullptr, pipe.line);
+      auto v = evalCommand(dot, cmd, hasFinal ? &final : nullptr, pipe.pos);
       if (auto* e = std::get_if<ExecError>(&v)) return *e;
       final = std::get<Value>(v);
       hasFinal = true;
@@ -186,7 +187,7 @@ class Executor {
               break;
             }
           }
-          if (!found) return fail(pipe.line, "undefined variable: " + name);
+          if (!found) return fail(pipe.pos, "undefined variable: " + name);
         } else {
           vars_.push_back({name, final});
         }
@@ -195,19 +196,19 @@ class Executor {
     return final;
   }
 
-  Outcome<Value> lookupVariable(const std::string& name, int line) {
+  Outcome<Value> lookupVariable(const std::string& name, size_t pos) {
     for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
       if (it->first == name) return it->second;
     }
-    return fail(line, "undefined variable: " + name);
+    return fail(pos, "undefined variable: " + name);
   }
 
-  Outcome<Value> evalFields(Value receiver, const std::vector<std::string>& fields, int line) {
+  Outcome<Value> evalFields(Value receiver, const std::vector<std::string>& fields, size_t pos) {
     for (const std::string& field : fields) {
       switch (receiver.kind()) {
         case Value::Kind::kObject: {
           auto v = receiver.AsObject()->Field(field);
-          if (!v.ok()) return fail(line, v.error().Message());
+          if (!v.ok()) return fail(pos, v.error().Message());
           receiver = *v;
           break;
         }
@@ -218,62 +219,62 @@ class Executor {
           break;
         }
         case Value::Kind::kNil:
-          return fail(line, "nil pointer evaluating " + field);
+          return fail(pos, "nil pointer evaluating " + field);
         default:
-          return fail(line, "can't evaluate field " + field + " in type " + receiver.TypeName());
+          return fail(pos, "can't evaluate field " + field + " in type " + receiver.TypeName());
       }
     }
     return receiver;
   }
 
   // The value of an operand that is an argument (not the head of a command).
-  Outcome<Value> evalArg(const Value& dot, const Operand& op, int line) {
+  Outcome<Value> evalArg(const Value& dot, const Operand& op, size_t pos) {
     switch (op.kind) {
       case Operand::Kind::kDot:
         return dot;
       case Operand::Kind::kField:
-        return evalFields(dot, op.fields, line);
+        return evalFields(dot, op.fields, pos);
       case Operand::Kind::kVariable: {
-        auto v = lookupVariable(op.name, line);
+        auto v = lookupVariable(op.name, pos);
         if (auto* e = std::get_if<ExecError>(&v)) return *e;
-        return evalFields(std::get<Value>(v), op.fields, line);
+        return evalFields(std::get<Value>(v), op.fields, pos);
       }
       case Operand::Kind::kLiteral:
         return op.literal;
       case Operand::Kind::kFunction:
-        return call(dot, op.name, {}, nullptr, line);
+        return call(dot, op.name, {}, nullptr, pos);
       case Operand::Kind::kPipeline: {
         auto v = evalPipeline(dot, *op.pipeline, false);
         if (auto* e = std::get_if<ExecError>(&v)) return *e;
-        return evalFields(std::get<Value>(v), op.fields, line);
+        return evalFields(std::get<Value>(v), op.fields, pos);
       }
     }
     return Value();
   }
 
-  Outcome<Value> evalCommand(const Value& dot, const Command& cmd, const Value* final, int line) {
+  Outcome<Value> evalCommand(const Value& dot, const Command& cmd, const Value* final, size_t pos) {
     const Operand& head = cmd.operands.front();
     if (head.kind == Operand::Kind::kFunction) {
       std::vector<const Operand*> args;
       for (size_t i = 1; i < cmd.operands.size(); ++i) args.push_back(&cmd.operands[i]);
-      return call(dot, head.name, args, final, line);
+      return call(dot, head.name, args, final, pos);
     }
     if (cmd.operands.size() > 1 || final != nullptr) {
-      return fail(line, "can't give argument to non-function " + head.text);
+      return fail(pos, "can't give argument to non-function " + head.text);
     }
-    return evalArg(dot, head, line);
+    return evalArg(dot, head, pos);
   }
 
   Outcome<Value> call(const Value& dot, const std::string& name, const std::vector<const Operand*>& argOps,
-                      const Value* final, int line) {
+                      const Value* final, size_t pos) {
     // and/or stop at the first argument that decides the result.
     if (name == "and" || name == "or") {
       size_t n = argOps.size() + (final ? 1 : 0);
-      if (n < 1) return fail(line, "wrong number of args for " + name + ": want at least 1 got 0");
+      if (n < 1) return fail(pos, "wrong number of args for " + name + ": want at least 1 got 0");
       Value v;
       for (size_t i = 0; i < n; ++i) {
         if (i < argOps.size()) {
-          auto a = evalArg(dot, *argOps[i], line);
+          auto a = evalArg(dot, *argOps[i], pos);
           if (auto* e = std::get_if<ExecError>(&a)) return *e;
           v = std::get<Value>(a);
         } else {
@@ -285,15 +286,15 @@ class Executor {
     }
     std::vector<Value> args;
     for (const Operand* op : argOps) {
-      auto a = evalArg(dot, *op, line);
+      auto a = evalArg(dot, *op, pos);
       if (auto* e = std::get_if<ExecError>(&a)) return *e;
       args.push_back(std::get<Value>(a));
     }
     if (final) args.push_back(*final);
     auto wrong = [&](const std::string& want) {
-      return fail(line, fmt::format("wrong number of args for {}: want {} got {}", name, want, args.size()));
+      return fail(pos, fmt::format("wrong number of args for {}: want {} got {}", name, want, args.size()));
     };
-    auto callFailed = [&](const std::string& why) { return fail(line, "error calling " + name + ": " + why); };
+    auto callFailed = [&](const std::string& why) { return fail(pos, "error calling " + name + ": " + why); };
 
     if (name == "not") {
       if (args.size() != 1) return wrong("1");
@@ -361,13 +362,14 @@ class Executor {
       return Value(c >= 0);
     }
     auto it = funcs_.find(name);
-    if (it == funcs_.end()) return fail(line, "function \"" + name + "\" not defined");
+    if (it == funcs_.end()) return fail(pos, "function \"" + name + "\" not defined");
     auto result = it->second(args);
     if (!result.ok()) return callFailed(result.error().Message());
     return *result;
   }
 
   const std::string& name_;
+  std::string_view source_;
   const FuncMap& funcs_;
   std::string out_;
   std::vector<std::pair<std::string, Value>> vars_;
@@ -378,7 +380,9 @@ class Executor {
 Result<std::string> Template::Execute(const Value& data) const {
   static const FuncMap kNoFuncs;
   if (!root_) return std::string();
-  Executor exec(name_, funcs_ ? *funcs_ : kNoFuncs);
+  Executor exec(name_, source_ ? std::string_view(*source_) : std::string_view(), funcs_ ? *funcs_ : kNoFuncs);
+  // Room for the text and a little more for what the actions print.
+  exec.out().reserve(textSize_ + textSize_ / 16 + 256);
   if (auto err = exec.Run(*root_, data)) return errors::New(err->message);
   return std::move(exec.out());
 }

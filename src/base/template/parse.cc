@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <span>
 
 #include "base/template/ast.h"
 #include "base/template/template.h"
@@ -60,7 +61,7 @@ enum class Tok {
 
 struct Token {
   Tok type = Tok::kEOF;
-  std::string text;  // as written
+  std::string_view text;  // as written: a view into the template's text
   Value value;       // literals
   bool spaceBefore = false;
 };
@@ -150,10 +151,10 @@ class ActionLexer {
       } else {
         return fmt::format("unexpected \"{}\" in command", std::string(1, c));
       }
-      t.text = std::string(s_.substr(start, pos_ - start));
+      t.text = s_.substr(start, pos_ - start);
       out.push_back(std::move(t));
     }
-    return "";
+    return {};
   }
 
  private:
@@ -163,7 +164,7 @@ class ActionLexer {
     while (true) {
       if (pos_ >= s_.size() || s_[pos_] == '\n') return "unterminated quoted string";
       char c = s_[pos_++];
-      if (c == '"') return "";
+      if (c == '"') return {};
       if (c != '\\') {
         value += c;
         continue;
@@ -211,12 +212,24 @@ class ActionLexer {
   size_t pos_ = 0;
 };
 
-// One piece of the template: text, or the inside of an action.
+// One piece of the template: text, or the inside of an action; a view
+// into the parsed text.
 struct Piece {
   bool isAction = false;
-  std::string text;
-  int line = 1;
+  std::string_view text;
+  size_t pos = 0;  // of the piece or its action's delimiter, for messages
 };
+
+std::string_view trimLeftSpace(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view trimRightSpace(std::string_view s) {
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 class Parser {
  public:
@@ -229,49 +242,45 @@ class Parser {
     std::string end;
     err = parseList(*list, end);
     if (!err.empty()) return errors::New(err);
-    if (!end.empty()) return errors::New(fail(endLine_, "unexpected {{" + end + "}}"));
+    if (!end.empty()) return errors::New(fail(endPos_, "unexpected {{" + end + "}}"));
     return list;
   }
 
+  // The size of all text pieces: what the output holds besides the actions'.
+  size_t TextSize() const { return textSize_; }
+
  private:
-  std::string fail(int line, const std::string& why) const { return fmt::format("template: {}:{}: {}", name_, line, why); }
+  std::string fail(size_t pos, const std::string& why) const {
+    return fmt::format("template: {}:{}: {}", name_, internal::LineAt(text_, pos), why);
+  }
 
   // Cuts the text into text pieces and actions, applying trim markers and
   // dropping comments.
   std::string split() {
     size_t pos = 0;
-    int line = 1;
     bool trimNext = false;
     while (pos <= text_.size()) {
       size_t open = text_.find("{{", pos);
       std::string_view chunk = text_.substr(pos, open == std::string_view::npos ? std::string_view::npos : open - pos);
-      std::string piece(chunk);
-      if (trimNext) {
-        size_t i = 0;
-        while (i < piece.size() && isSpace(piece[i])) ++i;
-        piece.erase(0, i);
-        trimNext = false;
-      }
-      int pieceLine = line;
-      for (char c : chunk) line += c == '\n';
+      std::string_view piece = trimNext ? trimLeftSpace(chunk) : chunk;
+      trimNext = false;
       if (open == std::string_view::npos) {
-        if (!piece.empty()) pieces_.push_back({false, piece, pieceLine});
+        addText(piece, pos);
         break;
       }
       size_t p = open + 2;
       bool trimLeft = p + 1 < text_.size() && text_[p] == '-' && isSpace(text_[p + 1]);
       if (trimLeft) {
-        while (!piece.empty() && isSpace(piece.back())) piece.pop_back();
+        piece = trimRightSpace(piece);
         p += 2;
       }
-      if (!piece.empty()) pieces_.push_back({false, piece, pieceLine});
-      int actionLine = line;
+      addText(piece, pos);
       // Comments: "/*" right after the delimiter, "*/" right before it.
       size_t q = p;
       while (q < text_.size() && isSpace(text_[q]) && trimLeft) ++q;
       if (text_.substr(q, 2) == "/*") {
         size_t close = text_.find("*/", q + 2);
-        if (close == std::string_view::npos) return fail(actionLine, "unclosed comment");
+        if (close == std::string_view::npos) return fail(open, "unclosed comment");
         size_t after = close + 2;
         bool trimRight = false;
         if (text_.substr(after, 3) == " -}" || text_.substr(after, 3) == "\t-}" || text_.substr(after, 3) == "\n-}") {
@@ -280,8 +289,7 @@ class Parser {
             after += 2;
           }
         }
-        if (text_.substr(after, 2) != "}}") return fail(actionLine, "comment ends before closing delimiter");
-        for (size_t i = open; i < after + 2; ++i) line += text_[i] == '\n';
+        if (text_.substr(after, 2) != "}}") return fail(open, "comment ends before closing delimiter");
         pos = after + 2;
         trimNext = trimRight;
         continue;
@@ -294,13 +302,13 @@ class Parser {
         if (c == '"') {
           ++i;
           while (i < text_.size() && text_[i] != '"' && text_[i] != '\n') i += text_[i] == '\\' ? 2 : 1;
-          if (i >= text_.size() || text_[i] != '"') return fail(actionLine, "unterminated quoted string");
+          if (i >= text_.size() || text_[i] != '"') return fail(open, "unterminated quoted string");
           ++i;
           continue;
         }
         if (c == '`') {
           size_t end = text_.find('`', i + 1);
-          if (end == std::string_view::npos) return fail(actionLine, "unterminated raw quoted string");
+          if (end == std::string_view::npos) return fail(open, "unterminated raw quoted string");
           i = end + 1;
           continue;
         }
@@ -310,16 +318,21 @@ class Parser {
         }
         ++i;
       }
-      if (close == std::string_view::npos) return fail(actionLine, "unclosed action");
-      std::string inside(text_.substr(p, close - p));
+      if (close == std::string_view::npos) return fail(open, "unclosed action");
+      std::string_view inside = text_.substr(p, close - p);
       bool trimRight = inside.size() >= 2 && inside.back() == '-' && isSpace(inside[inside.size() - 2]);
-      if (trimRight) inside.erase(inside.size() - 1);
-      pieces_.push_back({true, inside, actionLine});
-      for (size_t k = open; k < close + 2; ++k) line += text_[k] == '\n';
+      if (trimRight) inside.remove_suffix(1);
+      pieces_.push_back({true, inside, open});
       pos = close + 2;
       trimNext = trimRight;
     }
-    return "";
+    return {};
+  }
+
+  void addText(std::string_view piece, size_t pos) {
+    if (piece.empty()) return;
+    pieces_.push_back({false, piece, pos});
+    textSize_ += piece.size();
   }
 
   // Parses pieces into list until an "end" or "else" action, whose text
@@ -331,25 +344,25 @@ class Parser {
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::kText;
         node->text = piece.text;
-        node->line = piece.line;
+        node->pos = piece.pos;
         list.nodes.push_back(node);
         continue;
       }
       std::vector<Token> tokens;
       std::string err = ActionLexer(piece.text).Lex(tokens);
-      if (!err.empty()) return fail(piece.line, err);
-      if (tokens.empty()) return fail(piece.line, "missing value for command");
+      if (!err.empty()) return fail(piece.pos, err);
+      if (tokens.empty()) return fail(piece.pos, "missing value for command");
       const Token& first = tokens.front();
       if (first.type == Tok::kIdent && (first.text == "end" || first.text == "else")) {
-        if (first.text == "end" && tokens.size() > 1) return fail(piece.line, "unexpected token in end");
-        end = first.text;
+        if (first.text == "end" && tokens.size() > 1) return fail(piece.pos, "unexpected token in end");
+        end = std::string(first.text);
         endTokens_.assign(tokens.begin() + 1, tokens.end());
-        endLine_ = piece.line;
-        return "";
+        endPos_ = piece.pos;
+        return {};
       }
       if (first.type == Tok::kIdent && (first.text == "if" || first.text == "range" || first.text == "with")) {
         std::shared_ptr<Node> node;
-        err = parseControl(first.text, std::vector<Token>(tokens.begin() + 1, tokens.end()), piece.line, node);
+        err = parseControl(first.text, std::span<const Token>(tokens).subspan(1), piece.pos, node);
         if (!err.empty()) return err;
         list.nodes.push_back(node);
         continue;
@@ -357,104 +370,105 @@ class Parser {
       if (first.type == Tok::kIdent &&
           (first.text == "define" || first.text == "template" || first.text == "block" || first.text == "break" ||
            first.text == "continue")) {
-        return fail(piece.line, "unsupported action \"" + first.text + "\"");
+        return fail(piece.pos, "unsupported action \"" + std::string(first.text) + "\"");
       }
       auto node = std::make_shared<Node>();
       node->kind = Node::Kind::kAction;
-      node->line = piece.line;
+      node->pos = piece.pos;
       node->pipeline = std::make_shared<Pipeline>();
-      err = parsePipeline(tokens, piece.line, *node->pipeline, true);
+      err = parsePipeline(tokens, piece.pos, *node->pipeline, true);
       if (!err.empty()) return err;
       list.nodes.push_back(node);
     }
     end.clear();
-    return "";
+    return {};
   }
 
-  std::string parseControl(const std::string& keyword, std::vector<Token> tokens, int line,
+  std::string parseControl(std::string_view keyword, std::span<const Token> tokens, size_t pos,
                            std::shared_ptr<Node>& out) {
     auto node = std::make_shared<Node>();
     node->kind = keyword == "if" ? Node::Kind::kIf : keyword == "range" ? Node::Kind::kRange : Node::Kind::kWith;
-    node->line = line;
+    node->pos = pos;
     node->pipeline = std::make_shared<Pipeline>();
-    std::string err = parsePipeline(tokens, line, *node->pipeline, true);
+    std::string err = parsePipeline(tokens, pos, *node->pipeline, true);
     if (!err.empty()) return err;
-    if (keyword != "range" && node->pipeline->decls.size() > 1) return fail(line, "too many declarations in " + keyword);
+    if (keyword != "range" && node->pipeline->decls.size() > 1) {
+      return fail(pos, "too many declarations in " + std::string(keyword));
+    }
     node->list = std::make_shared<ListNode>();
     std::string end;
     err = parseList(*node->list, end);
     if (!err.empty()) return err;
-    if (end.empty()) return fail(line, "unexpected EOF");
+    if (end.empty()) return fail(pos, "unexpected EOF");
     if (end == "else") {
-      std::vector<Token> rest = endTokens_;
-      int elseLine = endLine_;
+      std::vector<Token> rest = std::move(endTokens_);
+      size_t elsePos = endPos_;
       node->elseList = std::make_shared<ListNode>();
       if (!rest.empty()) {
         // "else if ..." / "else with ...": a nested control that shares our end.
         if (rest.front().type != Tok::kIdent || (rest.front().text != "if" && rest.front().text != "with") ||
             keyword == "range") {
-          return fail(elseLine, "unexpected token in else");
+          return fail(elsePos, "unexpected token in else");
         }
-        std::string nestedKeyword = rest.front().text;
         std::shared_ptr<Node> nested;
-        err = parseControl(nestedKeyword, std::vector<Token>(rest.begin() + 1, rest.end()), elseLine, nested);
+        err = parseControl(rest.front().text, std::span<const Token>(rest).subspan(1), elsePos, nested);
         if (!err.empty()) return err;
         node->elseList->nodes.push_back(nested);
       } else {
         err = parseList(*node->elseList, end);
         if (!err.empty()) return err;
-        if (end != "end") return fail(endLine_, end.empty() ? "unexpected EOF" : "expected end; found {{else}}");
+        if (end != "end") return fail(endPos_, end.empty() ? "unexpected EOF" : "expected end; found {{else}}");
       }
     }
     out = node;
-    return "";
+    return {};
   }
 
   // A pipeline: optional declarations, then commands joined by "|".
-  std::string parsePipeline(const std::vector<Token>& tokens, int line, Pipeline& pipe, bool allowDecls) {
-    pipe.line = line;
+  std::string parsePipeline(std::span<const Token> tokens, size_t pos, Pipeline& pipe, bool allowDecls) {
+    pipe.pos = pos;
     size_t i = 0;
     if (allowDecls && !tokens.empty() && tokens[0].type == Tok::kVariable) {
       // "$x :=", "$x =", "$i, $x :=".
       if (tokens.size() > 1 && (tokens[1].type == Tok::kDeclare || tokens[1].type == Tok::kAssign)) {
-        pipe.decls.push_back(tokens[0].text);
+        pipe.decls.emplace_back(tokens[0].text);
         pipe.isAssign = tokens[1].type == Tok::kAssign;
         i = 2;
       } else if (tokens.size() > 3 && tokens[1].type == Tok::kComma && tokens[2].type == Tok::kVariable &&
                  tokens[3].type == Tok::kDeclare) {
-        pipe.decls = {tokens[0].text, tokens[2].text};
+        pipe.decls = {std::string(tokens[0].text), std::string(tokens[2].text)};
         i = 4;
       }
     }
     std::string err;
     size_t end = tokens.size();
-    err = parseCommands(tokens, i, end, line, pipe);
+    err = parseCommands(tokens, i, end, pos, pipe);
     if (!err.empty()) return err;
-    if (pipe.commands.empty()) return fail(line, "missing value for command");
-    return "";
+    if (pipe.commands.empty()) return fail(pos, "missing value for command");
+    return {};
   }
 
-  std::string parseCommands(const std::vector<Token>& tokens, size_t& i, size_t end, int line, Pipeline& pipe) {
+  std::string parseCommands(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Pipeline& pipe) {
     while (i < end) {
       Command cmd;
       while (i < end && tokens[i].type != Tok::kPipe && tokens[i].type != Tok::kRParen) {
         Operand op;
-        std::string err = parseOperand(tokens, i, end, line, op);
+        std::string err = parseOperand(tokens, i, end, pos, op);
         if (!err.empty()) return err;
         cmd.operands.push_back(std::move(op));
       }
-      if (cmd.operands.empty()) return fail(line, "missing value for command");
+      if (cmd.operands.empty()) return fail(pos, "missing value for command");
       pipe.commands.push_back(std::move(cmd));
-      if (i < end && tokens[i].type == Tok::kRParen) return fail(line, "unexpected right paren");
+      if (i < end && tokens[i].type == Tok::kRParen) return fail(pos, "unexpected right paren");
       if (i < end && tokens[i].type == Tok::kPipe) {
         ++i;
-        if (i >= end) return fail(line, "missing value for command");
+        if (i >= end) return fail(pos, "missing value for command");
       }
     }
-    return "";
+    return {};
   }
 
-  std::string parseOperand(const std::vector<Token>& tokens, size_t& i, size_t end, int line, Operand& op) {
+  std::string parseOperand(std::span<const Token> tokens, size_t& i, size_t end, size_t pos, Operand& op) {
     const Token& t = tokens[i];
     switch (t.type) {
       case Tok::kDot:
@@ -474,13 +488,13 @@ class Parser {
         break;
       case Tok::kIdent:
         if (internal::BuiltinNames().count(t.text) == 0 && funcs_.find(t.text) == funcs_.end()) {
-          return fail(line, "function \"" + t.text + "\" not defined");
+          return fail(pos, "function \"" + std::string(t.text) + "\" not defined");
         }
         op.kind = Operand::Kind::kFunction;
         op.name = t.text;
         op.text = t.text;
         ++i;
-        return "";
+        return {};
       case Tok::kString:
       case Tok::kNumber:
       case Tok::kBool:
@@ -489,7 +503,7 @@ class Parser {
         op.literal = t.value;
         op.text = t.text;
         ++i;
-        return "";
+        return {};
       case Tok::kLParen: {
         ++i;
         // The matching right paren.
@@ -499,51 +513,89 @@ class Parser {
           if (tokens[j].type == Tok::kLParen) ++depth;
           if (tokens[j].type == Tok::kRParen && --depth == 0) break;
         }
-        if (j >= end) return fail(line, "unclosed left paren");
+        if (j >= end) return fail(pos, "unclosed left paren");
         op.kind = Operand::Kind::kPipeline;
         op.pipeline = std::make_shared<Pipeline>();
-        op.pipeline->line = line;
+        op.pipeline->pos = pos;
         size_t k = i;
-        std::string err = parseCommands(tokens, k, j, line, *op.pipeline);
+        std::string err = parseCommands(tokens, k, j, pos, *op.pipeline);
         if (!err.empty()) return err;
-        if (op.pipeline->commands.empty()) return fail(line, "missing value for parenthesized pipeline");
+        if (op.pipeline->commands.empty()) return fail(pos, "missing value for parenthesized pipeline");
         op.text = std::string("(") + "...)";
         i = j + 1;
         break;
       }
       default:
-        return fail(line, "unexpected \"" + t.text + "\" in operand");
+        return fail(pos, "unexpected \"" + std::string(t.text) + "\" in operand");
     }
     // A field chain directly after the term (no blank in between).
     while (i < end && tokens[i].type == Tok::kField && (op.kind == Operand::Kind::kField || !tokens[i].spaceBefore)) {
       if (op.kind == Operand::Kind::kField && !op.fields.empty() && tokens[i].spaceBefore) break;
-      op.fields.push_back(tokens[i].text.substr(1));
+      op.fields.emplace_back(tokens[i].text.substr(1));
       op.text += tokens[i].text;
       ++i;
     }
     if (op.kind == Operand::Kind::kDot && !op.fields.empty()) op.kind = Operand::Kind::kField;
-    return "";
+    return {};
   }
 
   std::string name_;
   std::string_view text_;
   const FuncMap& funcs_;
   std::vector<Piece> pieces_;
+  size_t textSize_ = 0;
   size_t next_ = 0;
   std::vector<Token> endTokens_;
-  int endLine_ = 1;
+  size_t endPos_ = 0;
 };
 
 }  // namespace
 
+namespace {
+// The rewrite of ShowAsWritten, off its common path.
+[[gnu::cold]] void printBraces(std::string& source, size_t from) {
+  const std::string text = source.substr(from);
+  source.resize(from);
+  size_t pos = 0;
+  for (size_t open; (open = text.find("{{", pos)) != std::string::npos; pos = open + 2) {
+    source.append(text, pos, open - pos);
+    source += R"({{"{{"}})";
+  }
+  std::string_view rest = std::string_view(text).substr(pos);
+  const bool brace = !rest.empty() && rest.back() == '{';
+  if (brace) rest.remove_suffix(1);
+  source += rest;
+  if (brace) source += R"({{"{"}})";
+}
+}  // namespace
+
+void ShowAsWritten(std::string& source, size_t from) {
+  if (source.find("{{", from) != std::string::npos || (source.size() > from && source.back() == '{')) {
+    printBraces(source, from);
+  }
+}
+
+int internal::LineAt(std::string_view source, size_t pos) {
+  source = source.substr(0, pos);
+  int line = 1;
+  for (size_t i = source.find('\n'); i != std::string_view::npos; i = source.find('\n', i + 1)) ++line;
+  return line;
+}
+
 Result<Template> Template::Parse(std::string name, std::string_view text, FuncMap funcs) {
-  Parser parser(name, text, funcs);
+  return Parse(std::move(name), std::make_shared<const std::string>(text), std::move(funcs));
+}
+
+Result<Template> Template::Parse(std::string name, std::shared_ptr<const std::string> text, FuncMap funcs) {
+  Parser parser(name, *text, funcs);
   auto root = parser.Parse();
   if (!root.ok()) return root.error();
   Template t;
   t.name_ = std::move(name);
+  t.source_ = std::move(text);
   t.root_ = std::move(*root);
   t.funcs_ = std::make_shared<const FuncMap>(std::move(funcs));
+  t.textSize_ = parser.TextSize();
   return t;
 }
 

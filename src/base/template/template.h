@@ -26,12 +26,21 @@ namespace internal {
 struct ListNode;
 }  // namespace internal
 
+// Rewrites source from from on so that a template shows that text as it is
+// written: each "{{" in it, and a "{" at its end that the delimiter of an
+// action after it would join, become actions that print them. A text
+// without braces is left as it is, unscanned but for one search.
+void ShowAsWritten(std::string& source, size_t from);
+
 class Template {
  public:
   // Parses text. Every function a template names must be a built-in one or
   // in funcs; the template keeps its own copy of funcs for execution.
   // Errors read "template: <name>:<line>: <reason>".
   static Result<Template> Parse(std::string name, std::string_view text, FuncMap funcs = {});
+  // The same for a text that the template shares instead of copying: the
+  // text between actions is written from it as it stands.
+  static Result<Template> Parse(std::string name, std::shared_ptr<const std::string> text, FuncMap funcs = {});
 
   // Runs the template with data as dot ("." and "$").
   // Errors read "template: <name>:<line>: executing "<name>": <reason>".
@@ -41,8 +50,10 @@ class Template {
 
  private:
   std::string name_;
+  std::shared_ptr<const std::string> source_;  // the text nodes' views point into it
   std::shared_ptr<const internal::ListNode> root_;
   std::shared_ptr<const FuncMap> funcs_;
+  size_t textSize_ = 0;  // of the text between actions, to size the output once
 };
 
 }  // namespace tarvix::tmpl

@@ -121,6 +121,10 @@ TEST(TemplateTest, Errors) {
       {"undefined variable", "{{$x}}", false, "template: t:1: executing \"t\": undefined variable: $x"},
       {"index out of range", "{{index .Children 5}}", false,
        "template: t:1: executing \"t\": error calling index: index out of range: 5"},
+      {"line after text, comment and action of several lines", "a\nb\n{{/* c\n*/}}{{.Name\n}}\n{{nosuch}}", true,
+       "template: t:6: function \"nosuch\" not defined"},
+      {"line of an action in a body", "x\n\n{{if .Name}}\n{{.Nope}}{{end}}", false,
+       "template: t:4: executing \"t\": can't evaluate field Nope in type Rec"},
   };
   for (const Case& c : cases) {
     auto t = Template::Parse("t", c.text, funcs());
@@ -133,6 +137,47 @@ TEST(TemplateTest, Errors) {
     auto out = t->Execute(data());
     ASSERT_FALSE(out.ok()) << c.name;
     EXPECT_EQ(out.error().Message(), c.want) << c.name;
+  }
+}
+
+// A text made to show as written prints as it is between two actions,
+// whatever braces it holds.
+TEST(TemplateTest, ShowsATextAsWritten) {
+  for (const char* text : {"plain", "", "{{", "{{{", "a {{.Name}} b", "a {{- b -}} c", "{{/* c */}}", "ends in {", "{",
+                           "}}{{end}}", "{\"{{\"}"}) {
+    std::string source = "<{{.Name}}>";
+    ShowAsWritten(source, source.size() - 4);
+    EXPECT_EQ(source, "<{{.Name}}>") << "text before from stays as it is";
+    const size_t from = source.size();
+    source += text;
+    ShowAsWritten(source, from);
+    if (std::string_view(text).find('{') == std::string_view::npos) EXPECT_EQ(source.substr(from), text);
+    source += "{{.Name}}";
+    auto t = Template::Parse("t", source, funcs());
+    ASSERT_TRUE(t.ok()) << text << ": " << t.error().Message();
+    auto out = t->Execute(data());
+    ASSERT_TRUE(out.ok()) << text << ": " << out.error().Message();
+    EXPECT_EQ(*out, "<root>" + std::string(text) + "root") << text;
+  }
+}
+
+// The text between actions is written from the template's own source: a
+// copy of the text parsed, or the shared text, kept as long as the template.
+TEST(TemplateTest, KeepsItsText) {
+  const char* source = "<{{.Name}}>  {{- \" x \" -}}  {{.Short}} tail\n";
+  const char* want = "<root> x The root. tail\n";
+  std::string text = source;
+  auto copied = Template::Parse("t", text, funcs());
+  text.assign(text.size(), '#');
+  auto shared = std::make_shared<const std::string>(source);
+  auto sharing = Template::Parse("t", shared, funcs());
+  shared.reset();
+  for (const auto* t : {&copied, &sharing}) {
+    ASSERT_TRUE(t->ok()) << t->error().Message();
+    Template copy = **t;
+    auto out = copy.Execute(data());
+    ASSERT_TRUE(out.ok()) << out.error().Message();
+    EXPECT_EQ(*out, want);
   }
 }
 

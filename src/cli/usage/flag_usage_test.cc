@@ -226,17 +226,19 @@ TEST(FlagUsageLineTest, JSONStructureCarriedByTheValue) {
   EXPECT_EQ(printed(idTree, "").rfind("json array|", 0), 0u);
 }
 
+FlagUsageLine flagLine(std::string name, std::string shorthand, std::string type, std::string usage = "") {
+  FlagUsageLine l;
+  l.Name = std::move(name);
+  l.Short = std::move(shorthand);
+  TypeText t = PrintType(type);
+  l.TypeDefaultValue = t.placeholder;
+  l.Type = t.label;
+  l.Usage = std::move(usage);
+  return l;
+}
+
 TEST(FlagsUsageBlockTest, Layout) {
-  auto flag = [](std::string name, std::string shorthand, std::string type, std::string usage) {
-    FlagUsageLine l;
-    l.Name = std::move(name);
-    l.Short = std::move(shorthand);
-    TypeText t = PrintType(type);
-    l.TypeDefaultValue = t.placeholder;
-    l.Type = t.label;
-    l.Usage = std::move(usage);
-    return l;
-  };
+  const auto flag = flagLine;
   struct Case {
     const char* name;
     FlagsUsageBlock block;
@@ -265,6 +267,30 @@ TEST(FlagsUsageBlockTest, Layout) {
   described.Lines = {flag("disk-size", "", "int64", "Size."), flag("disk-name", "", "string", "Name.")};
   FlagsUsageBlock tight{"Ab", "Desc."};
   tight.Lines = {flag("x", "", "bool", "")};
+  // A one-of group of an unnamed alternative, an empty one (no "or:" for
+  // it) and a named one whose header stands deeper; the group's column
+  // follows its first alternative.
+  FlagsUsageBlock oneOf{"Disk"};
+  {
+    FlagsUsageBlock bytes, none, image{"Image", "From an image."};
+    bytes.Lines = {flag("size-bytes", "", "int64", "Bytes.")};
+    image.Lines = {flag("image-id", "i", "string", "Image."), flag("image-family", "", "string", "")};
+    FlagsUsageBlock size{"Size", "How big.\nIn bytes."};
+    size.OneOf = true;
+    size.Tags = {"[required]"};
+    size.SubBlocks = {bytes, none, image};
+    oneOf.Alternatives = {size};
+    oneOf.Lines = {flag("disk-name", "", "string", "Name.\nUnique.")};
+  }
+  // Only the first sub-block sets the column of the block above it; a
+  // description's empty last line keeps its blanks.
+  FlagsUsageBlock firstSub{"Spec", "The spec."};
+  {
+    FlagsUsageBlock boot{"Boot", "Boot disk.\n"}, data{"Data", "Data disk."};
+    boot.Lines = {flag("boot-id", "", "string", "")};
+    data.Lines = {flag("data-disk-with-a-much-longer-name-id", "", "string", "")};
+    firstSub.SubBlocks = {boot, data};
+  }
   const Case cases[] = {
       {"flat block without shorthands",
        FlagsUsageBlock{"", "", false, {}, {}, {}, {flag("force", "", "bool", "Force it."), flag("name", "", "string", "Name.")}},
@@ -287,16 +313,71 @@ TEST(FlagsUsageBlockTest, Layout) {
       {"description in the flags' column", FlagsUsageBlock{"", "", false, {}, {described}, {}, {}},
        "  Disk [required]:" + sp(15) + "The boot disk.\n" + sp(33) + "Second line.\n" +
            "    --disk-size <value> (int64)" + sp(2) + "Size.\n" + "    --disk-name <value> (string) Name.\n"},
+      {"one-of group of unnamed, empty and named alternatives", oneOf,
+       "Disk:\n"
+       "  Size one of [required]:" + sp(10) + "How big.\n" + sp(35) + "In bytes.\n" +
+           "    --size-bytes <value> (int64) Bytes.\n"
+           "  or:\n"
+           "    Image:" + sp(28) + "From an image.\n" +
+           "      -i, --image-id <value> (string)" + sp(5) + "Image.\n" +
+           "          --image-family <value> (string)\n"
+           "  --disk-name <value> (string) Name.\n" + sp(31) + "Unique.\n"},
+      {"column of the first sub-block", firstSub,
+       "Spec:" + sp(26) + "The spec.\n" +
+           "  Boot:" + sp(24) + "Boot disk.\n" + sp(31) + "\n" +
+           "    --boot-id <value> (string)\n"
+           "  Data:" + sp(53) + "Data disk.\n" +
+           "    --data-disk-with-a-much-longer-name-id <value> (string)\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.block.PrintWithIdent(""), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.block.PrintWithIdent(), c.want) << c.name;
+    // Indented, every line stands further in; appended, the text before stays.
+    std::string indented;
+    for (std::string_view rest = c.want; !rest.empty(); rest.remove_prefix(rest.find('\n') + 1)) {
+      (indented += sp(3)) += rest.substr(0, rest.find('\n') + 1);
+    }
+    EXPECT_EQ(c.block.PrintWithIdent(3), indented) << c.name;
+    std::string out = "before\n";
+    c.block.AppendWithIdent(out);
+    EXPECT_EQ(out, "before\n" + c.want) << c.name;
+  }
   // The header-only text "Ab:" is narrower than the flag column minus two:
   // the description moves out to that column.
-  EXPECT_EQ(tight.PrintWithIdent(""), "Ab:" + sp(11) + "Desc.\n  --x  (bool)\n");
+  EXPECT_EQ(tight.PrintWithIdent(), "Ab:" + sp(11) + "Desc.\n  --x  (bool)\n");
   // A flag column exactly one wider than the header: one blank after it.
   FlagsUsageBlock edge{"Abcdefghijklm", "Desc."};
   edge.Lines = {flag("x", "", "bool", "")};
   ASSERT_EQ(edge.Lines[0].LenToUsage(), edge.HeaderOnly().size() + 1);
-  EXPECT_EQ(edge.PrintWithIdent(""), "Abcdefghijklm: Desc.\n  --x  (bool)\n");
+  EXPECT_EQ(edge.PrintWithIdent(), "Abcdefghijklm: Desc.\n  --x  (bool)\n");
+}
+
+// The block measures its flag column from the sizes of a line's parts: it
+// must be the width the line prints to.
+TEST(FlagsUsageBlockTest, FlagColumnIsTheLinesWidth) {
+  struct Case {
+    const char* name;
+    FlagUsageLine line;
+  };
+  const auto line = [](const char* name, const char* shorthand, const char* type) {
+    return flagLine(name, shorthand, type);
+  };
+  FlagUsageLine aliased = line("name", "n", "string");
+  aliased.Aliases = {"nm", "title"};
+  FlagUsageLine tagged = line("size", "", "int64");
+  tagged.Tags = {kTagRequired, "[deprecated: supported until 2030-01-01]"};
+  const Case cases[] = {
+      {"value flag", line("name", "", "string")},
+      {"switch without placeholder", line("force", "", "bool")},
+      {"shorthand", line("force", "f", "bool")},
+      {"shorthand and aliases", aliased},
+      {"tags", tagged},
+      {"list of pairs", line("labels", "", "stringToString")},
+  };
+  for (const Case& c : cases) {
+    FlagsUsageBlock b;
+    b.Lines = {c.line};
+    EXPECT_EQ(static_cast<size_t>(b.FlagsUsageIdent()), c.line.LenToUsage()) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (headed groups, one-of groups and their alternatives).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@ struct FlagsUsageBlock {
   std::vector<FlagsUsageBlock> Alternatives;
   std::vector<FlagUsageLine> Lines;
 
-  // The block at indent; every line ends with a line break. Contents stand
-  // two blanks deeper than the header; descriptions and usage texts of one
-  // block start in one column.
-  std::string PrintWithIdent(const std::string& indent) const;
+  // The block indent blanks in; every line ends with a line break. Contents
+  // stand two blanks deeper than the header; descriptions and usage texts
+  // of one block start in one column.
+  std::string PrintWithIdent(size_t indent = 0) const;
+  // The same appended to out: a block can hold whole input structures, so
+  // it is written into the caller's text in one pass.
+  void AppendWithIdent(std::string& out, size_t indent = 0) const;
 
   // "<name>[ one of][ <tag>...]:".
   std::string HeaderOnly() const;

@@ -18,7 +18,9 @@ namespace {
 struct TemplateEntry {
   std::weak_ptr<Command> owner;
   bool owned = false;
-  std::string text;
+  // Shared with the template parsed from it: a generated command's holds
+  // its whole flag listing.
+  std::shared_ptr<const std::string> text;
 };
 
 std::map<const Command*, TemplateEntry>& templates() {
@@ -26,7 +28,7 @@ std::map<const Command*, TemplateEntry>& templates() {
   return m;
 }
 
-const std::string* ownTemplate(const Command* cmd) {
+const std::shared_ptr<const std::string>* ownTemplate(const Command* cmd) {
   auto& m = templates();
   auto it = m.find(cmd);
   if (it == m.end()) return nullptr;
@@ -78,30 +80,42 @@ void SetHelpTemplate(Command& cmd, std::string text) {
   TemplateEntry entry;
   entry.owner = cmd.weak_from_this();
   entry.owned = !entry.owner.expired();
-  entry.text = std::move(text);
+  entry.text = std::make_shared<const std::string>(std::move(text));
   m[&cmd] = std::move(entry);
 }
 
-std::string HelpTemplateOf(Command& cmd) {
+namespace {
+// The template that applies to cmd, or null.
+std::shared_ptr<const std::string> templateOf(Command& cmd) {
   for (Command* c = &cmd; c != nullptr; c = c->Parent()) {
-    if (const std::string* t = ownTemplate(c)) return *t;
+    if (const auto* t = ownTemplate(c)) return *t;
   }
-  return std::string();
+  return nullptr;
 }
 
-Result<std::string> ExecuteHelpTemplate(Command& cmd, const std::string& text) {
-  auto t = tmpl::Template::Parse("top", text, HelpTemplateFuncs());
+Result<std::string> execute(Command& cmd, std::shared_ptr<const std::string> text) {
+  auto t = tmpl::Template::Parse("top", std::move(text), HelpTemplateFuncs());
   if (!t.ok()) return t.error();
   return t->Execute(CommandValue(cmd));
 }
+}  // namespace
+
+std::string HelpTemplateOf(Command& cmd) {
+  std::shared_ptr<const std::string> t = templateOf(cmd);
+  return t ? *t : std::string();
+}
+
+Result<std::string> ExecuteHelpTemplate(Command& cmd, const std::string& text) {
+  return execute(cmd, std::make_shared<const std::string>(text));
+}
 
 void RunTemplateHelp(Command& cmd, const command::Args& args, const command::HelpFunc& fallback) {
-  std::string text = HelpTemplateOf(cmd);
-  if (text.empty()) {
+  std::shared_ptr<const std::string> text = templateOf(cmd);
+  if (text == nullptr) {
     if (fallback) fallback(cmd, args);
     return;
   }
-  auto out = ExecuteHelpTemplate(cmd, text);
+  auto out = execute(cmd, std::move(text));
   if (!out.ok()) {
     cmd.PrintErrln(out.error().Message());
     return;

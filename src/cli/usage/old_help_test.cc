@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/text/strings.h"
+#include "cli/usage/docgen.h"
 #include "cli/usage/template_funcs.h"
 #include "cli/usage/usage_testing.h"
 
@@ -166,6 +169,36 @@ TEST_F(ClassicHelpTest, GeneratedCommandTemplate) {
   t.instance->annotations["tarvix_help_old_template"] = generatedTemplate("");
   std::string group = classic(t, *t.instance);
   EXPECT_NE(group.find("Available Commands:\n  create               Create an instance.\n"), std::string::npos) << group;
+}
+
+// The flag sets a template reads are the command's own: listed, filtered
+// by excludeProtoFlags or asked about, they give what the command's sets do.
+TEST_F(ClassicHelpTest, FlagSetsAreTheCommandsOwn) {
+  TestTree t;
+  bool secret = false;
+  t.compute->Flags().BoolVar(&secret, "secret", "", false, "")->hidden = true;
+  auto yes = [](bool b) { return std::string(b ? "true" : "false"); };
+  struct Case {
+    const char* text;
+    std::function<std::string(command::Command&)> want;
+  };
+  const Case cases[] = {
+      {"{{.LocalFlags | excludeProtoFlags | printFlags}}",
+       [](command::Command& c) { return PrintFlags(ExcludeProtoFlags(c.LocalFlags())); }},
+      {"{{.LocalFlags | printFlags}}{{.LocalFlags.HasFlags}}",
+       [&](command::Command& c) { return PrintFlags(c.LocalFlags()) + yes(c.LocalFlags().HasFlags()); }},
+      {"{{.HasAvailableLocalFlags}} {{.LocalFlags.HasAvailableFlags}}",
+       [&](command::Command& c) { return yes(c.HasAvailableLocalFlags()) + " " + yes(c.LocalFlags().HasAvailableFlags()); }},
+      {"{{.HasAvailableInheritedFlags}}{{.InheritedFlags | printFlags}}",
+       [&](command::Command& c) { return yes(c.HasAvailableInheritedFlags()) + PrintFlags(c.InheritedFlags()); }},
+  };
+  for (command::Command* cmd : {t.create.get(), t.get.get(), t.compute.get(), t.root.get()}) {
+    for (const Case& c : cases) {
+      auto got = ExecuteHelpTemplate(*cmd, c.text);
+      ASSERT_TRUE(got.ok()) << c.text << ": " << got.error().Message();
+      EXPECT_EQ(*got, c.want(*cmd)) << cmd->Name() << ": " << c.text;
+    }
+  }
 }
 
 TEST(TemplateFuncsTest, Helpers) {

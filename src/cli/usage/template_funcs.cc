@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "cli/usage/docgen.h"
@@ -20,17 +22,46 @@ namespace {
 class FlagSetObject : public tmpl::Object {
  public:
   explicit FlagSetObject(std::shared_ptr<const FlagSet> set) : set_(std::move(set)) {}
+  // A command's own flags, kept as their list until read as a set: the
+  // help templates hand them to excludeProtoFlags, which keeps few of them.
+  FlagSetObject(std::shared_ptr<const std::vector<command::FlagPtr>> local, Command& cmd)
+      : local_(std::move(local)), name_(cmd.Name()), sortFlags_(cmd.Flags().sortFlags) {}
+
   Result<Value> Field(std::string_view name) const override {
-    if (name == "HasFlags") return Value(set_->HasFlags());
-    if (name == "HasAvailableFlags") return Value(set_->HasAvailableFlags());
-    if (name == "FlagUsages") return Value(set_->FlagUsages());
+    if (name == "HasFlags") return Value(set().HasFlags());
+    if (name == "HasAvailableFlags") return Value(set().HasAvailableFlags());
+    if (name == "FlagUsages") return Value(set().FlagUsages());
     return errors::New("can't evaluate field " + std::string(name) + " in type *command.FlagSet");
   }
   std::string TypeName() const override { return "*command.FlagSet"; }
-  const FlagSet& set() const { return *set_; }
+
+  // The set as Command::LocalFlags makes it from the list.
+  const FlagSet& set() const {
+    if (!set_) {
+      auto set = std::make_shared<FlagSet>(name_);
+      set->sortFlags = sortFlags_;
+      for (const command::FlagPtr& f : *local_) set->AddFlag(f);
+      set_ = std::move(set);
+    }
+    return *set_;
+  }
+
+  // ExcludeProtoFlags of the set. Of a list, the set of its flags that are
+  // not proto flags gives the same: those flags, in the order of their names.
+  FlagSet withoutProtoFlags() const {
+    if (set_ || !local_) return ExcludeProtoFlags(set());
+    FlagSet kept;
+    for (const command::FlagPtr& f : *local_) {
+      if (!IsProtoFlag(*f)) kept.AddFlag(f);
+    }
+    return ExcludeProtoFlags(kept);
+  }
 
  private:
-  std::shared_ptr<const FlagSet> set_;
+  mutable std::shared_ptr<const FlagSet> set_;
+  std::shared_ptr<const std::vector<command::FlagPtr>> local_;
+  std::string name_;
+  bool sortFlags_ = true;
 };
 
 class CommandObject : public tmpl::Object {
@@ -87,10 +118,14 @@ class CommandObject : public tmpl::Object {
       return Value::FromMap(std::move(map), Value(""));
     }
     if (name == "HasAvailableFlags") return Value(c.HasAvailableFlags());
-    if (name == "HasAvailableLocalFlags") return Value(c.HasAvailableLocalFlags());
-    if (name == "HasAvailableInheritedFlags") return Value(c.HasAvailableInheritedFlags());
-    if (name == "LocalFlags") return FlagSetValue(std::make_shared<const FlagSet>(c.LocalFlags()));
-    if (name == "InheritedFlags") return FlagSetValue(std::make_shared<const FlagSet>(c.InheritedFlags()));
+    if (name == "HasAvailableLocalFlags") {
+      // FlagSet::HasAvailableFlags of the set LocalFlags makes.
+      const auto& local = localFlags();
+      return Value(std::any_of(local->begin(), local->end(), [](const command::FlagPtr& f) { return !f->hidden; }));
+    }
+    if (name == "HasAvailableInheritedFlags") return Value(inheritedFlags()->HasAvailableFlags());
+    if (name == "LocalFlags") return Value(std::make_shared<const FlagSetObject>(localFlags(), c));
+    if (name == "InheritedFlags") return FlagSetValue(inheritedFlags());
     if (name == "LocalNonPersistentFlags") {
       return FlagSetValue(std::make_shared<const FlagSet>(c.LocalNonPersistentFlags()));
     }
@@ -100,7 +135,25 @@ class CommandObject : public tmpl::Object {
   std::string Print() const override { return "&{" + cmd_->CommandPath() + "}"; }
 
  private:
+  // A template asks whether there are such flags and then lists them: the
+  // lists are made once per command value (a help run changes no flags).
+  const std::shared_ptr<const std::vector<command::FlagPtr>>& localFlags() const {
+    if (!local_) local_ = std::make_shared<const std::vector<command::FlagPtr>>(cmd_->LocalFlagList());
+    return local_;
+  }
+  // Command::InheritedFlags, from the local list made already.
+  const std::shared_ptr<const FlagSet>& inheritedFlags() const {
+    if (!inherited_) {
+      auto set = std::make_shared<FlagSet>(cmd_->Name());
+      for (command::FlagPtr& f : cmd_->InheritedFlagList(*localFlags())) set->AddFlag(std::move(f));
+      inherited_ = std::move(set);
+    }
+    return inherited_;
+  }
+
   Command* cmd_;
+  mutable std::shared_ptr<const std::vector<command::FlagPtr>> local_;
+  mutable std::shared_ptr<const FlagSet> inherited_;
 };
 
 Error wrongType(const char* want, const Value& got) {
@@ -117,10 +170,16 @@ Result<Command*> asCommand(const Value& v) {
   return &obj->cmd();
 }
 
-Result<const FlagSet*> asFlagSet(const Value& v) {
+Result<const FlagSetObject*> asFlagSetObject(const Value& v) {
   auto* obj = v.kind() == Value::Kind::kObject ? dynamic_cast<const FlagSetObject*>(v.AsObject().get()) : nullptr;
   if (obj == nullptr) return wrongType("*command.FlagSet", v);
-  return &obj->set();
+  return obj;
+}
+
+Result<const FlagSet*> asFlagSet(const Value& v) {
+  auto obj = asFlagSetObject(v);
+  if (!obj.ok()) return obj.error();
+  return &(*obj)->set();
 }
 
 Result<std::string> asString(const Value& v) {
@@ -174,7 +233,7 @@ std::string PrintFlags(const FlagSet& set) {
   set.VisitAll([&](const command::FlagPtr& f) {
     if (!f->hidden) block.Lines.push_back(FlagUsageLineFromPflag(*f, {}));
   });
-  return block.PrintWithIdent("");
+  return block.PrintWithIdent();
 }
 
 int NameAndAliasesPadding(Command& cmd) {
@@ -208,9 +267,9 @@ void RegisterHelpTemplateFuncs() {
   };
   f["excludeProtoFlags"] = [](const std::vector<Value>& args) -> Result<Value> {
     if (args.size() != 1) return wrongCount(1, args.size());
-    auto set = asFlagSet(args[0]);
+    auto set = asFlagSetObject(args[0]);
     if (!set.ok()) return set.error();
-    return FlagSetValue(std::make_shared<const FlagSet>(ExcludeProtoFlags(**set)));
+    return FlagSetValue(std::make_shared<const FlagSet>((*set)->withoutProtoFlags()));
   };
   f["deprecatedInfoForSubcommand"] = [](const std::vector<Value>& args) -> Result<Value> {
     if (args.size() != 1) return wrongCount(1, args.size());

@@ -162,6 +162,10 @@ usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode, b
 
 usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings) {
   usage::FlagsUsageBlock b;
+  // Sized once: a line is a large record, moved on every regrowth.
+  b.Lines.reserve(node.singleMembers.size() + node.leaves.size());
+  b.SubBlocks.reserve(node.singleMessages.size() + node.singleMembers.size() + node.children.size() + node.lists.size());
+  b.Alternatives.reserve(node.oneofs.size());
   // Single-member oneofs count as plain fields and come first.
   for (const auto& m : node.singleMessages) {
     auto sub = messageBlock(*m, mode, presenceHeadings);
@@ -204,6 +208,7 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
     group.OneOf = true;
     group.Description = Comment(on.oneof->full_name());
     if (on.required) group.Tags.push_back(usage::kTagRequired);
+    group.SubBlocks.reserve(on.branches.size());
     for (const auto& br : on.branches) {
       usage::FlagsUsageBlock alt;
       if (br->message) {
@@ -320,7 +325,7 @@ void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> 
     for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
     std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(*state);
     for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
-    return HelpTemplate(block ? block->PrintWithIdent("") : std::string());
+    return HelpTemplate(block ? &*block : nullptr);
   });
 
   holder.state = state;
@@ -358,7 +363,7 @@ std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state)
 
 std::string ProtoFlagsHelp(const CommandState& state) {
   std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(state);
-  return block ? block->PrintWithIdent("") : std::string();
+  return block ? block->PrintWithIdent() : std::string();
 }
 
 CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {

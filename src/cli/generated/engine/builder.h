@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/command/command.h"
 #include "cli/generated/engine/command_state.h"
@@ -34,8 +35,11 @@ command::CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table
                                        const schemadocs::MethodShape& method);
 
 // The help template of a generated command around its pre-rendered proto
-// flag help.
-std::string HelpTemplate(const std::string& protoFlagsHelp);
+// flag help, which the template shows as it is (braces included).
+std::string HelpTemplate(std::string_view protoFlagsHelp);
+// The same around the proto flag block (none: no flag help), printed into
+// the template's text in place.
+std::string HelpTemplate(const usage::FlagsUsageBlock* protoFlags);
 
 // The help of the proto flags of a built state, and that help pre-rendered
 // (none and "" when the state has no proto flag lines).

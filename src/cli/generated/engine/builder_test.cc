@@ -9,6 +9,8 @@
 #include "cli/generated/engine/families.h"
 #include "cli/generated/engine/register.h"
 #include "cli/usage/annotations.h"
+#include "cli/usage/old_help.h"
+#include "cli/usage/template_funcs.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
@@ -135,6 +137,26 @@ TEST(BuildMethodCommand, ClassicTemplateKeepsTheBuiltFlags) {
 // A short name that hides the flag's own: both names set the flag in every
 // form, help shows the short one, and the alias switch turns the short name
 // off.
+// The flag help goes into the template as text: braces in it show as
+// written.
+TEST(HelpTemplate, ShowsTheFlagHelpAsWritten) {
+  usage::RegisterHelpTemplateFuncs();
+  auto cmd = command::Command::New();
+  cmd->use = "thing";
+  auto shown = [&](std::string_view flags) {
+    auto out = usage::ExecuteHelpTemplate(*cmd, HelpTemplate(flags));
+    EXPECT_TRUE(out.ok()) << flags << ": " << out.error().Message();
+    return out.ok() ? *out : std::string();
+  };
+  const std::string marked = shown("MARK");
+  ASSERT_NE(marked.find("MARK"), std::string::npos) << marked;
+  for (const char* text : {"  --x {{.Name}} (string)\n", "ends in {"}) {
+    std::string want = marked;
+    want.replace(want.find("MARK"), 4, text);
+    EXPECT_EQ(shown(text), want) << text;
+  }
+}
+
 TEST(BuildMethodCommand, FlagAliasesThatHideTheFlagName) {
   auto table = std::make_shared<ServiceTable>(*testing::GadgetTable());
   table->methods.push_back(

@@ -1,5 +1,9 @@
 #include "cli/generated/engine/builder.h"
 
+#include <string_view>
+
+#include "base/template/template.h"
+
 namespace tarvix::engine {
 
 namespace {
@@ -40,13 +44,28 @@ constexpr const char* kHelpTail =
     R"tpl(Global Flags:)tpl""\n"
     R"tpl({{.InheritedFlags | printFlags }}{{end}})tpl";
 
-}  // namespace
-
-std::string HelpTemplate(const std::string& protoFlagsHelp) {
-  std::string out = kHelpHead;
-  out += protoFlagsHelp;
+// The template from out, which holds its head and from from on the flag
+// help, shown as it is written.
+std::string finish(std::string out, size_t from) {
+  tmpl::ShowAsWritten(out, from);
   out += kHelpTail;
   return out;
+}
+
+}  // namespace
+
+std::string HelpTemplate(std::string_view protoFlagsHelp) {
+  std::string out = kHelpHead;
+  const size_t from = out.size();
+  out += protoFlagsHelp;
+  return finish(std::move(out), from);
+}
+
+std::string HelpTemplate(const usage::FlagsUsageBlock* protoFlags) {
+  std::string out = kHelpHead;
+  const size_t from = out.size();
+  if (protoFlags != nullptr) protoFlags->AppendWithIdent(out);
+  return finish(std::move(out), from);
 }
 
 }  // namespace tarvix::engine
