@@ -549,9 +549,6 @@ class Parser {
   size_t endPos_ = 0;
 };
 
-}  // namespace
-
-namespace {
 // The rewrite of ShowAsWritten, off its common path.
 [[gnu::cold]] void printBraces(std::string& source, size_t from) {
   const std::string text = source.substr(from);

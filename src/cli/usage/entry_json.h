@@ -2,7 +2,6 @@
 // text form that generated commands carry.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "cli/usage/json_sample.h"
@@ -16,12 +15,8 @@ class StructuredWriter;
 // order) and "enum_values", in that order; empty ones left out.
 void WriteEntry(const Entry& entry, StructuredWriter& w);
 
-// The same document as a JSON value (a broken UTF-8 sequence replaced as
-// the JSON library replaces it).
-nlohmann::ordered_json EntryJSON(const Entry& entry);
-
 // The text that UnmarshalEntry reads, written as the JSON library writes
-// the same document: keys in EntryJSON's order, except that a map's
+// the same document: keys in WriteEntry's order, except that a map's
 // "children" and an enum's "enum_values" stand even when empty; <, > and &
 // escaped; a broken UTF-8 sequence replaced as the library replaces it.
 // indent: blanks a level, compact when negative. label: with the entry's

@@ -121,12 +121,13 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
 }
 
 size_t FlagUsageLine::LenToUsage() const {
-  PrintOptions o;
-  o.Idents.WithShort = true;
-  o.WithTypeDefValue = true;
-  o.WithType = true;
-  o.WithTags = true;
-  return PrintWithIdent(o).size();
+  // From the sizes of the parts, as AppendWithIdent writes them: a block
+  // measures its lines again for every header above them.
+  size_t n = (Short.empty() ? 6 : Short.size() + 5) + Name.size();
+  for (const std::string& alias : Aliases) n += alias.size() + 4;
+  n += TypeDefaultValue.size() + Type.size() + 4;
+  for (const Tag& tag : Tags) n += tag.size() + 1;
+  return n;
 }
 
 Result<std::shared_ptr<const Entry>> JSONStructureOf(const FlagUsageLine& line) {

@@ -351,8 +351,8 @@ TEST(FlagsUsageBlockTest, Layout) {
   EXPECT_EQ(edge.PrintWithIdent(), "Abcdefghijklm: Desc.\n  --x  (bool)\n");
 }
 
-// The block measures its flag column from the sizes of a line's parts: it
-// must be the width the line prints to.
+// The flag column is measured from the sizes of a line's parts: it must be
+// the width the line prints to.
 TEST(FlagsUsageBlockTest, FlagColumnIsTheLinesWidth) {
   struct Case {
     const char* name;
@@ -373,10 +373,14 @@ TEST(FlagsUsageBlockTest, FlagColumnIsTheLinesWidth) {
       {"tags", tagged},
       {"list of pairs", line("labels", "", "stringToString")},
   };
+  PrintOptions printed;
+  printed.Idents.WithShort = true;
+  printed.WithTypeDefValue = printed.WithType = printed.WithTags = true;
   for (const Case& c : cases) {
     FlagsUsageBlock b;
     b.Lines = {c.line};
     EXPECT_EQ(static_cast<size_t>(b.FlagsUsageIdent()), c.line.LenToUsage()) << c.name;
+    EXPECT_EQ(c.line.LenToUsage(), c.line.PrintWithIdent(printed).size()) << c.name;
   }
 }
 

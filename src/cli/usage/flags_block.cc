@@ -6,17 +6,6 @@ namespace tarvix::usage {
 
 namespace {
 
-// What FlagUsageLine::LenToUsage measures (the line in plain text with
-// shorthand room, placeholder, type and tags), from the sizes of its parts:
-// a block measures its lines again for every header above them.
-int flagColumnWidth(const FlagUsageLine& line) {
-  size_t n = (line.Short.empty() ? 6 : line.Short.size() + 5) + line.Name.size();
-  for (const std::string& alias : line.Aliases) n += alias.size() + 4;
-  n += line.TypeDefaultValue.size() + line.Type.size() + 4;
-  for (const Tag& tag : line.Tags) n += tag.size() + 1;
-  return static_cast<int>(n);
-}
-
 int headerWidth(const FlagsUsageBlock& b) {
   size_t n = b.Name.size() + (b.OneOf ? 7 : 0) + 1;
   for (const Tag& tag : b.Tags) n += tag.size() + 1;
@@ -86,7 +75,7 @@ class BlockPrinter {
     opts_.Idents.WithShort = anyShort;
     for (const FlagUsageLine& line : b.Lines) {
       opts_.Idents.Usage.clear();
-      appendBlanks(opts_.Idents.Usage, static_cast<size_t>(column - flagColumnWidth(line)));
+      appendBlanks(opts_.Idents.Usage, static_cast<size_t>(column - static_cast<int>(line.LenToUsage())));
       line.AppendWithIdent(out_, opts_);
       out_ += '\n';
     }
@@ -127,7 +116,7 @@ std::string FlagsUsageBlock::HeaderOnly() const {
 
 int FlagsUsageBlock::FlagsUsageIdent() const {
   int m = headerWidth(*this);
-  for (const FlagUsageLine& line : Lines) m = std::max(m, flagColumnWidth(line));
+  for (const FlagUsageLine& line : Lines) m = std::max(m, static_cast<int>(line.LenToUsage()));
   return m;
 }
 

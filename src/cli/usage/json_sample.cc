@@ -579,12 +579,6 @@ void WriteEntry(const Entry& e, StructuredWriter& w) {
   w.EndObject();
 }
 
-nlohmann::ordered_json EntryJSON(const Entry& e) {
-  std::unique_ptr<StructuredWriter> w = NewStructuredWriter("json");
-  WriteEntry(e, *w);
-  return nlohmann::ordered_json::parse(w->Take());
-}
-
 std::string MarshalOptions::Marshal(const Entry& entry) const {
   MarshalOptions used = *this;
   if (OneLine) used = MarshalOptions{false, false, UseRealValues, 0, true};

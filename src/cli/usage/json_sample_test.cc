@@ -4,9 +4,17 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/usage/entry_json.h"
+#include "cli/usage/structured.h"
 
 namespace tarvix::usage {
 namespace {
+
+// The entry as the JSON writer writes it, read back as a value.
+nlohmann::ordered_json EntryJSON(const Entry& e) {
+  std::unique_ptr<StructuredWriter> w = NewStructuredWriter("json");
+  WriteEntry(e, *w);
+  return nlohmann::ordered_json::parse(w->Take());
+}
 
 std::string stripTrailingBlanks(const std::string& s) {
   std::string out, line;
