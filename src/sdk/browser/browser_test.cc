@@ -65,7 +65,9 @@ TEST(Browser, Failures) {
     EXPECT_EQ(err.Message(), "exit status 3\nno display\n");
   }
   {
-    FakeOpener opener("sleep 30\n");
+    // The PATH holds only the fake's folder: the script names where sleep is,
+    // or a shell that gets that far before the kill would exit 127 instead.
+    FakeOpener opener("PATH=/usr/bin:/bin exec sleep 30\n");
     auto [ctx, cancel] = Context::Background().WithCancel();
     auto cmd = NewCommand(ctx, "https://example.invalid/");
     cancel();
