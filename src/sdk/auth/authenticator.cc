@@ -21,4 +21,15 @@ tarvix::Error AuthenticatorFromBearerTokener::HandleError(const Context& ctx, co
   return provider_->HandleError(ctx, *token, err);
 }
 
+Result<Context> PropagateAuthorizationHeader::Auth(const Context& ctx) {
+  metadata::MD out = metadata::OutgoingFromContext(ctx);
+  if (const metadata::MD* in = metadata::IncomingView(ctx)) {
+    std::vector<std::string> values = metadata::Get(*in, "Authorization");
+    if (!values.empty()) out[std::string(kAuthorizationKey)] = std::move(values);
+  }
+  return metadata::ContextWithOutgoing(ctx, std::move(out));
+}
+
+tarvix::Error PropagateAuthorizationHeader::HandleError(const Context&, const tarvix::Error& err) { return err; }
+
 }  // namespace tarvix::auth

@@ -33,4 +33,13 @@ class AuthenticatorFromBearerTokener : public Authenticator {
   std::shared_ptr<BearerTokener> provider_;
 };
 
+// Sends on the credentials of the request being served: its incoming
+// "authorization" values go out in place of any earlier ones. It holds
+// nothing to renew, so an authentication failure stands; it never fails.
+class PropagateAuthorizationHeader : public Authenticator {
+ public:
+  Result<Context> Auth(const Context& ctx) override;
+  tarvix::Error HandleError(const Context& ctx, const tarvix::Error& err) override;
+};
+
 }  // namespace tarvix::auth

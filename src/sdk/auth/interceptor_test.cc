@@ -123,5 +123,33 @@ TEST(AuthInterceptorTest, AuthenticationFailures) {
   }
 }
 
+// Forwarded credentials cannot be renewed here: whatever the server answers
+// is the caller's, after one attempt.
+TEST(AuthInterceptorTest, PropagatedCredentials) {
+  struct Case {
+    std::string name;
+    tarvix::Error result;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", tarvix::Error()},
+      {"unauthenticated", unauthenticated()},
+      {"permission denied", status::NewError(status::Code::PermissionDenied, "no")},
+  };
+  for (const auto& c : cases) {
+    FakeInvoker fake({c.result});
+    const auto invoker = pipeline::Chain(
+        {UnaryClientInterceptor(sdklog::Logger(), {{"default", std::make_shared<PropagateAuthorizationHeader>()}},
+                                false)},
+        fake.Invoker());
+    const Context serving =
+        metadata::ContextWithIncoming(Context::Background(), {{"authorization", {"Bearer caller"}}});
+    const tarvix::Error err = CallOnce(invoker, serving);
+    EXPECT_EQ(err, c.result) << c.name << ": " << err.Message();
+    ASSERT_EQ(fake.Attempts().size(), 1u) << c.name;
+    EXPECT_EQ(metadata::Get(fake.Attempts()[0].outgoing, kAuthorizationKey), std::vector<std::string>{"Bearer caller"})
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::auth

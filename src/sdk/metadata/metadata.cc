@@ -3,6 +3,7 @@
 namespace tarvix::metadata {
 namespace {
 const ContextKey<MD> kOutgoingKey;
+const ContextKey<MD> kIncomingKey;
 }  // namespace
 
 std::string LowerKey(std::string_view key) {
@@ -47,5 +48,9 @@ Context AppendOutgoing(const Context& ctx, std::string_view key, std::string val
   Append(md, key, std::move(value));
   return ContextWithOutgoing(ctx, std::move(md));
 }
+
+const MD* IncomingView(const Context& ctx) { return ctx.Value(kIncomingKey); }
+
+Context ContextWithIncoming(const Context& ctx, MD md) { return ctx.WithValue(kIncomingKey, std::move(md)); }
 
 }  // namespace tarvix::metadata

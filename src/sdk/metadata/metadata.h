@@ -1,6 +1,7 @@
-// Request and response metadata of gRPC calls, and the outgoing metadata that
-// a request context carries down to the call. Keys are kept in lower case,
-// the form every gRPC metadata key travels in; lookups lower-case the key.
+// Request and response metadata of gRPC calls, the outgoing metadata that a
+// request context carries down to the call, and the incoming metadata of a
+// request being served. Keys are kept in lower case, the form every gRPC
+// metadata key travels in; lookups lower-case the key.
 #pragma once
 
 #include <map>
@@ -36,5 +37,11 @@ Context ContextWithOutgoing(const Context& ctx, MD md);
 Context SetOutgoing(const Context& ctx, std::string_view key, std::string value);
 // The same, appending value to the key's values.
 Context AppendOutgoing(const Context& ctx, std::string_view key, std::string value);
+
+// The metadata of the request a server is handling, which the context of
+// that handler carries; null when it has none.
+const MD* IncomingView(const Context& ctx);
+// A context whose incoming metadata is md.
+Context ContextWithIncoming(const Context& ctx, MD md);
 
 }  // namespace tarvix::metadata

@@ -137,9 +137,8 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
   } stop{server->get()};
 
   const std::string redirectURI = "http://" + (*server)->address;
-  auto url = AuthorizationURL(authorizeEndpoint, clientID, verifier.Challenge(), federationID, redirectURI,
-                              state->expectedState);
-  if (!url.ok()) return configerror::NewError(url.error());
+  const std::string url = AuthorizationURL(authorizeEndpoint, clientID, verifier.Challenge(), federationID,
+                                           redirectURI, state->expectedState);
 
   // The opener's task ends with the sign-in: an opener still running then is
   // stopped, and the task is joined on every way out.
@@ -153,7 +152,7 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
   } opener;
   std::optional<browser::Command> cmd;
   if (!options.noBrowserOpen) {
-    auto prepared = browser::NewCommand(ctx, *url);
+    auto prepared = browser::NewCommand(ctx, url);
     if (prepared.ok()) {
       cmd = *prepared;
     } else {
@@ -161,15 +160,15 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
     }
   }
   if (!cmd) {
-    logger.Debug("no browser flag is found, asking user to open auth link", {{"url", *url}});
+    logger.Debug("no browser flag is found, asking user to open auth link", {{"url", url}});
     TARVIX_RETURN_IF_ERROR(writeOrLog(options.writer, logger,
                                       "To complete the authentication process, open the following link in your "
-                                      "browser: " + *url));
+                                      "browser: " + url));
   } else {
-    logger.Debug("open browser", {{"url", *url}});
+    logger.Debug("open browser", {{"url", url}});
     TARVIX_RETURN_IF_ERROR(writeOrLog(options.writer, logger,
                                       "Switch to your browser to complete the authentication process. If it didn't "
-                                      "open automatically, use the following link: " + *url));
+                                      "open automatically, use the following link: " + url));
     auto [openerCtx, cancelOpener] = ctx.WithCancel();
     opener.cancel = cancelOpener;
     opener.thread = std::thread([state, openerCtx = openerCtx, logger, command = *cmd] {
@@ -230,24 +229,33 @@ Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEnd
 
 }  // namespace
 
-Result<std::string> AuthorizationURL(const std::string& authorizeEndpoint, const std::string& clientID,
-                                     const std::string& challenge, const std::string& federationID,
-                                     const std::string& redirectURI, const std::string& state) {
-  auto u = http::ParseURL(authorizeEndpoint);
-  if (!u.ok()) return u.error();
+std::string AuthorizationURL(const std::string& authorizeEndpoint, const std::string& clientID,
+                             const std::string& challenge, const std::string& federationID,
+                             const std::string& redirectURI, const std::string& state) {
+  // The address stays as written and only its query is replaced: the token
+  // request names the endpoint as written, and a URL parser's re-serialising
+  // would rewrite its host (numeric forms, IPv6 zones, case).
+  const size_t hash = authorizeEndpoint.find('#');
+  const std::string_view beforeFragment = std::string_view(authorizeEndpoint).substr(0, hash);
+  const size_t question = beforeFragment.find('?');
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question + 1);
+
   Params ours = {{"client_id", clientID},       {"code_challenge", challenge}, {"code_challenge_method", "S256"},
                  {"redirect_uri", redirectURI}, {"response_type", "code"},     {"scope", "openid"},
                  {"state", state}};
   if (!federationID.empty()) ours.emplace_back("federation-id", federationID);
   Params params;
-  for (auto& p : http::ParseQuery(u->query)) {
+  for (auto& p : http::ParseQuery(query)) {
     const bool replaced = std::any_of(ours.begin(), ours.end(), [&](const auto& o) { return o.first == p.first; });
     if (!replaced) params.push_back(std::move(p));
   }
   params.insert(params.end(), ours.begin(), ours.end());
-  u->query = encode(std::move(params));
-  u->has_query = true;
-  return u->String();
+  std::string out(beforeFragment.substr(0, question));
+  out += '?';
+  out += encode(std::move(params));
+  if (hash != std::string::npos) out += authorizeEndpoint.substr(hash);
+  return out;
 }
 
 Result<AuthorizeResult> Authorize(const Context& ctx, const std::string& clientID,

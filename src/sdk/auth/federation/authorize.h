@@ -34,10 +34,10 @@ Result<AuthorizeResult> Authorize(const Context& ctx, const std::string& clientI
                                   const std::string& federationEndpoint, const std::string& federationID,
                                   const sdklog::Logger& logger, const AuthorizeOptions& options);
 
-// The authorization page address with the request's parameters added to
-// any query it has (same names replaced), encoded in name order.
-Result<std::string> AuthorizationURL(const std::string& authorizeEndpoint, const std::string& clientID,
-                                     const std::string& challenge, const std::string& federationID,
-                                     const std::string& redirectURI, const std::string& state);
+// The authorization page address as written, with the request's parameters
+// added to any query it has (same names replaced), encoded in name order.
+std::string AuthorizationURL(const std::string& authorizeEndpoint, const std::string& clientID,
+                             const std::string& challenge, const std::string& federationID,
+                             const std::string& redirectURI, const std::string& state);
 
 }  // namespace tarvix::federation

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "base/http/canned_client_testing.h"
 #include "base/http/url.h"
 #include "sdk/auth/federation/federation_tokener.h"
 #include "sdk/config/errors/errors.h"
@@ -17,10 +19,14 @@ namespace {
 const Context bg = Context::Background();
 const char* const kOpenLink = "To complete the authentication process, open the following link in your browser: ";
 
+// A browser: given the authorization URL, returns the callback's status.
+using Browser = std::function<int(const std::string& url)>;
+
 // Plays the person: when the sign-in shows its link, a browser follows it.
 class LinkFollower : public io::Writer {
  public:
-  explicit LinkFollower(bool follow = true) : follow_(follow) {}
+  explicit LinkFollower(bool follow = true, Browser browser = credfake::FollowAuthorization)
+      : follow_(follow), browser_(std::move(browser)) {}
   ~LinkFollower() override {
     for (auto& t : threads_) t.join();
   }
@@ -33,7 +39,7 @@ class LinkFollower : public io::Writer {
     if (follow_ && data.substr(0, prefix.size()) == prefix) {
       std::string url(data.substr(prefix.size()));
       while (!url.empty() && url.back() == '\n') url.pop_back();
-      threads_.emplace_back([this, url] { callbackStatus = credfake::FollowAuthorization(url); });
+      threads_.emplace_back([this, url] { callbackStatus = browser_(url); });
     }
     return Error();
   }
@@ -47,8 +53,26 @@ class LinkFollower : public io::Writer {
   std::mutex mu_;
   std::string text_;
   bool follow_;
+  Browser browser_;
   std::vector<std::thread> threads_;
 };
+
+// A federation that signs the person in at once: the browser goes straight
+// from the authorization URL to its redirect URI with a code and the state.
+int skipToCallback(const std::string& url) {
+  const size_t question = url.find('?');
+  if (question == std::string::npos) return -1;
+  std::string redirect, state;
+  for (const auto& [k, v] : http::ParseQuery(std::string_view(url).substr(question + 1, url.find('#') - question - 1))) {
+    if (k == "redirect_uri") redirect = v;
+    if (k == "state") state = v;
+  }
+  auto u = http::ParseURL(redirect);
+  if (!u.ok()) return -1;
+  httplib::Client client(u->Hostname(), std::stoi(u->port));
+  auto res = client.Get("/?code=the-code&state=" + http::QueryEscape(state));
+  return res ? res->status : -1;
+}
 
 AuthorizeOptions noBrowser(std::shared_ptr<io::Writer> writer) {
   AuthorizeOptions o;
@@ -170,11 +194,55 @@ TEST(AuthorizationURL, Parameters) {
       {"existing query, one replaced", "https://f.example//oauth2/authorize?zeta=1&scope=x", "",
        "https://f.example//oauth2/authorize?client_id=cli&code_challenge=CH&code_challenge_method=S256&"
        "redirect_uri=http%3A%2F%2F127.0.0.1%3A5&response_type=code&scope=openid&state=ST&zeta=1"},
+      {"host and port as written", "https://0x7F.1:0443/oauth2/authorize", "",
+       "https://0x7F.1:0443/oauth2/authorize?client_id=cli&code_challenge=CH&code_challenge_method=S256&"
+       "redirect_uri=http%3A%2F%2F127.0.0.1%3A5&response_type=code&scope=openid&state=ST"},
+      {"fragment kept after the query", "https://f.example/oauth2/authorize?a=1#top", "",
+       "https://f.example/oauth2/authorize?a=1&client_id=cli&code_challenge=CH&code_challenge_method=S256&"
+       "redirect_uri=http%3A%2F%2F127.0.0.1%3A5&response_type=code&scope=openid&state=ST#top"},
   };
   for (const Case& c : cases) {
-    auto got = AuthorizationURL(c.endpoint, "cli", "CH", c.federationID, "http://127.0.0.1:5", "ST");
-    ASSERT_TRUE(got.ok()) << c.name;
-    EXPECT_EQ(*got, c.want) << c.name;
+    EXPECT_EQ(AuthorizationURL(c.endpoint, "cli", "CH", c.federationID, "http://127.0.0.1:5", "ST"), c.want)
+        << c.name;
+  }
+}
+
+// The browser is sent to the very host the code is then traded at, as the
+// endpoint names it: no parser's reading of numeric hosts, zones or case.
+TEST(Authorize, SignInAndTokenRequestNameTheEndpointAsWritten) {
+  struct Case {
+    std::string endpoint;
+    std::string want;  // the normalised endpoint both addresses begin with
+  };
+  const Case cases[] = {
+      {"auth.example.com", "https://auth.example.com"},
+      {"auth.example.com:8443", "https://auth.example.com:8443"},
+      {"https://auth.example.com/tenant/a", "https://auth.example.com/tenant/a"},
+      {"https://auth.example.com/", "https://auth.example.com/"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"HTTPS://Auth.Example.COM:443/Base", "HTTPS://Auth.Example.COM:443/Base"},
+      {"[fe80::1%25eth0]:8443", "https://[fe80::1%25eth0]:8443"},
+      {"https://[FE80:0:0::1]/", "https://[FE80:0:0::1]/"},
+      {"010.0.0.1", "https://010.0.0.1"},
+      {"https://01.2.3.4", "https://01.2.3.4"},
+      {"0x7f.1", "https://0x7f.1"},
+      {"2130706433:9000", "https://2130706433:9000"},
+  };
+  for (const Case& c : cases) {
+    auto client = std::make_shared<http::testing::CannedClient>();
+    client->answer = http::Response{200, {}, R"({"access_token":"signed-in","expires_in":60})"};
+    auto person = std::make_shared<LinkFollower>(true, skipToCallback);
+    AuthorizeOptions options = noBrowser(person);
+    options.httpClient = client;
+    auto got = Authorize(bg, "cli", c.endpoint, "fed", sdklog::Logger(), options);
+    ASSERT_TRUE(got.ok()) << c.endpoint << ": " << got.error().Message();
+    EXPECT_EQ(got->accessToken, "signed-in") << c.endpoint;
+    const std::string shown = person->Text();
+    ASSERT_EQ(shown.rfind(kOpenLink, 0), 0u) << c.endpoint;
+    const std::string link = shown.substr(std::string(kOpenLink).size());
+    EXPECT_EQ(link.rfind(c.want + "/oauth2/authorize?client_id=cli&", 0), 0u) << c.endpoint << ": " << link;
+    ASSERT_EQ(client->seen.size(), 1u) << c.endpoint;
+    EXPECT_EQ(client->seen[0].url, c.want + "/oauth2/token") << c.endpoint;
   }
 }
 

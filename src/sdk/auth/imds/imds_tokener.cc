@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/http/curl_client.h"
+#include "base/http/url.h"
 #include "base/text/rfc3339.h"
 #include "sdk/auth/tokener/wait.h"
 
@@ -69,6 +70,11 @@ Result<BearerToken> IMDSTokenizer::BearerToken(const Context& ctx) {
       metrics_.tokenAcquireError(ctx, this, since(start), attempt);
       return err;
     };
+    // A malformed endpoint is a request that cannot be built, not one that
+    // failed on its way.
+    if (auto parsed = http::ParseURL(endpoint_); !parsed.ok()) {
+      return fail(errors::Wrap(parsed.error(), "build IMDS token request"));
+    }
     http::Request request;
     request.method = "GET";
     request.url = endpoint_;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/http/canned_client_testing.h"
+#include "sdk/auth/tokener/testing.h"
 #include "testing/logfake/loopback_server.h"
 
 namespace tarvix::auth::imds_tokener_test {
@@ -112,6 +114,32 @@ TEST(IMDSTokenizer, ExpiryAndFailures) {
   EXPECT_EQ(msg.substr(msg.size() - std::min<size_t>(msg.size(), 16)), "context canceled") << msg;
   stopper.join();
   EXPECT_EQ(busy.requests.load(), 1);
+}
+
+// An endpoint that does not parse never reaches the client: the request
+// cannot be built, and that failure is counted once.
+TEST(IMDSTokenizer, MalformedEndpoints) {
+  struct Case {
+    const char* name;
+    std::string endpoint;
+    std::string wantErr;  // prefix
+  };
+  const Case cases[] = {
+      {"unclosed IPv6 bracket", "http://[::1", "build IMDS token request: parse \"http://[::1\": "},
+      {"port out of range", "http://169.254.169.254:99999/v1/iam/sa/token",
+       "build IMDS token request: parse \"http://169.254.169.254:99999/v1/iam/sa/token\": "},
+  };
+  for (const Case& c : cases) {
+    auto client = std::make_shared<http::testing::CannedClient>();
+    auto metrics = std::make_shared<testing::RecordingMetrics>();
+    auto t = NewIMDSTokenizer(c.endpoint, {WithMetrics(metrics)}, client);
+    ASSERT_TRUE(t.ok()) << c.name;
+    auto got = (*t)->BearerToken(bg);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error().Message().rfind(c.wantErr, 0), 0u) << c.name << ": " << got.error().Message();
+    EXPECT_TRUE(client->seen.empty()) << c.name;
+    EXPECT_EQ(metrics->Lines(), std::vector<std::string>{"TokenAcquire imds error 1"}) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "sdk/auth/authenticator.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "sdk/metadata/metadata.h"
+
+namespace tarvix::auth {
+namespace {
+
+using metadata::MD;
+
+TEST(PropagateAuthorizationHeader, SendsTheServedRequestsCredentials) {
+  struct Case {
+    std::string name;
+    std::optional<MD> incoming;  // none: the context serves no request
+    std::optional<MD> outgoing;  // none: the caller set no outgoing metadata
+    MD want;
+  };
+  const std::vector<Case> cases = {
+      {"one value", MD{{"authorization", {"Bearer in"}}}, std::nullopt, MD{{"authorization", {"Bearer in"}}}},
+      {"every value in order", MD{{"authorization", {"Bearer a", "Bearer b"}}}, std::nullopt,
+       MD{{"authorization", {"Bearer a", "Bearer b"}}}},
+      {"earlier values replaced, other keys kept", MD{{"authorization", {"Bearer in"}}},
+       MD{{"authorization", {"Bearer old", "Bearer older"}}, {"x-trace", {"t"}}},
+       MD{{"authorization", {"Bearer in"}}, {"x-trace", {"t"}}}},
+      {"only the credentials cross", MD{{"authorization", {"Bearer in"}}, {"x-request-id", {"r"}}}, std::nullopt,
+       MD{{"authorization", {"Bearer in"}}}},
+      {"no incoming credentials", MD{{"x-request-id", {"r"}}}, MD{{"authorization", {"Bearer old"}}},
+       MD{{"authorization", {"Bearer old"}}}},
+      {"an empty incoming list", MD{{"authorization", {}}}, MD{{"x-trace", {"t"}}}, MD{{"x-trace", {"t"}}}},
+      {"no request served", std::nullopt, MD{{"x-trace", {"t"}}}, MD{{"x-trace", {"t"}}}},
+      {"nothing at all", std::nullopt, std::nullopt, MD{}},
+  };
+  for (const auto& c : cases) {
+    Context ctx = Context::Background();
+    if (c.incoming) ctx = metadata::ContextWithIncoming(ctx, *c.incoming);
+    if (c.outgoing) ctx = metadata::ContextWithOutgoing(ctx, *c.outgoing);
+    PropagateAuthorizationHeader propagate;
+    auto got = propagate.Auth(ctx);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_EQ(metadata::OutgoingFromContext(*got), c.want) << c.name;
+    EXPECT_EQ(metadata::OutgoingFromContext(ctx), c.outgoing.value_or(MD{})) << c.name << ": caller's context changed";
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::auth
