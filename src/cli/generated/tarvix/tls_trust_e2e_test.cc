@@ -1,7 +1,8 @@
 // End-to-end tests of how the binary decides to trust the API's server:
-// the roots file gRPC's setting names, or the system trust store; a server
-// under an unknown CA or with a certificate for another name is refused
-// before any request leaves.
+// the roots file gRPC's setting names (read by the CLI, or by gRPC when it
+// is not in the plain form), or the system trust store; a server under an
+// unknown CA or with a certificate for another name is refused before any
+// request leaves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +22,7 @@ class TLSTrustE2E : public GeneratedE2E {
 
   enum class Roots {
     File,           // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names a file of the CA
+    FileForGRPC,    // the same, with a line that leaves its reading to gRPC
     System,         // the system store as it is
     SystemWithCA,   // the system store with the CA added to its bundle
   };
@@ -36,6 +38,9 @@ class TLSTrustE2E : public GeneratedE2E {
     const std::vector<std::string> command = {"compute", "instance", "get", "--id", "computeinstance-e00missing"};
     if (roots == Roots::File) {
       opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", ca, 0644);
+    }
+    if (roots == Roots::FileForGRPC) {
+      opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", "# ----- test roots -----\n" + ca, 0644);
     }
     if (roots != Roots::SystemWithCA) {
       opts.args = command;
@@ -66,6 +71,10 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
   auto started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"elsewhere.invalid"}, .ipAddresses = {}}});
   ASSERT_TRUE(started.ok()) << started.error().Message();
   std::unique_ptr<fakecloud::FakeCloud> misnamed = std::move(started).value();
+  // The address it is dialled at, but written as a DNS name.
+  started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"127.0.0.1"}, .ipAddresses = {}}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> addressAsName = std::move(started).value();
   const bool mounts = canMount();
 
   struct Case {
@@ -81,10 +90,21 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
       {"roots file, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::File, 20, "certificate verify failed"},
       {"roots file, another name", misnamed.get(), misnamed->CACertPEM(), Roots::File, 20,
        "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::File, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::FileForGRPC, 13, "resource"},
+      {"roots file gRPC reads, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "certificate verify failed"},
+      {"roots file gRPC reads, another name", misnamed.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(),
+       Roots::FileForGRPC, 20, "Peer name 127.0.0.1 is not in peer certificate"},
       {"system store, unknown CA", cloud_.get(), "", Roots::System, 20, "certificate verify failed"},
       {"system store, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::SystemWithCA, 13, "resource"},
       {"system store, another name", misnamed.get(), misnamed->CACertPEM(), Roots::SystemWithCA, 20,
        "Peer name 127.0.0.1 is not in peer certificate"},
+      {"system store, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::SystemWithCA,
+       20, "Peer name 127.0.0.1 is not in peer certificate"},
   };
   for (const Case& c : cases) {
     if (c.roots == Roots::SystemWithCA && !mounts) {
