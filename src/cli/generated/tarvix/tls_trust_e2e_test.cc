@@ -2,7 +2,7 @@
 // the roots file gRPC's setting names (read by the CLI, or by gRPC when it
 // is not in the plain form), or the system trust store; a server under an
 // unknown CA or with a certificate for another name is refused before any
-// request leaves.
+// request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,13 +29,15 @@ class TLSTrustE2E : public GeneratedE2E {
 
   // `compute instance get` of a missing instance against server, trusting
   // ca as roots says.
-  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots) {
+  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
+                             const std::vector<std::string>& more = {}) {
     testing::ProcessOptions opts;
     opts.env = testing::IsolatedEnv(home_);
     opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
     opts.env["TARVIX_IAM_TOKEN"] = "test-token";
     opts.workDir = home_;
-    const std::vector<std::string> command = {"compute", "instance", "get", "--id", "computeinstance-e00missing"};
+    const std::vector<std::string> command =
+        concat({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, more);
     if (roots == Roots::File) {
       opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", ca, 0644);
     }
@@ -117,6 +119,32 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
     EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
     EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
   }
+}
+
+// A handshake that fails on the server's certificate: the terminal shows the
+// CLI's error alone, and gRPC's own line is a record of the log file, and of
+// standard error only under --debug.
+TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
+  auto started = fakecloud::FakeCloud::Start({});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> untrusted = std::move(started).value();
+  const std::string grpcLine = "msg=\"Handshake failed with fatal error SSL_ERROR_SSL";
+
+  testing::ProcessResult plainRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC);
+  EXPECT_EQ(plainRun.exitCode, 20) << plainRun.err;
+  const std::string log = logFiles();
+  EXPECT_TRUE(contains(log, grpcLine)) << log;
+  EXPECT_TRUE(contains(log, "grpc.source=ssl_transport_security.cc:")) << log;
+  std::istringstream lines(plainRun.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(contains(line, "Handshake failed") || contains(line, ".cc:")) << "not the CLI's: " << line;
+  }
+  EXPECT_TRUE(contains(plainRun.err, "certificate verify failed")) << plainRun.err;
+
+  testing::ProcessResult debugRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC, {"--debug"});
+  EXPECT_EQ(debugRun.exitCode, 20) << debugRun.err;
+  EXPECT_TRUE(contains(debugRun.err, "level=ERROR " + grpcLine)) << debugRun.err;
+  EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
 }
 
 }  // namespace
