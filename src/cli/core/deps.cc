@@ -13,6 +13,7 @@
 #include "cli/useragent/useragent.h"
 #include "cli/version/version.h"
 #include "sdk/config/reader/reader.h"
+#include "sdk/conn/grpc_log.h"
 #include "sdk/pipeline/retry.h"
 #include "sdk/sdk.h"
 #include "sdk/services/tarvix/iam/v1/profile_service.h"
@@ -56,6 +57,9 @@ Result<std::shared_ptr<sdk::SDK>> newSDK(const Context& ctx, const Deps& deps, c
       pipeline::WithMax(static_cast<unsigned>(flags.Retries)),
       pipeline::WithPerRetryTimeout(std::chrono::duration_cast<Clock::duration>(flags.PerRetryTimeout)),
   };
+  // gRPC's own lines become the CLI's records (the log file, --debug) before
+  // the first channel is made, instead of raw lines on the terminal.
+  conn::RouteGRPCLogs(SDKLogger(*deps.Logger));
   auto made = sdk::SDK::New(ctx,
                             {
                                 sdk::WithTimeout(std::chrono::duration_cast<Clock::duration>(flags.Timeout)),

@@ -305,7 +305,7 @@ X509_LOOKUP_METHOD* rootIndexLookupMethod() {
   return method;
 }
 
-// ---- gRPC's name check
+// ---- the server's name
 
 // The host part of a target as gRPC splits it; empty when it cannot.
 std::string_view targetHost(std::string_view target) {
@@ -324,22 +324,63 @@ std::string_view targetHost(std::string_view target) {
   return target;
 }
 
-bool looksLikeIPAddress(std::string_view name) {
-  size_t dots = 0, digits = 0;
+// What a target's host is to the name check.
+struct Reference {
+  enum Kind { Invalid, Address, HostName } kind = Invalid;
+  // The address's 4 or 16 bytes, or the name without its final dot.
+  std::string value;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A dotted name of non-empty labels of letters, digits, '-' and '_'.
+bool isHostName(std::string_view name) {
+  if (name.empty()) return false;
+  size_t label = 0;
   for (char c : name) {
-    if (c == ':') return true;
-    if (c >= '0' && c <= '9') {
-      if (digits > 3) return false;
-      ++digits;
-    } else if (c == '.') {
-      if (dots > 3 || digits == 0) return false;
-      ++dots;
-      digits = 0;
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+    } else if (isLetterOrDigit(c) || c == '-' || c == '_') {
+      ++label;
     } else {
       return false;
     }
   }
-  return dots >= 3 && digits > 0;
+  return label > 0;
+}
+
+Reference classify(std::string_view host) {
+  Reference ref;
+  if (host.find('\0') != std::string_view::npos) return ref;
+  if (host.find(':') != std::string_view::npos) {
+    // A zone names the local interface, not the server.
+    host = host.substr(0, host.find('%'));
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET6, std::string(host).c_str(), bytes) == 1) {
+      ref.kind = Reference::Address;
+      ref.value.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    return ref;
+  }
+  unsigned char bytes[4];
+  if (inet_pton(AF_INET, std::string(host).c_str(), bytes) == 1) {
+    ref.kind = Reference::Address;
+    ref.value.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return ref;
+  }
+  // A final dot only says the name is absolute.
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  if (!isHostName(host)) return ref;
+  // A last label of digits alone makes no host name but an address in
+  // another notation ("127.1"), which only an address entry could name.
+  const std::string_view last = host.substr(host.rfind('.') + 1);
+  if (std::all_of(last.begin(), last.end(), isDigit)) return ref;
+  ref.kind = Reference::HostName;
+  ref.value = host;
+  return ref;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -351,27 +392,23 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// An entry of a certificate naming name: exactly (case aside, a final dot
-// ignored) or as "*." and the parent domain of a name under a domain that
-// has a dot itself.
-bool entryMatchesName(std::string_view entry, std::string_view name) {
-  if (entry.empty() || name.empty()) return false;
-  if (name.back() == '.') name.remove_suffix(1);
-  if (entry.back() == '.') {
-    entry.remove_suffix(1);
-    if (entry.empty()) return false;
+// A DNS name of a certificate naming the host name: equal but for case, or
+// "*." and a domain of two labels or more, the wildcard standing for the
+// host's whole first label. A name with a final dot, or a wildcard anywhere
+// else, names no host.
+bool presentedNameMatches(std::string_view presented, std::string_view host) {
+  if (presented.empty() || presented.back() == '.') return false;
+  if (presented.starts_with("*.")) {
+    const std::string_view domain = presented.substr(2);
+    const size_t firstDot = host.find('.');
+    return domain.find('.') != std::string_view::npos && firstDot != std::string_view::npos &&
+           equalsIgnoringCase(host.substr(firstDot + 1), domain);
   }
-  if (equalsIgnoringCase(name, entry)) return true;
-  if (entry.front() != '*') return false;
-  if (entry.size() < 3 || entry[1] != '.') return false;
-  const size_t firstDot = name.find('.');
-  if (firstDot == std::string_view::npos || firstDot + 2 >= name.size()) return false;
-  std::string_view parent = name.substr(firstDot + 1);
-  entry.remove_prefix(2);
-  const size_t dot = parent.find('.');
-  if (dot == std::string_view::npos || dot == parent.size() - 1) return false;
-  if (parent.back() == '.') parent.remove_suffix(1);
-  return !entry.empty() && equalsIgnoringCase(parent, entry);
+  return presented.find('*') == std::string_view::npos && equalsIgnoringCase(presented, host);
+}
+
+std::string_view stringView(const ASN1_STRING* s) {
+  return {reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), static_cast<size_t>(ASN1_STRING_length(s))};
 }
 
 // An ASN.1 string as UTF-8; false when OpenSSL cannot convert it.
@@ -389,51 +426,50 @@ using GeneralNamesPtr = std::unique_ptr<GENERAL_NAMES, OpenSSLFree<GENERAL_NAMES
 }  // namespace
 
 bool PeerNameMatches(X509* leaf, std::string_view target) {
-  std::string_view name = targetHost(target);
-  if (const size_t zone = name.find('%'); zone != std::string_view::npos) name = name.substr(0, zone);
-  if (name.empty() || leaf == nullptr) return false;
-  const bool likeIP = looksLikeIPAddress(name);
+  const Reference ref = classify(targetHost(target));
+  if (ref.kind == Reference::Invalid || leaf == nullptr) return false;
 
-  GeneralNamesPtr altNames(
-      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, nullptr, nullptr)));
+  int found = -1;
+  GeneralNamesPtr altNames(static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, &found, nullptr)));
+  if (!altNames && found != -1) {
+    // Names that do not decode, or two lists of them: nothing is known.
+    ERR_clear_error();
+    return false;
+  }
+  const int wanted = ref.kind == Reference::Address ? GEN_IPADD : GEN_DNS;
+  bool anyOfKind = false;
   const int count = altNames ? sk_GENERAL_NAME_num(altNames.get()) : 0;
   for (int i = 0; i < count; ++i) {
     const GENERAL_NAME* altName = sk_GENERAL_NAME_value(altNames.get(), i);
-    std::string entry;
-    switch (altName->type) {
-      case GEN_DNS:
-      case GEN_EMAIL:
-      case GEN_URI:
-        // The three share the union's string member.
-        if (!utf8Text(altName->d.ia5, entry)) return false;
-        break;
-      case GEN_IPADD: {
-        const ASN1_OCTET_STRING* ip = altName->d.iPAddress;
-        char text[INET6_ADDRSTRLEN];
-        const int family = ip->length == 4 ? AF_INET : ip->length == 16 ? AF_INET6 : 0;
-        if (family == 0 || inet_ntop(family, ip->data, text, sizeof text) == nullptr) return false;
-        entry = text;
-        break;
-      }
-      default:
-        // Other kinds of name count as names, and match nothing.
-        entry = "other types of SAN";
-        break;
-    }
-    if (likeIP ? name == entry : entryMatchesName(entry, name)) return true;
+    if (altName->type != wanted) continue;
+    anyOfKind = true;
+    const std::string_view entry = stringView(wanted == GEN_IPADD ? altName->d.iPAddress : altName->d.dNSName);
+    if (wanted == GEN_IPADD ? entry == ref.value : presentedNameMatches(entry, ref.value)) return true;
   }
-  if (count > 0 || likeIP) return false;
+  // The common name stands in for DNS names only when there are none, and
+  // never names an address.
+  if (anyOfKind || ref.kind == Reference::Address) return false;
   X509_NAME* subject = X509_get_subject_name(leaf);
   const int cnIndex = subject != nullptr ? X509_NAME_get_index_by_NID(subject, NID_commonName, -1) : -1;
   if (cnIndex < 0) return false;
   std::string commonName;
   if (!utf8Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, cnIndex)), commonName)) return false;
-  return entryMatchesName(commonName, name);
+  return presentedNameMatches(commonName, ref.value);
 }
 
 namespace {
 
-// ---- the verifier gRPC calls after the handshake
+// ---- the verifiers gRPC calls after the handshake
+
+grpc::Status failed(std::string message) { return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, std::move(message)); }
+
+// The name's verdict on a verified chain's leaf.
+grpc::Status nameVerdict(X509* leaf, std::string_view target) {
+  if (!target.empty() && !PeerNameMatches(leaf, target)) {
+    return failed("Peer name " + std::string(target) + " is not in peer certificate");
+  }
+  return grpc::Status::OK;
+}
 
 class indexTrust {
  public:
@@ -476,17 +512,11 @@ class indexTrust {
       ERR_clear_error();
       return failed(std::string("certificate verify failed: ") + X509_verify_cert_error_string(err));
     }
-    if (!target.empty() && !PeerNameMatches(leaf, target)) {
-      return failed("Peer name " + std::string(target) + " is not in peer certificate");
-    }
-    return grpc::Status::OK;
+    return nameVerdict(leaf, target);
   }
 
  private:
   static void freeChain(STACK_OF(X509) * chain) { sk_X509_pop_free(chain, X509_free); }
-  static grpc::Status failed(std::string message) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, std::move(message));
-  }
 
   // The level gRPC's TLS contexts get: OpenSSL's default with the system
   // configuration applied, which gRPC's cipher list leaves alone.
@@ -523,6 +553,24 @@ class indexVerifier : public grpc::experimental::ExternalCertificateVerifier {
 
  private:
   std::shared_ptr<indexTrust> trust_;
+};
+
+// The name half alone, after gRPC has verified the chain against its roots.
+class nameVerifier : public grpc::experimental::ExternalCertificateVerifier {
+ public:
+  bool Verify(grpc::experimental::TlsCustomVerificationCheckRequest* request, std::function<void(grpc::Status)>,
+              grpc::Status* sync_status) override {
+    const grpc::string_ref pem = request->peer_cert();
+    const grpc::string_ref target = request->target_name();
+    std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    CertPtr leaf(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    ERR_clear_error();
+    *sync_status = leaf ? nameVerdict(leaf.get(), std::string_view(target.data(), target.size()))
+                        : failed("certificate verify failed: the server sent no certificate");
+    return true;
+  }
+  // Checks finish within Verify: nothing is ever pending.
+  void Cancel(grpc::experimental::TlsCustomVerificationCheckRequest*) override {}
 };
 
 }  // namespace
@@ -577,12 +625,22 @@ std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view 
   return grpc::experimental::TlsCredentials(options);
 }
 
+std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials() {
+  grpc::experimental::TlsChannelCredentialsOptions options;
+  // Without roots of its own, the handshake verifies the chain against
+  // gRPC's default roots; the verifier replaces gRPC's check of the name.
+  options.set_verify_server_certs(true);
+  options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<nameVerifier>());
+  options.set_check_call_host(true);
+  return grpc::experimental::TlsCredentials(options);
+}
+
 std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials() {
   static const std::shared_ptr<grpc::ChannelCredentials> credentials = [] {
     std::optional<std::string> roots =
         DefaultRootsText([](const char* name) { return std::getenv(name); }, SystemRootBundles());
     std::shared_ptr<grpc::ChannelCredentials> indexed = roots ? RootIndexCredentials(*roots) : nullptr;
-    return indexed ? indexed : grpc::SslCredentials(grpc::SslCredentialsOptions());
+    return indexed ? indexed : GRPCRootsCredentials();
   }();
   return credentials;
 }

@@ -7,7 +7,8 @@
 // certificates and their subject names; a certificate is decoded when chain
 // building asks for its subject. The chain is checked by OpenSSL as in the
 // handshake (same store flags, purpose and security level), the server name
-// by gRPC's rules, and gRPC still checks each call's host.
+// by the standard rule below on every path, and gRPC still checks each
+// call's host.
 #pragma once
 
 #include <openssl/ossl_typ.h>
@@ -65,18 +66,24 @@ class RootIndex {
   std::unique_ptr<State> state_;
 };
 
-// gRPC's check of a server's name (the host part of target) against its
-// certificate: subjectAltNames first, an address only exactly, the common
-// name only when there is no subjectAltName at all.
+// Whether a certificate names the server (the host part of target): a host
+// name (a final dot dropped) by its DNS names, case aside, "*." standing for
+// one whole first label, or by its common name when it has no DNS name; an
+// address by its IP address entries only, byte for byte. Other kinds of
+// entry, and names with a final dot, name nothing.
 bool PeerNameMatches(X509* leaf, std::string_view target);
 
 // Credentials that verify servers against exactly the certificates of roots
 // and check their names as above; null when roots is not in the plain form.
 std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots);
 
-// Verified TLS as gRPC's default credentials would do it: through a root
-// index when the default roots are one plain file, else gRPC's own. Made
-// once per process.
+// Credentials that verify servers against gRPC's default roots, as gRPC
+// finds them, and check their names as above.
+std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials();
+
+// Verified TLS against gRPC's default roots: through a root index when
+// they are one plain file, else as GRPCRootsCredentials. Made once per
+// process.
 std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials();
 
 }  // namespace tarvix::conn

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/fs/testing_tempdir.h"
@@ -52,6 +53,10 @@ struct Spec {
   std::string cn;
   // subjectAltName ("DNS:localhost,IP:127.0.0.1"); none when empty.
   std::string altNames;
+  // A second subjectAltName extension, after the first.
+  std::string moreAltNames;
+  // The DER of a subjectAltName extension's value, written as it is.
+  std::string altNamesDER;
   bool ca = false;
   std::string extKeyUsage = "serverAuth";
   long notBefore = -3600;  // seconds from now
@@ -91,12 +96,21 @@ Issued Issue(const Spec& spec, const Issued* issuer = nullptr) {
     extensions = {{NID_basic_constraints, "critical,CA:FALSE"}, {NID_key_usage, "critical,digitalSignature"},
                   {NID_ext_key_usage, spec.extKeyUsage}};
     if (!spec.altNames.empty()) extensions.emplace_back(NID_subject_alt_name, spec.altNames);
+    if (!spec.moreAltNames.empty()) extensions.emplace_back(NID_subject_alt_name, spec.moreAltNames);
   }
   for (const auto& [nid, value] : extensions) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, signer, c, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+    X509_add_ext(c, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  if (!spec.altNamesDER.empty()) {
+    std::unique_ptr<ASN1_OCTET_STRING, Free<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free>> value(ASN1_OCTET_STRING_new());
+    ASN1_OCTET_STRING_set(value.get(), reinterpret_cast<const unsigned char*>(spec.altNamesDER.data()),
+                          static_cast<int>(spec.altNamesDER.size()));
+    X509_EXTENSION* ext = X509_EXTENSION_create_by_NID(nullptr, NID_subject_alt_name, 0, value.get());
     X509_add_ext(c, ext, -1);
     X509_EXTENSION_free(ext);
   }
@@ -261,7 +275,7 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
 
 // ---- the server's name
 
-TEST(PeerNameMatches, FollowsGRPCsRules) {
+TEST(PeerNameMatches, OneTargetEach) {
   struct Case {
     std::string name;
     Spec cert;
@@ -272,7 +286,8 @@ TEST(PeerNameMatches, FollowsGRPCsRules) {
       {"name", {.cn = "x", .altNames = "DNS:api.example.com"}, "api.example.com:443", true},
       {"name without a port", {.cn = "x", .altNames = "DNS:api.example.com"}, "api.example.com", true},
       {"name in other case", {.cn = "x", .altNames = "DNS:API.Example.com"}, "api.example.COM:443", true},
-      {"final dots", {.cn = "x", .altNames = "DNS:api.example.com."}, "api.example.com.:443", true},
+      {"final dots", {.cn = "x", .altNames = "DNS:api.example.com."}, "api.example.com.:443", false},
+      {"final dot of the target", {.cn = "x", .altNames = "DNS:api.example.com"}, "api.example.com.:443", true},
       {"another name", {.cn = "x", .altNames = "DNS:api.example.com"}, "www.example.com:443", false},
       {"wildcard", {.cn = "x", .altNames = "DNS:*.example.com"}, "api.example.com:443", true},
       {"wildcard, two labels down", {.cn = "x", .altNames = "DNS:*.example.com"}, "a.api.example.com:443", false},
@@ -283,13 +298,17 @@ TEST(PeerNameMatches, FollowsGRPCsRules) {
       {"another address", {.cn = "x", .altNames = "IP:127.0.0.1"}, "127.0.0.2:443", false},
       {"IPv6 address", {.cn = "x", .altNames = "IP:::1"}, "[::1]:443", true},
       {"IPv6 address with a zone", {.cn = "x", .altNames = "IP:fe80::1"}, "[fe80::1%eth0]:443", true},
-      {"address written as a name", {.cn = "x", .altNames = "DNS:127.0.0.1"}, "127.0.0.1:443", true},
+      {"address written as a name", {.cn = "x", .altNames = "DNS:127.0.0.1"}, "127.0.0.1:443", false},
       {"address against a wildcard", {.cn = "x", .altNames = "DNS:*.0.0.1"}, "127.0.0.1:443", false},
       {"common name without altNames", {.cn = "api.example.com"}, "api.example.com:443", true},
-      {"common name with altNames", {.cn = "api.example.com", .altNames = "DNS:other.example.com"},
-       "api.example.com:443", false},
-      {"common name with only a URI altName", {.cn = "api.example.com", .altNames = "URI:spiffe://example.com/x"},
-       "api.example.com:443", false},
+      {"common name with altNames",
+       {.cn = "api.example.com", .altNames = "DNS:other.example.com"},
+       "api.example.com:443",
+       false},
+      {"common name with only a URI altName",
+       {.cn = "api.example.com", .altNames = "URI:spiffe://example.com/x"},
+       "api.example.com:443",
+       true},
       {"common name of an address", {.cn = "127.0.0.1"}, "127.0.0.1:443", false},
       {"a bracket never closed", {.cn = "x", .altNames = "IP:::1"}, "[::1:443", false},
       {"brackets around a name", {.cn = "x", .altNames = "DNS:localhost"}, "[localhost]:443", false},
@@ -299,6 +318,101 @@ TEST(PeerNameMatches, FollowsGRPCsRules) {
     Issued cert = Issue(c.cert, &TestRoot());
     EXPECT_EQ(PeerNameMatches(cert.cert.get(), c.target), c.matches) << c.name;
   }
+}
+
+// Each set of names against the targets it must name and those it must not.
+TEST(PeerNameMatches, NamesOfEachKindNameOnlyTheirKind) {
+  struct Case {
+    std::string name;
+    Spec cert;
+    std::vector<std::string> named;
+    std::vector<std::string> notNamed;
+  };
+  const std::vector<Case> cases = {
+      {"only a DNS name that is an address",
+       {.cn = "x", .altNames = "DNS:127.0.0.1"},
+       {},
+       {"127.0.0.1:443", "127.0.0.1", "127.0.0.1.:443"}},
+      {"only a URI of the name", {.cn = "x", .altNames = "URI:localhost"}, {}, {"localhost:443", "localhost"}},
+      {"only a URI with the name as host", {.cn = "x", .altNames = "URI:https://localhost/"}, {}, {"localhost:443"}},
+      {"only an email of the name", {.cn = "x", .altNames = "email:localhost"}, {}, {"localhost:443", "localhost"}},
+      {"only the name with a final dot",
+       {.cn = "x", .altNames = "DNS:localhost."},
+       {},
+       {"localhost:443", "localhost.:443", "LOCALHOST."}},
+      {"a DNS name",
+       {.cn = "x", .altNames = "DNS:localhost"},
+       {"localhost:443", "localhost", "localhost.:443", "LocalHost:1"},
+       {"localhost..:443", "[localhost", ".localhost:443", "localhostx", "xlocalhost", "127.0.0.1:443", "[::1]:443",
+        "[localhost]:443", "localhost%eth0", "local host", std::string("localhost\0.evil", 15), "", ":443"}},
+      {"a wildcard",
+       {.cn = "x", .altNames = "DNS:*.example.com"},
+       {"api.example.com:443", "API.EXAMPLE.COM", "api.example.com.", "x-1.example.com", "a_b.example.com"},
+       {"example.com", "a.api.example.com", ".example.com", "*.example.com", "a*.example.com", "api.example.com.evil",
+        "api.example.org", "apiexample.com"}},
+      {"a wildcard in capitals", {.cn = "x", .altNames = "DNS:*.EXAMPLE.Com"}, {"api.example.com"}, {}},
+      {"a wildcard over one label",
+       {.cn = "x", .altNames = "DNS:*.com,DNS:*.localhost"},
+       {},
+       {"example.com", "a.localhost"}},
+      {"wildcards not a whole first label",
+       {.cn = "x",
+        .altNames = "DNS:api*.example.com,DNS:*api.example.com,DNS:api.*.example.com,"
+                    "DNS:*.*.example.com,DNS:*,DNS:a*b.example.com"},
+       {},
+       {"api1.example.com", "xapi.example.com", "api.x.example.com", "a.b.example.com", "localhost", "ab.example.com",
+        "axb.example.com"}},
+      {"a wildcard never names an address", {.cn = "x", .altNames = "DNS:*.0.0.1"}, {}, {"127.0.0.1", "1.0.0.1"}},
+      {"an IPv4 address",
+       {.cn = "x", .altNames = "IP:127.0.0.1"},
+       {"127.0.0.1:443", "127.0.0.1"},
+       {"127.0.0.2:443", "127.1", "127.0.0.1.", "0127.0.0.1", "2130706433", "::ffff:127.0.0.1",
+        "[::ffff:127.0.0.1]:443", "localhost", std::string("127.0.0.1\0", 10)}},
+      {"an IPv6 address",
+       {.cn = "x", .altNames = "IP:::1"},
+       {"[::1]:443", "[0:0:0:0:0:0:0:1]:443", "[::0001]", "::1"},
+       {"[::2]:443", "127.0.0.1", "localhost", "[::1"}},
+      {"an IPv6 address with a zone",
+       {.cn = "x", .altNames = "IP:fe80::1"},
+       {"[fe80::1%eth0]:443", "[FE80::1]:443"},
+       {"[fe80::2%eth0]:443"}},
+      {"names of every kind",
+       {.cn = "x", .altNames = "DNS:localhost,IP:127.0.0.1,IP:::1,URI:spiffe://example.com/x,email:a@example.com"},
+       {"localhost:443", "127.0.0.1:443", "[::1]:443"},
+       {"127.0.0.2:443", "example.com", "a@example.com"}},
+      {"a common name without other names",
+       {.cn = "api.example.com"},
+       {"api.example.com:443", "API.example.com."},
+       {"www.example.com", "example.com"}},
+      {"a wildcard common name", {.cn = "*.example.com"}, {"api.example.com"}, {"example.com", "a.b.example.com"}},
+      {"a common name with a final dot", {.cn = "api.example.com."}, {}, {"api.example.com", "api.example.com."}},
+      {"a common name beside a DNS name",
+       {.cn = "api.example.com", .altNames = "DNS:other.example.com"},
+       {"other.example.com"},
+       {"api.example.com"}},
+      {"a common name beside names of other kinds",
+       {.cn = "api.example.com", .altNames = "URI:spiffe://example.com/x,email:a@example.com,IP:10.0.0.1"},
+       {"api.example.com:443", "10.0.0.1"},
+       {"10.0.0.2", "www.example.com"}},
+      {"a common name that is an address", {.cn = "127.0.0.1"}, {}, {"127.0.0.1", "127.0.0.1:443"}},
+      {"a list of names that does not decode",
+       {.cn = "localhost", .altNamesDER = std::string("\x30\x03\x82\x05x", 5)},
+       {},
+       {"localhost"}},
+      {"two lists of names",
+       {.cn = "localhost", .altNames = "DNS:other.example.com", .moreAltNames = "DNS:localhost"},
+       {},
+       {"localhost", "other.example.com"}},
+  };
+  for (const Case& c : cases) {
+    Issued cert = Issue(c.cert, &TestRoot());
+    for (const std::string& target : c.named)
+      EXPECT_TRUE(PeerNameMatches(cert.cert.get(), target)) << c.name << ": " << target;
+    for (const std::string& target : c.notNamed) {
+      EXPECT_FALSE(PeerNameMatches(cert.cert.get(), target)) << c.name << ": " << target;
+    }
+  }
+  EXPECT_FALSE(PeerNameMatches(nullptr, "localhost"));
 }
 
 // ---- the verdicts against gRPC's own
@@ -311,6 +425,9 @@ struct TrustCase {
   std::string key;
   bool byName = false;  // dialled as localhost, else as 127.0.0.1
   bool connects = false;
+  // gRPC's own credentials take this name, which ours refuse: they are not
+  // asked.
+  bool grpcTakesTheName = false;
 };
 
 std::vector<TrustCase> TrustCases(std::string& roots) {
@@ -352,6 +469,16 @@ std::vector<TrustCase> TrustCases(std::string& roots) {
   add("issuer named in another case",
       Issue({.cn = "a", .altNames = names, .issuerName = renamed.get()}, &renamedRoot), "", false, true);
   cases.push_back({"the certificate itself trusted", PEM(pinned.cert.get()), KeyPEM(pinned.key.get()), false, true});
+  // Names of another kind, or in another form, than the one dialled.
+  for (const auto& [name, altNames, byName] : std::vector<std::tuple<std::string, std::string, bool>>{
+           {"only a DNS name that is the address", "DNS:127.0.0.1", false},
+           {"only a URI of the name", "URI:localhost", true},
+           {"only an email of the name", "email:localhost", true},
+           {"only the name with a final dot", "DNS:localhost.", true},
+       }) {
+    const Issued leaf = Issue({.cn = "a", .altNames = altNames}, &root);
+    cases.push_back({name, PEM(leaf.cert.get()), KeyPEM(leaf.key.get()), byName, false, true});
+  }
   return cases;
 }
 
@@ -377,7 +504,8 @@ void StartServers(const std::vector<TrustCase>& cases, Servers& out) {
 }
 
 // The child half of the test below, started with the roots file as gRPC's
-// default roots: every case through gRPC's credentials and through ours.
+// default roots: every case through gRPC's credentials and through ours,
+// over the root index and over gRPC's own roots.
 TEST(ServerTrustChild, VerdictsAsGRPCs) {
   const char* casesFile = std::getenv("TARVIX_TRUST_TEST_CASES");
   if (casesFile == nullptr) GTEST_SKIP() << "runs as a child of ServerTrust.VerdictsAsGRPCs";
@@ -392,14 +520,16 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
   size_t count = 0, read = 0;
   in >> count;
   in.ignore();
+  auto oursOverGRPCsRoots = GRPCRootsCredentials();
   std::string name, target;
-  int connects = 0;
+  int connects = 0, grpcTakesTheName = 0;
   for (; read < count && std::getline(in, name, '\t') && std::getline(in, target, '\t') && (in >> connects) &&
-         in.ignore();
+         in.ignore() && (in >> grpcTakesTheName) && in.ignore();
        ++read) {
     std::map<std::string, grpc::Status> results;
-    for (const auto& [which, credentials] :
-         {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours}}) {
+    for (const auto& [which, credentials] : {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours},
+                                             std::pair{"ours over gRPC's roots", oursOverGRPCsRoots}}) {
+      if (grpcTakesTheName && which == std::string("gRPC's")) continue;
       auto channel = grpc::CreateChannel(target, credentials);
       results[which] = fakecloud::CallUnary(channel, "/tarvix.test.Nothing/Call", std::string(),
                                             {.timeout = std::chrono::milliseconds(10000)})
@@ -409,12 +539,19 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
       const auto expected = connects ? grpc::StatusCode::UNIMPLEMENTED : grpc::StatusCode::UNAVAILABLE;
       EXPECT_EQ(status.error_code(), expected) << name << ", " << which << ": " << status.error_message();
     }
-    const std::string& theirs = results["gRPC's"].error_message();
-    const std::string& mine = results["ours"].error_message();
     const std::string host = target.substr(0, target.rfind(':'));
-    for (const std::string& phrase : {std::string("certificate verify failed"), "Peer name " + host + " is not"}) {
-      EXPECT_EQ(theirs.find(phrase) != std::string::npos, mine.find(phrase) != std::string::npos)
-          << name << ": " << theirs << " | " << mine;
+    const std::string misnamed = "Peer name " + host + " is not";
+    for (const char* which : {"ours", "ours over gRPC's roots"}) {
+      const std::string& mine = results[which].error_message();
+      if (grpcTakesTheName) {
+        EXPECT_NE(mine.find(misnamed), std::string::npos) << name << ", " << which << ": " << mine;
+        continue;
+      }
+      const std::string& theirs = results["gRPC's"].error_message();
+      for (const std::string& phrase : {std::string("certificate verify failed"), misnamed}) {
+        EXPECT_EQ(theirs.find(phrase) != std::string::npos, mine.find(phrase) != std::string::npos)
+            << name << ", " << which << ": " << theirs << " | " << mine;
+      }
     }
   }
   EXPECT_EQ(read, count);
@@ -435,7 +572,7 @@ TEST(ServerTrust, VerdictsAsGRPCs) {
     for (size_t i = 0; i < cases.size(); ++i) {
       ASSERT_NE(servers.ports[i], 0) << cases[i].name;
       out << cases[i].name << "\t" << (cases[i].byName ? "localhost:" : "127.0.0.1:") << servers.ports[i] << "\t"
-          << (cases[i].connects ? 1 : 0) << "\n";
+          << (cases[i].connects ? 1 : 0) << "\t" << (cases[i].grpcTakesTheName ? 1 : 0) << "\n";
     }
   }
 

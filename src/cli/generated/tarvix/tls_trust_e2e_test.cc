@@ -1,7 +1,8 @@
 // End-to-end tests of how the binary decides to trust the API's server:
-// the roots file gRPC's setting names, or the system trust store; a server
-// under an unknown CA or with a certificate for another name is refused
-// before any request leaves.
+// the roots file gRPC's setting names (read by the CLI, or by gRPC when it
+// is not in the plain form), or the system trust store; a server under an
+// unknown CA or with a certificate for another name is refused before any
+// request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,21 +22,27 @@ class TLSTrustE2E : public GeneratedE2E {
 
   enum class Roots {
     File,           // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names a file of the CA
+    FileForGRPC,    // the same, with a line that leaves its reading to gRPC
     System,         // the system store as it is
     SystemWithCA,   // the system store with the CA added to its bundle
   };
 
   // `compute instance get` of a missing instance against server, trusting
   // ca as roots says.
-  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots) {
+  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
+                             const std::vector<std::string>& more = {}) {
     testing::ProcessOptions opts;
     opts.env = testing::IsolatedEnv(home_);
     opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
     opts.env["TARVIX_IAM_TOKEN"] = "test-token";
     opts.workDir = home_;
-    const std::vector<std::string> command = {"compute", "instance", "get", "--id", "computeinstance-e00missing"};
+    const std::vector<std::string> command =
+        concat({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, more);
     if (roots == Roots::File) {
       opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", ca, 0644);
+    }
+    if (roots == Roots::FileForGRPC) {
+      opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", "# ----- test roots -----\n" + ca, 0644);
     }
     if (roots != Roots::SystemWithCA) {
       opts.args = command;
@@ -66,6 +73,10 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
   auto started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"elsewhere.invalid"}, .ipAddresses = {}}});
   ASSERT_TRUE(started.ok()) << started.error().Message();
   std::unique_ptr<fakecloud::FakeCloud> misnamed = std::move(started).value();
+  // The address it is dialled at, but written as a DNS name.
+  started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"127.0.0.1"}, .ipAddresses = {}}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> addressAsName = std::move(started).value();
   const bool mounts = canMount();
 
   struct Case {
@@ -81,10 +92,21 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
       {"roots file, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::File, 20, "certificate verify failed"},
       {"roots file, another name", misnamed.get(), misnamed->CACertPEM(), Roots::File, 20,
        "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::File, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::FileForGRPC, 13, "resource"},
+      {"roots file gRPC reads, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "certificate verify failed"},
+      {"roots file gRPC reads, another name", misnamed.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(),
+       Roots::FileForGRPC, 20, "Peer name 127.0.0.1 is not in peer certificate"},
       {"system store, unknown CA", cloud_.get(), "", Roots::System, 20, "certificate verify failed"},
       {"system store, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::SystemWithCA, 13, "resource"},
       {"system store, another name", misnamed.get(), misnamed->CACertPEM(), Roots::SystemWithCA, 20,
        "Peer name 127.0.0.1 is not in peer certificate"},
+      {"system store, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::SystemWithCA,
+       20, "Peer name 127.0.0.1 is not in peer certificate"},
   };
   for (const Case& c : cases) {
     if (c.roots == Roots::SystemWithCA && !mounts) {
@@ -97,6 +119,32 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
     EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
     EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
   }
+}
+
+// A handshake that fails on the server's certificate: the terminal shows the
+// CLI's error alone, and gRPC's own line is a record of the log file, and of
+// standard error only under --debug.
+TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
+  auto started = fakecloud::FakeCloud::Start({});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> untrusted = std::move(started).value();
+  const std::string grpcLine = "msg=\"Handshake failed with fatal error SSL_ERROR_SSL";
+
+  testing::ProcessResult plainRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC);
+  EXPECT_EQ(plainRun.exitCode, 20) << plainRun.err;
+  const std::string log = logFiles();
+  EXPECT_TRUE(contains(log, grpcLine)) << log;
+  EXPECT_TRUE(contains(log, "grpc.source=ssl_transport_security.cc:")) << log;
+  std::istringstream lines(plainRun.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(contains(line, "Handshake failed") || contains(line, ".cc:")) << "not the CLI's: " << line;
+  }
+  EXPECT_TRUE(contains(plainRun.err, "certificate verify failed")) << plainRun.err;
+
+  testing::ProcessResult debugRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC, {"--debug"});
+  EXPECT_EQ(debugRun.exitCode, 20) << debugRun.err;
+  EXPECT_TRUE(contains(debugRun.err, "level=ERROR " + grpcLine)) << debugRun.err;
+  EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
 }
 
 }  // namespace
