@@ -68,4 +68,9 @@ std::shared_ptr<BufferedReader> Buffered(const std::shared_ptr<Reader>& r, size_
   return std::make_shared<BufferedReader>(r, minSize);
 }
 
+std::shared_ptr<BufferedReader> BufferedStdin() {
+  static const auto in = std::make_shared<BufferedReader>(Stdin());
+  return in;
+}
+
 }  // namespace tarvix::io

@@ -49,4 +49,10 @@ class BufferedReader : public Reader {
 std::shared_ptr<BufferedReader> Buffered(const std::shared_ptr<Reader>& r,
                                          size_t minSize = BufferedReader::kDefaultSize);
 
+// The one reader of the process's standard input. Every question and every
+// reader of the input goes through it, so that what one reads ahead (the
+// answers piped for later questions) stays for the next. Not safe for
+// concurrent readers: one question reads at a time.
+std::shared_ptr<BufferedReader> BufferedStdin();
+
 }  // namespace tarvix::io

@@ -197,14 +197,24 @@ int writeInputSchema(Command& cmd, const headers::Container& container) {
 }
 
 // A service said this version is deprecated: on a terminal, offer to update
-// now. An accepted update ends the run without the command's own report:
-// with 0 when it succeeds, with the command's status when it fails. Nothing
-// when the offer was not taken.
+// now. The offer, the update's progress and its outcome go where the user
+// sees them: standard output when it is a terminal, else standard error when
+// that is one, so that redirected output stays the command's; with neither,
+// nobody would see the question, so there is no offer. An accepted update
+// ends the run without the command's own report: with 0 when it succeeds,
+// with the command's status when it fails. Nothing when the offer was not
+// taken.
 std::optional<int> offerUpdate(Command& cmd, const Context& ctx, const Error& err) {
   int status = clierrors::ExitCode(err);
   if (!term::IsTerminal(STDIN_FILENO)) return std::nullopt;
-  std::shared_ptr<io::Writer> out = io::Discard();
-  if (term::IsTerminal(STDOUT_FILENO)) out = cmd.OutOrStdout();
+  std::shared_ptr<io::Writer> out;
+  if (term::IsTerminal(STDOUT_FILENO)) {
+    out = cmd.OutOrStdout();
+  } else if (term::IsTerminal(STDERR_FILENO)) {
+    out = cmd.ErrOrStderr();
+  } else {
+    return std::nullopt;
+  }
   (void)out->Write("\n");
   interactive::Streams streams{cmd.InOrStdin(), out, ColorEnabled()};
   auto answer = interactive::ConfirmWithTimeout(ctx, streams, "Would you like to update now?", true,

@@ -109,6 +109,55 @@ TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {
   }
 }
 
+// A copy installed in a Homebrew layout is upgraded by that installation's
+// brew, on Linux as on macOS; the file under the prefix is left to Homebrew.
+TEST_F(UpdateE2E, HomebrewInstallationsAreUpgradedByBrew) {
+  struct Case {
+    std::string name;
+    std::string program;  // below the prefix
+    std::string receipt;  // below the prefix
+    std::string wantArgs;
+  };
+  const Case cases[] = {
+      {"formula", "Cellar/tarvix/1.2.3/bin/tarvix", "Cellar/tarvix/1.2.3/INSTALL_RECEIPT.json",
+       "upgrade --formula owner/repo/tarvix\n"},
+      {"cask", "Caskroom/tarvix/1.2.3/tarvix", "Caskroom/tarvix/.metadata/INSTALL_RECEIPT.json",
+       "upgrade --cask owner/repo/tarvix\n"},
+  };
+  server_.Put("stable", "99.0.0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string prefix = testing::MakeTempDir();
+    const std::string program = prefix + "/" + c.program;
+    const std::string brewArgs = prefix + "/brew-args";
+    sfs::create_directories(sfs::path(program).parent_path());
+    sfs::create_directories(sfs::path(prefix + "/" + c.receipt).parent_path());
+    sfs::create_directories(prefix + "/bin");
+    sfs::copy_file(copy(), program);
+    ASSERT_FALSE(fs::WriteFileAtomic(prefix + "/" + c.receipt, R"({"source": {"tap": "owner/repo"}})", 0644));
+    ASSERT_FALSE(fs::WriteFileAtomic(prefix + "/bin/brew",
+                                     "#!/bin/sh\necho \"$*\" > '" + brewArgs +
+                                         "'\necho brew-says-done\necho brew-notes >&2\n",
+                                     0755));
+
+    testing::ProcessOptions opts;
+    opts.args = {"update"};
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["TARVIX_RELEASE_BASE_URL"] = server_.BaseURL();
+    opts.env["PATH"] = prefix + "/bin:" + opts.env["PATH"];
+    auto r = testing::RunProcess(program, opts);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Homebrew update completed\n");
+    EXPECT_NE(r.err.find("brew-notes"), std::string::npos) << r.err;
+    auto args = fs::ReadFile(brewArgs, io::kSmallFileSizeLimit);
+    ASSERT_TRUE(args.ok()) << "brew did not run";
+    EXPECT_EQ(*args, c.wantArgs);
+    EXPECT_EQ(*fs::ReadFile(program, kProgramFileLimit), original_);
+    EXPECT_TRUE(server_.Requests().empty()) << "nothing was downloaded";
+    testing::RemoveAll(prefix);
+  }
+}
+
 TEST_F(UpdateE2E, AQuickCommandDoesNotWaitForASlowCheck) {
   // Running the root alone builds the dependency bundle, which needs a profile.
   ASSERT_FALSE(fs::MkdirAll(home_ + "/.tarvix", 0700));

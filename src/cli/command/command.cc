@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/iobuf/buffered_reader.h"
 #include "base/text/strings.h"
 #include "cli/command/internal.h"
 #include "base/text/quote.h"
@@ -597,7 +598,7 @@ std::shared_ptr<io::Reader> Command::InOrStdin() {
   for (Command* c = this; c; c = c->parent_) {
     if (c->in_) return c->in_;
   }
-  return io::Stdin();
+  return io::BufferedStdin();
 }
 
 void Command::Print(std::string_view s) { (void)OutOrStderr()->Write(s); }

@@ -254,6 +254,8 @@ class Command : public std::enable_shared_from_this<Command> {
   // Own stream, else the nearest ancestor's, else the process's.
   std::shared_ptr<io::Writer> OutOrStdout();
   std::shared_ptr<io::Writer> ErrOrStderr();
+  // The process's standard input is the one buffered reader that every
+  // command shares, so that each question reads only its own answer.
   std::shared_ptr<io::Reader> InOrStdin();
   // The output stream when one is set (here or above), else standard error:
   // where usage and the framework's notices go.

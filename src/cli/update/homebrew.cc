@@ -26,7 +26,7 @@ Result<std::string> HomebrewPackage::PackageName() const {
   return tap + "/tarvix";
 }
 
-std::optional<HomebrewPackage> FindHomebrewPackage(const std::string& resolvedPath) {
+std::optional<HomebrewPackage> HomebrewInstallation(const std::string& resolvedPath) {
   std::string child;
   std::string current = fs::Dir(resolvedPath);
   for (;;) {
@@ -46,15 +46,6 @@ std::optional<HomebrewPackage> FindHomebrewPackage(const std::string& resolvedPa
     child = current;
     current = parent;
   }
-}
-
-std::optional<HomebrewPackage> HomebrewInstallation(const std::string& resolvedPath) {
-#if defined(__APPLE__)
-  return FindHomebrewPackage(resolvedPath);
-#else
-  (void)resolvedPath;
-  return std::nullopt;
-#endif
 }
 
 Result<CheckResult> ParseHomebrewOutdated(const std::string& json, const std::string& kind, int exitCode) {

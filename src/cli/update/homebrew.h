@@ -1,5 +1,5 @@
-// Installations made by Homebrew (macOS) are updated by Homebrew, not by
-// replacing files under its prefix.
+// Installations made by Homebrew are updated by Homebrew, not by replacing
+// files under its prefix.
 #pragma once
 
 #include <optional>
@@ -22,11 +22,8 @@ struct HomebrewPackage {
 
 // The Homebrew package the executable at resolvedPath belongs to, found
 // from the layout PREFIX/Cellar/tarvix/<version>/... or
-// PREFIX/Caskroom/tarvix/...; none for any other path.
-std::optional<HomebrewPackage> FindHomebrewPackage(const std::string& resolvedPath);
-
-// FindHomebrewPackage on macOS; none elsewhere, where Homebrew is not how
-// the CLI is installed.
+// PREFIX/Caskroom/tarvix/...; none for any other path. Homebrew keeps that
+// layout on every system it runs on, Linux as well as macOS.
 std::optional<HomebrewPackage> HomebrewInstallation(const std::string& resolvedPath);
 
 // Asks Homebrew whether the package is outdated (5 s at most).

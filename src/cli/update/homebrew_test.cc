@@ -10,7 +10,8 @@
 namespace tarvix::update {
 namespace {
 
-TEST(FindHomebrewPackage, RecognisesCellarAndCaskroomLayouts) {
+// The layouts are Homebrew's on every system: a Linux prefix as well.
+TEST(HomebrewInstallation, RecognisesCellarAndCaskroomLayouts) {
   struct Case {
     const char* path;
     std::optional<HomebrewPackage> want;
@@ -20,24 +21,21 @@ TEST(FindHomebrewPackage, RecognisesCellarAndCaskroomLayouts) {
        HomebrewPackage{"/opt/homebrew/bin/brew", "--formula", "/opt/homebrew/Cellar/tarvix/1.2.3/INSTALL_RECEIPT.json"}},
       {"/usr/local/Caskroom/tarvix/1.2.3/tarvix",
        HomebrewPackage{"/usr/local/bin/brew", "--cask", "/usr/local/Caskroom/tarvix/.metadata/INSTALL_RECEIPT.json"}},
+      {"/home/linuxbrew/.linuxbrew/Cellar/tarvix/1.2.3/bin/tarvix",
+       HomebrewPackage{"/home/linuxbrew/.linuxbrew/bin/brew", "--formula",
+                       "/home/linuxbrew/.linuxbrew/Cellar/tarvix/1.2.3/INSTALL_RECEIPT.json"}},
       {"/usr/local/bin/tarvix", std::nullopt},
       {"/home/u/tarvix/bin/tarvix", std::nullopt},
       {"/tarvix", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto got = FindHomebrewPackage(c.path);
+    auto got = HomebrewInstallation(c.path);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.path;
     if (!got) continue;
     EXPECT_EQ(got->brew, c.want->brew) << c.path;
     EXPECT_EQ(got->kind, c.want->kind) << c.path;
     EXPECT_EQ(got->receiptPath, c.want->receiptPath) << c.path;
   }
-}
-
-TEST(HomebrewInstallation, OnlyOnMacOS) {
-#if !defined(__APPLE__)
-  EXPECT_FALSE(HomebrewInstallation("/opt/homebrew/Cellar/tarvix/1.2.3/bin/tarvix").has_value());
-#endif
 }
 
 TEST(HomebrewPackage, NameFromTheReceipt) {

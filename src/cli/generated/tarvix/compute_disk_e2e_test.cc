@@ -122,6 +122,63 @@ TEST_F(ComputeDiskE2E, DiskUpdate) {
   EXPECT_EQ(disk["spec"]["forbid_deletion"], true);
 }
 
+// Answers piped for several questions reach each of them in turn: the
+// editor loop asks whether to fix a broken document and then whether to
+// perform the update, one line each.
+TEST_F(ComputeDiskE2E, EditTakesOnePipedAnswerPerQuestion) {
+  // The first run of the editor breaks the document, the second repairs it
+  // with the name changed.
+  const std::string editor = writeFile("break-then-fix.sh",
+                                       "#!/bin/sh\n"
+                                       "if [ ! -e \"$1.orig\" ]; then cp \"$1\" \"$1.orig\"; echo 'metadata: [' > \"$1\";\n"
+                                       "else sed 's/name: piped-edit/name: renamed/' \"$1.orig\" > \"$1\"; fi\n",
+                                       0700);
+  struct Case {
+    const char* name;
+    std::string answers;
+    int wantExit;
+    size_t wantUpdates;
+  };
+  const Case cases[] = {
+      {"fix, then perform", "y\ny\n", 0, 1},
+      {"fix, then decline", "y\nn\n", 6, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string id = createDisk("piped-edit");
+    ASSERT_FALSE(id.empty()) << c.name;
+    cloud_->ClearJournal();
+    auto r = run({"compute", "disk", "edit", id}, c.answers, {{"TARVIX_EDITOR", editor}});
+    EXPECT_EQ(r.exitCode, c.wantExit) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.out, "Would you like to fix your input? [Y/n]: ")) << c.name << ": " << r.out;
+    EXPECT_TRUE(contains(r.out, "+  name: renamed")) << c.name << ": " << r.out;
+    EXPECT_TRUE(contains(r.out, "Do you want to perform this update? [Y/n]: ")) << c.name << ": " << r.out;
+    auto updates = requests("/tarvix.compute.v1.DiskService/Update");
+    ASSERT_EQ(updates.size(), c.wantUpdates) << c.name << ": " << r.err;
+    if (!updates.empty()) EXPECT_EQ(updates[0]["metadata"]["name"], "renamed") << c.name;
+  }
+}
+
+// Interactive create reads one piped line per prompt: texts, a list
+// searched by typing, a yes/no question and the final action.
+TEST_F(ComputeDiskE2E, InteractiveCreateTakesOnePipedAnswerPerPrompt) {
+  const std::string answers =
+      "\n"              // parent-id: the pre-filled profile's parent
+      "piped-disk\n"    // name
+      "team=ml\n"       // labels
+      "\n"              // region: none
+      "hdd\n"           // type: the search leaves NETWORK_HDD, Enter takes it
+      "n\n"             // no optional fields
+      "\n";             // Apply
+  auto r = run({"compute", "disk", "create", "-i"}, answers);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "Select an action: Apply")) << r.out;
+  json create = lastRequest(kDiskCreate);
+  EXPECT_EQ(create["metadata"]["parent_id"], kProject) << create.dump();
+  EXPECT_EQ(create["metadata"]["name"], "piped-disk") << create.dump();
+  EXPECT_EQ(create["metadata"]["labels"], json({{"team", "ml"}})) << create.dump();
+  EXPECT_EQ(create["spec"]["type"], "NETWORK_HDD") << create.dump();
+}
+
 // Input that must never reach the service: each case fails before any
 // call, with the status of its kind and a message that says what is wrong.
 TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {

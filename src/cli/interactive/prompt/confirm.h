@@ -18,8 +18,9 @@ namespace tarvix::interactive {
 // any case and with blanks around it; other lines print "Please choose one
 // of: y, yes, n, no." and ask again. Input that ends before a whole line
 // gives ErrEOF(); read and write failures are returned. With an error the
-// answer is no. Reads through the reader itself when it is a BufferedReader
-// of at least 4096 bytes, so successive questions share its read-ahead.
+// answer is no. Reads only its own line: through the reader itself when it
+// is a BufferedReader (so successive questions share its read-ahead), else a
+// byte at a time.
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
                               bool defaultYes, bool color);
 

@@ -85,6 +85,40 @@ TEST(ConfirmTest, SuccessiveQuestionsShareABufferedInput) {
   EXPECT_FALSE(*second);
 }
 
+// Piped answers to several questions: each question takes its own line,
+// whether the input is the shared buffered one or a bare descriptor, and
+// whether the question has a time limit or not.
+TEST(ConfirmTest, EachQuestionReadsOnlyItsOwnLine) {
+  struct Case {
+    std::string name;
+    bool buffered;
+    std::chrono::nanoseconds firstLimit;  // zero: no limit
+  };
+  const Case cases[] = {
+      {"bare descriptor", false, 0s},
+      {"bare descriptor, first with a time limit", false, 1h},
+      {"buffered input", true, 0s},
+      {"buffered input, first with a time limit", true, 1h},
+  };
+  for (const Case& c : cases) {
+    io::TestPipe p;
+    ASSERT_TRUE(p.put("y\nn\n\nrest"));
+    p.closeWrite();
+    std::shared_ptr<io::Reader> in = std::make_shared<io::FdReader>(p.readFd);
+    if (c.buffered) in = std::make_shared<io::BufferedReader>(in);
+    Streams s{in, std::make_shared<io::StringWriter>(), false};
+    auto first = ConfirmWithTimeout(Context::Background(), s, "First?", false, c.firstLimit);
+    auto second = Confirm(s, "Second?", true);
+    auto third = Confirm(s, "Third?", false);
+    ExpectOutcome(first, true, {}, c.name + ": first");
+    ExpectOutcome(second, false, {}, c.name + ": second");
+    ExpectOutcome(third, false, {}, c.name + ": third");
+    std::string rest;
+    ASSERT_FALSE(in->Read(rest, 64)) << c.name;
+    EXPECT_EQ(rest, "rest") << c.name;
+  }
+}
+
 TEST(ConfirmTest, WriteFailureIsReturned) {
   Streams s{std::make_shared<io::StringReader>("y\n"), std::make_shared<FailingWriter>(), false};
   auto got = Confirm(s, "Proceed?", true);

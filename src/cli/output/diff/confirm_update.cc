@@ -82,9 +82,11 @@ Result<std::vector<std::string>> UpdateDiffLines(const Context& ctx, const googl
   if (*original == *updated) return std::vector<std::string>{};
 
   // The diff reaches the terminal, so both sides are shown redacted; whether
-  // there is anything to update was decided on the real values above.
-  redact::Sanitize(*before);
-  redact::Sanitize(*after);
+  // there is anything to update was decided on the real values above. Only
+  // values a side holds are hidden, so that a secret set on one side only
+  // shows as a change and none appears where neither side has one.
+  redact::SanitizeSetFields(*before);
+  redact::SanitizeSetFields(*after);
   auto shownBefore = output::MarshalOutput(*before, emitUnpopulated);
   if (!shownBefore.ok()) return internal(shownBefore.error(), "marshal original");
   auto shownAfter = output::MarshalOutput(*after, emitUnpopulated);

@@ -162,5 +162,50 @@ TEST(ConfirmUpdateTest, DiffHidesSecrets) {
   EXPECT_TRUE(same->empty()) << "equal secrets are nothing to update";
 }
 
+// A secret that neither side holds stays out of the diff, also where unset
+// fields are shown; one set on a side only shows as a change, hidden.
+TEST(ConfirmUpdateTest, DiffHidesOnlySecretsThatAreSet) {
+  redacttest::v1::Secrets withoutSecret;
+  withoutSecret.set_visible("plain-before");
+  redacttest::v1::Secrets withSecret = withoutSecret;
+  withSecret.set_text("the-secret-value");
+  const Context ctx = patchContext("");
+
+  redacttest::v1::Secrets renamed;
+  renamed.set_visible("plain-after");
+  redacttest::v1::Secrets secretAdded;
+  secretAdded.set_text("the-secret-value");
+
+  struct Case {
+    std::string name;
+    redacttest::v1::Secrets current;
+    redacttest::v1::Secrets request;
+    bool emitUnpopulated;
+    std::vector<std::string> want;  // the lines of the diff that hide a value or show `text`, in order
+  };
+  const Case cases[] = {
+      {"neither side holds it", withoutSecret, renamed, false, {}},
+      {"neither side holds it, unset fields shown", withoutSecret, renamed, true, {}},
+      {"set on the new side only", withoutSecret, secretAdded, false, {"+text: '**HIDDEN**'"}},
+      {"set on the new side only, unset fields shown", withoutSecret, secretAdded, true,
+       {"-text: \"\"", "+text: '**HIDDEN**'"}},
+      {"held on both sides", withSecret, renamed, false, {" text: '**HIDDEN**'"}},
+  };
+  for (const auto& c : cases) {
+    auto lines = UpdateDiffLines(ctx, c.current, c.request, c.emitUnpopulated);
+    ASSERT_TRUE(lines.ok()) << c.name << ": " << lines.error().Message();
+    std::vector<std::string> named;
+    std::string text;
+    for (const auto& l : *lines) {
+      text += l;
+      if (l.find("**HIDDEN**") != std::string::npos || l.substr(1, 5) == "text:") {
+        named.push_back(l.substr(0, l.find('\n')));
+      }
+    }
+    EXPECT_EQ(named, c.want) << c.name << ":\n" << text;
+    EXPECT_EQ(text.find("secret-value"), std::string::npos) << c.name << ": " << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::diff

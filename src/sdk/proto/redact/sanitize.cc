@@ -125,16 +125,27 @@ void maskCredentials(Message& m, const FieldDescriptor& f) {
   r.SetString(&m, &f, maskedToken(r.GetString(m, &f)));
 }
 
-void sanitizeAny(Message& any);
-void sanitizeStatus(Message& status);
+// Which marked fields are redacted: every one (logs, which must not tell
+// whether a secret was given), or only those that hold a value.
+enum class Scope { kAll, kSetOnly };
 
-void walk(Message& m) {
+bool holdsValue(const Message& m, const FieldDescriptor& f) {
+  const Reflection& r = *m.GetReflection();
+  return f.is_repeated() ? r.FieldSize(m, &f) > 0 : r.HasField(m, &f);
+}
+
+void sanitizeAny(Message& any, Scope scope);
+void sanitizeStatus(Message& status, Scope scope);
+void sanitize(Message& message, Scope scope);
+
+void walk(Message& m, Scope scope) {
   const Descriptor& type = *m.GetDescriptor();
   const Reflection& r = *m.GetReflection();
   for (int i = 0; i < type.field_count(); ++i) {
     const FieldDescriptor& f = *type.field(i);
     // A oneof member that is not the set one is left alone.
     if (f.real_containing_oneof() && !r.HasField(m, &f)) continue;
+    if (scope == Scope::kSetOnly && (isSensitive(f) || isCredentials(f)) && !holdsValue(m, f)) continue;
     if (isSensitive(f)) {
       hide(m, f);
       continue;
@@ -145,7 +156,7 @@ void walk(Message& m) {
     }
     if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     const Descriptor& t = *f.message_type();
-    void (*visit)(Message&) = nullptr;
+    void (*visit)(Message&, Scope) = nullptr;
     if (isAny(t)) {
       visit = sanitizeAny;
     } else if (isStatus(t)) {
@@ -156,9 +167,9 @@ void walk(Message& m) {
       continue;
     }
     if (f.is_repeated()) {
-      for (int j = 0; j < r.FieldSize(m, &f); ++j) visit(*r.MutableRepeatedMessage(&m, &f, j));
+      for (int j = 0; j < r.FieldSize(m, &f); ++j) visit(*r.MutableRepeatedMessage(&m, &f, j), scope);
     } else if (r.HasField(m, &f)) {
-      visit(*r.MutableMessage(&m, &f));
+      visit(*r.MutableMessage(&m, &f), scope);
     }
   }
 }
@@ -169,7 +180,7 @@ void emptyAny(Message& any, const FieldDescriptor& url, const FieldDescriptor& v
   any.GetReflection()->SetString(&any, &value, std::string());
 }
 
-void sanitizeAny(Message& any) {
+void sanitizeAny(Message& any, Scope scope) {
   const FieldDescriptor* url = any.GetDescriptor()->FindFieldByNumber(1);
   const FieldDescriptor* value = any.GetDescriptor()->FindFieldByNumber(2);
   if (!url || !value) return;
@@ -183,21 +194,32 @@ void sanitizeAny(Message& any) {
   std::unique_ptr<Message> inner(prototype->New());
   if (!inner->ParseFromString(r.GetString(any, value))) return emptyAny(any, *url, *value);
   inner->DiscardUnknownFields();
-  Sanitize(*inner);
+  sanitize(*inner, scope);
   std::string bytes;
   if (!inner->SerializeToString(&bytes)) return emptyAny(any, *url, *value);
   r.SetString(&any, url, std::string(kTypeURLPrefix) + type->full_name());
   r.SetString(&any, value, std::move(bytes));
 }
 
-void sanitizeStatus(Message& status) {
+void sanitizeStatus(Message& status, Scope scope) {
   const FieldDescriptor* details = status.GetDescriptor()->FindFieldByName("details");
   if (!details || !details->is_repeated() || details->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE ||
       !isAny(*details->message_type())) {
     return;
   }
   const Reflection& r = *status.GetReflection();
-  for (int i = 0; i < r.FieldSize(status, details); ++i) sanitizeAny(*r.MutableRepeatedMessage(&status, details, i));
+  for (int i = 0; i < r.FieldSize(status, details); ++i) {
+    sanitizeAny(*r.MutableRepeatedMessage(&status, details, i), scope);
+  }
+}
+
+void sanitize(Message& message, Scope scope) {
+  const Descriptor& type = *message.GetDescriptor();
+  // An Any or a Status, at the top or unpacked from an Any, can carry any
+  // message of the schema; their packed content is redacted too.
+  if (isAny(type)) return sanitizeAny(message, scope);
+  if (isStatus(type)) return sanitizeStatus(message, scope);
+  if (HasSanitize(type)) walk(message, scope);
 }
 
 }  // namespace
@@ -216,13 +238,8 @@ bool HasSanitize(const Descriptor& type) {
   return has;
 }
 
-void Sanitize(Message& message) {
-  const Descriptor& type = *message.GetDescriptor();
-  // An Any or a Status, at the top or unpacked from an Any, can carry any
-  // message of the schema; their packed content is redacted too.
-  if (isAny(type)) return sanitizeAny(message);
-  if (isStatus(type)) return sanitizeStatus(message);
-  if (HasSanitize(type)) walk(message);
-}
+void Sanitize(Message& message) { sanitize(message, Scope::kAll); }
+
+void SanitizeSetFields(Message& message) { sanitize(message, Scope::kSetOnly); }
 
 }  // namespace tarvix::redact

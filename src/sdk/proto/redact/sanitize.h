@@ -28,4 +28,9 @@ bool HasSanitize(const google::protobuf::Descriptor& type);
 // Meant for a message nobody else uses (a copy, or one just unpacked).
 void Sanitize(google::protobuf::Message& message);
 
+// Sanitize for a copy that is shown beside another (a diff): a marked field
+// that holds no value is left as it is, so the copy gains no hidden value
+// that the message lacks, and a value set on one side only still differs.
+void SanitizeSetFields(google::protobuf::Message& message);
+
 }  // namespace tarvix::redact

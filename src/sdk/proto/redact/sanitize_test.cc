@@ -130,6 +130,49 @@ TEST(Sanitize, NestedAndPacked) {
   }
 }
 
+// A shown copy hides what it holds and gains nothing it lacks, directly, in
+// nested messages and in packed ones.
+TEST(SanitizeSetFields, HidesOnlyValuesThatAreSet) {
+  struct Case {
+    const char* name;
+    std::string in;  // a Holder
+    std::string want;
+  };
+  const Case cases[] = {
+      {"nothing set", R"(one {} visible: "v")", R"(one {} visible: "v")"},
+      {"text set",
+       R"(one { text: "s3cret" visible: "v" })",
+       R"(one { text: "**HIDDEN**" visible: "v" })"},
+      {"each kind set",
+       R"(one { maybe: "" blob: "s3cret" list: "a" list: "b" labels { key: "k" value: "v" } flag: true small: 7 )"
+       R"(inner { note: "n" } token: "v1.head.body.signature" })",
+       R"(one { maybe: "**HIDDEN**" blob: "**HIDDEN**" list: "**HIDDEN**" )"
+       R"(labels { key: "**HIDDEN**" value: "**HIDDEN**" } token: "v1.head.**.signature" })"},
+      {"empty token", R"(one { token: "" })", R"(one { })"},
+      {"oneof member set", R"(one { choice_text: "s3cret" })", R"(one { choice_text: "**HIDDEN**" })"},
+      {"repeated and mapped",
+       R"(many { text: "s3cret" } many { visible: "v" } by_name { key: "a" value { } })",
+       R"(many { text: "**HIDDEN**" } many { visible: "v" } by_name { key: "a" value { } })"},
+  };
+  for (const Case& c : cases) {
+    auto m = parse<pb::Holder>(c.in);
+    SanitizeSetFields(m);
+    const auto want = parse<pb::Holder>(c.want);
+    EXPECT_TRUE(MessageDifferencer::Equals(m, want))
+        << c.name << ":\n got  {" << m.ShortDebugString() << "}\n want {" << want.ShortDebugString() << "}";
+  }
+
+  // Packed content follows the same rule.
+  pb::Holder packed;
+  *packed.mutable_packed() = pack(parse<pb::Secrets>(R"(text: "s3cret")"));
+  *packed.add_packed_list() = pack(parse<pb::Secrets>(R"(visible: "v")"));
+  SanitizeSetFields(packed);
+  pb::Holder want;
+  *want.mutable_packed() = pack(parse<pb::Secrets>(R"(text: "**HIDDEN**")"));
+  *want.add_packed_list() = pack(parse<pb::Secrets>(R"(visible: "v")"));
+  EXPECT_TRUE(MessageDifferencer::Equals(packed, want)) << packed.ShortDebugString();
+}
+
 TEST(Sanitize, PackedUnknownFieldsDropped) {
   pb::Secrets withUnknown;
   withUnknown.GetReflection()->MutableUnknownFields(&withUnknown)->AddLengthDelimited(99, "s3cret");
