@@ -225,7 +225,19 @@ CommandPtr NewAlias(Command& cmd, const std::string& useLine) {
 
   alias->SetHelpFunc([orig](Command& self, const Args& given) {
     Command* root = self.Root();
-    Context ctx = WithAlias(self.GetContext(), &self);
+    // An alias asked for help by `help` was never executed: the run's
+    // context (its header container, for one) is the root's.
+    const Context& base = self.HasContext() || !root->HasContext() ? self.GetContext() : root->GetContext();
+    Context ctx = WithAlias(base, &self);
+    // The help shown goes where the alias's would (a caller may have sent
+    // the alias's output into memory).
+    auto show = [&self, &ctx](Command& shown, const Args& args) {
+      std::shared_ptr<io::Writer> own = shown.OwnOut();
+      shown.SetOut(self.OutOrStdout());
+      shown.SetContext(ctx);
+      shown.GetHelpFunc()(shown, args);
+      shown.SetOut(own);
+    };
 
     std::vector<std::string> aliasPath = splitWords(self.CommandPath());
     size_t n = aliasPath.size();
@@ -237,8 +249,7 @@ CommandPtr NewAlias(Command& cmd, const std::string& useLine) {
       const auto& proc = ProcessArgs();
       int p = SubsliceIndex(proc, aliasWords);
       if (p < 0) {
-        orig->SetContext(ctx);
-        orig->GetHelpFunc()(*orig, {});
+        show(*orig, {});
         return;
       }
       words = aliasWords;
@@ -251,12 +262,10 @@ CommandPtr NewAlias(Command& cmd, const std::string& useLine) {
     rewritten.insert(rewritten.end(), words.begin() + static_cast<long>(replace), words.end());
     auto [target, rest, err] = root->Find(rewritten);
     if (target == nullptr || err) {
-      orig->SetContext(ctx);
-      orig->GetHelpFunc()(*orig, {});
+      show(*orig, {});
       return;
     }
-    target->SetContext(ctx);
-    target->GetHelpFunc()(*target, rewritten);
+    show(*target, rewritten);
   });
 
   return alias;

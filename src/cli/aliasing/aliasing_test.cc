@@ -118,5 +118,64 @@ TEST(NewAliasTest, RunningTheAliasRunsTheOriginal) {
   EXPECT_EQ(seen, (Args{"id-1"}));
 }
 
+// Asked for help, an alias shows the help of the command that its path and
+// the words after it name, with the run's context and the alias recorded.
+TEST(NewAliasTest, HelpShowsTheHelpOfThePathItNames) {
+  const ContextKey<std::string> runKey;
+  struct Case {
+    std::string name;
+    Args given;        // the help function's arguments
+    Args processArgs;  // the process's, read when none are given
+    std::string wantShown;
+    Args wantArgs;
+  };
+  const Case cases[] = {
+      {"arguments given", {"iam", "v1", "profile", "get", "--help"}, {}, "get", {"iam", "profile", "get", "--help"}},
+      {"the path found among the process arguments",
+       {},
+       {"--debug", "help", "iam", "v1", "profile", "get"},
+       "get",
+       {"iam", "profile", "get", "--help"}},
+      {"the alias alone", {}, {"help", "iam", "v1", "profile"}, "profile", {"iam", "profile", "--help"}},
+      {"the path not among the process arguments", {}, {"docs"}, "profile", {}},
+  };
+  for (const Case& c : cases) {
+    AliasTree t;
+    std::string shown;
+    Args shownArgs;
+    Context shownCtx;
+    std::shared_ptr<io::Writer> shownOut;
+    for (Command* target : {t.get.get(), t.profile.get()}) {
+      target->SetHelpFunc([&](Command& cmd, const Args& args) {
+        shown = cmd.Name();
+        shownArgs = args;
+        shownCtx = cmd.GetContext();
+        shownOut = cmd.OutOrStdout();
+      });
+    }
+    // Only the root holds the run's context, as when `help` reaches the alias.
+    t.root->SetContext(Context::Background().WithValue(runKey, std::string("run")));
+    SetProcessArgs(c.processArgs);
+    Command* alias = t.v1->Commands().front().get();
+    ASSERT_FALSE(alias->HasContext());
+    // A caller that sends the alias's help into memory gets it there.
+    auto buffer = std::make_shared<io::StringWriter>();
+    alias->SetOut(buffer);
+    alias->GetHelpFunc()(*alias, c.given);
+
+    EXPECT_EQ(shown, c.wantShown) << c.name;
+    EXPECT_EQ(shownArgs, c.wantArgs) << c.name;
+    EXPECT_EQ(shownOut, buffer) << c.name;
+    EXPECT_EQ(t.get->OwnOut(), nullptr) << c.name << ": the output is given back";
+    EXPECT_EQ(t.profile->OwnOut(), nullptr) << c.name << ": the output is given back";
+    const std::string* run = shownCtx.Value(runKey);
+    EXPECT_TRUE(run != nullptr && *run == "run") << c.name << ": the run's context";
+    auto [used, present] = AliasesFromContext(shownCtx);
+    ASSERT_EQ(used.size(), 1u) << c.name;
+    EXPECT_EQ(used[0], alias) << c.name;
+  }
+  SetProcessArgs({});
+}
+
 }  // namespace
 }  // namespace tarvix::aliasing

@@ -13,6 +13,7 @@
 #include "base/text/strings.h"
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/aliasing/aliasing.h"
+#include "cli/app/config_view.h"
 #include "cli/app/passes.h"
 #include "cli/config/config.h"
 #include "cli/custom/ai/cmd.h"
@@ -306,6 +307,9 @@ CommandPtr BuildRootCommand(TreeBuild build) {
 
 int Run(const Args& rawArgs) {
   InstallRunHooks();
+  // Warning templates may name the configuration that the default pre-run
+  // hook loads into the bundle; the view is made only to render them.
+  warnings::SetConfigViewProvider(ConfigViewOf);
   CommandPtr root = BuildRootCommand();
   // The tree lives as long as the process: tearing down a thousand command
   // nodes at exit costs the run time and does nothing the exit does not do.

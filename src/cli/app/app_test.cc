@@ -109,6 +109,37 @@ TEST_F(TarvixE2E, UnknownCommandsAndFlags) {
   }
 }
 
+// The framework's help and completion commands are known wherever the
+// global flags stand: the run is the one without the flags.
+TEST_F(TarvixE2E, HelpAndCompletionAfterGlobalFlags) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> sameAs;
+  };
+  const Case cases[] = {
+      {{"--debug", "help", "compute"}, {"help", "compute"}},
+      {{"-p", "x", "help"}, {"help"}},
+      {{"--format", "table", "help", "version"}, {"help", "version"}},
+      {{"--no-check-update", "completion", "bash"}, {"completion", "bash"}},
+      {{"--no-progress", "--color", "completion", "zsh"}, {"completion", "zsh"}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.args[0] + " " + c.args[1];
+    auto want = run(c.sameAs);
+    ASSERT_EQ(want.exitCode, 0) << name << ": " << want.err;
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << name << ": " << r.err;
+    EXPECT_FALSE(r.out.empty()) << name;
+    EXPECT_EQ(r.out, want.out) << name;
+  }
+  EXPECT_FALSE(sfs::exists(defaultLogDir())) << "help and completion write no log";
+  // Below the root there is no help command.
+  auto below = run({"--debug", "compute", "help"});
+  EXPECT_EQ(below.exitCode, 2) << below.err;
+  EXPECT_NE(below.err.find("Error: unknown command \"help\" for \"tarvix compute\""), std::string::npos) << below.err;
+}
+
 TEST_F(TarvixE2E, ErrorColourFollowsTheFlagAndNoColor) {
   auto plain = run({"nope"});
   EXPECT_EQ(plain.err.find("\x1b["), std::string::npos);

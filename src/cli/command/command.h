@@ -249,6 +249,8 @@ class Command : public std::enable_shared_from_this<Command> {
 
   // --- streams ---
   void SetOut(std::shared_ptr<io::Writer> w) { out_ = std::move(w); }
+  // The output stream set here; null when it is inherited.
+  const std::shared_ptr<io::Writer>& OwnOut() const { return out_; }
   void SetErr(std::shared_ptr<io::Writer> w) { err_ = std::move(w); }
   void SetIn(std::shared_ptr<io::Reader> r) { in_ = std::move(r); }
   // Own stream, else the nearest ancestor's, else the process's.
@@ -270,6 +272,9 @@ class Command : public std::enable_shared_from_this<Command> {
 
   // --- context ---
   const Context& GetContext() const { return ctx_; }
+  // Whether a context was set here (by SetContext or an execution through
+  // this command); GetContext() is empty otherwise.
+  bool HasContext() const { return ctxSet_; }
   void SetContext(Context ctx) {
     ctx_ = std::move(ctx);
     ctxSet_ = true;

@@ -143,6 +143,9 @@ std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command:
       cur = child;
       continue;
     }
+    // The framework adds these under the root only as it executes; after
+    // global flags they are as known as in first place.
+    if (cur == &root && skip.count(arg)) return {nullptr, Error()};
     if (!cur->HasSubCommands()) return {nullptr, Error()};
     if (cur->args) {
       command::Args rest(args.begin() + static_cast<long>(i), args.end());

@@ -5,6 +5,7 @@
 #include "base/term/terminal.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "cli/aliasing/aliasing.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/usage/annotations.h"
 #include "cli/usage/help_renderer.h"
@@ -62,6 +63,13 @@ void showThroughPager(Command& cmd, const std::string& help, const HelpEnvironme
 }
 
 void help(Command& cmd, const Args& args, const command::HelpFunc& kept, const HelpEnvironment& environment) {
+  // An alias (reached by `help <path>`) shows, in every style, the help of
+  // the command its path names: its own help function, kept here, finds that
+  // command and calls its help.
+  if (aliasing::IsAlias(cmd) && kept) {
+    kept(cmd, args);
+    return;
+  }
   cmd.EnsureInit();  // the help template annotation of a lazily built command
   const env::Env& env = *environment.env;
   if (OldHelpRequested(env)) {

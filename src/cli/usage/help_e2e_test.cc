@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "testing/process/process.h"
@@ -34,6 +35,8 @@ std::string readFile(const std::string& path) {
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string unstyled(const std::string& s) { return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*m"), ""); }
 
 class HelpE2E : public ::testing::Test {
  protected:
@@ -169,6 +172,61 @@ TEST_F(HelpE2E, ClassicHelp) {
       << root.out;
   // The hidden __post_update_hook sets the width of the name column.
   EXPECT_NE(root.out.find("\n  help               Help about any command\n"), std::string::npos) << root.out;
+}
+
+// `help <path>` shows what `<path> --help` shows, also when the path goes
+// through an alias (a v1 group's alias of a service, or an alias of a
+// command elsewhere), in every help style.
+TEST_F(HelpE2E, HelpThroughAliasesIsTheHelpOfThePath) {
+  struct Style {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> flags;
+  };
+  const Style styles[] = {
+      {"classic", {{"TARVIX_OLD_HELP", "1"}}, {}},
+      {"markdown", {}, {}},
+      {"json", {}, {"--format", "json"}},
+  };
+  struct Case {
+    std::vector<std::string> path;
+    std::string shows;  // in every style: a text of the help of the command reached
+  };
+  const std::string instanceGet = "Retrieves detailed information about a specific VM instance by its ID.";
+  const Case cases[] = {
+      {{"compute", "v1", "instance", "get"}, instanceGet},
+      {{"compute", "v1", "disk", "list"}, "Lists all disks within the specified parent."},
+      {{"vpc", "v1", "network", "get"}, "Retrieves a network by its ID."},
+      {{"iam", "v1", "profile", "get"}, "Returns the current user's profile."},
+      {{"iam", "whoami"}, "Returns the current user's profile."},
+      {{"compute", "v1", "instance"}, instanceGet},  // listed among the group's commands
+      {{"compute", "instance", "get"}, instanceGet},
+  };
+  for (const Style& style : styles) {
+    for (const Case& c : cases) {
+      std::string name = std::string(style.name) + ":";
+      for (const auto& w : c.path) name += " " + w;
+      std::vector<std::string> viaHelp = {"help"};
+      viaHelp.insert(viaHelp.end(), c.path.begin(), c.path.end());
+      viaHelp.insert(viaHelp.end(), style.flags.begin(), style.flags.end());
+      std::vector<std::string> viaFlag = c.path;
+      viaFlag.push_back("--help");
+      viaFlag.insert(viaFlag.end(), style.flags.begin(), style.flags.end());
+
+      auto want = run(viaFlag, style.env);
+      ASSERT_EQ(want.exitCode, 0) << name << "\n" << want.err;
+      EXPECT_NE(unstyled(want.out).find(c.shows), std::string::npos) << name << "\n" << want.out;
+      auto got = run(viaHelp, style.env);
+      EXPECT_EQ(got.exitCode, 0) << name << "\n" << got.err;
+      EXPECT_EQ(got.out, want.out) << name;
+      EXPECT_EQ(got.err, want.err) << name;
+    }
+  }
+  // Global flags before `help` leave the help as it is.
+  auto want = run({"compute", "v1", "instance", "get", "--help"}, {{"TARVIX_OLD_HELP", "1"}});
+  auto got = run({"--no-progress", "help", "compute", "v1", "instance", "get"}, {{"TARVIX_OLD_HELP", "1"}});
+  EXPECT_EQ(got.exitCode, 0) << got.err;
+  EXPECT_EQ(got.out, want.out);
 }
 
 TEST_F(HelpE2E, Schema) {

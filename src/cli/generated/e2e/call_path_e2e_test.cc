@@ -148,6 +148,47 @@ TEST_F(CallPathE2E, WarningsFromTrailersFollowTheOutput) {
   EXPECT_TRUE(contains(r.err, "is old")) << r.err;
 }
 
+// Warning templates read the configuration the run loaded: its path, its
+// profiles and the profile in use.
+TEST_F(CallPathE2E, WarningTemplatesNameTheConfigurationInUse) {
+  const std::string other = writeFile("other.yaml",
+                                      "default: one\nprofiles:\n"
+                                      "  one:\n    endpoint: api.one.test\n    parent-id: project-e00one\n"
+                                      "  two:\n    endpoint: api.two.test\n    parent-id: project-e00two\n");
+  common::v1::Warnings warnings;
+  auto* w = warnings.add_warnings();
+  w->set_target(common::v1::Warning::TARGET_CLI);
+  w->set_summary("cfg=<{{ CLI.Config.Path }}> ep=<{{ CLI.Profile.Endpoint }}> name=<{{ CLI.Profile.Name }}>");
+  w->set_summary_fallback("no bindings");
+  w->set_details("two=<{{ CLI.Config.Profiles.two.Endpoint }}> dev=<{{ CLI.Config.Profiles.dev.ParentID }}>");
+  fakecloud::Fault trailer;
+  trailer.trailingMetadata = {{fakecloud::kWarningsTrailer, warnings.SerializeAsString()}};
+  cloud_->InjectFault(kGet, trailer);
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    std::string wantWarning;
+  };
+  const std::vector<Case> cases = {
+      {"the default file and profile",
+       {},
+       "Warning: cfg=<" + home_ + "/.tarvix/config.yaml> ep=<> name=<dev>\n  two=<> dev=<project-e00test>\n"},
+      {"--config",
+       {"--config", other},
+       "Warning: cfg=<" + other + "> ep=<api.one.test> name=<one>\n  two=<api.two.test> dev=<>\n"},
+      {"--config and --profile",
+       {"--config", other, "--profile", "two"},
+       "Warning: cfg=<" + other + "> ep=<api.two.test> name=<two>\n  two=<api.two.test> dev=<>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = run(concat({"compute", "instance", "get", id_}, c.flags));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.wantWarning);
+  }
+}
+
 // A sensitive field reaches the debug records and the log file only as
 // "**HIDDEN**"; the request itself carries it.
 TEST_F(CallPathE2E, SensitiveFieldsAreHiddenInLogs) {
