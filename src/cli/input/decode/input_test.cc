@@ -322,6 +322,8 @@ TEST(InputTest, ReadsWhatTheWriterPrints) {
   m.mutable_metadata()->set_id("computeinstance-e00a");
   m.mutable_metadata()->set_resource_version(7);
   (*m.mutable_metadata()->mutable_labels())["1"] = "true";
+  // Written escaped or as they are, these read back as the same characters.
+  (*m.mutable_metadata()->mutable_labels())["next\xC2\x85line"] = "\xC2\xA0no-break\xC2\xA0\xE2\x80\xA8";
   m.mutable_metadata()->mutable_created_at()->set_seconds(1714557600);
   m.mutable_spec()->set_cloud_init_user_data("#cloud-config\nusers:\n  - name: a\n");
   m.mutable_spec()->add_network_interfaces()->set_name(" eth0");
