@@ -18,6 +18,9 @@ packages=(
   python3 python3-html5lib
   # The AWS settings reader of S3 volumes is checked against botocore.
   python3-botocore
+  # The profiles file the client writes is read back with PyYAML, as other
+  # tools read it.
+  python3-yaml
   "$@"
 )
 

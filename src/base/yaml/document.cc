@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/yaml/reader_text.h"
+
 namespace tarvix::yamldoc {
 namespace {
 
@@ -120,14 +122,16 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize) {
 }
 
 Result<YAML::Node> LoadDocument(std::string_view text) {
+  auto readable = ReaderText(text);
+  if (!readable.ok()) return readable.error();
   try {
     // The whole stream is read: a second document would otherwise be
     // dropped without a word.
     {
-      std::istringstream in{std::string(text)};
+      std::istringstream in{*readable};
       TARVIX_RETURN_IF_ERROR(DocumentScan().Run(in));
     }
-    YAML::Node node = YAML::Load(std::string(text));
+    YAML::Node node = YAML::Load(*readable);
     TARVIX_RETURN_IF_ERROR(CheckExpansion(node, text.size()));
     return node;
   } catch (const YAML::DeepRecursion& e) {

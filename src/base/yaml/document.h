@@ -29,6 +29,8 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize);
 // stream is a null node; a second document with content is an error ("line
 // 3, column 1: a second document; the input must hold one"), so that nothing
 // is dropped without a word. Errors of the YAML reader carry the position.
+// The text is read as ReaderText gives it: a NUL byte is an error ("unexpected
+// NUL byte at line 1, column 5") and every escape decodes to UTF-8.
 Result<YAML::Node> LoadDocument(std::string_view text);
 
 }  // namespace tarvix::yamldoc

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text/quote.h"
+#include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
 namespace {
@@ -107,14 +108,27 @@ Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles) {
 }
 
 Error UnmarshalConfig(const std::string& data, Config& cfg) {
+  auto readable = yamldoc::ReaderText(data);
+  if (!readable.ok()) return readable.error();
   try {
-    return parseDocument(YAML::Load(data), cfg);
+    return parseDocument(YAML::Load(*readable), cfg);
   } catch (const YAML::Exception& e) {
     return errors::New(e.what());
   }
 }
 
 namespace {
+
+// A text as the emitter chooses to write it, but double-quoted when it holds
+// a character that YAML 1.1 readers take for a line break (U+0085, U+2028,
+// U+2029), which the emitter leaves bare in a plain scalar; quoted, U+0085
+// is escaped and the others read as text.
+YAML::Emitter& emitText(YAML::Emitter& out, const std::string& text) {
+  for (std::string_view lineBreak : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    if (text.find(lineBreak) != std::string::npos) return out << YAML::DoubleQuoted << text;
+  }
+  return out << text;
+}
 
 // One profile's non-empty fields in declaration order; "{}" when it has none.
 void emitProfile(YAML::Emitter& out, const Profile* profile) {
@@ -129,7 +143,10 @@ void emitProfile(YAML::Emitter& out, const Profile* profile) {
     return;
   }
   out << YAML::BeginMap;
-  for (const ProfileField* field : set) out << YAML::Key << field->key << YAML::Value << (*profile).*field->member;
+  for (const ProfileField* field : set) {
+    out << YAML::Key << field->key << YAML::Value;
+    emitText(out, (*profile).*field->member);
+  }
   out << YAML::EndMap;
 }
 
@@ -139,14 +156,14 @@ std::string MarshalConfig(const Config& cfg) {
   YAML::Emitter out;
   out.SetIndent(4);
   out << YAML::BeginMap;
-  if (!cfg.Default.empty()) out << YAML::Key << "default" << YAML::Value << cfg.Default;
+  if (!cfg.Default.empty()) emitText(out << YAML::Key << "default" << YAML::Value, cfg.Default);
   out << YAML::Key << "profiles" << YAML::Value;
   if (cfg.Profiles.empty()) {
     out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
   } else {
     out << YAML::BeginMap;
     for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
-      out << YAML::Key << name << YAML::Value;
+      emitText(out << YAML::Key, name) << YAML::Value;
       emitProfile(out, profile.get());
     }
     out << YAML::EndMap;

@@ -105,6 +105,57 @@ TEST(ConfigModel, RoundTrip) {
   EXPECT_EQ(back.Profiles.at("dev")->AuthType, "service account");
 }
 
+// The escapes other YAML writers write for U+0085 and U+00A0.
+TEST(ConfigModel, ReadsNextLineAndNoBreakSpaceEscapes) {
+  Config read;
+  ASSERT_FALSE(UnmarshalConfig("default: \"d\\N\"\nprofiles:\n  \"d\\N\":\n    parent-id: \"a\\Nb\"\n"
+                               "    tenant-id: \"\\_c\\_\"\n",
+                               read));
+  EXPECT_EQ(read.Default, "d\xC2\x85");
+  ASSERT_TRUE(read.HasProfile("d\xC2\x85"));
+  EXPECT_EQ(read.Profiles.at("d\xC2\x85")->ParentID, "a\xC2\x85" "b");
+  EXPECT_EQ(read.Profiles.at("d\xC2\x85")->TenantID, "\xC2\xA0" "c\xC2\xA0");
+}
+
+// Written back, the file reads the same where YAML 1.1 readers take U+0085,
+// U+2028 and U+2029 for line breaks.
+TEST(ConfigModel, WritesLineBreaksOfOtherReadersQuoted) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string written;  // the value as the file writes it, as the default, a name and a field
+  };
+  const Case cases[] = {
+      {"next line", "a\xC2\x85" "b", "\"a\\x85b\""},
+      {"line separator", "a\xE2\x80\xA8" "b", "\"a\xE2\x80\xA8" "b\""},
+      {"paragraph separator", "\xE2\x80\xA9", "\"\xE2\x80\xA9\""},
+      {"no-break spaces", "\xC2\xA0" "a\xC2\xA0", "\xC2\xA0" "a\xC2\xA0"},
+      {"other text", "project-\xC3\xA9", "project-\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    auto p = std::make_shared<Profile>();
+    p->ParentID = c.value;
+    cfg.Default = c.value;
+    cfg.Profiles[c.value] = p;
+    const std::string text = MarshalConfig(cfg);
+    EXPECT_EQ(text, "default: " + c.written + "\nprofiles:\n    " + c.written + ":\n        parent-id: " + c.written +
+                        "\n")
+        << c.name;
+    Config back;
+    ASSERT_FALSE(UnmarshalConfig(text, back)) << c.name;
+    EXPECT_EQ(back.Default, c.value) << c.name;
+    ASSERT_TRUE(back.HasProfile(c.value)) << c.name << ":\n" << text;
+    EXPECT_EQ(back.Profiles.at(c.value)->ParentID, c.value) << c.name;
+  }
+}
+
+TEST(ConfigModel, NULByte) {
+  Config cfg;
+  Error err = UnmarshalConfig(std::string("profiles:\n  a:\n    parent-id: p") + '\0' + "1\n", cfg);
+  EXPECT_EQ(err.Message(), "unexpected NUL byte at line 3, column 17");
+}
+
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {
   Profile p;
   p.Name = "dev";

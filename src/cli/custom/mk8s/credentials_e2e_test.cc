@@ -237,6 +237,24 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
   EXPECT_EQ(fs::testing::ModeOf(first), 0600);
 }
 
+// Another entry's values written with the escapes of U+0085 and U+00A0
+// keep these characters, for kubectl too, when the command adds its own.
+TEST_F(CredentialsE2E, ForeignEntriesKeepNextLineAndNoBreakSpaceEscapes) {
+  const std::string kc = home_ + "/kc";
+  std::ofstream(kc) << "apiVersion: v1\nkind: Config\nusers:\n- name: \"other\\_user\"\n  user:\n"
+                       "    token: \"a\\Nb\"\n";
+  auto r = getCredentials({"--external", "--kubeconfig", kc});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+  EXPECT_NE(written.find("- name: \"other\\xa0user\"\n    user:\n      token: \"a\\x85b\"\n"), std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character: " << written;
+  json doc = view(kc);
+  ASSERT_EQ(doc["users"].size(), 2u) << doc.dump();
+  EXPECT_EQ(doc["users"][0]["name"], "other\xC2\xA0user");
+  EXPECT_EQ(doc["users"][0]["user"]["token"], "a\xC2\x85" "b");
+}
+
 TEST_F(CredentialsE2E, KubectlVersionCheck) {
   const std::string kc = home_ + "/kc";
   auto old = getCredentials({"--external", "--kubeconfig", kc},

@@ -53,5 +53,33 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
   }
 }
 
+// The escapes other writers use for U+0085 and U+00A0 read as these
+// characters and are written back as escapes of them; elsewhere a backslash
+// is text.
+TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
+  struct Case {
+    std::string name;
+    std::string value;    // as the file writes it
+    std::string read;     // as read
+    std::string written;  // as written back
+  };
+  const Case cases[] = {
+      {"next line", "\"a\\Nb\"", "a\xC2\x85" "b", "\"a\\x85b\""},
+      {"no-break space", "\"\\_a\\_\"", "\xC2\xA0" "a\xC2\xA0", "\"\\xa0a\\xa0\""},
+      {"single-quoted", "'a\\N'", "a\\N", "\"a\\\\N\""},
+      {"plain", "a\\_", "a\\_", "a\\_"},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse("users:\n- name: other\n  user:\n    token: " + c.value + "\n");
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    const std::string written = config->Encode();
+    EXPECT_NE(written.find("\n      token: " + c.written + "\n"), std::string::npos) << c.name << "\n" << written;
+    auto reread = Kubeconfig::Parse(written);
+    ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
+    EXPECT_EQ(YAML::Load(written)["users"][0]["user"]["token"].Scalar(), c.read) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::mk8s

@@ -205,6 +205,9 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
       {"data after a NUL byte in JSON", {"compute", "disk", "create", "-"},
        std::string("{\"metadata\": {\"name\": \"a\"}}\0{\"spec\": {}}", 40), kDiskCreate, 2,
        "unexpected NUL byte at offset 27"},
+      {"a NUL byte in YAML", {"compute", "disk", "create", "-"},
+       "metadata: {name: a}\n" + kSpec + '\0' + "1\n", kDiskCreate, 2,
+       "Error: read protoyaml from stdin: unexpected NUL byte at line 3, column 1"},
       {"an integer below int64", {"compute", "disk", "create", "-"},
        "metadata: {name: a}\nspec: {type: network_ssd, size_gibibytes: -9223372036854775809}\n", kDiskCreate, 2,
        "field sizeGibibytes: -9223372036854775809 is out of the int64 range"},
@@ -227,6 +230,18 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
     EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
     EXPECT_TRUE(cloud_->CallsTo(c.method).empty()) << c.name << ": the service was called";
   }
+}
+
+// A YAML document may hold U+0085 and U+00A0 as their escapes, as other
+// YAML writers write them; they reach the service as these characters.
+TEST_F(ComputeDiskE2E, NextLineAndNoBreakSpaceEscapesInYAML) {
+  auto r = run({"compute", "disk", "create", "-"},
+               "metadata:\n  name: \"a\\Nb\"\n  labels: {\"k\\_\": \"v\\N\"}\n"
+               "spec: {type: network_ssd, size_gibibytes: 10}\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  json create = lastRequest(kDiskCreate);
+  EXPECT_EQ(create["metadata"]["name"], "a\xC2\x85" "b");
+  EXPECT_EQ(create["metadata"]["labels"], json({{"k\xC2\xA0", "v\xC2\x85"}}));
 }
 
 // Timeouts past what the clock can add mean no deadline, not one in the

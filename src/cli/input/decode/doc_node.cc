@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/yaml/document.h"
+#include "base/yaml/reader_text.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -219,7 +220,9 @@ Error FromYAMLException(const YAML::Exception& e) {
 }  // namespace
 
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
-  std::istringstream in{std::string(text)};
+  auto readable = yamldoc::ReaderText(text);
+  if (!readable.ok()) return readable.error();
+  std::istringstream in{*readable};
   FirstYAMLDocument out;
   try {
     YAML::Parser parser(in);

@@ -43,7 +43,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text);
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
-// about what follows the document.
+// about what follows the document. The text is read as yamldoc::ReaderText
+// gives it (a NUL byte is an error; escapes decode to UTF-8).
 struct FirstYAMLDocument {
   // None when the stream holds no document at all.
   std::optional<DocNode> document;

@@ -49,5 +49,21 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
   EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
 }
 
+TEST(FirstYAMLDocumentTest, EscapesAndNULBytes) {
+  auto r = ParseFirstYAMLDocument("run: \"a\\Nb\"\nenv: {\"k\\_\": 'c\\N'}\n");
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  ASSERT_TRUE(r->document);
+  const DocNode& root = *r->document;
+  ASSERT_EQ(root.items.size(), 2u);
+  EXPECT_EQ(root.items[0].text, "a\xC2\x85" "b");
+  ASSERT_EQ(root.items[1].keys.size(), 1u);
+  EXPECT_EQ(root.items[1].keys[0].text, "k\xC2\xA0");
+  EXPECT_EQ(root.items[1].items[0].text, "c\\N") << "single quotes hold no escapes";
+
+  auto nul = ParseFirstYAMLDocument(std::string("run: x\0" "1\n", 9));
+  ASSERT_FALSE(nul.ok());
+  EXPECT_EQ(nul.error().Message(), "unexpected NUL byte at line 1, column 7");
+}
+
 }  // namespace
 }  // namespace tarvix::inputdecode

@@ -120,6 +120,9 @@ TEST(InputTest, YAMLDocuments) {
        "  - {'@type': type.googleapis.com/google.protobuf.Empty, value: {}}\n",
        "anys {[type.googleapis.com/google.protobuf.Duration] {seconds: 2}} "
        "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
+      // The escapes other YAML writers use for these characters.
+      {"next line and no-break space escapes", "id: \"a\\Nb\\_c\"\nlabels: {\"k\\N\": \"\\_\"}\n",
+       "id: 'a\\302\\205b\\302\\240c' labels {key: 'k\\302\\205' value: '\\302\\240'}"},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, YAML(c.yaml), c.want);
 }
@@ -256,6 +259,10 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed double quote at the very end", YAML("inner:\n  name: \"abc\n  size: 3"),
        "read protoyaml from stdin: line 3, column 10: illegal EOF in scalar"},
+      {"YAML NUL byte", YAML(std::string("id: a\ninner: {name: x") + '\0' + "1}\n"),
+       "read protoyaml from stdin: unexpected NUL byte at line 2, column 16"},
+      {"YAML NUL byte at the end", YAML(std::string("id: a\0", 6)),
+       "read protoyaml from stdin: unexpected NUL byte at line 1, column 6"},
   };
   for (const Case& c : cases) {
     Rich m;
@@ -315,6 +322,8 @@ TEST(InputTest, ReadsWhatTheWriterPrints) {
   m.mutable_metadata()->set_id("computeinstance-e00a");
   m.mutable_metadata()->set_resource_version(7);
   (*m.mutable_metadata()->mutable_labels())["1"] = "true";
+  // Written escaped or as they are, these read back as the same characters.
+  (*m.mutable_metadata()->mutable_labels())["next\xC2\x85line"] = "\xC2\xA0no-break\xC2\xA0\xE2\x80\xA8";
   m.mutable_metadata()->mutable_created_at()->set_seconds(1714557600);
   m.mutable_spec()->set_cloud_init_user_data("#cloud-config\nusers:\n  - name: a\n");
   m.mutable_spec()->add_network_interfaces()->set_name(" eth0");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/yaml/reader_text.h"
+
 namespace tarvix::mask {
 namespace {
 
@@ -159,7 +161,7 @@ Result<MaskPtr> ParseJSON(std::string_view data) {
 Result<MaskPtr> ParseYAML(std::string_view data) {
   YAML::Node doc;
   try {
-    doc = YAML::Load(std::string(data));
+    doc = YAML::Load(yamldoc::WithUTF8Escapes(data));
   } catch (const YAML::Exception& e) {
     return errors::Wrap(errors::New(e.what()), "yaml unmarshal");
   }

@@ -27,6 +27,7 @@ TEST(DocumentTest, LeafPaths) {
       {"empty list under a key", R"({"a": []})", "a: []", ""},
       {"indexes", "[1,2,3,4,5,6,7,8,9,10,11]", "[1,2,3,4,5,6,7,8,9,10,11]", "0,1,10,2,3,4,5,6,7,8,9"},
       {"keys that need quotes", R"({"app.io/name": {"": 1}})", "app.io/name: {\"\": 1}", R"("app.io/name"."")"},
+      {"keys with escapes", R"({"k\u0085": {"\u00a0": 1}})", "\"k\\N\": {\"\\_\": 1}", "\"k\xC2\x85\".\"\xC2\xA0\""},
   };
   for (const auto& c : cases) {
     auto fromJSON = ParseJSON(c.json);

@@ -1,0 +1,29 @@
+// The text handed to the YAML reader, mended where the reader departs from
+// YAML 1.2: it decodes the escapes \N and \_ of a double-quoted scalar to the
+// lone bytes 0x85 and 0xA0, which are not UTF-8, and it reads a NUL byte as
+// the start of an escape ("unknown escape character: ...") or, at the start
+// of a text, as a sign of UTF-16 or UTF-32.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/errors/errors.h"
+
+namespace tarvix::yamldoc {
+
+// text with every \N and \_ of its double-quoted scalars written as the
+// UTF-8 of U+0085 and U+00A0, which the reader keeps as they are. Each is two
+// bytes for two, so every position the reader reports stays where it was.
+// Escapes elsewhere (comments, plain, single-quoted and block scalars, "\\N")
+// are text and stay. Text in UTF-16 or UTF-32 (after its byte order mark) is
+// returned as it is: the reader decodes it itself.
+std::string WithUTF8Escapes(std::string_view text);
+
+// WithUTF8Escapes for a text that holds no NUL byte; a NUL byte is the error
+// "unexpected NUL byte at line 2, column 7" (columns count bytes, as the
+// reader's do, and begin after a byte order mark). A text in UTF-16 or
+// UTF-32 that starts with its byte order mark is returned as it is.
+Result<std::string> ReaderText(std::string_view text);
+
+}  // namespace tarvix::yamldoc
