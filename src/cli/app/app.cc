@@ -188,13 +188,15 @@ int processError(Command& cmd, const headers::Container& container, const Error&
 }
 
 // The schema output step: the input schema of cmd in the kind the command
-// line selects; any failure is bad input.
+// line selects. What the command line asked for is bad input when it fails;
+// a failed write of the schema stays the InternalError of any output.
 int writeInputSchema(Command& cmd, const headers::Container& container) {
   NoLogFile().store(true);
   auto kind = usage::SchemaFormat(cmd);
   Error failure = kind.ok() ? usage::WriteInputSchema(cmd, *kind) : kind.error();
-  if (failure) return processError(cmd, container, clierrors::NewBadInputError(failure));
-  return 0;
+  if (!failure) return 0;
+  if (errors::As<clierrors::InternalError>(failure) == nullptr) failure = clierrors::NewBadInputError(failure);
+  return processError(cmd, container, failure);
 }
 
 // A service said this version is deprecated: on a terminal, offer to update

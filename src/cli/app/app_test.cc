@@ -208,10 +208,12 @@ TEST_F(TarvixE2E, FailedOutputWritesAreInternalErrors) {
   EXPECT_EQ(r.err, "") << "a reader that went away is not reported";
 }
 
-TEST_F(TarvixE2E, FailedWritesOfHelpAndCompletionAreInternalErrors) {
+TEST_F(TarvixE2E, FailedWritesOfHelpSchemaAndCompletionAreInternalErrors) {
   const std::vector<std::string> runs[] = {
       {"--help"}, {"help", "version"}, {"version", "--help", "--format", "json"}, {"completion", "bash"},
       {"completion", "zsh"}, {"__complete", "ver"}, {"__completeNoDesc", "ver"},
+      {"compute", "instance", "get", "--schema"}, {"compute", "instance", "get", "--schema", "--format", "json"},
+      {"version", "--schema", "--format", "table"},
   };
   for (const auto& args : runs) {
     ProcessOptions full;

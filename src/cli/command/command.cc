@@ -544,8 +544,11 @@ Error Command::ValidateFlagGroups() {
       start = end + 1;
     }
     if (!complete || given.size() < 2) continue;
-    return errors::New(fmt::format("if any flags in the group [{}] are set none of the others can be; {} were all set",
-                                   group, BracketList({given.begin(), given.end()})));
+    Error refused =
+        errors::New(fmt::format("if any flags in the group [{}] are set none of the others can be; {} were all set",
+                                group, BracketList({given.begin(), given.end()})));
+    auto own = groupRefusals_.find(group);
+    return own != groupRefusals_.end() ? own->second(refused) : refused;
   }
   return nullptr;
 }
@@ -558,9 +561,10 @@ Error Command::MarkFlagRequired(std::string_view name) {
   return nullptr;
 }
 
-void Command::MarkFlagsMutuallyExclusive(const std::vector<std::string>& names) {
+void Command::MarkFlagsMutuallyExclusive(const std::vector<std::string>& names, FlagGroupErrorFunc refusal) {
   mergePersistentFlags();
   std::string group = fmt::format("{}", fmt::join(names, " "));
+  if (refusal) groupRefusals_[group] = std::move(refusal);
   for (const std::string& name : names) {
     FlagPtr f = Flags().Lookup(name);
     if (!f) {

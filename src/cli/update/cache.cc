@@ -7,11 +7,27 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/strings.h"
+#include "base/yaml/document.h"
 #include "sdk/config/paths/paths.h"
 
 namespace tarvix::update {
 
 namespace {
+
+// The last check of the file's text, which is not empty.
+Error parse(const std::string& data, Cache& cache) {
+  auto root = yamldoc::LoadDocument(data);
+  if (!root.ok()) return root.error();
+  if (!root->IsMap()) return errors::New("not a mapping");
+  const YAML::Node& doc = *root;
+  const YAML::Node node = doc["last_check"];
+  if (!node) return Error();
+  if (!node.IsScalar()) return errors::New("last_check: not a timestamp");
+  auto t = text::ParseRFC3339(node.Scalar());
+  if (!t.ok()) return errors::Wrap(t.error(), "last_check");
+  cache.LastCheck = *t;
+  return Error();
+}
 
 Error load(Cache& cache, const log::Logger& logger) {
   auto data = fs::ReadFile(cache.path, io::kSmallFileSizeLimit);
@@ -20,17 +36,7 @@ Error load(Cache& cache, const log::Logger& logger) {
     return data.error();
   }
   if (!text::TrimSpace(*data).empty()) {
-    try {
-      YAML::Node root = YAML::Load(*data);
-      if (!root.IsMap()) return errors::New("update-check cache: not a mapping");
-      if (auto node = root["last_check"]) {
-        auto t = text::ParseRFC3339(node.as<std::string>());
-        if (!t.ok()) return t.error();
-        cache.LastCheck = *t;
-      }
-    } catch (const YAML::Exception& e) {
-      return errors::New(std::string("update-check cache: ") + e.what());
-    }
+    if (Error err = parse(*data, cache)) return errors::Wrap(err, "parse " + cache.path);
   }
   logger.Debug("loaded cache from file", log::String("file_name", cache.path));
   return Error();

@@ -6,6 +6,7 @@
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "base/log/text_handler.h"
 #include "base/fs/testing_tempdir.h"
 
 namespace tarvix::update {
@@ -48,25 +49,39 @@ TEST(Cache, SavesAndReadsBack) {
   EXPECT_EQ(read.LastCheck, cache.LastCheck);
 }
 
+// The warning names the file and what is wrong in it, not the reader that
+// read it.
 TEST(Cache, UnreadableFilesCountAsNeverChecked) {
   fs::testing::TempDir dir;
   struct Case {
     const char* name;
     const char* content;  // nullptr: no file
+    std::string wantError;  // as logged, after "parse <path>: "; empty: no warning
   };
   const Case cases[] = {
-      {"missing", nullptr},
-      {"not yaml", "last_check: [\n"},
-      {"not a time", "last_check: yesterday\n"},
-      {"a list", "- 1\n"},
+      {"missing", nullptr, ""},
+      {"not yaml", "last_check: [\n", "line 2, column 1: end of sequence flow not found"},
+      {"not a time", "last_check: yesterday\n",
+       R"(last_check: parsing time \"yesterday\" as \"2006-01-02T15:04:05Z07:00\": )"
+       R"(cannot parse \"yesterday\" as \"2006\")"},
+      {"a time that is a mapping", "last_check: {a: 1}\n", "last_check: not a timestamp"},
+      {"a list", "- 1\n", "not a mapping"},
   };
   for (const auto& c : cases) {
     std::string path = dir / "cache.yaml";
     ::unlink(path.c_str());
     if (c.content != nullptr) std::ofstream(path) << c.content;
-    Cache cache = ReadCacheAt(path, log::Logger::Discard());
+    auto logged = std::make_shared<io::StringWriter>();
+    Cache cache = ReadCacheAt(path, log::Logger(std::make_shared<log::TextHandler>(logged)));
     EXPECT_EQ(cache.LastCheck, text::TimePoint{}) << c.name;
     EXPECT_EQ(cache.path, path) << c.name;
+    if (c.wantError.empty()) {
+      EXPECT_EQ(logged->str(), "") << c.name;
+      continue;
+    }
+    const std::string want =
+        "msg=\"failed to read update-check cache file\" error=\"parse " + path + ": " + c.wantError + "\"\n";
+    EXPECT_NE(logged->str().find(want), std::string::npos) << c.name << ": " << logged->str();
   }
 }
 

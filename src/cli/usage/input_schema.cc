@@ -13,6 +13,7 @@
 
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "cli/errors/kinds.h"
 #include "cli/usage/annotations.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/help_renderer.h"
@@ -563,7 +564,9 @@ Result<std::string> InputSchemaJSON(Command& cmd) {
 
 Error WriteInputSchema(Command& cmd, const std::string& formatKind) {
   TARVIX_RETURN_IF_ERROR(disabled(cmd));
-  if (formatKind != "yaml" && formatKind != "json") return cmd.OutOrStdout()->Write(GenerateHelp(cmd));
+  if (formatKind != "yaml" && formatKind != "json") {
+    return clierrors::NewInternalError(cmd.OutOrStdout()->Write(GenerateHelp(cmd)));
+  }
   auto schema = schemaOf(cmd);
   if (!schema.ok()) return schema.error();
   // The keys are sorted already (objects of json keep them so); the
@@ -571,7 +574,7 @@ Error WriteInputSchema(Command& cmd, const std::string& formatKind) {
   auto doc = nlohmann::ordered_json::parse(schema->dump(-1, ' ', false, json::error_handler_t::replace));
   auto text = EncodeStructured(formatKind, doc);
   if (!text.ok()) return text.error();
-  return cmd.OutOrStdout()->Write(*text);
+  return clierrors::NewInternalError(cmd.OutOrStdout()->Write(*text));
 }
 
 }  // namespace tarvix::usage

@@ -31,7 +31,8 @@ void SetCommandInput(command::Command& cmd, int exactArgs, std::optional<TextInp
 // Writes the input schema of cmd to its standard output in formatKind
 // ("yaml" or "json"; any other kind writes the command's help instead).
 // Errors: "input schema disabled for <path>: <why>", "select an executable
-// command under <path>", or the reading error of a stored schema.
+// command under <path>", or the reading error of a stored schema; a failed
+// write (full disk, closed pipe) is an InternalError, as any output's is.
 Error WriteInputSchema(command::Command& cmd, const std::string& formatKind);
 
 // The schema as sorted, compact JSON (what WriteInputSchema prints, before

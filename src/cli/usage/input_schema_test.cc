@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/errors/kinds.h"
 #include "cli/usage/help_renderer.h"
 #include "cli/usage/usage_testing.h"
 
@@ -354,6 +355,23 @@ TEST(WriteInputSchemaTest, FormatsAndErrors) {
     } else {
       EXPECT_EQ(out->str(), c.want) << c.name;
     }
+  }
+}
+
+// A schema that could not be written did not reach its reader: that is an
+// internal failure, whatever kind of output was asked for.
+TEST(WriteInputSchemaTest, AFailedWriteIsAnInternalError) {
+  class FullWriter : public io::Writer {
+   public:
+    Error Write(std::string_view) override { return errors::New("write: No space left on device"); }
+  };
+  TestTree t;
+  t.root->SetOut(std::make_shared<FullWriter>());
+  for (const char* format : {"yaml", "json", "table"}) {
+    Error err = WriteInputSchema(*t.create, format);
+    ASSERT_TRUE(err) << format;
+    EXPECT_EQ(err.Message(), "write: No space left on device") << format;
+    EXPECT_NE(errors::As<clierrors::InternalError>(err), nullptr) << format;
   }
 }
 

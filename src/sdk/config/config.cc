@@ -11,12 +11,13 @@
 namespace tarvix::config {
 namespace {
 
-// "line 3, column 5: <what>" for a node of the document.
-Error modelError(const YAML::Node& node, const std::string& what) {
-  const YAML::Mark mark = node.Mark();
-  if (mark.line < 0) return errors::New(what);
+// "line 3, column 5: <what>" at a place of the document.
+Error errorAt(const YAML::Mark& mark, const std::string& what) {
+  if (mark.is_null() || mark.line < 0) return errors::New(what);
   return errors::New(fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what));
 }
+
+Error modelError(const YAML::Node& node, const std::string& what) { return errorAt(node.Mark(), what); }
 
 Result<std::string> scalarText(const YAML::Node& node, const std::string& key) {
   if (node.IsNull()) return std::string();
@@ -113,7 +114,8 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
   try {
     return parseDocument(YAML::Load(*readable), cfg);
   } catch (const YAML::Exception& e) {
-    return errors::New(e.what());
+    // The reader's own text only: what() starts with the library's name.
+    return errorAt(e.mark, e.msg);
   }
 }
 

@@ -30,7 +30,8 @@ Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles);
 
 // Parses a profiles document into cfg (unknown keys ignored; every profile's
 // Name set to its key). An empty document has no profiles. A document that
-// does not fit the model is an error.
+// is no YAML or does not fit the model is an error that names the line and
+// column ("line 3, column 5: profiles: expected a mapping").
 Error UnmarshalConfig(const std::string& data, Config& cfg);
 
 // The document as written: "default" (left out when empty), then

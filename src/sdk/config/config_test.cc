@@ -60,19 +60,20 @@ TEST(ConfigModel, Parsing) {
   struct Case {
     const char* name;
     std::string yaml;
-    bool wantErr;
+    std::string wantErr;  // empty: no error
   };
   const Case cases[] = {
-      {"profiles as a list", "profiles:\n  - a\n", true},
-      {"field as a mapping", "profiles:\n  a:\n    endpoint: {x: 1}\n", true},
-      {"top level scalar", "hello\n", true},
-      {"broken yaml", "profiles: [\n", true},
-      {"unknown keys", "other: 1\nprofiles:\n  a:\n    colour: red\n    name: other\n", false},
-      {"entry without a mapping", "profiles:\n  a:\n", false},
+      {"profiles as a list", "profiles:\n  - a\n", "line 2, column 3: profiles: expected a mapping"},
+      {"field as a mapping", "profiles:\n  a:\n    endpoint: {x: 1}\n",
+       "line 3, column 15: profiles: \"a\": endpoint: expected a text value"},
+      {"top level scalar", "hello\n", "line 1, column 1: expected a mapping at the top level"},
+      {"broken yaml", "profiles: [\n", "line 2, column 1: end of sequence flow not found"},
+      {"unknown keys", "other: 1\nprofiles:\n  a:\n    colour: red\n    name: other\n", ""},
+      {"entry without a mapping", "profiles:\n  a:\n", ""},
   };
   for (const Case& c : cases) {
     Config cfg;
-    EXPECT_EQ(static_cast<bool>(UnmarshalConfig(c.yaml, cfg)), c.wantErr) << c.name;
+    EXPECT_EQ(UnmarshalConfig(c.yaml, cfg).Message(), c.wantErr) << c.name;
   }
   Config cfg;
   ASSERT_FALSE(UnmarshalConfig("profiles:\n  a:\n    name: other\n    parent-id: p\n  b:\n", cfg));

@@ -143,5 +143,27 @@ TEST(ConfigE2E, WithoutAProfilesFile) {
   EXPECT_FALSE(fs::FileExists(home.configPath()));
 }
 
+// A profiles file that does not read names the file and the place in it.
+TEST(ConfigE2E, ABrokenProfilesFile) {
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string where;  // after the file's path
+  };
+  const Case cases[] = {
+      {"no YAML", "default: main\nprofiles:\n  main:\n    parent-id: p\n   x: : y\n",
+       "line 5, column 4: end of map not found"},
+      {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
+  };
+  for (const Case& c : cases) {
+    CLIHome home;
+    home.writeConfig(c.yaml);
+    auto r = home.run({"config", "list"});
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("Error: config: parse " + home.configPath() + ": " + c.where + "\n", 0), 0u)
+        << c.name << ": " << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix

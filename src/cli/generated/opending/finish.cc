@@ -4,7 +4,7 @@
 
 #include "base/log/logger.h"
 #include "base/text/quote.h"
-#include "base/text/rfc3339.h"
+#include "base/tz/zone.h"
 #include "cli/errors/kinds.h"
 #include "cli/generated/opending/wait.h"
 #include "cli/globalflags/globalflags.h"
@@ -68,8 +68,9 @@ Error finish(const Context& ctx, command::Command& cmd, const log::Logger& logge
   const bool warnColor = options.color.has_value() ? *options.color : cli::ColorEnabled();
   if (options.async) return output::Println(cmd, op->ID());
 
+  // The time's default text, in UTC: "2026-12-19 09:52:21.709087 +0000 UTC".
   logger.Debug("Operation created", log::String("id", op->ID()),
-               log::String("created_at", text::FormatRFC3339Nano(op->CreatedAt())),
+               log::String("created_at", tz::FormatDefault(op->CreatedAt(), tz::Zone::UTC())),
                log::String("resource_id", op->ResourceID()));
   if (!debug) output::PrintWarnCMD(cmd, warnColor, WaitingNotice(op->ID(), op->ResourceID()));
 

@@ -125,6 +125,39 @@ TEST(FinishTest, Outcomes) {
   SetWaitFunc(nullptr);
 }
 
+// The creation time reads as the date, the time of day with its fraction,
+// the numeric offset and the zone name, in UTC.
+TEST(FinishTest, OperationCreatedRecordShowsTheCreationTime) {
+  struct Case {
+    std::string name;
+    int64_t seconds;
+    int32_t nanos;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"fraction of a second", 1797673941, 709087000, "2026-12-19 09:52:21.709087 +0000 UTC"},
+      {"whole seconds", 1797673941, 0, "2026-12-19 09:52:21 +0000 UTC"},
+      {"nanoseconds", 1797673941, 5, "2026-12-19 09:52:21.000000005 +0000 UTC"},
+      {"before the epoch", -1, 500000000, "1969-12-31 23:59:59.5 +0000 UTC"},
+  };
+  Env env = start();
+  auto created = create(env);
+  ASSERT_TRUE(created.ok()) << created.error().Message();
+  for (const auto& c : cases) {
+    auto msg = std::make_shared<common::v1::Operation>(*(*created)->Raw());
+    msg->mutable_created_at()->set_seconds(c.seconds);
+    msg->mutable_created_at()->set_nanos(c.nanos);
+    auto op = operations::New(msg, nullptr);
+    ASSERT_TRUE(op.ok()) << c.name << ": " << op.error().Message();
+    testing::TestCommand tc;
+    auto handler = std::make_shared<testing::RecordingHandler>();
+    Error err = Finish(Context::Background(), *tc.cmd, log::Logger(handler), *env.client, env.info, *op,
+                       Options{.operationOutcome = true, .color = false});
+    ASSERT_FALSE(err) << c.name << ": " << err.Message();
+    EXPECT_EQ(handler->TextAttr("Operation created", "created_at"), c.want) << c.name;
+  }
+}
+
 TEST(FinishTest, NoticeAndDeleteDetection) {
   EXPECT_EQ(WaitingNotice("op-1", ""), "waiting for operation \"op-1\" to complete");
   EXPECT_EQ(WaitingNotice("op-1", "widget-\"x\""),

@@ -28,6 +28,7 @@ class RecordingHandler : public log::Handler {
   Error Handle(const log::Record& r) override {
     std::lock_guard<std::mutex> lock(mu_);
     messages_.push_back(r.message);
+    records_.push_back(r);
     return Error();
   }
   std::shared_ptr<log::Handler> WithAttrs(std::vector<log::Attr>) const override {
@@ -37,10 +38,23 @@ class RecordingHandler : public log::Handler {
     std::lock_guard<std::mutex> lock(mu_);
     return messages_;
   }
+  // The text that the attribute key holds in the first record with the
+  // message; empty when there is none.
+  std::string TextAttr(const std::string& message, const std::string& key) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const log::Record& r : records_) {
+      if (r.message != message) continue;
+      for (const log::Attr& a : r.attrs) {
+        if (a.key == key && a.value.kind() == log::Value::Kind::kString) return a.value.str();
+      }
+    }
+    return "";
+  }
 
  private:
   mutable std::mutex mu_;
   std::vector<std::string> messages_;
+  std::vector<log::Record> records_;
 };
 
 // A command whose streams are strings.

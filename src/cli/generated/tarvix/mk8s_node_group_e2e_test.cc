@@ -111,22 +111,26 @@ TEST_F(Mk8sNodeGroupE2E, CreateRefusals) {
     std::string name;
     std::vector<std::string> flags;
     std::string err;
+    int exitCode;
   };
   const Case cases[] = {
       {"fixed and autoscaling", {"--fixed-node-count", "3", "--autoscaling-max-node-count", "5"},
-       "only one field from oneOf can be set"},
+       "only one field from oneOf can be set", 2},
       {"two boot disk sizes", {"--template-boot-disk-size-gibibytes", "64", "--template-boot-disk-size-bytes", "1"},
-       "only one field from oneOf can be set"},
+       "only one field from oneOf can be set", 2},
       {"a pricing switch given false still counts", {"--template-on-demand=false", "--template-follows-spot-price"},
-       "only one field from oneOf can be set"},
+       "only one field from oneOf can be set", 2},
       {"unknown disk type", {"--template-boot-disk-type", "ssd"},
-       "unspecified|network_ssd|network_hdd|network_ssd_io_m3|network_ssd_non_replicated"},
-      {"bad JSON list", {"--template-filesystems", "[{"}, "read protojson from --template-filesystems"},
-      {"two preflight options", {"--no-preflight-check", "--dry-run"}, "none of the others can be"},
+       "unspecified|network_ssd|network_hdd|network_ssd_io_m3|network_ssd_non_replicated", 2},
+      {"bad JSON list", {"--template-filesystems", "[{"}, "read protojson from --template-filesystems", 2},
+      {"two preflight options", {"--no-preflight-check", "--dry-run"},
+       "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n", 3},
+      {"dry run and auto-approve", {"--dry-run", "--auto-approve"},
+       "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n", 3},
   };
   for (const Case& c : cases) {
     auto r = run(createArgs(c.flags));
-    EXPECT_NE(r.exitCode, 0) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(r.err, c.err)) << c.name << ": " << r.err;
   }
   EXPECT_TRUE(cloud_->Calls().empty()) << "nothing is sent";
@@ -223,6 +227,34 @@ TEST_F(Mk8sNodeGroupE2E, UpdateRunsThePreflightCheck) {
   // The nvlink group cannot change after creation.
   auto r = run({"mk8s", "node-group", "update", "mk8snodegroup-x", "--template-nvlink-nvl-instance-group-id", "g"});
   EXPECT_EQ(r.exitCode, 2) << r.err;
+}
+
+// Two preflight flags are an invalid argument before anything is sent, on
+// update and edit as on create; the labels pairs of update stay the command
+// line's own refusal.
+TEST_F(Mk8sNodeGroupE2E, UpdateAndEditRefuseTwoPreflightFlags) {
+  const std::string conflict =
+      "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"update", {"update", "mk8snodegroup-x", "--auto-approve", "--no-preflight-check"}, 3, conflict},
+      {"edit", {"edit", "mk8snodegroup-x", "--dry-run", "--auto-approve"}, 3, conflict},
+      {"update with labels and labels-add", {"update", "mk8snodegroup-x", "--labels", "a=b", "--labels-add", "c=d"}, 1,
+       "if any flags in the group [labels labels-add] are set none of the others can be; [labels labels-add] were "
+       "all set"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(concat({"mk8s", "node-group"}, c.args));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.err)) << c.name << ": " << r.err;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": nothing is sent";
+  }
 }
 
 // Edit runs the editor on the node group, checks the edited node group with

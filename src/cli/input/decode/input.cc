@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/json_util.h>
 
 #include <memory>
 #include <optional>
@@ -29,16 +31,31 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
   return errors::New(std::string(status.message()));
 }
 
+// JSON text holds no NUL byte, and the JSON reader would take one for the
+// end of the input, dropping whatever follows without a word.
+Error CheckNoNUL(std::string_view text) {
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
+  }
+  return nullptr;
+}
+
+// The decoder's reason, with its excerpt of the text, why text that the
+// strict reader found no JSON cannot be read; no error when the decoder reads
+// it after all (it takes forms the strict reader does not, single quotes).
+Error SyntaxError(std::string_view text) {
+  google::protobuf::Value value;
+  const auto status = schemadocs::JsonToMessage(text, &value, google::protobuf::util::JsonParseOptions());
+  if (status.ok()) return nullptr;
+  return errors::New(std::string(status.message()));
+}
+
 // The JSON text to decode: the document converted under the options, or the
 // text itself when it is not well-formed JSON (the decoder then says why).
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
-  // JSON text holds no NUL byte, and the JSON reader would take one for the
-  // end of the input, dropping whatever follows without a word.
-  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
-    return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
-  }
+  TARVIX_RETURN_IF_ERROR(CheckNoNUL(text));
   std::optional<DocNode> doc = ParseJSONDocument(text);
   if (!doc) return text;
   auto json = ToProtoJSON(*doc, type, options);
@@ -83,15 +100,22 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
     return clierrors::NewBadInputError(
         errors::New(fmt::format("read json from --{}: empty value", flagName)));
   }
+  const std::string prefix = fmt::format("read protojson from --{}", flagName);
+  // The value is decoded inside a document of its own, so what is wrong with
+  // the value itself is told of the value as given: the decoder's excerpt of
+  // the document, and its offsets, would show text the user never wrote.
+  if (Error err = CheckNoNUL(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
+  std::optional<DocNode> doc = ParseJSONDocument(text);
+  if (!doc) {
+    if (Error err = SyntaxError(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
+  }
   // The schema's JSON mapping writes a repeated field as a list only; the
   // decoder would take one object for a list of one, which hides a value
   // given in the wrong shape.
   if (const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
       f != nullptr && f->is_repeated() && !f->is_map()) {
-    std::optional<DocNode> doc = ParseJSONDocument(text);
     if (doc && doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
-      return clierrors::NewBadInputError(
-          errors::New(fmt::format("read protojson from --{}: a JSON list is expected", flagName)));
+      return clierrors::NewBadInputError(errors::Wrap(errors::New("a JSON list is expected"), prefix));
     }
   }
   const std::string document = fmt::format("{{\"{}\": {}}}", fieldName, text);
@@ -100,10 +124,7 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   std::unique_ptr<google::protobuf::Message> scratch(message->New());
   auto json = JSONForDecoder(document, message->GetDescriptor(), kJSONFlagOptions);
   Error err = json.ok() ? DecodeProtoJSON(*json, scratch.get()) : json.error();
-  if (err) {
-    return clierrors::NewBadInputError(
-        errors::Wrap(err, fmt::format("read protojson from --{}", flagName)));
-  }
+  if (err) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
   const google::protobuf::FieldDescriptor* field =
       FindFieldByKey(message->GetDescriptor(), fieldName);
   if (field != nullptr) {

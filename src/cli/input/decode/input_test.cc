@@ -289,8 +289,21 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "id: 'kept' numbers: 1 color_by_code {key: 3 value: GREEN}", ""},
       {"empty value", "items", "", "", "read json from --flag-name: empty value"},
       {"not JSON", "items", "[{", "",
-       "read protojson from --flag-name: Unexpected end of string. Expected , or ] after array "
-       "value.\n\n^"},
+       "read protojson from --flag-name: Unexpected end of string. Expected an object key or }.\n\n^"},
+      // What is wrong with the value is shown in the value as given, not in
+      // the document the value is decoded in.
+      {"a syntax error inside", "items", R"([{"name": "a" "color": "RED"}])", "",
+       "read protojson from --flag-name: Expected , or } after key:value pair.\n"
+       R"([{"name": "a" "color": "RED"}])"
+       "\n              ^"},
+      {"text after the value", "items", R"([], "id": "other")", "",
+       "read protojson from --flag-name: Parsing terminated before end of input.\n"
+       R"([], "id": "other")"
+       "\n  ^"},
+      {"a NUL byte", "items", std::string("[{}\0]", 5), "",
+       "read protojson from --flag-name: unexpected NUL byte at offset 3"},
+      {"single quotes, which the decoder takes", "items", "[{'name': 'a'}]", "id: 'kept' numbers: 1 items {name: 'a'}",
+       ""},
       {"unknown field in an element", "items", R"([{"bad": 1}])", "",
        "read protojson from --flag-name: unknown field \"bad\" in tarvix.marshaltest.Inner"},
       {"one object where a list is due", "items", R"({"name": "a"})", "",

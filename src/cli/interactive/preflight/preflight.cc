@@ -98,6 +98,13 @@ Result<Context> ensureResetMask(const Context& ctx, const pb::Message& request) 
   return metadata::AppendOutgoing(ctx, header->first, header->second);
 }
 
+// Two of the three flags at once: whether the framework refuses the command
+// line or Run finds them set, the user gets this invalid argument.
+Error conflictingFlags() {
+  return clierrors::NewInvalidArgumentError(
+      errors::New("--dry-run, --no-preflight-check, and --auto-approve cannot be used together"));
+}
+
 }  // namespace
 
 PreflightIO PreflightIOFromCommand(command::Command& cmd) {
@@ -119,7 +126,7 @@ void PreflightOptions::AddFlags(command::Command& cmd) {
   flags.BoolVar(&AutoApprove, kAutoApproveFlag, "", false,
                 "Approve the operation when the preflight check requires user approval.");
   std::vector<std::string> group = {kNoPreflightCheckFlag, kDryRunFlag, kAutoApproveFlag};
-  cmd.MarkFlagsMutuallyExclusive(group);
+  cmd.MarkFlagsMutuallyExclusive(group, [](const Error&) { return conflictingFlags(); });
   flags::DocumentMutuallyExclusive(flags, group);
 }
 
@@ -130,10 +137,7 @@ Result<bool> PreflightOptions::Run(const Context& ctx, command::Command& cmd, co
 
 Result<bool> PreflightOptions::Run(const Context& ctx, const PreflightIO& io, const pb::Message& request, int action,
                                    const PreflightCheckFunc& check) const {
-  if (int(NoPreflightCheck) + int(DryRun) + int(AutoApprove) > 1) {
-    return clierrors::NewInvalidArgumentError(
-        errors::New("--dry-run, --no-preflight-check, and --auto-approve cannot be used together"));
-  }
+  if (int(NoPreflightCheck) + int(DryRun) + int(AutoApprove) > 1) return conflictingFlags();
   if (NoPreflightCheck) return true;
   Context callCtx = ctx;
   if (action == Check::UPDATE) {

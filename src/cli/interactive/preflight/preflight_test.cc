@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command/command_testing.h"
 #include "cli/errors/kinds.h"
 #include "sdk/metadata/metadata.h"
 #include "sdk/status/status.h"
@@ -153,6 +154,44 @@ TEST(PreflightTest, Outcomes) {
     }
     EXPECT_EQ(out->str(), c.wantOut) << c.name;
     EXPECT_EQ(err->str(), c.wantStderr) << c.name;
+  }
+}
+
+// The command line refuses two of the flags before the command runs, as the
+// same invalid argument that Run gives, not as the framework's own error.
+TEST(PreflightTest, TwoFlagsOnTheCommandLine) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    bool wantRun;
+  };
+  const Case cases[] = {
+      {"no check and dry run", {"--no-preflight-check", "--dry-run"}, false},
+      {"dry run and auto-approve", {"--dry-run", "--auto-approve"}, false},
+      {"no check and auto-approve", {"--auto-approve", "--no-preflight-check"}, false},
+      {"all three", {"--auto-approve", "--dry-run", "--no-preflight-check"}, false},
+      {"one alone", {"--dry-run"}, true},
+  };
+  for (const Case& c : cases) {
+    auto root = command::testing::NewCommand("tarvix", "", false);
+    auto create = command::testing::NewCommand("create");
+    bool ran = false;
+    create->run = [&](command::Command&, const command::Args&) { ran = true; };
+    root->AddCommand(create);
+    root->silenceErrors = root->silenceUsage = true;
+    PreflightOptions options;
+    options.AddFlags(*create);
+    std::vector<std::string> args = {"create"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    command::testing::Outcome o = command::testing::Execute(*root, args);
+    EXPECT_EQ(ran, c.wantRun) << c.name;
+    if (c.wantRun) {
+      EXPECT_FALSE(o.err) << c.name << ": " << o.err.Message();
+      continue;
+    }
+    EXPECT_TRUE(isKind(o.err, Kind::InvalidArgument)) << c.name << ": " << o.err.Message();
+    EXPECT_EQ(o.err.Message(), "--dry-run, --no-preflight-check, and --auto-approve cannot be used together")
+        << c.name;
   }
 }
 

@@ -172,7 +172,7 @@ Error configReader::readFile(const Context& ctx) {
     return configerror::NewError(data.error());
   }
   Config parsed;
-  if (Error err = UnmarshalConfig(*data, parsed)) return configerror::NewError(err);
+  if (Error err = UnmarshalConfig(*data, parsed)) return configerror::NewError(errors::Wrap(err, "parse " + *path));
   config_->Default = parsed.Default;
   config_->Profiles = std::move(parsed.Profiles);
   return Error();

@@ -89,19 +89,25 @@ TEST(ConfigReader, FileProblems) {
     std::string wantErr;
     bool missing;
   };
+  // {path} stands for the file's path.
   const Case cases[] = {
       {"no file", std::nullopt, "missing configuration: open ", true},
-      {"broken file", "profiles: [", "config: ", false},
+      {"broken file", "profiles: [", "config: parse {path}: line 1, column 1: end of sequence flow not found", false},
+      {"profiles as a list", "profiles:\n  - a\n",
+       "config: parse {path}: line 2, column 3: profiles: expected a mapping", false},
       {"empty file", "", "config: get profile: no profile configured", false},
   };
   for (const Case& c : cases) {
     auto env = CleanEnv();
     TempDir dir;
     if (c.content) WriteConfig(dir, *c.content);
-    auto reader = newReader({WithPath(dir / "config.yaml")});
+    const std::string path = dir / "config.yaml";
+    auto reader = newReader({WithPath(path)});
     Error err = reader->Load(bg);
     ASSERT_TRUE(err) << c.name;
-    EXPECT_EQ(err.Message().rfind(c.wantErr, 0), 0u) << c.name << ": " << err.Message();
+    std::string want = c.wantErr;
+    if (size_t at = want.find("{path}"); at != std::string::npos) want.replace(at, 6, path);
+    EXPECT_EQ(err.Message().rfind(want, 0), 0u) << c.name << ": " << err.Message();
     EXPECT_EQ(errors::As<MissingConfigError>(err) != nullptr, c.missing) << c.name;
     EXPECT_EQ(errors::As<configerror::Error>(err) != nullptr, !c.missing) << c.name;
   }
