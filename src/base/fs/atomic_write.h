@@ -27,8 +27,8 @@ struct WriteOptions {
   bool followSymlinks = false;
   // The file and the rename are synced to disk before Commit returns.
   // Off for a writer of many files that can all be written again (generated
-  // documentation): each sync waits for the disk, and the writer syncs once
-  // when it is done. The replacement stays atomic either way.
+  // documentation): each sync waits for the disk. The replacement stays
+  // atomic either way.
   bool sync = true;
 };
 

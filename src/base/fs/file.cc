@@ -110,16 +110,6 @@ Error MkdirAll(const std::string& path, mode_t mode) {
   return Error();
 }
 
-Error SyncFileSystem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return io::PathError("sync", path, errno);
-  const int rc = ::syncfs(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) return io::PathError("sync", path, err);
-  return Error();
-}
-
 Result<std::string> HomeDir(const env::Env& env) {
   std::string home = env.Get("HOME");
   if (!home.empty()) return home;

@@ -46,9 +46,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // else fails with "mkdir <path>: Not a directory".
 Error MkdirAll(const std::string& path, mode_t mode);
 
-// Writes everything written so far to the file system that holds path (a
-// directory) to disk: one wait for many files written without syncing each.
-Error SyncFileSystem(const std::string& path);
 
 // The user's home directory: $HOME when set and not empty, else the
 // password database entry of the current user; "$HOME is not defined" when

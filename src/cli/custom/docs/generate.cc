@@ -22,9 +22,9 @@ using command::Command;
 namespace {
 
 // Pages and tables of contents are documentation files whose permissions
-// the user's umask decides. Each is written whole or not at all, but not
-// synced on its own: a run writes a thousand of them and can be repeated,
-// so the run syncs once when every page is in place.
+// the user's umask decides. Each is written whole or not at all, but never
+// synced: a run writes a thousand of them and can be repeated, and waiting
+// for the disk would cost more than the pages.
 constexpr fs::WriteOptions kPageOptions{.mode = 0666, .sync = false};
 // The generation-date snippet is never writable by group or others.
 constexpr fs::WriteOptions kSnippetOptions{.mode = 0644, .sync = false};
@@ -179,8 +179,9 @@ Error GenerateReference(Command& cmd, const std::string& dir, const GenerateOpti
   } else if (Error err = fs::WriteFileAtomic(fs::Join(dir, "toc-commands.yaml"), LegacyToc(root), kPageOptions)) {
     return err;
   }
-  if (Error err = GenCommandTree(root, reference, options.mintlify)) return err;
-  return fs::SyncFileSystem(dir);
+  // Nor is the file system synced at the end: that waits for every other
+  // program's writes as well.
+  return GenCommandTree(root, reference, options.mintlify);
 }
 
 }  // namespace tarvix::cli::docs
