@@ -14,7 +14,7 @@ namespace tarvix::update {
 namespace {
 
 Error load(Cache& cache, const log::Logger& logger) {
-  auto data = fs::ReadFile(cache.path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(cache.path, io::kSmallFileSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) return Error();
     return data.error();

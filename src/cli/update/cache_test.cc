@@ -1,6 +1,7 @@
 #include "cli/update/cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -53,17 +54,20 @@ TEST(Cache, UnreadableFilesCountAsNeverChecked) {
   struct Case {
     const char* name;
     const char* content;  // nullptr: no file
+    bool fifo = false;    // a FIFO in place of the file, which is never waited for
   };
   const Case cases[] = {
       {"missing", nullptr},
       {"not yaml", "last_check: [\n"},
       {"not a time", "last_check: yesterday\n"},
       {"a list", "- 1\n"},
+      {"a FIFO", nullptr, true},
   };
   for (const auto& c : cases) {
     std::string path = dir / "cache.yaml";
     ::unlink(path.c_str());
     if (c.content != nullptr) std::ofstream(path) << c.content;
+    if (c.fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
     Cache cache = ReadCacheAt(path, log::Logger::Discard());
     EXPECT_EQ(cache.LastCheck, text::TimePoint{}) << c.name;
     EXPECT_EQ(cache.path, path) << c.name;
