@@ -48,22 +48,41 @@ Result<std::string> ReadFile(const std::string& path, size_t limit) {
 }
 
 Result<std::string> ReadRegularFile(const std::string& path, size_t limit) {
+  auto fd = OpenRegularFile("read", path, O_RDONLY);
+  if (!fd.ok()) return fd.error();
+  return readAndClose(*fd, path, limit);
+}
+
+Result<int> OpenRegularFile(std::string_view op, const std::string& path, int flags, mode_t mode) {
+  auto refused = [&] {
+    return errors::WithMessage(io::PathError(op, path, EINVAL), NotRegularFileError(op, path).Message());
+  };
   // Looked at before it is opened: opening a device can have effects of its
   // own, and opening a FIFO waits for a writer.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return io::PathError("open", path, errno);
-  if (!S_ISREG(st.st_mode)) return NotRegularFileError("read", path);
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT || (flags & O_CREAT) == 0) return io::PathError("open", path, errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    return refused();
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return io::PathError("open", path, errno);
-  // The name may have been taken by something else in between.
+  // The name may have been taken by something else in between; the open
+  // did not wait for it.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return NotRegularFileError("read", path);
+    return refused();
   }
-  return readAndClose(fd, path, limit);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return io::PathError("open", path, err);
+  }
+  return fd;
 }
 
 Error NotRegularFileError(std::string_view op, const std::string& path) {

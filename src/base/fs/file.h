@@ -19,11 +19,21 @@ namespace tarvix::fs {
 Result<std::string> ReadFile(const std::string& path, size_t limit);
 
 // The whole content of the regular file at path (links followed), for a
-// file the CLI is about to rewrite: a FIFO, device, socket or directory
-// there fails at once with NotRegularFileError("read", path), without
-// waiting for a FIFO's writer. A missing file gives the open error (so
-// io::IsNotExist holds); a file over limit an io::TooLargeError.
+// file the CLI finds by itself or is about to rewrite: a FIFO, device,
+// socket or directory there fails at once with NotRegularFileError("read",
+// path), without waiting for a FIFO's writer. A missing file gives the open
+// error (so io::IsNotExist holds); a file over limit an io::TooLargeError.
 Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
+
+// The regular file at path (links followed) opened with flags (O_RDONLY,
+// O_RDWR, O_CREAT...), for a file the CLI finds by itself rather than one a
+// user names: anything else there fails at once, neither opening a device
+// nor waiting for a FIFO's writer, with the text of NotRegularFileError(op,
+// path) over a file error of the path (EINVAL), so that callers classify it
+// as a file they cannot read. A missing file gives the open error (so
+// io::IsNotExist holds) unless flags create it. The descriptor, the caller's
+// to close, is close-on-exec and blocks as usual.
+Result<int> OpenRegularFile(std::string_view op, const std::string& path, int flags, mode_t mode = 0);
 
 // "<op> <path>: not a regular file", for a FIFO, device, socket or directory
 // where the CLI reads or replaces one of the user's files.

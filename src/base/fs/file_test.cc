@@ -126,6 +126,49 @@ TEST(FileTest, ReadRegularFile) {
   EXPECT_NE(errors::As<io::TooLargeError>(ReadRegularFile(dir / "past", 10).error()), nullptr);
 }
 
+// A file the CLI finds by itself opens only when it is a regular file, with
+// the flags asked for, and then reads and writes as any other descriptor.
+TEST(FileTest, OpenRegularFile) {
+  TempDir dir;
+  WriteText(dir / "file", "kept\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ::symlink("fifo", (dir / "link-to-fifo").c_str());
+  struct Case {
+    std::string name;
+    std::string path;
+    int flags;
+    std::string error;  // "" when it opens
+  };
+  const Case cases[] = {
+      {"a file to read", dir / "file", O_RDONLY, ""},
+      {"a file to update", dir / "file", O_RDWR | O_CREAT, ""},
+      {"a missing file, created", dir / "created", O_RDWR | O_CREAT, ""},
+      {"a missing file", dir / "missing", O_RDONLY, "open " + (dir / "missing") + ": No such file or directory"},
+      {"a FIFO to read", dir / "fifo", O_RDONLY, "load " + (dir / "fifo") + ": not a regular file"},
+      {"a FIFO to update", dir / "fifo", O_RDWR | O_CREAT, "load " + (dir / "fifo") + ": not a regular file"},
+      {"a link to a FIFO", dir / "link-to-fifo", O_RDONLY, "load " + (dir / "link-to-fifo") + ": not a regular file"},
+      {"a directory to update", dir.path(), O_RDWR | O_CREAT, "load " + dir.path() + ": not a regular file"},
+      {"a device", "/dev/null", O_RDONLY, "load /dev/null: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Result<int> fd = OpenRegularFile("load", c.path, c.flags, 0600);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(fd.ok()) << c.name;
+      EXPECT_EQ(fd.error().Message(), c.error) << c.name;
+      const auto* sys = errors::As<io::SystemError>(fd.error());
+      ASSERT_NE(sys, nullptr) << c.name << ": a file error";
+      EXPECT_EQ(sys->Path(), c.path) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(fd.ok()) << c.name << ": " << fd.error().Message();
+    EXPECT_EQ(::fcntl(*fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), c.flags & O_ACCMODE) << c.name << ": blocks";
+    EXPECT_NE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC, 0) << c.name;
+    ::close(*fd);
+  }
+  EXPECT_TRUE(io::IsNotExist(OpenRegularFile("load", dir / "missing", O_RDONLY).error()));
+  EXPECT_EQ(ModeOf(dir / "created"), static_cast<int>(0600 & ~CurrentUmask()));
+}
+
 TEST(FileTest, ExistsAndSameFile) {
   TempDir dir;
   WriteText(dir / "a", "1");

@@ -99,7 +99,7 @@ Result<std::string> StateFilePath() {
 Result<State> ReadState() {
   auto path = StateFilePath();
   if (!path.ok()) return path.error();
-  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(*path, io::kSmallFileSizeLimit);
   if (!data.ok()) return data.error();
   State state;
   if (text::TrimSpace(*data).empty()) return state;

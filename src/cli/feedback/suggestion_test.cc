@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -148,6 +149,18 @@ TEST_F(SuggestionTest, AnUnreadableStateCountsAsEmptyAndIsOverwritten) {
   auto state = ReadState();
   ASSERT_TRUE(state.ok()) << state.error().Message();
   EXPECT_EQ(state->AcceptedCommandAt.size(), 1u);
+}
+
+// The state is a file the CLI finds by itself: a FIFO in its place is no
+// state, refused at once, and a command runs on without waiting for it.
+TEST_F(SuggestionTest, AFIFOInPlaceOfTheStateIsRefused) {
+  ASSERT_FALSE(fs::MkdirAll(dir_.path() + "/.tarvix", 0755));
+  ASSERT_EQ(::mkfifo(statePath().c_str(), 0600), 0);
+  auto state = ReadState();
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error().Message(), "read " + statePath() + ": not a regular file");
+  EXPECT_EQ(runCommand(person(kT0)), "");
+  EXPECT_FALSE(ReadStateOrDefault().ok()) << "the FIFO stays as it is";
 }
 
 TEST_F(SuggestionTest, UntrackedPrintRecordsNothingAndColourFollowsTheFlag) {

@@ -30,7 +30,7 @@ Error parse(const std::string& data, Cache& cache) {
 }
 
 Error load(Cache& cache, const log::Logger& logger) {
-  auto data = fs::ReadFile(cache.path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(cache.path, io::kSmallFileSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) return Error();
     return data.error();

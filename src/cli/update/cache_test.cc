@@ -1,6 +1,7 @@
 #include "cli/update/cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -57,6 +58,7 @@ TEST(Cache, UnreadableFilesCountAsNeverChecked) {
     const char* name;
     const char* content;  // nullptr: no file
     std::string wantError;  // as logged, after "parse <path>: "; empty: no warning
+    bool fifo = false;      // a FIFO in place of the file, which is never waited for
   };
   const Case cases[] = {
       {"missing", nullptr, ""},
@@ -66,15 +68,21 @@ TEST(Cache, UnreadableFilesCountAsNeverChecked) {
        R"(cannot parse \"yesterday\" as \"2006\")"},
       {"a time that is a mapping", "last_check: {a: 1}\n", "last_check: not a timestamp"},
       {"a list", "- 1\n", "not a mapping"},
+      {"a FIFO", nullptr, "", true},
   };
   for (const auto& c : cases) {
     std::string path = dir / "cache.yaml";
     ::unlink(path.c_str());
     if (c.content != nullptr) std::ofstream(path) << c.content;
+    if (c.fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
     auto logged = std::make_shared<io::StringWriter>();
     Cache cache = ReadCacheAt(path, log::Logger(std::make_shared<log::TextHandler>(logged)));
     EXPECT_EQ(cache.LastCheck, text::TimePoint{}) << c.name;
     EXPECT_EQ(cache.path, path) << c.name;
+    if (c.fifo) {
+      EXPECT_NE(logged->str().find("not a regular file"), std::string::npos) << c.name << ": " << logged->str();
+      continue;
+    }
     if (c.wantError.empty()) {
       EXPECT_EQ(logged->str(), "") << c.name;
       continue;

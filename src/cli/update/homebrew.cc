@@ -10,7 +10,7 @@
 namespace tarvix::update {
 
 Result<std::string> HomebrewPackage::PackageName() const {
-  auto data = fs::ReadFile(receiptPath, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(receiptPath, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read installed Homebrew receipt");
   std::string tap;
   try {

@@ -1,6 +1,7 @@
 #include "cli/update/homebrew.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
@@ -45,17 +46,23 @@ TEST(HomebrewPackage, NameFromTheReceipt) {
     const char* receipt;  // nullptr: no file
     std::string want;     // the name, or the start of the error
     bool ok;
+    bool fifo = false;  // a FIFO in place of the receipt, which is never waited for
   };
   const Case cases[] = {
       {"tap", R"({"source": {"tap": "owner/repo", "path": "x"}, "other": 1})", "owner/repo/tarvix", true},
       {"no tap", R"({"source": {}})", "installed Homebrew receipt has no tap", false},
       {"not json", "{", "decode installed Homebrew receipt: ", false},
       {"missing", nullptr, "read installed Homebrew receipt: ", false},
+      {"a FIFO", nullptr,
+       "read installed Homebrew receipt: read " + (dir / "INSTALL_RECEIPT.json") + ": not a regular file", false,
+       true},
   };
   for (const auto& c : cases) {
     std::string path = dir / "INSTALL_RECEIPT.json";
     ::unlink(path.c_str());
-    if (c.receipt != nullptr) {
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (c.receipt != nullptr) {
       ASSERT_FALSE(fs::WriteFileAtomic(path, c.receipt, 0644));
     }
     auto got = HomebrewPackage{"brew", "--formula", path}.PackageName();

@@ -28,7 +28,7 @@ namespace {
 // clock agrees; wait that long so that the context reports it too.
 constexpr auto kDeadlineSkew = std::chrono::milliseconds(20);
 
-std::shared_ptr<grpc::ChannelCredentials> credentialsFor(TransportSecurity security) {
+Result<std::shared_ptr<grpc::ChannelCredentials>> credentialsFor(TransportSecurity security) {
   switch (security) {
     case TransportSecurity::Insecure:
       return grpc::InsecureChannelCredentials();
@@ -227,7 +227,9 @@ class grpcConn : public ClientConn {
 
 Result<std::shared_ptr<ClientConn>> NewGRPCConn(const Address& address, const std::vector<DialOption>& opts) {
   const DialSettings settings = ResolveDialSettings(opts);
-  auto channel = grpc::CreateCustomChannel(address, credentialsFor(settings.security), channelArgs(settings));
+  auto credentials = credentialsFor(settings.security);
+  if (!credentials.ok()) return credentials.error();
+  auto channel = grpc::CreateCustomChannel(address, *credentials, channelArgs(settings));
   if (!channel) return errors::New("create connection to " + address);
   return std::shared_ptr<ClientConn>(std::make_shared<grpcConn>(std::move(channel), settings.interceptors));
 }

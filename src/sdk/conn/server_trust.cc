@@ -18,8 +18,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
+
+#include "base/fs/file.h"
+#include "base/io/io.h"
+#include "sdk/config/errors/errors.h"
 
 namespace tarvix::conn {
 
@@ -27,32 +32,50 @@ namespace {
 
 // ---- reading the roots file as gRPC does
 
+constexpr const char* kRootsFileEnv = "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH";
+
 enum class FileRead { Read, Missing, Odd };
 
-// The whole of a regular file. Missing: gRPC's fopen fails on it too and it
-// goes on to its next choice. Odd: it opens but is no plain readable file,
-// and what gRPC makes of it is left to gRPC.
+// The whole of a regular file, opened without waiting for a FIFO's writer.
+// Missing: gRPC's fopen fails on it too and it goes on to its next choice
+// (a socket opens for neither). Odd: it is no plain readable file, and what
+// gRPC makes of it is left to gRPC.
 FileRead readRootsFile(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileRead::Missing;
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISSOCK(st.st_mode)) return FileRead::Missing;
+  if (!S_ISREG(st.st_mode)) return FileRead::Odd;
+  auto fd = fs::OpenRegularFile("read", path, O_RDONLY);
+  if (!fd.ok()) return io::IsNotExist(fd.error()) || io::IsPermission(fd.error()) ? FileRead::Missing : FileRead::Odd;
   FileRead result = FileRead::Odd;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    out.clear();
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        result = FileRead::Read;
-        break;
-      }
-      out.append(buf, static_cast<size_t>(n));
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(*fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      result = FileRead::Read;
+      break;
     }
+    out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
+  ::close(*fd);
   return result;
+}
+
+// The file the variable names, read as readRootsFile reads it: nullopt when
+// it does not open or read. What is no file of roots is refused: a directory
+// crashes gRPC's reader, a FIFO holds it for ever, and a socket it passes
+// over for roots the user did not choose. A device gives no text, as gRPC
+// finds none in it.
+Result<std::optional<std::string>> readNamedRoots(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::optional<std::string>();
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::optional<std::string>("");
+  if (!S_ISREG(st.st_mode)) return errors::Wrap(fs::NotRegularFileError("read", path), kRootsFileEnv);
+  std::string text;
+  if (readRootsFile(path, text) != FileRead::Read) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(text));
 }
 
 // ---- the plain PEM form and the certificate's outline in DER
@@ -582,28 +605,45 @@ const std::vector<std::string>& SystemRootBundles() {
   return bundles;
 }
 
-std::optional<std::string> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles) {
+Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles) {
+  // gRPC reads the named file whatever the settings below say.
+  const char* named = env(kRootsFileEnv);
+  const bool isNamed = named != nullptr && *named != '\0';
+  std::optional<std::string> namedText;
+  if (isNamed) {
+    auto read = readNamedRoots(named);
+    if (!read.ok()) return read.error();
+    namedText = std::move(*read);
+  }
   // Settings that turn gRPC to a directory or its own roots, or that could
   // change the handshake's security level.
   for (const char* setting : {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "GRPC_SYSTEM_SSL_ROOTS_DIR", "GRPC_SSL_CIPHER_SUITES"}) {
-    if (env(setting) != nullptr) return std::nullopt;
+    if (env(setting) != nullptr) return std::optional<std::string>();
   }
+  if (isNamed) return namedText;
   std::string text;
-  if (const char* named = env("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"); named != nullptr && *named != '\0') {
-    if (readRootsFile(named, text) == FileRead::Read) return text;
-    return std::nullopt;
-  }
   for (const std::string& bundle : bundles) {
     switch (readRootsFile(bundle, text)) {
       case FileRead::Read:
-        return text;
+        return std::optional<std::string>(std::move(text));
       case FileRead::Missing:
         continue;
       case FileRead::Odd:
-        return std::nullopt;
+        return std::optional<std::string>();
     }
   }
-  return std::nullopt;
+  return std::optional<std::string>();
+}
+
+bool HoldsCertificate(std::string_view pem) {
+  // The memory reader counts in an int: a larger text is left to gRPC.
+  if (pem.size() > static_cast<size_t>(INT_MAX)) return true;
+  std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return true;
+  X509* first = PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr);
+  ERR_clear_error();
+  X509_free(first);
+  return first != nullptr;
 }
 
 std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots) {
@@ -635,12 +675,27 @@ std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials() {
   return grpc::experimental::TlsCredentials(options);
 }
 
-std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials() {
-  static const std::shared_ptr<grpc::ChannelCredentials> credentials = [] {
-    std::optional<std::string> roots =
-        DefaultRootsText([](const char* name) { return std::getenv(name); }, SystemRootBundles());
-    std::shared_ptr<grpc::ChannelCredentials> indexed = roots ? RootIndexCredentials(*roots) : nullptr;
-    return indexed ? indexed : GRPCRootsCredentials();
+Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const EnvLookup& env,
+                                                                          const std::vector<std::string>& bundles) {
+  auto roots = DefaultRootsText(env, bundles);
+  if (!roots.ok()) return roots.error();
+  std::shared_ptr<grpc::ChannelCredentials> indexed = *roots ? RootIndexCredentials(**roots) : nullptr;
+  if (indexed) return indexed;
+  // A named file of no certificate would fail every handshake (or, empty,
+  // turn gRPC to other roots than those the user chose).
+  const char* named = env(kRootsFileEnv);
+  if (*roots && named != nullptr && *named != '\0' && !HoldsCertificate(**roots)) {
+    return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
+  }
+  return GRPCRootsCredentials();
+}
+
+Result<std::shared_ptr<grpc::ChannelCredentials>> VerifiedTLSCredentials() {
+  static const Result<std::shared_ptr<grpc::ChannelCredentials>> credentials =
+      []() -> Result<std::shared_ptr<grpc::ChannelCredentials>> {
+    auto made = DefaultRootsCredentials([](const char* name) { return std::getenv(name); }, SystemRootBundles());
+    if (!made.ok()) return configerror::NewError(made.error());
+    return made;
   }();
   return credentials;
 }

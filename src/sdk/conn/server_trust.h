@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors/errors.h"
+
 namespace grpc {
 class ChannelCredentials;
 }
@@ -35,9 +37,16 @@ const std::vector<std::string>& SystemRootBundles();
 // The text of the file gRPC takes its default roots from, when that choice is
 // one file read whole: the file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names, else
 // the first of bundles that reads. nullopt when gRPC would go another way
-// (the named file does not read, a setting that changes the choice or the
+// (the named file does not open, a setting that changes the choice or the
 // handshake is present, no bundle reads): the caller then leaves it to gRPC.
-std::optional<std::string> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles);
+// A named directory, FIFO or socket, which would crash or hold gRPC's
+// reader, is an error naming the variable; a named device reads as no text,
+// as gRPC, which sizes the file by seeking its end, finds none there.
+Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles);
+
+// True when gRPC finds a root certificate in the text: its reader takes the
+// certificates up to the first that does not read, and needs one.
+bool HoldsCertificate(std::string_view pem);
 
 // The certificates of a roots file, each kept as DER with its subject name.
 // Only the plain form is taken: "CERTIFICATE" blocks of canonical base64,
@@ -81,9 +90,15 @@ std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view 
 // finds them, and check their names as above.
 std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials();
 
-// Verified TLS against gRPC's default roots: through a root index when
-// they are one plain file, else as GRPCRootsCredentials. Made once per
-// process.
-std::shared_ptr<grpc::ChannelCredentials> VerifiedTLSCredentials();
+// Verified TLS against gRPC's default roots: through a root index when they
+// are one plain file, else as GRPCRootsCredentials. The roots file
+// GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names must hold a certificate: an error
+// says so, as it does for the failures of DefaultRootsText.
+Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const EnvLookup& env,
+                                                                          const std::vector<std::string>& bundles);
+
+// DefaultRootsCredentials for this process's environment and the system's
+// bundles, made once per process; an error is a configuration error.
+Result<std::shared_ptr<grpc::ChannelCredentials>> VerifiedTLSCredentials();
 
 }  // namespace tarvix::conn

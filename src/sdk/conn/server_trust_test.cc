@@ -13,7 +13,10 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -234,6 +237,27 @@ TEST(RootIndex, FindsNamesAsOpenSSLComparesThem) {
 
 // ---- where the roots come from
 
+// A socket file at path, bound and left there; false when none was made.
+bool MakeSocketFile(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::copy(path.begin(), path.end(), addr.sun_path);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// The env lookup of a map of settings.
+EnvLookup LookupIn(const std::map<std::string, std::string>& env) {
+  return [&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+}
+
 TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
   fs::testing::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
@@ -241,12 +265,18 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
   std::ofstream(named) << "named";
   std::ofstream(second) << "second";
   ::mkdir((dir / "a-directory").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeSocketFile(dir / "a-socket"));
+  auto refused = [](const std::string& path) {
+    return "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: read " + path + ": not a regular file";
+  };
 
   struct Case {
     std::string name;
     std::map<std::string, std::string> env;
     std::vector<std::string> bundles;
     std::optional<std::string> text;
+    std::string error = "";  // the text is then not looked at
   };
   const std::vector<Case> cases = {
       {"the named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}}, {second}, "named"},
@@ -254,8 +284,21 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
       {"the first bundle that reads", {}, {first, second}, "second"},
       {"no bundle", {}, {first}, std::nullopt},
       {"a named file that does not read", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", first}}, {second}, std::nullopt},
-      {"a named directory", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-directory"}}, {second}, std::nullopt},
+      {"a named directory", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-directory"}}, {second}, std::nullopt,
+       refused(dir / "a-directory")},
+      {"a named FIFO", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-fifo"}}, {second}, std::nullopt,
+       refused(dir / "a-fifo")},
+      {"a named socket", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-socket"}}, {second}, std::nullopt,
+       refused(dir / "a-socket")},
+      {"a named directory whatever the settings",
+       {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-directory"}, {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}},
+       {second},
+       std::nullopt,
+       refused(dir / "a-directory")},
+      {"a named device reads as nothing", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", "/dev/zero"}}, {second}, ""},
       {"a bundle that is a directory", {}, {dir / "a-directory", second}, std::nullopt},
+      {"a bundle that is a FIFO", {}, {dir / "a-fifo", second}, std::nullopt},
+      {"a bundle that is a socket", {}, {dir / "a-socket", second}, "second"},
       {"system roots turned off", {{"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}}, {second}, std::nullopt},
       {"a roots directory", {{"GRPC_SYSTEM_SSL_ROOTS_DIR", dir.path()}}, {second}, std::nullopt},
       {"cipher suites of one's own",
@@ -264,13 +307,71 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    auto env = [&](const char* name) -> const char* {
-      auto it = c.env.find(name);
-      return it == c.env.end() ? nullptr : it->second.c_str();
-    };
-    EXPECT_EQ(DefaultRootsText(env, c.bundles), c.text) << c.name;
+    Result<std::optional<std::string>> got = DefaultRootsText(LookupIn(c.env), c.bundles);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error().Message(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.text) << c.name;
   }
   EXPECT_EQ(SystemRootBundles().front(), "/etc/ssl/certs/ca-certificates.crt");
+}
+
+// A roots file the user names must hold a certificate that gRPC can read,
+// in the plain form or another.
+TEST(DefaultRootsCredentials, RefusesANamedFileOfNoCertificate) {
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string one = PEM(TestRoot().cert.get());
+  std::string trusted = one;
+  for (const std::string marker : {"BEGIN ", "END "}) {
+    trusted.replace(trusted.find(marker), marker.size(), marker + "TRUSTED ");
+  }
+  std::string broken = one;
+  broken.replace(broken.find("-----\n") + 6, 4, "AAAA");
+  ::mkdir((dir / "a-directory").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string file;  // written below the directory, unless it is a path
+    std::string text;
+    std::map<std::string, std::string> more;  // more settings
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a certificate", "plain.pem", one, {}, false},
+      {"a certificate after text", "text.pem", "# roots\n" + one, {}, false},
+      {"a trusted certificate, not the plain form", "trusted.pem", trusted, {}, false},
+      {"an empty file", "empty.pem", "", {}, true},
+      {"garbage", "garbage.pem", "garbage", {}, true},
+      {"a broken certificate", "broken.pem", broken, {}, true},
+      {"a key only", "key.pem", KeyPEM(TestRoot().key.get()), {}, true},
+      {"/dev/null", "/dev/null", "", {}, true},
+      {"an empty file left to gRPC by a setting", "empty.pem", "", {{"GRPC_SSL_CIPHER_SUITES", "HIGH"}}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.file[0] == '/' ? c.file : dir / c.file;
+    if (c.file[0] != '/') std::ofstream(path) << c.text;
+    std::map<std::string, std::string> env = c.more;
+    env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = path;
+    auto got = DefaultRootsCredentials(LookupIn(env), {});
+    if (c.refused) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error().Message(),
+                "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: the roots file " + path + " holds no certificate")
+          << c.name;
+    } else {
+      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+      EXPECT_NE(*got, nullptr) << c.name;
+    }
+  }
+  for (const std::string path : {dir / "a-directory", dir / "a-fifo"}) {
+    auto got = DefaultRootsCredentials(LookupIn({{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", path}}), {});
+    ASSERT_FALSE(got.ok()) << path;
+    EXPECT_EQ(got.error().Message(), "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: read " + path + ": not a regular file");
+  }
 }
 
 // ---- the server's name

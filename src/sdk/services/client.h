@@ -113,8 +113,8 @@ class ServiceClient {
 
   // Every item of a paginated listing: a copy of request is sent with each
   // next page token until the last page; the caller's request is not
-  // touched. A page that fails, or a page token the walk already sent,
-  // ends the sequence with an error.
+  // touched. A page that fails, a page token the walk already sent, or a
+  // walk past the PageLimits ends the sequence with an error.
   template <class Req, class Resp>
   auto Filter(const Context& ctx, const std::string& listMethod, const Req& request,
               const pipeline::CallOptions& opts = {}) const {
@@ -163,6 +163,10 @@ class ServiceClient {
         Result<Resp> reply = list(page);
         if (!reply) {
           yield(reply.error());
+          return;
+        }
+        if (Error tooMuch = walk.Received(reply->ByteSizeLong())) {
+          yield(tooMuch);
           return;
         }
         for (auto& item : *reply->mutable_items()) {

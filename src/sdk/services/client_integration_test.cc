@@ -15,7 +15,9 @@
 #include "sdk/operations/alphaops/alphaops.h"
 #include "tarvix/fakecloudtest/v1/widget_service.pb.h"
 
-namespace tarvix::services {
+// A namespace of its own: the folder's client tests, built in one batch
+// with this file, name their fixtures alike.
+namespace tarvix::services::client_test {
 namespace {
 
 namespace w = fakecloudtest::v1;
@@ -303,4 +305,4 @@ TEST(ServiceClientTest, ClientOnAnSDKWithoutParentIDs) {
 }
 
 }  // namespace
-}  // namespace tarvix::services
+}  // namespace tarvix::services::client_test

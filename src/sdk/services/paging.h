@@ -1,6 +1,7 @@
 // Walking a paginated listing page by page.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -14,15 +15,32 @@ namespace tarvix::services {
 template <class T>
 using Seq = std::function<void(const std::function<bool(Result<T>)>& yield)>;
 
-// The page tokens sent in one walk. A service that hands out a token it was
-// already sent would make the walk go round forever, so that ends it.
+// How far one walk may go. A service that hands out a fresh token with every
+// page would keep the walk going, and its pages in memory, for ever.
+struct PageLimits {
+  // Pages fetched.
+  size_t pages = 100000;
+  // Bytes of those pages as they came over the wire.
+  size_t bytes = size_t{256} << 20;
+};
+
+// The pages of one walk and the tokens it sent. A service that hands out a
+// token it was already sent would make the walk go round forever, so that
+// ends it, as does a walk that goes past its limits.
 class PageWalk {
  public:
-  explicit PageWalk(const std::string& firstToken);
-  // Nil when next has not been sent in this walk (and records it).
+  explicit PageWalk(const std::string& firstToken, PageLimits limits = {});
+  // Counts a page that arrived, of wireBytes on the wire; nil while the
+  // pages so far stay within the limit of bytes.
+  Error Received(size_t wireBytes);
+  // Nil when the page next names may be fetched: next has not been sent in
+  // this walk (and is recorded), and fewer pages than the limit have come.
   Error Next(const std::string& next);
 
  private:
+  PageLimits limits_;
+  size_t pages_ = 0;
+  size_t bytes_ = 0;
   std::unordered_set<std::string> sent_;
 };
 

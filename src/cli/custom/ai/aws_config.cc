@@ -30,9 +30,10 @@ constexpr size_t kProcessOutputLimit = 1 << 20;
 
 std::string lower(std::string_view s) { return text::ToLower(s); }
 
-// The file's sections; a missing or unreadable file has none.
-std::map<std::string, std::map<std::string, std::string>> readINI(const std::string& path) {
-  auto text = fs::ReadFile(path, kFileLimit);
+// The file's sections; a missing or unreadable file has none, as has one
+// found by itself (discovered, not named) that is no regular file.
+std::map<std::string, std::map<std::string, std::string>> readINI(const std::string& path, bool discovered) {
+  auto text = discovered ? fs::ReadRegularFile(path, kFileLimit) : fs::ReadFile(path, kFileLimit);
   if (!text.ok()) return {};
   return parseINI(*text);
 }
@@ -206,14 +207,16 @@ Result<AWSSettings> LoadAWSSettings(const env::Env& env, std::string_view profil
 
   const std::string home = env.Get("HOME");
   std::string configPath = env.Get("AWS_CONFIG_FILE");
-  if (configPath.empty()) configPath = home + "/.aws/config";
+  const bool defaultConfig = configPath.empty();
+  if (defaultConfig) configPath = home + "/.aws/config";
   std::string credentialsPath = env.Get("AWS_SHARED_CREDENTIALS_FILE");
-  if (credentialsPath.empty()) credentialsPath = home + "/.aws/credentials";
+  const bool defaultCredentials = credentialsPath.empty();
+  if (defaultCredentials) credentialsPath = home + "/.aws/credentials";
 
   // The config file names profiles "[profile NAME]", except "[default]";
   // the credentials file names them "[NAME]".
   bool found = false;
-  for (const auto& [section, values] : readINI(configPath)) {
+  for (const auto& [section, values] : readINI(configPath, defaultConfig)) {
     auto split = splitWords(section);
     std::vector<std::string> words = split.ok() ? *split : std::vector<std::string>();
     std::string name;
@@ -228,7 +231,7 @@ Result<AWSSettings> LoadAWSSettings(const env::Env& env, std::string_view profil
     found = true;
     for (const auto& [k, v] : values) s.configFileProfile[k] = v;
   }
-  auto credentials = readINI(credentialsPath);
+  auto credentials = readINI(credentialsPath, defaultCredentials);
   if (auto it = credentials.find(s.profileName); it != credentials.end()) {
     found = true;
     s.credentialsFileProfile = it->second;

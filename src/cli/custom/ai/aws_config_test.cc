@@ -1,10 +1,12 @@
 // The AWS settings reader, row by row against what botocore (the library
 // the AWS tools are built on) makes of the same environment and files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -155,6 +157,34 @@ TEST(AWSSettingsTest, NetworkSourcesAreNamed) {
     ASSERT_FALSE(creds.ok()) << c.errHas;
     EXPECT_NE(creds.error().Message().find(c.errHas), std::string::npos) << creds.error().Message();
   }
+  testing::RemoveAll(dir);
+}
+
+// The files in ~/.aws are found by the reader itself: FIFOs there are read
+// as no files, without waiting. A FIFO the environment names is read.
+TEST(AWSSettingsTest, FIFOsInTheDefaultPlacesAreNotWaitedFor) {
+  const std::string dir = testing::MakeTempDir();
+  std::filesystem::create_directories(dir + "/.aws");
+  for (const char* name : {"/.aws/config", "/.aws/credentials", "/named"}) {
+    ASSERT_EQ(::mkfifo((dir + name).c_str(), 0600), 0) << name;
+  }
+  env::MapEnv e;
+  e.Set("HOME", dir);
+  e.Set("AWS_ACCESS_KEY_ID", "EK");
+  e.Set("AWS_SECRET_ACCESS_KEY", "ES");
+  auto settings = LoadAWSSettings(e, "");
+  ASSERT_TRUE(settings.ok()) << settings.error().Message();
+  EXPECT_EQ(settings->Region, "");
+  auto creds = settings->Retrieve();
+  ASSERT_TRUE(creds.ok()) << creds.error().Message();
+  EXPECT_EQ(creds->AccessKeyID, "EK");
+
+  e.Set("AWS_CONFIG_FILE", dir + "/named");
+  std::thread writer([&] { std::ofstream(dir + "/named") << "[default]\nregion = eu-north1\n"; });
+  settings = LoadAWSSettings(e, "");
+  writer.join();
+  ASSERT_TRUE(settings.ok()) << settings.error().Message();
+  EXPECT_EQ(settings->Region, "eu-north1");
   testing::RemoveAll(dir);
 }
 

@@ -197,7 +197,7 @@ Error runCommand::run(const command::Args& args) {
     auto found = airun::defaultRunConfigPath();
     if (!found.ok()) return clierrors::InvalidArgument(found.error(), "find default config: " + found.error().Message());
     if (found->found) {
-      auto loaded = airun::loadRunConfig(found->path);
+      auto loaded = airun::loadRunConfig(found->path, /*discovered=*/true);
       if (!loaded.ok()) return loaded.error();
       config = std::move(loaded).value();
     }

@@ -203,6 +203,45 @@ TEST_F(AIRunE2E, InputKinds) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// The configuration and ignore files the run finds in the folder are read
+// only when they are regular files: a FIFO among them fails the run at once
+// instead of holding it. A configuration named with --run-config is read as
+// it is, a pipe included.
+TEST_F(AIRunE2E, FIFOsAmongTheFilesItFindsAreRefused) {
+  put("main.py", "print(1)\n");
+  put("task.yaml", "name: t\nresources:\n  accelerators: H100:1\nrun: echo hi\n");
+  struct Case {
+    std::string fifo;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"tarvix.yaml", {"main.py", "--cpu", "amd:16", "--show-context"},
+       "read config " + proj_ + "/tarvix.yaml: read " + proj_ + "/tarvix.yaml: not a regular file"},
+      {".tarvixignore", {"main.py", "--cpu", "amd:16", "--show-context"},
+       "read .tarvixignore: read " + proj_ + "/.tarvixignore: not a regular file"},
+      {".gitignore", {"task.yaml", "--show-context"}, "read .gitignore: read "},
+  };
+  for (const Case& c : cases) {
+    const std::string path = proj_ + "/" + c.fifo;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.fifo;
+    auto r = runJob(c.args);
+    EXPECT_EQ(r.exitCode, 3) << c.fifo << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.says)) << c.fifo << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.fifo + ": not a regular file")) << c.fifo << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.fifo;
+    ::unlink(path.c_str());
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+
+  const std::string named = home_ + "/run-config";
+  ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(named) << "entry: " << proj_ << "/main.py\n"; });
+  auto r = runJob({"--run-config", named, "--cpu", "amd:16", "--show-context"});
+  writer.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "would package from " + home_ + ":")) << "the folder of the file's entry: " << r.err;
+}
 
 // The request of a dry run: the runner with the quoted script arguments, the
 // timeout, and the archive and runner as injected files; the archive unpacks

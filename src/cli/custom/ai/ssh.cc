@@ -190,7 +190,7 @@ Result<std::shared_ptr<sshAuth>> getSSHAuth(const log::Logger& logger, const env
   for (const char* name : {"id_ed25519", "id_rsa"}) {
     const std::string path = home + "/.ssh/" + name;
     logger.Debug("Reading default key", log::String("path", path));
-    auto text = fs::ReadFile(path, io::kSmallFileSizeLimit);
+    auto text = fs::ReadRegularFile(path, io::kSmallFileSizeLimit);
     if (!text.ok()) {
       logger.Debug("Failed to read default key, skipping...", log::String("path", path), log::Err(text.error()));
       continue;
@@ -626,6 +626,9 @@ Error sshImpl::RunShell(command::Command& cmd) {
   auto home = fs::HomeDir(*env);
   if (!home.ok()) return clierrors::NewInternalError(home.error());
   const std::string knownHosts = *home + "/.ssh/known_hosts";
+  // libssh reads the file as it checks the host, and would wait for ever on
+  // a FIFO there.
+  if (Error err = fs::CheckRegularOrMissing("read", knownHosts)) return clierrors::NewInvalidArgumentError(err);
 
   logger.Debug("Connecting to SSH host", log::String("host", where));
   SessionPtr session(api->ssh_new(), SessionDeleter{api});

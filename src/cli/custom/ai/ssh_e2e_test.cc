@@ -193,6 +193,7 @@ TEST_F(AISSHE2E, KeySources) {
     std::string errPart;
     bool listed;
     bool called = true;
+    bool defaultFIFO = false;  // a FIFO where the default key would be
   };
   const std::string authFailed = "Failed to authenticate to job {ID}\nMake sure that correct SSH key is specified\n";
   const std::string noKeys = "no SSH authentication methods available, try specifying private key using -i argument";
@@ -205,6 +206,7 @@ TEST_F(AISSHE2E, KeySources) {
       {"no key at all", "", "", "", 3, noKeys, false, false},
       {"encrypted default key skipped", "", "locked_key", "", 3, noKeys, false, false},
       {"encrypted default key skipped, agent used", "user_key", "locked_key", "", 5, "raw mode", true},
+      {"a FIFO as the default key skipped, agent used", "user_key", "", "", 5, "raw mode", true, true, true},
       {"encrypted -i", "", "", "locked_key", 3, "parse identity file", false, false},
       {"unreadable -i", "", "", "missing_key", 3, "read identity file", false, false},
   };
@@ -217,6 +219,7 @@ TEST_F(AISSHE2E, KeySources) {
     std::map<std::string, std::string> extra;
     if (!c.agentKey.empty()) extra["SSH_AUTH_SOCK"] = startAgent(c.agentKey);
     if (!c.defaultKey.empty()) defaultKey(c.defaultKey);
+    if (c.defaultFIFO) ASSERT_EQ(::mkfifo((home_ + "/.ssh/id_ed25519").c_str(), 0600), 0);
     std::vector<std::string> args = {"ai", "job", "ssh", id};
     if (!c.identity.empty()) args = concat(args, {"-i", dir_ + "/" + c.identity});
     auto r = ssh(args, extra);
@@ -322,6 +325,19 @@ TEST_F(AISSHE2E, HostKeyVerificationWithoutATerminal) {
     EXPECT_EQ(readFile(home_ + "/.ssh/known_hosts"), before) << "nothing recorded";
     EXPECT_FALSE(sfs::exists(dir_ + "/commands")) << "no login";
   }
+}
+
+// The known hosts are a file the command finds by itself: a FIFO there is
+// refused before anything connects, instead of holding the host check.
+TEST_F(AISSHE2E, AFIFOInPlaceOfTheKnownHostsIsRefused) {
+  defaultKey("user_key");
+  const std::string id = addJob();
+  const std::string knownHosts = home_ + "/.ssh/known_hosts";
+  ASSERT_EQ(::mkfifo(knownHosts.c_str(), 0600), 0);
+  auto r = ssh({"ai", "job", "ssh", id});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_TRUE(contains(r.err, "read " + knownHosts + ": not a regular file")) << r.err;
+  EXPECT_FALSE(sfs::exists(dir_ + "/commands")) << "no login";
 }
 
 TEST_F(AISSHE2E, RefusedConnectionAndMissingContainer) {

@@ -23,8 +23,8 @@ struct Deps;
 namespace tarvix::ai {
 
 // Every item of a listing from the request's page on, through the client's
-// walk; a failure (also a page token the service hands out twice) ends it
-// as an auxiliary call's error.
+// walk; a failure (also a page token the service hands out twice, or more
+// pages than a walk takes) ends it as an auxiliary call's error.
 template <class Item, class Client, class Request>
 Result<std::vector<Item>> walkAll(const Context& ctx, Client& client, const Request& request) {
   std::vector<Item> items;

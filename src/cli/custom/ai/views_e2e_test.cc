@@ -231,6 +231,21 @@ TEST_F(AIViewsE2E, JobListWalkDecision) {
   EXPECT_EQ(requests(kJob + "List").size(), 2u);
 }
 
+// A job list from a service that never stops paging: the client's walk
+// stops at its limit of data, with an error and nothing printed.
+TEST_F(AIViewsE2E, AJobListThatNeverEndsStopsAtItsLimit) {
+  auto page = MessageFromJSON("tarvix.ai.v1.ListJobsResponse",
+                              R"({"items":[{"metadata":{"id":"aijob-e00endless","labels":{"filler":")" +
+                                  std::string(4000000, 'x') + R"("}}}]})");
+  ASSERT_NE(page, nullptr);
+  answerEndlessly(kJob + "List", *page);
+  auto r = run({"ai", "job", "list"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "list: the service's pages add up to more than 256 MiB")) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(cloud_->CallsTo(kJob + "List").size(), 68u);
+}
+
 TEST_F(AIViewsE2E, EndpointListWalksForTheTableOnly) {
   answerPages(kEndpoint + "List", {R"({"items":[)" + endpointItem(1) + R"(],"next_page_token":"p2"})",
                                    R"({"items":[)" + endpointItem(2) + "]}"});

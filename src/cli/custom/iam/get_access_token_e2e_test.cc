@@ -421,5 +421,44 @@ TEST_F(AccessTokenE2E, ExitCodes) {
   }
 }
 
+// The profiles file and the token cache are files the CLI finds by itself:
+// a FIFO in place of either fails the run at once instead of holding it.
+// A profiles file the user names with --config is read as it is, a pipe
+// included.
+TEST_F(AccessTokenE2E, FIFOsInPlaceOfTheCLIsOwnFilesAreRefused) {
+  const std::string profiles = "profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00fifo");
+  const std::string config = home_ + "/.tarvix/config.yaml";
+  struct Case {
+    std::string name;
+    std::string fifo;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"the token cache", cacheFile(), 4, "lock cache file: open " + cacheFile() + ": not a regular file"},
+      {"the profiles file", config, 4, "read " + config + ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sfs::remove(cacheFile());
+    writeConfig(profiles);
+    sfs::remove(c.fifo);
+    ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
+    auto r = getToken();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    sfs::remove(c.fifo);
+  }
+
+  const std::string named = home_ + "/named-fifo";
+  ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(named) << profiles; });
+  auto r = getToken({}, {"--config", named, "-p", "sa"});
+  writer.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(kPrefix + "SA-serviceaccount-e00fifo-", 0), 0u) << r.out;
+}
+
 }  // namespace
 }  // namespace tarvix::get_access_token_e2e_test

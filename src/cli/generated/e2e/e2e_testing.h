@@ -199,6 +199,21 @@ class GeneratedE2E : public ::testing::Test {
     });
   }
 
+  // Answers every call of the method with page and a fresh next_page_token
+  // of one length ("p000001", "p000002"...): a listing that never ends.
+  void answerEndlessly(const std::string& method, const google::protobuf::Message& page) {
+    std::shared_ptr<google::protobuf::Message> kept(page.New());
+    kept->CopyFrom(page);
+    auto served = std::make_shared<int>(0);
+    cloud_->SetHandler(method, [kept, served](const google::protobuf::Message&, google::protobuf::Message& response) {
+      response.CopyFrom(*kept);
+      const std::string n = std::to_string(++*served);
+      response.GetReflection()->SetString(&response, response.GetDescriptor()->FindFieldByName("next_page_token"),
+                                          "p" + std::string(n.size() < 6 ? 6 - n.size() : 0, '0') + n);
+      return grpc::Status::OK;
+    });
+  }
+
   // The requests the fake received on one method, as JSON documents.
   std::vector<nlohmann::json> requests(const std::string& method) {
     std::vector<nlohmann::json> out;

@@ -94,11 +94,15 @@ Error runList(command::Command& cmd, CommandState& state, const command::Args& a
         stop();
         return err;
       }
+      if (Error tooMuch = walk.Received(page->ByteSizeLong())) {
+        stop();
+        return tooMuch;
+      }
       all.Add(*page);
       std::string next = getString(*page, fields.nextPageToken);
       if (next.empty()) break;
-      // A server that hands out a token again would keep the walk going
-      // for ever.
+      // A server that hands out a token again, or fresh ones without end,
+      // would keep the walk going for ever.
       if (Error looped = walk.Next(next)) {
         stop();
         return looped;

@@ -151,6 +151,10 @@ Result<typename F::ListResponse> listAll(const Context& ctx, Command& cmd, const
       stop();
       return page.error();
     }
+    if (Error tooMuch = walk.Received((*page)->ByteSizeLong())) {
+      stop();
+      return tooMuch;
+    }
     for (auto& op : *(*page)->mutable_operations()) *all.add_operations() = std::move(op);
     const std::string next = (*page)->next_page_token();
     if (next.empty()) break;

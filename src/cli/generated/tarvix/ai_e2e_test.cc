@@ -114,6 +114,22 @@ TEST_F(AIE2E, ListAggregatedAllWalksThePages) {
   EXPECT_EQ(requests(kEndpoint + "ListAggregated").size(), 2u);
 }
 
+// Operations listed from a service that never stops paging: the walk of
+// every page stops at its limit of data, with an error and nothing printed.
+TEST_F(AIE2E, AnOperationListThatNeverEndsStopsAtItsLimit) {
+  const std::string id = addResource("Job", "j-ops");
+  auto page = MessageFromJSON("tarvix.common.v1.ListOperationsResponse",
+                              R"({"operations":[{"id":"aijoboperation-e00endless","description":")" +
+                                  std::string(4000000, 'x') + R"("}]})");
+  ASSERT_NE(page, nullptr);
+  answerEndlessly("/tarvix.common.v1.OperationService/List", *page);
+  auto r = run({"ai", "job", "operation", "list", "--resource-id", id, "--all"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "list: the service's pages add up to more than 256 MiB")) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(cloud_->CallsTo("/tarvix.common.v1.OperationService/List").size(), 68u);
+}
+
 TEST_F(AIE2E, DeleteAndLifecycleActions) {
   // delete --async prints the bare operation ID in every format.
   const std::string job = addResource("Job", "j-del");

@@ -9,6 +9,7 @@
 #include "cli/generated/e2e/e2e_testing.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/image.pb.h"
+#include "tarvix/compute/v1/disk_service.pb.h"
 #include "tarvix/compute/v1/image_service.pb.h"
 
 namespace tarvix {
@@ -388,6 +389,33 @@ TEST_F(ComputeDiskE2E, ImageListPublicPages) {
   }
   runJSON({"compute", "image", "list-public"});
   EXPECT_EQ(lastRequest("/tarvix.compute.v1.ImageService/ListPublic"), json::object());
+}
+
+// A service that hands out a fresh token with every page never ends a walk
+// of every page: the walk stops once the pages add up to more than it
+// holds, with an error and nothing printed, whatever the format.
+TEST_F(ComputeDiskE2E, AListThatNeverEndsStopsAtItsLimit) {
+  // Pages of nearly 4 MB, the most a reply may carry, each with a token of
+  // the same length.
+  compute::v1::ListDisksResponse page;
+  auto* disk = page.add_items();
+  disk->mutable_metadata()->set_id("computedisk-e00endless");
+  (*disk->mutable_metadata()->mutable_labels())["filler"] = std::string(4000000, 'x');
+  page.set_next_page_token("p000000");
+  const size_t pageBytes = page.ByteSizeLong();
+  answerEndlessly(kDiskList, page);
+  const size_t limit = size_t{256} << 20;
+  for (const char* format : {"json", "table"}) {
+    cloud_->ClearJournal();
+    auto r = run({"compute", "disk", "list", "--all", "--format", format});
+    EXPECT_EQ(r.exitCode, 1) << format << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "list: the service's pages add up to more than 256 MiB; stopping at the limit of one "
+                                "listing"))
+        << format << ": " << r.err;
+    EXPECT_EQ(r.out, "") << format;
+    EXPECT_EQ(cloud_->CallsTo(kDiskList).size(), limit / pageBytes + 1)
+        << format << ": the page past the limit ends the walk";
+  }
 }
 
 TEST_F(ComputeDiskE2E, ListOperationsByParent) {

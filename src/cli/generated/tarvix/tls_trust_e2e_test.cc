@@ -4,6 +4,7 @@
 // unknown CA or with a certificate for another name is refused before any
 // request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -145,6 +146,36 @@ TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
   EXPECT_EQ(debugRun.exitCode, 20) << debugRun.err;
   EXPECT_TRUE(contains(debugRun.err, "level=ERROR " + grpcLine)) << debugRun.err;
   EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
+}
+
+// A roots setting that names no file of certificates is refused before
+// anything is dialled, naming the setting: a folder would crash gRPC's
+// reader, a FIFO hold it for ever, and a file of no certificate fail every
+// handshake.
+TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
+  ::mkdir((home_ + "/a-folder").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((home_ + "/a-fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", home_ + "/a-folder", "read " + home_ + "/a-folder: not a regular file"},
+      {"a FIFO", home_ + "/a-fifo", "read " + home_ + "/a-fifo: not a regular file"},
+      {"an empty file", writeFile("empty.pem", ""), "the roots file " + home_ + "/empty.pem holds no certificate"},
+      {"garbage", writeFile("garbage.pem", "garbage"), "the roots file " + home_ + "/garbage.pem holds no certificate"},
+      {"/dev/null", "/dev/null", "the roots file /dev/null holds no certificate"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
+                 {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", c.path}});
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: " + c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name;
+  }
 }
 
 }  // namespace

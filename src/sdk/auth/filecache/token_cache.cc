@@ -143,11 +143,11 @@ class tokenCache::Locked {
  public:
   static Result<std::unique_ptr<Locked>> Open(const std::string& path) {
     for (;;) {
-      int fd;
-      do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) return io::PathError("open", path, errno);
+      // Found by itself, not named by the user: a FIFO there would hold
+      // every authenticated call in its first read.
+      auto opened = fs::OpenRegularFile("open", path, O_RDWR | O_CREAT, kFileMode);
+      if (!opened.ok()) return opened.error();
+      const int fd = *opened;
       int rc;
       do {
         rc = ::flock(fd, LOCK_EX);

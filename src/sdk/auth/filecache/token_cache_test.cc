@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "base/fs/file.h"
@@ -114,6 +115,35 @@ TEST(TokenCache, DamagedFilesArePurged) {
     ASSERT_FALSE(cache.Set(bg, "b", {"fresh", future()})) << c.name;
     EXPECT_EQ(cache.Get(bg, "b")->Token, "fresh") << c.name;
   }
+}
+
+// The cache is a file the CLI finds by itself: anything but a regular file
+// there fails every operation at once, and stays as it is.
+TEST(TokenCache, SomethingElseThanAFileIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+  struct Case {
+    std::string name;
+    std::function<tarvix::Error(tokenCache&)> op;
+  };
+  const std::vector<Case> cases = {
+      {"get", [](tokenCache& c) { return c.Get(bg, "a").error(); }},
+      {"set", [](tokenCache& c) { return c.Set(bg, "a", {"tok", future()}); }},
+      {"remove", [](tokenCache& c) { return c.Remove(bg, "a"); }},
+      {"remove if equal", [](tokenCache& c) { return c.RemoveIfEqual(bg, "a", {"tok", future()}); }},
+  };
+  for (const std::string file : {dir / "fifo", dir / "folder"}) {
+    for (const Case& c : cases) {
+      tokenCache cache(file, sdklog::Logger());
+      tarvix::Error err = c.op(cache);
+      ASSERT_TRUE(err) << file << ", " << c.name;
+      EXPECT_EQ(err.Message(), "lock cache file: open " + file + ": not a regular file") << file << ", " << c.name;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left in place";
 }
 
 TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {

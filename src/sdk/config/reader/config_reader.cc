@@ -72,6 +72,7 @@ void configReader::SetOptions(const std::vector<ReaderOption>& opts) {
       deferredClientFunc_ = v->fn;
     } else if (const auto* v = dynamic_cast<const PathOption*>(o)) {
       path_ = v->path;
+      pathGiven_ = !v->path.empty();
     } else if (const auto* v = dynamic_cast<const ProfileNameOption*>(o)) {
       profileName_ = v->name;
     } else if (const auto* v = dynamic_cast<const ClientIDOption*>(o)) {
@@ -160,7 +161,11 @@ Error configReader::readFile(const Context& ctx) {
   auto path = GetConfigPath();
   if (!path.ok()) return errors::Wrap(path.error(), "get config path");
   logger_.Debug("loading config", {{"path", *path}});
-  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
+  // The file a user names is read as it is (a pipe included); the default
+  // one only when it is a regular file, as a FIFO there would hold every
+  // command.
+  auto data = pathGiven_ ? fs::ReadFile(*path, io::kSmallFileSizeLimit)
+                         : fs::ReadRegularFile(*path, io::kSmallFileSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) {
       if (setVMProfile(ctx)) {

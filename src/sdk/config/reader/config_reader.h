@@ -51,6 +51,8 @@ class configReader : public ConfigInterface {
   std::shared_ptr<Config> config_;
   std::shared_ptr<Profile> profile_;
   std::string path_;
+  // The path came from an option (the user's --config), not the default.
+  bool pathGiven_ = false;
   std::string profileName_;
   std::string profileEnv_ = "TARVIX_PROFILE";
   std::string tokenEnv_ = "TARVIX_IAM_TOKEN";

@@ -219,7 +219,8 @@ Result<ignoreMatcher> loadProjectIgnore(const std::string& root, const std::stri
   const std::string path = fs::Join(root, name);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return ignoreMatcher{};
-  auto content = fs::ReadFile(path, io::kDocumentSizeLimit);
+  // Found in the folder, not named: a FIFO there would hold the run.
+  auto content = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
   if (!content.ok()) {
     return clierrors::NewInvalidArgumentError(
         errors::WithMessage(content.error(), fmt::format("read {}: {}", name, content.error().Message())));

@@ -144,12 +144,13 @@ std::string normalizeRunConfigKey(std::string_view key) {
   return out;
 }
 
-Result<runConfigSpec> loadRunConfig(const std::string& path) {
+Result<runConfigSpec> loadRunConfig(const std::string& path, bool discovered) {
   auto abs = fs::Abs(path);
   if (!abs.ok()) return clierrors::InvalidArgument(abs.error(), fmt::format("resolve config {}: {}", path, abs.error().Message()));
   runConfigSpec spec;
   spec.Path = *abs;
-  auto content = fs::ReadFile(spec.Path, io::kDocumentSizeLimit);
+  auto content = discovered ? fs::ReadRegularFile(spec.Path, io::kDocumentSizeLimit)
+                            : fs::ReadFile(spec.Path, io::kDocumentSizeLimit);
   if (!content.ok()) {
     return clierrors::InvalidArgument(content.error(), fmt::format("read config {}: {}", spec.Path, content.error().Message()));
   }

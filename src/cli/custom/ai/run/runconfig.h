@@ -42,8 +42,10 @@ Result<DefaultRunConfig> defaultRunConfigPath();
 // Trimmed, lower-cased, without "-" and "_", with the aliases mapped.
 std::string normalizeRunConfigKey(std::string_view key);
 
-// Reads and checks one file. Failures are invalid arguments.
-Result<runConfigSpec> loadRunConfig(const std::string& path);
+// Reads and checks one file. Failures are invalid arguments. A file the run
+// found by itself (discovered, not named with --run-config) is read only when
+// it is a regular file: a FIFO there would hold the run.
+Result<runConfigSpec> loadRunConfig(const std::string& path, bool discovered = false);
 
 // Copies the file's values into the settings, the --output value and the
 // entry where the user gave no flag (or no positional script).
