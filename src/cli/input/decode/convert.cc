@@ -421,11 +421,14 @@ class Converter {
     return nullptr;
   }
 
+  // An Any names its type once, and a type with a JSON form of its own
+  // carries one "value": the decoder aborts the process on a second one.
   Error Any(const DocNode& n, Node& out) {
     if (n.kind != DocNode::Kind::kMapping) return Generic(n, out);
     const DocNode* typeURL = nullptr;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       if (n.keys[i].kind == DocNode::Kind::kScalar && n.keys[i].text == "@type") {
+        if (typeURL != nullptr) return DuplicateInAny(n.keys[i]);
         typeURL = &n.items[i];
       }
     }
@@ -437,6 +440,7 @@ class Converter {
     out = Node::Object();
     out.Add("@type", Node::String(typeURL->text));
     if (!marshal::HasOwnJSONForm(type)) return Fields(n, type, "@type", out);
+    bool valueSeen = false;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
       if (key.text == "@type") continue;
@@ -444,6 +448,8 @@ class Converter {
         return errors::New(
             fmt::format("unknown field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
       }
+      if (valueSeen) return DuplicateInAny(key);
+      valueSeen = true;
       Node value;
       TARVIX_RETURN_IF_ERROR(Message(n.items[i], type, value));
       // The empty message travels as "value": {}, which the decoder does not
@@ -455,6 +461,10 @@ class Converter {
       out.Add("value", std::move(value));
     }
     return nullptr;
+  }
+
+  static Error DuplicateInAny(const DocNode& key) {
+    return errors::New(fmt::format("duplicate field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
   }
 
   // A value without schema guidance: JSON tokens as they are; YAML plain

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/empty.pb.h>
+#include <google/protobuf/util/json_util.h>
 
 #include <memory>
 #include <optional>
@@ -29,8 +31,21 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
   return errors::New(std::string(status.message()));
 }
 
-// The JSON text to decode: the document converted under the options, or the
-// text itself when it is not well-formed JSON (the decoder then says why).
+// Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
+// some such text aborts the process (an Any with more after its "value"), so
+// the text never reaches it as the message. Decoded into an Empty that
+// ignores every field, which only its syntax can fail, it names the fault in
+// its own words; text it reads even so is refused with the JSON reader's.
+Error NotJSON(const std::string& text, const Error& readerError) {
+  google::protobuf::Empty nothing;
+  google::protobuf::util::JsonParseOptions options;
+  options.ignore_unknown_fields = true;
+  const auto status = google::protobuf::util::JsonStringToMessage(text, &nothing, options);
+  if (!status.ok()) return errors::New(std::string(status.message()));
+  return readerError;
+}
+
+// The JSON text to decode: the document converted under the options.
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
@@ -39,8 +54,11 @@ Result<std::string> JSONForDecoder(const std::string& text,
   if (const size_t nul = text.find('\0'); nul != std::string::npos) {
     return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
   }
-  std::optional<DocNode> doc = ParseJSONDocument(text);
-  if (!doc) return text;
+  auto doc = ParseJSONDocument(text);
+  if (!doc.ok()) return NotJSON(text, doc.error());
+  // A JSON null is no message, as the decoder says (an empty YAML stream
+  // is an empty one).
+  if (doc->kind == DocNode::Kind::kNull) return text;
   auto json = ToProtoJSON(*doc, type, options);
   if (!json.ok()) return json.error();
   return marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0});
@@ -88,8 +106,8 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   // given in the wrong shape.
   if (const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
       f != nullptr && f->is_repeated() && !f->is_map()) {
-    std::optional<DocNode> doc = ParseJSONDocument(text);
-    if (doc && doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
+    auto doc = ParseJSONDocument(text);
+    if (doc.ok() && doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
       return clierrors::NewBadInputError(
           errors::New(fmt::format("read protojson from --{}: a JSON list is expected", flagName)));
     }
