@@ -24,8 +24,10 @@ if(TARVIX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TARVIX_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
+  # Line tables are all the reports need to name a function and its line;
+  # full debug information would make every compile slower.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -gline-tables-only)
   # The release flags at -O1 instead of the top folder's -O2: the
   # sanitizers' reports stay exact and the build is shorter.
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
