@@ -312,16 +312,45 @@ class Converter {
       }
       return nullptr;
     }
-    if (fd->is_repeated() && !fd->is_map() && n.kind == DocNode::Kind::kSequence) {
-      out = Node::Array();
-      out.Reserve(n.items.size());
-      for (const DocNode& item : n.items) {
-        TARVIX_RETURN_IF_ERROR(Value(item, fd, out.Append(Node())));
+    if (fd->is_repeated() && !fd->is_map()) {
+      if (n.kind == DocNode::Kind::kSequence) {
+        out = Node::Array();
+        out.Reserve(n.items.size());
+        for (const DocNode& item : n.items) {
+          Node& element = out.Append(Node());
+          TARVIX_RETURN_IF_ERROR(item.kind == DocNode::Kind::kSequence ? InnerList(item, fd, element)
+                                                                       : Value(item, fd, element));
+        }
+        return nullptr;
       }
-      return nullptr;
+      // The decoder takes one mapping in place of a list of it.
+      if (n.kind == DocNode::Kind::kMapping) return Value(n, fd, out);
     }
     if (fd->is_repeated()) return Generic(n, out);
     return Value(n, fd, out);
+  }
+
+  // A list inside the list of a repeated field, whose items the decoder
+  // reads as elements: its mappings are converted as elements, so that the
+  // Anys among them are checked; other items pass as they are.
+  Error InnerList(const DocNode& n, const FieldDescriptor* fd, Node& out) {
+    out = Node::Array();
+    out.Reserve(n.items.size());
+    for (const DocNode& item : n.items) {
+      Node& element = out.Append(Node());
+      switch (item.kind) {
+        case DocNode::Kind::kMapping:
+          TARVIX_RETURN_IF_ERROR(Value(item, fd, element));
+          break;
+        case DocNode::Kind::kSequence:
+          TARVIX_RETURN_IF_ERROR(InnerList(item, fd, element));
+          break;
+        default:
+          TARVIX_RETURN_IF_ERROR(Generic(item, element));
+          break;
+      }
+    }
+    return nullptr;
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {
