@@ -28,6 +28,10 @@ if(TARVIX_FUZZ)
   # full debug information would make every compile slower.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -gline-tables-only)
+  # Clang writes the times of the headers into a precompiled header, so that
+  # one made in a fresh build folder differs from the cached one and every
+  # file that loads it misses the compiler cache.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
   # The release flags at -O1 instead of the top folder's -O2: the
   # sanitizers' reports stay exact and the build is shorter.
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
