@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
 #include <google/protobuf/empty.pb.h>
+#include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
-#include <optional>
 
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
