@@ -15,15 +15,26 @@
 # UndefinedBehaviorSanitizer, each target becomes the libFuzzer program
 # fuzz/<name>_fuzz, and fuzz/targets.tsv lists the targets with their corpus
 # and dictionary for the script. Only the libraries the targets need are built
-# (the target tarvix_fuzz_targets).
+# (the target tarvix_fuzz_targets). The top CMakeLists includes this file
+# before TarvixModule.cmake, so that these flags reach every target, the
+# libraries' precompiled header among them.
 option(TARVIX_FUZZ "Build the fuzz targets with libFuzzer, ASan and UBSan (clang only)" OFF)
 
 if(TARVIX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "TARVIX_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
+  # Line tables are all the reports need to name a function and its line;
+  # full debug information would make every compile slower.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -gline-tables-only)
+  # Clang writes the times of the headers into a precompiled header, so that
+  # one made in a fresh build folder differs from the cached one and every
+  # file that loads it misses the compiler cache.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  # The release flags at -O1 instead of the top folder's -O2: the
+  # sanitizers' reports stay exact and the build is shorter.
+  set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
   add_link_options(-fsanitize=address,undefined)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.tsv "")
 endif()

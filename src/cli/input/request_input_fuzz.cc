@@ -1,6 +1,7 @@
 // Request documents (JSON or YAML from --file, standard input or the
 // argument) decoded into a request message with every kind of field, with
-// the mask of the paths they set; and JSON values of repeated message flags.
+// the mask of the paths they set; and JSON values of repeated message flags,
+// of plain messages and of Anys.
 // The input is standard input, read as the command reads it.
 #include <string>
 
@@ -18,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     marshaltest::Rich message;
     (void)input::UnmarshalInputWithMask(in, "-", &message);
   }
-  {
+  for (const char* field : {"items", "anys"}) {
     marshaltest::Rich message;
     message.set_id("kept");
-    (void)inputdecode::UnmarshalJSONFlag(&message, "items", "items", text);
+    (void)inputdecode::UnmarshalJSONFlag(&message, field, field, text);
   }
   return 0;
 }

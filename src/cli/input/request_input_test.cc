@@ -93,6 +93,24 @@ TEST(RequestInputTest, UnknownFieldIsBadInputNamingIt) {
   }
 }
 
+// Documents that once stopped the process inside protobuf's decoder are bad
+// input like any other.
+TEST(RequestInputTest, AnysTheDecoderCannotTakeAreBadInput) {
+  const std::string kDuration = "type.googleapis.com/google.protobuf.Duration";
+  const std::string texts[] = {
+      "{ \"anys\": [{\"@type\": \"" + kDuration + "\", \"e\": \"1s\", \"\": 1.",
+      "{\"anys\": [{\"@type\": \"" + kDuration + "\", \"value\": \"1s\", \"value\": \"2s\"}]}",
+      "anys: [{'@type': " + kDuration + ", value: 1s, value: 2s}]",
+  };
+  for (const std::string& text : texts) {
+    io::StringReader in("");
+    Rich got;
+    Error err = UnmarshalInput(in, text, &got);
+    ASSERT_TRUE(err) << text;
+    EXPECT_EQ(clierrors::ExitCode(err), 2) << text << ": " << err.Message();
+  }
+}
+
 TEST(RequestInputTest, ReadFailures) {
   BrokenReader broken;
   Rich got;

@@ -382,7 +382,10 @@ class SamplePrinter {
       std::vector<const Entry*> shown;
       std::vector<const std::string*> excluded;
       for (const auto& [key, child] : e.Children) {
-        if (o_.UseRealValues && std::any_of(excluded.begin(), excluded.end(), [&](const std::string* x) { return *x == key; })) {
+        // A lambda captures the name through an init-capture: clang before
+        // 16 cannot capture a structured binding itself.
+        if (o_.UseRealValues &&
+            std::any_of(excluded.begin(), excluded.end(), [&name = key](const std::string* x) { return *x == name; })) {
           continue;
         }
         shown.push_back(&child);

@@ -192,7 +192,9 @@ Error FetchStream(const Context& ctx, FetchParams p, const std::function<Error(c
       if (!forward && parsed->OldestTimestamp < end) end = parsed->OldestTimestamp;
     } else if (forward) {
       // The whole page repeated the boundary: more entries share that
-      // instant than a page holds, so step past it.
+      // instant than a page holds, so step past it. No time comes after the
+      // last instant a time point holds (a reply may name it).
+      if (parsed->NewestTimestamp == TimePoint::max()) return Error();
       const TimePoint t = parsed->NewestTimestamp + nanoseconds(1);
       if (!(t > start)) return Error();
       start = t;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "o11y/logssdk/fake_client_testing.h"
@@ -156,6 +157,24 @@ TEST(FetchStreamTest, MovesPastAnInstantThatFillsAWholePage) {
   EXPECT_EQ(q[1].at("end"), std::to_string(kBase + 100 * kSecond));
   EXPECT_EQ(q[2].at("end"), std::to_string(kBase + 100 * kSecond - 1)) << "one nanosecond past the crowded instant";
   EXPECT_EQ(r.count(), 1005u);
+}
+
+TEST(FetchStreamTest, AnInstantThatFillsAWholePageAtTheEndOfTimeEndsTheRead) {
+  // No time comes after the last nanosecond a time point holds: a page
+  // that repeats the boundary there ends the read instead of stepping past.
+  constexpr uint64_t kLast = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  logfake::DataSet data;
+  logfake::StreamData crowded{{{"app", "a"}}, {}};
+  for (int i = 0; i < 1001; ++i) crowded.entries.push_back({kLast, "last instant " + std::to_string(i)});
+  data.streams.push_back(crowded);
+  FakeLogAPI api(data);
+  api.server.SetEndInclusive(true);
+  Read r = read(api, kBase, kLast, {WithLimit(5000), WithDirection("forward")});
+  ASSERT_FALSE(r.err) << r.err.Message();
+  auto q = api.queries("/query_range");
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1].at("start"), std::to_string(kLast));
+  EXPECT_EQ(r.count(), 1000u);
 }
 
 TEST(FetchStreamTest, EmptyFirstPageEndsTheRead) {

@@ -312,16 +312,45 @@ class Converter {
       }
       return nullptr;
     }
-    if (fd->is_repeated() && !fd->is_map() && n.kind == DocNode::Kind::kSequence) {
-      out = Node::Array();
-      out.Reserve(n.items.size());
-      for (const DocNode& item : n.items) {
-        TARVIX_RETURN_IF_ERROR(Value(item, fd, out.Append(Node())));
+    if (fd->is_repeated() && !fd->is_map()) {
+      if (n.kind == DocNode::Kind::kSequence) {
+        out = Node::Array();
+        out.Reserve(n.items.size());
+        for (const DocNode& item : n.items) {
+          Node& element = out.Append(Node());
+          TARVIX_RETURN_IF_ERROR(item.kind == DocNode::Kind::kSequence ? InnerList(item, fd, element)
+                                                                       : Value(item, fd, element));
+        }
+        return nullptr;
       }
-      return nullptr;
+      // The decoder takes one mapping in place of a list of it.
+      if (n.kind == DocNode::Kind::kMapping) return Value(n, fd, out);
     }
     if (fd->is_repeated()) return Generic(n, out);
     return Value(n, fd, out);
+  }
+
+  // A list inside the list of a repeated field, whose items the decoder
+  // reads as elements: its mappings are converted as elements, so that the
+  // Anys among them are checked; other items pass as they are.
+  Error InnerList(const DocNode& n, const FieldDescriptor* fd, Node& out) {
+    out = Node::Array();
+    out.Reserve(n.items.size());
+    for (const DocNode& item : n.items) {
+      Node& element = out.Append(Node());
+      switch (item.kind) {
+        case DocNode::Kind::kMapping:
+          TARVIX_RETURN_IF_ERROR(Value(item, fd, element));
+          break;
+        case DocNode::Kind::kSequence:
+          TARVIX_RETURN_IF_ERROR(InnerList(item, fd, element));
+          break;
+        default:
+          TARVIX_RETURN_IF_ERROR(Generic(item, element));
+          break;
+      }
+    }
+    return nullptr;
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {
@@ -421,11 +450,14 @@ class Converter {
     return nullptr;
   }
 
+  // An Any names its type once, and a type with a JSON form of its own
+  // carries one "value": the decoder aborts the process on a second one.
   Error Any(const DocNode& n, Node& out) {
     if (n.kind != DocNode::Kind::kMapping) return Generic(n, out);
     const DocNode* typeURL = nullptr;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       if (n.keys[i].kind == DocNode::Kind::kScalar && n.keys[i].text == "@type") {
+        if (typeURL != nullptr) return DuplicateInAny(n.keys[i]);
         typeURL = &n.items[i];
       }
     }
@@ -437,6 +469,7 @@ class Converter {
     out = Node::Object();
     out.Add("@type", Node::String(typeURL->text));
     if (!marshal::HasOwnJSONForm(type)) return Fields(n, type, "@type", out);
+    bool valueSeen = false;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
       if (key.text == "@type") continue;
@@ -444,6 +477,8 @@ class Converter {
         return errors::New(
             fmt::format("unknown field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
       }
+      if (valueSeen) return DuplicateInAny(key);
+      valueSeen = true;
       Node value;
       TARVIX_RETURN_IF_ERROR(Message(n.items[i], type, value));
       // The empty message travels as "value": {}, which the decoder does not
@@ -455,6 +490,10 @@ class Converter {
       out.Add("value", std::move(value));
     }
     return nullptr;
+  }
+
+  static Error DuplicateInAny(const DocNode& key) {
+    return errors::New(fmt::format("duplicate field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
   }
 
   // A value without schema guidance: JSON tokens as they are; YAML plain

@@ -10,7 +10,9 @@
 //   decimal numbers; .inf and .nan for a float field are "Infinity" and "NaN";
 //   True is true for a bool field; a 64-bit integer may be a number or a
 //   string;
-// - an Any of the empty message may carry "value": {}, as the writer puts it.
+// - an Any of the empty message may carry "value": {}, as the writer puts it;
+//   an Any names its type once, and one whose type has a JSON form of its own
+//   (a well-known type, Empty) holds one "value" and nothing else.
 // Values of the wrong shape are passed on for the decoder to reject.
 #pragma once
 

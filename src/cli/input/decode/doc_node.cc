@@ -94,6 +94,8 @@ void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
 class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
   DocNode root;
+  // Why the text was refused.
+  std::string error;
 
   bool null() override { return Scalar(DocNode::Kind::kNull, "", false); }
   bool boolean(bool v) override {
@@ -127,7 +129,13 @@ class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    // The message without the library's "[json.exception.parse_error.101] ".
+    std::string_view what = e.what();
+    if (const size_t close = what.find("] "); what.starts_with("[json.exception.") && close != what.npos) {
+      what.remove_prefix(close + 2);
+    }
+    error = what;
     return false;
   }
 
@@ -146,7 +154,10 @@ class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool Open(DocNode::Kind kind) {
-    if (static_cast<int>(stack_.size()) >= kMaxDocumentDepth) return false;
+    if (static_cast<int>(stack_.size()) >= kMaxDocumentDepth) {
+      error = "the document nests too deeply";
+      return false;
+    }
     DocNode& n = Next();
     n.kind = kind;
     stack_.push_back(&n);
@@ -259,12 +270,12 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
   return out;
 }
 
-std::optional<DocNode> ParseJSONDocument(std::string_view text) {
+Result<DocNode> ParseJSONDocument(std::string_view text) {
   JSONBuilder builder;
   try {
-    if (!nlohmann::json::sax_parse(text, &builder)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
+    if (!nlohmann::json::sax_parse(text, &builder)) return errors::New(builder.error);
+  } catch (const std::exception& e) {
+    return errors::New(e.what());
   }
   return std::move(builder.root);
 }

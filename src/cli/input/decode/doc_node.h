@@ -54,9 +54,9 @@ struct FirstYAMLDocument {
 };
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 
-// A JSON text, numbers kept as written; none when it is not well-formed JSON
-// (or nests deeper than kMaxDocumentDepth), so that the schema's own decoder
-// reports the fault.
-std::optional<DocNode> ParseJSONDocument(std::string_view text);
+// A JSON text, numbers kept as written. Errors: the JSON reader's, as "parse
+// error at line 1, column 7: syntax error while parsing value - ...", or
+// "the document nests too deeply" past kMaxDocumentDepth.
+Result<DocNode> ParseJSONDocument(std::string_view text);
 
 }  // namespace tarvix::inputdecode

@@ -7,7 +7,6 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
-#include <optional>
 
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
@@ -40,24 +39,28 @@ Error CheckNoNUL(std::string_view text) {
   return nullptr;
 }
 
-// The decoder's reason, with its excerpt of the text, why text that the
-// strict reader found no JSON cannot be read; no error when the decoder reads
-// it after all (it takes forms the strict reader does not, single quotes).
-Error SyntaxError(std::string_view text) {
+// Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
+// some such text aborts the process (an Any with more after its "value"), so
+// the text never reaches it as the message. Decoded into a Value, which only
+// its syntax can fail, it names the fault in its own words with an excerpt of
+// the text; text it reads even so is refused with the JSON reader's error.
+Error NotJSON(std::string_view text, const Error& readerError) {
   google::protobuf::Value value;
   const auto status = schemadocs::JsonToMessage(text, &value, google::protobuf::util::JsonParseOptions());
-  if (status.ok()) return nullptr;
-  return errors::New(std::string(status.message()));
+  if (!status.ok()) return errors::New(std::string(status.message()));
+  return readerError;
 }
 
-// The JSON text to decode: the document converted under the options, or the
-// text itself when it is not well-formed JSON (the decoder then says why).
+// The JSON text to decode: the document converted under the options.
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
   TARVIX_RETURN_IF_ERROR(CheckNoNUL(text));
-  std::optional<DocNode> doc = ParseJSONDocument(text);
-  if (!doc) return text;
+  auto doc = ParseJSONDocument(text);
+  if (!doc.ok()) return NotJSON(text, doc.error());
+  // A JSON null is no message, as the decoder says (an empty YAML stream
+  // is an empty one).
+  if (doc->kind == DocNode::Kind::kNull) return text;
   auto json = ToProtoJSON(*doc, type, options);
   if (!json.ok()) return json.error();
   return marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0});
@@ -105,16 +108,14 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   // the value itself is told of the value as given: the decoder's excerpt of
   // the document, and its offsets, would show text the user never wrote.
   if (Error err = CheckNoNUL(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
-  std::optional<DocNode> doc = ParseJSONDocument(text);
-  if (!doc) {
-    if (Error err = SyntaxError(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
-  }
+  auto doc = ParseJSONDocument(text);
+  if (!doc.ok()) return clierrors::NewBadInputError(errors::Wrap(NotJSON(text, doc.error()), prefix));
   // The schema's JSON mapping writes a repeated field as a list only; the
   // decoder would take one object for a list of one, which hides a value
   // given in the wrong shape.
   if (const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
       f != nullptr && f->is_repeated() && !f->is_map()) {
-    if (doc && doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
+    if (doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
       return clierrors::NewBadInputError(errors::Wrap(errors::New("a JSON list is expected"), prefix));
     }
   }

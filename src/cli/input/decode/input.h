@@ -34,7 +34,8 @@ struct Input {
 
   // Replaces the message's content with the document.
   // - json: decoded strictly by the JSON mapping (unknown fields are errors;
-  //   names in JSON or schema form; enum values by exact name or number).
+  //   names in JSON or schema form; enum values by exact name or number);
+  //   text that is not well-formed JSON is refused.
   //   Errors: "read protojson from <Source>: <cause>".
   // - yaml: the JSON mapping read from YAML; enum names in any letter case,
   //   fields also by number, unknown fields are errors.

@@ -143,7 +143,15 @@ TEST(InputTest, JSONDocuments) {
       {"Any of Empty as the writer puts it",
        R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Empty", "value": {}}]})",
        "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
+      {"Any of an Any of a well-known type",
+       R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Any", "value": )"
+       R"({"@type": "type.googleapis.com/google.protobuf.Duration", "value": "1.5s"}}]})",
+       "anys {[type.googleapis.com/google.protobuf.Any] {[type.googleapis.com/google.protobuf.Duration] "
+       "{seconds: 1 nanos: 500000000}}}"},
       {"top-level array text is no message", R"({"tags": ["[x]"]})", "tags: '[x]'"},
+      {"one message in place of a list, and lists inside the list, as the decoder takes them",
+       R"({"items": {"name": "a"}, "anys": [[{"@type": "type.googleapis.com/google.protobuf.Duration", "value": "1s"}]]})",
+       "items {name: 'a'} anys {[type.googleapis.com/google.protobuf.Duration] {seconds: 1}}"},
       {"integral numbers for integer fields, exactly",
        R"({"scalars": {"f_int64": -9.223372036854775808e18, "f_int32": 2.5e1, "f_uint64": "1.8446744073709551615e19",
           "f_uint32": 0.0042e6}})",
@@ -269,6 +277,82 @@ TEST(InputTest, DecodingErrors) {
     Error err = c.in.Unmarshal(&m);
     EXPECT_EQ(err.Message(), c.want) << c.name;
   }
+}
+
+// Anys that protobuf's decoder aborts the process on (a second "value" of a
+// type with a JSON form of its own, a second "@type", an Any cut or in a
+// looser syntax after its value) are refused before it sees them.
+TEST(InputTest, RefusesAnysTheDecoderCannotTake) {
+  const std::string kDuration = "type.googleapis.com/google.protobuf.Duration";
+  const std::string kAny = "type.googleapis.com/google.protobuf.Any";
+  auto anys = [](const std::string& items) { return "{\"anys\": [" + items + "]}"; };
+  auto any = [](const std::string& type, const std::string& members) {
+    return "{\"@type\": \"type.googleapis.com/google.protobuf." + type + "\", " + members + "}";
+  };
+  const std::string jsonPrefix = "read protojson from file specified by --file: ";
+  struct Case {
+    std::string name;
+    Input in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a key after a well-known type's value, the text cut",
+       JSON("{ \"anys\": [{\"@type\": \"" + kDuration + "\", \"e\": \"1s\", \"\": 1."),
+       jsonPrefix + "Unexpected end of string. Expected , or } after key:value pair.\n1.\n  ^"},
+      {"a second value of a Duration", JSON(anys(any("Duration", R"("value": "1s", "value": "2s")"))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"values before the type", JSON(anys(R"({"value": "1s", "value": "2s", "@type": ")" + kDuration + "\"}")),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second value of a Struct", JSON(anys(any("Struct", R"("value": {}, "value": {"a": 1})"))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second value of a Value", JSON(anys(any("Value", R"("value": {"a": 1}, "value": [1])"))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second value of a wrapper", JSON(anys(any("StringValue", R"("value": "a", "value": "b")"))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second value of an Any", JSON(anys(any("Any", "\"value\": " + any("Duration", R"("value": "1s")") +
+                                                            R"(, "value": {})"))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second value inside an Any", JSON(anys(any("Any", "\"value\": " + any("Duration", R"("value": "1s", "value": "2s")")))),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"one Any in place of the list", JSON("{\"anys\": " + any("Duration", R"("value": "1s", "value": "2s")") + "}"),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"an Any in a list inside the list", JSON(anys("[" + any("Duration", R"("value": "1s", "value": "2s")") + "]")),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"an Any of an Any in place of the list",
+       JSON("{\"anys\": " + any("Any", "\"value\": " + any("Duration", R"("value": "1s", "value": "2s")")) + "}"),
+       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+      {"a second type", JSON(anys(any("Duration", R"("value": "1s", "@type": ")" + kDuration + "\""))),
+       jsonPrefix + "duplicate field \"@type\" in google.protobuf.Any"},
+      {"a second type after a message's fields",
+       JSON(anys(R"({"@type": "type.googleapis.com/tarvix.marshaltest.Inner", "name": "a", "@type": ")" + kAny +
+                 "\"}")),
+       jsonPrefix + "duplicate field \"@type\" in google.protobuf.Any"},
+      {"single quotes", JSON("{'anys': [{'@type': '" + kDuration + "', 'value': '1s', 'value': '2s'}]}"),
+       jsonPrefix + "parse error at line 1, column 2: syntax error while parsing object key - invalid literal; "
+                    "last read: '{''; expected string literal"},
+      {"a comma before the end of an object", JSON(anys(any("Duration", R"("value": "1s", "value": "2s",)"))),
+       jsonPrefix + "parse error at line 1, column 98: syntax error while parsing object key - unexpected '}'; "
+                    "expected string literal"},
+      {"a key without quotes", JSON(anys(any("Duration", R"(value: "1s", x: "2s")"))),
+       jsonPrefix + "parse error at line 1, column 69: syntax error while parsing object key - invalid literal; "
+                    "last read: '\"type.googleapis.com/google.protobuf.Duration\", v'; expected string literal"},
+      {"YAML: a second value of a Duration",
+       YAML("anys: [{'@type': " + kDuration + ", value: 1s, value: 2s}]"),
+       "read protoyaml from stdin: duplicate field \"value\" in google.protobuf.Any at line 1, column 75"},
+      {"YAML: one Any in place of the list", YAML("anys: {'@type': " + kDuration + ", value: 1s, value: 2s}"),
+       "read protoyaml from stdin: duplicate field \"value\" in google.protobuf.Any at line 1, column 74"},
+      {"YAML: a second type", YAML("anys:\n  - '@type': " + kDuration + "\n    value: 1s\n    '@type': " + kAny + "\n"),
+       "read protoyaml from stdin: duplicate field \"@type\" in google.protobuf.Any at line 4, column 5"},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    Error err = c.in.Unmarshal(&m);
+    EXPECT_EQ(err.Message(), c.want) << c.name;
+  }
+  Rich m;
+  Error err = UnmarshalJSONFlag(&m, "anys", "flag-name", "[" + any("Duration", R"("value": "1s", "value": "2s")") + "]");
+  EXPECT_EQ(err.Message(), "read protojson from --flag-name: duplicate field \"value\" in google.protobuf.Any");
+  EXPECT_NE(errors::As<clierrors::BadInputError>(err), nullptr);
 }
 
 TEST(InputTest, UnmarshalJSONFlag) {

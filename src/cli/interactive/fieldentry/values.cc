@@ -22,6 +22,7 @@
 #include "base/text/duration.h"
 #include "base/text/rfc3339.h"
 #include "cli/errors/kinds.h"
+#include "cli/input/decode/input.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/output/filters/filters.h"
 #include "sdk/schemadocs/any_types.h"
@@ -118,10 +119,12 @@ Error unsupported(const FD* f) {
       fmt::format("[bug] failed to parse input: unknown kind {} for {}", f->type_name(), f->full_name())));
 }
 
+// Read as a request document is: protobuf's decoder alone aborts the process
+// on some Anys (a second "value", a cut text).
 Result<pb::Any> unmarshalAny(std::string_view text) {
   pb::Any any;
-  auto st = schemadocs::JsonToMessage(text, &any);
-  if (!st.ok()) return NewParseError("protobuf.Any", std::string(text));
+  const inputdecode::Input in{std::string(text), "the answer", std::string(inputdecode::kInputTypeJSON)};
+  if (in.Unmarshal(&any)) return NewParseError("protobuf.Any", std::string(text));
   return any;
 }
 

@@ -56,6 +56,14 @@ TEST(ValuesTest, Validation) {
       {"wait", true, "1.5h", ""},
       {"wait", true, "90", "could not parse duration value: 90"},
       {"any", true, "{not json", "could not parse protobuf.Any value: {not json"},
+      {"any", true, "null", "could not parse protobuf.Any value: null"},
+      // Anys that protobuf's decoder aborts the process on.
+      {"any", true, R"({"@type": "type.googleapis.com/google.protobuf.Duration", "value": "1s", "value": "2s"})",
+       R"(could not parse protobuf.Any value: {"@type": "type.googleapis.com/google.protobuf.Duration", "value": )"
+       R"("1s", "value": "2s"})"},
+      {"any", true, R"({"@type": "type.googleapis.com/google.protobuf.Duration", "e": "1s", "": 1.)",
+       R"(could not parse protobuf.Any value: {"@type": "type.googleapis.com/google.protobuf.Duration", "e": "1s", )"
+       R"("": 1.)"},
       {"size", false, "whatever", ""},
   };
   for (const auto& c : cases) {
