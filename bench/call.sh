@@ -134,14 +134,19 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else prin
 # One run of tarvix with the environment words before "--" added to
 # "${run_env[@]}" and the arguments after it: "KIB WALL CPU FAULTS", its peak
 # RSS in KiB, wall and CPU (user and system) seconds and minor page faults.
-# The output goes to $work/out.
+# The output goes to $work/out. The CPU time is the shell's, in thousandths
+# (/usr/bin/time gives hundredths), and holds the 3 ms or so that env and
+# /usr/bin/time take themselves.
 run_once() {
   local envs=()
   while [ "$1" != -- ]; do envs+=("$1"); shift; done
   shift
-  "${run_env[@]}" "${envs[@]}" /usr/bin/time -f '%M %e %U %S %R' -o "$work/time" "$bin" "$@" >"$work/out" 2>"$work/err" ||
-    { echo "tarvix $*: failed" >&2; cat "$work/err" >&2; exit 1; }
-  tail -n 1 "$work/time" | awk '{printf "%s %s %.2f %s\n", $1, $2, $3 + $4, $5}'
+  local TIMEFORMAT='%3U %3S'
+  { time "${run_env[@]}" "${envs[@]}" /usr/bin/time -f '%M %e %R' -o "$work/time" "$bin" "$@" >"$work/out" \
+    2>"$work/err"; } 2>"$work/cpu" || { echo "tarvix $*: failed" >&2; cat "$work/err" >&2; exit 1; }
+  local kib wall faults
+  read -r kib wall faults < <(tail -n 1 "$work/time")
+  echo "$kib $wall $(awk '{printf "%.3f", $1 + $2}' "$work/cpu") $faults"
 }
 
 # Medians over the runs of run_once's figures: "KIB WALL CPU FAULTS".
@@ -194,7 +199,7 @@ cost_header() {
 cost_row() {
   printf '  %-10s %s' "$1" "$2"
   awk -v t="$4" -v c="$5" -v f="$6" -v n="$7" -v m="$8" -v o="$(stat -c %s "$work/out")" 'BEGIN {
-    printf " %7.2f %8d %7s %10s %7.2f %11.2f\n", c, f, n, m, t, o / 1048576 }'
+    printf " %7.3f %8d %7s %10s %7.2f %11.2f\n", c, f, n, m, t, o / 1048576 }'
 }
 
 section_lists() {
@@ -220,7 +225,7 @@ section_lists() {
     figures=$(measure "${list_env[@]}" -- "${args[@]}")
     # shellcheck disable=SC2086  # the figures are words
     cost_row "${format%%=*}" "$(awk -v k="${figures%% *}" -v s0="$start_kib" -v c0="$call_kib" -v w="$wire" \
-      'BEGIN {printf "%9.1f %12.1f %9.1f %12.1f %9.1f", k / 1024, (k - s0) / 1024, (k - s0) * 1024 / w, (k - c0) / 1024,
+      'BEGIN {printf "%9.1f %12.1f %9.2f %12.1f %9.2f", k / 1024, (k - s0) / 1024, (k - s0) * 1024 / w, (k - c0) / 1024,
         (k - c0) * 1024 / w}')" $figures $calls
   done
 }
