@@ -10,11 +10,23 @@
 #           pages, in each output format: the median peak memory above the
 #           start-up footprint (peak RSS of `tarvix version`) against the
 #           list's wire size, the same above a call that lists one instance
-#           (the code and buffers of any call, without the list), the median
-#           wall time and the output size
+#           (the code and buffers of any call, without the list), and the
+#           cost of the run (see below)
+#   logs    `logging query` of 100,000 lines read in pages from the log fake
+#           (tarvix_logfake) on loopback, in each output format: the median
+#           peak memory, also above the start-up footprint, and the cost of
+#           the run
+# The cost of a run: the median CPU time (user and system), minor page faults
+# and wall time, the output size, and the system calls of one run under
+# `strace -c -f` when strace is installed (all of them, and the madvise and
+# mprotect calls among them: the allocator gives memory back and takes it
+# again with these).
 #
 #   bench/call.sh [section...]        (default: every section, in order)
 #   TARVIX_BENCH_RUNS=N bench/call.sh lists    (runs per figure, default 5)
+#
+# Every run gets the caller's MIMALLOC_* variables, so that one build can be
+# measured with other allocator settings (MIMALLOC_ALLOW_DECOMMIT=1 ...).
 #
 # A section is a function section_NAME below, listed in all_sections; each
 # has the fake cloud ($address, its CA in $work/ca.pem), a home with a
@@ -28,19 +40,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
-all_sections=(roots lists)
+logfakebin=${TARVIX_LOGFAKE_BIN:-$root/build/src/testing/logfake/tarvix_logfake}
+all_sections=(roots lists logs)
 sections=("$@")
 [ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
-for exe in "$bin" "$fakebin"; do
-  [ -x "$exe" ] || { echo "build first: $exe not found (targets tarvix, tarvix_fakecloud)" >&2; exit 1; }
+for exe in "$bin" "$fakebin" "$logfakebin"; do
+  [ -x "$exe" ] || { echo "build first: $exe not found (targets tarvix, tarvix_fakecloud, tarvix_logfake)" >&2; exit 1; }
 done
 command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package 'valgrind')" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package 'time')" >&2; exit 1; }
 
 work=$(mktemp -d)
 fakepid=
+logfakepid=
 cleanup() {
-  if [ -n "$fakepid" ]; then kill "$fakepid" 2>/dev/null || true; wait "$fakepid" 2>/dev/null || true; fi
+  local pid
+  for pid in $fakepid $logfakepid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -113,24 +131,75 @@ section_roots() {
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
-# Peak RSS in KiB and wall seconds of one run, "KIB SECONDS"; the output
-# goes to $work/out.
+# One run of tarvix with the environment words before "--" added to
+# "${run_env[@]}" and the arguments after it: "KIB WALL CPU FAULTS", its peak
+# RSS in KiB, wall and CPU (user and system) seconds and minor page faults.
+# The output goes to $work/out. The CPU time is the shell's, in thousandths
+# (/usr/bin/time gives hundredths), and holds the 3 ms or so that env and
+# /usr/bin/time take themselves.
 run_once() {
-  "${run_env[@]}" GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$address" \
-    /usr/bin/time -f '%M %e' -o "$work/time" "$bin" "$@" >"$work/out" 2>"$work/err" ||
-    { echo "tarvix $*: failed" >&2; cat "$work/err" >&2; exit 1; }
-  tail -n 1 "$work/time"
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  local TIMEFORMAT='%3U %3S'
+  { time "${run_env[@]}" "${envs[@]}" /usr/bin/time -f '%M %e %R' -o "$work/time" "$bin" "$@" >"$work/out" \
+    2>"$work/err"; } 2>"$work/cpu" || { echo "tarvix $*: failed" >&2; cat "$work/err" >&2; exit 1; }
+  local kib wall faults
+  read -r kib wall faults < <(tail -n 1 "$work/time")
+  echo "$kib $wall $(awk '{printf "%.3f", $1 + $2}' "$work/cpu") $faults"
 }
 
-# Median peak RSS (KiB) and wall time (s) over the runs: "KIB SECONDS".
+# Medians over the runs of run_once's figures: "KIB WALL CPU FAULTS".
 measure() {
-  local rss=() wall=() kib secs
+  local rss=() wall=() cpu=() faults=() kib secs used minflt
   for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do
-    read -r kib secs < <(run_once "$@")
+    read -r kib secs used minflt < <(run_once "$@")
     rss+=("$kib")
     wall+=("$secs")
+    cpu+=("$used")
+    faults+=("$minflt")
   done
-  echo "$(printf '%s\n' "${rss[@]}" | median) $(printf '%s\n' "${wall[@]}" | median)"
+  local figures=() values
+  for values in "${rss[*]}" "${wall[*]}" "${cpu[*]}" "${faults[*]}"; do
+    # shellcheck disable=SC2086  # one word per run
+    figures+=("$(printf '%s\n' $values | median)")
+  done
+  echo "${figures[*]}"
+}
+
+# The system calls of one run as run_once takes it, under strace -c -f:
+# "TOTAL MADVISE+MPROTECT", or "- -" without strace.
+syscalls() {
+  command -v strace >/dev/null || { echo "- -"; return; }
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  "${run_env[@]}" "${envs[@]}" strace -f -c -o "$work/strace" "$bin" "$@" >/dev/null 2>"$work/err" ||
+    { echo "tarvix $* (strace): failed" >&2; cat "$work/err" >&2; exit 1; }
+  awk '$1 ~ /^[0-9.]+$/ && NF >= 5 {
+      if ($NF == "total") total = $4; else if ($NF == "madvise" || $NF == "mprotect") mem += $4
+    } END {print total + 0, mem + 0}' "$work/strace"
+}
+
+strace_note() {
+  if command -v strace >/dev/null; then
+    echo "system calls of one run under strace -c -f"
+  else
+    echo "no system call counts: strace is not installed"
+  fi
+}
+
+# The header and a row of a table of runs: the format, the section's own
+# columns (text laid out by the caller), then the cost columns, from
+# "KIB WALL CPU FAULTS" as measure gives them, "CALLS MEM" as syscalls gives
+# them, and the size of the output in $work/out.
+cost_header() {
+  printf '  %-10s %s %7s %8s %7s %10s %7s %11s\n' format "$1" "cpu s" "min flt" calls "madv+mprot" "wall s" "output MiB"
+}
+cost_row() {
+  printf '  %-10s %s' "$1" "$2"
+  awk -v t="$4" -v c="$5" -v f="$6" -v n="$7" -v m="$8" -v o="$(stat -c %s "$work/out")" 'BEGIN {
+    printf " %7.3f %8d %7s %10s %7.2f %11.2f\n", c, f, n, m, t, o / 1048576 }'
 }
 
 section_lists() {
@@ -138,22 +207,66 @@ section_lists() {
   wire=$(sed -n 's/.* \([0-9]*\) bytes on the wire.*/\1/p' "$work/fake.out")
   [ -n "$wire" ] || { echo "the fake cloud did not say the list's size: $(cat "$work/fake.out")" >&2; exit 1; }
 
+  local list_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$address")
   local parent=project-e00a1b2c3d4e5f6a7b start_kib call_kib
-  read -r start_kib _ < <(measure version)
-  read -r call_kib _ < <(measure compute instance list --parent-id "$parent" --page-size 1 --format json)
+  read -r start_kib _ < <(measure -- version)
+  read -r call_kib _ < <(measure "${list_env[@]}" -- compute instance list --parent-id "$parent" --page-size 1 --format json)
   echo "Large lists: compute instance list --all, $list_instances instances in 100 pages," \
-    "$(awk -v b="$wire" 'BEGIN {printf "%.2f MiB", b / 1048576}') on the wire; medians of ${TARVIX_BENCH_RUNS:-5} runs"
+    "$(awk -v b="$wire" 'BEGIN {printf "%.2f MiB", b / 1048576}') on the wire; medians of ${TARVIX_BENCH_RUNS:-5} runs;" \
+    "$(strace_note)"
   awk -v s="$start_kib" -v c="$call_kib" \
     'BEGIN {printf "  start-up footprint (tarvix version) %.1f MiB; a call listing one instance %.1f MiB\n", s / 1024, c / 1024}'
-  printf '  %-10s %9s %12s %9s %12s %9s %8s %11s\n' format "peak MiB" "above start" "x wire" "above call" "x wire" "wall s" "output MiB"
-  local format kib secs
+  cost_header "$(printf '%9s %12s %9s %12s %9s' "peak MiB" "above start" "x wire" "above call" "x wire")"
+  local format figures calls
   for format in json yaml table \
     'jsonpath={range .items[*]}{.metadata.id}{"\t"}{.status.state}{"\n"}{end}'; do
-    read -r kib secs < <(measure compute instance list --parent-id "$parent" --all --format "$format")
-    awk -v f="${format%%=*}" -v k="$kib" -v s0="$start_kib" -v c0="$call_kib" -v w="$wire" -v t="$secs" \
-      -v o="$(stat -c %s "$work/out")" 'BEGIN {
-        printf "  %-10s %9.1f %12.1f %9.1f %12.1f %9.1f %8.2f %11.2f\n", f, k / 1024, (k - s0) / 1024,
-          (k - s0) * 1024 / w, (k - c0) / 1024, (k - c0) * 1024 / w, t, o / 1048576 }'
+    local args=(compute instance list --parent-id "$parent" --all --format "$format")
+    calls=$(syscalls "${list_env[@]}" -- "${args[@]}")
+    figures=$(measure "${list_env[@]}" -- "${args[@]}")
+    # shellcheck disable=SC2086  # the figures are words
+    cost_row "${format%%=*}" "$(awk -v k="${figures%% *}" -v s0="$start_kib" -v c0="$call_kib" -v w="$wire" \
+      'BEGIN {printf "%9.1f %12.1f %9.2f %12.1f %9.2f", k / 1024, (k - s0) / 1024, (k - s0) * 1024 / w, (k - c0) / 1024,
+        (k - c0) * 1024 / w}')" $figures $calls
+  done
+}
+
+# The log fake on loopback, its bucket "big" holding $log_lines lines; its
+# address lands in $log_url.
+log_lines=100000
+start_logfake() {
+  "$logfakebin" --lines "$log_lines" >"$work/logfake.out" 2>&1 &
+  logfakepid=$!
+  for _ in $(seq 100); do
+    log_url=$(sed -n 's/^tarvix log fake listening on \([^;]*\);.*/\1/p' "$work/logfake.out")
+    [ -n "$log_url" ] && return
+    sleep 0.05
+  done
+  echo "the log fake did not start: $(cat "$work/logfake.out")" >&2
+  exit 1
+}
+
+section_logs() {
+  start_logfake
+  local log_env=(TARVIX_LOGGING_ENDPOINT="$log_url" TZ=UTC)
+  local start_kib
+  read -r start_kib _ < <(measure -- version)
+  echo "Large log queries: logging query of $log_lines lines in pages of 1,000; medians of ${TARVIX_BENCH_RUNS:-5} runs;" \
+    "$(strace_note)"
+  awk -v s="$start_kib" 'BEGIN {printf "  start-up footprint (tarvix version) %.1f MiB\n", s / 1024}'
+  cost_header "$(printf '%9s %12s' "peak MiB" "above start")"
+  local format figures calls
+  for format in text json yaml table; do
+    local args=(logging query --bucket big --limit "$log_lines" --since 2023-11-14T22:00:00Z --until 2023-11-15T22:00:00Z)
+    [ "$format" = text ] || args+=(--format "$format")
+    calls=$(syscalls "${log_env[@]}" -- "${args[@]}")
+    figures=$(measure "${log_env[@]}" -- "${args[@]}")
+    # Each format shows every line's message once.
+    local shown
+    shown=$(grep -c 'GET /api/v1/items/' "$work/out" || true)
+    [ "$shown" = "$log_lines" ] || { echo "logging query ($format) showed $shown of $log_lines lines" >&2; exit 1; }
+    # shellcheck disable=SC2086  # the figures are words
+    cost_row "$format" "$(awk -v k="${figures%% *}" -v s0="$start_kib" \
+      'BEGIN {printf "%9.1f %12.1f", k / 1024, (k - s0) / 1024}')" $figures $calls
   done
 }
 

@@ -134,7 +134,11 @@ function(tarvix_finish_tests)
   target_link_libraries(tarvix_unit_tests PRIVATE ${deps} GTest::gmock GTest::gtest_main)
   target_compile_definitions(tarvix_unit_tests PRIVATE
     TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # One variable per property: the discovery hands the properties on as one
+  # list, so a second variable in ENVIRONMENT's value would be taken for a
+  # property of its own and lost.
   gtest_discover_tests(tarvix_unit_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "TARVIX_TEST_BIN=$<TARGET_FILE_DIR:tarvix_unit_tests>;TARVIX_TEST_ALLOCATOR=$<IF:$<BOOL:${TARVIX_MIMALLOC}>,mimalloc,system>")
+    PROPERTIES
+      ENVIRONMENT "TARVIX_TEST_BIN=$<TARGET_FILE_DIR:tarvix_unit_tests>"
+      ENVIRONMENT_MODIFICATION "TARVIX_TEST_ALLOCATOR=set:$<IF:$<BOOL:${TARVIX_MIMALLOC}>,mimalloc,system>")
 endfunction()

@@ -24,15 +24,13 @@
 #include <vector>
 
 #include "testing/logfake/log_server.h"
+#include "testing/logfake/sample_lines.h"
 #include "testing/process/process.h"
 
 namespace {
 
-using tarvix::logfake::DataSet;
 using tarvix::logfake::LogServer;
-using tarvix::logfake::StreamData;
 
-constexpr uint64_t kBase = 1'700'000'000'000'000'000ull;  // 2023-11-14T22:13:20Z
 constexpr const char* kStrace = "/usr/bin/strace";
 
 struct Figures {
@@ -139,13 +137,7 @@ class Bench {
 
 int main(int argc, char** argv) {
   const size_t entries = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-  DataSet data;
-  StreamData stream{{{"app", "batch"}, {"level", "info"}, {"__bucket__", "big"}}, {}};
-  for (size_t i = 0; i < entries; ++i) {
-    stream.entries.push_back({kBase + i * 1'000'000ull, "GET /api/v1/items/" + std::to_string(i) + " 200 12ms"});
-  }
-  data.streams.push_back(std::move(stream));
-  LogServer server(std::move(data));
+  LogServer server(tarvix::logfake::SampleLines(entries));
   if (auto err = server.Start()) {
     std::fprintf(stderr, "start the log fake: %s\n", err.Message().c_str());
     return 1;
