@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/empty.pb.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/json_util.h>
@@ -41,12 +42,19 @@ Error CheckNoNUL(std::string_view text) {
 
 // Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
 // some such text aborts the process (an Any with more after its "value"), so
-// the text never reaches it as the message. Decoded into a Value, which only
-// its syntax can fail, it names the fault in its own words with an excerpt of
-// the text; text it reads even so is refused with the JSON reader's error.
+// the text never reaches it as the message. Decoded into a message that only
+// its syntax can fail (an Empty that ignores every field, or for a value that
+// is no object a Value), it names the fault in its own words with an excerpt
+// of the text; text it reads even so is refused with the JSON reader's error.
 Error NotJSON(std::string_view text, const Error& readerError) {
+  google::protobuf::Empty object;
   google::protobuf::Value value;
-  const auto status = schemadocs::JsonToMessage(text, &value, google::protobuf::util::JsonParseOptions());
+  const size_t first = text.find_first_not_of(" \t\n\r");
+  google::protobuf::Message* into =
+      first != std::string_view::npos && text[first] == '{' ? static_cast<google::protobuf::Message*>(&object) : &value;
+  google::protobuf::util::JsonParseOptions options;
+  options.ignore_unknown_fields = true;
+  const auto status = google::protobuf::util::JsonStringToMessage(text, into, options);
   if (!status.ok()) return errors::New(std::string(status.message()));
   return readerError;
 }

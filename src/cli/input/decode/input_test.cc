@@ -386,8 +386,9 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "\n  ^"},
       {"a NUL byte", "items", std::string("[{}\0]", 5), "",
        "read protojson from --flag-name: unexpected NUL byte at offset 3"},
-      {"single quotes, which the decoder takes", "items", "[{'name': 'a'}]", "id: 'kept' numbers: 1 items {name: 'a'}",
-       ""},
+      {"single quotes, which only the decoder would take", "items", "[{'name': 'a'}]", "",
+       "read protojson from --flag-name: parse error at line 1, column 3: syntax error while parsing object key - "
+       "invalid literal; last read: '[{''; expected string literal"},
       {"unknown field in an element", "items", R"([{"bad": 1}])", "",
        "read protojson from --flag-name: unknown field \"bad\" in tarvix.marshaltest.Inner"},
       {"one object where a list is due", "items", R"({"name": "a"})", "",
