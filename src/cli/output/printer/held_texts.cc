@@ -20,28 +20,38 @@ constexpr int kWindowBits = -15;
 // larger.
 constexpr int kMemLevel = 6;
 
-// Appends text compressed (a raw deflate stream) to out; false if it could
-// not be, or would not be smaller.
+// Appends text compressed to out, each segment of it (see
+// HeldTexts::kSegment) a raw deflate stream of its own, one after the other;
+// false if it could not be, or would not be smaller.
 bool compress(std::string_view text, std::string& out) {
   // (The result may be a little larger than the text.)
   if (text.size() > std::numeric_limits<uInt>::max() / 2) return false;
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
   // Written through a small buffer: the result is a fraction of the text,
   // and room for the whole text would be filled in for nothing.
   char buffer[16 << 10];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    status = deflate(&z, Z_FINISH);
-    out.append(buffer, sizeof buffer - z.avail_out);
+  bool whole = true;
+  for (size_t at = 0; whole && at < text.size(); at += HeldTexts::kSegment) {
+    if (at > 0 && deflateReset(&z) != Z_OK) {
+      whole = false;
+      break;
+    }
+    const size_t size = std::min(HeldTexts::kSegment, text.size() - at);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+    z.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    while (status == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, Z_FINISH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    whole = status == Z_STREAM_END;
   }
   deflateEnd(&z);
   out.shrink_to_fit();
-  return status == Z_STREAM_END && out.size() < text.size();
+  return whole && out.size() < text.size();
 }
 
 // Replaces out with the size bytes that packed was compressed from.
@@ -58,7 +68,9 @@ bool expand(std::string_view packed, size_t size, std::string& out) {
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(size);
-  const int status = inflate(&z, Z_FINISH);
+  // The streams of the segments, one after the other.
+  int status = inflate(&z, Z_FINISH);
+  while (status == Z_STREAM_END && z.avail_in > 0 && inflateReset(&z) == Z_OK) status = inflate(&z, Z_FINISH);
   const bool whole = status == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
   inflateEnd(&z);
   return whole;

@@ -21,6 +21,11 @@ class HeldTexts {
   // still open, that of the last texts, stays as it is.
   static constexpr size_t kStart = size_t{256} << 10;
   static constexpr size_t kBlock = size_t{128} << 10;
+  // A block is compressed in segments of at most kSegment bytes, each on
+  // its own: within two windows of 32 KiB, less the look-ahead, deflate
+  // never slides its window and hash chains, which at the fastest level
+  // cost as much as finding the matches.
+  static constexpr size_t kSegment = size_t{63} << 10;
 
   explicit HeldTexts(size_t start = kStart, size_t block = kBlock) : start_(start), block_(block) {}
 

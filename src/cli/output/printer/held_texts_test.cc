@@ -95,6 +95,47 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
   }
 }
 
+// A block longer than a segment is compressed as one stream per segment;
+// it reads back whole whatever its length around the segments' bounds, and
+// with segments that do not compress among those that do.
+TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
+  constexpr size_t kSegment = HeldTexts::kSegment;
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a byte short of a segment", textOf(kSegment - 1, 1)},
+      {"one segment", textOf(kSegment, 2)},
+      {"a byte over a segment", textOf(kSegment + 1, 3)},
+      {"two segments", textOf(2 * kSegment, 4)},
+      {"many segments and a little", textOf(7 * kSegment + 5, 5)},
+      {"noise in the second segment", textOf(kSegment, 6) + noiseOf(kSegment, 6) + textOf(2 * kSegment + 9, 7)},
+      {"noise across a bound", textOf(kSegment - 100, 8) + noiseOf(300, 8) + textOf(3 * kSegment, 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Compressed from the first byte, each text a block of its own; the
+    // last, still open, stays as it is.
+    HeldTexts held(0, 1);
+    held.Append(c.text);
+    held.Append(c.text);
+    held.Append("end");
+    EXPECT_LT(held.HeldBytes(), c.text.size()) << "compressed";
+    for (const bool release : {false, true}) {
+      HeldTexts::Reader reader(held, release);
+      for (size_t k = 0; k < 2; ++k) {
+        auto text = reader.Text(k);
+        ASSERT_TRUE(text.ok()) << k << ": " << text.error().Message();
+        EXPECT_TRUE(*text == c.text) << "text " << k << (release ? " read once" : "");
+      }
+      auto last = reader.Text(2);
+      ASSERT_TRUE(last.ok());
+      EXPECT_EQ(*last, "end");
+    }
+  }
+}
+
 // Once compression has begun, a listing's pages take a fraction of their
 // size; cleared, the texts are gone and the next ones start afresh.
 TEST(HeldTextsTest, CompressesOnceEnoughIsHeldAndStartsAfreshWhenCleared) {
