@@ -111,61 +111,10 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
   }
 }
 
-// Passes the events on to the writer of the text and lets the text go out
-// between them (never inside one: the YAML writer looks back at the last
-// character it wrote within an event).
-template <class TextWriter>
-class ChunkingSink : public marshal::JSONSink {
- public:
-  template <class... A>
-  explicit ChunkingSink(ChunkedWriter& out, A&&... args) : out_(out), writer_(out.Text(), args...) {}
-
-  void BeginObject() override {
-    writer_.BeginObject();
-    out_.Flush();
-  }
-  void Key(std::string_view key) override {
-    writer_.Key(key);
-    out_.Flush();
-  }
-  void EndObject() override {
-    writer_.EndObject();
-    out_.Flush();
-  }
-  void BeginArray() override {
-    writer_.BeginArray();
-    out_.Flush();
-  }
-  void EndArray() override {
-    writer_.EndArray();
-    out_.Flush();
-  }
-  void Null() override {
-    writer_.Null();
-    out_.Flush();
-  }
-  void Bool(bool value) override {
-    writer_.Bool(value);
-    out_.Flush();
-  }
-  void Number(std::string_view literal) override {
-    writer_.Number(literal);
-    out_.Flush();
-  }
-  void String(std::string_view value) override {
-    writer_.String(value);
-    out_.Flush();
-  }
-
- private:
-  ChunkedWriter& out_;
-  TextWriter writer_;
-};
-
-// The layouts of marshalJSON and marshalYAML.
-std::unique_ptr<marshal::JSONSink> newEventPrinter(ChunkedWriter& out, const cli::OutputFormat& format) {
-  if (format.Kind() == "yaml") return std::make_unique<ChunkingSink<marshal::YAMLWriter>>(out, 2);
-  return std::make_unique<ChunkingSink<marshal::JSONWriter>>(out, marshal::JSONStyle{});
+// The layouts of marshalJSON and marshalYAML, appended to out.
+std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::OutputFormat& format) {
+  if (format.Kind() == "yaml") return std::make_unique<marshal::YAMLWriter>(out, 2);
+  return std::make_unique<marshal::JSONWriter>(out, marshal::JSONStyle{});
 }
 
 }  // namespace
@@ -185,7 +134,7 @@ ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::F
 ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDescriptor* items,
                        const cli::OutputFormat& format)
     : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {
-  if (items_ != nullptr && (kind_ == Kind::kEvents || kind_ == Kind::kParts)) {
+  if (items_ != nullptr && kind_ == Kind::kParts) {
     check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
   }
   if (kind_ != Kind::kTable || items_ == nullptr) return;
@@ -228,6 +177,10 @@ void ListOutput::Add(pb::Message& page) {
     for (pb::Message* item : taken) r->AddAllocatedMessage(all_.get(), items_, item);
     return;
   }
+  if (kind_ == Kind::kEvents) {
+    addEvents(page);
+    return;
+  }
   // The check of the whole response, which EncodeMessage would make while
   // writing it, item by item; after a failure the rest is dropped. The quick
   // check clears most items; one it cannot clear is encoded for the verdict,
@@ -252,7 +205,40 @@ void ListOutput::Add(pb::Message& page) {
   all_->Clear();
 }
 
+void ListOutput::addEvents(pb::Message& page) {
+  const pb::Reflection* r = page.GetReflection();
+  const int n = r->FieldSize(page, items_);
+  if (n > 0 && !invalid_) {
+    if (!writer_) {
+      // {"items": [...]}: the one field of the response that is set.
+      writer_ = newEventPrinter(text_, format_);
+      writer_->BeginObject();
+      writer_->Key(items_->name());
+      writer_->BeginArray();
+    }
+    // Each item is written as the whole response's writing would write it;
+    // its first failure is the list's, and the output so far is dropped.
+    for (int i = 0; i < n && !invalid_; ++i) {
+      invalid_ = marshal::EncodeMessage(r->GetRepeatedMessage(page, items_, i), {}, *writer_);
+      // Between events: the writers look back only within one.
+      if (text_.size() >= HeldTexts::kBlock) {
+        written_.Append(text_);
+        text_.clear();
+      }
+    }
+    if (invalid_) {
+      std::string().swap(text_);
+      written_.Clear();
+    }
+  }
+  r->ClearField(&page, items_);
+}
+
 Error ListOutput::Print(io::Writer& w) {
+  if (kind_ == Kind::kEvents && items_ != nullptr) {
+    if (invalid_) return clierrors::NewInternalError(invalid_);
+    return writer_ ? printEvents(w) : printWhole(w);
+  }
   if (table_) {
     if (invalid_) return clierrors::NewInternalError(invalid_);
     return rows_.Empty() ? printWhole(w) : printMeasuredTable(w);
@@ -418,17 +404,24 @@ Error ListOutput::printParts(io::Writer& w) {
 }
 
 Error ListOutput::printEvents(io::Writer& w) {
-  // {"items": [...]}: the one field of the response that is set.
   ChunkedWriter out(w);
-  auto sink = newEventPrinter(out, format_);
-  sink->BeginObject();
-  sink->Key(items_->name());
-  sink->BeginArray();
-  TARVIX_RETURN_IF_ERROR(printItems(out, pages_, /*partial=*/false, [&](const pb::Message& item) {
-    return clierrors::NewInternalError(marshal::EncodeMessage(item, {}, *sink));
-  }));
-  sink->EndArray();
-  sink->EndObject();
+  // Each block of the text goes once written.
+  HeldTexts::Reader texts(written_, /*release=*/true);
+  for (size_t k = 0; k < written_.Count(); ++k) {
+    auto text = texts.Text(k);
+    if (!text.ok()) {
+      out.Discard();
+      return clierrors::NewInternalError(text.error());
+    }
+    for (size_t at = 0; at < text->size(); at += ChunkedWriter::kChunk) {
+      out.Text() += text->substr(at, ChunkedWriter::kChunk);
+      out.Flush();
+    }
+  }
+  written_.Clear();
+  writer_->EndArray();
+  writer_->EndObject();
+  out.Text() += text_;
   out.Text() += '\n';
   return clierrors::NewInternalError(out.Finish());
 }
