@@ -1,10 +1,9 @@
 #include "cli/output/marshal/yaml_scalar.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace tarvix::marshal {
 namespace {
@@ -255,12 +254,26 @@ constexpr std::string_view kNonStringWords[] = {
     ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
     "-.inf", "-.Inf", "-.INF", "<<",   "="};
 
+constexpr size_t kLongestNonStringWord = 5;
+
 bool IsNonStringWord(std::string_view s) {
   // Most texts are longer than any of the words or start with a character
   // none of them starts with.
-  if (s.size() > 5) return false;
-  if (!s.empty() && std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
-  return std::find(std::begin(kNonStringWords), std::end(kNonStringWords), s) != std::end(kNonStringWords);
+  if (s.size() > kLongestNonStringWord) return false;
+  if (s.empty()) return true;
+  if (std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
+  // Only the words as long as the text, and of those only the ones that
+  // start as it does, are compared: field names such as "name" or "team"
+  // meet a word or two instead of all of them.
+  static const auto kByLength = [] {
+    std::array<std::vector<std::string_view>, kLongestNonStringWord + 1> byLength;
+    for (std::string_view word : kNonStringWords) byLength[word.size()].push_back(word);
+    return byLength;
+  }();
+  for (std::string_view word : kByLength[s.size()]) {
+    if (word[0] == s[0] && word == s) return true;
+  }
+  return false;
 }
 
 // Whether every character is a letter, a digit or one of "_-./@".
