@@ -84,6 +84,17 @@ std::string& HeldTexts::Begin() {
   return open_;
 }
 
+void HeldTexts::Take(std::string& text) {
+  std::string& open = Begin();
+  if (open.empty()) {
+    open.swap(text);
+  } else {
+    open.append(text);
+  }
+  text.clear();
+  End();
+}
+
 void HeldTexts::End() {
   total_ += open_.size() - begun_;
   ends_.push_back(open_.size());

@@ -37,6 +37,10 @@ class HeldTexts {
     Begin().append(text);
     End();
   }
+  // Appends text and leaves it empty: when the text begins a block, it
+  // changes places with the block's string instead of being copied (text
+  // then keeps that string's room for more).
+  void Take(std::string& text);
 
   size_t Count() const { return ends_.size(); }
   bool Empty() const { return ends_.empty(); }

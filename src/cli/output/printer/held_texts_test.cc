@@ -61,12 +61,19 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
     HeldTexts held(kStart, kBlock);
     size_t total = 0;
     for (size_t k = 0; k < c.texts.size(); ++k) {
-      // Half of them written in two steps.
-      std::string& text = held.Begin();
-      text += c.texts[k].substr(0, k % 2 == 0 ? 0 : c.texts[k].size() / 2);
-      text += c.texts[k].substr(k % 2 == 0 ? 0 : c.texts[k].size() / 2);
-      held.End();
       total += c.texts[k].size();
+      // A third of them written in two steps, a third taken.
+      if (k % 3 == 2) {
+        std::string taken = c.texts[k];
+        held.Take(taken);
+        EXPECT_TRUE(taken.empty()) << "text " << k << " is taken";
+        continue;
+      }
+      const size_t half = k % 3 == 0 ? 0 : c.texts[k].size() / 2;
+      std::string& text = held.Begin();
+      text += c.texts[k].substr(0, half);
+      text += c.texts[k].substr(half);
+      held.End();
     }
     ASSERT_EQ(held.Count(), c.texts.size());
     EXPECT_EQ(held.Empty(), c.texts.empty());

@@ -221,10 +221,7 @@ void ListOutput::addEvents(pb::Message& page) {
     for (int i = 0; i < n && !invalid_; ++i) {
       invalid_ = marshal::EncodeMessage(r->GetRepeatedMessage(page, items_, i), {}, *writer_);
       // Between events: the writers look back only within one.
-      if (text_.size() >= HeldTexts::kBlock) {
-        written_.Append(text_);
-        text_.clear();
-      }
+      if (text_.size() >= HeldTexts::kBlock) written_.Take(text_);
     }
     if (invalid_) {
       std::string().swap(text_);
