@@ -111,6 +111,12 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
   }
 }
 
+// json and yaml hand their output to the held text in pieces of about this
+// size, each a block (and a segment) of its own unless its last item runs
+// over; the text being written has room for a piece and that item.
+constexpr size_t kPiece = HeldTexts::kSegment - HeldTexts::kSegment / 8;
+constexpr size_t kPieceRoom = HeldTexts::kSegment;
+
 // The layouts of marshalJSON and marshalYAML, appended to out.
 std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::OutputFormat& format) {
   if (format.Kind() == "yaml") return std::make_unique<marshal::YAMLWriter>(out, 2);
@@ -133,7 +139,11 @@ ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::F
 
 ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDescriptor* items,
                        const cli::OutputFormat& format)
-    : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {
+    : items_(items),
+      format_(format),
+      kind_(kindOf(format, items)),
+      written_(HeldTexts::kStart, kPiece),
+      all_(responsePrototype.New()) {
   if (items_ != nullptr && kind_ == Kind::kParts) {
     check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
   }
@@ -211,6 +221,7 @@ void ListOutput::addEvents(pb::Message& page) {
   if (n > 0 && !invalid_) {
     if (!writer_) {
       // {"items": [...]}: the one field of the response that is set.
+      text_.reserve(kPieceRoom);
       writer_ = newEventPrinter(text_, format_);
       writer_->BeginObject();
       writer_->Key(items_->name());
@@ -221,7 +232,10 @@ void ListOutput::addEvents(pb::Message& page) {
     for (int i = 0; i < n && !invalid_; ++i) {
       invalid_ = marshal::EncodeMessage(r->GetRepeatedMessage(page, items_, i), {}, *writer_);
       // Between events: the writers look back only within one.
-      if (text_.size() >= HeldTexts::kBlock) written_.Take(text_);
+      if (text_.size() >= kPiece) {
+        written_.Take(text_);
+        text_.reserve(kPieceRoom);
+      }
     }
     if (invalid_) {
       std::string().swap(text_);
