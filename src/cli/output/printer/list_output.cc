@@ -246,18 +246,12 @@ void ListOutput::addEvents(pb::Message& page) {
 }
 
 Error ListOutput::Print(io::Writer& w) {
-  if (kind_ == Kind::kEvents && items_ != nullptr) {
-    if (invalid_) return clierrors::NewInternalError(invalid_);
-    return writer_ ? printEvents(w) : printWhole(w);
-  }
-  if (table_) {
-    if (invalid_) return clierrors::NewInternalError(invalid_);
-    return rows_.Empty() ? printWhole(w) : printMeasuredTable(w);
-  }
+  // After the first failure nothing is held.
+  if (invalid_) return clierrors::NewInternalError(invalid_);
+  if (writer_) return printEvents(w);
+  if (table_ && !rows_.Empty()) return printMeasuredTable(w);
   if (pages_.Empty()) return printWhole(w);
-  if (kind_ == Kind::kTable) return printTable(w);
-  if (kind_ == Kind::kParts) return printParts(w);
-  return printEvents(w);
+  return kind_ == Kind::kTable ? printTable(w) : printParts(w);
 }
 
 Error ListOutput::printWhole(io::Writer& w) {
