@@ -21,9 +21,10 @@ constexpr int kWindowBits = -15;
 constexpr int kMemLevel = 6;
 
 // Appends text compressed to out, each segment of it (see
-// HeldTexts::kSegment) a raw deflate stream of its own, one after the other;
-// false if it could not be, or would not be smaller.
-bool compress(std::string_view text, std::string& out) {
+// HeldTexts::kSegment) a raw deflate stream of its own that starts from the
+// dictionary, one after the other; false if it could not be, or would not
+// be smaller.
+bool compress(std::string_view text, std::string_view dictionary, std::string& out) {
   // (The result may be a little larger than the text.)
   if (text.size() > std::numeric_limits<uInt>::max() / 2) return false;
   z_stream z{};
@@ -33,7 +34,9 @@ bool compress(std::string_view text, std::string& out) {
   char buffer[16 << 10];
   bool whole = true;
   for (size_t at = 0; whole && at < text.size(); at += HeldTexts::kSegment) {
-    if (at > 0 && deflateReset(&z) != Z_OK) {
+    if ((at > 0 && deflateReset(&z) != Z_OK) ||
+        (!dictionary.empty() && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                                     static_cast<uInt>(dictionary.size())) != Z_OK)) {
       whole = false;
       break;
     }
@@ -54,8 +57,9 @@ bool compress(std::string_view text, std::string& out) {
   return whole && out.size() < text.size();
 }
 
-// Replaces out with the size bytes that packed was compressed from.
-bool expand(std::string_view packed, size_t size, std::string& out) {
+// Replaces out with the size bytes that packed was compressed from, with
+// the dictionary.
+bool expand(std::string_view packed, size_t size, std::string_view dictionary, std::string& out) {
   if (size > out.capacity()) {
     // Room for this block exactly, not the double that growing would give.
     std::string().swap(out);
@@ -69,8 +73,15 @@ bool expand(std::string_view packed, size_t size, std::string& out) {
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(size);
   // The streams of the segments, one after the other.
-  int status = inflate(&z, Z_FINISH);
-  while (status == Z_STREAM_END && z.avail_in > 0 && inflateReset(&z) == Z_OK) status = inflate(&z, Z_FINISH);
+  auto segment = [&] {
+    if (!dictionary.empty() && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                                    static_cast<uInt>(dictionary.size())) != Z_OK) {
+      return Z_DATA_ERROR;
+    }
+    return inflate(&z, Z_FINISH);
+  };
+  int status = segment();
+  while (status == Z_STREAM_END && z.avail_in > 0 && inflateReset(&z) == Z_OK) status = segment();
   const bool whole = status == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
   inflateEnd(&z);
   return whole;
@@ -108,18 +119,23 @@ void HeldTexts::close() {
     open_ = std::string();
     return;
   }
+  if (packed_ == 0) {
+    // The start of the first block, unless it is shorter.
+    const std::string& first = blocks_.size() > 1 ? blocks_.front().bytes : open_;
+    if (first.size() >= kDictionary) dictionary_.assign(first, 0, kDictionary);
+  }
   // Once compression begins, the blocks kept as they were go first; a
   // block that would not shrink stays as it is.
   for (; packed_ + 1 < blocks_.size(); ++packed_) {
     Block& b = blocks_[packed_];
     std::string packed;
-    if (compress(b.bytes, packed)) {
+    if (compress(b.bytes, dictionary_, packed)) {
       b.bytes = std::move(packed);
       b.packed = true;
     }
   }
   Block& b = blocks_.back();
-  b.packed = compress(open_, b.bytes);
+  b.packed = compress(open_, dictionary_, b.bytes);
   if (!b.packed) b.bytes = open_;
   packed_ = blocks_.size();
   // Its room serves the next block.
@@ -127,7 +143,7 @@ void HeldTexts::close() {
 }
 
 size_t HeldTexts::HeldBytes() const {
-  size_t bytes = open_.size();
+  size_t bytes = open_.size() + dictionary_.size();
   for (const Block& b : blocks_) bytes += b.bytes.size();
   return bytes;
 }
@@ -135,6 +151,7 @@ size_t HeldTexts::HeldBytes() const {
 void HeldTexts::Clear() {
   std::vector<Block>().swap(blocks_);
   packed_ = 0;
+  std::string().swap(dictionary_);
   std::string().swap(open_);
   openFirst_ = 0;
   std::vector<size_t>().swap(ends_);
@@ -160,7 +177,7 @@ Result<std::string_view> HeldTexts::Reader::Text(size_t i) {
     } else if (Block& block = t.blocks_[b]; !block.packed) {
       bytes_ = block.bytes;
     } else {
-      if (!expand(block.bytes, block.size, inflated_)) {
+      if (!expand(block.bytes, block.size, t.dictionary_, inflated_)) {
         block_ = static_cast<size_t>(-1);
         return errors::New("inflate a block of held text");
       }

@@ -102,14 +102,17 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
   }
 }
 
-// A block longer than a segment is compressed as one stream per segment;
-// it reads back whole whatever its length around the segments' bounds, and
-// with segments that do not compress among those that do.
+// A block longer than a segment is compressed as one stream per segment,
+// each from the start of the first block; it reads back whole whatever its
+// length around the segments' bounds, with segments that do not compress
+// among those that do, and whatever the first block held.
 TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
   constexpr size_t kSegment = HeldTexts::kSegment;
   struct Case {
     std::string name;
     std::string text;
+    // The first block, when not the text itself.
+    std::string first;
   };
   const Case cases[] = {
       {"a byte short of a segment", textOf(kSegment - 1, 1)},
@@ -119,26 +122,27 @@ TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
       {"many segments and a little", textOf(7 * kSegment + 5, 5)},
       {"noise in the second segment", textOf(kSegment, 6) + noiseOf(kSegment, 6) + textOf(2 * kSegment + 9, 7)},
       {"noise across a bound", textOf(kSegment - 100, 8) + noiseOf(300, 8) + textOf(3 * kSegment, 9)},
+      {"after a first block shorter than the dictionary", textOf(2 * kSegment, 10),
+       textOf(HeldTexts::kDictionary - 1, 11)},
+      {"after a first block of noise", textOf(2 * kSegment + 3, 12), noiseOf(HeldTexts::kDictionary + 1, 12)},
+      {"after a first block unlike it", textOf(kSegment + 7, 13), std::string(3 * HeldTexts::kDictionary, 'z')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Compressed from the first byte, each text a block of its own; the
     // last, still open, stays as it is.
     HeldTexts held(0, 1);
-    held.Append(c.text);
-    held.Append(c.text);
-    held.Append("end");
-    EXPECT_LT(held.HeldBytes(), c.text.size()) << "compressed";
+    std::vector<std::string> texts = {c.text, c.text, "end"};
+    if (!c.first.empty()) texts.insert(texts.begin(), c.first);
+    for (const std::string& text : texts) held.Append(text);
+    EXPECT_LT(held.HeldBytes(), c.first.size() + c.text.size()) << "compressed";
     for (const bool release : {false, true}) {
       HeldTexts::Reader reader(held, release);
-      for (size_t k = 0; k < 2; ++k) {
+      for (size_t k = 0; k < texts.size(); ++k) {
         auto text = reader.Text(k);
         ASSERT_TRUE(text.ok()) << k << ": " << text.error().Message();
-        EXPECT_TRUE(*text == c.text) << "text " << k << (release ? " read once" : "");
+        EXPECT_TRUE(*text == texts[k]) << "text " << k << (release ? " read once" : "");
       }
-      auto last = reader.Text(2);
-      ASSERT_TRUE(last.ok());
-      EXPECT_EQ(*last, "end");
     }
   }
 }
