@@ -113,7 +113,9 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
 
 // json and yaml hand their output to the held text in pieces of about this
 // size, each a block (and a segment) of its own unless its last item runs
-// over; the text being written has room for a piece and that item.
+// over, compressed from the first on: no piece stays as it is for long,
+// whose room, freed later, would stay with the process. The text being
+// written has room for a piece and that item.
 constexpr size_t kPiece = HeldTexts::kSegment - HeldTexts::kSegment / 8;
 constexpr size_t kPieceRoom = HeldTexts::kSegment;
 
@@ -142,7 +144,7 @@ ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDesc
     : items_(items),
       format_(format),
       kind_(kindOf(format, items)),
-      written_(HeldTexts::kStart, kPiece),
+      written_(0, kPiece),
       all_(responsePrototype.New()) {
   if (items_ != nullptr && kind_ == Kind::kParts) {
     check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
@@ -418,8 +420,10 @@ Error ListOutput::printEvents(io::Writer& w) {
       out.Discard();
       return clierrors::NewInternalError(text.error());
     }
-    for (size_t at = 0; at < text->size(); at += ChunkedWriter::kChunk) {
-      out.Text() += text->substr(at, ChunkedWriter::kChunk);
+    // In slices that keep the gathered output within the room it has.
+    constexpr size_t kSlice = ChunkedWriter::kChunk / 4;
+    for (size_t at = 0; at < text->size(); at += kSlice) {
+      out.Text() += text->substr(at, kSlice);
       out.Flush();
     }
   }
