@@ -1,6 +1,5 @@
 #include "cli/output/marshal/yaml_scalar.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -255,12 +254,36 @@ constexpr std::string_view kNonStringWords[] = {
     ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
     "-.inf", "-.Inf", "-.INF", "<<",   "="};
 
+constexpr size_t kLongestNonStringWord = 5;
+
+// The words grouped by their length, so that a text is compared only with
+// the words as long as it.
+struct WordsOfLength {
+  std::string_view words[std::size(kNonStringWords)];
+  size_t count = 0;
+};
+constexpr auto kWordsByLength = [] {
+  std::array<WordsOfLength, kLongestNonStringWord + 1> byLength{};
+  for (std::string_view word : kNonStringWords) {
+    WordsOfLength& group = byLength[word.size()];
+    group.words[group.count++] = word;
+  }
+  return byLength;
+}();
+
 bool IsNonStringWord(std::string_view s) {
   // Most texts are longer than any of the words or start with a character
   // none of them starts with.
-  if (s.size() > 5) return false;
-  if (!s.empty() && std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
-  return std::find(std::begin(kNonStringWords), std::end(kNonStringWords), s) != std::end(kNonStringWords);
+  if (s.size() > kLongestNonStringWord) return false;
+  if (s.empty()) return true;
+  if (std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
+  // Of the words as long as the text, only those that start as it does are
+  // compared: field names such as "name" or "team" meet a word or two.
+  const WordsOfLength& group = kWordsByLength[s.size()];
+  for (size_t k = 0; k < group.count; ++k) {
+    if (group.words[k][0] == s[0] && group.words[k] == s) return true;
+  }
+  return false;
 }
 
 // Whether every character is a letter, a digit or one of "_-./@".
@@ -316,11 +339,15 @@ bool ReadsAsNonString(std::string_view s) {
 ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey) {
   if (IsWordLike(value)) return IsNonStringWord(value) ? ScalarStyle::kDoubleQuoted : ScalarStyle::kPlain;
   if (IsDigitWord(value)) return ReadsAsNonString(value) ? ScalarStyle::kDoubleQuoted : ScalarStyle::kPlain;
+  // Text without a line break that reads as a number, a date or a time (as
+  // timestamps and addresses do) is quoted whatever else it holds.
+  const bool breaks = value.find('\n') != std::string_view::npos;
+  if (!breaks && ReadsAsNonString(value)) return ScalarStyle::kDoubleQuoted;
   const Analysis a = Analyze(value);
   if (a.multiline) {
     return !simpleKey && a.literalAllowed ? ScalarStyle::kLiteral : ScalarStyle::kDoubleQuoted;
   }
-  if (ReadsAsNonString(value)) return ScalarStyle::kDoubleQuoted;
+  if (breaks && ReadsAsNonString(value)) return ScalarStyle::kDoubleQuoted;
   if (a.plainAllowed) return ScalarStyle::kPlain;
   if (a.singleQuotedAllowed) return ScalarStyle::kSingleQuoted;
   return ScalarStyle::kDoubleQuoted;

@@ -148,16 +148,17 @@ void YAMLWriter::Literal(std::string_view value, int content, int parent, bool l
     out_ += '+';
   }
   out_ += '\n';
-  bool lineStart = true;
-  for (char c : value) {
-    if (c == '\n') {
-      out_ += '\n';
-      lineStart = true;
-      continue;
+  // Line by line; an empty line gets no indentation.
+  for (size_t at = 0; at < value.size();) {
+    size_t end = value.find('\n', at);
+    if (end == std::string_view::npos) end = value.size();
+    if (end > at) {
+      Pad(content);
+      out_.append(value.data() + at, end - at);
     }
-    if (lineStart) Pad(content);
-    lineStart = false;
-    out_ += c;
+    if (end == value.size()) break;
+    out_ += '\n';
+    at = end + 1;
   }
 }
 

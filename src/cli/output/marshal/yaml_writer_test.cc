@@ -137,6 +137,35 @@ TEST(YAMLWriterTest, StringQuoting) {
   }
 }
 
+// Every word that a YAML 1.1 or 1.2 reader takes for null, a boolean or a
+// special float, and words that only resemble them, whatever their length
+// and first letter.
+TEST(YAMLWriterTest, WordsThatReadAsOtherTypes) {
+  struct Case {
+    std::string value;
+    bool other;
+  };
+  const Case cases[] = {
+      {"", true},       {"~", true},      {"y", true},      {"Y", true},      {"n", true},      {"N", true},
+      {"=", true},      {"no", true},     {"No", true},     {"NO", true},     {"on", true},     {"On", true},
+      {"ON", true},     {"<<", true},     {"yes", true},    {"Yes", true},    {"YES", true},    {"off", true},
+      {"Off", true},    {"OFF", true},    {"null", true},   {"Null", true},   {"NULL", true},   {"true", true},
+      {"True", true},   {"TRUE", true},   {".nan", true},   {".NaN", true},   {".NAN", true},   {".inf", true},
+      {".Inf", true},   {".INF", true},   {"false", true},  {"False", true},  {"FALSE", true},  {"+.inf", true},
+      {"+.Inf", true},  {"+.INF", true},  {"-.inf", true},  {"-.Inf", true},  {"-.INF", true},  {"~~", false},
+      {"o", false},     {"t", false},     {"<", false},     {"==", false},    {"nO", false},    {"oN", false},
+      {"Of", false},    {"yES", false},   {"ofF", false},   {"nul", false},   {"name", false},  {"team", false},
+      {"nULL", false},  {"tRUE", false},  {".nAn", false},  {"+.nan", false}, {"FaLse", false}, {"falsE", false},
+      {"nulls", false}, {"owner", false}, {"+.INFO", false}, {"falsey", false}, {"<<<", false}, {"Yes.", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadsAsNonString(c.value), c.other) << "\"" << c.value << "\"";
+    const std::string got = WriteYAML(OneKey(c.value));
+    if (c.other) EXPECT_EQ(got, "key: \"" + c.value + "\"\n") << c.value;
+    ExpectReadsBack(got, "key", c.value, c.value);
+  }
+}
+
 TEST(YAMLWriterTest, KeyQuoting) {
   struct Case {
     std::string name;

@@ -20,32 +20,46 @@ constexpr int kWindowBits = -15;
 // larger.
 constexpr int kMemLevel = 6;
 
-// Appends text compressed (a raw deflate stream) to out; false if it could
-// not be, or would not be smaller.
-bool compress(std::string_view text, std::string& out) {
+// Appends text compressed to out, each segment of it (see
+// HeldTexts::kSegment) a raw deflate stream of its own that starts from the
+// dictionary, one after the other; false if it could not be, or would not
+// be smaller.
+bool compress(std::string_view text, std::string_view dictionary, std::string& out) {
   // (The result may be a little larger than the text.)
   if (text.size() > std::numeric_limits<uInt>::max() / 2) return false;
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
   // Written through a small buffer: the result is a fraction of the text,
   // and room for the whole text would be filled in for nothing.
   char buffer[16 << 10];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    status = deflate(&z, Z_FINISH);
-    out.append(buffer, sizeof buffer - z.avail_out);
+  bool whole = true;
+  for (size_t at = 0; whole && at < text.size(); at += HeldTexts::kSegment) {
+    if ((at > 0 && deflateReset(&z) != Z_OK) ||
+        (!dictionary.empty() && deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                                     static_cast<uInt>(dictionary.size())) != Z_OK)) {
+      whole = false;
+      break;
+    }
+    const size_t size = std::min(HeldTexts::kSegment, text.size() - at);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+    z.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    while (status == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, Z_FINISH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    whole = status == Z_STREAM_END;
   }
   deflateEnd(&z);
   out.shrink_to_fit();
-  return status == Z_STREAM_END && out.size() < text.size();
+  return whole && out.size() < text.size();
 }
 
-// Replaces out with the size bytes that packed was compressed from.
-bool expand(std::string_view packed, size_t size, std::string& out) {
+// Replaces out with the size bytes that packed was compressed from, with
+// the dictionary.
+bool expand(std::string_view packed, size_t size, std::string_view dictionary, std::string& out) {
   if (size > out.capacity()) {
     // Room for this block exactly, not the double that growing would give.
     std::string().swap(out);
@@ -58,7 +72,16 @@ bool expand(std::string_view packed, size_t size, std::string& out) {
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(size);
-  const int status = inflate(&z, Z_FINISH);
+  // The streams of the segments, one after the other.
+  auto segment = [&] {
+    if (!dictionary.empty() && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                                    static_cast<uInt>(dictionary.size())) != Z_OK) {
+      return Z_DATA_ERROR;
+    }
+    return inflate(&z, Z_FINISH);
+  };
+  int status = segment();
+  while (status == Z_STREAM_END && z.avail_in > 0 && inflateReset(&z) == Z_OK) status = segment();
   const bool whole = status == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
   inflateEnd(&z);
   return whole;
@@ -70,6 +93,17 @@ std::string& HeldTexts::Begin() {
   if (open_.size() >= block_) close();
   begun_ = open_.size();
   return open_;
+}
+
+void HeldTexts::Take(std::string& text) {
+  std::string& open = Begin();
+  if (open.empty()) {
+    open.swap(text);
+  } else {
+    open.append(text);
+  }
+  text.clear();
+  End();
 }
 
 void HeldTexts::End() {
@@ -85,18 +119,23 @@ void HeldTexts::close() {
     open_ = std::string();
     return;
   }
+  if (packed_ == 0) {
+    // The start of the first block, unless it is shorter.
+    const std::string& first = blocks_.size() > 1 ? blocks_.front().bytes : open_;
+    if (first.size() >= kDictionary) dictionary_.assign(first, 0, kDictionary);
+  }
   // Once compression begins, the blocks kept as they were go first; a
   // block that would not shrink stays as it is.
   for (; packed_ + 1 < blocks_.size(); ++packed_) {
     Block& b = blocks_[packed_];
     std::string packed;
-    if (compress(b.bytes, packed)) {
+    if (compress(b.bytes, dictionary_, packed)) {
       b.bytes = std::move(packed);
       b.packed = true;
     }
   }
   Block& b = blocks_.back();
-  b.packed = compress(open_, b.bytes);
+  b.packed = compress(open_, dictionary_, b.bytes);
   if (!b.packed) b.bytes = open_;
   packed_ = blocks_.size();
   // Its room serves the next block.
@@ -104,7 +143,7 @@ void HeldTexts::close() {
 }
 
 size_t HeldTexts::HeldBytes() const {
-  size_t bytes = open_.size();
+  size_t bytes = open_.size() + dictionary_.size();
   for (const Block& b : blocks_) bytes += b.bytes.size();
   return bytes;
 }
@@ -112,6 +151,7 @@ size_t HeldTexts::HeldBytes() const {
 void HeldTexts::Clear() {
   std::vector<Block>().swap(blocks_);
   packed_ = 0;
+  std::string().swap(dictionary_);
   std::string().swap(open_);
   openFirst_ = 0;
   std::vector<size_t>().swap(ends_);
@@ -137,7 +177,7 @@ Result<std::string_view> HeldTexts::Reader::Text(size_t i) {
     } else if (Block& block = t.blocks_[b]; !block.packed) {
       bytes_ = block.bytes;
     } else {
-      if (!expand(block.bytes, block.size, inflated_)) {
+      if (!expand(block.bytes, block.size, t.dictionary_, inflated_)) {
         block_ = static_cast<size_t>(-1);
         return errors::New("inflate a block of held text");
       }

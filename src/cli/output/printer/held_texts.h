@@ -21,6 +21,16 @@ class HeldTexts {
   // still open, that of the last texts, stays as it is.
   static constexpr size_t kStart = size_t{256} << 10;
   static constexpr size_t kBlock = size_t{128} << 10;
+  // A block is compressed in segments of at most kSegment bytes, each a
+  // stream of its own that starts from the first kDictionary bytes of the
+  // first block (when it has them): the texts of a listing repeat each
+  // other's field names and much of their values, so a segment compresses
+  // as well from its first item as from its last. A segment and the
+  // dictionary fit in two windows of 32 KiB, less the look-ahead, so
+  // deflate never slides its window and hash chains, which at the fastest
+  // level cost as much as finding the matches.
+  static constexpr size_t kDictionary = size_t{4} << 10;
+  static constexpr size_t kSegment = size_t{59} << 10;
 
   explicit HeldTexts(size_t start = kStart, size_t block = kBlock) : start_(start), block_(block) {}
 
@@ -32,10 +42,15 @@ class HeldTexts {
     Begin().append(text);
     End();
   }
+  // Appends text and leaves it empty: when the text begins a block, it
+  // changes places with the block's string instead of being copied (text
+  // then keeps that string's room for more).
+  void Take(std::string& text);
 
   size_t Count() const { return ends_.size(); }
   bool Empty() const { return ends_.empty(); }
-  // The bytes the texts take as held, compressed or not.
+  // The bytes held: the texts, compressed or not, and the dictionary of
+  // their compression.
   size_t HeldBytes() const;
   // Lets every text go.
   void Clear();
@@ -75,8 +90,10 @@ class HeldTexts {
   size_t start_;
   size_t block_;
   std::vector<Block> blocks_;
-  // Blocks before it are compressed (once compression has begun).
+  // Blocks before it are compressed (once compression has begun), with
+  // the dictionary taken from the first block then.
   size_t packed_ = 0;
+  std::string dictionary_;
   // The texts since the last block, and the index of the first.
   std::string open_;
   size_t openFirst_ = 0;

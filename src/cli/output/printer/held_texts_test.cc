@@ -61,12 +61,19 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
     HeldTexts held(kStart, kBlock);
     size_t total = 0;
     for (size_t k = 0; k < c.texts.size(); ++k) {
-      // Half of them written in two steps.
-      std::string& text = held.Begin();
-      text += c.texts[k].substr(0, k % 2 == 0 ? 0 : c.texts[k].size() / 2);
-      text += c.texts[k].substr(k % 2 == 0 ? 0 : c.texts[k].size() / 2);
-      held.End();
       total += c.texts[k].size();
+      // A third of them written in two steps, a third taken.
+      if (k % 3 == 2) {
+        std::string taken = c.texts[k];
+        held.Take(taken);
+        EXPECT_TRUE(taken.empty()) << "text " << k << " is taken";
+        continue;
+      }
+      const size_t half = k % 3 == 0 ? 0 : c.texts[k].size() / 2;
+      std::string& text = held.Begin();
+      text += c.texts[k].substr(0, half);
+      text += c.texts[k].substr(half);
+      held.End();
     }
     ASSERT_EQ(held.Count(), c.texts.size());
     EXPECT_EQ(held.Empty(), c.texts.empty());
@@ -92,6 +99,51 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
       EXPECT_TRUE(*text == c.texts[k]) << "text " << k << " read once";
     }
     if (c.texts.size() > 1) EXPECT_LT(held.HeldBytes(), total) << "blocks read once are let go";
+  }
+}
+
+// A block longer than a segment is compressed as one stream per segment,
+// each from the start of the first block; it reads back whole whatever its
+// length around the segments' bounds, with segments that do not compress
+// among those that do, and whatever the first block held.
+TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
+  constexpr size_t kSegment = HeldTexts::kSegment;
+  struct Case {
+    std::string name;
+    std::string text;
+    // The first block, when not the text itself.
+    std::string first;
+  };
+  const Case cases[] = {
+      {"a byte short of a segment", textOf(kSegment - 1, 1)},
+      {"one segment", textOf(kSegment, 2)},
+      {"a byte over a segment", textOf(kSegment + 1, 3)},
+      {"two segments", textOf(2 * kSegment, 4)},
+      {"many segments and a little", textOf(7 * kSegment + 5, 5)},
+      {"noise in the second segment", textOf(kSegment, 6) + noiseOf(kSegment, 6) + textOf(2 * kSegment + 9, 7)},
+      {"noise across a bound", textOf(kSegment - 100, 8) + noiseOf(300, 8) + textOf(3 * kSegment, 9)},
+      {"after a first block shorter than the dictionary", textOf(2 * kSegment, 10),
+       textOf(HeldTexts::kDictionary - 1, 11)},
+      {"after a first block of noise", textOf(2 * kSegment + 3, 12), noiseOf(HeldTexts::kDictionary + 1, 12)},
+      {"after a first block unlike it", textOf(kSegment + 7, 13), std::string(3 * HeldTexts::kDictionary, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Compressed from the first byte, each text a block of its own; the
+    // last, still open, stays as it is.
+    HeldTexts held(0, 1);
+    std::vector<std::string> texts = {c.text, c.text, "end"};
+    if (!c.first.empty()) texts.insert(texts.begin(), c.first);
+    for (const std::string& text : texts) held.Append(text);
+    EXPECT_LT(held.HeldBytes(), c.first.size() + c.text.size()) << "compressed";
+    for (const bool release : {false, true}) {
+      HeldTexts::Reader reader(held, release);
+      for (size_t k = 0; k < texts.size(); ++k) {
+        auto text = reader.Text(k);
+        ASSERT_TRUE(text.ok()) << k << ": " << text.error().Message();
+        EXPECT_TRUE(*text == texts[k]) << "text " << k << (release ? " read once" : "");
+      }
+    }
   }
 }
 

@@ -111,61 +111,18 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
   }
 }
 
-// Passes the events on to the writer of the text and lets the text go out
-// between them (never inside one: the YAML writer looks back at the last
-// character it wrote within an event).
-template <class TextWriter>
-class ChunkingSink : public marshal::JSONSink {
- public:
-  template <class... A>
-  explicit ChunkingSink(ChunkedWriter& out, A&&... args) : out_(out), writer_(out.Text(), args...) {}
+// json and yaml hand their output to the held text in pieces of about this
+// size, each a block (and a segment) of its own unless its last item runs
+// over, compressed from the first on: no piece stays as it is for long,
+// whose room, freed later, would stay with the process. The text being
+// written has room for a piece and that item.
+constexpr size_t kPiece = HeldTexts::kSegment - HeldTexts::kSegment / 8;
+constexpr size_t kPieceRoom = HeldTexts::kSegment;
 
-  void BeginObject() override {
-    writer_.BeginObject();
-    out_.Flush();
-  }
-  void Key(std::string_view key) override {
-    writer_.Key(key);
-    out_.Flush();
-  }
-  void EndObject() override {
-    writer_.EndObject();
-    out_.Flush();
-  }
-  void BeginArray() override {
-    writer_.BeginArray();
-    out_.Flush();
-  }
-  void EndArray() override {
-    writer_.EndArray();
-    out_.Flush();
-  }
-  void Null() override {
-    writer_.Null();
-    out_.Flush();
-  }
-  void Bool(bool value) override {
-    writer_.Bool(value);
-    out_.Flush();
-  }
-  void Number(std::string_view literal) override {
-    writer_.Number(literal);
-    out_.Flush();
-  }
-  void String(std::string_view value) override {
-    writer_.String(value);
-    out_.Flush();
-  }
-
- private:
-  ChunkedWriter& out_;
-  TextWriter writer_;
-};
-
-// The layouts of marshalJSON and marshalYAML.
-std::unique_ptr<marshal::JSONSink> newEventPrinter(ChunkedWriter& out, const cli::OutputFormat& format) {
-  if (format.Kind() == "yaml") return std::make_unique<ChunkingSink<marshal::YAMLWriter>>(out, 2);
-  return std::make_unique<ChunkingSink<marshal::JSONWriter>>(out, marshal::JSONStyle{});
+// The layouts of marshalJSON and marshalYAML, appended to out.
+std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::OutputFormat& format) {
+  if (format.Kind() == "yaml") return std::make_unique<marshal::YAMLWriter>(out, 2);
+  return std::make_unique<marshal::JSONWriter>(out, marshal::JSONStyle{});
 }
 
 }  // namespace
@@ -184,8 +141,12 @@ ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::F
 
 ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDescriptor* items,
                        const cli::OutputFormat& format)
-    : items_(items), format_(format), kind_(kindOf(format, items)), all_(responsePrototype.New()) {
-  if (items_ != nullptr && (kind_ == Kind::kEvents || kind_ == Kind::kParts)) {
+    : items_(items),
+      format_(format),
+      kind_(kindOf(format, items)),
+      written_(0, kPiece),
+      all_(responsePrototype.New()) {
+  if (items_ != nullptr && kind_ == Kind::kParts) {
     check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
   }
   if (kind_ != Kind::kTable || items_ == nullptr) return;
@@ -228,6 +189,10 @@ void ListOutput::Add(pb::Message& page) {
     for (pb::Message* item : taken) r->AddAllocatedMessage(all_.get(), items_, item);
     return;
   }
+  if (kind_ == Kind::kEvents) {
+    addEvents(page);
+    return;
+  }
   // The check of the whole response, which EncodeMessage would make while
   // writing it, item by item; after a failure the rest is dropped. The quick
   // check clears most items; one it cannot clear is encoded for the verdict,
@@ -252,15 +217,43 @@ void ListOutput::Add(pb::Message& page) {
   all_->Clear();
 }
 
-Error ListOutput::Print(io::Writer& w) {
-  if (table_) {
-    if (invalid_) return clierrors::NewInternalError(invalid_);
-    return rows_.Empty() ? printWhole(w) : printMeasuredTable(w);
+void ListOutput::addEvents(pb::Message& page) {
+  const pb::Reflection* r = page.GetReflection();
+  const int n = r->FieldSize(page, items_);
+  if (n > 0 && !invalid_) {
+    if (!writer_) {
+      // {"items": [...]}: the one field of the response that is set.
+      text_.reserve(kPieceRoom);
+      writer_ = newEventPrinter(text_, format_);
+      writer_->BeginObject();
+      writer_->Key(items_->name());
+      writer_->BeginArray();
+    }
+    // Each item is written as the whole response's writing would write it;
+    // its first failure is the list's, and the output so far is dropped.
+    for (int i = 0; i < n && !invalid_; ++i) {
+      invalid_ = marshal::EncodeMessage(r->GetRepeatedMessage(page, items_, i), {}, *writer_);
+      // Between events: the writers look back only within one.
+      if (text_.size() >= kPiece) {
+        written_.Take(text_);
+        text_.reserve(kPieceRoom);
+      }
+    }
+    if (invalid_) {
+      std::string().swap(text_);
+      written_.Clear();
+    }
   }
+  r->ClearField(&page, items_);
+}
+
+Error ListOutput::Print(io::Writer& w) {
+  // After the first failure nothing is held.
+  if (invalid_) return clierrors::NewInternalError(invalid_);
+  if (writer_) return printEvents(w);
+  if (table_ && !rows_.Empty()) return printMeasuredTable(w);
   if (pages_.Empty()) return printWhole(w);
-  if (kind_ == Kind::kTable) return printTable(w);
-  if (kind_ == Kind::kParts) return printParts(w);
-  return printEvents(w);
+  return kind_ == Kind::kTable ? printTable(w) : printParts(w);
 }
 
 Error ListOutput::printWhole(io::Writer& w) {
@@ -418,17 +411,26 @@ Error ListOutput::printParts(io::Writer& w) {
 }
 
 Error ListOutput::printEvents(io::Writer& w) {
-  // {"items": [...]}: the one field of the response that is set.
   ChunkedWriter out(w);
-  auto sink = newEventPrinter(out, format_);
-  sink->BeginObject();
-  sink->Key(items_->name());
-  sink->BeginArray();
-  TARVIX_RETURN_IF_ERROR(printItems(out, pages_, /*partial=*/false, [&](const pb::Message& item) {
-    return clierrors::NewInternalError(marshal::EncodeMessage(item, {}, *sink));
-  }));
-  sink->EndArray();
-  sink->EndObject();
+  // Each block of the text goes once written.
+  HeldTexts::Reader texts(written_, /*release=*/true);
+  for (size_t k = 0; k < written_.Count(); ++k) {
+    auto text = texts.Text(k);
+    if (!text.ok()) {
+      out.Discard();
+      return clierrors::NewInternalError(text.error());
+    }
+    // In slices that keep the gathered output within the room it has.
+    constexpr size_t kSlice = ChunkedWriter::kChunk / 4;
+    for (size_t at = 0; at < text->size(); at += kSlice) {
+      out.Text() += text->substr(at, kSlice);
+      out.Flush();
+    }
+  }
+  written_.Clear();
+  writer_->EndArray();
+  writer_->EndObject();
+  out.Text() += text_;
   out.Text() += '\n';
   return clierrors::NewInternalError(out.Finish());
 }

@@ -26,6 +26,7 @@ struct Mask;
 
 namespace tarvix::marshal {
 class EncodeCheck;
+class JSONSink;
 }  // namespace tarvix::marshal
 
 namespace tarvix::output {
@@ -33,10 +34,9 @@ namespace tarvix::output {
 class ChunkedWriter;
 class listTable;
 
-// In json and yaml the pages are held in their wire form, a fraction of the
-// size of the parsed messages, and parsed again one at a time while
-// printing. json and yaml are written item by item; each page is checked on
-// arrival, so a page that cannot be printed still fails the whole before
+// In json and yaml each item is written as its page arrives, into text held
+// until the last page has come (compressed once it adds up): writing it is
+// its check, so a page that cannot be printed still fails the whole before
 // anything is written. A table whose columns every item can be cut down to
 // sizes its columns as the pages arrive and keeps only the text of each
 // row's cells; with columns an item may fail to be cut down to (a wildcard
@@ -69,6 +69,8 @@ class ListOutput {
   enum class Kind { kEvents, kTable, kParts, kWhole };
   static Kind kindOf(const cli::OutputFormat& format, const google::protobuf::FieldDescriptor* items);
 
+  // Writes the page's items into the held text of json and yaml.
+  void addEvents(google::protobuf::Message& page);
   Error printEvents(io::Writer& w);
   // Prints each item of the pages (responses in wire form, partial ones
   // possibly lacking required fields) in order, each page let go once its
@@ -86,13 +88,19 @@ class ListOutput {
   const google::protobuf::FieldDescriptor* items_;
   const cli::OutputFormat& format_;
   Kind kind_;
-  // json, yaml and table: a response per page holding its items, in wire
+  // table and JSONPath: a response per page holding its items, in wire
   // form (compressed once the pages add up to a size that matters); the
-  // first failure of the checks of json, yaml and JSONPath.
+  // first failure of the writing of json and yaml or of the checks of
+  // JSONPath and table.
   HeldTexts pages_;
   Error invalid_;
-  // json, yaml and JSONPath: the quick check of their items.
+  // JSONPath: the quick check of its items.
   std::unique_ptr<marshal::EncodeCheck> check_;
+  // json and yaml, once an item has come: the output held (compressed as
+  // the pages), the text after it, and the writer that appends to that.
+  HeldTexts written_;
+  std::string text_;
+  std::unique_ptr<marshal::JSONSink> writer_;
   // table, when every item can be cut down to its columns: the table
   // measured so far (with the mask of its columns, kept alive here) and the
   // text of the rows' cells, a text per page (compressed as the pages).

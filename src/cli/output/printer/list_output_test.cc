@@ -257,6 +257,98 @@ TEST(ListOutputTest, LargeOutputWrittenInPiecesIsTheSame) {
   }
 }
 
+// Items that are awkward to write in pieces: empty ones, ones holding only
+// maps or packed messages, and strings far longer than a piece of held
+// output (lines, escapes, characters of several bytes, bytes that are not
+// UTF-8) print as the whole response prints, to a file and to a terminal,
+// whatever the pages.
+TEST(ListOutputTest, AwkwardItemsPrintAsTheWholeList) {
+  auto repeat = [](std::string_view unit, size_t size) {
+    std::string text;
+    while (text.size() < size) text += unit;
+    return text;
+  };
+  std::string allBytes;
+  for (int c = 0; c < 256; ++c) allBytes += static_cast<char>(c);
+  auto empties = [](int count) {
+    marshaltest::RichList list;
+    for (int i = 0; i < count; ++i) list.add_items();
+    return list;
+  };
+  auto mapsAndAnys = [] {
+    marshaltest::RichList list;
+    for (int i = 0; i < 40; ++i) {
+      marshaltest::Rich& item = *list.add_items();
+      if (i % 2 == 0) (*item.mutable_by_id())[i - 20].set_name("n" + std::to_string(i));
+      if (i % 3 == 0) (*item.mutable_labels())["k" + std::to_string(i)] = i % 2 ? "" : "v";
+      if (i % 4 == 1) (*item.mutable_flags())[i % 8 == 1] = "f";
+      if (i % 5 == 2) {
+        marshaltest::Inner packed;
+        packed.set_name("packed");
+        item.add_anys()->PackFrom(packed);
+        item.add_anys()->PackFrom(google::protobuf::Timestamp());
+      }
+    }
+    return list;
+  };
+  auto large = [&] {
+    marshaltest::RichList list;
+    list.add_items()->set_id(repeat("a line of text\n", 200 << 10));
+    list.add_items();
+    list.add_items()->mutable_inner()->set_name(repeat("tab\tquote\"esc\x1b[0m\\ \x7f", 150 << 10));
+    (*list.add_items()->mutable_labels())["text"] = repeat("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x9a\x80 caf\xc3\xa9 ", 100 << 10);
+    list.add_items()->add_blobs(repeat(allBytes, 70 << 10));
+    list.add_items()->add_tags(repeat("x", 3 * HeldTexts::kSegment + 1));
+    *list.add_items() = testing::VariedItem(7);
+    return list;
+  };
+  auto mixed = [&] {
+    marshaltest::RichList list;
+    const auto big = large();
+    for (int i = 0; i < 120; ++i) {
+      if (i % 3 == 0) {
+        list.add_items();
+      } else if (i % 40 == 7) {
+        *list.add_items() = big.items(i % big.items_size());
+      } else {
+        *list.add_items() = testing::VariedItem(i);
+      }
+    }
+    return list;
+  };
+  struct Case {
+    std::string name;
+    marshaltest::RichList list;
+  };
+  const Case cases[] = {
+      {"one empty item", empties(1)},
+      {"empty items", empties(9)},
+      {"maps and packed messages", mapsAndAnys()},
+      {"large strings", large()},
+      {"large strings among others", mixed()},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::vector<int>> splits = {
+        {c.list.items_size()}, {1, 0, 2, 0}, std::vector<int>(static_cast<size_t>(c.list.items_size()), 1)};
+    for (const std::string kind : {"json", "yaml"}) {
+      const auto format = FormatOf(kind);
+      auto whole = MarshalOutput(c.list, false, format);
+      ASSERT_TRUE(whole.ok()) << c.name << " " << kind << ": " << whole.error().Message();
+      for (size_t k = 0; k < splits.size(); ++k) {
+        SCOPED_TRACE(c.name + " in " + kind + ", split " + std::to_string(k));
+        const auto pages = pagesOf(c.list, splits[k]);
+        io::StringWriter file;
+        EXPECT_EQ(viaList(pages, format, file), "");
+        EXPECT_TRUE(file.str() == *whole + "\n") << "differs from the whole response's output";
+        TerminalWriter terminal;
+        ASSERT_TRUE(terminal.ok()) << "no pseudo-terminal";
+        EXPECT_EQ(viaList(pages, format, terminal), "");
+        EXPECT_TRUE(terminal.str() == text::EscapeControls(*whole) + "\n") << "differs on a terminal";
+      }
+    }
+  }
+}
+
 TEST(ListOutputTest, ListThatCannotBePrintedWritesNothing) {
   auto bad = [](int count, int at) {
     auto list = testing::VariedList(count);
