@@ -34,11 +34,11 @@
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/errors/report.h"
-#include "cli/generated/engine/handles.h"
-#include "cli/generated/opending/wait.h"
-#include "cli/generated/runhooks/validate_only.h"
-#include "cli/generated/root/groups.h"
-#include "cli/generated/tarvix/register.h"
+#include "cli/api/engine/handles.h"
+#include "cli/api/opending/wait.h"
+#include "cli/api/runhooks/validate_only.h"
+#include "cli/api/root/groups.h"
+#include "cli/api/tarvix/register.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/grpc/headers/headers.h"
 #include "cli/headers/container.h"
@@ -85,13 +85,13 @@ void addCustomCommands(Command& root) {
 
 // The builders of the areas: the generated commands, then the hand-written
 // ones of the area, built with them when a run first enters the area.
-const generated::AreaBuilders& areaBuilders() {
-  static const generated::AreaBuilders builders = [] {
+const api::AreaBuilders& areaBuilders() {
+  static const api::AreaBuilders builders = [] {
     // The AI package changes generated groups: the engine applies its hooks
     // as it builds them.
     ai::AddCustomCommands(engine::ProgramHooks());
     ai::addWorkbayCommands(engine::ProgramHooks());
-    generated::AreaBuilders all = generated::GeneratedAreaBuilders();
+    api::AreaBuilders all = api::GeneratedAreaBuilders();
     all["iam"].push_back(AddIAMCustomCommands);
     all["logging"].push_back(logging::AddCustomCommands);
     all["registry"].push_back(registry::AddCustomCommands);
@@ -102,7 +102,7 @@ const generated::AreaBuilders& areaBuilders() {
 }
 
 void setCommandDescriptions(Command& root) {
-  auto area = [&root](const std::string& path) -> Command& { return generated::Area(root, path); };
+  auto area = [&root](const std::string& path) -> Command& { return api::Area(root, path); };
   struct Row {
     const char* group;
     const char* text;
@@ -264,7 +264,7 @@ bool CommandSkipsLogFile(Command* cmd) {
   if (cmd->Parent() == nullptr || cmd->Name() == "__post_update_hook") return true;
   if (!aliasing::IsAlias(*cmd) &&
       (!cmd->Runnable() || Annotation(*cmd, "help_only") == "true" ||
-       Annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands)) {
+       Annotation(*cmd, api::kBehaviorAnnotation) == api::kRemoveIfNoChildCommands)) {
     return true;
   }
   Command* parent = cmd->Parent();
@@ -295,7 +295,7 @@ CommandPtr BuildRootCommand(TreeBuild build) {
 
   root->SetFlagErrorFunc([](Command&, const Error& err) { return clierrors::NewBadInputError(err); });
 
-  generated::AttachAreas(*root, areaBuilders());
+  api::AttachAreas(*root, areaBuilders());
 
   BindFlags(*root);
   services::RegisterServiceNames();

@@ -12,7 +12,7 @@
 #include "cli/app/hooks.h"
 #include "cli/completion/completion.h"
 #include "cli/errors/kinds.h"
-#include "cli/generated/root/groups.h"
+#include "cli/api/root/groups.h"
 #include "cli/usage/help.h"
 
 namespace tarvix::cli {
@@ -160,7 +160,7 @@ void addNonLocalAliases(Command& cmd, Command* boundary) {
       }
       Command* next = findChild(*pos, step);
       if (next == nullptr) {
-        auto group = generated::NewGroup(step);
+        auto group = api::NewGroup(step);
         pos->AddCommand(group);
         next = group.get();
       }
@@ -230,7 +230,7 @@ bool IsRemovableEmpty(Command* cmd) {
     Command* original = aliasing::ResolveOriginal(cmd);
     return original == nullptr || IsRemovableEmpty(original);
   }
-  return Annotation(*cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands &&
+  return Annotation(*cmd, api::kBehaviorAnnotation) == api::kRemoveIfNoChildCommands &&
          !cmd->HasSubCommands();
 }
 

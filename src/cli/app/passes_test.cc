@@ -4,7 +4,7 @@
 
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/tree_dump_testing.h"
-#include "cli/generated/root/groups.h"
+#include "cli/api/root/groups.h"
 #include "cli/usage/schema_dispatch.h"
 
 namespace tarvix::cli {
@@ -23,16 +23,16 @@ CommandPtr leaf(const std::string& name, const std::string& shortDesc = "") {
 
 // A small tree shaped like the generated one: areas with version groups.
 struct Tree {
-  CommandPtr root = generated::NewGroup("tarvix");
-  CommandPtr iam = generated::NewGroup("iam");
-  CommandPtr iamV1 = generated::NewGroup("v1");
-  CommandPtr profile = generated::NewGroup("profile");
+  CommandPtr root = api::NewGroup("tarvix");
+  CommandPtr iam = api::NewGroup("iam");
+  CommandPtr iamV1 = api::NewGroup("v1");
+  CommandPtr profile = api::NewGroup("profile");
   CommandPtr profileGet = leaf("get", "Get the caller's profile");
-  CommandPtr compute = generated::NewGroup("compute");
-  CommandPtr computeV1 = generated::NewGroup("v1");
-  CommandPtr instance = generated::NewGroup("instance");
+  CommandPtr compute = api::NewGroup("compute");
+  CommandPtr computeV1 = api::NewGroup("v1");
+  CommandPtr instance = api::NewGroup("instance");
   CommandPtr instanceGet = leaf("get");
-  CommandPtr sched = generated::NewGroup("sched");
+  CommandPtr sched = api::NewGroup("sched");
 
   Tree() {
     profile->shortDesc = "Profiles";
@@ -43,10 +43,10 @@ struct Tree {
     iam->AddCommand(iamV1);
     instance->AddCommand(instanceGet);
     computeV1->AddCommand(instance);
-    compute->AddCommands({computeV1, generated::NewGroup("v1alpha1")});
-    auto legacy = generated::NewGroup("legacy");
-    auto ht = generated::NewGroup("hivetender");
-    ht->AddCommand(generated::NewGroup("v1alpha1"));
+    compute->AddCommands({computeV1, api::NewGroup("v1alpha1")});
+    auto legacy = api::NewGroup("legacy");
+    auto ht = api::NewGroup("hivetender");
+    ht->AddCommand(api::NewGroup("v1alpha1"));
     legacy->AddCommand(ht);
     sched->AddCommand(legacy);
     root->AddCommands({iam, compute, sched});
@@ -89,9 +89,9 @@ TEST(TreePassesTest, AliasesFlatteningAndRemoval) {
 }
 
 TEST(TreePassesTest, AliasOfRemovedOriginalIsRemoved) {
-  auto root = generated::NewGroup("tarvix");
-  auto area = generated::NewGroup("area");
-  auto empty = generated::NewGroup("empty");
+  auto root = api::NewGroup("tarvix");
+  auto area = api::NewGroup("area");
+  auto empty = api::NewGroup("empty");
   empty->annotations["nonlocal_aliases_unprocessed"] = ". shortcut";
   auto keep = leaf("keep");
   area->AddCommands({empty, keep});
@@ -103,7 +103,7 @@ TEST(TreePassesTest, AliasOfRemovedOriginalIsRemoved) {
 }
 
 TEST(TreePassesTest, OwnHooksAndExcludedCommandsKeepTheirs) {
-  auto root = generated::NewGroup("tarvix");
+  auto root = api::NewGroup("tarvix");
   auto own = leaf("own");
   bool ran = false;
   own->preRun = [&](Command&, const command::Args&) { ran = true; };
@@ -123,7 +123,7 @@ TEST(TreePassesTest, OwnHooksAndExcludedCommandsKeepTheirs) {
 }
 
 TEST(TreePassesTest, PositionalErrorsBecomeBadInput) {
-  auto root = generated::NewGroup("tarvix");
+  auto root = api::NewGroup("tarvix");
   auto one = leaf("one");
   one->args = command::ExactArgs(1);
   root->AddCommand(one);
@@ -135,7 +135,7 @@ TEST(TreePassesTest, PositionalErrorsBecomeBadInput) {
 }
 
 TEST(TreePassesTest, LeafCompletionOffersFlagsNotYetGiven) {
-  auto root = generated::NewGroup("tarvix");
+  auto root = api::NewGroup("tarvix");
   bool debug = false;
   root->PersistentFlags().BoolVar(&debug, "debug", "", false, "debug");
   auto get = leaf("get");
@@ -171,9 +171,9 @@ TEST(TreePassesDeathTest, MalformedAliasesStopStartUp) {
   for (const auto& c : cases) {
     EXPECT_DEATH(
         {
-          auto root = generated::NewGroup("tarvix");
-          auto area = generated::NewGroup("area");
-          auto grp = generated::NewGroup("grp");
+          auto root = api::NewGroup("tarvix");
+          auto area = api::NewGroup("area");
+          auto grp = api::NewGroup("grp");
           auto cmd = leaf("cmd");
           cmd->annotations["nonlocal_aliases_unprocessed"] = c.annotation;
           grp->AddCommands({cmd, leaf("sibling")});
@@ -189,7 +189,7 @@ TEST(TreePassesDeathTest, MalformedAliasesStopStartUp) {
 TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
   EXPECT_DEATH(
       {
-        auto root = generated::NewGroup("tarvix");
+        auto root = api::NewGroup("tarvix");
         auto a = leaf("alpha");
         auto b = leaf("beta");
         b->aliases = {"alpha"};
@@ -201,7 +201,7 @@ TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
 
 // A group that holds its children at once, or builds them on first entry.
 CommandPtr group(const std::string& name, bool lazy, std::function<std::vector<CommandPtr>()> children) {
-  auto g = generated::NewGroup(name);
+  auto g = api::NewGroup(name);
   auto add = [children](Command& self) {
     for (const auto& c : children()) self.AddCommand(c);
   };
@@ -233,7 +233,7 @@ TEST(TreePassesTest, GroupsBuiltOnEntryEndUpAsBuiltAtOnce) {
   const Case cases[] = {
       {"non-local aliases and v1 flattening inside an area",
        [](bool lazy) {
-         auto root = generated::NewGroup("tarvix");
+         auto root = api::NewGroup("tarvix");
          root->AddCommand(group("iam", lazy, [] {
            return std::vector<CommandPtr>{group("v1", false, [] {
              return std::vector<CommandPtr>{group("profile", false, [] {
@@ -254,7 +254,7 @@ TEST(TreePassesTest, GroupsBuiltOnEntryEndUpAsBuiltAtOnce) {
        }},
       {"wildcard alias and empty groups inside an area",
        [](bool lazy) {
-         auto root = generated::NewGroup("tarvix");
+         auto root = api::NewGroup("tarvix");
          root->AddCommand(group("area", lazy, [lazy] {
            auto shown = group("shown", lazy, [] { return std::vector<CommandPtr>{leaf("one"), leaf("two")}; });
            auto copies = group("copies", false, [] { return std::vector<CommandPtr>{}; });
@@ -273,7 +273,7 @@ TEST(TreePassesTest, GroupsBuiltOnEntryEndUpAsBuiltAtOnce) {
        }},
       {"hooks, argument checks and completions",
        [](bool lazy) {
-         auto root = generated::NewGroup("tarvix");
+         auto root = api::NewGroup("tarvix");
          static bool debug = false;
          root->PersistentFlags().BoolVar(&debug, "debug", "", false, "debug");
          root->AddCommand(group("profile", lazy, [] { return std::vector<CommandPtr>{leaf("create")}; }));
@@ -309,7 +309,7 @@ TEST(TreePassesTest, CommandsOfAGroupBuiltLaterKeepTheHelpTheirAncestorsHad) {
   // the passes and the schema step left it (a group that cannot run only
   // notes a schema request in its help function).
   auto build = [](bool lazy) {
-    auto root = generated::NewGroup("tarvix");
+    auto root = api::NewGroup("tarvix");
     auto area = group("area", lazy, [] {
       auto get = leaf("get");
       get->annotations["generated_from_proto"] = "true";
@@ -380,7 +380,7 @@ TEST(TreePassesDeathTest, GroupsBuiltOnEntryMustKeepToThemselves) {
   for (const auto& c : cases) {
     EXPECT_DEATH(
         {
-          auto root = generated::NewGroup("tarvix");
+          auto root = api::NewGroup("tarvix");
           c.add(*root);
           RunTreePasses(*root);
           root->EnsureAllChildren();

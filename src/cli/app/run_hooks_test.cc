@@ -4,8 +4,8 @@
 
 #include "cli/app/app.h"
 #include "cli/errors/kinds.h"
-#include "cli/generated/opending/wait.h"
-#include "cli/generated/runhooks/validate_only.h"
+#include "cli/api/opending/wait.h"
+#include "cli/api/runhooks/validate_only.h"
 #include "tarvix/compute/v1/instance_service.pb.h"
 
 namespace tarvix::cli {

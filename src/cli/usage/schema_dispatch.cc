@@ -1,6 +1,6 @@
 #include "cli/usage/schema_dispatch.h"
 
-#include "cli/generated/root/groups.h"
+#include "cli/api/root/groups.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/output/format/outputformat.h"
 #include "cli/usage/annotations.h"
@@ -26,7 +26,7 @@ const Error& ErrInputSchemaRequested() {
 
 bool IsHelpOnly(const Command& cmd) {
   return !cmd.Runnable() || AnnotationOf(cmd, kHelpOnly) == "true" ||
-         AnnotationOf(cmd, generated::kBehaviorAnnotation) == generated::kRemoveIfNoChildCommands;
+         AnnotationOf(cmd, api::kBehaviorAnnotation) == api::kRemoveIfNoChildCommands;
 }
 
 std::shared_ptr<SchemaDispatch> InstallSchemaDispatch(Command& root, std::function<bool(Command*)> schemaRequested) {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/engine/service_table.h"
+#include "cli/api/engine/service_table.h"
 #include "cli/usage/input_schema.h"
 #include "sdk/schemadocs/service_deprecation.h"
 #include "testing/areas/rows.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "tarvix/annotations.pb.h"
 #include "testing/areas/tree.h"
 

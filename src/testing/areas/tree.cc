@@ -6,11 +6,11 @@
 
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/app.h"
-#include "cli/generated/engine/command_state.h"
-#include "cli/generated/engine/families.h"
-#include "cli/generated/engine/handles.h"
-#include "cli/generated/engine/register.h"
-#include "cli/generated/engine/service_table.h"
+#include "cli/api/engine/command_state.h"
+#include "cli/api/engine/families.h"
+#include "cli/api/engine/handles.h"
+#include "cli/api/engine/register.h"
+#include "cli/api/engine/service_table.h"
 #include "cli/usage/schema_dispatch.h"
 
 namespace tarvix::areas {

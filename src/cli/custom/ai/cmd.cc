@@ -10,7 +10,7 @@
 #include "cli/custom/ai/ssh.h"
 #include "cli/custom/ai/templates.h"
 #include "cli/custom/ai/views.h"
-#include "cli/generated/engine/handles.h"
+#include "cli/api/engine/handles.h"
 #include "cli/msp/common/parent_getter.h"
 #include "sdk/services/tarvix/ai/v1/endpoint_service.h"
 #include "sdk/services/tarvix/ai/v1/job_service.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 
 namespace tarvix::ai {
 namespace {

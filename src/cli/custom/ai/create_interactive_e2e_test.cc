@@ -11,7 +11,7 @@
 
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create_interactive.h"
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "cli/output/table/golden_testing.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/sdk.h"

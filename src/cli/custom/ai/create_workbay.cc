@@ -19,7 +19,7 @@
 #include "cli/custom/ai/workbay_view.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"
-#include "cli/generated/engine/handles.h"
+#include "cli/api/engine/handles.h"
 #include "cli/interactive/operationwait/wait.h"
 #include "cli/msp/common/logs.h"
 #include "cli/output/printer/marshal_output.h"

@@ -10,7 +10,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create.h"
 #include "cli/errors/kinds.h"
-#include "cli/generated/engine/handles.h"
+#include "cli/api/engine/handles.h"
 #include "cli/input/positional_args.h"
 #include "cli/input/request_input.h"
 #include "cli/validation/validator.h"

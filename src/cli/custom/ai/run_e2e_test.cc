@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "cli/output/table/golden_testing.h"
 #include "testing/fakecloud/test_pki.h"
 #include "testing/logfake/log_server.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "testing/process/terminal_testing.h"
 #include "testing/tlsfake/tls_server.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 
 namespace tarvix::views_e2e_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/custom/ai/rerunbench_scripts.h"
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "tarvix/ai/v1/job.pb.h"
 #include "tarvix/ai/v1/job_service.pb.h"
 #include "tarvix/ai/v1/workbay.pb.h"

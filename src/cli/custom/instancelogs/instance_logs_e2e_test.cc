@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "cli/generated/e2e/e2e_testing.h"
+#include "cli/api/e2e/e2e_testing.h"
 #include "tarvix/compute/v1/instance.pb.h"
 #include "testing/logfake/log_server.h"
 

@@ -13,7 +13,7 @@
 #include "base/text/strings.h"
 #include "cli/core/deps.h"
 #include "cli/custom/registry/docker_config.h"
-#include "cli/generated/root/groups.h"
+#include "cli/api/root/groups.h"
 #include "cli/invoked/invoked.h"
 #include "cli/output/printer/printer.h"
 #include "cli/usage/input_schema.h"

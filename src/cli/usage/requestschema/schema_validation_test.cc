@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/usage/input_schema.h"
-#include "cli/generated/inschema/input_schema.h"
-#include "cli/generated/inschema/schema_options.h"
+#include "cli/api/inschema/input_schema.h"
+#include "cli/api/inschema/schema_options.h"
 #include "cli/usage/usage_testing.h"
 #include "tarvix/usagetest/v1/request.pb.h"
 #include "testing/areas/tree.h"

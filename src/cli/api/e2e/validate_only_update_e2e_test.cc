@@ -1,0 +1,72 @@
+// The assistant's validate-only mode on update commands through the real
+// binary: the update is checked on what it would change, and nothing ever
+// reaches the fake cloud, whatever the outcome.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix {
+namespace {
+
+const std::map<std::string, std::string> kValidateOnly = {
+    {"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"}};
+
+class ValidateOnlyUpdateE2E : public GeneratedE2E {};
+
+TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
+  const std::string bucket = add("tarvix.storage.v1.Bucket", R"({"metadata":{"parent_id":")" +
+                                                                 std::string(kE2EProject) +
+                                                                 R"(","name":"b1"},"spec":{"max_size_bytes":"10"}})");
+  const std::string network = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":")" +
+                                                               std::string(kE2EProject) + R"(","name":"net-1"}})");
+  const std::string nameRule =
+      "validation failed: metadata: 'name' must start with a letter or digit, allow '-', '_', '.', '/', and have a "
+      "length between 2 and 255 characters. [metadata_name]";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string document;  // on standard input, with "-" among the args
+    int exitCode;
+    std::string err;  // the error line; empty for none
+  };
+  const std::vector<Case> cases = {
+      // Rules of fields the patch leaves alone (the parent, the name) are
+      // the stored resource's.
+      {"a patch of one field", {"storage", "bucket", "update", bucket, "--max-size-bytes", "5"}, "", 0, ""},
+      {"labels added", {"vpc", "network", "update", network, "--labels-add", "a=b"}, "", 0, ""},
+      {"labels removed", {"vpc", "network", "update", network, "--labels-remove", "a"}, "", 0, ""},
+      {"a name that keeps the rule", {"vpc", "network", "update", network, "--name", "net-2"}, "", 0, ""},
+      {"a member's field set, its required sibling left alone",
+       {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "1000"}, "", 0, ""},
+      // Rules of what the patch sets or resets still apply.
+      {"a name that breaks the rule", {"vpc", "network", "update", network, "--name", "-bad-"}, "", 2, nameRule},
+      {"a member's field out of bounds", {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "65536"},
+       "", 2, "validation failed: spec.filesystem_bucket.uid: value must be less than or equal to 65535 [uint32.lte]"},
+      {"a required field cleared",
+       {"storage", "bucket", "update", bucket, "--clear-mask", "metadata.parent_id"}, "", 2,
+       "validation failed: metadata.parent_id: value is required [required]"},
+      {"a patch document with a bad name", {"vpc", "network", "update", "-", "--patch"},
+       R"({"metadata":{"id":")" + network + R"(","name":"-bad-"}})", 2, nameRule},
+      {"a patch document of one field", {"storage", "bucket", "update", "-", "--patch"},
+       R"({"metadata":{"id":")" + bucket + R"("},"spec":{"max_size_bytes":"5"}})", 0, ""},
+      // A full update is the whole new state: every rule applies.
+      {"a full document without its parent", {"storage", "bucket", "update", "-"},
+       R"({"metadata":{"id":")" + bucket + R"("},"spec":{"max_size_bytes":"5"}})", 2,
+       "validation failed: metadata.parent_id: value is required [required]"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, c.document, kValidateOnly);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find("Error: " + c.err + "\n") != std::string::npos, !c.err.empty()) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << " sent " << cloud_->Calls().front().method;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix

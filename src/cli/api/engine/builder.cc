@@ -1,0 +1,413 @@
+#include "cli/api/engine/builder.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "cli/deprecation/deprecation.h"
+#include "cli/flags/annotations.h"
+#include "cli/flags/digit_alias.h"
+#include "cli/flags/reset_mask.h"
+#include "cli/api/engine/families.h"
+#include "cli/api/engine/field_values.h"
+#include "cli/api/engine/handles.h"
+#include "cli/api/engine/proto_flags.h"
+#include "cli/api/engine/schema_hook.h"
+#include "cli/api/engine/service_table.h"
+#include "cli/usage/annotations.h"
+#include "cli/usage/flag_usage.h"
+#include "cli/usage/flags_block.h"
+#include "nlohmann/json.hpp"
+#include "sdk/schemadocs/schema_pool.h"
+#include "sdk/schemadocs/service_shape.h"
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::engine {
+
+namespace pb = google::protobuf;
+using command::Command;
+using command::CommandPtr;
+using FD = pb::FieldDescriptor;
+
+namespace {
+
+// The state of every generated method command, for StateOf.
+struct Holder {
+  std::shared_ptr<CommandState> state;
+  command::RunEFunc run;
+};
+
+// Keyed by address; the weak pointer tells a command apart from a later one
+// at the same address.
+std::unordered_map<const Command*, std::pair<std::weak_ptr<Command>, std::shared_ptr<Holder>>>& holders() {
+  static std::unordered_map<const Command*, std::pair<std::weak_ptr<Command>, std::shared_ptr<Holder>>> h;
+  return h;
+}
+
+const MethodEntry* entryOf(const ServiceTable& table, const std::string& method) {
+  for (const auto& e : table.methods) {
+    if (e.method == method) return &e;
+  }
+  return nullptr;
+}
+
+// The aliases of a command, sorted by the full flag name (by alias for one
+// flag): the table's, and the older spelling of every flag name that splits
+// digits from letters, hidden.
+std::vector<FlagAliasEntry> aliasesOf(const MethodEntry* entry, const command::FlagSet* flags) {
+  std::vector<FlagAliasEntry> out;
+  if (entry) out = entry->flagAliases;
+  if (flags) {
+    for (const auto& f : flags->InOrder()) {
+      // Only a name with a digit can have an older spelling.
+      if (std::none_of(f->name.begin(), f->name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+      std::string older = flags::DigitSplitName(f->name);
+      if (older == f->name || flags->Lookup(older)) continue;
+      bool listed = std::any_of(out.begin(), out.end(), [&](const FlagAliasEntry& a) { return a.alias == older; });
+      if (!listed) out.push_back({.alias = older, .flag = f->name, .hidden = true});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const FlagAliasEntry& a, const FlagAliasEntry& b) {
+    return a.flag != b.flag ? a.flag < b.flag : a.alias < b.alias;
+  });
+  return out;
+}
+
+std::string flagAliasesJSON(const std::vector<FlagAliasEntry>& aliases) {
+  if (aliases.empty()) return "null";
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& a : aliases) {
+    nlohmann::ordered_json o;
+    o["alias"] = a.alias;
+    o["flag"] = a.flag;
+    if (a.hideOriginal) o["hide_original"] = true;
+    if (a.hidden) o["hidden"] = true;
+    list.push_back(o);
+  }
+  return EscapeJSONForAnnotation(list.dump());
+}
+
+std::string replaceProgramName(std::string text) {
+  // The program is called tarvix, so the text stays as written; the rule
+  // keeps examples right for a renamed binary.
+  const std::string from = "tarvix ";
+  const std::string to = "tarvix ";
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+// --- the pre-rendered flag help ---
+
+// The line of a proto flag. A deprecated field's line names the date and the
+// reason, which the generic flag line leaves out: the tag carries the date
+// and the reason leads the usage text.
+usage::FlagUsageLine lineOf(const ProtoFlag& pf) {
+  usage::FlagUsageLine line = usage::FlagUsageLineFromPflag(*pf.flag, {});
+  if (pf.deprecatedBy == nullptr) return line;
+  const pb::FieldOptions& opts = pf.deprecatedBy->options();
+  if (!opts.HasExtension(tarvix::field_deprecation_details)) return line;
+  const auto& details = opts.GetExtension(tarvix::field_deprecation_details);
+  for (usage::Tag& tag : line.Tags) {
+    if (tag == usage::kTagDeprecated && !details.effective_at().empty()) {
+      tag = "[deprecated: supported until " + details.effective_at() + "]";
+    }
+  }
+  std::string why = details.description();
+  if (!why.empty()) {
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    if (why.back() != '.') why += '.';
+    line.Usage = line.Usage.empty() ? why : why + " " + line.Usage;
+  }
+  return line;
+}
+
+std::string messageComment(const FD& field) {
+  std::string c = Comment(field.full_name());
+  if (c.empty() && field.message_type()) c = Comment(field.message_type()->full_name());
+  return c;
+}
+
+bool anyLine(const usage::FlagsUsageBlock& b) {
+  if (!b.Lines.empty()) return true;
+  for (const auto& s : b.SubBlocks) {
+    if (anyLine(s)) return true;
+  }
+  for (const auto& a : b.Alternatives) {
+    if (anyLine(a)) return true;
+  }
+  return false;
+}
+
+// presenceHeadings: the heading of a presence switch's message repeats the
+// comment that the switch carries as its usage (the older API generations'
+// layout, chosen by the service table).
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings);
+
+usage::FlagsUsageBlock messageBlock(const MessageNode& child, MethodMode mode, bool presenceHeadings) {
+  usage::FlagsUsageBlock b = blockOf(child, mode, presenceHeadings);
+  b.Name = UpperCamelCase(child.field->name());
+  // A presence switch carries the field's comment as its usage already.
+  if (!child.presence || presenceHeadings) b.Description = messageComment(*child.field);
+  if (child.required && mode != MethodMode::kUpdate) b.Tags.push_back(usage::kTagRequired);
+  return b;
+}
+
+usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool presenceHeadings) {
+  usage::FlagsUsageBlock b;
+  // Sized once: a line is a large record, moved on every regrowth.
+  b.Lines.reserve(node.singleMembers.size() + node.leaves.size());
+  b.SubBlocks.reserve(node.singleMessages.size() + node.singleMembers.size() + node.children.size() + node.lists.size());
+  b.Alternatives.reserve(node.oneofs.size());
+  // Single-member oneofs count as plain fields and come first.
+  for (const auto& m : node.singleMessages) {
+    auto sub = messageBlock(*m, mode, presenceHeadings);
+    if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
+  }
+  for (const ProtoFlag* pf : node.singleMembers) {
+    if (pf->field->cpp_type() != FD::CPPTYPE_MESSAGE || pf->flag->value->Type() != "bool") {
+      b.Lines.push_back(lineOf(*pf));
+      continue;
+    }
+    // The switch of an empty message member: a block named by the member.
+    usage::FlagsUsageBlock sub;
+    sub.Name = UpperCamelCase(pf->field->name());
+    sub.Description = Comment(pf->field->full_name());
+    if (pf->oneofRequired) sub.Tags.push_back(usage::kTagRequired);
+    sub.Lines.push_back(lineOf(*pf));
+    b.SubBlocks.push_back(std::move(sub));
+  }
+  // Message fields and repeated message fields by name.
+  size_t c = 0, l = 0;
+  while (c < node.children.size() || l < node.lists.size()) {
+    bool takeChild = l >= node.lists.size() ||
+                     (c < node.children.size() && node.children[c]->field->name() < node.lists[l]->field->name());
+    if (takeChild) {
+      auto sub = messageBlock(*node.children[c++], mode, presenceHeadings);
+      if (anyLine(sub)) b.SubBlocks.push_back(std::move(sub));
+      continue;
+    }
+    const ProtoFlag* pf = node.lists[l++];
+    usage::FlagsUsageBlock sub;
+    sub.Name = UpperCamelCase(pf->field->name());
+    sub.Description = Comment(pf->field->message_type()->full_name());
+    if (pf->required) sub.Tags.push_back(usage::kTagRequired);
+    sub.Lines.push_back(lineOf(*pf));
+    b.SubBlocks.push_back(std::move(sub));
+  }
+  for (const auto& on : node.oneofs) {
+    usage::FlagsUsageBlock group;
+    group.Name = UpperCamelCase(on.oneof->name());
+    group.OneOf = true;
+    group.Description = Comment(on.oneof->full_name());
+    if (on.required) group.Tags.push_back(usage::kTagRequired);
+    group.SubBlocks.reserve(on.branches.size());
+    for (const auto& br : on.branches) {
+      usage::FlagsUsageBlock alt;
+      if (br->message) {
+        alt = blockOf(*br->message, mode, presenceHeadings);
+        alt.Name = UpperCamelCase(br->member->name());
+        alt.Description = messageComment(*br->member);
+      } else if (br->leaf) {
+        usage::FlagUsageLine line = lineOf(*br->leaf);
+        if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE && br->leaf->flag->value->Type() == "bool") {
+          // The switch of an empty message member: a block named by it.
+          alt.Name = UpperCamelCase(br->member->name());
+          alt.Description = Comment(br->member->full_name());
+        } else if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
+          // A time or a duration is one value flag, standing in the group as
+          // it is; the group's "or:" lines tell the exclusion already.
+          line.MutuallyExclusive.clear();
+        }
+        alt.Lines.push_back(std::move(line));
+      }
+      group.SubBlocks.push_back(std::move(alt));
+    }
+    b.Alternatives.push_back(std::move(group));
+  }
+  for (const ProtoFlag* pf : node.leaves) b.Lines.push_back(lineOf(*pf));
+  return b;
+}
+
+const pb::MethodDescriptor& methodOf(const ServiceTable& table, const std::string& name) {
+  const std::string fullName = table.service + "." + name;
+  const pb::MethodDescriptor* method = schemadocs::FindMethod(fullName);
+  // The tree is built from the index of the same schema that is linked in.
+  if (method == nullptr) Fatal("generated method " + fullName + " is not in the schema");
+  return *method;
+}
+
+// The heavy part of a method command.
+void complete(Command& cmd, Holder& holder, std::shared_ptr<const ServiceTable> table, const std::string& name,
+              const std::string& outputType) {
+  const pb::MethodDescriptor& method = methodOf(*table, name);
+  auto state = std::make_shared<CommandState>();
+  state->method = &method;
+  state->table = table;
+  state->service = table.get();
+  state->entry = entryOf(*table, method.name());
+  state->family = FamilyOf(method, outputType);
+  state->mode = ModeOf(method);
+  BuildProtoFlags(*state);
+  for (const command::FlagPtr& f : state->flags) f->annotations[kGeneratedFromProto] = {"true"};
+
+  const FamilyPlugin& plugin = PluginFor(state->family);
+  command::FlagSet& own = cmd.Flags();
+  if (plugin.addFlags) plugin.addFlags(cmd, *state);
+  for (const command::FlagPtr& f : state->flags) own.AddFlagIfNew(f);
+  if (plugin.addTrailingFlags) plugin.addTrailingFlags(cmd, *state);
+  own.sortFlags = false;
+
+  std::vector<FlagAliasEntry> aliases = aliasesOf(state->entry, &own);
+  if (!aliases.empty()) {
+    std::map<std::string, std::string, std::less<>> byAlias;
+    for (const auto& a : aliases) byAlias[a.alias] = a.flag;
+    own.SetNormalizeFunc([byAlias](const command::FlagSet&, std::string_view name) {
+      if (flags::flagAliasNormalizationOff.load()) return std::string(name);
+      auto it = byAlias.find(name);
+      return it == byAlias.end() ? std::string(name) : it->second;
+    });
+  }
+  cmd.annotations[kFlagAliases] = flagAliasesJSON(aliases);
+  if (state->mode == MethodMode::kUpdate && own.Lookup("labels") && own.Lookup("labels-add")) {
+    cmd.MarkFlagsMutuallyExclusive({"labels", "labels-add"});
+    cmd.MarkFlagsMutuallyExclusive({"labels", "labels-remove"});
+  }
+  for (const auto& pf : state->protoFlags) {
+    if (!pf->flag->value) continue;
+    std::string type = pf->flag->value->Type();
+    if (type != "enum" && type != "enumSlice") continue;
+    auto values = pf->flag->value->PossibleValuesSet().value_or(std::vector<std::string>{});
+    Error err = cmd.RegisterFlagCompletionFunc(
+        pf->flag->name, command::FixedCompletions(values, static_cast<int>(command::ShellCompDirectiveNoFileComp)));
+    if (err) Fatal("register flag completion for \"" + pf->flag->name + "\" flag: " + err.Message());
+  }
+
+  std::vector<JSONListValue*> lists;
+  std::vector<std::string> paths;
+  for (const auto& pf : state->protoFlags) {
+    if (!pf->flag->annotations.count(flags::kAnnotationJSONList)) continue;
+    auto* list = dynamic_cast<JSONListValue*>(pf->flag->value.get());
+    if (list == nullptr) continue;
+    lists.push_back(list);
+    paths.push_back(pf->path);
+  }
+  auto structure = StructureTextsOf(method, state->suppressedFields, paths);
+  if (structure) {
+    if (structure->inputStructure != nullptr) {
+      usage::SetInputStructure(cmd, std::move(structure->inputStructure));
+      for (size_t i = 0; i < lists.size(); ++i) lists[i]->SetElement(std::move(structure->listElements[i]));
+    }
+    // Only --schema reads the request's JSON Schema.
+    usage::DeferAnnotation(cmd, kInputSchemaAnnotation, [&method] {
+      auto schema = InputSchemaOf(method);
+      return schema ? *schema : std::string();
+    });
+  } else {
+    cmd.annotations[kInputSchemaAnnotation] = "";
+  }
+  // The classic help template shows the flags as they are now: later changes
+  // to them (a wrapped command's usage texts) are not its. Only that help
+  // reads it, so it is made then, from the usage texts kept now.
+  auto usages = std::make_shared<std::vector<std::pair<command::Flag*, std::string>>>();
+  usages->reserve(state->protoFlags.size());
+  for (const auto& pf : state->protoFlags) usages->emplace_back(pf->flag.get(), pf->flag->usage);
+  usage::DeferAnnotation(cmd, kHelpOldTemplateAnnotation, [state, usages] {
+    // Each flag shows its kept text while the block is made, then its own
+    // again (the swap both ways leaves both texts as they were).
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(*state);
+    for (auto& [flag, text] : *usages) std::swap(flag->usage, text);
+    return HelpTemplate(block ? &*block : nullptr);
+  });
+
+  holder.state = state;
+  holder.run = plugin.makeRun(state);
+}
+
+// Every line of a flag that an alias hides shows the alias instead, as the
+// live help does.
+void showAliases(usage::FlagsUsageBlock& b, const std::vector<usage::FlagAlias>& aliases) {
+  for (usage::FlagUsageLine& line : b.Lines) {
+    command::Flag flag;
+    flag.name = line.Name;
+    usage::ShownName shown = usage::ShownFlagName(flag, aliases);
+    line.Name = shown.name;
+    line.Aliases = shown.aliases;
+  }
+  for (auto& sub : b.SubBlocks) showAliases(sub, aliases);
+  for (auto& alt : b.Alternatives) showAliases(alt, aliases);
+}
+
+}  // namespace
+
+std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state) {
+  if (!state.root) return std::nullopt;
+  const bool presenceHeadings = state.service != nullptr && state.service->presenceHeadings;
+  usage::FlagsUsageBlock root = blockOf(*state.root, state.mode, presenceHeadings);
+  if (!anyLine(root)) return std::nullopt;
+  if (state.entry != nullptr && !state.entry->flagAliases.empty()) {
+    std::vector<usage::FlagAlias> aliases;
+    for (const auto& a : state.entry->flagAliases) aliases.push_back({a.alias, a.flag, a.hideOriginal, a.hidden});
+    showAliases(root, aliases);
+  }
+  return root;
+}
+
+std::string ProtoFlagsHelp(const CommandState& state) {
+  std::optional<usage::FlagsUsageBlock> block = ProtoFlagsBlock(state);
+  return block ? block->PrintWithIdent() : std::string();
+}
+
+CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const schemadocs::MethodShape& method) {
+  const MethodEntry* entry = entryOf(*table, method.name);
+  bool withID = method.takesID;
+  if (entry) {
+    for (const auto& s : entry->suppressedFlags) {
+      if (s == "id") withID = false;
+    }
+  }
+
+  auto cmd = Command::New();
+  std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
+  cmd->use = withID ? word + " [id]" : word;
+  cmd->args = command::MaximumNArgs(withID ? 2 : 1);
+  cmd->shortDesc = Comment(table->service + "." + method.name);
+  if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
+  cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);
+  if (entry) cmd->aliases = entry->aliases;
+  cmd->annotations[kGeneratedFromProto] = "true";
+  // The table's aliases; the lazy part adds those of the flag names.
+  cmd->annotations[kFlagAliases] = flagAliasesJSON(aliasesOf(entry, nullptr));
+  cmd->annotations[kNonlocalAliasesUnprocessed] = entry ? entry->nonlocalAliases : "";
+  // A deprecated method warns before its command runs (help shows the
+  // notice without warning).
+  if (!method.deprecationDetails.empty()) cli::DeprecateCommandWithDetails(*cmd, method.deprecationDetails);
+
+  auto holder = std::make_shared<Holder>();
+  holders()[cmd.get()] = {cmd, holder};
+  cmd->SetLazyInit([holder, table, name = method.name, outputType = method.outputType](Command& self) {
+    complete(self, *holder, table, name, outputType);
+  });
+  cmd->runE = [holder](Command& self, const command::Args& args) -> Error {
+    self.EnsureInit();
+    return holder->run(self, args);
+  };
+  return cmd;
+}
+
+std::shared_ptr<CommandState> StateOf(Command& cmd) {
+  auto it = holders().find(&cmd);
+  if (it == holders().end() || it->second.first.lock().get() != &cmd) return nullptr;
+  cmd.EnsureInit();
+  return it->second.second->state;
+}
+
+}  // namespace tarvix::engine

@@ -1,0 +1,82 @@
+#include "cli/api/engine/field_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/api/engine/builder.h"
+#include "cli/api/engine/engine_testing.h"
+#include "sdk/schemadocs/service_shape.h"
+
+namespace tarvix::engine {
+namespace {
+
+command::CommandPtr createCommand() {
+  return BuildMethodCommand(testing::GadgetTable(),
+                            *schemadocs::FindServiceShape(testing::kGadgetService)->Method("Create"));
+}
+
+// Text fields travel as UTF-8: a flag value that is not is refused while the
+// flags are read, naming the flag, before any request is made.
+TEST(FieldValues, TextFlagsTakeOnlyUTF8) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"--name", "bad\xffname"}, "invalid argument \"bad\\xffname\" for \"--name\" flag: invalid UTF-8"},
+      {{"--zone", "\xc3("}, "invalid argument \"\\xc3(\" for \"--zone\" flag: invalid UTF-8"},
+      {{"--aliases", "a,\xe2\x82"}, "invalid argument \"a,\\xe2\\x82\" for \"--aliases\" flag: invalid UTF-8"},
+      {{"--tags", "k=\xff"}, "invalid argument \"k=\\xff\" for \"--tags\" flag: invalid UTF-8"},
+      {{"--labels", "\xfe=v"}, "invalid argument \"\\xfe=v\" for \"--labels\" flag: invalid UTF-8"},
+      {{"--name", "n\xc3\xa9", "--zone", "\xe6\x97\xa5", "--aliases", "a,\xf0\x9f\x98\x80", "--tags", "k=\xc3\xa9"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto cmd = createCommand();
+    Error err = cmd->ParseFlags(c.args);
+    EXPECT_EQ(err.Message(), c.error) << c.args[0];
+  }
+}
+
+// Integer flags read the same syntax as every other integer flag, a leading
+// 0 being octal, each within its own field's range.
+TEST(FieldValues, IntegerFlagsShareTheFlagSyntax) {
+  struct Case {
+    bool link;  // the link command (its int32 list), else create
+    std::vector<std::string> args;
+    std::string want;  // the flag's value, or the parse error
+  };
+  const std::string size = "--disk-managed-size-bytes";
+  const Case cases[] = {
+      {false, {size, "10"}, "10"},
+      {false, {size, "010"}, "8"},
+      {false, {size, "-010"}, "-8"},
+      {false, {size, "0o10"}, "8"},
+      {false, {size, "0x1f"}, "31"},
+      {false, {size, "0b101"}, "5"},
+      {false, {size, "1_000"}, "1000"},
+      {false, {size, "08"}, "invalid argument \"08\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "1__0"}, "invalid argument \"1__0\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "_1"}, "invalid argument \"_1\" for \"--disk-managed-size-bytes\" flag: invalid syntax"},
+      {false, {size, "9223372036854775808"},
+       "invalid argument \"9223372036854775808\" for \"--disk-managed-size-bytes\" flag: value out of range"},
+      {false, {"--priority", "017"}, "15"},
+      {false, {"--priority", "0x8000_0000"},
+       "invalid argument \"0x8000_0000\" for \"--priority\" flag: value out of range"},
+      {true, {"--ports", "010,0x10,22"}, "[8,16,22]"},
+      {true, {"--ports", "22,09"}, "invalid argument \"22,09\" for \"--ports\" flag: invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    auto cmd = c.link ? BuildMethodCommand(testing::GadgetLinkTable(),
+                                           *schemadocs::FindServiceShape(testing::kGadgetLinkService)->Method("Link"))
+                      : createCommand();
+    Error err = cmd->ParseFlags(c.args);
+    const std::string got = err ? err.Message() : cmd->Flags().Lookup(c.args[0].substr(2))->value->String();
+    EXPECT_EQ(got, c.want) << c.args[0] << " " << c.args[1];
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::engine

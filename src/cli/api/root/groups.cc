@@ -1,0 +1,128 @@
+#include "cli/api/root/groups.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarvix::api {
+
+using command::Command;
+using command::CommandPtr;
+
+namespace {
+
+// Areas that hold only empty version groups; they vanish in the empty-group
+// pass but keep their place so the schema's areas stay complete.
+void addPlaceholderVersions(const std::string& area, Command& group) {
+  static const std::map<std::string, std::string> single = {
+      {"monitoring", "v1"}, {"secmon", "v1"},       {"builder", "v1"},    {"connect", "v1"},
+      {"edge", "v1"},       {"firewall", "v1"},     {"alerting", "v1alpha1"},
+      {"shell", "v1alpha1"}, {"hivetender", "v1alpha1"},
+  };
+  if (auto it = single.find(area); it != single.end()) {
+    group.AddCommand(NewGroup(it->second));
+    return;
+  }
+  if (area == "sched") {
+    auto legacy = NewGroup("legacy");
+    auto hivetender = NewGroup("hivetender");
+    hivetender->AddCommand(NewGroup("v1alpha1"));
+    auto v1alpha1 = NewGroup("v1alpha1");
+    v1alpha1->AddCommand(NewGroup("resource"));
+    legacy->AddCommands({hivetender, v1alpha1});
+    group.AddCommand(legacy);
+  }
+}
+
+[[noreturn]] void unknownGroup(const std::string& path) {
+  std::fprintf(stderr, "unknown generated group %s\n", path.c_str());
+  std::abort();
+}
+
+Command* builtChild(Command& group, const std::string& name) {
+  for (const auto& child : group.BuiltCommands()) {
+    if (child->Name() == name) return child.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::string> words(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t blank = path.find(' ', start);
+    if (blank == std::string::npos) blank = path.size();
+    if (blank > start) out.push_back(path.substr(start, blank - start));
+    start = blank + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+CommandPtr NewGroup(const std::string& word) {
+  auto cmd = Command::New();
+  cmd->use = word;
+  cmd->args = command::NoArgs();
+  cmd->annotations[kBehaviorAnnotation] = kRemoveIfNoChildCommands;
+  cmd->runE = [](Command& self, const command::Args&) { return self.Help(); };
+  return cmd;
+}
+
+const std::vector<std::string>& AreaNames() {
+  static const std::vector<std::string> names = {
+      "ai",         "alerting", "applications", "audit",   "billing",    "builder",  "capacity", "compute",
+      "connect",    "dns",      "edge",         "firewall", "hivetender", "iam",      "keyhoard", "kms",
+      "logging",    "maintenance", "mk8s",      "monitoring", "msp",      "quotas",   "registry", "sched",
+      "secmon",     "shell",    "storage",      "tunnel",  "vaultcrate", "vpc",
+  };
+  return names;
+}
+
+void AttachAreas(Command& root, const AreaBuilders& builders) {
+  for (const auto& name : AreaNames()) {
+    auto group = NewGroup(name);
+    // Managed services have sub-areas of their own.
+    if (name == "msp") {
+      for (const char* sub : {"mlflow", "postgresql"}) group->AddCommand(NewGroup(sub));
+    }
+    auto it = builders.find(name);
+    if (it == builders.end()) {
+      addPlaceholderVersions(name, *group);
+    } else {
+      group->SetLazyChildren([name, fns = it->second](Command& area) {
+        addPlaceholderVersions(name, area);
+        for (const auto& build : fns) build(area);
+      });
+    }
+    root.AddCommand(group);
+  }
+}
+
+Command& SubArea(Command& area, const std::string& path) {
+  std::vector<std::string> w = words(path);
+  if (w.empty() || w[0] != area.Name()) unknownGroup(path);
+  Command* cur = &area;
+  for (size_t i = 1; i < w.size(); ++i) {
+    cur = builtChild(*cur, w[i]);
+    if (cur == nullptr) unknownGroup(path);
+  }
+  return *cur;
+}
+
+Command& Area(Command& root, const std::string& path) {
+  std::vector<std::string> w = words(path);
+  Command* area = w.empty() ? nullptr : builtChild(root, w[0]);
+  if (area == nullptr) unknownGroup(path);
+  return SubArea(*area, path);
+}
+
+Command& VersionGroup(Command& group, const std::string& version) {
+  for (const auto& child : group.Commands()) {
+    if (child->Name() == version) return *child;
+  }
+  auto v = NewGroup(version);
+  group.AddCommand(v);
+  return *v;
+}
+
+}  // namespace tarvix::api

@@ -1,0 +1,182 @@
+// End-to-end tests of how the binary decides to trust the API's server:
+// the roots file gRPC's setting names (read by the CLI, or by gRPC when it
+// is not in the plain form), or the system trust store; a server under an
+// unknown CA or with a certificate for another name is refused before any
+// request leaves, and gRPC's own report of it stays off the terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix {
+namespace {
+
+constexpr char kGet[] = "/tarvix.compute.v1.InstanceService/Get";
+constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+class TLSTrustE2E : public GeneratedE2E {
+ protected:
+  TLSTrustE2E() : GeneratedE2E({.tls = true}) {}
+
+  enum class Roots {
+    File,           // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names a file of the CA
+    FileForGRPC,    // the same, with a line that leaves its reading to gRPC
+    System,         // the system store as it is
+    SystemWithCA,   // the system store with the CA added to its bundle
+  };
+
+  // `compute instance get` of a missing instance against server, trusting
+  // ca as roots says.
+  testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
+                             const std::vector<std::string>& more = {}) {
+    testing::ProcessOptions opts;
+    opts.env = testing::IsolatedEnv(home_);
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
+    opts.env["TARVIX_IAM_TOKEN"] = "test-token";
+    opts.workDir = home_;
+    const std::vector<std::string> command =
+        concat({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, more);
+    if (roots == Roots::File) {
+      opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", ca, 0644);
+    }
+    if (roots == Roots::FileForGRPC) {
+      opts.env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = writeFile("roots.pem", "# ----- test roots -----\n" + ca, 0644);
+    }
+    if (roots != Roots::SystemWithCA) {
+      opts.args = command;
+      return testing::RunProcess(testing::TarvixBinary(), opts);
+    }
+    // The machine's bundle is never touched: a copy with the CA is mounted
+    // over it for this run only.
+    std::ifstream in(kSystemBundle);
+    std::stringstream bundle;
+    bundle << in.rdbuf();
+    const std::string copy = writeFile("bundle.crt", bundle.str() + ca, 0644);
+    opts.args = concat({"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", copy, kSystemBundle,
+                        testing::TarvixBinary()},
+                       command);
+    return testing::RunProcess("/usr/bin/unshare", opts);
+  }
+
+  // Whether this machine lets the test mount a bundle of its own.
+  static bool canMount() {
+    testing::ProcessOptions opts;
+    opts.args = {"-m", "sh", "-c", std::string("test -f ") + kSystemBundle + " && mount --bind /dev/null /dev/null"};
+    return testing::RunProcess("/usr/bin/unshare", opts).exitCode == 0;
+  }
+};
+
+TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
+  // A certificate for another name only, under another CA.
+  auto started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"elsewhere.invalid"}, .ipAddresses = {}}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> misnamed = std::move(started).value();
+  // The address it is dialled at, but written as a DNS name.
+  started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"127.0.0.1"}, .ipAddresses = {}}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> addressAsName = std::move(started).value();
+  const bool mounts = canMount();
+
+  struct Case {
+    std::string name;
+    fakecloud::FakeCloud* server;
+    std::string ca;
+    Roots roots;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"roots file, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::File, 13, "resource"},
+      {"roots file, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::File, 20, "certificate verify failed"},
+      {"roots file, another name", misnamed.get(), misnamed->CACertPEM(), Roots::File, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::File, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::FileForGRPC, 13, "resource"},
+      {"roots file gRPC reads, unknown CA", cloud_.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "certificate verify failed"},
+      {"roots file gRPC reads, another name", misnamed.get(), misnamed->CACertPEM(), Roots::FileForGRPC, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"roots file gRPC reads, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(),
+       Roots::FileForGRPC, 20, "Peer name 127.0.0.1 is not in peer certificate"},
+      {"system store, unknown CA", cloud_.get(), "", Roots::System, 20, "certificate verify failed"},
+      {"system store, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::SystemWithCA, 13, "resource"},
+      {"system store, another name", misnamed.get(), misnamed->CACertPEM(), Roots::SystemWithCA, 20,
+       "Peer name 127.0.0.1 is not in peer certificate"},
+      {"system store, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::SystemWithCA,
+       20, "Peer name 127.0.0.1 is not in peer certificate"},
+  };
+  for (const Case& c : cases) {
+    if (c.roots == Roots::SystemWithCA && !mounts) {
+      std::cout << "skipped (no mount namespace here): " << c.name << "\n";
+      continue;
+    }
+    c.server->ClearJournal();
+    testing::ProcessResult r = get(*c.server, c.ca, c.roots);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
+  }
+}
+
+// A handshake that fails on the server's certificate: the terminal shows the
+// CLI's error alone, and gRPC's own line is a record of the log file, and of
+// standard error only under --debug.
+TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
+  auto started = fakecloud::FakeCloud::Start({});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> untrusted = std::move(started).value();
+  const std::string grpcLine = "msg=\"Handshake failed with fatal error SSL_ERROR_SSL";
+
+  testing::ProcessResult plainRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC);
+  EXPECT_EQ(plainRun.exitCode, 20) << plainRun.err;
+  const std::string log = logFiles();
+  EXPECT_TRUE(contains(log, grpcLine)) << log;
+  EXPECT_TRUE(contains(log, "grpc.source=ssl_transport_security.cc:")) << log;
+  std::istringstream lines(plainRun.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(contains(line, "Handshake failed") || contains(line, ".cc:")) << "not the CLI's: " << line;
+  }
+  EXPECT_TRUE(contains(plainRun.err, "certificate verify failed")) << plainRun.err;
+
+  testing::ProcessResult debugRun = get(*untrusted, cloud_->CACertPEM(), Roots::FileForGRPC, {"--debug"});
+  EXPECT_EQ(debugRun.exitCode, 20) << debugRun.err;
+  EXPECT_TRUE(contains(debugRun.err, "level=ERROR " + grpcLine)) << debugRun.err;
+  EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
+}
+
+// A roots setting that names no file of certificates is refused before
+// anything is dialled, naming the setting: a folder would crash gRPC's
+// reader, a FIFO hold it for ever, and a file of no certificate fail every
+// handshake.
+TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
+  ::mkdir((home_ + "/a-folder").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((home_ + "/a-fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", home_ + "/a-folder", "read " + home_ + "/a-folder: not a regular file"},
+      {"a FIFO", home_ + "/a-fifo", "read " + home_ + "/a-fifo: not a regular file"},
+      {"an empty file", writeFile("empty.pem", ""), "the roots file " + home_ + "/empty.pem holds no certificate"},
+      {"garbage", writeFile("garbage.pem", "garbage"), "the roots file " + home_ + "/garbage.pem holds no certificate"},
+      {"/dev/null", "/dev/null", "the roots file /dev/null holds no certificate"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
+                 {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", c.path}});
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: " + c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix
