@@ -14,16 +14,10 @@ namespace {
 
 constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The byte order marks of UTF-16 and UTF-32, in either byte order.
-bool HasWideByteOrderMark(std::string_view text) {
-  return text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
-         text.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-}
-
 // Whether the reader decodes the text as UTF-16 or UTF-32: after a byte
 // order mark of one, or when a NUL byte among the first two says so.
 bool ReadAsWideText(std::string_view text) {
-  return HasWideByteOrderMark(text) || (!text.empty() && text[0] == '\0') || (text.size() > 1 && text[1] == '\0');
+  return StartsWithWideByteOrderMark(text) || (!text.empty() && text[0] == '\0') || (text.size() > 1 && text[1] == '\0');
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -119,7 +113,7 @@ std::string WithUTF8Escapes(std::string_view text) {
 }
 
 Result<std::string> ReaderText(std::string_view text) {
-  const size_t nul = HasWideByteOrderMark(text) ? std::string_view::npos : text.find('\0');
+  const size_t nul = StartsWithWideByteOrderMark(text) ? std::string_view::npos : text.find('\0');
   if (nul != std::string_view::npos) {
     const std::string_view before = text.substr(0, nul);
     const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
@@ -129,6 +123,11 @@ Result<std::string> ReaderText(std::string_view text) {
     return errors::New(fmt::format("unexpected NUL byte at line {}, column {}", line, column));
   }
   return WithUTF8Escapes(text);
+}
+
+bool StartsWithWideByteOrderMark(std::string_view text) {
+  return text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
+         text.starts_with(std::string_view("\0\0\xFE\xFF", 4));
 }
 
 }  // namespace tarvix::yamldoc

@@ -26,4 +26,8 @@ std::string WithUTF8Escapes(std::string_view text);
 // UTF-32 that starts with its byte order mark is returned as it is.
 Result<std::string> ReaderText(std::string_view text);
 
+// Whether text starts with the byte order mark of UTF-16 or UTF-32, in either
+// byte order, by which the reader decodes it as such.
+bool StartsWithWideByteOrderMark(std::string_view text);
+
 }  // namespace tarvix::yamldoc

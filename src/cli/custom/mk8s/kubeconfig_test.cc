@@ -27,6 +27,10 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
       // the line feed it would end the line and leave "/:" a key.
       {"carriage return after a colon", "s: /:\r", "/:\r"},
       {"short key", "k: v\n", "v"},
+      // Written first, a key that starts with the bytes of a byte order mark
+      // would make the reader take the text for UTF-16.
+      {"first key in the bytes of the UTF-16BE mark", "---\n\xFE\xFF\xFF\xFF: v\n", "v"},
+      {"first key in the bytes of the UTF-16LE mark", "&a \xFF\xFEk: v\n", "v"},
   };
   for (const auto& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
