@@ -56,7 +56,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // else fails with "mkdir <path>: Not a directory".
 Error MkdirAll(const std::string& path, mode_t mode);
 
-
 // The user's home directory: $HOME when set and not empty, else the
 // password database entry of the current user; "$HOME is not defined" when
 // neither gives one.

@@ -117,7 +117,8 @@ Result<std::string> ReaderText(std::string_view text) {
   if (nul != std::string_view::npos) {
     const std::string_view before = text.substr(0, nul);
     const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-    const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const size_t lastBreak = before.rfind('\n');
+    const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
     size_t column = nul - lineStart + 1;
     if (line == 1 && text.starts_with(kUTF8ByteOrderMark)) column -= kUTF8ByteOrderMark.size();
     return errors::New(fmt::format("unexpected NUL byte at line {}, column {}", line, column));

@@ -34,6 +34,13 @@ namespace {
 
 constexpr const char* kRootsFileEnv = "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH";
 
+// The roots file the variable names; null when it is unset or empty, which
+// gRPC takes for no name.
+const char* namedRootsFile(const EnvLookup& env) {
+  const char* named = env(kRootsFileEnv);
+  return named != nullptr && *named != '\0' ? named : nullptr;
+}
+
 enum class FileRead { Read, Missing, Odd };
 
 // The whole of a regular file, opened without waiting for a FIFO's writer.
@@ -607,10 +614,9 @@ const std::vector<std::string>& SystemRootBundles() {
 
 Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles) {
   // gRPC reads the named file whatever the settings below say.
-  const char* named = env(kRootsFileEnv);
-  const bool isNamed = named != nullptr && *named != '\0';
+  const char* named = namedRootsFile(env);
   std::optional<std::string> namedText;
-  if (isNamed) {
+  if (named != nullptr) {
     auto read = readNamedRoots(named);
     if (!read.ok()) return read.error();
     namedText = std::move(*read);
@@ -620,7 +626,7 @@ Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const 
   for (const char* setting : {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "GRPC_SYSTEM_SSL_ROOTS_DIR", "GRPC_SSL_CIPHER_SUITES"}) {
     if (env(setting) != nullptr) return std::optional<std::string>();
   }
-  if (isNamed) return namedText;
+  if (named != nullptr) return namedText;
   std::string text;
   for (const std::string& bundle : bundles) {
     switch (readRootsFile(bundle, text)) {
@@ -683,8 +689,8 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const 
   if (indexed) return indexed;
   // A named file of no certificate would fail every handshake (or, empty,
   // turn gRPC to other roots than those the user chose).
-  const char* named = env(kRootsFileEnv);
-  if (*roots && named != nullptr && *named != '\0' && !HoldsCertificate(**roots)) {
+  const char* named = namedRootsFile(env);
+  if (*roots && named != nullptr && !HoldsCertificate(**roots)) {
     return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
   }
   return GRPCRootsCredentials();
