@@ -25,4 +25,6 @@ elif [ ${#werror[@]} -gt 0 ]; then
 fi
 targets=()
 if [ $# -gt 0 ]; then targets=(--target "$@"); fi
-cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+# TARVIX_BUILD_JOBS caps the parallel compiles (all cores by default), for
+# builds that share the machine with others.
+cmake --build "$build" -j "${TARVIX_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
