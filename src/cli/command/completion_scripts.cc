@@ -69,11 +69,16 @@ __@FN@_complete() {
         return 0
     fi
 
-    # Candidates are "value" or "value<TAB>description".
+    # Candidates are "value" or "value<TAB>description". Only those that
+    # begin with the word count: the program may offer every value it has,
+    # and bash inserts nothing when they share no beginning.
+    local typed=$cur
+    [[ $cur == -*=* ]] && typed=${cur#*=}
     local -a values=() descs=()
     local line max=0
     for line in "${lines[@]}"; do
         [[ -z $line ]] && continue
+        [[ ${line%%$'\t'*} == "$typed"* ]] || continue
         values+=("${line%%$'\t'*}")
         if [[ $line == *$'\t'* ]]; then descs+=("${line#*$'\t'}"); else descs+=(""); fi
         line=${line%%$'\t'*}
@@ -263,9 +268,12 @@ Register-ArgumentCompleter -Native -CommandName @QPROG@ -ScriptBlock {
     # "--flag=va": the candidates are values; put the flag back in front.
     $prefix = ''
     if ($WordToComplete -match '^(-[^=]*=)') { $prefix = $Matches[1] }
+    # Only values that begin with the word: the program may offer them all.
+    $typed = $WordToComplete.Substring($prefix.Length)
     $results = @(foreach ($line in $lines) {
         if ($line -eq '') { continue }
         $value, $desc = $line -split "`t", 2
+        if (-not $value.StartsWith($typed, [System.StringComparison]::Ordinal)) { continue }
         if (-not $desc) { $desc = $value }
         $text = $prefix + $value
         if ($text -match '[\s''"`$&|;,(){}@#<>]') { $text = "'" + ($text -replace "'", "''") + "'" }

@@ -80,6 +80,18 @@ TEST_F(ShellScripts, BashCompletesThroughTheProgram) {
       {"file extension filter", "command_completion_testprog get --file ", "command_completion_testprog get --file ''", 3, "config.yaml\nsub\n",
        "-o filenames\n"},
       {"directories", "command_completion_testprog get --dir ", "command_completion_testprog get --dir ''", 3, "sub\n", "-o filenames\n"},
+      // The zone completion offers every zone: the script keeps those that
+      // begin with the word.
+      {"values narrowed to the word", "command_completion_testprog get --zone zone:a",
+       "command_completion_testprog get --zone zone : a", 5, "a1\na2\n", "+o default\n"},
+      {"values narrowed after =", "command_completion_testprog get --zone=o", "command_completion_testprog get --zone = o", 4,
+       "other\n", "+o default\n"},
+      {"no value begins with the word", "command_completion_testprog get --zone x", "command_completion_testprog get --zone x",
+       3, "", "+o default\n"},
+      {"narrowed list keeps descriptions", "command_completion_testprog get --zone zone:a",
+       "command_completion_testprog get --zone zone : a", 5, "a1  (First zone)\na2  (Second zone)\n", "+o default\n", true},
+      {"narrowed to one without description", "command_completion_testprog get --zone zone:b",
+       "command_completion_testprog get --zone zone : b", 5, "b1\n", "+o default\n", true},
       {"error offers nothing", "command_completion_testprog get --region ", "command_completion_testprog get --region ''", 3, "", ""},
       {"descriptions in a list", "command_completion_testprog ", "command_completion_testprog ''", 1,
        "completion  (Generate the autocompletion script for the specified shell)\n"

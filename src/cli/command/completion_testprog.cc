@@ -8,7 +8,7 @@ using namespace tarvix::command;
 
 int main(int argc, char** argv) {
   SetProcessArgs(argc, argv);
-  static std::string output, name, file, dir, region;
+  static std::string output, name, file, dir, region, zone;
   static bool all = false;
 
   auto root = Command::New();
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   get->Flags().StringVar(&file, "file", "", "", "A YAML file.");
   get->Flags().StringVar(&dir, "dir", "", "", "A directory.");
   get->Flags().StringVar(&region, "region", "", "", "Region.");
+  get->Flags().StringVar(&zone, "zone", "", "", "Zone.");
   get->Flags().BoolVar(&all, "all", "", false, "Everything.");
   (void)get->RegisterFlagCompletionFunc("name", [](Command&, const Args&, const std::string&) {
     return std::pair<std::vector<std::string>, int>{{"prefix-"}, ShellCompDirectiveNoSpace | ShellCompDirectiveNoFileComp};
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
   (void)get->RegisterFlagCompletionFunc("dir", FixedCompletions({}, ShellCompDirectiveFilterDirs));
   (void)get->RegisterFlagCompletionFunc("region", [](Command&, const Args&, const std::string&) {
     return std::pair<std::vector<std::string>, int>{{}, ShellCompDirectiveError};
+  });
+  // Every zone, whatever was typed: the script narrows them.
+  (void)get->RegisterFlagCompletionFunc("zone", [](Command&, const Args&, const std::string&) {
+    return std::pair<std::vector<std::string>, int>{
+        {"zone:a1\tFirst zone", "zone:a2\tSecond zone", "zone:b1\tThird zone", "other"}, ShellCompDirectiveNoFileComp};
   });
   get->validArgsFunction = [](Command&, const Args&, const std::string& toComplete) {
     std::pair<std::vector<std::string>, int> out{{}, ShellCompDirectiveNoFileComp};
