@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/conn/registry.h"
@@ -244,9 +246,29 @@ TEST(AreaSchema, SecretFieldsAreTheRowsOnes) {
   }
 }
 
+// The outer class name of a file for another language's bindings: its base
+// name in upper camel case, with words split at "_", and "Proto"
+// ("e2e_identifier.proto" gives "E2eIdentifierProto").
+std::string OuterClassName(const std::string& path) {
+  std::string base = path.substr(path.rfind('/') + 1);
+  base.resize(base.size() - std::string_view(".proto").size());
+  std::string name;
+  bool wordStart = true;
+  for (char c : base) {
+    if (c == '_') {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = false;
+  }
+  return name + "Proto";
+}
+
 // A placeholder file registers under its path with the package its folder
 // names, and declares nothing, so a file of the same name in another folder
-// never clashes with it.
+// never clashes with it. Where its area says so, it names the bindings of
+// other languages as the rest of the schema does, and nothing more.
 TEST(AreaSchema, PlaceholdersDeclareNothing) {
   for (const AreaRows& a : AllAreas()) {
     for (const std::string& row : a.placeholders) {
@@ -266,6 +288,13 @@ TEST(AreaSchema, PlaceholdersDeclareNothing) {
                       file->service_count() + file->extension_count(),
                   0)
             << path << " declares something";
+        if (!a.placeholderBindings) continue;
+        const pb::FileOptions& options = file->options();
+        EXPECT_TRUE(options.java_multiple_files()) << path;
+        EXPECT_EQ(options.java_outer_classname(), OuterClassName(path)) << path;
+        std::vector<const pb::FieldDescriptor*> set;
+        options.GetReflection()->ListFields(options, &set);
+        EXPECT_EQ(set.size(), 2u) << path << " carries other options: " << options.ShortDebugString();
       }
       EXPECT_GT(matched, 0) << "matches no schema file";
     }
