@@ -301,6 +301,74 @@ TEST(AreaSchema, PlaceholdersDeclareNothing) {
   }
 }
 
+// An extension's or a field's type as the schema writes it.
+std::string TypeOf(const pb::FieldDescriptor& f) {
+  const std::string type = f.message_type() != nullptr ? f.message_type()->full_name()
+                           : f.enum_type() != nullptr  ? f.enum_type()->full_name()
+                                                       : f.type_name();
+  return f.is_repeated() ? "repeated " + type : type;
+}
+
+// The schema's annotations, each under its number on the options of its
+// element kind and no other: the naming settings of other languages' client
+// libraries among them, each a message of one text, occupy their numbers
+// although nothing here reads them.
+TEST(AreaSchema, AnnotationsOccupyTheirNumbers) {
+  struct Row {
+    std::string name, extendee;
+    int number;
+    std::string type;
+  };
+  const std::string o = "google.protobuf.";
+  const std::string details = "tarvix.DeprecationDetails";
+  const Row rows[] = {
+      {"file_deprecation_details", o + "FileOptions", 1194, details},
+      {"api_service_name", o + "ServiceOptions", 1191, "string"},
+      {"service_deprecation_details", o + "ServiceOptions", 1194, details},
+      {"service_client_naming", o + "ServiceOptions", 1195, "tarvix.ServiceClientNaming"},
+      {"method_deprecation_details", o + "MethodOptions", 1194, details},
+      {"method_client_naming", o + "MethodOptions", 1195, "tarvix.MethodClientNaming"},
+      {"method_behavior", o + "MethodOptions", 1197, "repeated tarvix.MethodBehavior"},
+      {"request_fields", o + "MethodOptions", 1198, "repeated tarvix.SubfieldSettings"},
+      {"resource_behavior", o + "MessageOptions", 1191, "repeated tarvix.ResourceBehavior"},
+      {"message_deprecation_details", o + "MessageOptions", 1194, details},
+      {"message_client_naming", o + "MessageOptions", 1195, "tarvix.MessageClientNaming"},
+      {"field_behavior", o + "FieldOptions", 1191, "repeated tarvix.FieldBehavior"},
+      {"sensitive", o + "FieldOptions", 1192, "bool"},
+      {"credentials", o + "FieldOptions", 1193, "bool"},
+      {"field_deprecation_details", o + "FieldOptions", 1194, details},
+      {"field_client_naming", o + "FieldOptions", 1195, "tarvix.FieldClientNaming"},
+      {"tvid", o + "FieldOptions", 1196, "tarvix.TVIDFieldSettings"},
+      {"subfield_settings", o + "FieldOptions", 1197, "repeated tarvix.SubfieldSettings"},
+      {"oneof_behavior", o + "OneofOptions", 1191, "repeated tarvix.FieldBehavior"},
+      {"oneof_client_naming", o + "OneofOptions", 1192, "tarvix.OneofClientNaming"},
+      {"enum_client_naming", o + "EnumOptions", 1191, "tarvix.EnumClientNaming"},
+      {"enum_deprecation_details", o + "EnumOptions", 1194, details},
+      {"enum_value_deprecation_details", o + "EnumValueOptions", 1194, details},
+      {"enum_value_client_naming", o + "EnumValueOptions", 1195, "tarvix.EnumValueClientNaming"},
+  };
+  const pb::FileDescriptor* file = RegisteredFile("tarvix/annotations.proto");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->extension_count(), static_cast<int>(std::size(rows)));
+  for (const Row& row : rows) {
+    const pb::FieldDescriptor* x = file->pool()->FindExtensionByName("tarvix." + row.name);
+    if (x == nullptr || x->file() != file) {
+      ADD_FAILURE() << row.name << " is not an extension of the annotations";
+      continue;
+    }
+    EXPECT_EQ(x->containing_type()->full_name(), row.extendee) << row.name;
+    EXPECT_EQ(x->number(), row.number) << row.name;
+    EXPECT_EQ(TypeOf(*x), row.type) << row.name;
+    EXPECT_EQ(file->pool()->FindExtensionByNumber(x->containing_type(), row.number), x) << row.name;
+    if (!row.name.ends_with("_client_naming") || x->message_type() == nullptr) continue;
+    const pb::Descriptor& naming = *x->message_type();
+    ASSERT_EQ(naming.field_count(), 1) << naming.full_name();
+    EXPECT_EQ(naming.field(0)->name(), "name") << naming.full_name();
+    EXPECT_EQ(naming.field(0)->number(), 1) << naming.full_name();
+    EXPECT_EQ(TypeOf(*naming.field(0)), "string") << naming.full_name();
+  }
+}
+
 // Every method is unary unless a row says it streams, and every method
 // that carries a behaviour has a row that says so.
 TEST(AreaSchema, StreamingAndPagingAreTheRowsOnes) {
