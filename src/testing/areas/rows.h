@@ -201,6 +201,10 @@ struct AreaRows {
   // dots for slashes): no import, message, enum, service or extension. A
   // path, or a folder ending in "/" for every file below it.
   std::vector<std::string> placeholders = {};
+  // The placeholders name the bindings of other languages' code generators:
+  // the multiple-files switch and an outer class name formed from the file
+  // name, and no other file option.
+  bool placeholderBindings = false;
   std::vector<DeprecationRow> deprecatedFiles = {};
   std::vector<DeprecationRow> deprecatedServices = {};
   std::vector<DeprecationRow> deprecatedMethods = {};

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdk/conn/registry.h"
@@ -244,9 +246,29 @@ TEST(AreaSchema, SecretFieldsAreTheRowsOnes) {
   }
 }
 
+// The outer class name of a file for another language's bindings: its base
+// name in upper camel case, with words split at "_", and "Proto"
+// ("e2e_identifier.proto" gives "E2eIdentifierProto").
+std::string OuterClassName(const std::string& path) {
+  std::string base = path.substr(path.rfind('/') + 1);
+  base.resize(base.size() - std::string_view(".proto").size());
+  std::string name;
+  bool wordStart = true;
+  for (char c : base) {
+    if (c == '_') {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = false;
+  }
+  return name + "Proto";
+}
+
 // A placeholder file registers under its path with the package its folder
 // names, and declares nothing, so a file of the same name in another folder
-// never clashes with it.
+// never clashes with it. Where its area says so, it names the bindings of
+// other languages as the rest of the schema does, and nothing more.
 TEST(AreaSchema, PlaceholdersDeclareNothing) {
   for (const AreaRows& a : AllAreas()) {
     for (const std::string& row : a.placeholders) {
@@ -266,9 +288,84 @@ TEST(AreaSchema, PlaceholdersDeclareNothing) {
                       file->service_count() + file->extension_count(),
                   0)
             << path << " declares something";
+        if (!a.placeholderBindings) continue;
+        const pb::FileOptions& options = file->options();
+        EXPECT_TRUE(options.java_multiple_files()) << path;
+        EXPECT_EQ(options.java_outer_classname(), OuterClassName(path)) << path;
+        std::vector<const pb::FieldDescriptor*> set;
+        options.GetReflection()->ListFields(options, &set);
+        EXPECT_EQ(set.size(), 2u) << path << " carries other options: " << options.ShortDebugString();
       }
       EXPECT_GT(matched, 0) << "matches no schema file";
     }
+  }
+}
+
+// An extension's or a field's type as the schema writes it.
+std::string TypeOf(const pb::FieldDescriptor& f) {
+  const std::string type = f.message_type() != nullptr ? f.message_type()->full_name()
+                           : f.enum_type() != nullptr  ? f.enum_type()->full_name()
+                                                       : f.type_name();
+  return f.is_repeated() ? "repeated " + type : type;
+}
+
+// The schema's annotations, each under its number on the options of its
+// element kind and no other: the naming settings of other languages' client
+// libraries among them, each a message of one text, occupy their numbers
+// although nothing here reads them.
+TEST(AreaSchema, AnnotationsOccupyTheirNumbers) {
+  struct Row {
+    std::string name, extendee;
+    int number;
+    std::string type;
+  };
+  const std::string o = "google.protobuf.";
+  const std::string details = "tarvix.DeprecationDetails";
+  const Row rows[] = {
+      {"file_deprecation_details", o + "FileOptions", 1194, details},
+      {"api_service_name", o + "ServiceOptions", 1191, "string"},
+      {"service_deprecation_details", o + "ServiceOptions", 1194, details},
+      {"service_client_naming", o + "ServiceOptions", 1195, "tarvix.ServiceClientNaming"},
+      {"method_deprecation_details", o + "MethodOptions", 1194, details},
+      {"method_client_naming", o + "MethodOptions", 1195, "tarvix.MethodClientNaming"},
+      {"method_behavior", o + "MethodOptions", 1197, "repeated tarvix.MethodBehavior"},
+      {"request_fields", o + "MethodOptions", 1198, "repeated tarvix.SubfieldSettings"},
+      {"resource_behavior", o + "MessageOptions", 1191, "repeated tarvix.ResourceBehavior"},
+      {"message_deprecation_details", o + "MessageOptions", 1194, details},
+      {"message_client_naming", o + "MessageOptions", 1195, "tarvix.MessageClientNaming"},
+      {"field_behavior", o + "FieldOptions", 1191, "repeated tarvix.FieldBehavior"},
+      {"sensitive", o + "FieldOptions", 1192, "bool"},
+      {"credentials", o + "FieldOptions", 1193, "bool"},
+      {"field_deprecation_details", o + "FieldOptions", 1194, details},
+      {"field_client_naming", o + "FieldOptions", 1195, "tarvix.FieldClientNaming"},
+      {"tvid", o + "FieldOptions", 1196, "tarvix.TVIDFieldSettings"},
+      {"subfield_settings", o + "FieldOptions", 1197, "repeated tarvix.SubfieldSettings"},
+      {"oneof_behavior", o + "OneofOptions", 1191, "repeated tarvix.FieldBehavior"},
+      {"oneof_client_naming", o + "OneofOptions", 1192, "tarvix.OneofClientNaming"},
+      {"enum_client_naming", o + "EnumOptions", 1191, "tarvix.EnumClientNaming"},
+      {"enum_deprecation_details", o + "EnumOptions", 1194, details},
+      {"enum_value_deprecation_details", o + "EnumValueOptions", 1194, details},
+      {"enum_value_client_naming", o + "EnumValueOptions", 1195, "tarvix.EnumValueClientNaming"},
+  };
+  const pb::FileDescriptor* file = RegisteredFile("tarvix/annotations.proto");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->extension_count(), static_cast<int>(std::size(rows)));
+  for (const Row& row : rows) {
+    const pb::FieldDescriptor* x = file->pool()->FindExtensionByName("tarvix." + row.name);
+    if (x == nullptr || x->file() != file) {
+      ADD_FAILURE() << row.name << " is not an extension of the annotations";
+      continue;
+    }
+    EXPECT_EQ(x->containing_type()->full_name(), row.extendee) << row.name;
+    EXPECT_EQ(x->number(), row.number) << row.name;
+    EXPECT_EQ(TypeOf(*x), row.type) << row.name;
+    EXPECT_EQ(file->pool()->FindExtensionByNumber(x->containing_type(), row.number), x) << row.name;
+    if (!row.name.ends_with("_client_naming") || x->message_type() == nullptr) continue;
+    const pb::Descriptor& naming = *x->message_type();
+    ASSERT_EQ(naming.field_count(), 1) << naming.full_name();
+    EXPECT_EQ(naming.field(0)->name(), "name") << naming.full_name();
+    EXPECT_EQ(naming.field(0)->number(), 1) << naming.full_name();
+    EXPECT_EQ(TypeOf(*naming.field(0)), "string") << naming.full_name();
   }
 }
 

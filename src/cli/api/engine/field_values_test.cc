@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,51 @@ TEST(FieldValues, IntegerFlagsShareTheFlagSyntax) {
     Error err = cmd->ParseFlags(c.args);
     const std::string got = err ? err.Message() : cmd->Flags().Lookup(c.args[0].substr(2))->value->String();
     EXPECT_EQ(got, c.want) << c.args[0] << " " << c.args[1];
+  }
+}
+
+// A bytes flag takes standard base64 with its padding, blanks around it
+// trimmed: anything else is refused while the flags are read, naming the
+// first byte where the text goes wrong.
+TEST(FieldValues, BytesFlagsTakeStandardBase64) {
+  auto table = std::make_shared<ServiceTable>();
+  table->service = "tarvix.kms.v1.SymmetricCryptoService";
+  table->use = "symmetric-crypto";
+  const auto& encrypt = *schemadocs::FindServiceShape(table->service)->Method("Encrypt");
+  struct Case {
+    std::string name, text;
+    std::string want;  // the flag's value again in base64, or the parse error
+  };
+  auto refused = [](const std::string& text, int at) {
+    return "invalid argument \"" + text + "\" for \"--plaintext\" flag: illegal base64 data at input byte " +
+           std::to_string(at);
+  };
+  const Case cases[] = {
+      {"one byte of padding", "SGVsbG8=", "SGVsbG8="},
+      {"two bytes of padding", "SGVsbA==", "SGVsbA=="},
+      {"no padding needed", "SGVsbG8gd29y", "SGVsbG8gd29y"},
+      {"empty", "", ""},
+      {"blanks only", " \t ", ""},
+      {"blanks around", " \tSGVsbG8=\n ", "SGVsbG8="},
+      // Bits a short last group leaves over are not looked at.
+      {"leftover bits set", "SGVsbB==", "SGVsbA=="},
+      {"padding left out", "SGVsbG8", refused("SGVsbG8", 7)},
+      {"two bytes of padding left out", "SGVsbA", refused("SGVsbA", 6)},
+      {"half the padding", "SGVsbA=", refused("SGVsbA=", 7)},
+      {"more padding than needed", "SGVsbG8==", refused("SGVsbG8==", 8)},
+      {"padding as a whole group", "SGVsbG8g====", refused("SGVsbG8g====", 8)},
+      {"padding too early in the group", "SGVsb===", refused("SGVsb===", 5)},
+      {"text after the padding", "SGVsbA==SGVs", refused("SGVsbA==SGVs", 8)},
+      {"a blank inside", "SGVs bG8=", refused("SGVs bG8=", 4)},
+      {"a line break inside", "SGVs\nbG8=", refused("SGVs\\nbG8=", 4)},
+      {"the URL-safe alphabet", "SGV-_G8=", refused("SGV-_G8=", 3)},
+      {"a position counted in the text as given", "  SGVsbG8", refused("  SGVsbG8", 9)},
+  };
+  for (const Case& c : cases) {
+    auto cmd = BuildMethodCommand(table, encrypt);
+    Error err = cmd->ParseFlags({"--plaintext", c.text});
+    const std::string got = err ? err.Message() : cmd->Flags().Lookup("plaintext")->value->String();
+    EXPECT_EQ(got, c.want) << c.name;
   }
 }
 

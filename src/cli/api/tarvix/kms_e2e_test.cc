@@ -190,6 +190,13 @@ TEST_F(KMSE2E, FlagValuesAreCheckedBeforeAnyCall) {
   };
   const Case cases[] = {
       {"plaintext that is no base64", {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "not*b64"}, ""},
+      {"plaintext without its padding", {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "SGVsbG8"},
+       "invalid argument \"SGVsbG8\" for \"--plaintext\" flag: illegal base64 data at input byte 7"},
+      {"plaintext with a blank inside",
+       {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "SGVs bG8="}, "illegal base64 data"},
+      {"an additional context without its padding",
+       {"kms", "symmetric-crypto", "decrypt", "--key-id", key, "--ciphertext", "SGVsbG8=", "--aad-context", "SGVsbA"},
+       "illegal base64 data"},
       {"ciphertext that is no base64",
        {"kms", "asymmetric-crypto", "decrypt", "--key-id", "kmsasymkey-e00x", "--ciphertext", "%%%"}, ""},
       {"wrapped material that is no base64",

@@ -713,8 +713,9 @@ Error sshImpl::RunShell(command::Command& cmd) {
   }
   logger.Debug("Got current terminal size", log::Int("rows", size.rows), log::Int("cols", size.cols));
   logger.Debug("Requesting PTY", log::Int("rows", size.rows), log::Int("cols", size.cols));
-  // The library sends its own terminal modes with the request; it has no way
-  // to send others.
+  // libssh 0.10 sends an empty list of terminal modes with the request and
+  // has no call that sends any, so the remote terminal starts with the
+  // server's defaults for a new one, not with the settings of ours.
   if (api->ssh_channel_request_pty_size(channel->get(), kTerminalType, size.cols, size.rows) != SSH_OK) {
     Error err = errors::New(fmt::format("request PTY: {}", api->ssh_get_error(s)));
     logger.Debug("Failed to request PTY", log::Err(err));

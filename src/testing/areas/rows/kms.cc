@@ -156,7 +156,7 @@ void AddCalls(AreaRows& rows) {
 
 AreaRows KMSRows() {
   using namespace kms_rows;
-  AreaRows rows{.area = "kms"};
+  AreaRows rows{.area = "kms", .placeholders = {"tarvix/kms/v1alpha1/"}, .placeholderBindings = true};
   AddAddresses(rows);
   AddShapes(rows);
   AddSecrets(rows);

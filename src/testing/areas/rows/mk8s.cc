@@ -501,6 +501,21 @@ AreaRows Mk8sRows() {
   AreaRows rows;
   rows.area = "mk8s";
   rows.addresses = {{"tarvix.mk8s.", "mk8s"}};
+  // Files that declare nothing, beside the declaring ones of the package.
+  rows.placeholders = {
+      "tarvix/mk8s/v1/addon.proto",
+      "tarvix/mk8s/v1/addon_service.proto",
+      "tarvix/mk8s/v1/annotations.proto",
+      "tarvix/mk8s/v1/cluster_inner.proto",
+      "tarvix/mk8s/v1/condition.proto",
+      "tarvix/mk8s/v1/node.proto",
+      "tarvix/mk8s/v1/node_group_inner.proto",
+      "tarvix/mk8s/v1/node_infra_version.proto",
+      "tarvix/mk8s/v1/node_infra_version_service.proto",
+      "tarvix/mk8s/v1/node_service.proto",
+      "tarvix/mk8s/v1/status_message.proto",
+  };
+  rows.placeholderBindings = true;
   AddV1(rows);
   AddV1Alpha1(rows);
   return rows;

@@ -20,6 +20,7 @@ AreaRows PlaceholderAreaRows() {
       "tarvix/hivetender/v1alpha1/",
       "tarvix/modelforge/",
   };
+  rows.placeholderBindings = true;
   return rows;
 }
 

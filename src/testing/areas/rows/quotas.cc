@@ -20,6 +20,7 @@ AreaRows QuotasRows() {
   rows.addresses = {{"tarvix.quotas.", "quota-dispatcher.billing-cpl"}};
   rows.placeholders = {"tarvix/quotas/v1/quota_recommendation_service.proto", "tarvix/quotas/v1/quota_request.proto",
                        "tarvix/quotas/v1/quota_request_service.proto"};
+  rows.placeholderBindings = true;
   rows.members = {
       NamesInOrder(qt + "QuotaAllowanceService", {"List", "Get", "GetByName", "Create", "Update", "Delete"}),
       // 4 and 5 are neither used nor reserved.
