@@ -404,6 +404,20 @@ AreaRows BillingRows() {
   rows.noCommands = {
       {b1 + "CalculatorService", "the v1 calculator has a client only"},
   };
+  // Files that declare nothing, beside the declaring ones of v1alpha1.
+  rows.placeholders = {"tarvix/billing/annotations.proto"};
+  for (const char* base :
+      {"billing_group", "billing_group_service", "billing_report_exporter_service", "budget", "budget_service",
+       "contract_price", "contract_price_service", "currency", "currency_service", "customer", "customer_service",
+       "exchange_rate", "exchange_rate_service", "legal_type", "nexus", "order", "order_item", "order_item_service",
+       "order_payment_term", "order_payment_term_service", "order_service", "payment", "payment_method",
+       "payment_service", "percentage_discount", "percentage_discount_service", "product", "product_service",
+       "purchase_type", "service_entity", "service_entity_service", "sku", "sku_filter", "sku_local_price", "sku_price",
+       "sku_savings_plan", "sku_savings_plan_service", "sku_service", "subsidiary", "tether", "tether_service", "unit",
+       "unit_service", "units_conversion", "units_conversion_service"}) {
+    rows.placeholders.push_back(std::string("tarvix/billing/v1alpha1/") + base + ".proto");
+  }
+  rows.placeholderBindings = true;
   AddBilling(rows);
   return rows;
 }
@@ -418,6 +432,9 @@ AreaRows CapacityRows() {
       {"tarvix.capacity.v1.CapacityIntervalService", "capacity-blocks.billing-cpl"},
       {"tarvix.capacity.v1.ResourceAdviceService", "capacity-advisor.billing-cpl"},
   };
+  rows.placeholders = {"tarvix/capacity/v1/capacity_transfer.proto",
+                       "tarvix/capacity/v1/capacity_transfer_service.proto"};
+  rows.placeholderBindings = true;
   AddCapacity(rows);
   return rows;
 }

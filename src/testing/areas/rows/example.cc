@@ -266,6 +266,8 @@ AreaRows ExampleRows() {
   rows.area = "example";
   // The audited demo services carry no address name.
   rows.addresses = {{ex, "example"}, {demo, ""}};
+  rows.placeholders = {"tarvix/example/compute/v1alpha1/reflections_gateway_only_service.proto"};
+  rows.placeholderBindings = true;
   AddCompute(rows);
   AddAudit(rows);
   return rows;

@@ -229,6 +229,7 @@ AreaRows LoggingRows() {
                        "tarvix/logging/v1/metric_service.proto", "tarvix/logging/v1/route.proto",
                        "tarvix/logging/v1/route_service.proto",  "tarvix/logging/v1/transformation.proto",
                        "tarvix/logging/v1/transformation_service.proto"};
+  rows.placeholderBindings = true;
   AddExports(rows);
   AddStreams(rows);
   AddAgentManager(rows);

@@ -19,6 +19,11 @@ AreaRows PlaceholderAreaRows() {
       "tarvix/hivetender/planner/v1/",
       "tarvix/hivetender/v1alpha1/",
       "tarvix/modelforge/",
+      "tarvix/alerting/v1alpha1/",
+      "tarvix/builder/v1/",
+      "tarvix/connect/v1/",
+      "tarvix/edge/v1/",
+      "tarvix/firewall/v1/",
   };
   rows.placeholderBindings = true;
   return rows;

@@ -576,6 +576,15 @@ AreaRows VPCRows() {
   AreaRows rows;
   rows.area = "vpc";
   rows.addresses = {{"tarvix.vpc.", "vpc"}};
+  // v1 files that declare nothing; like every file of the package they name
+  // the bindings of other languages.
+  rows.placeholders = {"tarvix/vpc/v1/load_balancer.proto",
+                       "tarvix/vpc/v1/load_balancer_service.proto",
+                       "tarvix/vpc/v1/network_interface.proto",
+                       "tarvix/vpc/v1/pod_network.proto",
+                       "tarvix/vpc/v1/pod_network_service.proto",
+                       "tarvix/vpc/v1/security_rule_evaluation_messages.proto"};
+  rows.placeholderBindings = true;
   AddV1(rows);
   AddV1Alpha1(rows);
   return rows;
