@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -88,6 +89,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  for (int fd : options.closedFds) posix_spawn_file_actions_addclose(&actions, fd);
   if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
   std::vector<std::string> argStore = {program};
@@ -125,7 +127,9 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   size_t written = 0;
   int inFd = inPipe[1];
   fcntl(inFd, F_SETFL, O_NONBLOCK);
-  if (options.stdinData.empty()) {
+  const bool stdinClosed =
+      std::find(options.closedFds.begin(), options.closedFds.end(), STDIN_FILENO) != options.closedFds.end();
+  if (options.stdinData.empty() || stdinClosed) {
     close(inFd);
     inFd = -1;
   }

@@ -29,6 +29,9 @@ struct ProcessOptions {
   std::string stdoutPath;
   // Standard output is a pipe whose reader has already gone.
   bool stdoutClosedPipe = false;
+  // Descriptors (0, 1 or 2) the program starts without, as after `>&-`:
+  // nothing is fed to a closed input, nothing captured from a closed output.
+  std::vector<int> closedFds;
   // Runs on a thread of its own once the program has started, with its
   // process ID (to signal it), and must return by itself; the program is not
   // reaped before it has.
