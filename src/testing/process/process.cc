@@ -77,7 +77,11 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  if (!options.stdinPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  }
   int deadPipe[2] = {-1, -1};
   if (!options.stdoutPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -129,7 +133,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   fcntl(inFd, F_SETFL, O_NONBLOCK);
   const bool stdinClosed =
       std::find(options.closedFds.begin(), options.closedFds.end(), STDIN_FILENO) != options.closedFds.end();
-  if (options.stdinData.empty() || stdinClosed) {
+  if (options.stdinData.empty() || stdinClosed || !options.stdinPath.empty()) {
     close(inFd);
     inFd = -1;
   }

@@ -22,6 +22,9 @@ struct ProcessOptions {
   std::vector<std::string> args;            // without the program name
   std::map<std::string, std::string> env;   // the whole environment (nothing inherited)
   std::string stdinData;
+  // Standard input comes from this file instead ("/dev/zero" for an input
+  // without end).
+  std::string stdinPath;
   std::string workDir;
   int timeoutSeconds = 60;
   // Standard output goes to this file instead of being captured
