@@ -1,7 +1,6 @@
 #include "cli/errors/exit_code.h"
 
 #include "base/io/io.h"
-#include "base/iobuf/buffered_reader.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "sdk/auth/errors/errors.h"
@@ -42,9 +41,7 @@ int ExitCode(const Error& err) {
   if (!err) return 0;
   if (errors::Is(err, interactive::ErrInterrupt())) return 130;
   if (has<configerror::Error>(err) || has<config::MissingConfigError>(err)) return 4;
-  // An answer line refused for its length is input to mend, like one that
-  // does not parse.
-  if (has<BadInputError>(err) || has<interactive::ParseError>(err) || has<io::LineTooLongError>(err)) return 2;
+  if (has<BadInputError>(err) || has<interactive::ParseError>(err)) return 2;
   if (errors::Is(err, interactive::ErrEOF())) return 2;
   if (has<InvalidArgumentError>(err) || has<config::GetProfileError>(err)) return 3;
   if (has<InternalError>(err)) return 5;

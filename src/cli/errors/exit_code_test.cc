@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "base/io/io.h"
-#include "base/iobuf/buffered_reader.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "sdk/auth/errors/errors.h"
@@ -63,7 +62,6 @@ TEST(ExitCodeTest, RulesInOrderOverTheWholeChain) {
       {"end of input", errors::Wrap(interactive::ErrEOF(), "confirm"), 2},
       {"end of input under cancelled", NewCancelledByUserError(interactive::ErrEOF()), 2},
       {"parse error", interactive::NewParseError("int64", "x"), 2},
-      {"answer line too long", errors::Wrap(Error(std::make_shared<io::LineTooLongError>(4096)), "read the answer"), 2},
       {"config error", configerror::NewError(boom), 4},
       {"bad input around missing config", NewBadInputError(config::NewMissingConfigError(boom)), 4},
       {"internal around missing config", NewInternalError(config::NewMissingConfigError(boom)), 4},

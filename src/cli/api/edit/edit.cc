@@ -268,9 +268,9 @@ Error run(Command& cmd, const Args& args, State& st) {
 
     output::PrintWarnCMD(cmd, color, problem);
     interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), cli::GlobalFlags().Color};
-    if (Error stop = interactive::ConfirmOrDecline(streams, "Would you like to fix your input?", true,
-                                                   clierrors::NewCancelledByUserError(errors::New("edit cancelled")))) {
-      return KeptCopy(cmd, stop, path);
+    auto again = interactive::Confirm(streams, "Would you like to fix your input?", true);
+    if (!again.ok() || !*again) {
+      return KeptCopy(cmd, clierrors::NewCancelledByUserError(errors::New("edit cancelled")), path);
     }
   }
 

@@ -361,10 +361,12 @@ Error verifyHostKey(const LibsshApi* api, ssh_session session, command::Command&
   auto errOut = cmd.ErrOrStderr();
   (void)errOut->Write(fmt::format("The host {} is not in {}.\nIts {} key fingerprint is {}.\n", where, knownHosts,
                                   key->type, key->fingerprint));
-  TARVIX_RETURN_IF_ERROR(interactive::ConfirmOrDecline(
-      interactive::Streams{cmd.InOrStdin(), errOut, cli::ColorEnabled()}, "Connect and remember this host key?", false,
-      clierrors::NewCancelledByUserError(
-          errors::New(fmt::format("host key verification failed: the host key of {} was not accepted", where)))));
+  auto yes = interactive::Confirm(interactive::Streams{cmd.InOrStdin(), errOut, cli::ColorEnabled()},
+                                  "Connect and remember this host key?", false);
+  if (!yes.ok() || !*yes) {
+    return clierrors::NewCancelledByUserError(
+        errors::New(fmt::format("host key verification failed: the host key of {} was not accepted", where)));
+  }
   char* entry = nullptr;
   if (api->ssh_session_export_known_hosts_entry(session, &entry) != SSH_OK || entry == nullptr) {
     return internalError(fmt::format("format the known-hosts entry of {}: {}", where, api->ssh_get_error(session)));

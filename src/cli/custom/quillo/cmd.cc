@@ -166,14 +166,7 @@ Result<std::string> Chat(Command& cmd, const log::Logger& logger, std::shared_pt
   auto in = io::Buffered(cmd.InOrStdin());
   auto read = [&]() -> Result<std::string> {
     auto typed = multilineInput(*out, input, *in);
-    if (!typed.ok()) {
-      // A line or message over its limit is the user's to shorten; any
-      // other failed read is the CLI's.
-      const Error& err = typed.error();
-      const bool overLimit =
-          errors::As<io::LineTooLongError>(err) != nullptr || errors::As<io::TooLargeError>(err) != nullptr;
-      return overLimit ? clierrors::NewBadInputError(err) : clierrors::NewInternalError(err);
-    }
+    if (!typed.ok()) return clierrors::NewInternalError(typed.error());
     return *typed;
   };
   std::string message = prompt;

@@ -185,8 +185,9 @@ TEST_F(QuilloE2E, Chat) {
   EXPECT_EQ(nothing.out.substr(nothing.out.size() - 2), "\n\n") << nothing.out;
 }
 
-// A message line longer than the chat takes is refused while it is read,
-// whether the input never ends or a long line is piped; nothing more is sent.
+// A message line longer than the chat takes is a failed read, found while it
+// is read, whether the input never ends or a long line is piped: the CLI's
+// internal error, and nothing more is sent.
 TEST_F(QuilloE2E, ChatRefusesALineOverItsBound) {
   struct Case {
     const char* name;
@@ -209,7 +210,7 @@ TEST_F(QuilloE2E, ChatRefusesALineOverItsBound) {
     auto opts = home_.options(args, {}, c.stdinData);
     opts.stdinPath = c.stdinPath;
     auto r = testing::RunProcess(testing::TarvixBinary(), opts);
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.exitCode, 5) << c.name << ": " << r.err;
     EXPECT_EQ(r.err, "Error: read message: the line exceeds the size limit of 65536 bytes\n") << c.name;
     EXPECT_EQ(fake_->seen().size(), c.wantSent) << c.name;
   }

@@ -173,8 +173,8 @@ Result<bool> PreflightOptions::Run(const Context& ctx, const PreflightIO& io, co
       output::PrintWarn(*io.err, io.color, kNoTerminalApprovalWarning);
       return true;
     }
-    TARVIX_RETURN_IF_ERROR(ConfirmOrDecline(Streams{io.in, io.err, io.color}, "Approve the operation?", false,
-                                            clierrors::NewCancelledByUserError(errors::New("operation cancelled"))));
+    auto yes = Confirm(Streams{io.in, io.err, io.color}, "Approve the operation?", false);
+    if (!yes.ok() || !*yes) return clierrors::NewCancelledByUserError(errors::New("operation cancelled"));
   }
   return true;
 }

@@ -8,11 +8,9 @@
 
 #include "base/iobuf/buffered_reader.h"
 #include "base/iobuf/testing_pipe.h"
-#include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/interactive/prompt/line_prompt.h"
 #include "cli/interactive/prompt/select.h"
-#include "cli/interactive/prompt/testing_prompt.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -95,28 +93,6 @@ TEST(AnswerBoundTest, EveryPromptRefusesALongerLine) {
         EXPECT_EQ(p.ask(Streams{reader, std::make_shared<io::StringWriter>(), false}), in.want) << name;
       }
     }
-  }
-}
-
-// A step that goes on only after a yes: a refused answer is reported as
-// itself, everything else but yes declines.
-TEST(ConfirmOrDeclineTest, ARefusedAnswerIsNoChoice) {
-  const Error declined = errors::New("update cancelled");
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string want;  // the error's text, "" for none
-  };
-  const Case cases[] = {
-      {"yes", "y\n", ""},
-      {"no", "n\n", "update cancelled"},
-      {"the default", "\n", "update cancelled"},
-      {"end of input", "", "update cancelled"},
-      {"a line over the bound", padded("y", kMaxAnswerBytes + 1), kRefusal},
-  };
-  for (const Case& c : cases) {
-    Error err = ConfirmOrDecline(FakeStreams(c.input, std::make_shared<io::StringWriter>()), "Go?", false, declined);
-    EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
   }
 }
 

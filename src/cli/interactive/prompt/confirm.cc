@@ -58,12 +58,6 @@ Result<bool> Confirm(const Streams& s, std::string_view question, bool defaultYe
   return readConfirmation(s.in, *s.out, question, defaultYes, s.color);
 }
 
-Error ConfirmOrDecline(const Streams& s, std::string_view question, bool defaultYes, const Error& declined) {
-  auto answer = Confirm(s, question, defaultYes);
-  if (!answer.ok() && errors::As<io::LineTooLongError>(answer.error()) != nullptr) return answer.error();
-  return answer.ok() && *answer ? Error() : declined;
-}
-
 Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::string_view question, bool defaultYes,
                                 std::chrono::nanoseconds limit) {
   if (limit <= std::chrono::nanoseconds::zero()) return Confirm(s, question, defaultYes);

@@ -20,19 +20,13 @@ namespace tarvix::interactive {
 // gives ErrEOF(); read and write failures are returned. With an error the
 // answer is no. Reads only its own line: through the reader itself when it
 // is a BufferedReader (so successive questions share its read-ahead), else a
-// byte at a time. A line longer than kMaxAnswerBytes is refused
-// (AnswerReadError).
+// byte at a time. A line longer than kMaxAnswerBytes is a read failure
+// (AnswerReadError) and is not read on.
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
                               bool defaultYes, bool color);
 
 // readConfirmation on the streams.
 Result<bool> Confirm(const Streams& s, std::string_view question, bool defaultYes);
-
-// Confirm for a step that goes on only with the user's yes: nothing on yes;
-// declined on no and when no answer can be read (the input ended or failed).
-// An answer refused for its length is returned itself: it is input to mend,
-// not a choice.
-Error ConfirmOrDecline(const Streams& s, std::string_view question, bool defaultYes, const Error& declined);
 
 // Confirm with a time limit; a limit of zero or less means none. The
 // answer is read in a task of its own; the first of these ends the wait:

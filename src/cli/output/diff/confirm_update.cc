@@ -144,8 +144,9 @@ Error ConfirmUpdate(const Context& ctx, command::Command& cmd, const google::pro
   PrintUpdateDiff(cmd, *lines, color);
 
   interactive::Streams streams{cmd.InOrStdin(), cmd.OutOrStdout(), color};
-  return interactive::ConfirmOrDecline(streams, "Do you want to perform this update?", defaultYes,
-                                       clierrors::NewCancelledByUserError(errors::New("update cancelled")));
+  auto answer = interactive::Confirm(streams, "Do you want to perform this update?", defaultYes);
+  if (!answer.ok() || !*answer) return clierrors::NewCancelledByUserError(errors::New("update cancelled"));
+  return nullptr;
 }
 
 }  // namespace tarvix::diff
