@@ -26,8 +26,17 @@ class BufferedReader : public Reader {
   size_t Size() const { return size_; }
 
   // Reads up to and including the next '\n'. At end of input, `line` holds
-  // what came before it (possibly nothing) and `eof` is true.
-  Error ReadLine(std::string& line, bool& eof);
+  // what came before it (possibly nothing) and `eof` is true. A line of
+  // more than max bytes with its '\n' is refused with a LineTooLongError
+  // once at most max bytes and one more read are taken, however long it
+  // goes on. The input then stands inside that line, so every later read of
+  // this reader fails with the same error.
+  Error ReadLine(std::string& line, bool& eof, size_t max);
+  // Reads ahead until the bytes buffered hold a line end (one of the bytes
+  // of ends) among their first max, or the input ends within max bytes;
+  // else refuses as above. Decoders that take the line apart themselves
+  // read it ahead with this.
+  Error BufferLine(size_t max, std::string_view ends = "\n");
 
   // The bytes read ahead and not yet consumed.
   std::string_view Buffered() const { return std::string_view(buf_).substr(pos_); }
@@ -42,7 +51,26 @@ class BufferedReader : public Reader {
   std::string buf_;
   size_t pos_ = 0;
   std::string chunk_;
+  Error refused_;  // the LineTooLongError of a refused line
 };
+
+// A line longer than its reader takes: "the line exceeds the size limit of
+// 4096 bytes".
+class LineTooLongError : public errors::ErrorImpl {
+ public:
+  explicit LineTooLongError(size_t limit) : limit_(limit) {}
+  std::string Message() const override;
+  size_t Limit() const { return limit_; }
+
+ private:
+  size_t limit_;
+};
+
+// One line of in, of at most max bytes as ReadLine takes it, and nothing
+// after it: through the reader's own read-ahead when it is a BufferedReader
+// (so that successive readers share it), else a byte at a time, so that the
+// rest stays in the input for the next reader.
+Error ReadLineOf(Reader& in, std::string& line, bool& eof, size_t max);
 
 // The reader itself when it is a BufferedReader of at least minSize bytes,
 // so that successive users share its read-ahead; else a new one over it.

@@ -90,7 +90,7 @@ TEST(CancelableReaderTest, ServesReadAheadWithoutWaitingOnTheDescriptor) {
   auto buffered = std::make_shared<BufferedReader>(std::make_shared<FdReader>(p.readFd));
   std::string line;
   bool eof = false;
-  ASSERT_FALSE(buffered->ReadLine(line, eof));
+  ASSERT_FALSE(buffered->ReadLine(line, eof, 4096));
   // "two\n" now sits in the buffer and the pipe is empty: a read that
   // waited on the descriptor would never return.
   CancelableReader r(buffered);

@@ -54,6 +54,11 @@ class CLIHome {
 
   ProcessResult run(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {},
                     const std::string& stdinData = "") const {
+    return RunProcess(TarvixBinary(), options(std::move(args), extra, stdinData));
+  }
+  // What run starts the binary with, for a test to change before RunProcess.
+  ProcessOptions options(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {},
+                         const std::string& stdinData = "") const {
     ProcessOptions opts;
     opts.args = std::move(args);
     opts.env = IsolatedEnv(home_);
@@ -61,7 +66,7 @@ class CLIHome {
     for (const auto& [k, v] : extra) opts.env[k] = v;
     opts.stdinData = stdinData;
     opts.workDir = home_;
-    return RunProcess(TarvixBinary(), opts);
+    return opts;
   }
 
  private:

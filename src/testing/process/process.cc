@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -76,7 +77,11 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  if (!options.stdinPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  }
   int deadPipe[2] = {-1, -1};
   if (!options.stdoutPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -88,6 +93,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  for (int fd : options.closedFds) posix_spawn_file_actions_addclose(&actions, fd);
   if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
   std::vector<std::string> argStore = {program};
@@ -125,7 +131,9 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   size_t written = 0;
   int inFd = inPipe[1];
   fcntl(inFd, F_SETFL, O_NONBLOCK);
-  if (options.stdinData.empty()) {
+  const bool stdinClosed =
+      std::find(options.closedFds.begin(), options.closedFds.end(), STDIN_FILENO) != options.closedFds.end();
+  if (options.stdinData.empty() || stdinClosed || !options.stdinPath.empty()) {
     close(inFd);
     inFd = -1;
   }

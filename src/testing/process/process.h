@@ -22,6 +22,9 @@ struct ProcessOptions {
   std::vector<std::string> args;            // without the program name
   std::map<std::string, std::string> env;   // the whole environment (nothing inherited)
   std::string stdinData;
+  // Standard input comes from this file instead ("/dev/zero" for an input
+  // without end).
+  std::string stdinPath;
   std::string workDir;
   int timeoutSeconds = 60;
   // Standard output goes to this file instead of being captured
@@ -29,6 +32,9 @@ struct ProcessOptions {
   std::string stdoutPath;
   // Standard output is a pipe whose reader has already gone.
   bool stdoutClosedPipe = false;
+  // Descriptors (0, 1 or 2) the program starts without, as after `>&-`:
+  // nothing is fed to a closed input, nothing captured from a closed output.
+  std::vector<int> closedFds;
   // Runs on a thread of its own once the program has started, with its
   // process ID (to signal it), and must return by itself; the program is not
   // reaped before it has.

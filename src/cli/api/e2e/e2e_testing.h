@@ -141,6 +141,14 @@ class GeneratedE2E : public ::testing::Test {
 
   testing::ProcessResult run(std::vector<std::string> args, std::string stdinData = {},
                              std::map<std::string, std::string> extra = {}) {
+    return runWith(options(std::move(args), std::move(stdinData), std::move(extra)));
+  }
+  testing::ProcessResult runWith(const testing::ProcessOptions& opts) {
+    return testing::RunProcess(setup_.binary.empty() ? testing::TarvixBinary() : setup_.binary, opts);
+  }
+  // What run starts the program with, for a test to change before runWith.
+  testing::ProcessOptions options(std::vector<std::string> args, std::string stdinData = {},
+                                  std::map<std::string, std::string> extra = {}) {
     testing::ProcessOptions opts;
     opts.args = std::move(args);
     opts.env = testing::IsolatedEnv(home_);
@@ -150,7 +158,7 @@ class GeneratedE2E : public ::testing::Test {
     for (auto& [k, v] : extra) opts.env[k] = v;
     opts.stdinData = std::move(stdinData);
     opts.workDir = home_;
-    return testing::RunProcess(setup_.binary.empty() ? testing::TarvixBinary() : setup_.binary, opts);
+    return opts;
   }
 
   // Runs a command that must succeed and print JSON; returns the document.

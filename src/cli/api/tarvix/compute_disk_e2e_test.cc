@@ -180,6 +180,60 @@ TEST_F(ComputeDiskE2E, InteractiveCreateTakesOnePipedAnswerPerPrompt) {
   EXPECT_EQ(create["spec"]["type"], "NETWORK_HDD") << create.dump();
 }
 
+// An answer line longer than a prompt takes is a failed read, whether the
+// input never ends or a long line is piped: a question then counts as no, a
+// field prompt fails, and nothing is sent.
+TEST_F(ComputeDiskE2E, AnswerLinesOverTheBoundAreFailedReads) {
+  const std::string kUpdate = "/tarvix.compute.v1.DiskService/Update";
+  // A yes that would pass, padded with blanks to one byte over the bound.
+  const std::string longYes = "y" + std::string(4095, ' ') + "\n";
+  const std::string rename = writeFile("rename.sh", "#!/bin/sh\nsed -i 's/name: to-edit/name: edited/' \"$1\"\n", 0700);
+  const std::string breaks = writeFile("break.sh", "#!/bin/sh\necho 'metadata: [' > \"$1\"\n", 0700);
+  const std::string refused = "Error: read the answer: the line exceeds the size limit of 4096 bytes\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // {id} stands for the disk's ID
+    std::string stdinPath;
+    std::string stdinData;
+    std::string editor;
+    int wantExit;
+    std::string wantErr;  // the error report's line
+    const char* method;   // never called
+  };
+  const Case cases[] = {
+      {"--diff question, endless input", {"compute", "disk", "update", "{id}", "--size-gibibytes", "9", "--diff"},
+       "/dev/zero", "", rename, 6, "Error: update cancelled\n", kUpdate.c_str()},
+      {"--diff question, a piped long line", {"compute", "disk", "update", "{id}", "--size-gibibytes", "9", "--diff"},
+       "", longYes, rename, 6, "Error: update cancelled\n", kUpdate.c_str()},
+      {"edit's update question, endless input", {"compute", "disk", "edit", "{id}"}, "/dev/zero", "", rename, 6,
+       "Error: update cancelled\n", kUpdate.c_str()},
+      {"edit's fix question, endless input", {"compute", "disk", "edit", "{id}"}, "/dev/zero", "", breaks, 6,
+       "Error: edit cancelled\n", kUpdate.c_str()},
+      {"edit's fix question, a piped long line", {"compute", "disk", "edit", "{id}"}, "", longYes, breaks, 6,
+       "Error: edit cancelled\n", kUpdate.c_str()},
+      {"interactive entry, endless input", {"compute", "disk", "create", "-i"}, "/dev/zero", "", rename, 5, refused,
+       kDiskCreate},
+      {"interactive entry, a piped long line", {"compute", "disk", "create", "-i"}, "", longYes, rename, 5, refused,
+       kDiskCreate},
+  };
+  // Nothing is sent, so one disk serves every case.
+  const std::string id = createDisk("to-edit");
+  ASSERT_FALSE(id.empty());
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "{id}") a = id;
+    }
+    auto opts = options(args, c.stdinData, {{"TARVIX_EDITOR", c.editor}});
+    opts.stdinPath = c.stdinPath;
+    auto r = runWith(opts);
+    EXPECT_EQ(r.exitCode, c.wantExit) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.wantErr)) << c.name << ": " << r.err;
+    EXPECT_TRUE(cloud_->CallsTo(c.method).empty()) << c.name << ": the service was called";
+  }
+}
+
 // Input that must never reach the service: each case fails before any
 // call, with the status of its kind and a message that says what is wrong.
 TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {

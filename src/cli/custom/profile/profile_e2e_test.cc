@@ -258,6 +258,42 @@ TEST_F(ProfileE2E, SkipAuthStillAsksForTheCredentials) {
             "        public-key-id: publickey-e00x\n        private-key: KEY\n");
 }
 
+// An answer line over the prompts' bound is a failed read, whether the input
+// never ends or a long line is piped: the prompt's error as it is (no kind of
+// its own, so the general failure status), and nothing is written or sent.
+TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
+  home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
+  const std::string before = home_.config();
+  const std::string longLine = "x" + std::string(4096, ' ') + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string prompt;  // the prompt that reads the line
+  };
+  const Case cases[] = {
+      {"the name", {"profile", "create"}, "Profile name"},
+      {"the auth type", {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth"},
+       "Select authorization type"},
+      {"the federation endpoint",
+       {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth", "--federation-id", "federation-e00x"},
+       "Set federation endpoint"},
+  };
+  for (const Case& c : cases) {
+    for (const bool endless : {true, false}) {
+      const std::string name = std::string(c.name) + (endless ? ", endless input" : ", a piped long line");
+      auto opts = home_.options(c.args, {}, endless ? "" : longLine);
+      if (endless) opts.stdinPath = "/dev/zero";
+      auto r = testing::RunProcess(testing::TarvixBinary(), opts);
+      EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("Error: read the answer: the line exceeds the size limit of 4096 bytes\n", 0), 0u)
+          << name << ": " << r.err;
+      EXPECT_NE(r.out.find(c.prompt), std::string::npos) << name << ": " << r.out;
+      EXPECT_EQ(home_.config(), before) << name;
+    }
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
 TEST_F(ProfileE2E, ManagementCommands) {
   home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n  prod: {}\n");
   struct Case {

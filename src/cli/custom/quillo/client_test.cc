@@ -280,5 +280,34 @@ TEST(MultilineInput, ReadsToTheEndOfInput) {
   EXPECT_NE(out.str().find("<Your message (Ctrl+D on empty line to send):>\n"), std::string::npos);
 }
 
+// Lines that each fit but go on and on make a message over its limit: it is
+// refused once the lines read pass it, not after the input ends.
+TEST(MultilineInput, RefusesAMessageOverItsLimit) {
+  // Lines of 64 KiB less one byte with their breaks, endlessly.
+  class EndlessLines : public io::Reader {
+   public:
+    Error Read(std::string& out, size_t max) override {
+      out.resize(max);
+      for (char& c : out) {
+        c = pos_ == kMaxLineBytes - 1 ? '\n' : 'x';
+        pos_ = (pos_ + 1) % kMaxLineBytes;
+      }
+      served += out.size();
+      return Error();
+    }
+    size_t served = 0;
+
+   private:
+    size_t pos_ = 0;
+  };
+  auto lines = std::make_shared<EndlessLines>();
+  io::BufferedReader in(lines);
+  io::StringWriter out;
+  auto got = multilineInput(out, nullptr, in);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(), "read message: exceeds the size limit of 32 MiB");
+  EXPECT_LE(lines->served, kMaxMessageBytes + kMaxLineBytes + in.Size());
+}
+
 }  // namespace
 }  // namespace tarvix::cli::quillo

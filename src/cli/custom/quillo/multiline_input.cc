@@ -12,11 +12,15 @@ Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::
   for (;;) {
     std::string line;
     bool eof = false;
-    TARVIX_RETURN_IF_ERROR(in.ReadLine(line, eof));
-    if (line.size() > kMaxLineBytes) return errors::New("read message: line too long");
+    if (Error err = in.ReadLine(line, eof, kMaxLineBytes)) {
+      return errors::As<io::LineTooLongError>(err) != nullptr ? errors::Wrap(err, "read message") : err;
+    }
     if (eof && line.empty()) return message;
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (message.size() + (first ? 0 : 1) + line.size() > kMaxMessageBytes) {
+      return errors::Wrap(Error(std::make_shared<io::TooLargeError>("", kMaxMessageBytes)), "read message");
+    }
     if (!first) message += "\n";
     message += line;
     first = false;

@@ -12,16 +12,20 @@
 
 namespace tarvix::cli::quillo {
 
-// Longest line, its line end included.
+// Longest line, its line end included: a longer one is refused once this
+// much of it is read.
 inline constexpr size_t kMaxLineBytes = 65536;
+// Longest message, its lines joined: input that goes on line after line is
+// refused here.
+inline constexpr size_t kMaxMessageBytes = io::kDocumentSizeLimit;
 
 // Paints text in a style; none leaves it plain.
 using TextStyle = std::function<std::string(std::string_view)>;
 
 // Prints the input prompt on out, then reads lines from in until the end of
 // input and returns them joined with "\n" (line ends removed; no line gives
-// the empty text). Each call reads afresh, so a terminal user can type one
-// message after another.
+// the empty text). A line or message over its limit is an error. Each call
+// reads afresh, so a terminal user can type one message after another.
 Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::BufferedReader& in);
 
 }  // namespace tarvix::cli::quillo

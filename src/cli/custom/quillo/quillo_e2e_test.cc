@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/custom/quillo/assistant_fake.h"
+#include "cli/custom/quillo/multiline_input.h"
 #include "testing/fakecloud/cli_cloud.h"
 #include "testing/logfake/loopback_server.h"
 #include "testing/process/cli_home.h"
@@ -182,6 +183,37 @@ TEST_F(QuilloE2E, Chat) {
   EXPECT_EQ(nothing.out.rfind("Your message (Ctrl+D on empty line to send):\n", 0), 0u) << nothing.out;
   EXPECT_NE(nothing.out.find("AI can make mistakes."), std::string::npos);
   EXPECT_EQ(nothing.out.substr(nothing.out.size() - 2), "\n\n") << nothing.out;
+}
+
+// A message line longer than the chat takes is a failed read, found while it
+// is read, whether the input never ends or a long line is piped: the CLI's
+// internal error, and nothing more is sent.
+TEST_F(QuilloE2E, ChatRefusesALineOverItsBound) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinPath;
+    std::string stdinData;
+    size_t wantSent;
+  };
+  const std::string longLine = std::string(kMaxLineBytes, 'x') + "\n";
+  const Case cases[] = {
+      {"the first message, endless input", {"quillo", "--chat"}, "/dev/zero", "", 0},
+      {"the first message, a piped long line", {"quillo", "--chat"}, "", longLine, 0},
+      {"a later message, endless input", {"quillo", "--chat", "hello"}, "/dev/zero", "", 1},
+  };
+  for (const Case& c : cases) {
+    fake_->clear();
+    fake_->answer(200, wrapped(message("msg-1", "completed", "first answer")));
+    auto args = c.args;
+    args.insert(args.end(), {"--parent-id", "project-e00x"});
+    auto opts = home_.options(args, {}, c.stdinData);
+    opts.stdinPath = c.stdinPath;
+    auto r = testing::RunProcess(testing::TarvixBinary(), opts);
+    EXPECT_EQ(r.exitCode, 5) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: read message: the line exceeds the size limit of 65536 bytes\n") << c.name;
+    EXPECT_EQ(fake_->seen().size(), c.wantSent) << c.name;
+  }
 }
 
 }  // namespace

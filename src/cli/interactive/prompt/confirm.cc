@@ -34,25 +34,6 @@ struct ResultSlot {
   bool contextDone = false;
 };
 
-// One line of the input, and nothing after it: through the reader's own
-// read-ahead when it has one, else a byte at a time, so that the answers to
-// later questions stay in the input.
-Error readAnswer(io::Reader& in, std::string& line, bool& eof) {
-  if (auto* buffered = dynamic_cast<io::BufferedReader*>(&in)) return buffered->ReadLine(line, eof);
-  line.clear();
-  eof = false;
-  std::string byte;
-  for (;;) {
-    TARVIX_RETURN_IF_ERROR(in.Read(byte, 1));
-    if (byte.empty()) {
-      eof = true;
-      return Error();
-    }
-    line += byte;
-    if (byte.back() == '\n') return Error();
-  }
-}
-
 }  // namespace
 
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
@@ -63,7 +44,7 @@ Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer&
   for (;;) {
     TARVIX_RETURN_IF_ERROR(out.Write(prompt));
     bool eof = false;
-    TARVIX_RETURN_IF_ERROR(readAnswer(*in, line, eof));
+    TARVIX_RETURN_IF_ERROR(AnswerReadError(io::ReadLineOf(*in, line, eof, kMaxAnswerBytes)));
     if (eof) return ErrEOF();
     std::string answer = normalize(line);
     if (answer.empty()) return defaultYes;

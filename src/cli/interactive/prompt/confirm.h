@@ -20,7 +20,8 @@ namespace tarvix::interactive {
 // gives ErrEOF(); read and write failures are returned. With an error the
 // answer is no. Reads only its own line: through the reader itself when it
 // is a BufferedReader (so successive questions share its read-ahead), else a
-// byte at a time.
+// byte at a time. A line longer than kMaxAnswerBytes is a read failure
+// (AnswerReadError) and is not read on.
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
                               bool defaultYes, bool color);
 

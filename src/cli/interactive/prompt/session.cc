@@ -14,6 +14,11 @@ bool Interactive(const Streams& s) {
   return term::IsTerminal(s.in ? s.in->Fd() : -1) || term::IsTerminal(s.out ? s.out->Fd() : -1);
 }
 
+Error AnswerReadError(const Error& err) {
+  if (errors::As<io::LineTooLongError>(err) == nullptr) return err;
+  return errors::Wrap(err, "read the answer");
+}
+
 KeySession::KeySession(const Streams& s, bool live)
     : streams_(s), keys_(io::Buffered(s.in)), frame_(*s.out, live, [this] { return Width(); }) {}
 
@@ -40,6 +45,10 @@ KeySession::~KeySession() {
 }
 
 Result<rawterm::Key> KeySession::NextKey() {
+  // Redirected input answers a line at a time: each line is read ahead
+  // whole, within the bound, before its keys are taken. Either byte of
+  // Enter ends it.
+  if (!typing()) TARVIX_RETURN_IF_ERROR(AnswerReadError(keys_.Input().BufferLine(kMaxAnswerBytes, "\r\n")));
   auto k = keys_.Next();
   if (!k.ok()) return k.error();
   if (!k->has_value()) return ErrEOF();

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/errors/errors.h"
 #include "base/io/io.h"
 
 namespace tarvix::interactive {
@@ -18,5 +19,14 @@ struct Streams {
 // prompts then draw and redraw themselves; otherwise only their final lines
 // are written.
 bool Interactive(const Streams& s);
+
+// The longest answer line a prompt takes from its input, its line break
+// included (a key-driven prompt's from redirected input): a longer one is
+// refused rather than read on without end. Answers are names, IDs, labels
+// and choices; a long value comes from a file ("file:<path>").
+inline constexpr size_t kMaxAnswerBytes = 4096;
+// "read the answer: <err>" when err refuses such a line; any other error
+// unchanged.
+Error AnswerReadError(const Error& err);
 
 }  // namespace tarvix::interactive

@@ -75,6 +75,9 @@ TEST(ConfirmUpdateTest, Outcomes) {
       {"enter takes default no", patchContext(""), recolor, "\n", false, kCancelled, "+  color: blue"},
       {"enter takes default yes", patchContext(""), recolor, "\n", true, kOK, "+  color: blue"},
       {"end of input cancels", patchContext(""), recolor, "", true, kCancelled, "+  color: blue"},
+      // A yes padded past the answer bound is a failed read, not a yes.
+      {"an over-long answer cancels", patchContext(""), recolor, "y" + std::string(4096, ' ') + "\n", true, kCancelled,
+       "+  color: blue"},
       {"repeating values changes nothing", patchContext(""), same, "y\n", false, kNothing, ""},
       {"output-only difference changes nothing", patchContext(""), outputOnly, "y\n", false, kNothing, ""},
       {"header mask resets an unset field", patchContext("spec.size"), same, "y\n", false, kOK, "-  size: \"3\""},
