@@ -666,8 +666,10 @@ std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view 
   options.set_certificate_provider(
       std::make_shared<grpc::experimental::StaticDataCertificateProvider>(trust->FirstPEM()));
   options.watch_root_certs();
-  // Each call's host is still checked by gRPC, as with its own credentials.
-  options.set_check_call_host(true);
+  // The verifier has checked the name of the host every call goes to: the
+  // connection's target, as calls carry no authority of their own. gRPC's
+  // check of each call's host would judge that name again by another rule.
+  options.set_check_call_host(false);
   return grpc::experimental::TlsCredentials(options);
 }
 
@@ -677,7 +679,8 @@ std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials() {
   // gRPC's default roots; the verifier replaces gRPC's check of the name.
   options.set_verify_server_certs(true);
   options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<nameVerifier>());
-  options.set_check_call_host(true);
+  // As for the root index: the name is the verifier's to decide.
+  options.set_check_call_host(false);
   return grpc::experimental::TlsCredentials(options);
 }
 

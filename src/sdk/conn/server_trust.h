@@ -6,9 +6,9 @@
 // before the first handshake. Here the bundle is only split into its
 // certificates and their subject names; a certificate is decoded when chain
 // building asks for its subject. The chain is checked by OpenSSL as in the
-// handshake (same store flags, purpose and security level), the server name
-// by the standard rule below on every path, and gRPC still checks each
-// call's host.
+// handshake (same store flags, purpose and security level), and the server
+// name by the standard rule below on every path, once per connection: its
+// calls all go to the host it was made to.
 #pragma once
 
 #include <openssl/ossl_typ.h>

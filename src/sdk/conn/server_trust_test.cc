@@ -526,9 +526,9 @@ struct TrustCase {
   std::string key;
   bool byName = false;  // dialled as localhost, else as 127.0.0.1
   bool connects = false;
-  // gRPC's own credentials take this name, which ours refuse: they are not
-  // asked.
-  bool grpcTakesTheName = false;
+  // gRPC's own credentials decide this name otherwise (taking it where ours
+  // refuse it, or the reverse): they are not asked.
+  bool grpcDecidesOtherwise = false;
 };
 
 std::vector<TrustCase> TrustCases(std::string& roots) {
@@ -564,6 +564,11 @@ std::vector<TrustCase> TrustCases(std::string& roots) {
   add("only an intermediate trusted", Issue({.cn = "a", .altNames = names}, &lonelyIntermediate),
       PEM(lonelyIntermediate.cert.get()), false, false);
   add("common name only", Issue({.cn = "localhost"}, &root), "", true, true);
+  // The common name stands in for DNS names the certificate lacks; gRPC
+  // counts its address among them.
+  const Issued besideAddress = Issue({.cn = "localhost", .altNames = "IP:127.0.0.1"}, &root);
+  cases.push_back({"common name beside an address, by name", PEM(besideAddress.cert.get()),
+                   KeyPEM(besideAddress.key.get()), true, true, true});
   add("common name of the address", Issue({.cn = "127.0.0.1"}, &root), "", false, false);
   add("for clients only", Issue({.cn = "a", .altNames = names, .extKeyUsage = "clientAuth"}, &root), "", false,
       false);
@@ -623,14 +628,14 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
   in.ignore();
   auto oursOverGRPCsRoots = GRPCRootsCredentials();
   std::string name, target;
-  int connects = 0, grpcTakesTheName = 0;
+  int connects = 0, grpcDecidesOtherwise = 0;
   for (; read < count && std::getline(in, name, '\t') && std::getline(in, target, '\t') && (in >> connects) &&
-         in.ignore() && (in >> grpcTakesTheName) && in.ignore();
+         in.ignore() && (in >> grpcDecidesOtherwise) && in.ignore();
        ++read) {
     std::map<std::string, grpc::Status> results;
     for (const auto& [which, credentials] : {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours},
                                              std::pair{"ours over gRPC's roots", oursOverGRPCsRoots}}) {
-      if (grpcTakesTheName && which == std::string("gRPC's")) continue;
+      if (grpcDecidesOtherwise && which == std::string("gRPC's")) continue;
       auto channel = grpc::CreateChannel(target, credentials);
       results[which] = fakecloud::CallUnary(channel, "/tarvix.test.Nothing/Call", std::string(),
                                             {.timeout = std::chrono::milliseconds(10000)})
@@ -644,8 +649,8 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
     const std::string misnamed = "Peer name " + host + " is not";
     for (const char* which : {"ours", "ours over gRPC's roots"}) {
       const std::string& mine = results[which].error_message();
-      if (grpcTakesTheName) {
-        EXPECT_NE(mine.find(misnamed), std::string::npos) << name << ", " << which << ": " << mine;
+      if (grpcDecidesOtherwise) {
+        if (!connects) EXPECT_NE(mine.find(misnamed), std::string::npos) << name << ", " << which << ": " << mine;
         continue;
       }
       const std::string& theirs = results["gRPC's"].error_message();
@@ -673,7 +678,7 @@ TEST(ServerTrust, VerdictsAsGRPCs) {
     for (size_t i = 0; i < cases.size(); ++i) {
       ASSERT_NE(servers.ports[i], 0) << cases[i].name;
       out << cases[i].name << "\t" << (cases[i].byName ? "localhost:" : "127.0.0.1:") << servers.ports[i] << "\t"
-          << (cases[i].connects ? 1 : 0) << "\t" << (cases[i].grpcTakesTheName ? 1 : 0) << "\n";
+          << (cases[i].connects ? 1 : 0) << "\t" << (cases[i].grpcDecidesOtherwise ? 1 : 0) << "\n";
     }
   }
 

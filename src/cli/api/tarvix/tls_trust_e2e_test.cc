@@ -28,13 +28,18 @@ class TLSTrustE2E : public GeneratedE2E {
     SystemWithCA,   // the system store with the CA added to its bundle
   };
 
-  // `compute instance get` of a missing instance against server, trusting
-  // ca as roots says.
+  // Where server is dialled: at its address, or as localhost.
+  static std::string dialled(const fakecloud::FakeCloud& server, bool byName) {
+    return byName ? "localhost:" + std::to_string(server.Port()) : server.Address();
+  }
+
+  // `compute instance get` of a missing instance against server, dialled as
+  // byName says, trusting ca as roots says.
   testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
-                             const std::vector<std::string>& more = {}) {
+                             const std::vector<std::string>& more = {}, bool byName = false) {
     testing::ProcessOptions opts;
     opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + dialled(server, byName);
     opts.env["TARVIX_IAM_TOKEN"] = "test-token";
     opts.workDir = home_;
     const std::vector<std::string> command =
@@ -78,6 +83,13 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
   started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"127.0.0.1"}, .ipAddresses = {}}});
   ASSERT_TRUE(started.ok()) << started.error().Message();
   std::unique_ptr<fakecloud::FakeCloud> addressAsName = std::move(started).value();
+  // Only the address as a name, and the common name localhost, which stands
+  // in for the DNS names the certificate lacks when it is dialled as
+  // localhost.
+  started = fakecloud::FakeCloud::Start(
+      {.pki = {.dnsNames = {}, .ipAddresses = {"127.0.0.1"}, .commonName = "localhost"}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> commonNameBesideAddress = std::move(started).value();
   const bool mounts = canMount();
 
   struct Case {
@@ -87,6 +99,7 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
     Roots roots;
     int exitCode;
     std::string says;
+    bool byName = false;  // dialled as localhost
   };
   const std::vector<Case> cases = {
       {"roots file, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::File, 13, "resource"},
@@ -108,6 +121,14 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
        "Peer name 127.0.0.1 is not in peer certificate"},
       {"system store, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::SystemWithCA,
        20, "Peer name 127.0.0.1 is not in peer certificate"},
+      // The name is decided once, by one rule, on every path: no check of
+      // each call's host takes it back.
+      {"roots file, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::File, 13, "resource", true},
+      {"roots file gRPC reads, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::FileForGRPC, 13, "resource", true},
+      {"system store, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::SystemWithCA, 13, "resource", true},
   };
   for (const Case& c : cases) {
     if (c.roots == Roots::SystemWithCA && !mounts) {
@@ -115,10 +136,15 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
       continue;
     }
     c.server->ClearJournal();
-    testing::ProcessResult r = get(*c.server, c.ca, c.roots);
+    testing::ProcessResult r = get(*c.server, c.ca, c.roots, {}, c.byName);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
     EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
+    // A call goes to the host whose name the handshake checked, its only
+    // check.
+    for (const fakecloud::Call& call : c.server->CallsTo(kGet)) {
+      EXPECT_EQ(call.authority, dialled(*c.server, c.byName)) << c.name;
+    }
   }
 }
 
