@@ -5,6 +5,7 @@
 // request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -36,11 +37,13 @@ class TLSTrustE2E : public GeneratedE2E {
   // `compute instance get` of a missing instance against server, dialled as
   // byName says, trusting ca as roots says.
   testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
-                             const std::vector<std::string>& more = {}, bool byName = false) {
+                             const std::vector<std::string>& more = {}, bool byName = false,
+                             const std::map<std::string, std::string>& env = {}) {
     testing::ProcessOptions opts;
     opts.env = testing::IsolatedEnv(home_);
     opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + dialled(server, byName);
     opts.env["TARVIX_IAM_TOKEN"] = "test-token";
+    for (const auto& [name, value] : env) opts.env[name] = value;
     opts.workDir = home_;
     const std::vector<std::string> command =
         concat({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, more);
@@ -174,25 +177,39 @@ TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
   EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
 }
 
-// A roots setting that names no file of certificates is refused before
-// anything is dialled, naming the setting: a folder would crash gRPC's
-// reader, a FIFO hold it for ever, and a file of no certificate fail every
-// handshake.
+// A roots setting that names no file of certificates the CLI can read is
+// refused before anything is dialled, naming the setting and why: a folder
+// would crash gRPC's reader, a FIFO hold it for ever, a huge file take the
+// memory, a file of no certificate fail every handshake, and one that does
+// not read turn to other roots than those the user chose.
 TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
   ::mkdir((home_ + "/a-folder").c_str(), 0755);
   ASSERT_EQ(::mkfifo((home_ + "/a-fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((home_ + "/gone.pem").c_str(), (home_ + "/dangling.pem").c_str()), 0);
+  // A sparse file far over the limit, which no read must go through.
+  const std::string huge = writeFile("huge.pem", cloud_->CACertPEM());
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{3} << 30), 0);
+  const std::string unreadable = writeFile("unreadable.pem", cloud_->CACertPEM(), 0);
   struct Case {
     std::string name;
     std::string path;
     std::string says;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a folder", home_ + "/a-folder", "read " + home_ + "/a-folder: not a regular file"},
       {"a FIFO", home_ + "/a-fifo", "read " + home_ + "/a-fifo: not a regular file"},
       {"an empty file", writeFile("empty.pem", ""), "the roots file " + home_ + "/empty.pem holds no certificate"},
       {"garbage", writeFile("garbage.pem", "garbage"), "the roots file " + home_ + "/garbage.pem holds no certificate"},
       {"/dev/null", "/dev/null", "the roots file /dev/null holds no certificate"},
+      {"a missing file", home_ + "/typo.pem", "open " + home_ + "/typo.pem: No such file or directory"},
+      {"a dangling link", home_ + "/dangling.pem", "open " + home_ + "/dangling.pem: No such file or directory"},
+      {"a file that fails to read", "/proc/self/mem", "read /proc/self/mem: Input/output error"},
+      {"a huge file", huge, "read " + huge + ": exceeds the size limit of 32 MiB"},
   };
+  // Permission bits do not stop the superuser.
+  if (::geteuid() != 0) {
+    cases.push_back({"an unreadable file", unreadable, "open " + unreadable + ": Permission denied"});
+  }
   for (const Case& c : cases) {
     cloud_->ClearJournal();
     auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
@@ -202,6 +219,20 @@ TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_TRUE(cloud_->Calls().empty()) << c.name;
   }
+
+  // A mistyped name does not turn to the system store, even where that
+  // trusts the server.
+  if (!canMount()) {
+    std::cout << "skipped (no mount namespace here): a missing file beside a trusting system store\n";
+    return;
+  }
+  auto r = get(*cloud_, cloud_->CACertPEM(), Roots::SystemWithCA, {}, false,
+               {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", home_ + "/typo.pem"}});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_TRUE(
+      contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: open " + home_ + "/typo.pem: No such file or directory"))
+      << r.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 }  // namespace
