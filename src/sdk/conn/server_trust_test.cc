@@ -650,7 +650,8 @@ void StartServers(const std::vector<TrustCase>& cases, Servers& out) {
 
 // The child half of the test below, started with the roots file as gRPC's
 // default roots: every case through gRPC's credentials and through ours,
-// over the root index and over gRPC's own roots.
+// over the root index, over gRPC's own roots, and over those and the file's
+// text.
 TEST(ServerTrustChild, VerdictsAsGRPCs) {
   const char* casesFile = std::getenv("TARVIX_TRUST_TEST_CASES");
   if (casesFile == nullptr) GTEST_SKIP() << "runs as a child of ServerTrust.VerdictsAsGRPCs";
@@ -666,8 +667,8 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
   in >> count;
   in.ignore();
   auto oursOverGRPCsRoots = GRPCRootsCredentials();
-  auto oursWithGRPCVerifying = GRPCRootsCredentials(text.str());
-  const std::vector<std::string> oursAll = {"ours", "ours over gRPC's roots", "ours with gRPC verifying"};
+  auto oursOverGRPCsRootsAndTheText = GRPCRootsCredentials(text.str());
+  const std::vector<std::string> oursAll = {"ours", "ours over gRPC's roots", "ours over gRPC's roots and the text"};
   std::string name, target;
   int connects = 0, grpcDecidesOtherwise = 0;
   for (; read < count && std::getline(in, name, '\t') && std::getline(in, target, '\t') && (in >> connects) &&
@@ -677,7 +678,7 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
     for (const auto& [which, credentials] :
          {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours},
           std::pair{"ours over gRPC's roots", oursOverGRPCsRoots},
-          std::pair{"ours with gRPC verifying", oursWithGRPCVerifying}}) {
+          std::pair{"ours over gRPC's roots and the text", oursOverGRPCsRootsAndTheText}}) {
       if (grpcDecidesOtherwise && which == std::string("gRPC's")) continue;
       auto channel = grpc::CreateChannel(target, credentials);
       results[which] = fakecloud::CallUnary(channel, "/tarvix.test.Nothing/Call", std::string(),
