@@ -1,6 +1,6 @@
 // End-to-end tests of how the binary decides to trust the API's server:
-// the roots file gRPC's setting names (read by the CLI, or by gRPC when it
-// is not in the plain form), or the system trust store; a server under an
+// the roots file gRPC's setting names (read by the CLI, and by gRPC too when
+// it is not in the plain form), or the system trust store; a server under an
 // unknown CA or with a certificate for another name is refused before any
 // request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
