@@ -156,7 +156,9 @@ class grpcConn : public ClientConn {
     grpc::ByteBuffer replyBuffer;
 
     // The client context is shared with the cancellation hook, which may
-    // still be running when the call has ended.
+    // still be running when the call has ended. It sets no authority: the
+    // call goes to the host whose name the handshake checked, which is the
+    // only check of it (server_trust.h).
     auto cc = std::make_shared<grpc::ClientContext>();
     const auto deadline = ctx.Deadline();
     if (deadline) {

@@ -1,7 +1,6 @@
 #include "sdk/conn/server_trust.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/security/tls_certificate_provider.h>
 #include <grpcpp/security/tls_certificate_verifier.h>
@@ -13,11 +12,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -41,48 +38,38 @@ const char* namedRootsFile(const EnvLookup& env) {
   return named != nullptr && *named != '\0' ? named : nullptr;
 }
 
+// No roots file comes near this; a larger one is no file of roots.
+constexpr size_t kRootsFileLimit = io::kDocumentSizeLimit;
+
 enum class FileRead { Read, Missing, Odd };
 
-// The whole of a regular file, opened without waiting for a FIFO's writer.
+// The whole of a bundle, opened without waiting for a FIFO's writer.
 // Missing: gRPC's fopen fails on it too and it goes on to its next choice
-// (a socket opens for neither). Odd: it is no plain readable file, and what
-// gRPC makes of it is left to gRPC.
+// (a socket opens for neither). Odd: it is no plain readable file of roots,
+// and what gRPC makes of it is left to gRPC.
 FileRead readRootsFile(const std::string& path, std::string& out) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISSOCK(st.st_mode)) return FileRead::Missing;
-  if (!S_ISREG(st.st_mode)) return FileRead::Odd;
-  auto fd = fs::OpenRegularFile("read", path, O_RDONLY);
-  if (!fd.ok()) return io::IsNotExist(fd.error()) || io::IsPermission(fd.error()) ? FileRead::Missing : FileRead::Odd;
-  FileRead result = FileRead::Odd;
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(*fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    if (n == 0) {
-      result = FileRead::Read;
-      break;
-    }
-    out.append(buf, static_cast<size_t>(n));
+  auto text = fs::ReadRegularFile(path, kRootsFileLimit);
+  if (!text.ok()) {
+    return io::IsNotExist(text.error()) || io::IsPermission(text.error()) ? FileRead::Missing : FileRead::Odd;
   }
-  ::close(*fd);
-  return result;
+  out = std::move(*text);
+  return FileRead::Read;
 }
 
-// The file the variable names, read as readRootsFile reads it: nullopt when
-// it does not open or read. What is no file of roots is refused: a directory
-// crashes gRPC's reader, a FIFO holds it for ever, and a socket it passes
-// over for roots the user did not choose. A device gives no text, as gRPC
-// finds none in it.
-Result<std::optional<std::string>> readNamedRoots(const std::string& path) {
+// The whole of the file the variable names. What does not read as a file
+// of roots is refused, naming the variable and why, rather than turning to
+// other roots than those the user chose: a name that opens nothing, a file
+// that fails to read or exceeds the limit, a directory (which crashes
+// gRPC's reader), a FIFO (which holds it for ever) or a socket. A device
+// gives no text, as gRPC finds none in it.
+Result<std::string> readNamedRoots(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::optional<std::string>();
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::optional<std::string>("");
-  if (!S_ISREG(st.st_mode)) return errors::Wrap(fs::NotRegularFileError("read", path), kRootsFileEnv);
-  std::string text;
-  if (readRootsFile(path, text) != FileRead::Read) return std::optional<std::string>();
-  return std::optional<std::string>(std::move(text));
+  if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return std::string();
+  auto text = fs::ReadRegularFile(path, kRootsFileLimit);
+  if (!text.ok()) return errors::Wrap(text.error(), kRootsFileEnv);
+  return text;
 }
 
 // ---- the plain PEM form and the certificate's outline in DER
@@ -501,23 +488,43 @@ grpc::Status nameVerdict(X509* leaf, std::string_view target) {
   return grpc::Status::OK;
 }
 
-class indexTrust {
+// The server's chain checked against a store of roots, then its name. The
+// stores have no flags, as gRPC's own store of default roots.
+class chainTrust {
  public:
-  explicit indexTrust(RootIndex index) : index_(std::move(index)), store_(X509_STORE_new()) {
-    // A store without flags, as gRPC's own store of default roots.
+  // The roots of the index, decoded as chain building asks for them: the
+  // chain is checked as the handshake would check it.
+  explicit chainTrust(RootIndex index) : index_(std::move(index)), store_(X509_STORE_new()), atHandshakeLevel_(true) {
     X509_LOOKUP_METHOD* method = rootIndexLookupMethod();
     X509_LOOKUP* lookup = store_ && method ? X509_STORE_add_lookup(store_.get(), method) : nullptr;
-    if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, &index_) != 1) store_.reset();
+    if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, &*index_) != 1) store_.reset();
+  }
+  // Every root of pem that gRPC's reader takes, for a chain the handshake
+  // has verified against the roots gRPC found: the check adds that it ends
+  // in one of these too, the security level left to the handshake.
+  explicit chainTrust(std::string_view pem) : store_(X509_STORE_new()), atHandshakeLevel_(false) {
+    std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!store_ || !bio) {
+      // Without a store every check fails.
+      store_.reset();
+      return;
+    }
+    while (X509* root = PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr)) {
+      // A root twice is no failure.
+      X509_STORE_add_cert(store_.get(), root);
+      X509_free(root);
+    }
+    ERR_clear_error();
   }
   bool ok() const { return store_ != nullptr; }
-  std::string FirstPEM() const { return index_.FirstPEM(); }
+  std::string FirstPEM() const { return index_->FirstPEM(); }
 
-  // The chain's verdict as the handshake would give it, then the name's.
+  // The chain's verdict, then the name's.
   grpc::Status Check(std::string_view chainPEM, std::string_view target) {
     std::unique_ptr<STACK_OF(X509), OpenSSLFree<STACK_OF(X509), freeChain>> chain(sk_X509_new_null());
     std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> bio(
         BIO_new_mem_buf(chainPEM.data(), static_cast<int>(chainPEM.size())));
-    if (!chain || !bio) return failed("out of memory");
+    if (!store_ || !chain || !bio) return failed("out of memory");
     while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
       if (sk_X509_push(chain.get(), cert) <= 0) {
         X509_free(cert);
@@ -535,7 +542,7 @@ class indexTrust {
     }
     // What the TLS library sets before it verifies a server's chain: the
     // security level as the authentication level, the server purpose.
-    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(ctx.get()), securityLevel());
+    if (atHandshakeLevel_) X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(ctx.get()), securityLevel());
     X509_STORE_CTX_set_default(ctx.get(), "ssl_server");
     if (X509_verify_cert(ctx.get()) != 1) {
       const int err = X509_STORE_CTX_get_error(ctx.get());
@@ -560,15 +567,16 @@ class indexTrust {
     return level_;
   }
 
-  RootIndex index_;
+  std::optional<RootIndex> index_;
   std::unique_ptr<X509_STORE, OpenSSLFree<X509_STORE, X509_STORE_free>> store_;
+  bool atHandshakeLevel_;
   std::once_flag levelOnce_;
   int level_ = 0;
 };
 
-class indexVerifier : public grpc::experimental::ExternalCertificateVerifier {
+class chainVerifier : public grpc::experimental::ExternalCertificateVerifier {
  public:
-  explicit indexVerifier(std::shared_ptr<indexTrust> trust) : trust_(std::move(trust)) {}
+  explicit chainVerifier(std::shared_ptr<chainTrust> trust) : trust_(std::move(trust)) {}
 
   bool Verify(grpc::experimental::TlsCustomVerificationCheckRequest* request, std::function<void(grpc::Status)>,
               grpc::Status* sync_status) override {
@@ -582,7 +590,7 @@ class indexVerifier : public grpc::experimental::ExternalCertificateVerifier {
   void Cancel(grpc::experimental::TlsCustomVerificationCheckRequest*) override {}
 
  private:
-  std::shared_ptr<indexTrust> trust_;
+  std::shared_ptr<chainTrust> trust_;
 };
 
 // The name half alone, after gRPC has verified the chain against its roots.
@@ -614,19 +622,15 @@ const std::vector<std::string>& SystemRootBundles() {
 
 Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles) {
   // gRPC reads the named file whatever the settings below say.
-  const char* named = namedRootsFile(env);
-  std::optional<std::string> namedText;
-  if (named != nullptr) {
-    auto read = readNamedRoots(named);
-    if (!read.ok()) return read.error();
-    namedText = std::move(*read);
+  if (const char* named = namedRootsFile(env)) {
+    auto text = readNamedRoots(named);
+    if (!text.ok()) return text.error();
+    return std::optional<std::string>(std::move(*text));
   }
-  // Settings that turn gRPC to a directory or its own roots, or that could
-  // change the handshake's security level.
-  for (const char* setting : {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "GRPC_SYSTEM_SSL_ROOTS_DIR", "GRPC_SSL_CIPHER_SUITES"}) {
+  // Settings that turn gRPC to a directory or its own roots.
+  for (const char* setting : {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "GRPC_SYSTEM_SSL_ROOTS_DIR"}) {
     if (env(setting) != nullptr) return std::optional<std::string>();
   }
-  if (named != nullptr) return namedText;
   std::string text;
   for (const std::string& bundle : bundles) {
     switch (readRootsFile(bundle, text)) {
@@ -655,29 +659,34 @@ bool HoldsCertificate(std::string_view pem) {
 std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots) {
   std::optional<RootIndex> index = RootIndex::Parse(roots);
   if (!index) return nullptr;
-  auto trust = std::make_shared<indexTrust>(std::move(*index));
+  auto trust = std::make_shared<chainTrust>(std::move(*index));
   if (!trust->ok()) return nullptr;
   grpc::experimental::TlsChannelCredentialsOptions options;
   // The verifier below checks the chain and the name; the handshake itself
   // verifies nothing. It still needs a root certificate, or gRPC decodes its
   // whole default bundle for it: the first of the trusted ones, never used.
   options.set_verify_server_certs(false);
-  options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<indexVerifier>(trust));
+  options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<chainVerifier>(trust));
   options.set_certificate_provider(
       std::make_shared<grpc::experimental::StaticDataCertificateProvider>(trust->FirstPEM()));
   options.watch_root_certs();
-  // Each call's host is still checked by gRPC, as with its own credentials.
-  options.set_check_call_host(true);
+  // The verifier has checked the name of the host every call goes to: the
+  // connection's target, as calls carry no authority of their own. gRPC's
+  // check of each call's host would judge that name again by another rule.
+  options.set_check_call_host(false);
   return grpc::experimental::TlsCredentials(options);
 }
 
-std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials() {
+std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials(const std::optional<std::string>& roots) {
   grpc::experimental::TlsChannelCredentialsOptions options;
   // Without roots of its own, the handshake verifies the chain against
   // gRPC's default roots; the verifier replaces gRPC's check of the name.
   options.set_verify_server_certs(true);
-  options.set_certificate_verifier(grpc::experimental::ExternalCertificateVerifier::Create<nameVerifier>());
-  options.set_check_call_host(true);
+  options.set_certificate_verifier(
+      roots ? grpc::experimental::ExternalCertificateVerifier::Create<chainVerifier>(std::make_shared<chainTrust>(*roots))
+            : grpc::experimental::ExternalCertificateVerifier::Create<nameVerifier>());
+  // As for the root index: the name is the verifier's to decide.
+  options.set_check_call_host(false);
   return grpc::experimental::TlsCredentials(options);
 }
 
@@ -685,15 +694,21 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const 
                                                                           const std::vector<std::string>& bundles) {
   auto roots = DefaultRootsText(env, bundles);
   if (!roots.ok()) return roots.error();
-  std::shared_ptr<grpc::ChannelCredentials> indexed = *roots ? RootIndexCredentials(**roots) : nullptr;
+  // Cipher suites of one's own could change the handshake's security level,
+  // which the index's check of the chain would not follow.
+  const bool ownCiphers = env("GRPC_SSL_CIPHER_SUITES") != nullptr;
+  std::shared_ptr<grpc::ChannelCredentials> indexed = *roots && !ownCiphers ? RootIndexCredentials(**roots) : nullptr;
   if (indexed) return indexed;
+  const char* named = namedRootsFile(env);
+  if (named == nullptr) return GRPCRootsCredentials();
   // A named file of no certificate would fail every handshake (or, empty,
   // turn gRPC to other roots than those the user chose).
-  const char* named = namedRootsFile(env);
-  if (*roots && named != nullptr && !HoldsCertificate(**roots)) {
+  if (!HoldsCertificate(**roots)) {
     return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
   }
-  return GRPCRootsCredentials();
+  // gRPC reads the file again, and would turn to other roots were it gone
+  // or empty by then: the chain must end in a root of the text read here.
+  return GRPCRootsCredentials(*roots);
 }
 
 Result<std::shared_ptr<grpc::ChannelCredentials>> VerifiedTLSCredentials() {

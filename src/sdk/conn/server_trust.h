@@ -6,9 +6,9 @@
 // before the first handshake. Here the bundle is only split into its
 // certificates and their subject names; a certificate is decoded when chain
 // building asks for its subject. The chain is checked by OpenSSL as in the
-// handshake (same store flags, purpose and security level), the server name
-// by the standard rule below on every path, and gRPC still checks each
-// call's host.
+// handshake (same store flags, purpose and security level), and the server
+// name by the standard rule below on every path, once per connection: its
+// calls all go to the host it was made to.
 #pragma once
 
 #include <openssl/ossl_typ.h>
@@ -35,13 +35,14 @@ using EnvLookup = std::function<const char*(const char* name)>;
 const std::vector<std::string>& SystemRootBundles();
 
 // The text of the file gRPC takes its default roots from, when that choice is
-// one file read whole: the file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names, else
-// the first of bundles that reads. nullopt when gRPC would go another way
-// (the named file does not open, a setting that changes the choice or the
-// handshake is present, no bundle reads): the caller then leaves it to gRPC.
-// A named directory, FIFO or socket, which would crash or hold gRPC's
-// reader, is an error naming the variable; a named device reads as no text,
-// as gRPC, which sizes the file by seeking its end, finds none there.
+// one file read whole: the file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names,
+// whatever the settings, else the first of bundles that reads. nullopt when
+// no file is named and gRPC would go another way (a setting turns it to a
+// directory or its own roots, no bundle reads): the caller then leaves it to
+// gRPC. A named file that does not open or read, exceeds 32 MiB, or is a
+// directory, FIFO or socket (which would crash or hold gRPC's reader) is an
+// error naming the variable and why; a named device reads as no text, as
+// gRPC, which sizes the file by seeking its end, finds none there.
 Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const std::vector<std::string>& bundles);
 
 // True when gRPC finds a root certificate in the text: its reader takes the
@@ -87,13 +88,18 @@ bool PeerNameMatches(X509* leaf, std::string_view target);
 std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots);
 
 // Credentials that verify servers against gRPC's default roots, as gRPC
-// finds them, and check their names as above.
-std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials();
+// finds them, and check their names as above. Given roots (PEM text), the
+// chain must also end in one of them: whatever gRPC finds, no server they
+// do not trust is.
+std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials(const std::optional<std::string>& roots = std::nullopt);
 
 // Verified TLS against gRPC's default roots: through a root index when they
-// are one plain file, else as GRPCRootsCredentials. The roots file
-// GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names must hold a certificate: an error
-// says so, as it does for the failures of DefaultRootsText.
+// are one plain file and no cipher suites of one's own are set, else as
+// GRPCRootsCredentials, given the text of a named roots file so that gRPC,
+// which reads it again, trusts nothing else should it then find none. The
+// roots file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names must hold a
+// certificate: an error says so, as it does for the failures of
+// DefaultRootsText.
 Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const EnvLookup& env,
                                                                           const std::vector<std::string>& bundles);
 

@@ -267,8 +267,19 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
   ::mkdir((dir / "a-directory").c_str(), 0755);
   ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
   ASSERT_TRUE(MakeSocketFile(dir / "a-socket"));
-  auto refused = [](const std::string& path) {
-    return "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: read " + path + ": not a regular file";
+  ASSERT_EQ(::symlink(first.c_str(), (dir / "dangling.pem").c_str()), 0);
+  // Sparse: over the limit without a byte written.
+  const std::string huge = dir / "huge.pem";
+  std::ofstream(huge) << "named";
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{3} << 30), 0);
+  const std::string unreadable = dir / "unreadable.pem";
+  std::ofstream(unreadable) << "named";
+  ::chmod(unreadable.c_str(), 0);
+  auto refused = [](const std::string& path, const std::string& why = "not a regular file") {
+    return "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: read " + path + ": " + why;
+  };
+  auto unopened = [](const std::string& path, const std::string& why) {
+    return "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: open " + path + ": " + why;
   };
 
   struct Case {
@@ -278,12 +289,27 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
     std::optional<std::string> text;
     std::string error = "";  // the text is then not looked at
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"the named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}}, {second}, "named"},
       {"an empty name counts as none", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", ""}}, {second}, "second"},
       {"the first bundle that reads", {}, {first, second}, "second"},
       {"no bundle", {}, {first}, std::nullopt},
-      {"a named file that does not read", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", first}}, {second}, std::nullopt},
+      // A named file that does not read turns to no other roots.
+      {"a missing named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", first}}, {second}, std::nullopt,
+       unopened(first, "No such file or directory")},
+      {"a dangling link", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "dangling.pem"}}, {second}, std::nullopt,
+       unopened(dir / "dangling.pem", "No such file or directory")},
+      {"a missing named file whatever the settings",
+       {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", first}, {"GRPC_SSL_CIPHER_SUITES", "HIGH"}},
+       {second},
+       std::nullopt,
+       unopened(first, "No such file or directory")},
+      {"a path through a file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named + "/roots.pem"}}, {second},
+       std::nullopt, unopened(named + "/roots.pem", "Not a directory")},
+      {"a named file that fails to read", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", "/proc/self/mem"}}, {second},
+       std::nullopt, refused("/proc/self/mem", "Input/output error")},
+      {"a huge named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", huge}}, {second}, std::nullopt,
+       refused(huge, "exceeds the size limit of 32 MiB")},
       {"a named directory", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-directory"}}, {second}, std::nullopt,
        refused(dir / "a-directory")},
       {"a named FIFO", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", dir / "a-fifo"}}, {second}, std::nullopt,
@@ -301,16 +327,29 @@ TEST(DefaultRootsText, FollowsGRPCsChoiceOrLeavesItToGRPC) {
       {"a bundle that is a socket", {}, {dir / "a-socket", second}, "second"},
       {"system roots turned off", {{"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}}, {second}, std::nullopt},
       {"a roots directory", {{"GRPC_SYSTEM_SSL_ROOTS_DIR", dir.path()}}, {second}, std::nullopt},
+      // Cipher suites change the handshake, not where its roots come from.
       {"cipher suites of one's own",
        {{"GRPC_SSL_CIPHER_SUITES", "ECDHE-ECDSA-AES128-GCM-SHA256"}, {"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}},
        {second},
-       std::nullopt},
+       "named"},
+      {"cipher suites of one's own, no file named",
+       {{"GRPC_SSL_CIPHER_SUITES", "ECDHE-ECDSA-AES128-GCM-SHA256"}},
+       {second},
+       "second"},
+      {"a named file whatever the settings",
+       {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", named}, {"GRPC_NOT_USE_SYSTEM_SSL_ROOTS", "true"}},
+       {second},
+       "named"},
   };
+  // Permission bits do not stop the superuser.
+  if (::geteuid() != 0) {
+    cases.push_back({"an unreadable named file", {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", unreadable}}, {second},
+                     std::nullopt, unopened(unreadable, "Permission denied")});
+  }
   for (const Case& c : cases) {
     Result<std::optional<std::string>> got = DefaultRootsText(LookupIn(c.env), c.bundles);
     if (!c.error.empty()) {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_EQ(got.error().Message(), c.error) << c.name;
+      EXPECT_EQ(got.ok() ? "no error" : got.error().Message(), c.error) << c.name;
       continue;
     }
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
@@ -349,7 +388,8 @@ TEST(DefaultRootsCredentials, RefusesANamedFileOfNoCertificate) {
       {"a broken certificate", "broken.pem", broken, {}, true},
       {"a key only", "key.pem", KeyPEM(TestRoot().key.get()), {}, true},
       {"/dev/null", "/dev/null", "", {}, true},
-      {"an empty file left to gRPC by a setting", "empty.pem", "", {{"GRPC_SSL_CIPHER_SUITES", "HIGH"}}, false},
+      {"an empty file whatever the settings", "empty.pem", "", {{"GRPC_SSL_CIPHER_SUITES", "HIGH"}}, true},
+      {"a certificate with a setting", "plain.pem", one, {{"GRPC_SSL_CIPHER_SUITES", "HIGH"}}, false},
   };
   for (const Case& c : cases) {
     const std::string path = c.file[0] == '/' ? c.file : dir / c.file;
@@ -358,8 +398,7 @@ TEST(DefaultRootsCredentials, RefusesANamedFileOfNoCertificate) {
     env["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = path;
     auto got = DefaultRootsCredentials(LookupIn(env), {});
     if (c.refused) {
-      ASSERT_FALSE(got.ok()) << c.name;
-      EXPECT_EQ(got.error().Message(),
+      EXPECT_EQ(got.ok() ? "no error" : got.error().Message(),
                 "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: the roots file " + path + " holds no certificate")
           << c.name;
     } else {
@@ -526,9 +565,9 @@ struct TrustCase {
   std::string key;
   bool byName = false;  // dialled as localhost, else as 127.0.0.1
   bool connects = false;
-  // gRPC's own credentials take this name, which ours refuse: they are not
-  // asked.
-  bool grpcTakesTheName = false;
+  // gRPC's own credentials decide this name otherwise (taking it where ours
+  // refuse it, or the reverse): they are not asked.
+  bool grpcDecidesOtherwise = false;
 };
 
 std::vector<TrustCase> TrustCases(std::string& roots) {
@@ -564,6 +603,11 @@ std::vector<TrustCase> TrustCases(std::string& roots) {
   add("only an intermediate trusted", Issue({.cn = "a", .altNames = names}, &lonelyIntermediate),
       PEM(lonelyIntermediate.cert.get()), false, false);
   add("common name only", Issue({.cn = "localhost"}, &root), "", true, true);
+  // The common name stands in for DNS names the certificate lacks; gRPC
+  // counts its address among them.
+  const Issued besideAddress = Issue({.cn = "localhost", .altNames = "IP:127.0.0.1"}, &root);
+  cases.push_back({"common name beside an address, by name", PEM(besideAddress.cert.get()),
+                   KeyPEM(besideAddress.key.get()), true, true, true});
   add("common name of the address", Issue({.cn = "127.0.0.1"}, &root), "", false, false);
   add("for clients only", Issue({.cn = "a", .altNames = names, .extKeyUsage = "clientAuth"}, &root), "", false,
       false);
@@ -606,7 +650,8 @@ void StartServers(const std::vector<TrustCase>& cases, Servers& out) {
 
 // The child half of the test below, started with the roots file as gRPC's
 // default roots: every case through gRPC's credentials and through ours,
-// over the root index and over gRPC's own roots.
+// over the root index, over gRPC's own roots, and over those and the file's
+// text.
 TEST(ServerTrustChild, VerdictsAsGRPCs) {
   const char* casesFile = std::getenv("TARVIX_TRUST_TEST_CASES");
   if (casesFile == nullptr) GTEST_SKIP() << "runs as a child of ServerTrust.VerdictsAsGRPCs";
@@ -622,15 +667,19 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
   in >> count;
   in.ignore();
   auto oursOverGRPCsRoots = GRPCRootsCredentials();
+  auto oursOverGRPCsRootsAndTheText = GRPCRootsCredentials(text.str());
+  const std::vector<std::string> oursAll = {"ours", "ours over gRPC's roots", "ours over gRPC's roots and the text"};
   std::string name, target;
-  int connects = 0, grpcTakesTheName = 0;
+  int connects = 0, grpcDecidesOtherwise = 0;
   for (; read < count && std::getline(in, name, '\t') && std::getline(in, target, '\t') && (in >> connects) &&
-         in.ignore() && (in >> grpcTakesTheName) && in.ignore();
+         in.ignore() && (in >> grpcDecidesOtherwise) && in.ignore();
        ++read) {
     std::map<std::string, grpc::Status> results;
-    for (const auto& [which, credentials] : {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours},
-                                             std::pair{"ours over gRPC's roots", oursOverGRPCsRoots}}) {
-      if (grpcTakesTheName && which == std::string("gRPC's")) continue;
+    for (const auto& [which, credentials] :
+         {std::pair{"gRPC's", grpc::SslCredentials({})}, std::pair{"ours", ours},
+          std::pair{"ours over gRPC's roots", oursOverGRPCsRoots},
+          std::pair{"ours over gRPC's roots and the text", oursOverGRPCsRootsAndTheText}}) {
+      if (grpcDecidesOtherwise && which == std::string("gRPC's")) continue;
       auto channel = grpc::CreateChannel(target, credentials);
       results[which] = fakecloud::CallUnary(channel, "/tarvix.test.Nothing/Call", std::string(),
                                             {.timeout = std::chrono::milliseconds(10000)})
@@ -642,10 +691,10 @@ TEST(ServerTrustChild, VerdictsAsGRPCs) {
     }
     const std::string host = target.substr(0, target.rfind(':'));
     const std::string misnamed = "Peer name " + host + " is not";
-    for (const char* which : {"ours", "ours over gRPC's roots"}) {
+    for (const std::string& which : oursAll) {
       const std::string& mine = results[which].error_message();
-      if (grpcTakesTheName) {
-        EXPECT_NE(mine.find(misnamed), std::string::npos) << name << ", " << which << ": " << mine;
+      if (grpcDecidesOtherwise) {
+        if (!connects) EXPECT_NE(mine.find(misnamed), std::string::npos) << name << ", " << which << ": " << mine;
         continue;
       }
       const std::string& theirs = results["gRPC's"].error_message();
@@ -673,7 +722,7 @@ TEST(ServerTrust, VerdictsAsGRPCs) {
     for (size_t i = 0; i < cases.size(); ++i) {
       ASSERT_NE(servers.ports[i], 0) << cases[i].name;
       out << cases[i].name << "\t" << (cases[i].byName ? "localhost:" : "127.0.0.1:") << servers.ports[i] << "\t"
-          << (cases[i].connects ? 1 : 0) << "\t" << (cases[i].grpcTakesTheName ? 1 : 0) << "\n";
+          << (cases[i].connects ? 1 : 0) << "\t" << (cases[i].grpcDecidesOtherwise ? 1 : 0) << "\n";
     }
   }
 
@@ -681,6 +730,62 @@ TEST(ServerTrust, VerdictsAsGRPCs) {
   env.push_back("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + rootsFile);
   env.push_back("TARVIX_TRUST_TEST_CASES=" + casesFile);
   EXPECT_EQ(testing::RunTestsInChild("ServerTrustChild.VerdictsAsGRPCs", env), 0) << "the child's failures are above";
+  for (auto& server : servers.servers) server->Shutdown();
+}
+
+// The child half of the test below, started with GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
+// naming a file of the test root and GRPC_SYSTEM_SSL_ROOTS_DIR a folder of
+// the server's CA: credentials made while the file is there trust the
+// server no more once it is gone, when gRPC, reading the file for the first
+// handshake, turns to that folder.
+TEST(ServerTrustChild, NamedRootsWithoutTheirFile) {
+  const char* target = std::getenv("TARVIX_TRUST_TEST_TARGET");
+  if (target == nullptr) GTEST_SKIP() << "runs as a child of ServerTrust.NamedRootsStayTheOnlyRoots";
+  auto credentials = DefaultRootsCredentials([](const char* name) { return std::getenv(name); }, {});
+  ASSERT_TRUE(credentials.ok()) << credentials.error().Message();
+  ASSERT_EQ(::unlink(std::getenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH")), 0);
+  const grpc::Status status = fakecloud::CallUnary(grpc::CreateChannel(target, *credentials),
+                                                   "/tarvix.test.Nothing/Call", std::string(),
+                                                   {.timeout = std::chrono::milliseconds(10000)})
+                                  .status;
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE) << status.error_message();
+  EXPECT_NE(status.error_message().find("certificate verify failed"), std::string::npos) << status.error_message();
+}
+
+// On the paths where gRPC reads the named roots file again, nothing it then
+// turns to is trusted.
+TEST(ServerTrust, NamedRootsStayTheOnlyRoots) {
+  const Issued otherRoot = Issue({.cn = "tarvix trust test other root", .ca = true});
+  const Issued leaf = Issue({.cn = "a", .altNames = "IP:127.0.0.1"}, &otherRoot);
+  Servers servers;
+  StartServers({{"under the other root", PEM(leaf.cert.get()), KeyPEM(leaf.key.get())}}, servers);
+  ASSERT_NE(servers.ports[0], 0);
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_EQ(::mkdir((dir / "system").c_str(), 0755), 0);
+  std::ofstream(dir / "system/other.pem") << PEM(otherRoot.cert.get());
+  const std::string root = PEM(TestRoot().cert.get());
+
+  struct Case {
+    std::string name;
+    std::string roots;
+    std::vector<std::string> more;  // more settings
+  };
+  const std::vector<Case> cases = {
+      {"not the plain form", "# ----- test roots -----\n" + root, {}},
+      {"cipher suites of one's own", root, {"GRPC_SSL_CIPHER_SUITES=HIGH"}},
+  };
+  for (const Case& c : cases) {
+    const std::string rootsFile = dir / "roots.pem";
+    std::ofstream(rootsFile) << c.roots;
+    std::vector<std::string> env = testing::EnvironmentWithout({"GRPC_", "TARVIX_TRUST_TEST_TARGET="});
+    env.push_back("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + rootsFile);
+    env.push_back("GRPC_SYSTEM_SSL_ROOTS_DIR=" + (dir / "system"));
+    env.push_back("TARVIX_TRUST_TEST_TARGET=127.0.0.1:" + std::to_string(servers.ports[0]));
+    env.insert(env.end(), c.more.begin(), c.more.end());
+    EXPECT_EQ(testing::RunTestsInChild("ServerTrustChild.NamedRootsWithoutTheirFile", env), 0)
+        << c.name << ": the child's failures are above";
+  }
   for (auto& server : servers.servers) server->Shutdown();
 }
 

@@ -113,7 +113,9 @@ Result<TestPKI> GenerateTestPKI(const PKIOptions& options) {
       {NID_authority_key_identifier, "keyid:always"},
   };
   if (!altNames.empty()) serverExtensions.emplace_back(NID_subject_alt_name, altNames);
-  const std::string cn = options.dnsNames.empty() ? "tarvix fake cloud" : options.dnsNames.front();
+  const std::string cn = !options.commonName.empty() ? options.commonName
+                         : options.dnsNames.empty()   ? "tarvix fake cloud"
+                                                      : options.dnsNames.front();
   Result<CertPtr> server = NewCert(serverKey.get(), cn, ca->get(), caKey.get(), serverExtensions);
   if (!server.ok()) return server.error();
 

@@ -14,6 +14,9 @@ struct PKIOptions {
   // Names the server certificate is valid for (subjectAltName).
   std::vector<std::string> dnsNames = {"localhost"};
   std::vector<std::string> ipAddresses = {"127.0.0.1", "::1"};
+  // The server certificate's common name; the first DNS name when empty,
+  // else "tarvix fake cloud".
+  std::string commonName;
 };
 
 // PEM texts. The CA's key is discarded once it has signed the server

@@ -1,10 +1,11 @@
 // End-to-end tests of how the binary decides to trust the API's server:
-// the roots file gRPC's setting names (read by the CLI, or by gRPC when it
-// is not in the plain form), or the system trust store; a server under an
+// the roots file gRPC's setting names (read by the CLI, and by gRPC too when
+// it is not in the plain form), or the system trust store; a server under an
 // unknown CA or with a certificate for another name is refused before any
 // request leaves, and gRPC's own report of it stays off the terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -28,14 +29,21 @@ class TLSTrustE2E : public GeneratedE2E {
     SystemWithCA,   // the system store with the CA added to its bundle
   };
 
-  // `compute instance get` of a missing instance against server, trusting
-  // ca as roots says.
+  // Where server is dialled: at its address, or as localhost.
+  static std::string dialled(const fakecloud::FakeCloud& server, bool byName) {
+    return byName ? "localhost:" + std::to_string(server.Port()) : server.Address();
+  }
+
+  // `compute instance get` of a missing instance against server, dialled as
+  // byName says, trusting ca as roots says.
   testing::ProcessResult get(const fakecloud::FakeCloud& server, const std::string& ca, Roots roots,
-                             const std::vector<std::string>& more = {}) {
+                             const std::vector<std::string>& more = {}, bool byName = false,
+                             const std::map<std::string, std::string>& env = {}) {
     testing::ProcessOptions opts;
     opts.env = testing::IsolatedEnv(home_);
-    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + server.Address();
+    opts.env["ZORP_OVERRIDE_RESOLVERS"] = "*=" + dialled(server, byName);
     opts.env["TARVIX_IAM_TOKEN"] = "test-token";
+    for (const auto& [name, value] : env) opts.env[name] = value;
     opts.workDir = home_;
     const std::vector<std::string> command =
         concat({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, more);
@@ -78,6 +86,13 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
   started = fakecloud::FakeCloud::Start({.pki = {.dnsNames = {"127.0.0.1"}, .ipAddresses = {}}});
   ASSERT_TRUE(started.ok()) << started.error().Message();
   std::unique_ptr<fakecloud::FakeCloud> addressAsName = std::move(started).value();
+  // Only the address as a name, and the common name localhost, which stands
+  // in for the DNS names the certificate lacks when it is dialled as
+  // localhost.
+  started = fakecloud::FakeCloud::Start(
+      {.pki = {.dnsNames = {}, .ipAddresses = {"127.0.0.1"}, .commonName = "localhost"}});
+  ASSERT_TRUE(started.ok()) << started.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> commonNameBesideAddress = std::move(started).value();
   const bool mounts = canMount();
 
   struct Case {
@@ -87,6 +102,7 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
     Roots roots;
     int exitCode;
     std::string says;
+    bool byName = false;  // dialled as localhost
   };
   const std::vector<Case> cases = {
       {"roots file, trusted", cloud_.get(), cloud_->CACertPEM(), Roots::File, 13, "resource"},
@@ -108,6 +124,14 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
        "Peer name 127.0.0.1 is not in peer certificate"},
       {"system store, the address as a DNS name", addressAsName.get(), addressAsName->CACertPEM(), Roots::SystemWithCA,
        20, "Peer name 127.0.0.1 is not in peer certificate"},
+      // The name is decided once, by one rule, on every path: no check of
+      // each call's host takes it back.
+      {"roots file, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::File, 13, "resource", true},
+      {"roots file gRPC reads, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::FileForGRPC, 13, "resource", true},
+      {"system store, a common name beside an address, as localhost", commonNameBesideAddress.get(),
+       commonNameBesideAddress->CACertPEM(), Roots::SystemWithCA, 13, "resource", true},
   };
   for (const Case& c : cases) {
     if (c.roots == Roots::SystemWithCA && !mounts) {
@@ -115,10 +139,15 @@ TEST_F(TLSTrustE2E, UnknownCAsAndOtherNamesAreRefused) {
       continue;
     }
     c.server->ClearJournal();
-    testing::ProcessResult r = get(*c.server, c.ca, c.roots);
+    testing::ProcessResult r = get(*c.server, c.ca, c.roots, {}, c.byName);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(r.err, c.says)) << c.name << ": " << r.err;
     EXPECT_EQ(c.server->CallsTo(kGet).size(), c.exitCode == 0 || c.exitCode == 13 ? 1u : 0u) << c.name;
+    // A call goes to the host whose name the handshake checked, its only
+    // check.
+    for (const fakecloud::Call& call : c.server->CallsTo(kGet)) {
+      EXPECT_EQ(call.authority, dialled(*c.server, c.byName)) << c.name;
+    }
   }
 }
 
@@ -148,25 +177,39 @@ TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
   EXPECT_EQ(untrusted->CallsTo(kGet).size(), 0u);
 }
 
-// A roots setting that names no file of certificates is refused before
-// anything is dialled, naming the setting: a folder would crash gRPC's
-// reader, a FIFO hold it for ever, and a file of no certificate fail every
-// handshake.
+// A roots setting that names no file of certificates the CLI can read is
+// refused before anything is dialled, naming the setting and why: a folder
+// would crash gRPC's reader, a FIFO hold it for ever, a huge file take the
+// memory, a file of no certificate fail every handshake, and one that does
+// not read turn to other roots than those the user chose.
 TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
   ::mkdir((home_ + "/a-folder").c_str(), 0755);
   ASSERT_EQ(::mkfifo((home_ + "/a-fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((home_ + "/gone.pem").c_str(), (home_ + "/dangling.pem").c_str()), 0);
+  // A sparse file far over the limit, which no read must go through.
+  const std::string huge = writeFile("huge.pem", cloud_->CACertPEM());
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{3} << 30), 0);
+  const std::string unreadable = writeFile("unreadable.pem", cloud_->CACertPEM(), 0);
   struct Case {
     std::string name;
     std::string path;
     std::string says;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a folder", home_ + "/a-folder", "read " + home_ + "/a-folder: not a regular file"},
       {"a FIFO", home_ + "/a-fifo", "read " + home_ + "/a-fifo: not a regular file"},
       {"an empty file", writeFile("empty.pem", ""), "the roots file " + home_ + "/empty.pem holds no certificate"},
       {"garbage", writeFile("garbage.pem", "garbage"), "the roots file " + home_ + "/garbage.pem holds no certificate"},
       {"/dev/null", "/dev/null", "the roots file /dev/null holds no certificate"},
+      {"a missing file", home_ + "/typo.pem", "open " + home_ + "/typo.pem: No such file or directory"},
+      {"a dangling link", home_ + "/dangling.pem", "open " + home_ + "/dangling.pem: No such file or directory"},
+      {"a file that fails to read", "/proc/self/mem", "read /proc/self/mem: Input/output error"},
+      {"a huge file", huge, "read " + huge + ": exceeds the size limit of 32 MiB"},
   };
+  // Permission bits do not stop the superuser.
+  if (::geteuid() != 0) {
+    cases.push_back({"an unreadable file", unreadable, "open " + unreadable + ": Permission denied"});
+  }
   for (const Case& c : cases) {
     cloud_->ClearJournal();
     auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
@@ -176,6 +219,20 @@ TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_TRUE(cloud_->Calls().empty()) << c.name;
   }
+
+  // A mistyped name does not turn to the system store, even where that
+  // trusts the server.
+  if (!canMount()) {
+    std::cout << "skipped (no mount namespace here): a missing file beside a trusting system store\n";
+    return;
+  }
+  auto r = get(*cloud_, cloud_->CACertPEM(), Roots::SystemWithCA, {}, false,
+               {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", home_ + "/typo.pem"}});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_TRUE(
+      contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: open " + home_ + "/typo.pem: No such file or directory"))
+      << r.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 }  // namespace
