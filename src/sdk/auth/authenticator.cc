@@ -1,16 +1,26 @@
 #include "sdk/auth/authenticator.h"
 
 #include "sdk/metadata/metadata.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
 // The token a context was authenticated with, for HandleError.
 const ContextKey<BearerToken> kTokenKey;
+
+// The credentials of an authorization value: what follows its scheme.
+void holdCredentials(std::string_view value) {
+  const size_t blank = value.find(' ');
+  const size_t start = blank == std::string_view::npos ? 0 : value.find_first_not_of(' ', blank);
+  if (start != std::string_view::npos) tokensanitizer::HeldSecrets().Add(value.substr(start));
+}
 }  // namespace
 
 Result<Context> AuthenticatorFromBearerTokener::Auth(const Context& ctx) {
   auto token = provider_->BearerToken(ctx);
   if (!token) return token.error();
+  // gRPC's traces show what a call sends; they must not show the token.
+  tokensanitizer::HeldSecrets().Add(token->Token);
   Context out = metadata::SetOutgoing(ctx, kAuthorizationKey, "Bearer " + token->Token);
   return out.WithValue(kTokenKey, std::move(*token));
 }
@@ -25,6 +35,7 @@ Result<Context> PropagateAuthorizationHeader::Auth(const Context& ctx) {
   metadata::MD out = metadata::OutgoingFromContext(ctx);
   if (const metadata::MD* in = metadata::IncomingView(ctx)) {
     std::vector<std::string> values = metadata::Get(*in, "Authorization");
+    for (const std::string& value : values) holdCredentials(value);
     if (!values.empty()) out[std::string(kAuthorizationKey)] = std::move(values);
   }
   return metadata::ContextWithOutgoing(ctx, std::move(out));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "sdk/metadata/metadata.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -43,6 +45,27 @@ TEST(PropagateAuthorizationHeader, SendsTheServedRequestsCredentials) {
     EXPECT_EQ(metadata::OutgoingFromContext(*got), c.want) << c.name;
     EXPECT_EQ(metadata::OutgoingFromContext(ctx), c.outgoing.value_or(MD{})) << c.name << ": caller's context changed";
   }
+}
+
+class OneToken : public BearerTokener {
+ public:
+  Result<auth::BearerToken> BearerToken(const Context&) override {
+    return auth::BearerToken{"sent-token-of-auth-test", {}};
+  }
+  tarvix::Error HandleError(const Context&, const auth::BearerToken&, const tarvix::Error& err) override { return err; }
+};
+
+// gRPC's traces are cleared of the tokens a call sends, whichever way the
+// call is authenticated.
+TEST(Authenticators, HoldTheTokensTheySend) {
+  AuthenticatorFromBearerTokener fromTokener(std::make_shared<OneToken>());
+  ASSERT_TRUE(fromTokener.Auth(Context::Background()).ok());
+  PropagateAuthorizationHeader propagate;
+  const Context serving = metadata::ContextWithIncoming(
+      Context::Background(), MD{{"authorization", {"Bearer  served-token-of-auth-test"}}});
+  ASSERT_TRUE(propagate.Auth(serving).ok());
+  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("sent-token-of-auth-test Bearer served-token-of-auth-test"),
+            "**HIDDEN** Bearer **HIDDEN**");
 }
 
 }  // namespace

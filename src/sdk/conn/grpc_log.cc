@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::conn {
@@ -34,6 +35,57 @@ sdklog::Level levelOf(gpr_log_severity severity) {
   return sdklog::Level::Error;
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Two hex digits at i that no letter or digit follows: one byte of a dump.
+bool hexPairAt(std::string_view text, size_t i) {
+  return i + 1 < text.size() && isHexDigit(text[i]) && isHexDigit(text[i + 1]) &&
+         (i + 2 == text.size() || !isAlnum(text[i + 2]));
+}
+
+struct dump {
+  size_t end = 0;    // where the text after the dump starts
+  size_t bytes = 0;  // how many bytes it shows
+};
+
+// A run of fewer hex pairs without a column may be ordinary words ("be
+// ad"); a dump that short holds no secret.
+constexpr size_t kMinBareDumpBytes = 4;
+
+// The byte dump that starts at i, as gRPC writes one: bytes as hex pairs
+// between single blanks, then, for most, " '" and one character per byte
+// (a dot for each unprintable one) and "'". bytes is 0 when no dump starts
+// at i.
+dump dumpAt(std::string_view text, size_t i) {
+  if ((i > 0 && isAlnum(text[i - 1])) || !hexPairAt(text, i)) return {};
+  dump d{i + 2, 1};
+  while (d.end + 1 < text.size() && text[d.end] == ' ' && hexPairAt(text, d.end + 1)) {
+    d.end += 3;
+    ++d.bytes;
+  }
+  // The column has exactly one character per byte, whatever they are.
+  const size_t close = d.end + 2 + d.bytes;
+  if (text.substr(d.end, 2) == " '" && close < text.size() && text[close] == '\'') return {close + 1, d.bytes};
+  return d.bytes >= kMinBareDumpBytes ? d : dump{};
+}
+
+std::string dropByteDumps(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const dump d = dumpAt(text, i);
+    if (d.bytes == 0) {
+      out += text[i++];
+      continue;
+    }
+    out += "[" + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " not logged]";
+    i = d.end;
+  }
+  return out;
+}
+
 // "ssl_transport_security.cc:1501" for gRPC's source path and line.
 std::string sourceOf(const char* file, int line) {
   std::string_view path = file != nullptr ? file : "";
@@ -50,11 +102,15 @@ void forward(gpr_log_func_args* args) {
   }
   const sdklog::Level level = levelOf(args->severity);
   if (!logger.Enabled(level)) return;
-  logger.Log(level, tokensanitizer::SanitizeText(args->message != nullptr ? args->message : ""),
+  logger.Log(level, GRPCLogText(args->message != nullptr ? args->message : ""),
              {{"grpc.source", sourceOf(args->file, args->line)}});
 }
 
 }  // namespace
+
+std::string GRPCLogText(std::string_view message) {
+  return tokensanitizer::HeldSecrets().Hide(tokensanitizer::SanitizeText(dropByteDumps(message)));
+}
 
 void RouteGRPCLogs(sdklog::Logger logger) {
   route& r = grpcLogRoute();

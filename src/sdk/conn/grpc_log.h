@@ -3,9 +3,21 @@
 // token they quote hidden.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "sdk/logging/logger.h"
 
 namespace tarvix::conn {
+
+// The text a gRPC log line is recorded with. Its byte dumps (metadata
+// values, the wire bytes of the transport and of TLS, as hex pairs with or
+// without their column of printable bytes) can hold any secret, the
+// process's own and those of the answers it reads, so each is replaced by
+// "[N bytes not logged]". In the rest the tokens are hidden as
+// tokensanitizer::SanitizeText does, and every secret the process holds
+// (tokensanitizer::HeldSecrets) in whatever form it takes.
+std::string GRPCLogText(std::string_view message);
 
 // From now on, for the whole process, gRPC's log lines go to logger, and
 // nowhere when it is empty; a later call replaces the logger. Call it before

@@ -42,6 +42,32 @@ std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A secret as is and as the hex of its bytes, with and without blanks, in
+// either case.
+std::vector<std::string> secretForms(const std::string& secret) {
+  std::vector<std::string> forms = {secret};
+  for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+    std::string spaced;
+    std::string joined;
+    for (unsigned char c : secret) {
+      const std::string pair = {digits[c >> 4], digits[c & 0xf]};
+      spaced += (spaced.empty() ? "" : " ") + pair;
+      joined += pair;
+    }
+    forms.push_back(spaced);
+    forms.push_back(joined);
+  }
+  return forms;
+}
+
+// The line of text that holds position at.
+std::string lineAt(const std::string& text, size_t at) {
+  if (at >= text.size()) return "";
+  const size_t begin = text.rfind('\n', at);
+  const size_t start = begin == std::string::npos ? 0 : begin + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
 int modeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
@@ -380,6 +406,88 @@ TEST_F(AccessTokenE2E, TokensNeverReachLogsWhole) {
     ++logs;
   }
   EXPECT_EQ(logs, 2);
+}
+
+// Whatever gRPC traces (metadata and wire bytes as hex dumps among them),
+// neither the log file nor standard error shows a token the run sent or
+// received, or the assertion it signed: not as text, not as hex with or
+// without blanks in either case, not joined to the bytes around it; in
+// plaintext and over TLS, whose decrypted bytes gRPC traces too.
+TEST_F(AccessTokenE2E, GRPCTracesShowNoSecret) {
+  auto startedTLS = fakecloud::FakeCloud::Start();
+  ASSERT_TRUE(startedTLS.ok()) << startedTLS.error().Message();
+  std::unique_ptr<fakecloud::FakeCloud> tls = std::move(startedTLS).value();
+  tls->SetHandler(kProfileGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+    dynamic_cast<pb::GetProfileResponse&>(response).mutable_service_account_profile();
+    return grpc::Status::OK;
+  });
+  tokens_.ServeOn(*tls);
+  const std::string caFile = home_ + "/ca.pem";
+  std::ofstream(caFile) << tls->CACertPEM();
+
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00trace") +
+              "  static:\n    auth-type: federation\n");
+  const std::string staticToken = kPrefix + "STATICTRACE.STATICSIGNATURE";
+  const std::string logDir = home_ + "/.tarvix/logs";
+  const std::map<std::string, std::string> plaintext = {{"GRPC_TRACE", "all"}, {"GRPC_VERBOSITY", "DEBUG"}};
+  std::map<std::string, std::string> overTLS = plaintext;
+  overTLS["ZORP_OVERRIDE_RESOLVERS"] = "*=" + tls->Address();
+  overTLS["GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"] = caFile;
+  struct Transport {
+    const char* name;
+    std::map<std::string, std::string> env;
+  };
+  const Transport transports[] = {{"plaintext", plaintext}, {"TLS", overTLS}};
+  struct Credentials {
+    const char* name;
+    const char* profile;
+    std::map<std::string, std::string> env;
+  };
+  const Credentials credentials[] = {{"static token", "static", {{"TARVIX_IAM_TOKEN", staticToken}}},
+                                     {"service account", "sa", {}}};
+  for (const Transport& transport : transports) {
+    for (const Credentials& creds : credentials) {
+      for (const bool debug : {false, true}) {
+        SCOPED_TRACE(std::string(creds.name) + ", " + transport.name + (debug ? ", --debug" : ""));
+        std::map<std::string, std::string> env = transport.env;
+        env.insert(creds.env.begin(), creds.env.end());
+        std::vector<std::string> args = {"-p", creds.profile};
+        if (debug) args.push_back("--debug");
+        sfs::remove_all(logDir);
+        // Without a cached token every service-account run exchanges one.
+        sfs::remove(cacheFile());
+        cloud_->ClearJournal();
+        tls->ClearJournal();
+        auto r = getToken(env, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The token the run sent, which it prints.
+        const std::string used = r.out.substr(0, r.out.size() - 1);
+        std::vector<std::string> secrets = {staticToken, used};
+        for (const fakecloud::FakeCloud* cloud : {cloud_.get(), tls.get()}) {
+          for (const auto& call : cloud->CallsTo(kExchange)) {
+            pb::ExchangeTokenRequest request;
+            ASSERT_TRUE(request.ParseFromString(call.requestBytes));
+            secrets.push_back(request.subject_token());
+          }
+        }
+        std::string log;
+        for (const auto& entry : sfs::directory_iterator(logDir)) log += readFile(entry.path().string());
+        EXPECT_NE(log.find(" bytes not logged]"), std::string::npos) << "no dump was left out";
+        // The rest of gRPC's lines still say what went out, the token in its
+        // display form.
+        EXPECT_NE(log.find("HDR:CLI:authorization: Bearer " + used.substr(0, used.find('.')) + ".**"),
+                  std::string::npos);
+        for (const std::string& secret : secrets) {
+          for (const std::string& form : secretForms(secret)) {
+            for (const auto& [where, text] : {std::pair{"log file", &log}, std::pair{"standard error", &r.err}}) {
+              const size_t at = text->find(form);
+              EXPECT_EQ(at, std::string::npos) << "the " << where << " shows " << form << " in\n" << lineAt(*text, at);
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(AccessTokenE2E, ExitCodes) {

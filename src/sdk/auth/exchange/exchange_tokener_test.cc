@@ -8,6 +8,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "sdk/auth/exchange/jwt.h"
 #include "sdk/auth/tokener/testing.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/status/status.h"
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/keys.h"
@@ -155,6 +156,43 @@ TEST(ExchangeRequesters, Forms) {
   FederatedCredentialsTokenRequester missing("sa", std::make_shared<FileFederatedCredentialsReader>(dir / "none"));
   EXPECT_EQ(missing.GetExchangeTokenRequest(bg).error().Message().rfind("get federated credentials: read file: ", 0),
             0u);
+}
+
+// gRPC's traces are cleared of what an exchange sends and receives; the
+// account it names is no secret and stays readable.
+TEST(ExchangeTokeners, HoldTheSecretsOfAnExchange) {
+  const auto key = credfake::GenerateRSAKey();
+  auto signing = std::make_shared<FakeExchange>();
+  signing->answers = {FakeExchange::response("exchanged-token-of-held-test")};
+  ExchangeableBearerTokener exchanged(
+      std::make_shared<ServiceAccountExchangeTokenRequester>(
+          std::make_shared<PrivateKeyParser>(key.privatePKCS8, "kid-held", "serviceaccount-e00heldsa"), SystemNow()),
+      supply(signing), SystemNow());
+  ASSERT_TRUE(exchanged.BearerToken(bg).ok());
+  auto impersonating = std::make_shared<FakeExchange>();
+  impersonating->answers = {FakeExchange::response("impersonated-token-of-held-test")};
+  ExchangeImpersonatedBearerTokener impersonated(
+      "serviceaccount-e00heldimp",
+      std::make_shared<FakeTokener>(std::vector<Result<BearerToken>>{Token("own-token-of-held-test")}),
+      supply(impersonating), SystemNow());
+  ASSERT_TRUE(impersonated.BearerToken(bg).ok());
+
+  struct Case {
+    const char* name;
+    std::string value;
+    bool held;
+  };
+  const Case cases[] = {
+      {"the signed assertion", signing->requests.at(0).subject_token(), true},
+      {"the private key", key.privatePKCS8, true},
+      {"the exchanged token", "exchanged-token-of-held-test", true},
+      {"the caller's own token", "own-token-of-held-test", true},
+      {"the impersonated token", "impersonated-token-of-held-test", true},
+      {"the impersonated account", "serviceaccount-e00heldimp", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.value), c.held ? "**HIDDEN**" : c.value) << c.name;
+  }
 }
 
 TEST(Impersonation, Exchanges) {

@@ -15,6 +15,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/strings.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -58,6 +59,8 @@ Error textMember(const nlohmann::json& object, const std::string& key, std::stri
 }  // namespace
 
 Result<PrivateKeyHandle> ParsePrivateKey(const std::string& pem) {
+  // The key never goes out; whatever text gRPC writes is cleared of it all the same.
+  tokensanitizer::HeldSecrets().Add(pem);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   char* name = nullptr;
   char* header = nullptr;
