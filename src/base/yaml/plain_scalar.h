@@ -1,0 +1,21 @@
+// What a plain scalar reads as to readers other than ours: the words and
+// numbers they type. A writer quotes such a text so that every reader reads
+// it as the string it is.
+#pragma once
+
+#include <string_view>
+
+namespace tarvix::yamldoc {
+
+// True when a plain scalar with this text would read as something other than
+// a string under YAML 1.2 or YAML 1.1 rules: null, a boolean (also yes, no,
+// on, off, y, n), an integer in any base, a float, a sexagesimal number, a
+// timestamp, or the merge and value keys "<<" and "=". Such strings are
+// double-quoted, so older readers do not take "no" for false either.
+bool ReadsAsNonString(std::string_view value);
+
+// YAML's float syntax: [-+]? ( .digits | digits [. digits?] ) [eE [-+] digits]?
+// ("1.5", ".5", "1.", "-2e3"); digit separators must be removed first.
+bool IsYAMLFloat(std::string_view value);
+
+}  // namespace tarvix::yamldoc
