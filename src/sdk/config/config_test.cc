@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/yaml/testing_documents.h"
+
 namespace tarvix::config {
 namespace {
 
@@ -148,6 +154,23 @@ TEST(ConfigModel, WritesLineBreaksOfOtherReadersQuoted) {
     EXPECT_EQ(back.Default, c.value) << c.name;
     ASSERT_TRUE(back.HasProfile(c.value)) << c.name << ":\n" << text;
     EXPECT_EQ(back.Profiles.at(c.value)->ParentID, c.value) << c.name;
+  }
+}
+
+// A profiles file in UTF-16 or UTF-32 reads as its UTF-8 does, escapes and
+// all, and is written back in UTF-8.
+TEST(ConfigModel, ReadsWideTexts) {
+  const std::string utf8 = "default: dev\nprofiles:\n  dev:\n    parent-id: \"project-e00\\Nx\"\n"
+                           "    tenant-id: \"\\_t\xC3\xA9\"\n";
+  for (const auto& [unitSize, bigEndian] : {std::pair<size_t, bool>{2, false}, {2, true}, {4, false}, {4, true}}) {
+    Config cfg;
+    ASSERT_FALSE(UnmarshalConfig(yamldoc::testing::WideText(utf8, unitSize, bigEndian), cfg)) << unitSize << bigEndian;
+    ASSERT_TRUE(cfg.HasProfile("dev"));
+    EXPECT_EQ(cfg.Profiles.at("dev")->ParentID, "project-e00\xC2\x85x") << unitSize << bigEndian;
+    EXPECT_EQ(cfg.Profiles.at("dev")->TenantID, "\xC2\xA0t\xC3\xA9") << unitSize << bigEndian;
+    EXPECT_EQ(MarshalConfig(cfg),
+              "default: dev\nprofiles:\n    dev:\n        parent-id: \"project-e00\\x85x\"\n"
+              "        tenant-id: \xC2\xA0t\xC3\xA9\n");
   }
 }
 

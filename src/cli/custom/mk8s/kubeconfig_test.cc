@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -82,6 +87,34 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
     auto reread = Kubeconfig::Parse(written);
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
     EXPECT_EQ(YAML::Load(written)["users"][0]["user"]["token"].Scalar(), c.read) << c.name;
+  }
+}
+
+// A kubeconfig in UTF-16 or UTF-32 reads as its UTF-8 does, escapes
+// included, and is written back in UTF-8.
+TEST(KubeconfigTest, WideTextsAreWrittenBackInUTF8) {
+  const std::string utf8 = "apiVersion: v1\nnote: \"a\\Nb\"\nusers:\n- name: \"other\\_user\"\n  user:\n"
+                           "    token: t\xC3\xA9\n";
+  std::vector<std::string> written;
+  for (const auto& [unitSize, bigEndian] : {std::pair<size_t, bool>{2, false}, {2, true}, {4, false}, {4, true}}) {
+    auto config = Kubeconfig::Parse(yamldoc::testing::WideText(utf8, unitSize, bigEndian));
+    ASSERT_TRUE(config.ok()) << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    written.push_back(config->Encode());
+    EXPECT_EQ(written.back().rfind("apiVersion: v1\n", 0), 0u) << written.back();
+    EXPECT_NE(written.back().find("\nnote: \"a\\x85b\"\n"), std::string::npos) << written.back();
+    EXPECT_NE(written.back().find("\n  - name: \"other\\xa0user\"\n    user:\n      token: t\xC3\xA9\n"),
+              std::string::npos)
+        << written.back();
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  for (const auto& read : yamldoc::testing::ReadWithPyYAML(written)) {
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value["note"], "a\xC2\x85" "b");
+    EXPECT_EQ(read.value["users"][0]["name"], "other\xC2\xA0user");
+    EXPECT_EQ(read.value["users"][0]["user"]["token"], "t\xC3\xA9");
   }
 }
 
