@@ -8,6 +8,9 @@
 namespace tarvix::yamldoc {
 namespace {
 
+// U+0085, U+2028 and U+2029, which YAML 1.1 readers take for line breaks.
+constexpr std::string_view kUnicodeLineBreaks[] = {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllOf(std::string_view s, bool (*pred)(char)) {
@@ -182,7 +185,19 @@ bool ReadsAsNonString(std::string_view s) {
     }
   }
   const std::string_view number = plain.empty() ? s : std::string_view(plain);
+  // "0x_" and "0b_" are YAML 1.1 integers by their syntax, with no digit to
+  // read: readers fail on them.
+  const std::string_view unsigned_ = number.substr(number[0] == '+' || number[0] == '-' ? 1 : 0);
+  if (!plain.empty() && (unsigned_ == "0x" || unsigned_ == "0b")) return true;
   return IsInteger(number) || IsYAMLFloat(number) || IsSexagesimal(s) || IsTimestamp(s);
+}
+
+bool HasLineBreak(std::string_view text) {
+  if (text.find_first_of("\n\r") != std::string_view::npos) return true;
+  for (std::string_view lineBreak : kUnicodeLineBreaks) {
+    if (text.find(lineBreak) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace tarvix::yamldoc

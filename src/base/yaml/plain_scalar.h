@@ -1,6 +1,6 @@
 // What a plain scalar reads as to readers other than ours: the words and
-// numbers they type. A writer quotes such a text so that every reader reads
-// it as the string it is.
+// numbers they type, and the texts they take for line breaks. A writer
+// quotes such a text so that every reader reads it as the string it is.
 #pragma once
 
 #include <string_view>
@@ -17,5 +17,10 @@ bool ReadsAsNonString(std::string_view value);
 // YAML's float syntax: [-+]? ( .digits | digits [. digits?] ) [eE [-+] digits]?
 // ("1.5", ".5", "1.", "-2e3"); digit separators must be removed first.
 bool IsYAMLFloat(std::string_view value);
+
+// Whether text holds a character that a YAML 1.1 or 1.2 reader takes for a
+// line break in a plain scalar: a line feed, a carriage return, or U+0085,
+// U+2028 or U+2029 (in UTF-8).
+bool HasLineBreak(std::string_view text);
 
 }  // namespace tarvix::yamldoc

@@ -7,6 +7,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
+#include "base/yaml/emit.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
@@ -78,7 +79,7 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos) {
         out << node.Scalar();
       } else {
-        out << YAML::DoubleQuoted << node.Scalar();
+        yamldoc::EmitDoubleQuoted(out, node.Scalar());
       }
       return;
     case YAML::NodeType::Sequence:

@@ -63,8 +63,8 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
 }
 
 // The escapes other writers use for U+0085 and U+00A0 read as these
-// characters and are written back as escapes of them; elsewhere a backslash
-// is text.
+// characters and are written back as escapes of them, as are the characters
+// other readers would not read bare; elsewhere a backslash is text.
 TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
   struct Case {
     std::string name;
@@ -77,6 +77,11 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
       {"no-break space", "\"\\_a\\_\"", "\xC2\xA0" "a\xC2\xA0", "\"\\xa0a\\xa0\""},
       {"single-quoted", "'a\\N'", "a\\N", "\"a\\\\N\""},
       {"plain", "a\\_", "a\\_", "a\\_"},
+      // Characters the emitter would write bare, which other readers refuse
+      // (DEL) or take for line breaks.
+      {"DEL", "\"a\\x7Fb\"", "a\x7F" "b", "\"a\\x7fb\""},
+      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\u2028\\xe9\""},
+      {"paragraph separator", "\"\\P\"", "\xE2\x80\xA9", "\"\\u2029\""},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse("users:\n- name: other\n  user:\n    token: " + c.value + "\n");
