@@ -200,4 +200,14 @@ bool HasLineBreak(std::string_view text) {
   return false;
 }
 
+bool StartsWithDocumentMarker(std::string_view text) {
+  if (!text.starts_with("---") && !text.starts_with("...")) return false;
+  const std::string_view rest = text.substr(3);
+  if (rest.empty() || rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\n' || rest[0] == '\r') return true;
+  for (std::string_view lineBreak : kUnicodeLineBreaks) {
+    if (rest.starts_with(lineBreak)) return true;
+  }
+  return false;
+}
+
 }  // namespace tarvix::yamldoc

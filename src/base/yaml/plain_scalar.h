@@ -1,6 +1,7 @@
 // What a plain scalar reads as to readers other than ours: the words and
-// numbers they type, and the texts they take for line breaks. A writer
-// quotes such a text so that every reader reads it as the string it is.
+// numbers they type, and the texts they take for line breaks or for the
+// markers that end a document. A writer quotes such a text so that every
+// reader reads it as the string it is.
 #pragma once
 
 #include <string_view>
@@ -22,5 +23,10 @@ bool IsYAMLFloat(std::string_view value);
 // line break in a plain scalar: a line feed, a carriage return, or U+0085,
 // U+2028 or U+2029 (in UTF-8).
 bool HasLineBreak(std::string_view text);
+
+// Whether a plain scalar with this text, written at the start of a line,
+// reads as the marker that starts ("---") or ends ("...") a document: the
+// three characters alone, or followed by a blank or a line break.
+bool StartsWithDocumentMarker(std::string_view text);
 
 }  // namespace tarvix::yamldoc

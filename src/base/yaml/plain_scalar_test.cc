@@ -1,5 +1,6 @@
 // What other readers make of a plain scalar, with PyYAML as the judge: the
-// words and numbers it types, and the characters it breaks lines at.
+// words and numbers it types, and the keys at the start of a line that it
+// takes for a document marker.
 #include "base/yaml/plain_scalar.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,34 @@ TEST(PlainScalar, LineBreaks) {
       {"\xE2\x80\xA7", false}, {"\xC2\x84", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasLineBreak(c.text), c.lineBreak) << "\"" << c.text << "\"";
+}
+
+// A plain scalar at the start of a line reads as the marker that starts or
+// ends a document when it begins with one followed by a blank, a line break
+// or nothing; other texts that begin with the three characters are text.
+TEST(PlainScalar, DocumentMarkers) {
+  struct Case {
+    std::string text;
+    bool marker;
+  };
+  const Case cases[] = {
+      {"---", true},           {"...", true},           {"--- x", true},         {"---\tx", true},
+      {"... x", true},         {"--- -:+--- -", true},  {"---\xC2\x85x", true},  {"...\xE2\x80\xA8x", true},
+      {"---\xE2\x80\xA9", true}, {"---x", false},        {"----", false},         {"...x", false},
+      {"--", false},           {"-- -", false},         {"..", false},           {"-.-", false},
+      {"x---", false},         {"---\xC2\xA0x", false},
+  };
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartsWithDocumentMarker(c.text), c.marker) << "\"" << c.text << "\"";
+    documents.push_back(c.text + "\n");
+  }
+  if (!testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  const auto reads = testing::ReadWithPyYAML(documents);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const bool text = reads[i].ok && reads[i].value == cases[i].text;
+    EXPECT_EQ(text, !cases[i].marker) << "\"" << cases[i].text << "\": " << reads[i].value << reads[i].error;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/io/io.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
@@ -75,8 +76,10 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       // same. Quoted ones and our own texts are quoted. A carriage return
       // not followed by a line feed is text to the reader, but written plain
       // before the line's end it would read as a line break, so a scalar
-      // with one is quoted as well.
-      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos) {
+      // with one is quoted as well; and so is one that starts as a document
+      // marker, which a key at the start of a line would read as.
+      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos &&
+          !yamldoc::StartsWithDocumentMarker(node.Scalar())) {
         out << node.Scalar();
       } else {
         yamldoc::EmitDoubleQuoted(out, node.Scalar());

@@ -95,6 +95,48 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
   }
 }
 
+// A key of the file that starts as a document marker is quoted: written
+// plain at the start of a line it would end the document or start another.
+// A key that only begins with the three characters stays plain.
+TEST(KubeconfigTest, KeysThatReadAsDocumentMarkers) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string key;      // the file's one key, as read
+    std::string written;  // the start of the rewrite: the file's member
+  };
+  const Case cases[] = {
+      {"found by fuzzing", " --- -:+--- -:", "--- -:+--- -", "\"--- -:+--- -\": ~\n"},
+      {"start and a blank", "{--- x: 1}\n", "--- x", "\"--- x\": 1\n"},
+      {"end and a tab", "{...\tx: 1}\n", "...\tx", "\"...\\tx\": 1\n"},
+      {"start alone", " ---: 1\n", "---", "\"---\": 1\n"},
+      {"start and a line break", "{---\xC2\x85: 1}\n", "---\xC2\x85", "\"---\\x85\": 1\n"},
+      {"start and a letter", " ---x: 1\n", "---x", "---x: 1\n"},
+      {"end and a dot", " ....: 1\n", "....", "....: 1\n"},
+  };
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "c", "u");
+    written.push_back(config->Encode());
+    EXPECT_EQ(written.back().rfind(c.written, 0), 0u) << c.name << "\n" << written.back();
+    auto reread = Kubeconfig::Parse(written.back());
+    ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written.back();
+    EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(written);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(reads[i].ok) << cases[i].name << ": " << reads[i].error << "\n" << written[i];
+    EXPECT_TRUE(reads[i].value.contains(cases[i].key)) << cases[i].name << ": " << reads[i].value;
+    EXPECT_EQ(reads[i].value["contexts"][0]["name"], "ctx") << cases[i].name;
+  }
+}
+
 // A kubeconfig in UTF-16 or UTF-32 reads as its UTF-8 does, escapes
 // included, and is written back in UTF-8.
 TEST(KubeconfigTest, WideTextsAreWrittenBackInUTF8) {
