@@ -8,6 +8,7 @@
 
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "cli/output/marshal/utf8.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -28,6 +29,10 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
       {"long key of control characters", "'" + controls + "': v\n", "v"},
       {"long key of quotes", "'" + quotes + "': v\n", "v"},
       {"long key of invalid UTF-8", "k" + std::string(300, '\xff') + ": v\n", "v"},
+      // Quoted with every character past ASCII escaped, each invalid byte
+      // takes six characters (\ufffd).
+      {"key of invalid UTF-8 after a document marker", " ---\xE2\x80\xA9" + std::string(200, '\xff') + ": v\n", "v"},
+      {"quoted key of invalid UTF-8 and a line separator", "\"\\L" + std::string(200, '\xff') + "\": v\n", "v"},
       // A carriage return alone is part of the text; written plain before
       // the line feed it would end the line and leave "/:" a key.
       {"carriage return after a colon", "s: /:\r", "/:\r"},
@@ -47,13 +52,13 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written;
     EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
     const YAML::Node again = YAML::Load(written);
-    // Invalid UTF-8 reads back as replacement characters, the same for the
-    // file and the rewrite: compare what the reader makes of either.
+    // A quoted key is written with U+FFFD for each byte that is no UTF-8:
+    // compare the keys with these bytes as the replacement characters.
     const YAML::Node first = YAML::Load(c.text);
     ASSERT_EQ(first.begin()->second.Scalar(), c.value) << c.name;
     bool found = false;
     for (const auto& member : again) {
-      if (member.first.Scalar() == first.begin()->first.Scalar()) {
+      if (marshal::ToValidUTF8(member.first.Scalar()) == marshal::ToValidUTF8(first.begin()->first.Scalar())) {
         found = true;
         EXPECT_EQ(member.second.Scalar(), c.value) << c.name;
       }
