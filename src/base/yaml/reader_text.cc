@@ -44,7 +44,7 @@ WideEncoding DetectEncoding(std::string_view text) {
 
 // text, in encoding, as UTF-8 without the byte order mark. What is no
 // character (a lone surrogate, a value above U+10FFFF, a code unit the end
-// cuts off) becomes U+FFFD, as the reader decodes it.
+// cuts off) becomes U+FFFD, as the reader makes of a lone surrogate.
 std::string DecodeWideText(std::string_view text, WideEncoding encoding) {
   const size_t size = encoding.unitSize;
   const auto unitAt = [&](size_t i) {
