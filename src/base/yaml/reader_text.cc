@@ -9,15 +9,67 @@
 #include <optional>
 #include <sstream>
 
+#include "base/text/utf8.h"
+
 namespace tarvix::yamldoc {
 namespace {
 
 constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Whether the reader decodes the text as UTF-16 or UTF-32: after a byte
-// order mark of one, or when a NUL byte among the first two says so.
-bool ReadAsWideText(std::string_view text) {
-  return StartsWithWideByteOrderMark(text) || (!text.empty() && text[0] == '\0') || (text.size() > 1 && text[1] == '\0');
+// How a text in UTF-16 or UTF-32 is written: the size and byte order of
+// its code units, and the length of its byte order mark.
+struct WideEncoding {
+  size_t unitSize = 0;  // 0: the text is UTF-8
+  bool bigEndian = false;
+  size_t byteOrderMark = 0;
+};
+
+// The encoding of text as YAML tells it by the first bytes: a byte order
+// mark, or the NUL bytes with which UTF-16 and UTF-32 write a first ASCII
+// character.
+WideEncoding DetectEncoding(std::string_view text) {
+  const auto nul = [&](size_t i) { return text[i] == '\0'; };
+  if (text.size() >= 4 && nul(0) && nul(1)) {
+    if (text.substr(2, 2) == "\xFE\xFF") return {4, true, 4};
+    if (nul(2)) return {4, true, 0};
+  }
+  if (text.size() >= 4 && text.starts_with("\xFF\xFE") && nul(2) && nul(3)) return {4, false, 4};
+  if (text.size() >= 4 && nul(1) && nul(2) && nul(3)) return {4, false, 0};
+  if (text.starts_with("\xFE\xFF")) return {2, true, 2};
+  if (text.size() >= 2 && nul(0)) return {2, true, 0};
+  if (text.starts_with("\xFF\xFE")) return {2, false, 2};
+  if (text.size() >= 2 && nul(1)) return {2, false, 0};
+  return {};
+}
+
+// text, in encoding, as UTF-8 without the byte order mark. What is no
+// character (a lone surrogate, a value above U+10FFFF, a code unit the end
+// cuts off) becomes U+FFFD, as the reader makes of a lone surrogate.
+std::string DecodeWideText(std::string_view text, WideEncoding encoding) {
+  const size_t size = encoding.unitSize;
+  const auto unitAt = [&](size_t i) {
+    char32_t unit = 0;
+    for (size_t k = 0; k < size; ++k) {
+      unit = unit << 8 | static_cast<unsigned char>(text[i + (encoding.bigEndian ? k : size - 1 - k)]);
+    }
+    return unit;
+  };
+  std::string out;
+  out.reserve(text.size());
+  size_t i = encoding.byteOrderMark;
+  for (; i + size <= text.size(); i += size) {
+    char32_t c = unitAt(i);
+    if (size == 2 && c >= 0xD800 && c < 0xDC00 && i + 2 * size <= text.size()) {
+      const char32_t low = unitAt(i + size);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += size;
+      }
+    }
+    text::AppendRune(out, c);
+  }
+  if (i < text.size()) text::AppendRune(out, text::kRuneError);
+  return out;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -96,9 +148,10 @@ bool HasEscapeToRewrite(std::string_view text) {
 }  // namespace
 
 std::string WithUTF8Escapes(std::string_view text) {
-  std::string out(text);
-  if (ReadAsWideText(text) || !HasEscapeToRewrite(text)) return out;
-  QuotedScalars scalars(out, text.starts_with(kUTF8ByteOrderMark) ? kUTF8ByteOrderMark.size() : 0);
+  const WideEncoding encoding = DetectEncoding(text);
+  std::string out = encoding.unitSize > 0 ? DecodeWideText(text, encoding) : std::string(text);
+  if (!HasEscapeToRewrite(out)) return out;
+  QuotedScalars scalars(out, out.starts_with(kUTF8ByteOrderMark) ? kUTF8ByteOrderMark.size() : 0);
   try {
     std::istringstream in{out};
     YAML::Parser parser(in);
@@ -113,8 +166,15 @@ std::string WithUTF8Escapes(std::string_view text) {
 }
 
 Result<std::string> ReaderText(std::string_view text) {
-  const size_t nul = StartsWithWideByteOrderMark(text) ? std::string_view::npos : text.find('\0');
-  if (nul != std::string_view::npos) {
+  // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
+  // without one a NUL byte is refused where it stands, also where YAML
+  // would take it for a sign of UTF-16 or UTF-32.
+  std::string decoded;
+  if (StartsWithWideByteOrderMark(text)) {
+    decoded = DecodeWideText(text, DetectEncoding(text));
+    text = decoded;
+  }
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
     const std::string_view before = text.substr(0, nul);
     const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
     const size_t lastBreak = before.rfind('\n');

@@ -3,12 +3,15 @@
 // of the text, and a NUL byte is named where it stands.
 #include "base/yaml/reader_text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
 #include <string>
 
 #include "base/yaml/document.h"
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -151,22 +154,101 @@ TEST(ReaderText, NULBytes) {
   }
 }
 
-// A text with the byte order mark of UTF-16 or UTF-32 is the reader's to
-// decode, NUL bytes and all.
-TEST(ReaderText, WideTextsWithAByteOrderMark) {
+// Text in UTF-16 or UTF-32, as YAML tells it by its byte order mark or by
+// the NUL bytes of its first character, is decoded before the escapes are
+// mended: it reads as its UTF-8 does, and as PyYAML reads it.
+TEST(ReaderText, WideTextsReadAsTheirUTF8) {
+  const std::string utf8 = "v: \"a\\Nb\\_c\"\nw: [plain \xC3\xA9, \"\\u00e9\\U0001F600\", '\\N', \"\xF0\x9F\x98\x80\"]\n";
+  struct Case {
+    std::string name;
+    size_t unitSize;
+    bool bigEndian;
+    bool withMark;
+    std::string codec;  // how PyYAML is told the encoding; empty: by the mark
+  };
+  const Case cases[] = {
+      {"UTF-16LE", 2, false, true, ""},
+      {"UTF-16BE", 2, true, true, ""},
+      {"UTF-16LE without a mark", 2, false, false, "utf-16-le"},
+      {"UTF-16BE without a mark", 2, true, false, "utf-16-be"},
+      {"UTF-32LE", 4, false, true, "utf-32"},
+      {"UTF-32BE", 4, true, true, "utf-32"},
+      {"UTF-32LE without a mark", 4, false, false, "utf-32-le"},
+      {"UTF-32BE without a mark", 4, true, false, "utf-32-be"},
+  };
+  const nlohmann::json want = {{"v", "a\xC2\x85" "b\xC2\xA0" "c"},
+                               {"w", {"plain \xC3\xA9", "\xC3\xA9\xF0\x9F\x98\x80", "\\N", "\xF0\x9F\x98\x80"}}};
+  const bool pyyaml = testing::HavePyYAML();
+  for (const Case& c : cases) {
+    const std::string wide = testing::WideText(utf8, c.unitSize, c.bigEndian, c.withMark);
+    EXPECT_EQ(WithUTF8Escapes(wide), WithUTF8Escapes(utf8)) << c.name;
+    if (c.withMark) {
+      auto doc = LoadDocument(wide);
+      ASSERT_TRUE(doc.ok()) << c.name << ": " << doc.error().Message();
+      EXPECT_EQ((*doc)["v"].Scalar(), want["v"].get<std::string>()) << c.name;
+      for (size_t i = 0; i < want["w"].size(); ++i) {
+        EXPECT_EQ((*doc)["w"][i].Scalar(), want["w"][i].get<std::string>()) << c.name;
+      }
+    } else {
+      // Without a mark the reader refuses the NUL bytes as such.
+      EXPECT_FALSE(LoadDocument(wide).ok()) << c.name;
+    }
+    if (pyyaml) {
+      const auto read = testing::ReadWithPyYAML({wide}, c.codec)[0];
+      ASSERT_TRUE(read.ok) << c.name << ": " << read.error;
+      EXPECT_EQ(read.value, want) << c.name;
+    }
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
+// What is no character in a wide text reads as U+FFFD, and a NUL character
+// is named where it stands in the UTF-8.
+TEST(ReaderText, FaultsOfWideTexts) {
   struct Case {
     std::string name;
     std::string text;
+    std::string want;  // the value of v, or "error: ..."
   };
+  const std::string le = "\xFF\xFE";
+  const auto utf16le = [](std::string_view utf8) { return testing::WideText(utf8, 2, false, false); };
   const Case cases[] = {
-      {"UTF-16LE", std::string("\xFF\xFEv\0:\0 \0b\0\n\0", 12)},
-      {"UTF-16BE", std::string("\xFE\xFF\0v\0:\0 \0b\0\n", 12)},
-      {"UTF-32LE", std::string("\xFF\xFE\0\0v\0\0\0:\0\0\0 \0\0\0b\0\0\0", 20)},
-      {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0v\0\0\0:\0\0\0 \0\0\0b", 20)},
+      {"lone high surrogate", le + utf16le("v: a") + std::string("\x00\xD8", 2) + utf16le("b\n"), "a\xEF\xBF\xBD" "b"},
+      {"lone low surrogate", le + utf16le("v: a") + std::string("\x00\xDC", 2) + utf16le("\n"), "a\xEF\xBF\xBD"},
+      {"two high surrogates", le + utf16le("v: ") + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6),
+       "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"a code unit cut off", le + utf16le("v: a") + "b", "a\xEF\xBF\xBD"},
+      {"past U+10FFFF", testing::WideText("v: a", 4, true) + std::string("\0\x11\0\0", 4), "a\xEF\xBF\xBD"},
+      {"NUL character", le + utf16le("u: 1\nv: a") + std::string("\0\0", 2),
+       "error: unexpected NUL byte at line 2, column 5"},
+      {"NUL character after a mark of UTF-8", le + utf16le("\xEF\xBB\xBFv: ") + std::string("\0\0", 2),
+       "error: unexpected NUL byte at line 1, column 4"},
+      {"escape of NUL", le + utf16le("v: \"\\0\""), std::string(1, '\0')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(valueOfV(c.text), "b") << c.name;
-    EXPECT_EQ(WithUTF8Escapes(c.text), c.text) << c.name;
+    auto doc = LoadDocument(c.text);
+    EXPECT_EQ(doc.ok() ? (*doc)["v"].Scalar() : "error: " + doc.error().Message(), c.want) << c.name;
+  }
+}
+
+// The reader reports a fault of a wide text at the line and column of the
+// UTF-8 it decodes it to: decoded first, the text keeps these positions.
+TEST(ReaderText, FaultsOfWideTextsStayWhereTheyWere) {
+  for (const std::string utf8 : {"v: \xC3\xA9\nw: [\xC3\xA9\xC3\xA9 x: y\n", "a: \"\xF0\x9F\x98\x80\\q\"\n",
+                                 "\xC3\xA9: 1\n  b: - 2\n"}) {
+    for (const bool bigEndian : {false, true}) {
+      const std::string wide = testing::WideText(utf8, 2, bigEndian);
+      auto doc = LoadDocument(wide);
+      ASSERT_FALSE(doc.ok()) << utf8;
+      EXPECT_EQ(doc.error().Message(), LoadDocument(utf8).error().Message()) << utf8;
+      try {
+        YAML::Load(wide);
+        ADD_FAILURE() << "the reader takes " << utf8;
+      } catch (const YAML::Exception& e) {
+        EXPECT_EQ(doc.error().Message().rfind(fmt::format("line {}, column {}: ", e.mark.line + 1, e.mark.column + 1), 0), 0u)
+            << utf8 << ": " << e.what();
+      }
+    }
   }
 }
 

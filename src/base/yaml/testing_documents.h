@@ -1,8 +1,11 @@
 // Hostile YAML for the tests of the readers that load documents through
-// LoadDocument.
+// LoadDocument, and documents in the wide encodings YAML reads.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "base/text/utf8.h"
 
 namespace tarvix::yamldoc::testing {
 
@@ -16,6 +19,30 @@ inline std::string AliasBomb(int levels) {
     yaml += "]\n";
   }
   return yaml;
+}
+
+// The UTF-8 text utf8 in UTF-16 (unitSize 2) or UTF-32 (4), in the byte
+// order given, after its byte order mark when withMark.
+inline std::string WideText(std::string_view utf8, size_t unitSize, bool bigEndian, bool withMark = true) {
+  std::string out;
+  const auto unit = [&](char32_t value) {
+    for (size_t k = 0; k < unitSize; ++k) {
+      const size_t shift = 8 * (bigEndian ? unitSize - 1 - k : k);
+      out += static_cast<char>((value >> shift) & 0xFF);
+    }
+  };
+  if (withMark) unit(0xFEFF);
+  while (!utf8.empty()) {
+    const auto [rune, size] = text::DecodeRune(utf8);
+    utf8.remove_prefix(size);
+    if (unitSize == 2 && rune > 0xFFFF) {
+      unit(0xD800 + ((rune - 0x10000) >> 10));
+      unit(0xDC00 + ((rune - 0x10000) & 0x3FF));
+    } else {
+      unit(rune);
+    }
+  }
+  return out;
 }
 
 }  // namespace tarvix::yamldoc::testing

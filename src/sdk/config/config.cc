@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "base/text/quote.h"
+#include "base/yaml/emit.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
@@ -121,13 +123,16 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
 
 namespace {
 
-// A text as the emitter chooses to write it, but double-quoted when it holds
-// a character that YAML 1.1 readers take for a line break (U+0085, U+2028,
-// U+2029), which the emitter leaves bare in a plain scalar; quoted, U+0085
-// is escaped and the others read as text.
+// A text as the emitter chooses to write it, but double-quoted where other
+// readers would read it plain as something else, which the emitter leaves
+// plain: a text with a line break of any kind (a carriage return alone, or
+// U+0085, U+2028, U+2029, which YAML 1.1 readers break lines at; quoted, each
+// is escaped), and a word or number that they type ("yes", "0x1F", "1e3",
+// "12:30", a date). A text with DEL, which the emitter quotes by itself,
+// is quoted here so that the character is escaped.
 YAML::Emitter& emitText(YAML::Emitter& out, const std::string& text) {
-  for (std::string_view lineBreak : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-    if (text.find(lineBreak) != std::string::npos) return out << YAML::DoubleQuoted << text;
+  if (yamldoc::HasLineBreak(text) || yamldoc::ReadsAsNonString(text) || text.find('\x7F') != std::string::npos) {
+    return yamldoc::EmitDoubleQuoted(out, text);
   }
   return out << text;
 }

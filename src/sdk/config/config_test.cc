@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
+
 namespace tarvix::config {
 namespace {
 
@@ -118,21 +125,62 @@ TEST(ConfigModel, ReadsNextLineAndNoBreakSpaceEscapes) {
   EXPECT_EQ(read.Profiles.at("d\xC2\x85")->TenantID, "\xC2\xA0" "c\xC2\xA0");
 }
 
-// Written back, the file reads the same where YAML 1.1 readers take U+0085,
-// U+2028 and U+2029 for line breaks.
-TEST(ConfigModel, WritesLineBreaksOfOtherReadersQuoted) {
+// Every value is written so that another reader (PyYAML) reads the file as
+// this one does: quoted where that reader would take the plain text for a
+// line break (YAML 1.1 readers also break lines at U+0085, U+2028 and
+// U+2029), a boolean, a number, a date or null, or where it refuses a
+// character written bare; as before where it reads the text as it is.
+TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
   struct Case {
-    const char* name;
     std::string value;
-    std::string written;  // the value as the file writes it, as the default, a name and a field
+    std::string written;  // as the default, a profile's name and a field
   };
   const Case cases[] = {
-      {"next line", "a\xC2\x85" "b", "\"a\\x85b\""},
-      {"line separator", "a\xE2\x80\xA8" "b", "\"a\xE2\x80\xA8" "b\""},
-      {"paragraph separator", "\xE2\x80\xA9", "\"\xE2\x80\xA9\""},
-      {"no-break spaces", "\xC2\xA0" "a\xC2\xA0", "\xC2\xA0" "a\xC2\xA0"},
-      {"other text", "project-\xC3\xA9", "project-\xC3\xA9"},
+      {"a\rb", "\"a\\rb\""},
+      {"a\r", "\"a\\r\""},
+      {"a\r\nb", "\"a\\r\\nb\""},
+      {"a\nb", "\"a\\nb\""},
+      {"a\xC2\x85", "\"a\\x85\""},
+      {"a\xC2\x85" "b", "\"a\\x85b\""},
+      {"a\xE2\x80\xA8" "b\xC3\xA9", "\"a\\u2028b\\xe9\""},
+      {"\xE2\x80\xA9", "\"\\u2029\""},
+      {"a\x7F" "b", "\"a\\x7fb\""},
+      {"yes", "\"yes\""},
+      {"No", "\"No\""},
+      {"on", "\"on\""},
+      {"OFF", "\"OFF\""},
+      {"y", "\"y\""},
+      {"n", "\"n\""},
+      {"true", "\"true\""},
+      {"null", "\"null\""},
+      {"~", "\"~\""},
+      {"0x1F", "\"0x1F\""},
+      {"0o17", "\"0o17\""},
+      {"0x_", "\"0x_\""},
+      {"017", "\"017\""},
+      {"-42", "\"-42\""},
+      {"1e3", "\"1e3\""},
+      {"1.5", "\"1.5\""},
+      {".inf", "\".inf\""},
+      {".nan", "\".nan\""},
+      {"1_000", "\"1_000\""},
+      {"12:30", "\"12:30\""},
+      {"2001-12-14", "\"2001-12-14\""},
+      {"2001-12-14T21:59:43.10Z", "\"2001-12-14T21:59:43.10Z\""},
+      {"<<", "\"<<\""},
+      // Texts every reader reads as they are stay as they were written.
+      {"project-e00", "project-e00"},
+      {"service account", "service account"},
+      {"api.example:443", "api.example:443"},
+      {"1.2.3", "1.2.3"},
+      {"yes please", "yes please"},
+      {"--- x", "--- x"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xC2\xA0" "a\xC2\xA0", "\xC2\xA0" "a\xC2\xA0"},
+      {"a: b", "\"a: b\""},
+      {"-", "\"-\""},
   };
+  std::vector<std::string> texts;
   for (const Case& c : cases) {
     Config cfg;
     auto p = std::make_shared<Profile>();
@@ -142,12 +190,39 @@ TEST(ConfigModel, WritesLineBreaksOfOtherReadersQuoted) {
     const std::string text = MarshalConfig(cfg);
     EXPECT_EQ(text, "default: " + c.written + "\nprofiles:\n    " + c.written + ":\n        parent-id: " + c.written +
                         "\n")
-        << c.name;
+        << c.value;
     Config back;
-    ASSERT_FALSE(UnmarshalConfig(text, back)) << c.name;
-    EXPECT_EQ(back.Default, c.value) << c.name;
-    ASSERT_TRUE(back.HasProfile(c.value)) << c.name << ":\n" << text;
-    EXPECT_EQ(back.Profiles.at(c.value)->ParentID, c.value) << c.name;
+    ASSERT_FALSE(UnmarshalConfig(text, back)) << c.value;
+    EXPECT_EQ(back.Default, c.value);
+    ASSERT_TRUE(back.HasProfile(c.value)) << c.value << ":\n" << text;
+    EXPECT_EQ(back.Profiles.at(c.value)->ParentID, c.value);
+    texts.push_back(text);
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string& v = cases[i].value;
+    EXPECT_TRUE(reads[i].ok) << v << ": " << reads[i].error << "\n" << texts[i];
+    EXPECT_EQ(reads[i].value, (nlohmann::json{{"default", v}, {"profiles", {{v, {{"parent-id", v}}}}}})) << v;
+  }
+}
+
+// A profiles file in UTF-16 or UTF-32 reads as its UTF-8 does, escapes and
+// all, and is written back in UTF-8.
+TEST(ConfigModel, ReadsWideTexts) {
+  const std::string utf8 = "default: dev\nprofiles:\n  dev:\n    parent-id: \"project-e00\\Nx\"\n"
+                           "    tenant-id: \"\\_t\xC3\xA9\"\n";
+  for (const auto& [unitSize, bigEndian] : {std::pair<size_t, bool>{2, false}, {2, true}, {4, false}, {4, true}}) {
+    Config cfg;
+    ASSERT_FALSE(UnmarshalConfig(yamldoc::testing::WideText(utf8, unitSize, bigEndian), cfg)) << unitSize << bigEndian;
+    ASSERT_TRUE(cfg.HasProfile("dev"));
+    EXPECT_EQ(cfg.Profiles.at("dev")->ParentID, "project-e00\xC2\x85x") << unitSize << bigEndian;
+    EXPECT_EQ(cfg.Profiles.at("dev")->TenantID, "\xC2\xA0t\xC3\xA9") << unitSize << bigEndian;
+    EXPECT_EQ(MarshalConfig(cfg),
+              "default: dev\nprofiles:\n    dev:\n        parent-id: \"project-e00\\x85x\"\n"
+              "        tenant-id: \xC2\xA0t\xC3\xA9\n");
   }
 }
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
 #include "testing/process/cli_home.h"
 
 namespace tarvix {
@@ -81,13 +83,23 @@ TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
 }
 
 // A profiles file as another YAML writer writes U+0085 and U+00A0 (this one
-// is PyYAML's) keeps these characters through a change of another setting,
-// and the file written stays readable to that writer's reader.
+// is PyYAML's), in UTF-8 or in UTF-16 after its byte order mark as some
+// editors save it, keeps these characters through a change of another
+// setting, and the file written (in UTF-8) stays readable to that writer's
+// reader.
 TEST(ConfigE2E, NextLineAndNoBreakSpaceEscapesOfOtherWriters) {
-  CLIHome home;
-  home.writeConfig(
+  const std::string utf8 =
       "default: dev\nprofiles:\n  dev:\n    parent-id: \"project-\\Ne00\"\n    tenant-id: \"tenant\\_e00\"\n"
-      "  ? \"prod\\N\"\n  : endpoint: prod.example\n");
+      "  ? \"prod\\N\"\n  : endpoint: prod.example\n";
+  struct Encoding {
+    const char* name;
+    std::string text;
+  };
+  const Encoding encodings[] = {
+      {"UTF-8", utf8},
+      {"UTF-16LE", yamldoc::testing::WideText(utf8, 2, false)},
+      {"UTF-16BE", yamldoc::testing::WideText(utf8, 2, true)},
+  };
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -98,38 +110,38 @@ TEST(ConfigE2E, NextLineAndNoBreakSpaceEscapesOfOtherWriters) {
       {"no-break space", {"config", "get", "tenant-id"}, "tenant\xC2\xA0" "e00\n"},
       {"in a profile's name", {"config", "get", "endpoint", "--profile", "prod\xC2\x85"}, "prod.example\n"},
   };
-  const auto readAll = [&](const char* when) {
-    for (const Case& c : reads) {
-      auto r = home.run(c.args);
-      ASSERT_EQ(r.exitCode, 0) << when << ", " << c.name << ": " << r.err;
-      EXPECT_EQ(r.out, c.out) << when << ", " << c.name;
-    }
-  };
-  readAll("as written by the other writer");
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  for (const Encoding& e : encodings) {
+    CLIHome home;
+    home.writeConfig(e.text);
+    const auto readAll = [&](const char* when) {
+      for (const Case& c : reads) {
+        auto r = home.run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << e.name << ", " << when << ", " << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << e.name << ", " << when << ", " << c.name;
+      }
+    };
+    readAll("as written by the other writer");
 
-  auto set = home.run({"config", "set", "endpoint", "api.example"});
-  ASSERT_EQ(set.exitCode, 0) << set.err;
-  const std::string written = home.config();
-  EXPECT_EQ(written,
-            "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n        parent-id: \"project-\\x85e00\"\n"
-            "        tenant-id: tenant\xC2\xA0" "e00\n    \"prod\\x85\":\n        endpoint: prod.example\n");
-  readAll("as written back");
+    auto set = home.run({"config", "set", "endpoint", "api.example"});
+    ASSERT_EQ(set.exitCode, 0) << e.name << ": " << set.err;
+    const std::string written = home.config();
+    EXPECT_EQ(written,
+              "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n        parent-id: \"project-\\x85e00\"\n"
+              "        tenant-id: tenant\xC2\xA0" "e00\n    \"prod\\x85\":\n        endpoint: prod.example\n")
+        << e.name;
+    readAll("as written back");
 
-  const std::string python = "/usr/bin/python3";
-  testing::ProcessOptions probe;
-  probe.args = {"-c", "import yaml"};
-  if (testing::RunProcess(python, probe).exitCode != 0) {
-    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+    if (!pyyaml) continue;
+    const auto loaded = yamldoc::testing::ReadWithPyYAML({written})[0];
+    ASSERT_TRUE(loaded.ok) << e.name << ": " << loaded.error;
+    EXPECT_EQ(loaded.value,
+              nlohmann::json::parse(R"({"default": "dev", "profiles": {"dev": {"endpoint": "api.example",
+                  "parent-id": "project-\u0085e00", "tenant-id": "tenant\u00a0e00"},
+                  "prod\u0085": {"endpoint": "prod.example"}}})"))
+        << e.name;
   }
-  testing::ProcessOptions load;
-  load.args = {"-c", "import json, sys, yaml; print(json.dumps(yaml.safe_load(open(sys.argv[1], encoding='utf-8'))))",
-               home.configPath()};
-  auto loaded = testing::RunProcess(python, load);
-  ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
-  EXPECT_EQ(nlohmann::json::parse(loaded.out),
-            nlohmann::json::parse(R"({"default": "dev", "profiles": {"dev": {"endpoint": "api.example",
-                "parent-id": "project-\u0085e00", "tenant-id": "tenant\u00a0e00"},
-                "prod\u0085": {"endpoint": "prod.example"}}})"));
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
 TEST(ConfigE2E, WithoutAProfilesFile) {

@@ -19,6 +19,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "base/env/env.h"
 #include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
 #include "cli/custom/mk8s/get_credentials.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
@@ -237,22 +238,41 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
   EXPECT_EQ(fs::testing::ModeOf(first), 0600);
 }
 
-// Another entry's values written with the escapes of U+0085 and U+00A0
-// keep these characters, for kubectl too, when the command adds its own.
+// Another entry's values written with the escapes of U+0085 and U+00A0,
+// and of characters other readers do not read bare (DEL, U+2028), keep
+// these characters, for kubectl and PyYAML too, when the command adds its
+// own; in UTF-8 and in UTF-16 after its byte order mark, as some editors
+// save a file, which is written back in UTF-8.
 TEST_F(CredentialsE2E, ForeignEntriesKeepNextLineAndNoBreakSpaceEscapes) {
   const std::string kc = home_ + "/kc";
-  std::ofstream(kc) << "apiVersion: v1\nkind: Config\nusers:\n- name: \"other\\_user\"\n  user:\n"
-                       "    token: \"a\\Nb\"\n";
-  auto r = getCredentials({"--external", "--kubeconfig", kc});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
-  EXPECT_NE(written.find("- name: \"other\\xa0user\"\n    user:\n      token: \"a\\x85b\"\n"), std::string::npos)
-      << written;
-  EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character: " << written;
-  json doc = view(kc);
-  ASSERT_EQ(doc["users"].size(), 2u) << doc.dump();
-  EXPECT_EQ(doc["users"][0]["name"], "other\xC2\xA0user");
-  EXPECT_EQ(doc["users"][0]["user"]["token"], "a\xC2\x85" "b");
+  const std::string utf8 = "apiVersion: v1\nkind: Config\nnote: \"a\\Nb\"\nusers:\n- name: \"other\\_user\"\n"
+                           "  user:\n    token: \"a\\Nb\\x7F\"\n    \"line\\Lbreak\": 1\n";
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  for (const auto& [encoding, text] : {std::pair<std::string, std::string>{"UTF-8", utf8},
+                                       {"UTF-16LE", yamldoc::testing::WideText(utf8, 2, false)}}) {
+    sfs::remove(kc);
+    std::ofstream(kc) << text;
+    auto r = getCredentials({"--external", "--kubeconfig", kc});
+    ASSERT_EQ(r.exitCode, 0) << encoding << ": " << r.err;
+    const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    EXPECT_EQ(written.rfind("apiVersion: v1\nkind: Config\nnote: \"a\\x85b\"\n", 0), 0u) << encoding << ": " << written;
+    EXPECT_NE(written.find("- name: \"other\\xa0user\"\n    user:\n      token: \"a\\x85b\\x7f\"\n"
+                           "      \"line\\u2028break\": 1\n"),
+              std::string::npos)
+        << encoding << ": " << written;
+    EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << encoding << ", no replacement character: " << written;
+    json doc = view(kc);
+    ASSERT_EQ(doc["users"].size(), 2u) << encoding << ": " << doc.dump();
+    EXPECT_EQ(doc["users"][0]["name"], "other\xC2\xA0user") << encoding;
+    EXPECT_EQ(doc["users"][0]["user"]["token"], "a\xC2\x85" "b\x7F") << encoding;
+    if (!pyyaml) continue;
+    const auto read = yamldoc::testing::ReadWithPyYAML({written})[0];
+    ASSERT_TRUE(read.ok) << encoding << ": " << read.error;
+    EXPECT_EQ(read.value["note"], "a\xC2\x85" "b") << encoding;
+    EXPECT_EQ(read.value["users"][0]["user"]["token"], "a\xC2\x85" "b\x7F") << encoding;
+    EXPECT_EQ(read.value["users"][0]["user"]["line\xE2\x80\xA8" "break"], std::string("\0int:1", 6)) << encoding;
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
 TEST_F(CredentialsE2E, KubectlVersionCheck) {

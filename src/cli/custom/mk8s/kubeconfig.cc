@@ -7,6 +7,8 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
+#include "base/yaml/emit.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
@@ -53,14 +55,25 @@ Error checkList(const YAML::Node& root, const char* list, const std::string& pre
   return Error();
 }
 
+void emit(YAML::Emitter& out, const YAML::Node& node);
+
 // A key written as "key: value" must end within 1024 characters of its
 // start, or readers take the line for something else. Quoting can make a
 // key four times as long as its text (a control character becomes \x1b),
 // so a key that could pass the limit is written as an explicit "? key".
+// Quoted with every character past ASCII escaped (see EmitDoubleQuoted), an
+// invalid byte takes six (\ufffd): a key that could pass the limit so is
+// measured as written.
 constexpr size_t kLongestImplicitKey = 250;
+constexpr size_t kLongestWrittenKey = 4 * kLongestImplicitKey;
+constexpr size_t kLongestEscape = 6;
 
 bool needsExplicitKey(const YAML::Node& key) {
-  return !key.IsScalar() || key.Scalar().size() > kLongestImplicitKey;
+  if (!key.IsScalar() || key.Scalar().size() > kLongestImplicitKey) return true;
+  if (key.Scalar().size() * kLongestEscape <= kLongestWrittenKey) return false;
+  YAML::Emitter written;
+  emit(written, key);
+  return written.size() > kLongestWrittenKey;
 }
 
 void emit(YAML::Emitter& out, const YAML::Node& node) {
@@ -74,11 +87,13 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       // same. Quoted ones and our own texts are quoted. A carriage return
       // not followed by a line feed is text to the reader, but written plain
       // before the line's end it would read as a line break, so a scalar
-      // with one is quoted as well.
-      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos) {
+      // with one is quoted as well; and so is one that starts as a document
+      // marker, which a key at the start of a line would read as.
+      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos &&
+          !yamldoc::StartsWithDocumentMarker(node.Scalar())) {
         out << node.Scalar();
       } else {
-        out << YAML::DoubleQuoted << node.Scalar();
+        yamldoc::EmitDoubleQuoted(out, node.Scalar());
       }
       return;
     case YAML::NodeType::Sequence:

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_pyyaml.h"
+#include "cli/output/marshal/utf8.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -23,6 +29,10 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
       {"long key of control characters", "'" + controls + "': v\n", "v"},
       {"long key of quotes", "'" + quotes + "': v\n", "v"},
       {"long key of invalid UTF-8", "k" + std::string(300, '\xff') + ": v\n", "v"},
+      // Quoted with every character past ASCII escaped, each invalid byte
+      // takes six characters (\ufffd).
+      {"key of invalid UTF-8 after a document marker", " ---\xE2\x80\xA9" + std::string(200, '\xff') + ": v\n", "v"},
+      {"quoted key of invalid UTF-8 and a line separator", "\"\\L" + std::string(200, '\xff') + "\": v\n", "v"},
       // A carriage return alone is part of the text; written plain before
       // the line feed it would end the line and leave "/:" a key.
       {"carriage return after a colon", "s: /:\r", "/:\r"},
@@ -42,13 +52,13 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written;
     EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
     const YAML::Node again = YAML::Load(written);
-    // Invalid UTF-8 reads back as replacement characters, the same for the
-    // file and the rewrite: compare what the reader makes of either.
+    // A quoted key is written with U+FFFD for each byte that is no UTF-8:
+    // compare the keys with these bytes as the replacement characters.
     const YAML::Node first = YAML::Load(c.text);
     ASSERT_EQ(first.begin()->second.Scalar(), c.value) << c.name;
     bool found = false;
     for (const auto& member : again) {
-      if (member.first.Scalar() == first.begin()->first.Scalar()) {
+      if (marshal::ToValidUTF8(member.first.Scalar()) == marshal::ToValidUTF8(first.begin()->first.Scalar())) {
         found = true;
         EXPECT_EQ(member.second.Scalar(), c.value) << c.name;
       }
@@ -58,8 +68,8 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
 }
 
 // The escapes other writers use for U+0085 and U+00A0 read as these
-// characters and are written back as escapes of them; elsewhere a backslash
-// is text.
+// characters and are written back as escapes of them, as are the characters
+// other readers would not read bare; elsewhere a backslash is text.
 TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
   struct Case {
     std::string name;
@@ -72,6 +82,11 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
       {"no-break space", "\"\\_a\\_\"", "\xC2\xA0" "a\xC2\xA0", "\"\\xa0a\\xa0\""},
       {"single-quoted", "'a\\N'", "a\\N", "\"a\\\\N\""},
       {"plain", "a\\_", "a\\_", "a\\_"},
+      // Characters the emitter would write bare, which other readers refuse
+      // (DEL) or take for line breaks.
+      {"DEL", "\"a\\x7Fb\"", "a\x7F" "b", "\"a\\x7fb\""},
+      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\u2028\\xe9\""},
+      {"paragraph separator", "\"\\P\"", "\xE2\x80\xA9", "\"\\u2029\""},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse("users:\n- name: other\n  user:\n    token: " + c.value + "\n");
@@ -82,6 +97,76 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
     auto reread = Kubeconfig::Parse(written);
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
     EXPECT_EQ(YAML::Load(written)["users"][0]["user"]["token"].Scalar(), c.read) << c.name;
+  }
+}
+
+// A key of the file that starts as a document marker is quoted: written
+// plain at the start of a line it would end the document or start another.
+// A key that only begins with the three characters stays plain.
+TEST(KubeconfigTest, KeysThatReadAsDocumentMarkers) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string key;      // the file's one key, as read
+    std::string written;  // the start of the rewrite: the file's member
+  };
+  const Case cases[] = {
+      {"found by fuzzing", " --- -:+--- -:", "--- -:+--- -", "\"--- -:+--- -\": ~\n"},
+      {"start and a blank", "{--- x: 1}\n", "--- x", "\"--- x\": 1\n"},
+      {"end and a tab", "{...\tx: 1}\n", "...\tx", "\"...\\tx\": 1\n"},
+      {"start alone", " ---: 1\n", "---", "\"---\": 1\n"},
+      {"start and a line break", "{---\xC2\x85: 1}\n", "---\xC2\x85", "\"---\\x85\": 1\n"},
+      {"start and a letter", " ---x: 1\n", "---x", "---x: 1\n"},
+      {"end and a dot", " ....: 1\n", "....", "....: 1\n"},
+  };
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "c", "u");
+    written.push_back(config->Encode());
+    EXPECT_EQ(written.back().rfind(c.written, 0), 0u) << c.name << "\n" << written.back();
+    auto reread = Kubeconfig::Parse(written.back());
+    ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written.back();
+    EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(written);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(reads[i].ok) << cases[i].name << ": " << reads[i].error << "\n" << written[i];
+    EXPECT_TRUE(reads[i].value.contains(cases[i].key)) << cases[i].name << ": " << reads[i].value;
+    EXPECT_EQ(reads[i].value["contexts"][0]["name"], "ctx") << cases[i].name;
+  }
+}
+
+// A kubeconfig in UTF-16 or UTF-32 reads as its UTF-8 does, escapes
+// included, and is written back in UTF-8.
+TEST(KubeconfigTest, WideTextsAreWrittenBackInUTF8) {
+  const std::string utf8 = "apiVersion: v1\nnote: \"a\\Nb\"\nusers:\n- name: \"other\\_user\"\n  user:\n"
+                           "    token: t\xC3\xA9\n";
+  std::vector<std::string> written;
+  for (const auto& [unitSize, bigEndian] : {std::pair<size_t, bool>{2, false}, {2, true}, {4, false}, {4, true}}) {
+    auto config = Kubeconfig::Parse(yamldoc::testing::WideText(utf8, unitSize, bigEndian));
+    ASSERT_TRUE(config.ok()) << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    written.push_back(config->Encode());
+    EXPECT_EQ(written.back().rfind("apiVersion: v1\n", 0), 0u) << written.back();
+    EXPECT_NE(written.back().find("\nnote: \"a\\x85b\"\n"), std::string::npos) << written.back();
+    EXPECT_NE(written.back().find("\n  - name: \"other\\xa0user\"\n    user:\n      token: t\xC3\xA9\n"),
+              std::string::npos)
+        << written.back();
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  for (const auto& read : yamldoc::testing::ReadWithPyYAML(written)) {
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value["note"], "a\xC2\x85" "b");
+    EXPECT_EQ(read.value["users"][0]["name"], "other\xC2\xA0user");
+    EXPECT_EQ(read.value["users"][0]["user"]["token"], "t\xC3\xA9");
   }
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/yaml/plain_scalar.h"
 #include "cli/input/decode/enum_names.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/wkt.h"
-#include "cli/output/marshal/yaml_scalar.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -106,7 +106,7 @@ std::optional<std::string> YAMLInteger(std::string_view text) {
 // "1_000.5") as a JSON number; none otherwise.
 std::optional<std::string> YAMLFloat(std::string_view text) {
   std::string s = WithoutUnderscores(text);
-  if (!marshal::IsYAMLFloat(s)) return std::nullopt;
+  if (!yamldoc::IsYAMLFloat(s)) return std::nullopt;
   std::string_view v = s;
   if (v[0] == '+') v.remove_prefix(1);
   double d = 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/yaml/testing_documents.h"
 #include "cli/errors/kinds.h"
 #include "cli/output/marshal/marshal.h"
 #include "marshaltest/marshal_test.pb.h"
@@ -122,6 +123,9 @@ TEST(InputTest, YAMLDocuments) {
        "anys {[type.googleapis.com/google.protobuf.Empty] {}}"},
       // The escapes other YAML writers use for these characters.
       {"next line and no-break space escapes", "id: \"a\\Nb\\_c\"\nlabels: {\"k\\N\": \"\\_\"}\n",
+       "id: 'a\\302\\205b\\302\\240c' labels {key: 'k\\302\\205' value: '\\302\\240'}"},
+      {"the same escapes in UTF-16",
+       yamldoc::testing::WideText("id: \"a\\Nb\\_c\"\nlabels: {\"k\\N\": \"\\_\"}\n", 2, false),
        "id: 'a\\302\\205b\\302\\240c' labels {key: 'k\\302\\205' value: '\\302\\240'}"},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, YAML(c.yaml), c.want);

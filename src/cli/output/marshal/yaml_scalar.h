@@ -1,7 +1,7 @@
 // How a string is written as a YAML scalar so that it reads back as the same
 // string: plain when that is unambiguous, quoted when the text would read as
-// another type (null, boolean, number, timestamp) or carries YAML syntax, a
-// literal block for multi-line text.
+// another type (null, boolean, number, timestamp: yamldoc::ReadsAsNonString)
+// or carries YAML syntax, a literal block for multi-line text.
 #pragma once
 
 #include <string>
@@ -14,17 +14,6 @@ enum class ScalarStyle { kPlain, kSingleQuoted, kDoubleQuoted, kLiteral };
 // The style of a string in block context. A simple key (one written before
 // ": " on the same line) never gets the literal style.
 ScalarStyle ChooseScalarStyle(std::string_view value, bool simpleKey);
-
-// True when a plain scalar with this text would read as something other than
-// a string under YAML 1.2 or YAML 1.1 rules: null, a boolean (also yes, no,
-// on, off, y, n), an integer in any base, a float, a sexagesimal number, a
-// timestamp, or the merge and value keys "<<" and "=". Such strings are
-// double-quoted, so older readers do not take "no" for false either.
-bool ReadsAsNonString(std::string_view value);
-
-// YAML's float syntax: [-+]? ( .digits | digits [. digits?] ) [eE [-+] digits]?
-// ("1.5", ".5", "1.", "-2e3"); digit separators must be removed first.
-bool IsYAMLFloat(std::string_view value);
 
 // 'text' with every ' doubled. Only for text without line breaks, tabs or
 // non-printable characters.

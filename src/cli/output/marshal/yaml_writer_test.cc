@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/output/marshal/yaml_scalar.h"
+#include "base/yaml/plain_scalar.h"
 
 namespace tarvix::marshal {
 namespace {
@@ -27,7 +27,7 @@ void ExpectReadsBack(const std::string& yaml, const std::string& key, const std:
     EXPECT_EQ(v.Scalar(), value) << name << ": read back differently from\n" << yaml;
     // A plain scalar ("?" tag) would be typed by the reader; anything that
     // does not read as a string must be quoted.
-    if (ReadsAsNonString(value)) EXPECT_EQ(v.Tag(), "!") << name << ": not quoted in\n" << yaml;
+    if (yamldoc::ReadsAsNonString(value)) EXPECT_EQ(v.Tag(), "!") << name << ": not quoted in\n" << yaml;
   } catch (const YAML::Exception& e) {
     ADD_FAILURE() << name << ": invalid YAML (" << e.what() << "):\n" << yaml;
   }
@@ -159,7 +159,7 @@ TEST(YAMLWriterTest, WordsThatReadAsOtherTypes) {
       {"nulls", false}, {"owner", false}, {"+.INFO", false}, {"falsey", false}, {"<<<", false}, {"Yes.", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadsAsNonString(c.value), c.other) << "\"" << c.value << "\"";
+    EXPECT_EQ(yamldoc::ReadsAsNonString(c.value), c.other) << "\"" << c.value << "\"";
     const std::string got = WriteYAML(OneKey(c.value));
     if (c.other) EXPECT_EQ(got, "key: \"" + c.value + "\"\n") << c.value;
     ExpectReadsBack(got, "key", c.value, c.value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/yaml/testing_documents.h"
 #include "sdk/proto/fieldmask/mask/mask_testing.h"
 
 namespace tarvix::mask {
@@ -28,6 +29,8 @@ TEST(DocumentTest, LeafPaths) {
       {"indexes", "[1,2,3,4,5,6,7,8,9,10,11]", "[1,2,3,4,5,6,7,8,9,10,11]", "0,1,10,2,3,4,5,6,7,8,9"},
       {"keys that need quotes", R"({"app.io/name": {"": 1}})", "app.io/name: {\"\": 1}", R"("app.io/name"."")"},
       {"keys with escapes", R"({"k\u0085": {"\u00a0": 1}})", "\"k\\N\": {\"\\_\": 1}", "\"k\xC2\x85\".\"\xC2\xA0\""},
+      {"keys with escapes in UTF-16", R"({"k\u0085": {"\u00a0": 1}})",
+       yamldoc::testing::WideText("\"k\\N\": {\"\\_\": 1}", 2, true), "\"k\xC2\x85\".\"\xC2\xA0\""},
   };
   for (const auto& c : cases) {
     auto fromJSON = ParseJSON(c.json);

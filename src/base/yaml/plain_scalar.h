@@ -1,0 +1,32 @@
+// What a plain scalar reads as to readers other than ours: the words and
+// numbers they type, and the texts they take for line breaks or for the
+// markers that end a document. A writer quotes such a text so that every
+// reader reads it as the string it is.
+#pragma once
+
+#include <string_view>
+
+namespace tarvix::yamldoc {
+
+// True when a plain scalar with this text would read as something other than
+// a string under YAML 1.2 or YAML 1.1 rules: null, a boolean (also yes, no,
+// on, off, y, n), an integer in any base, a float, a sexagesimal number, a
+// timestamp, or the merge and value keys "<<" and "=". Such strings are
+// double-quoted, so older readers do not take "no" for false either.
+bool ReadsAsNonString(std::string_view value);
+
+// YAML's float syntax: [-+]? ( .digits | digits [. digits?] ) [eE [-+] digits]?
+// ("1.5", ".5", "1.", "-2e3"); digit separators must be removed first.
+bool IsYAMLFloat(std::string_view value);
+
+// Whether text holds a character that a YAML 1.1 or 1.2 reader takes for a
+// line break in a plain scalar: a line feed, a carriage return, or U+0085,
+// U+2028 or U+2029 (in UTF-8).
+bool HasLineBreak(std::string_view text);
+
+// Whether a plain scalar with this text, written at the start of a line,
+// reads as the marker that starts ("---") or ends ("...") a document: the
+// three characters alone, or followed by a blank or a line break.
+bool StartsWithDocumentMarker(std::string_view text);
+
+}  // namespace tarvix::yamldoc

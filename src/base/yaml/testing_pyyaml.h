@@ -1,0 +1,82 @@
+// PyYAML, another YAML reader, as the judge of the documents the project
+// reads and writes: what it reads in them, as JSON in which a scalar it types
+// as anything but a string (a key too) shows as "\u0000<type>:<repr>", so
+// that a "yes" read as true or a "12:30" read as 750 differs from the text.
+// Tests that use it link tarvix_testing_process and nlohmann_json.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "testing/process/process.h"
+
+namespace tarvix::yamldoc::testing {
+
+inline constexpr char kPython[] = "/usr/bin/python3";
+
+// Whether python3 with PyYAML is installed (scripts/install-deps.sh installs
+// both); tests skip without it.
+inline bool HavePyYAML() {
+  tarvix::testing::ProcessOptions probe;
+  probe.args = {"-c", "import yaml"};
+  return tarvix::testing::RunProcess(kPython, probe).exitCode == 0;
+}
+
+struct PyYAMLRead {
+  bool ok = false;
+  nlohmann::json value;  // the document, when ok
+  std::string error;     // PyYAML's complaint otherwise
+};
+
+// What PyYAML reads in each document. The bytes are read as PyYAML reads a
+// file: UTF-8, or UTF-16 after its byte order mark. A Python codec name in
+// encoding ("utf-32", "utf-16-le") decodes them first, for the encodings
+// PyYAML does not tell by itself.
+inline std::vector<PyYAMLRead> ReadWithPyYAML(const std::vector<std::string>& documents,
+                                              const std::string& encoding = "") {
+  static constexpr char kScript[] = R"(
+import json, sys, yaml
+def judged(v):
+    if isinstance(v, dict): return {judged(k): judged(x) for k, x in v.items()}
+    if isinstance(v, list): return [judged(x) for x in v]
+    if isinstance(v, str): return v
+    return '\0' + type(v).__name__ + ':' + repr(v)
+out = []
+for text in json.load(sys.stdin):
+    data = bytes.fromhex(text)
+    try:
+        out.append({'value': judged(yaml.safe_load(data.decode(sys.argv[1]) if sys.argv[1] else data))})
+    except Exception as e:
+        out.append({'error': str(e)})
+print(json.dumps(out))
+)";
+  nlohmann::json hex = nlohmann::json::array();
+  for (const std::string& document : documents) {
+    std::string digits;
+    for (unsigned char c : document) {
+      digits += "0123456789abcdef"[c >> 4];
+      digits += "0123456789abcdef"[c & 0xF];
+    }
+    hex.push_back(digits);
+  }
+  tarvix::testing::ProcessOptions run;
+  run.args = {"-c", kScript, encoding};
+  run.stdinData = hex.dump();
+  const auto r = tarvix::testing::RunProcess(kPython, run);
+  std::vector<PyYAMLRead> reads(documents.size());
+  const nlohmann::json answers = nlohmann::json::parse(r.out, nullptr, false);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    if (!answers.is_array() || i >= answers.size()) {
+      reads[i].error = "python3 failed: " + r.err;
+    } else if (answers[i].contains("value")) {
+      reads[i] = {true, answers[i]["value"], ""};
+    } else {
+      reads[i].error = answers[i]["error"].get<std::string>();
+    }
+  }
+  return reads;
+}
+
+}  // namespace tarvix::yamldoc::testing
