@@ -137,6 +137,14 @@ YAML::Emitter& emitText(YAML::Emitter& out, const std::string& text) {
   return out << text;
 }
 
+// A profile's name as a key: explicit where its written form could pass the
+// length a key on its line may have, or the file would no longer read.
+void emitKey(YAML::Emitter& out, const std::string& text) {
+  const auto write = [&text](YAML::Emitter& written) { emitText(written, text); };
+  if (yamldoc::NeedsExplicitKey(text, write)) out << YAML::LongKey;
+  write(out << YAML::Key);
+}
+
 // One profile's non-empty fields in declaration order; "{}" when it has none.
 void emitProfile(YAML::Emitter& out, const Profile* profile) {
   std::vector<const ProfileField*> set;
@@ -170,7 +178,8 @@ std::string MarshalConfig(const Config& cfg) {
   } else {
     out << YAML::BeginMap;
     for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
-      emitText(out << YAML::Key, name) << YAML::Value;
+      emitKey(out, name);
+      out << YAML::Value;
       emitProfile(out, profile.get());
     }
     out << YAML::EndMap;

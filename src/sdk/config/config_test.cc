@@ -125,6 +125,19 @@ TEST(ConfigModel, ReadsNextLineAndNoBreakSpaceEscapes) {
   EXPECT_EQ(read.Profiles.at("d\xC2\x85")->TenantID, "\xC2\xA0" "c\xC2\xA0");
 }
 
+// PyYAML reads each of the texts as expected, the case named by its label.
+void expectPyYAMLReads(const std::vector<std::string>& texts, const std::vector<nlohmann::json>& expected,
+                       const std::vector<std::string>& labels) {
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_TRUE(reads[i].ok) << labels[i] << ": " << reads[i].error << "\n" << texts[i];
+    EXPECT_EQ(reads[i].value, expected[i]) << labels[i];
+  }
+}
+
 // Every value is written so that another reader (PyYAML) reads the file as
 // this one does: quoted where that reader would take the plain text for a
 // line break (YAML 1.1 readers also break lines at U+0085, U+2028 and
@@ -180,7 +193,8 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
       {"a: b", "\"a: b\""},
       {"-", "\"-\""},
   };
-  std::vector<std::string> texts;
+  std::vector<std::string> texts, labels;
+  std::vector<nlohmann::json> expected;
   for (const Case& c : cases) {
     Config cfg;
     auto p = std::make_shared<Profile>();
@@ -197,16 +211,60 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
     ASSERT_TRUE(back.HasProfile(c.value)) << c.value << ":\n" << text;
     EXPECT_EQ(back.Profiles.at(c.value)->ParentID, c.value);
     texts.push_back(text);
+    expected.push_back(nlohmann::json{{"default", c.value}, {"profiles", {{c.value, {{"parent-id", c.value}}}}}});
+    labels.push_back(c.value);
   }
-  if (!yamldoc::testing::HavePyYAML()) {
-    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  expectPyYAMLReads(texts, expected, labels);
+}
+
+// A profile's name is a key, and a key written as "name:" must end within
+// 1024 characters of its start for readers to take it for one. Escaped, a
+// character can take ten; a name that could pass the limit so is written as
+// an explicit "? name" key, which both readers read at any length.
+TEST(ConfigModel, LongNamesStayReadable) {
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  std::string lineSeparators;
+  std::string faces = "\x7F";
+  for (int i = 0; i < 180; ++i) lineSeparators += "\xE2\x80\xA8";
+  for (int i = 0; i < 110; ++i) faces += "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {"control characters, four each", std::string(300, '\x01')},
+      {"DEL, four each", std::string(260, '\x7F')},
+      {"line separators, six each", lineSeparators},
+      {"characters past U+FFFF after DEL, ten each", faces},
+      {"plain, as long as a key on its line may be", std::string(1024, 'a')},
+      {"plain, longer", std::string(1100, 'a')},
+  };
+  std::vector<std::string> texts, labels;
+  std::vector<nlohmann::json> expected;
+  for (const Case& c : cases) {
+    Config cfg;
+    auto p = std::make_shared<Profile>();
+    p->ParentID = "project-e00";
+    auto dev = std::make_shared<Profile>();
+    dev->Endpoint = "api.example:443";
+    cfg.Default = c.value;
+    cfg.Profiles[c.value] = p;
+    cfg.Profiles["dev"] = dev;
+    const std::string text = MarshalConfig(cfg);
+    EXPECT_NE(text.find("\n    ? "), std::string::npos) << c.name << ":\n" << text;
+    Config back;
+    ASSERT_FALSE(UnmarshalConfig(text, back)) << c.name << ":\n" << text;
+    EXPECT_EQ(back.Default, c.value) << c.name;
+    ASSERT_TRUE(back.HasProfile(c.value)) << c.name;
+    EXPECT_EQ(back.Profiles.at(c.value)->ParentID, "project-e00") << c.name;
+    ASSERT_TRUE(back.HasProfile("dev")) << c.name;
+    EXPECT_EQ(back.Profiles.at("dev")->Endpoint, "api.example:443") << c.name;
+    texts.push_back(text);
+    expected.push_back(nlohmann::json{
+        {"default", c.value},
+        {"profiles", {{c.value, {{"parent-id", "project-e00"}}}, {"dev", {{"endpoint", "api.example:443"}}}}}});
+    labels.push_back(c.name);
   }
-  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string& v = cases[i].value;
-    EXPECT_TRUE(reads[i].ok) << v << ": " << reads[i].error << "\n" << texts[i];
-    EXPECT_EQ(reads[i].value, (nlohmann::json{{"default", v}, {"profiles", {{v, {{"parent-id", v}}}}}})) << v;
-  }
+  expectPyYAMLReads(texts, expected, labels);
 }
 
 // A profiles file in UTF-16 or UTF-32 reads as its UTF-8 does, escapes and

@@ -144,6 +144,34 @@ TEST(ConfigE2E, NextLineAndNoBreakSpaceEscapesOfOtherWriters) {
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
+// A profile's name reaches the profiles file from the command line as it is
+// typed: one that its escapes make longer than a key on its line may be
+// leaves a file that this reader and others still read, after each change.
+TEST(ConfigE2E, AProfileNameLongerWrittenThanAKeyOnItsLine) {
+  CLIHome home;
+  CLIHome::write(home.path() + "/tok", "token");
+  const std::string name(300, '\x01');
+  auto created = home.run({"profile", "create", name, "--endpoint", "api.example:443", "--token-file", "~/tok"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  auto set = home.run({"config", "set", "parent-id", "project-e00"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  auto got = home.run({"config", "get", "parent-id", "--profile", name});
+  ASSERT_EQ(got.exitCode, 0) << got.err;
+  EXPECT_EQ(got.out, "project-e00\n");
+
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto loaded = yamldoc::testing::ReadWithPyYAML({home.config()})[0];
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.value, (nlohmann::json{{"default", name},
+                                          {"profiles",
+                                           {{name,
+                                             {{"endpoint", "api.example:443"},
+                                              {"parent-id", "project-e00"},
+                                              {"token-file", home.path() + "/tok"}}}}}}));
+}
+
 TEST(ConfigE2E, WithoutAProfilesFile) {
   CLIHome home;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

@@ -57,23 +57,11 @@ Error checkList(const YAML::Node& root, const char* list, const std::string& pre
 
 void emit(YAML::Emitter& out, const YAML::Node& node);
 
-// A key written as "key: value" must end within 1024 characters of its
-// start, or readers take the line for something else. Quoting can make a
-// key four times as long as its text (a control character becomes \x1b),
-// so a key that could pass the limit is written as an explicit "? key".
-// Quoted with every character past ASCII escaped (see EmitDoubleQuoted), an
-// invalid byte takes six (\ufffd): a key that could pass the limit so is
-// measured as written.
-constexpr size_t kLongestImplicitKey = 250;
-constexpr size_t kLongestWrittenKey = 4 * kLongestImplicitKey;
-constexpr size_t kLongestEscape = 6;
-
+// A key that is no scalar, or whose written form could pass the length a
+// key on its line may have, is written as an explicit "? key".
 bool needsExplicitKey(const YAML::Node& key) {
-  if (!key.IsScalar() || key.Scalar().size() > kLongestImplicitKey) return true;
-  if (key.Scalar().size() * kLongestEscape <= kLongestWrittenKey) return false;
-  YAML::Emitter written;
-  emit(written, key);
-  return written.size() > kLongestWrittenKey;
+  return !key.IsScalar() ||
+         yamldoc::NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { emit(written, key); });
 }
 
 void emit(YAML::Emitter& out, const YAML::Node& node) {
