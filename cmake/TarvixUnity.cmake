@@ -119,8 +119,9 @@ function(tarvix_unity_target target)
       list(APPEND roots_of_${batch} ${root})
     endif()
     string(APPEND files_of_${batch} "#include \"${name}\"\n")
-    # The batch includes a generated source as a header is included: its
-    # rule stays with the target, so that it is made before the batch.
+    # A generated source stays with the target, as a header, so that its
+    # rule is made before the batch compiles; no other target of its folder
+    # may compile it, as the property holds for the folder.
     get_source_file_property(generated ${src} TARGET_DIRECTORY ${target} GENERATED)
     if(generated)
       set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)

@@ -33,7 +33,7 @@ void Declare(Schema& s, const std::string& scope, const pb::DescriptorProto& m, 
 const Schema& TheSchema() {
   static const Schema* schema = [] {
     auto* s = new Schema();
-    const std::string path = std::string(testing::BinaryDir()) + "/" + TARVIX_SCHEMA_DESCRIPTOR_SET;
+    const std::string path = std::string(buildpaths::BinaryDir()) + "/" + TARVIX_SCHEMA_DESCRIPTOR_SET;
     std::ifstream in(path, std::ios::binary);
     std::stringstream raw;
     raw << in.rdbuf();

@@ -2,7 +2,10 @@
 // checkout's test data or start the build's programs.
 #pragma once
 
-namespace tarvix::testing {
+// Every test file sees this header (the test program's precompiled header
+// holds it): its namespace must not hide one that tests name, as
+// tarvix::testing would hide GoogleTest's.
+namespace tarvix::buildpaths {
 
 // Both live in one file generated into the build folder, the only compile
 // that depends on where the checkout is: every other compile is the same in
@@ -10,9 +13,8 @@ namespace tarvix::testing {
 const char* SourceDir();
 const char* BinaryDir();
 
-}  // namespace tarvix::testing
+}  // namespace tarvix::buildpaths
 
-// The names the tests use; the test program's precompiled header brings them
-// to every test file.
-#define TARVIX_SOURCE_DIR (::tarvix::testing::SourceDir())
-#define TARVIX_BINARY_DIR (::tarvix::testing::BinaryDir())
+// The names the tests use.
+#define TARVIX_SOURCE_DIR (::tarvix::buildpaths::SourceDir())
+#define TARVIX_BINARY_DIR (::tarvix::buildpaths::BinaryDir())

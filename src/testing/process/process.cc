@@ -177,7 +177,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   return result;
 }
 
-std::string TarvixBinary() { return std::string(BinaryDir()) + "/tarvix"; }
+std::string TarvixBinary() { return std::string(buildpaths::BinaryDir()) + "/tarvix"; }
 
 std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
   const char* path = getenv("PATH");
