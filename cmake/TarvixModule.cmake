@@ -48,7 +48,8 @@ function(tarvix_library name)
   endif()
   # A library's sources are compiled in batches of up to sixteen files: each
   # batch parses the headers its files share once instead of once per file.
-  # File-local names must therefore be unique within a library.
+  # File-local names must therefore be unique within a library. (The batch
+  # files are written by cmake/TarvixUnity.cmake.)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
