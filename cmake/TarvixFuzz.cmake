@@ -31,6 +31,10 @@ if(TARVIX_FUZZ)
   # Clang writes the times of the headers into a precompiled header, so that
   # one made in a fresh build folder differs from the cached one and every
   # file that loads it misses the compiler cache.
+  # It also names the files it was made from by absolute path, and fails to
+  # load where they are gone: each clone makes its own (CMake passes clang
+  # the header behind -Xclang, which the cache's base directory leaves
+  # absolute), and the compiles that load it are not shared between clones.
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
   # The release flags at -O1 instead of the top folder's -O2: the
   # sanitizers' reports stay exact and the build is shorter.

@@ -48,7 +48,8 @@ function(tarvix_library name)
   endif()
   # A library's sources are compiled in batches of up to sixteen files: each
   # batch parses the headers its files share once instead of once per file.
-  # File-local names must therefore be unique within a library.
+  # File-local names must therefore be unique within a library. (The batch
+  # files are written by cmake/TarvixUnity.cmake.)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -127,13 +128,13 @@ function(tarvix_finish_tests)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/sdk/tvid/tvid_test.cc PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Every test file includes GoogleTest, and parsing it with GoogleMock and
   # the standard headers they pull in takes seconds per file: once, into a
-  # precompiled header, is enough.
+  # precompiled header, is enough. The header also gives every test file
+  # TARVIX_SOURCE_DIR and TARVIX_BINARY_DIR, which name the checkout and the
+  # build folder without putting them in the compiles.
   target_precompile_headers(tarvix_unit_tests PRIVATE
     <functional> <map> <string> <vector>
-    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h>)
-  target_link_libraries(tarvix_unit_tests PRIVATE ${deps} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(tarvix_unit_tests PRIVATE
-    TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    <fmt/format.h> <gmock/gmock.h> <gtest/gtest.h> <testing/process/build_paths.h>)
+  target_link_libraries(tarvix_unit_tests PRIVATE ${deps} tarvix_testing_process GTest::gmock GTest::gtest_main)
   # One variable per property: the discovery hands the properties on as one
   # list, so a second variable in ENVIRONMENT's value would be taken for a
   # property of its own and lost.

@@ -4,8 +4,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVIX_BUILD_DIR:-$root/build}
-# Clones in other folders share the compiler cache: paths are hashed relative
-# to the checkout.
+# Clones in other folders share the compiler cache: ccache hashes the paths on
+# a command line relative to the checkout and leaves out the folder a compile
+# runs in; the unity batches include their sources by paths below the
+# checkout (cmake/TarvixUnity.cmake), __FILE__ is mapped below it, and the
+# tests learn where the checkout is from one generated file. A clone whose
+# build folder is at the same place below it (build/) makes two compiles
+# itself: the batch of that file, and the one that reads the version stamp,
+# which holds the configure time. Not shared: the fuzz build's compiles that
+# load clang's precompiled headers (see cmake/TarvixFuzz.cmake). And the debug
+# information of the sanitizer and fuzz builds names the folder of the clone
+# whose compile the cache kept.
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 # Targets with a precompiled header (the schema archive, the test program)
 # are cached too: ccache hashes the header's .gch, and these two let it.

@@ -1,5 +1,6 @@
 #include "sdk/schemadocs/schema_pool.h"
 #include "testing/areas/schema.h"
+#include "testing/process/build_paths.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -32,11 +33,12 @@ void Declare(Schema& s, const std::string& scope, const pb::DescriptorProto& m, 
 const Schema& TheSchema() {
   static const Schema* schema = [] {
     auto* s = new Schema();
-    std::ifstream in(TARVIX_SCHEMA_DESCRIPTOR_SET, std::ios::binary);
+    const std::string path = std::string(buildpaths::BinaryDir()) + "/" + TARVIX_SCHEMA_DESCRIPTOR_SET;
+    std::ifstream in(path, std::ios::binary);
     std::stringstream raw;
     raw << in.rdbuf();
     if (!in || !s->set.ParseFromString(raw.str())) {
-      std::fprintf(stderr, "cannot read the schema's descriptor set %s\n", TARVIX_SCHEMA_DESCRIPTOR_SET);
+      std::fprintf(stderr, "cannot read the schema's descriptor set %s\n", path.c_str());
       std::abort();
     }
     for (auto& f : *s->set.mutable_file()) {

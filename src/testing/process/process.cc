@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "testing/process/build_paths.h"
+
 extern char** environ;
 
 namespace tarvix::testing {
@@ -183,7 +185,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   return result;
 }
 
-std::string TarvixBinary() { return std::string(TARVIX_BINARY_DIR) + "/tarvix"; }
+std::string TarvixBinary() { return std::string(buildpaths::BinaryDir()) + "/tarvix"; }
 
 std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
   const char* path = getenv("PATH");
