@@ -49,7 +49,9 @@ struct fixture {
     f.messages = out;
     f.interval = 2ms;
     f.grace = 5ms;
-    f.drain = 10ms;
+    // Only a safety net: a follower that stops when told ends long before,
+    // however busy the machine.
+    f.drain = 1min;
     f.poll = [this, states](const Context&) -> Result<std::shared_ptr<const ai::v1::Job>> {
       const size_t i = std::min<size_t>(polls++, states.size() - 1);
       return jobIn(states[i]);
@@ -70,6 +72,7 @@ TEST(FollowJobTest, TerminalStateAfterTheFollowerDrained) {
 
 TEST(FollowJobTest, FollowerThatNeverEndsIsCutAfterTheDrain) {
   fixture x({JobStatus::COMPLETED});
+  x.f.drain = 10ms;
   x.f.follow = [](const Context& ctx, airun::jobWaiter&) { (void)ctx.WaitDone(Clock::duration::max()); };
   EXPECT_FALSE(followJob(Context::Background(), x.f, Context::Background()));
   EXPECT_EQ(x.out->text(),

@@ -157,9 +157,11 @@ class AISSHE2E : public GeneratedE2E {
     sfs::copy_file(dir_ + "/" + key, home_ + "/.ssh/" + name, sfs::copy_options::overwrite_existing);
     ::chmod((home_ + "/.ssh/" + name).c_str(), 0600);
   }
-  // An agent of the test's own holding the key; its socket.
+  // An agent of the test's own holding the key; its socket. Each agent has a
+  // path of its own: one told to stop may still hold its socket, or remove
+  // it later, while the next one starts.
   std::string startAgent(const std::string& key) {
-    const std::string sock = dir_ + "/agent.sock";
+    const std::string sock = dir_ + "/agent-" + std::to_string(++agents_) + ".sock";
     testing::ProcessOptions o;
     o.env = {{"PATH", "/usr/bin:/bin"}};
     o.args = {"-a", sock};
@@ -180,6 +182,7 @@ class AISSHE2E : public GeneratedE2E {
   int port_ = 0;
   pid_t sshd_ = -1;
   pid_t agent_ = -1;
+  int agents_ = 0;
 };
 
 // Where the keys come from. Without a terminal a successful login ends at

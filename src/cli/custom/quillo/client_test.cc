@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -15,15 +17,27 @@ namespace {
 
 using json = nlohmann::json;
 
-// Answers requests from a script and keeps what it was sent.
+// Answers requests from a script and keeps what it was sent, and the
+// deadline each request ran under.
 class ScriptedHTTP : public http::Client {
  public:
   std::deque<Result<http::Response>> answers;
   std::vector<http::Request> sent;
+  std::vector<std::optional<Clock::time_point>> deadlines;
+  // Set, the fake decides when the deadline is spent: no request is refused
+  // for its context, and the one of this index (from 0) is held until its
+  // context has ended, then answered from the script all the same.
+  std::optional<size_t> holdUntilDone;
 
   Result<http::Response> Do(const Context& ctx, const http::Request& request) override {
-    if (Error err = ctx.Err()) return err;
+    if (!holdUntilDone) {
+      if (Error err = ctx.Err()) return err;
+    } else if (sent.size() == *holdUntilDone && ctx.Deadline()) {
+      // Only a safety net: the deadline ends the wait long before.
+      ctx.WaitDone(std::chrono::seconds(30));
+    }
     sent.push_back(request);
+    deadlines.push_back(ctx.Deadline());
     if (answers.empty()) return http::Response{200, {}, message("m1", "c1", "pending")};
     auto next = answers.front();
     answers.pop_front();
@@ -197,14 +211,28 @@ TEST(AgentClient, Failures) {
   }
 }
 
+// The first poll is answered (still pending) only once the exchange's
+// deadline has passed, and the next one completes: a client whose polls
+// escape the deadline gets that answer. One whose POST took the whole
+// deadline on a busy machine rightly stops before it polls.
 TEST(AgentClient, DeadlineCoversThePostAndThePolls) {
-  Fixture f(std::chrono::milliseconds(50));
+  const auto deadline = std::chrono::milliseconds(50);
+  Fixture f(deadline);
+  f.http->holdUntilDone = 1;
   f.http->wrapped(ScriptedHTTP::message("m1", "c1", "pending"));
+  f.http->reply(200, ScriptedHTTP::message("m1", "c1", "pending"));
+  f.http->reply(200, ScriptedHTTP::message("m1", "c1", "completed", "too late"));
+  const Clock::time_point start = Clock::now();
   auto got = f.client.prompt(Context::Background(), "q", "p");
-  ASSERT_FALSE(got.ok());
+  ASSERT_FALSE(got.ok()) << "it polled after the deadline";
   EXPECT_EQ(got.error().Message(), "wait for the assistant: context deadline exceeded");
   EXPECT_NE(errors::As<clierrors::InternalError>(got.error()), nullptr);
-  EXPECT_GE(f.http->sent.size(), 2u) << "it polled until the deadline";
+  ASSERT_TRUE(f.http->sent.size() == 1 || f.http->sent.size() == 2) << f.http->sent.size();
+  ASSERT_TRUE(f.http->deadlines[0].has_value()) << "the POST runs under the deadline";
+  EXPECT_GE(*f.http->deadlines[0] - start, deadline);
+  for (size_t i = 1; i < f.http->deadlines.size(); ++i) {
+    EXPECT_EQ(f.http->deadlines[i], f.http->deadlines[0]) << "poll " << i << " runs under the POST's deadline";
+  }
 }
 
 TEST(Approvals, Body) {
