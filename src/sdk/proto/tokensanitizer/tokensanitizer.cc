@@ -98,16 +98,18 @@ bool TokenSanitizer::IsSupported(std::string_view token) const {
   return static_cast<int>(splitAll(token, version.Delimiter).size()) >= version.TokenPartsCount;
 }
 
+// The two sanitizers are never destroyed: gRPC's threads may still log, and
+// have their text sanitized, while the process exits.
 const TokenSanitizer& AccessTokenSanitizer() {
-  static const TokenSanitizer sanitizer(
+  static const TokenSanitizer* const sanitizer = new TokenSanitizer(
       std::make_shared<DefaultTokenVersionExtractor>(NewDefaultTokenVersionExtractor(AccessTokenVersions())));
-  return sanitizer;
+  return *sanitizer;
 }
 
 const TokenSanitizer& CredentialsSanitizer() {
-  static const TokenSanitizer sanitizer(
+  static const TokenSanitizer* const sanitizer = new TokenSanitizer(
       std::make_shared<DefaultTokenVersionExtractor>(NewDefaultTokenVersionExtractor(CredentialsTokenVersions())));
-  return sanitizer;
+  return *sanitizer;
 }
 
 }  // namespace tarvix::tokensanitizer
