@@ -1,7 +1,6 @@
 #include "cli/http/round_tripper.h"
 
-#include <openssl/evp.h>
-
+#include "base/text/base64.h"
 #include "cli/headers/container.h"
 #include "cli/logs/logfile.h"
 #include "sdk/config/reader/reader.h"
@@ -9,27 +8,9 @@
 #include "tarvix/common/v1/warning.pb.h"
 
 namespace tarvix::clihttp {
-namespace {
-
-// Standard Base64 with padding; anything else is an error.
-Result<std::string> decodeBase64(const std::string& text) {
-  if (text.size() % 4 != 0) return errors::New("illegal base64 data: length " + std::to_string(text.size()));
-  std::string out(text.size() / 4 * 3, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return errors::New("illegal base64 data");
-  // EVP_DecodeBlock counts the padding as data.
-  size_t pad = 0;
-  if (!text.empty() && text.back() == '=') ++pad;
-  if (text.size() > 1 && text[text.size() - 2] == '=') ++pad;
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
-}
-
-}  // namespace
 
 Result<std::vector<common::v1::Warning>> parseWarnings(const std::string& value) {
-  auto bytes = decodeBase64(value);
+  auto bytes = text::DecodeBase64(value);
   if (!bytes.ok()) return errors::Wrap(bytes.error(), "decode");
   common::v1::Warnings message;
   if (!message.ParseFromString(*bytes)) return errors::Wrap(errors::New("invalid wire format"), "unmarshal");

@@ -11,6 +11,7 @@
 
 #include "absl/strings/escaping.h"
 #include "base/errors/errors.h"
+#include "base/text/base64.h"
 #include "base/text/integer.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
@@ -36,56 +37,11 @@ Result<T> integerIn(std::string_view text) {
 
 Error ErrInvalidUTF8() { return errors::New("invalid UTF-8"); }
 
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Standard base64 with its padding, blanks around it trimmed: the alphabet
-// A-Z a-z 0-9 + /, whole groups of four, "=" only to fill the last group.
-// The bits a short last group leaves over are not looked at, as RFC 4648
-// leaves to the decoder. The error names the first byte of the text as given
-// where it stops being base64.
+// Standard base64 with its padding, blanks around it trimmed; the error
+// names the first byte of the text as given where it stops being base64.
 Result<std::string> decodeBase64(std::string_view given) {
   const std::string_view text = text::TrimSpace(given);
-  const size_t lead = static_cast<size_t>(text.data() - given.data());
-  auto illegalAt = [&](size_t i) {
-    return errors::New("illegal base64 data at input byte " + std::to_string(lead + i));
-  };
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3);
-  uint32_t group = 0;
-  size_t digits = 0;  // of the group being read
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const int v = base64Digit(text[i]);
-    if (v < 0) break;
-    group = (group << 6) | static_cast<uint32_t>(v);
-    if (++digits < 4) continue;
-    for (int shift : {16, 8, 0}) bytes.push_back(static_cast<char>((group >> shift) & 0xff));
-    group = 0;
-    digits = 0;
-  }
-  if (i == text.size()) {
-    if (digits != 0) return illegalAt(i);
-    return bytes;
-  }
-  // The padding: after two or three digits, up to the end of the group,
-  // and the end of the text.
-  if (text[i] != '=' || digits < 2) return illegalAt(i);
-  const size_t end = i + 4 - digits;
-  for (; i < end; ++i) {
-    if (i == text.size() || text[i] != '=') return illegalAt(i);
-  }
-  if (end != text.size()) return illegalAt(end);
-  group <<= 6 * (4 - digits);
-  bytes.push_back(static_cast<char>((group >> 16) & 0xff));
-  if (digits == 3) bytes.push_back(static_cast<char>((group >> 8) & 0xff));
-  return bytes;
+  return text::DecodeBase64(text, static_cast<size_t>(text.data() - given.data()));
 }
 
 class FieldValue : public command::FlagValue {
