@@ -10,12 +10,7 @@ namespace tarvix::schemadocs {
 std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service) {
   const auto& opts = service.options();
   if (!opts.HasExtension(tarvix::service_deprecation_details)) return "";
-  const auto& d = opts.GetExtension(tarvix::service_deprecation_details);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  if (!d.description().empty()) j["description"] = d.description();
-  if (!d.description_cli().empty()) j["description_cli"] = d.description_cli();
-  if (!d.effective_at().empty()) j["effective_at"] = d.effective_at();
-  return j.dump();
+  return DeprecationDetailsJSON(opts.GetExtension(tarvix::service_deprecation_details));
 }
 
 std::string DeprecationDetailsJSON(const tarvix::DeprecationDetails& d) {

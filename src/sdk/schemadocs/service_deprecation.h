@@ -15,15 +15,13 @@ class DeprecationDetails;
 
 namespace tarvix::schemadocs {
 
-// The service's deprecation details as compact JSON in the schema's field
-// names ({"description":...}, empty members left out); empty when the
-// service has none.
-std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service);
-
 // Details as the commands' "deprecation_details" annotation holds them:
 // compact JSON {"effectiveAt":...,"description":...,"descriptionCli":...},
 // empty members left out.
 std::string DeprecationDetailsJSON(const tarvix::DeprecationDetails& details);
+
+// The service's deprecation details in that form; empty when it has none.
+std::string ServiceDeprecationDetailsJSON(const google::protobuf::ServiceDescriptor& service);
 
 // The method's deprecation details in that form; empty when it has none.
 std::string MethodDeprecationDetailsJSON(const google::protobuf::MethodDescriptor& method);

@@ -2,9 +2,12 @@
 // home, hidden from help, the argument counts, the pages where they belong.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <yaml-cpp/yaml.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -228,6 +231,86 @@ TEST_F(DocsE2E, CommandsListAndTelemetry) {
     return RunProcess(TarvixBinary(), opts);
   }();
   EXPECT_EQ(closed.exitCode, 5) << "a listing that did not reach its reader is no success: " << closed.err;
+}
+
+// The deprecated service groups list their deprecation details as the
+// schema's JSON form has them (effectiveAt, description, descriptionCli), in
+// both formats of the listing; every other command's details are in that
+// form too.
+TEST_F(DocsE2E, CommandsListKeepsTheDeprecationDetailsOfServiceGroups) {
+  const std::string vaultcrate =
+      R"({"description":"The VaultCrate v1 API is deprecated. Use the KeyHoard v1 API to access your existing )"
+      R"(secrets.","descriptionCli":"Use the 'keyhoard v1' commands to access your existing secrets."})";
+  const std::map<std::vector<std::string>, std::string> want = {
+      {{"storage", "v1alpha1", "transfer"},
+       R"({"effectiveAt":"2026-06-01","description":"Data Transfer v1alpha1 API is deprecated. Please use the v1 )"
+       R"(API instead. All existing transfers remain accessible through the v1 API.","descriptionCli":"Please use )"
+       R"(the 'storage transfer' command instead. All existing transfers remain accessible through the new )"
+       R"(command."})"},
+      {{"iam", "v1", "access-key"},
+       R"({"effectiveAt":"2027-02-01","description":"Access keys v1 API is deprecated. Please use the v2 API )"
+       R"(instead. All existing keys remain accessible through the v2 API.","descriptionCli":"Please use the )"
+       R"('iam v2 access-key' command instead. All existing keys remain accessible through the new command."})"},
+      {{"iam", "v1", "project"},
+       R"({"effectiveAt":"2027-03-31","description":"Project service v1 API is deprecated. Please use the v2 API )"
+       R"(instead. All projects remain accessible through the v2 API.","descriptionCli":"Please use the 'iam v2 )"
+       R"(project' command instead. All projects remain accessible through the new command."})"},
+      {{"iam", "v1", "tenant"},
+       R"({"effectiveAt":"2027-03-31","description":"Tenant service v1 API is deprecated. Please use the v2 API )"
+       R"(instead. All tenants remain accessible through the v2 API.","descriptionCli":"Please use the 'iam v2 )"
+       R"(tenant' command instead. All tenants remain accessible through the new command."})"},
+      {{"vaultcrate", "v1", "payload"}, vaultcrate},
+      {{"vaultcrate", "v1", "secret"}, vaultcrate},
+      {{"vaultcrate", "v1", "secret-version"}, vaultcrate},
+  };
+  for (const std::string format : {"json", "yaml"}) {
+    auto r = run({"docs", "commands-list", "--with-deprecated", "--format", format});
+    ASSERT_EQ(r.exitCode, 0) << format << ": " << r.err;
+    // Each command and flag with details: its path and the text.
+    std::map<std::vector<std::string>, std::string> found;
+    std::vector<std::string> others;
+    if (format == "json") {
+      std::function<void(const nlohmann::json&, std::vector<std::string>)> walk = [&](const nlohmann::json& node,
+                                                                                     std::vector<std::string> path) {
+        if (node.contains("deprecation_details")) found[path] = node["deprecation_details"].get<std::string>();
+        for (const auto& flag : node.value("flags", nlohmann::json::array())) {
+          if (flag.contains("deprecation_details")) others.push_back(flag["deprecation_details"].get<std::string>());
+        }
+        for (const auto& sub : node.value("subcommands", nlohmann::json::array())) {
+          auto below = path;
+          below.push_back(sub["name"].get<std::string>());
+          walk(sub, below);
+        }
+      };
+      walk(nlohmann::json::parse(r.out), {});
+    } else {
+      std::function<void(const YAML::Node&, std::vector<std::string>)> walk = [&](const YAML::Node& node,
+                                                                                 std::vector<std::string> path) {
+        if (node["deprecation_details"]) found[path] = node["deprecation_details"].as<std::string>();
+        for (const auto& flag : node["flags"]) {
+          if (flag.IsMap() && flag["deprecation_details"]) {
+            others.push_back(flag["deprecation_details"].as<std::string>());
+          }
+        }
+        for (const auto& sub : node["subcommands"]) {
+          auto below = path;
+          below.push_back(sub["name"].as<std::string>());
+          walk(sub, below);
+        }
+      };
+      walk(YAML::Load(r.out), {});
+    }
+    for (const auto& [path, text] : want) {
+      auto it = found.find(path);
+      ASSERT_NE(it, found.end()) << format << ": " << path.back();
+      EXPECT_EQ(it->second, text) << format << ": " << path.back();
+    }
+    for (const auto& [path, text] : found) others.push_back(text);
+    for (const std::string& text : others) {
+      EXPECT_EQ(text.find("description_cli"), std::string::npos) << format << ": " << text;
+      EXPECT_EQ(text.find("effective_at"), std::string::npos) << format << ": " << text;
+    }
+  }
 }
 
 // Documentation files are the user's files: 0666 less the umask, as for
