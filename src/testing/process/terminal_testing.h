@@ -88,6 +88,8 @@ class Terminal {
     press("Enter");
   }
   std::string screen() { return tmux({"-L", socket_, "capture-pane", "-p", "-t", "t"}); }
+  // The screen with its colours and attributes as escape sequences.
+  std::string styledScreen() { return tmux({"-L", socket_, "capture-pane", "-p", "-e", "-t", "t"}); }
   void resize(int cols, int rows) {
     tmux({"-L", socket_, "resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
   }

@@ -6,7 +6,8 @@ namespace tarvix::cli::quillo {
 
 Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::BufferedReader& in) {
   const std::string prompt = "Your message (Ctrl+D on empty line to send):";
-  TARVIX_RETURN_IF_ERROR(output::WriterPrintln(out, style ? style(prompt) : prompt));
+  // The prompt is the CLI's own text: its style's codes reach the terminal.
+  TARVIX_RETURN_IF_ERROR(output::WriterPrintlnStyled(out, style ? style(prompt) : prompt));
   std::string message;
   bool first = true;
   for (;;) {

@@ -92,9 +92,17 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
                           R"({"id":"a2","state":"rejected"}]})");
 }
 
+// The prompt shows in the input style: the terminal gets its colour, and no
+// escape code is shown as text.
 TEST_F(QuilloTerminal, EndOfInputOnTheFirstLineOfAChat) {
   term_->start("chat", tarvix("quillo --chat"));
   ASSERT_TRUE(term_->waitForText("Your message (Ctrl+D on empty line to send):"));
+  const std::string screen = term_->screen();
+  EXPECT_NE(screen.find("\nYour message (Ctrl+D on empty line to send):\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\\x1b"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("[38;5;31m"), std::string::npos) << screen;
+  const std::string styled = term_->styledScreen();
+  EXPECT_NE(styled.find("\x1b[38;5;31mYour message (Ctrl+D on empty line to send):"), std::string::npos) << styled;
   term_->press("C-d");
   ASSERT_TRUE(term_->waitForText("AI can make mistakes."));
   EXPECT_EQ(term_->finish("chat"), 0);
