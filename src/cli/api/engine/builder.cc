@@ -23,6 +23,7 @@
 #include "cli/usage/annotations.h"
 #include "cli/usage/flag_usage.h"
 #include "cli/usage/flags_block.h"
+#include "cli/usage/help_text.h"
 #include "nlohmann/json.hpp"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
@@ -346,6 +347,18 @@ void showAliases(usage::FlagsUsageBlock& b, const std::vector<usage::FlagAlias>&
   for (auto& alt : b.Alternatives) showAliases(alt, aliases);
 }
 
+// Every enum list flag shows the placeholder and kind of a single enum.
+void showEnumListsAsOne(usage::FlagsUsageBlock& b) {
+  for (usage::FlagUsageLine& line : b.Lines) {
+    if (line.ValueType != "enumSlice") continue;
+    usage::TypeText one = usage::PrintType("string");
+    line.TypeDefaultValue = std::move(one.placeholder);
+    line.Type = std::move(one.label);
+  }
+  for (auto& sub : b.SubBlocks) showEnumListsAsOne(sub);
+  for (auto& alt : b.Alternatives) showEnumListsAsOne(alt);
+}
+
 }  // namespace
 
 std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state) {
@@ -358,6 +371,7 @@ std::optional<usage::FlagsUsageBlock> ProtoFlagsBlock(const CommandState& state)
     for (const auto& a : state.entry->flagAliases) aliases.push_back({a.alias, a.flag, a.hideOriginal, a.hidden});
     showAliases(root, aliases);
   }
+  if (state.service != nullptr && state.service->enumListsAsOne) showEnumListsAsOne(root);
   return root;
 }
 

@@ -54,6 +54,9 @@ struct ServiceTable {
   bool noEdit = false;            // the service keeps no "edit" commands
   // Help repeats a presence switch's usage on the heading of its message.
   bool presenceHeadings = false;
+  // The classic help shows an enum list flag as it shows a single enum:
+  // "<value> (string)".
+  bool enumListsAsOne = false;
   // The service group is dissolved: its commands, in name order, go straight
   // into the version group, so no path names the service group.
   bool intoVersion = false;

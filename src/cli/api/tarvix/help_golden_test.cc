@@ -132,6 +132,8 @@ TEST(GeneratedHelpGolden, Listings) {
        {
            {"bucket_delete_old_help.golden", {"storage", "bucket", "delete", "--help"}, true},
            {"bucket_purge_help.golden", {"storage", "bucket", "purge", "--help"}, false},
+           {"inventory_create_old_help.golden", {"storage", "inventory", "create", "--help"}, true},
+           {"inventory_update_old_help.golden", {"storage", "inventory", "update", "--help"}, true},
            {"transfer_help.golden", {"storage", "transfer", "--help"}, false},
            {"v1alpha1_transfer_help.golden", {"storage", "v1alpha1", "transfer", "--help"}, false},
        }},

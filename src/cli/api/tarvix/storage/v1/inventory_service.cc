@@ -6,6 +6,7 @@ engine::ServiceTable InventoryService() {
   engine::ServiceTable t;
   t.service = "tarvix.storage.v1.InventoryService";
   t.use = "inventory";
+  t.enumListsAsOne = true;
   // The region is given in an input document only.
   t.methods = {
       {.method = "GetByName", .suppressedFlags = {"region"}},
