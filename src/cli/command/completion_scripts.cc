@@ -96,12 +96,12 @@ __@FN@_complete() {
         COMPREPLY+=("$line")
     done
 
-    # Bash replaces only the part after the last word break it saw.
-    if [[ $cur == *:* && $COMP_WORDBREAKS == *:* ]]; then
-        local colonPrefix=${cur%"${cur##*:}"}
+    # Bash replaces only the part after the last word break it saw: after
+    # the last ":" of the value, else after the "=" when "=" is no break.
+    if [[ $typed == *:* && $COMP_WORDBREAKS == *:* ]]; then
+        local colonPrefix=${typed%"${typed##*:}"}
         COMPREPLY=("${COMPREPLY[@]#"$colonPrefix"}")
-    fi
-    if [[ $cur == -*=* && $COMP_WORDBREAKS != *=* ]]; then
+    elif [[ $cur == -*=* && $COMP_WORDBREAKS != *=* ]]; then
         COMPREPLY=("${COMPREPLY[@]/#/"${cur%%=*}="}")
     fi
     return 0

@@ -66,6 +66,7 @@ TEST_F(ShellScripts, BashCompletesThroughTheProgram) {
     std::string wantReply;  // COMPREPLY, one per line
     std::string wantOpts;   // compopt calls, one per line
     bool descriptions = false;
+    std::string wordbreaks = "$' \\t\\n\"\\'><=;|&(:'";  // COMP_WORDBREAKS, bash's default
   };
   const Case cases[] = {
       {"subcommands", "command_completion_testprog ", "command_completion_testprog ''", 1, "completion\nget\nhelp\nlist\n", "+o default\n"},
@@ -86,6 +87,12 @@ TEST_F(ShellScripts, BashCompletesThroughTheProgram) {
        "command_completion_testprog get --zone zone : a", 5, "a1\na2\n", "+o default\n"},
       {"values narrowed after =", "command_completion_testprog get --zone=o", "command_completion_testprog get --zone = o", 4,
        "other\n", "+o default\n"},
+      // Bash replaces what follows the last ":" of the value.
+      {"a colon after =", "command_completion_testprog get --zone=zone:a",
+       "command_completion_testprog get --zone = zone : a", 6, "a1\na2\n", "+o default\n"},
+      {"a colon after = that is no break", "command_completion_testprog get --zone=zone:a",
+       "command_completion_testprog get --zone=zone : a", 4, "a1\na2\n", "+o default\n", false,
+       "$' \\t\\n\"\\'><;|&(:'"},
       {"no value begins with the word", "command_completion_testprog get --zone x", "command_completion_testprog get --zone x",
        3, "", "+o default\n"},
       {"narrowed list keeps descriptions", "command_completion_testprog get --zone zone:a",
@@ -109,7 +116,7 @@ TEST_F(ShellScripts, BashCompletesThroughTheProgram) {
         "PATH=" + shellQuote(kProgDir) + ":$PATH\n"
         "source <(command_completion_testprog " + script + ") || exit 1\n"
         "compopt() { printf '%s\\n' \"$*\" >> \"$OPTS\"; }\n"
-        "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
+        "COMP_WORDBREAKS=" + c.wordbreaks + "\n"
         "COLUMNS=200\n"
         "COMP_WORDS=(" + c.words + ")\n"
 

@@ -52,7 +52,8 @@ class BashCompletionTerminal : public ::testing::Test {
   void SetUp() override {
     if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     home_.writeConfig(
-        "default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n  prod:\n    endpoint: api.example\n");
+        "default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n  prod:\n    endpoint: api.example\n"
+        "  \"a:b\":\n    endpoint: api.example\n");
     term_ = std::make_unique<Terminal>();
     ASSERT_TRUE(term_->started()) << "tmux did not start";
     ASSERT_TRUE(term_->waitFor([](const std::string& s) { return s.rfind("$", 0) == 0; }, "the shell's prompt"));
@@ -84,6 +85,9 @@ TEST_F(BashCompletionTerminal, TabCompletesWhatBeginsWithTheWord) {
       {"profiles narrowed to one", "tarvix --profile p", 1, "tarvix --profile prod ", ""},
       {"profiles by the short flag", "tarvix -p d", 1, "tarvix -p dev ", ""},
       {"no value begins with the word", "tarvix --profile x", 2, "tarvix --profile x", ""},
+      // Bash breaks words at ":" as well: the value is completed where it stands.
+      {"a colon in the value", "tarvix --profile a:", 1, "tarvix --profile a:b ", ""},
+      {"a colon in the value after =", "tarvix --profile=a:", 1, "tarvix --profile=a:b ", ""},
       {"no format begins with the word", "tarvix --format=x", 2, "tarvix --format=x", ""},
       // These completions narrow by themselves.
       {"enum values", "tarvix compute disk create --type network_h", 1, "tarvix compute disk create --type network_hdd ",
