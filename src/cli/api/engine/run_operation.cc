@@ -4,8 +4,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include <memory>
-
 #include "cli/core/deps.h"
 #include "cli/api/engine/request.h"
 #include "cli/api/engine/runs.h"
@@ -16,7 +14,6 @@
 #include "cli/interactive/fieldentry/prompts.h"
 #include "cli/output/printer/marshal_output.h"
 #include "sdk/operations/operation.h"
-#include "sdk/proto/redact/sanitize.h"
 #include "sdk/sdk.h"
 
 namespace tarvix::engine {
@@ -50,14 +47,8 @@ Error enterFields(command::Command& cmd, const cli::Deps& deps, pb::Message& req
     command::FlagPtr flag = cmd.Flags().Lookup(std::string(name));
     return flag ? flag->usage : std::string();
   };
-  // The preview shows what will be sent, with its secrets hidden as in the
-  // logs; the request itself keeps them.
-  options.render = [](const pb::Message& m) {
-    std::unique_ptr<pb::Message> shown(m.New());
-    shown->CopyFrom(m);
-    redact::Sanitize(*shown);
-    return output::MarshalOutput(*shown, false);
-  };
+  // The preview shows what will be sent; the entry hides its secrets first.
+  options.render = [](const pb::Message& m) { return output::MarshalOutput(m, false); };
   return interactive::InteractiveInput(*prompts, request, options);
 }
 

@@ -632,6 +632,56 @@ TEST_F(CliTerminalTest, InteractiveCreateSendsWhatTheFlagsSend) {
   EXPECT_EQ(a.spec().boot_disk().attach_mode(), compute::v1::AttachedDiskSpec::READ_WRITE) << entered[0].requestJSON;
 }
 
+// The preview of field-by-field entry, in both formats, leaves out a secret
+// that nobody set (the cloud-init data here), as the request sent does.
+TEST_F(CliTerminalTest, InteractiveCreatePreviewLeavesOutUnsetSecrets) {
+  const auto lastRow = [](const std::string& screen) {
+    std::string last;
+    std::istringstream rows(screen);
+    for (std::string row; std::getline(rows, row);) {
+      if (!row.empty()) last = row;
+    }
+    return last;
+  };
+  term_->resize(100, 60);
+  // Two names: the fake refuses a name taken.
+  const std::vector<std::pair<std::string, std::string>> runs = {{"yaml", "w2"}, {"json", "w3"}};
+  for (const auto& [format, name] : runs) {
+    SCOPED_TRACE(format);
+    term_->clear();
+    term_->start(format, tarvix("compute instance create -i --name " + name + " --resources-platform cpu-e2 "
+                                "--resources-preset 2vcpu --boot-disk-attach-mode read_write "
+                                "--boot-disk-existing-disk-id computedisk-1 --network-interfaces "
+                                "'[{\"name\":\"eth0\",\"subnet_id\":\"vpcsubnet-1\",\"ip_address\":{}}]' "
+                                "--format " + format));
+    ASSERT_TRUE(term_->waitForText("parent-id (required) (string):"));
+    // Enter at every question, "n" at the yes/no ones, up to the preview.
+    std::string shown = term_->screen();
+    for (int i = 0; i < 80 && !onScreen(shown, "Select an action"); ++i) {
+      const std::string question = lastRow(shown);
+      if (onScreen(question, "[Y/n]:") || onScreen(question, "[y/N]:")) term_->type("n");
+      term_->press("Enter");
+      term_->waitFor([&](const std::string& s) { return onScreen(s, "Select an action") || lastRow(s) != question; },
+                     "the next question");
+      shown = term_->screen();
+    }
+    ASSERT_TRUE(onScreen(shown, "Select an action")) << shown;
+    const std::string preview = shown.substr(shown.find("Resource will be created:"));
+    EXPECT_TRUE(onScreen(preview, name)) << preview;
+    EXPECT_FALSE(onScreen(preview, "cloud_init_user_data")) << preview;
+    EXPECT_FALSE(onScreen(preview, "HIDDEN")) << preview;
+    term_->press("Enter");  // Apply
+    EXPECT_EQ(term_->finish(format), 0) << term_->screen();
+  }
+  auto sent = cloud_->CallsTo(kCreate);
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& call : sent) {
+    compute::v1::CreateInstanceRequest request;
+    ASSERT_TRUE(request.ParseFromString(call.requestBytes));
+    EXPECT_EQ(request.spec().cloud_init_user_data(), "") << call.requestJSON;
+  }
+}
+
 // A node-group create whose server-side check asks for approval: the
 // question is asked on the terminal, only yes creates the node group, and
 // --auto-approve skips the question.

@@ -391,10 +391,11 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
 
     std::string rendered;
     if (options.render) {
-      // The preview reaches the screen: secrets show as hidden there.
+      // The preview reaches the screen: a secret that was set shows as
+      // hidden there, and one that was not stays out, as in the request.
       std::unique_ptr<pb::Message> shown(request.New());
       shown->CopyFrom(request);
-      redact::Sanitize(*shown);
+      redact::SanitizeSetFields(*shown);
       auto r = options.render(*shown);
       if (!r) return clierrors::NewInternalError(errors::Wrap(r.error(), "marshal output"));
       rendered = *r;

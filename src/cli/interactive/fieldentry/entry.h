@@ -33,7 +33,7 @@ struct EntryOptions {
   // when there is no such flag.
   std::function<std::string(std::string_view flagName)> flagUsage;
   // The request as the preview shows it (the --format output, unpopulated
-  // fields left out).
+  // fields left out), given a copy whose secrets that are set are hidden.
   std::function<Result<std::string>(const google::protobuf::Message&)> render;
 };
 

@@ -216,15 +216,41 @@ TEST(EntryTest, PreviewAndHeadings) {
       << p.printed;
 }
 
-// The preview shows what was typed for a secret as hidden; the request
-// keeps it.
+// The preview shows what was typed for a secret as hidden, and leaves out
+// a secret that was not set, as the request does; the request keeps what
+// was typed.
 TEST(EntryTest, PreviewHidesSecrets) {
-  entrytest::CreateSecretRequest req;
-  ScriptedPrompts p({{"token (required) (string)", {"typed-secret-value"}}, {"Select an action", {"Apply"}}});
-  ASSERT_FALSE(InteractiveInput(p, req, options()));
-  EXPECT_EQ(req.spec().token(), "typed-secret-value");
-  EXPECT_EQ(p.printed.find("typed-secret-value"), std::string::npos) << p.printed;
-  EXPECT_NE(p.printed.find("**HIDDEN**"), std::string::npos) << p.printed;
+  struct Case {
+    const char* name;
+    Answers answers;
+    const char* wantRequest;
+    const char* wantShown;
+  };
+  const Case cases[] = {
+      {"one secret of two set",
+       {{"token (required) (string)", {"typed-secret-value"}}},
+       R"pb(spec { token: "typed-secret-value" })pb",
+       R"(spec { token: "**HIDDEN**" })"},
+      {"both set",
+       {{"token (required) (string)", {"typed-secret-value"}},
+        {"Do you want to populate the optional fields?", {"y"}},
+        {"recovery-code (string)", {"typed-recovery-code"}}},
+       R"pb(spec { token: "typed-secret-value" recovery_code: "typed-recovery-code" })pb",
+       R"(spec { token: "**HIDDEN**" recovery_code: "**HIDDEN**" })"},
+  };
+  for (const Case& c : cases) {
+    entrytest::CreateSecretRequest req;
+    Answers answers = c.answers;
+    answers["Select an action"] = {"Apply"};
+    ScriptedPrompts p(answers);
+    ASSERT_FALSE(InteractiveInput(p, req, options())) << c.name;
+    entrytest::CreateSecretRequest want;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.wantRequest, &want)) << c.name;
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(req, want)) << c.name << ": " << req.DebugString();
+    EXPECT_NE(p.printed.find("\nResource will be created:\n\n" + std::string(c.wantShown) + "\n"), std::string::npos)
+        << c.name << ": " << p.printed;
+    EXPECT_EQ(p.printed.find("typed-"), std::string::npos) << c.name << ": " << p.printed;
+  }
 }
 
 TEST(EntryTest, SchemaRules) {
