@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "base/fs/file.h"
@@ -234,44 +235,53 @@ TEST_F(CredHelperE2E, HelperScriptMode) {
   }
 }
 
-// A configuration that cannot be edited safely is left as it was: a FIFO
-// is not waited on, and what the JSON reader refuses, nesting past its
-// bound included, is malformed. Members the helper does not own keep their
-// text.
+// A configuration that cannot be edited safely is left as it was: a path
+// that is no regular file (a FIFO is not waited on) is refused by the save,
+// and what the JSON reader refuses, nesting past its bound included, is
+// malformed. Members the helper does not own keep their text.
 TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
   sfs::create_directories(home_ + "/.docker");
+  enum class Shape { kFile, kFIFO, kFolder };
   struct Case {
     const char* name;
-    std::string content;  // empty: a FIFO
+    Shape shape;
+    std::string content;  // of the file
     std::string want;
   };
   const Case cases[] = {
-      {"a FIFO", "", "couldn't load credhelper cfg: read " + dockerConfig() + ": not a regular file"},
-      {"a number out of range", R"({"x": 1e400})",
+      {"a FIFO", Shape::kFIFO, "", "couldn't save credhelper cfg: " + dockerConfig() + " is not file"},
+      {"a folder", Shape::kFolder, "", "couldn't save credhelper cfg: " + dockerConfig() + " is not file"},
+      {"a number out of range", Shape::kFile, R"({"x": 1e400})",
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
            " - [json.exception.out_of_range.406] number overflow"},
-      {"deep nesting", std::string(100000, '[') + std::string(100000, ']'),
+      {"deep nesting", Shape::kFile, std::string(100000, '[') + std::string(100000, ']'),
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
            " - the document nests deeper than 1000 levels"},
   };
   for (const Case& c : cases) {
-    sfs::remove(dockerConfig());
-    if (c.content.empty()) {
+    sfs::remove_all(dockerConfig());
+    if (c.shape == Shape::kFIFO) {
       ASSERT_EQ(::mkfifo(dockerConfig().c_str(), 0600), 0);
+    } else if (c.shape == Shape::kFolder) {
+      sfs::create_directories(dockerConfig());
     } else {
       std::ofstream(dockerConfig()) << c.content;
     }
     auto r = sh("timeout 10 tarvix registry configure-helper");
     EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
-    if (c.content.empty()) {
+    if (c.shape == Shape::kFIFO) {
       EXPECT_TRUE(sfs::is_fifo(dockerConfig())) << c.name;
+    } else if (c.shape == Shape::kFolder) {
+      EXPECT_TRUE(sfs::is_empty(dockerConfig())) << c.name;
     } else {
       EXPECT_EQ(*fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit), c.content) << c.name;
     }
+    EXPECT_EQ(std::distance(sfs::directory_iterator(home_ + "/.docker"), sfs::directory_iterator()), 1)
+        << c.name << ": nothing is written beside it";
   }
 
-  sfs::remove(dockerConfig());
+  sfs::remove_all(dockerConfig());
   std::ofstream(dockerConfig()) << R"({"big": 12345678901234567890123, "ratio": 1.50})";
   ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
   const std::string written = *fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit);

@@ -192,10 +192,14 @@ Result<std::string> ConfigPath(const std::string& dir, const env::Env& env) {
 
 Result<Config> LoadConfig(const std::string& path) {
   Config config;
-  // Read without waiting on a FIFO: only a regular file is edited.
+  // Read without waiting on a FIFO: only a regular file is edited. Anything
+  // else there (a folder, a FIFO) holds nothing to load, and the save
+  // refuses to replace it.
   auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return config;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return config;
     return text.error();
   }
   const std::string_view doc = *text;

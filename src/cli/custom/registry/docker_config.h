@@ -28,8 +28,9 @@ struct Config {
 // config.json in dir, else in DOCKER_CONFIG, else in ~/.docker.
 Result<std::string> ConfigPath(const std::string& dir, const env::Env& env);
 
-// A missing file gives an empty configuration; invalid JSON gives
-// "config is malformed <path> - <details>".
+// A missing file gives an empty configuration, and so does something
+// other than a regular file there (SaveConfig refuses it); invalid JSON
+// gives "config is malformed <path> - <details>".
 Result<Config> LoadConfig(const std::string& path);
 
 // Every registry host mapped to the helper; other hosts stay.
