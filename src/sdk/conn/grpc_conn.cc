@@ -5,8 +5,6 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
-#include <grpcpp/security/tls_certificate_verifier.h>
-#include <grpcpp/security/tls_credentials_options.h>
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/proto_buffer_reader.h>
@@ -32,13 +30,8 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> credentialsFor(TransportSecuri
   switch (security) {
     case TransportSecurity::Insecure:
       return grpc::InsecureChannelCredentials();
-    case TransportSecurity::TLSNoVerify: {
-      grpc::experimental::TlsChannelCredentialsOptions opts;
-      opts.set_verify_server_certs(false);
-      opts.set_check_call_host(false);
-      opts.set_certificate_verifier(std::make_shared<grpc::experimental::NoOpCertificateVerifier>());
-      return grpc::experimental::TlsCredentials(opts);
-    }
+    case TransportSecurity::TLSNoVerify:
+      return NoVerifyTLSCredentials();
     case TransportSecurity::TLS:
       break;
   }
