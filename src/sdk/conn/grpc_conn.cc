@@ -17,6 +17,7 @@
 #include "base/text/quote.h"
 #include "google/rpc/status.pb.h"
 #include "sdk/conn/server_trust.h"
+#include "sdk/metadata/metadata.h"
 #include "sdk/status/status.h"
 
 namespace tarvix::conn {
@@ -93,7 +94,7 @@ Error checkMetadata(const metadata::MD& md) {
     }
     if (key.ends_with("-bin")) continue;
     for (const auto& v : values) {
-      if (!std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+      if (!metadata::CanCarry(v)) {
         return status::NewError(status::Code::Internal, "header key " + text::Quote(key) +
                                                             " contains value with non-printable ASCII characters");
       }
