@@ -72,6 +72,12 @@ Result<std::string> readNamedRoots(const std::string& path) {
   return text;
 }
 
+// A named file of no certificate would fail every handshake (or, empty,
+// turn gRPC to other roots than those the user chose).
+Error noCertificate(const char* named) {
+  return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
+}
+
 // ---- the plain PEM form and the certificate's outline in DER
 
 // One DER element of definite, minimally encoded length and low tag number.
@@ -723,11 +729,7 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const 
   if (indexed) return indexed;
   const char* named = namedRootsFile(env);
   if (named == nullptr) return GRPCRootsCredentials();
-  // A named file of no certificate would fail every handshake (or, empty,
-  // turn gRPC to other roots than those the user chose).
-  if (!HoldsCertificate(**roots)) {
-    return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
-  }
+  if (!HoldsCertificate(**roots)) return noCertificate(named);
   return GRPCRootsCredentials(*roots);
 }
 
@@ -737,9 +739,7 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> UnverifiedTLSCredentials(const
   if (!roots.ok()) return roots.error();
   std::optional<std::string> first = *roots ? FirstCertificatePEM(**roots) : std::nullopt;
   const char* named = namedRootsFile(env);
-  if (named != nullptr && !first) {
-    return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
-  }
+  if (named != nullptr && !first) return noCertificate(named);
   grpc::experimental::TlsChannelCredentialsOptions options;
   options.set_verify_server_certs(false);
   options.set_check_call_host(false);
