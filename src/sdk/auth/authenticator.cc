@@ -21,6 +21,11 @@ Result<Context> AuthenticatorFromBearerTokener::Auth(const Context& ctx) {
   if (!token) return token.error();
   // gRPC's traces show what a call sends; they must not show the token.
   tokensanitizer::HeldSecrets().Add(token->Token);
+  // A token from the environment or a file may hold what gRPC would refuse
+  // to send; it is refused here, before the call, without its text.
+  if (!metadata::CanCarry(token->Token)) {
+    return errors::New("the token holds characters a request header cannot carry");
+  }
   Context out = metadata::SetOutgoing(ctx, kAuthorizationKey, "Bearer " + token->Token);
   return out.WithValue(kTokenKey, std::move(*token));
 }

@@ -21,7 +21,8 @@ class Authenticator {
   virtual tarvix::Error HandleError(const Context& ctx, const tarvix::Error& err) = 0;
 };
 
-// Sends the provider's token as "authorization: Bearer <token>".
+// Sends the provider's token as "authorization: Bearer <token>"; a token
+// that a header value cannot hold (printable ASCII only) is an error.
 class AuthenticatorFromBearerTokener : public Authenticator {
  public:
   explicit AuthenticatorFromBearerTokener(std::shared_ptr<BearerTokener> provider)

@@ -49,11 +49,37 @@ TEST(PropagateAuthorizationHeader, SendsTheServedRequestsCredentials) {
 
 class OneToken : public BearerTokener {
  public:
-  Result<auth::BearerToken> BearerToken(const Context&) override {
-    return auth::BearerToken{"sent-token-of-auth-test", {}};
-  }
+  explicit OneToken(std::string token = "sent-token-of-auth-test") : token_(std::move(token)) {}
+  Result<auth::BearerToken> BearerToken(const Context&) override { return auth::BearerToken{token_, {}}; }
   tarvix::Error HandleError(const Context&, const auth::BearerToken&, const tarvix::Error& err) override { return err; }
+
+ private:
+  std::string token_;
 };
+
+// A token gRPC cannot send (it sends printable ASCII only) fails before the
+// call, without its text, where gRPC failed the call as an internal error.
+TEST(AuthenticatorFromBearerTokener, RefusesATokenAHeaderCannotCarry) {
+  struct Case {
+    std::string token;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"tok\u00e9n", false}, {"ab\xff", false}, {"a\nb", false}, {"a\tb", false}, {"a\x7f", false},
+      {"tv1.AZ-az_09~+/= !x", true},
+  };
+  for (const Case& c : cases) {
+    AuthenticatorFromBearerTokener authenticator(std::make_shared<OneToken>(c.token));
+    auto got = authenticator.Auth(Context::Background());
+    if (c.sent) {
+      ASSERT_TRUE(got.ok()) << c.token << ": " << got.error().Message();
+      EXPECT_EQ(metadata::OutgoingFromContext(*got), (MD{{"authorization", {"Bearer " + c.token}}}));
+      continue;
+    }
+    ASSERT_FALSE(got.ok()) << c.token;
+    EXPECT_EQ(got.error().Message(), "the token holds characters a request header cannot carry");
+  }
+}
 
 // gRPC's traces are cleared of the tokens a call sends, whichever way the
 // call is authenticated.

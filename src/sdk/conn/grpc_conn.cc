@@ -5,8 +5,6 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
-#include <grpcpp/security/tls_certificate_verifier.h>
-#include <grpcpp/security/tls_credentials_options.h>
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/proto_buffer_reader.h>
@@ -19,6 +17,7 @@
 #include "base/text/quote.h"
 #include "google/rpc/status.pb.h"
 #include "sdk/conn/server_trust.h"
+#include "sdk/metadata/metadata.h"
 #include "sdk/status/status.h"
 
 namespace tarvix::conn {
@@ -32,13 +31,8 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> credentialsFor(TransportSecuri
   switch (security) {
     case TransportSecurity::Insecure:
       return grpc::InsecureChannelCredentials();
-    case TransportSecurity::TLSNoVerify: {
-      grpc::experimental::TlsChannelCredentialsOptions opts;
-      opts.set_verify_server_certs(false);
-      opts.set_check_call_host(false);
-      opts.set_certificate_verifier(std::make_shared<grpc::experimental::NoOpCertificateVerifier>());
-      return grpc::experimental::TlsCredentials(opts);
-    }
+    case TransportSecurity::TLSNoVerify:
+      return NoVerifyTLSCredentials();
     case TransportSecurity::TLS:
       break;
   }
@@ -100,7 +94,7 @@ Error checkMetadata(const metadata::MD& md) {
     }
     if (key.ends_with("-bin")) continue;
     for (const auto& v : values) {
-      if (!std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+      if (!metadata::CanCarry(v)) {
         return status::NewError(status::Code::Internal, "header key " + text::Quote(key) +
                                                             " contains value with non-printable ASCII characters");
       }

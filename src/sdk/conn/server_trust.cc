@@ -72,6 +72,12 @@ Result<std::string> readNamedRoots(const std::string& path) {
   return text;
 }
 
+// A named file of no certificate would fail every handshake (or, empty,
+// turn gRPC to other roots than those the user chose).
+Error noCertificate(const char* named) {
+  return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
+}
+
 // ---- the plain PEM form and the certificate's outline in DER
 
 // One DER element of definite, minimally encoded length and low tag number.
@@ -656,6 +662,21 @@ bool HoldsCertificate(std::string_view pem) {
   return first != nullptr;
 }
 
+std::optional<std::string> FirstCertificatePEM(std::string_view pem) {
+  if (pem.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+  std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  std::unique_ptr<BIO, OpenSSLFree<BIO, BIO_free_all>> out(BIO_new(BIO_s_mem()));
+  CertPtr first(in ? PEM_read_bio_X509_AUX(in.get(), nullptr, nullptr, nullptr) : nullptr);
+  std::optional<std::string> written;
+  if (first && out && PEM_write_bio_X509(out.get(), first.get()) == 1) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    if (size > 0) written.emplace(data, static_cast<size_t>(size));
+  }
+  ERR_clear_error();
+  return written;
+}
+
 std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view roots) {
   std::optional<RootIndex> index = RootIndex::Parse(roots);
   if (!index) return nullptr;
@@ -685,6 +706,13 @@ std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials(const std::option
   options.set_certificate_verifier(
       roots ? grpc::experimental::ExternalCertificateVerifier::Create<chainVerifier>(std::make_shared<chainTrust>(*roots))
             : grpc::experimental::ExternalCertificateVerifier::Create<nameVerifier>());
+  if (roots) {
+    // Given as the handshake's roots, the text read once is all gRPC sees:
+    // it never reads the file again by its path, which by then may name a
+    // folder (crashing its reader), a FIFO (holding it) or nothing.
+    options.set_certificate_provider(std::make_shared<grpc::experimental::StaticDataCertificateProvider>(*roots));
+    options.watch_root_certs();
+  }
   // As for the root index: the name is the verifier's to decide.
   options.set_check_call_host(false);
   return grpc::experimental::TlsCredentials(options);
@@ -701,23 +729,53 @@ Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const 
   if (indexed) return indexed;
   const char* named = namedRootsFile(env);
   if (named == nullptr) return GRPCRootsCredentials();
-  // A named file of no certificate would fail every handshake (or, empty,
-  // turn gRPC to other roots than those the user chose).
-  if (!HoldsCertificate(**roots)) {
-    return errors::New(std::string(kRootsFileEnv) + ": the roots file " + named + " holds no certificate");
-  }
-  // gRPC reads the file again, and would turn to other roots were it gone
-  // or empty by then: the chain must end in a root of the text read here.
+  if (!HoldsCertificate(**roots)) return noCertificate(named);
   return GRPCRootsCredentials(*roots);
 }
 
+Result<std::shared_ptr<grpc::ChannelCredentials>> UnverifiedTLSCredentials(const EnvLookup& env,
+                                                                           const std::vector<std::string>& bundles) {
+  auto roots = DefaultRootsText(env, bundles);
+  if (!roots.ok()) return roots.error();
+  std::optional<std::string> first = *roots ? FirstCertificatePEM(**roots) : std::nullopt;
+  const char* named = namedRootsFile(env);
+  if (named != nullptr && !first) return noCertificate(named);
+  grpc::experimental::TlsChannelCredentialsOptions options;
+  options.set_verify_server_certs(false);
+  options.set_check_call_host(false);
+  options.set_certificate_verifier(std::make_shared<grpc::experimental::NoOpCertificateVerifier>());
+  if (first) {
+    // No root is consulted, but the handshake needs one; without one of
+    // ours gRPC reads (and decodes whole) its default roots by their path.
+    options.set_certificate_provider(std::make_shared<grpc::experimental::StaticDataCertificateProvider>(*first));
+    options.watch_root_certs();
+  }
+  return grpc::experimental::TlsCredentials(options);
+}
+
+namespace {
+
+using CredentialsMaker = Result<std::shared_ptr<grpc::ChannelCredentials>> (*)(const EnvLookup&,
+                                                                               const std::vector<std::string>&);
+
+// Credentials made by make for this process's environment and the system's
+// bundles; an error is a configuration error.
+Result<std::shared_ptr<grpc::ChannelCredentials>> fromEnvironment(CredentialsMaker make) {
+  auto made = make([](const char* name) { return std::getenv(name); }, SystemRootBundles());
+  if (!made.ok()) return configerror::NewError(made.error());
+  return made;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<grpc::ChannelCredentials>> VerifiedTLSCredentials() {
+  static const Result<std::shared_ptr<grpc::ChannelCredentials>> credentials = fromEnvironment(DefaultRootsCredentials);
+  return credentials;
+}
+
+Result<std::shared_ptr<grpc::ChannelCredentials>> NoVerifyTLSCredentials() {
   static const Result<std::shared_ptr<grpc::ChannelCredentials>> credentials =
-      []() -> Result<std::shared_ptr<grpc::ChannelCredentials>> {
-    auto made = DefaultRootsCredentials([](const char* name) { return std::getenv(name); }, SystemRootBundles());
-    if (!made.ok()) return configerror::NewError(made.error());
-    return made;
-  }();
+      fromEnvironment(UnverifiedTLSCredentials);
   return credentials;
 }
 

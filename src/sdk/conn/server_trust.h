@@ -49,6 +49,10 @@ Result<std::optional<std::string>> DefaultRootsText(const EnvLookup& env, const 
 // certificates up to the first that does not read, and needs one.
 bool HoldsCertificate(std::string_view pem);
 
+// The first certificate gRPC's reader finds in the text, as a plain
+// "CERTIFICATE" block; nullopt when it finds none.
+std::optional<std::string> FirstCertificatePEM(std::string_view pem);
+
 // The certificates of a roots file, each kept as DER with its subject name.
 // Only the plain form is taken: "CERTIFICATE" blocks of canonical base64,
 // each a well-formed certificate, with nothing but text lines between them.
@@ -89,22 +93,30 @@ std::shared_ptr<grpc::ChannelCredentials> RootIndexCredentials(std::string_view 
 
 // Credentials that verify servers against gRPC's default roots, as gRPC
 // finds them, and check their names as above. Given roots (PEM text), the
-// chain must also end in one of them: whatever gRPC finds, no server they
-// do not trust is.
+// handshake takes them for its roots instead, gRPC reads no roots of its
+// own, and the verifier checks the chain against them as well.
 std::shared_ptr<grpc::ChannelCredentials> GRPCRootsCredentials(const std::optional<std::string>& roots = std::nullopt);
 
 // Verified TLS against gRPC's default roots: through a root index when they
 // are one plain file and no cipher suites of one's own are set, else as
-// GRPCRootsCredentials, given the text of a named roots file so that gRPC,
-// which reads it again, trusts nothing else should it then find none. The
-// roots file GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names must hold a
-// certificate: an error says so, as it does for the failures of
-// DefaultRootsText.
+// GRPCRootsCredentials, given the text of a named roots file, so that gRPC
+// never reads that file by its path. The roots file
+// GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names must hold a certificate: an error
+// says so, as it does for the failures of DefaultRootsText.
 Result<std::shared_ptr<grpc::ChannelCredentials>> DefaultRootsCredentials(const EnvLookup& env,
                                                                           const std::vector<std::string>& bundles);
 
-// DefaultRootsCredentials for this process's environment and the system's
-// bundles, made once per process; an error is a configuration error.
+// TLS that accepts any server certificate. The handshake still needs a root
+// certificate: the first of the default roots as DefaultRootsText reads
+// them, so that gRPC reads none by its path; a named roots file is refused
+// as by DefaultRootsCredentials.
+Result<std::shared_ptr<grpc::ChannelCredentials>> UnverifiedTLSCredentials(const EnvLookup& env,
+                                                                           const std::vector<std::string>& bundles);
+
+// DefaultRootsCredentials and UnverifiedTLSCredentials for this process's
+// environment and the system's bundles, each made once per process; an
+// error is a configuration error.
 Result<std::shared_ptr<grpc::ChannelCredentials>> VerifiedTLSCredentials();
+Result<std::shared_ptr<grpc::ChannelCredentials>> NoVerifyTLSCredentials();
 
 }  // namespace tarvix::conn

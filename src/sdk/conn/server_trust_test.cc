@@ -121,9 +121,14 @@ Issued Issue(const Spec& spec, const Issued* issuer = nullptr) {
   return out;
 }
 
-std::string PEM(X509* cert) {
+// A "CERTIFICATE" block, or with trusted a "TRUSTED CERTIFICATE" block.
+std::string PEM(X509* cert, bool trusted = false) {
   std::unique_ptr<BIO, Free<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
-  PEM_write_bio_X509(bio.get(), cert);
+  if (trusted) {
+    PEM_write_bio_X509_AUX(bio.get(), cert);
+  } else {
+    PEM_write_bio_X509(bio.get(), cert);
+  }
   char* data = nullptr;
   long n = BIO_get_mem_data(bio.get(), &data);
   return std::string(data, static_cast<size_t>(n));
@@ -785,6 +790,73 @@ TEST(ServerTrust, NamedRootsStayTheOnlyRoots) {
     env.insert(env.end(), c.more.begin(), c.more.end());
     EXPECT_EQ(testing::RunTestsInChild("ServerTrustChild.NamedRootsWithoutTheirFile", env), 0)
         << c.name << ": the child's failures are above";
+  }
+  for (auto& server : servers.servers) server->Shutdown();
+}
+
+// The child half of the test below, started with GRPC_DEFAULT_SSL_ROOTS_FILE_PATH
+// naming a file of the test root: credentials made while the file is there
+// still trust the server once a folder, or nothing, stands in its place.
+// gRPC has the text read then and never reads the file by its path: a
+// folder there aborted the process in gRPC's reader, a FIFO held it.
+TEST(ServerTrustChild, NamedRootsAreReadOnce) {
+  const char* target = std::getenv("TARVIX_TRUST_TEST_TARGET");
+  const char* replacement = std::getenv("TARVIX_TRUST_TEST_REPLACEMENT");
+  const char* verified = std::getenv("TARVIX_TRUST_TEST_VERIFIED");
+  if (target == nullptr || replacement == nullptr || verified == nullptr) {
+    GTEST_SKIP() << "runs as a child of ServerTrust.NamedRootsAreReadOnce";
+  }
+  const EnvLookup env = [](const char* name) { return std::getenv(name); };
+  auto credentials = std::string(verified) == "1" ? DefaultRootsCredentials(env, {}) : UnverifiedTLSCredentials(env, {});
+  ASSERT_TRUE(credentials.ok()) << credentials.error().Message();
+  const std::string path = std::getenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  if (std::string(replacement) == "a folder") ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  const grpc::Status status = fakecloud::CallUnary(grpc::CreateChannel(target, *credentials),
+                                                   "/tarvix.test.Nothing/Call", std::string(),
+                                                   {.timeout = std::chrono::milliseconds(10000)})
+                                  .status;
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << status.error_message();
+}
+
+// On every path where gRPC, not the root index, takes the roots: verified
+// with roots not in the plain form or with cipher suites of one's own, and
+// unverified.
+TEST(ServerTrust, NamedRootsAreReadOnce) {
+  const Issued leaf = Issue({.cn = "a", .altNames = "IP:127.0.0.1"}, &TestRoot());
+  Servers servers;
+  StartServers({{"under the test root", PEM(leaf.cert.get()), KeyPEM(leaf.key.get())}}, servers);
+  ASSERT_NE(servers.ports[0], 0);
+  fs::testing::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string root = PEM(TestRoot().cert.get());
+
+  struct Case {
+    std::string name;
+    std::string roots;
+    bool verified;
+    std::vector<std::string> more;  // more settings
+  };
+  const std::vector<Case> cases = {
+      {"a TRUSTED CERTIFICATE block", PEM(TestRoot().cert.get(), true), true, {}},
+      {"a line that is not the plain form", "# ----- test roots -----\n" + root, true, {}},
+      {"cipher suites of one's own", root, true, {"GRPC_SSL_CIPHER_SUITES=HIGH"}},
+      {"no verification", root, false, {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string replacement : {"a folder", "nothing"}) {
+      const std::string rootsFile = dir / "roots.pem";
+      testing::RemoveAll(rootsFile);
+      std::ofstream(rootsFile) << c.roots;
+      std::vector<std::string> env = testing::EnvironmentWithout({"GRPC_", "TARVIX_TRUST_TEST_"});
+      env.push_back("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + rootsFile);
+      env.push_back("TARVIX_TRUST_TEST_TARGET=127.0.0.1:" + std::to_string(servers.ports[0]));
+      env.push_back("TARVIX_TRUST_TEST_REPLACEMENT=" + replacement);
+      env.push_back(std::string("TARVIX_TRUST_TEST_VERIFIED=") + (c.verified ? "1" : "0"));
+      env.insert(env.end(), c.more.begin(), c.more.end());
+      EXPECT_EQ(testing::RunTestsInChild("ServerTrustChild.NamedRootsAreReadOnce", env), 0)
+          << c.name << ", replaced by " << replacement << ": the child's failures are above";
+    }
   }
   for (auto& server : servers.servers) server->Shutdown();
 }

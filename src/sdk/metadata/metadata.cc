@@ -14,6 +14,13 @@ std::string LowerKey(std::string_view key) {
   return out;
 }
 
+bool CanCarry(std::string_view value) {
+  for (char c : value) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> Get(const MD& md, std::string_view key) {
   auto it = md.find(LowerKey(key));
   return it == md.end() ? std::vector<std::string>{} : it->second;

@@ -18,6 +18,10 @@ using MD = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 std::string LowerKey(std::string_view key);
 
+// Whether gRPC can send value under a key that does not end in "-bin":
+// printable ASCII (0x20 to 0x7E) only.
+bool CanCarry(std::string_view value);
+
 // All values under key (looked up in lower case); empty when none.
 std::vector<std::string> Get(const MD& md, std::string_view key);
 // The first value under key, or "".

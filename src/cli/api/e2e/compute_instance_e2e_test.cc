@@ -143,6 +143,55 @@ TEST_F(ComputeInstanceE2E, UpdateWithADocument) {
   }
 }
 
+// A reset mask whose text a request header cannot carry (gRPC sends
+// printable ASCII only, and the text form writes keys past ASCII and DEL as
+// they are) is the user's input refused before any call, the read of the
+// labels or of the diff included, naming the path. Full mode sends the
+// same label, as its mask names no label keys.
+TEST_F(ComputeInstanceE2E, UpdateRefusesAResetMaskTheHeaderCannotCarry) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    std::string document;  // the --file document, after the instance's ID
+    std::string path;      // the path refused; none: the update is sent
+  };
+  const std::string snowman = "metadata.labels.\"\u00fc\u2603\"";
+  const std::vector<Case> cases = {
+      {"--clear-mask past ASCII", {"--clear-mask", snowman}, "", "metadata.labels.\"ü☃\""},
+      {"--clear-mask with DEL", {"--clear-mask", "metadata.labels.\"a\\u007fb\""}, "", "metadata.labels.\"a\x7f" "b\""},
+      {"below a key past ASCII", {"--clear-mask", "spec.\"é\".(x,y)"}, "", "spec.\"é\".x"},
+      {"before the read of the labels", {"--clear-mask", snowman, "--labels-add", "tier=gold"}, "",
+       "metadata.labels.\"ü☃\""},
+      {"before the read of the diff", {"--clear-mask", snowman, "--diff"}, "", "metadata.labels.\"ü☃\""},
+      {"a key of the document in patch mode", {"--patch"}, "  labels:\n    \"ü☃\": x\n", "metadata.labels.\"ü☃\""},
+      {"a key of the document in full mode", {}, "  labels:\n    \"ü☃\": x\n", ""},
+      {"escaped control characters", {"--clear-mask", "metadata.labels.\"a\\nb\""}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = addInstance();
+    std::vector<std::string> args = {"compute", "instance", "update"};
+    if (c.document.empty()) {
+      args.push_back(id);
+    } else {
+      args.push_back("--file");
+      args.push_back(writeFile("doc.yaml", "metadata:\n  id: " + id + "\n" + c.document));
+    }
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto r = run(args, "y\n");
+    if (c.path.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(cloud_->CallsTo(kUpdate).size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "Error: cannot send the path " + c.path +
+                         " in the X-ResetMask header: a header value holds printable ASCII only\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(cloud_->Calls().empty()) << cloud_->Calls().front().method;
+  }
+}
+
 // --diff reads the instance, shows the change and asks; declining or an
 // empty change sends nothing.
 TEST_F(ComputeInstanceE2E, UpdateDiffAsksBeforeSending) {

@@ -63,6 +63,9 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   };
   options.beforeMerge = [&](Assembled& in) -> Error {
     TARVIX_RETURN_IF_ERROR(mergeClearMask(values.clearMask, in));
+    // A mask the header cannot carry is refused before the read of the
+    // labels, the first call.
+    TARVIX_RETURN_IF_ERROR(updaterun::CheckPatchResetMask(mode, in.resetMask.get(), in.inputMask.get()));
     // Validate-only mode sends nothing, not even the read of the labels.
     if (in.validateOnlyMode) return nullptr;
     auto made = ClientFor(state, *in.deps);

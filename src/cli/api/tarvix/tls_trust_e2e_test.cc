@@ -178,10 +178,12 @@ TEST_F(TLSTrustE2E, GRPCsLinesGoToTheDebugLog) {
 }
 
 // A roots setting that names no file of certificates the CLI can read is
-// refused before anything is dialled, naming the setting and why: a folder
-// would crash gRPC's reader, a FIFO hold it for ever, a huge file take the
-// memory, a file of no certificate fail every handshake, and one that does
-// not read turn to other roots than those the user chose.
+// refused before anything is dialled, naming the setting and why, also
+// where the server's certificate is not verified (gRPC's handshake wants a
+// root all the same): a folder would crash gRPC's reader, a FIFO hold it
+// for ever, a huge file take the memory, a file of no certificate fail
+// every handshake, and one that does not read turn to other roots than
+// those the user chose.
 TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
   ::mkdir((home_ + "/a-folder").c_str(), 0755);
   ASSERT_EQ(::mkfifo((home_ + "/a-fifo").c_str(), 0600), 0);
@@ -210,14 +212,18 @@ TEST_F(TLSTrustE2E, ARootsFileOfNoCertificateIsRefused) {
   if (::geteuid() != 0) {
     cases.push_back({"an unreadable file", unreadable, "open " + unreadable + ": Permission denied"});
   }
-  for (const Case& c : cases) {
-    cloud_->ClearJournal();
-    auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
-                 {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", c.path}});
-    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: " + c.says)) << c.name << ": " << r.err;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.name;
+  for (const std::string transport : {"", ";no-tls-verify"}) {
+    for (const Case& c : cases) {
+      const std::string name = c.name + (transport.empty() ? "" : ", unverified");
+      cloud_->ClearJournal();
+      auto r = run({"compute", "instance", "get", "--id", "computeinstance-e00missing"}, "",
+                   {{"GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", c.path},
+                    {"ZORP_OVERRIDE_RESOLVERS", "*=" + cloud_->Address() + transport}});
+      EXPECT_EQ(r.exitCode, 4) << name << ": " << r.err;
+      EXPECT_TRUE(contains(r.err, "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH: " + c.says)) << name << ": " << r.err;
+      EXPECT_EQ(r.out, "") << name;
+      EXPECT_TRUE(cloud_->Calls().empty()) << name;
+    }
   }
 
   // A mistyped name does not turn to the system store, even where that

@@ -206,12 +206,33 @@ log::Logger ModeLogger(const log::Logger& logger, const flags::UpdateMode& mode)
   return logger.With(log::String("mode", mode));
 }
 
+namespace {
+
+// A mask the header cannot carry comes from the user's input (--clear-mask,
+// the input document's keys); any other failure of the header is the CLI's.
+Error headerFailure(const Error& err) {
+  if (errors::Is(err, grpcheader::ErrUnsendableMask())) return clierrors::NewBadInputError(err);
+  return clierrors::NewInternalError(err);
+}
+
+}  // namespace
+
+Error CheckPatchResetMask(const flags::UpdateMode& mode, const mask::Mask* resetMask, const mask::Mask* inputMask) {
+  if (mode != flags::kUpdateModePatch) return nullptr;
+  // Merging makes no key of its own: each part can travel when both can.
+  for (const mask::Mask* part : {resetMask, inputMask}) {
+    if (part == nullptr) continue;
+    if (Error err = grpcheader::CheckSendable(grpcheader::kResetMaskHeader, *part)) return headerFailure(err);
+  }
+  return nullptr;
+}
+
 Result<Context> AttachPatchResetMask(const Context& ctx, const flags::UpdateMode& mode, mask::Mask& resetMask,
                                      const mask::Mask* inputMask, const log::Logger& logger) {
   if (mode != flags::kUpdateModePatch) return ctx;
   if (Error err = resetMask.Merge(inputMask)) return clierrors::NewInternalError(err);
   auto header = grpcheader::MaskHeader(grpcheader::kResetMaskHeader, resetMask);
-  if (!header.ok()) return clierrors::NewInternalError(header.error());
+  if (!header.ok()) return headerFailure(header.error());
   logger.Debug("Reset mask added", log::String("mask", header->second));
   return metadata::AppendOutgoing(ctx, header->first, header->second);
 }

@@ -107,10 +107,17 @@ Error ApplyLabelEdits(const Context& ctx, const command::FlagSet& flags, const L
 // The logger of the rest of an update run: every record carries `mode`.
 log::Logger ModeLogger(const log::Logger& logger, const flags::UpdateMode& mode);
 
+// Patch mode: nil when the reset mask that AttachPatchResetMask will send
+// (resetMask with inputMask, either may be null) can travel as X-ResetMask;
+// else a BadInputError naming the first path that cannot. So a run refuses
+// it before any call. Full mode sends no mask of its own: always nil.
+Error CheckPatchResetMask(const flags::UpdateMode& mode, const mask::Mask* resetMask, const mask::Mask* inputMask);
+
 // Patch mode: the input mask is merged into the reset mask, "Reset mask
 // added" is logged and the mask is appended to the context's outgoing
 // metadata as X-ResetMask (an empty mask as an empty value). Full mode
-// gives ctx unchanged. Failures are InternalErrors.
+// gives ctx unchanged. A mask the header cannot carry is a BadInputError as
+// in CheckPatchResetMask; other failures are InternalErrors.
 Result<Context> AttachPatchResetMask(const Context& ctx, const flags::UpdateMode& mode, mask::Mask& resetMask,
                                      const mask::Mask* inputMask, const log::Logger& logger);
 

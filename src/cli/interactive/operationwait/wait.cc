@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "base/rawterm/ansi.h"
@@ -104,24 +105,36 @@ class Poller {
 };
 
 // Redraws the frame in place: back to the start of the previous frame,
-// erase below, write the new one.
+// erase below, write the new one. The frame already shown is not written
+// again: most events change nothing that shows, and each write is traffic
+// and flicker on a remote terminal.
 class Painter {
  public:
   explicit Painter(io::Writer& out) : out_(out) {}
   Error Paint(const std::string& frame) {
+    if (painted_ && frame == shown_) return nullptr;
     std::string buf;
     if (lines_ > 0) buf = "\r\x1b[" + std::to_string(lines_) + "A\x1b[J";
     buf += frame;
     lines_ = static_cast<int>(std::count(frame.begin(), frame.end(), '\n'));
+    shown_ = frame;
+    painted_ = true;
     return out_.Write(buf);
   }
 
  private:
   io::Writer& out_;
   int lines_ = 0;
+  bool painted_ = false;
+  std::string shown_;
 };
 
 }  // namespace
+
+int pollTimeout(Clock::duration untilTick) {
+  const int64_t millis = std::chrono::ceil<std::chrono::milliseconds>(untilTick).count();
+  return static_cast<int>(std::clamp<int64_t>(millis, 0, std::numeric_limits<int>::max()));
+}
 
 Error waitInteractive(const Context& ctx, const std::shared_ptr<operations::Operation>& op,
                       const ResolvedOptions& options) {
@@ -172,8 +185,7 @@ Error waitInteractive(const Context& ctx, const std::shared_ptr<operations::Oper
     fds.push_back({wake.readFd(), POLLIN, 0});
     if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
     if (resize) fds.push_back({resize->Fd(), POLLIN, 0});
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-    int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+    int n = ::poll(fds.data(), fds.size(), pollTimeout(nextTick - Clock::now()));
     if (n < 0 && errno != EINTR) {
       writeErr = io::ErrnoError("progress view", errno);
       break;

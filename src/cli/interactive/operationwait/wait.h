@@ -26,9 +26,15 @@ Result<std::shared_ptr<operations::Operation>> WaitWithProgress(const Context& c
                                                                 const WaitOptions& options = {});
 
 // The progress view itself on resolved options: redraws its frame on the
-// writer after every event until the operation is done, a poll fails or
-// Ctrl+C is read from the key descriptor. The last frame stays.
+// writer after every event that changes it until the operation is done, a
+// poll fails or Ctrl+C is read from the key descriptor. The last frame
+// stays.
 Error waitInteractive(const Context& ctx, const std::shared_ptr<operations::Operation>& op,
                       const ResolvedOptions& options);
+
+// The view's poll time-out until the next spinner tick, in milliseconds
+// rounded up (0 once it is due): rounded down, the last fraction of a
+// millisecond polls with 0, which returns at once, again and again.
+int pollTimeout(Clock::duration untilTick);
 
 }  // namespace tarvix::operationwait

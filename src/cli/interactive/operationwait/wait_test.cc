@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <regex>
+
 #include "cli/errors/exit_code.h"
 #include "cli/interactive/operationwait/progress_view.h"
 #include "cli/interactive/operationwait/testing_operation.h"
@@ -17,6 +20,13 @@ using Answers = std::deque<Result<std::shared_ptr<const pb::Operation>>>;
 std::string lastFrame(const std::string& out) {
   size_t at = out.rfind("\x1b[J");
   return at == std::string::npos ? out : out.substr(at + 3);
+}
+
+// Every frame the view wrote, in order: the first, then what follows each
+// return to the start of the frame before.
+std::vector<std::string> framesWritten(const std::string& out) {
+  static const std::regex redraw("\r\x1b\\[[0-9]+A\x1b\\[J");
+  return {std::sregex_token_iterator(out.begin(), out.end(), redraw, -1), std::sregex_token_iterator()};
 }
 
 struct Pipe {
@@ -120,6 +130,42 @@ TEST(WaitTest, ViewEndings) {
       if (c.pressCtrlC) EXPECT_EQ(clierrors::ExitCode(got.error()), 6) << c.name;
     }
     EXPECT_EQ(lastFrame(out->str()), c.lastFrame) << c.name;
+  }
+}
+
+// A second between two polls: the spinner ticks, each tick a new frame,
+// and no frame is written twice in a row (the view drew the same frame
+// about 160 times a second, spinning before each tick).
+TEST(WaitTest, WritesAFrameOnlyWhenItChanges) {
+  auto running = std::shared_ptr<const pb::Operation>(RunningMessage());
+  auto service = std::make_shared<ScriptedService>(
+      Answers{running, std::shared_ptr<const pb::Operation>(FinishedMessage(0, ""))});
+  auto out = std::make_shared<io::StringWriter>();
+  auto got = WaitWithProgress(Context::Background(), NewOperation(RunningMessage(), service), viewOptions(out, -1));
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  const std::vector<std::string> frames = framesWritten(out->str());
+  ASSERT_GE(frames.size(), 3u) << out->str();
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_NE(frames[i], frames[i - 1]) << "frame " << i << " of " << frames.size() << " written again";
+  }
+  EXPECT_EQ(lastFrame(out->str()), "Operation completed successfully: op-1\ncompleted successfully: Create instance\n");
+}
+
+// The wait for the next tick is never cut short to 0 while the tick is
+// still ahead.
+TEST(WaitTest, PollTimeoutRoundsUp) {
+  using std::chrono::microseconds, std::chrono::milliseconds, std::chrono::nanoseconds, std::chrono::hours;
+  struct Case {
+    Clock::duration untilTick;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {nanoseconds(1), 1},       {microseconds(999), 1}, {milliseconds(1), 1},
+      {milliseconds(1) + nanoseconds(1), 2}, {milliseconds(300), 300}, {Clock::duration::zero(), 0},
+      {-milliseconds(5), 0},     {hours(24 * 365 * 100), INT_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pollTimeout(c.untilTick), c.want) << std::chrono::duration_cast<nanoseconds>(c.untilTick).count() << " ns";
   }
 }
 

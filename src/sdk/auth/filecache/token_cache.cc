@@ -15,6 +15,7 @@
 #include "base/text/quote.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
+#include "sdk/metadata/metadata.h"
 
 namespace tarvix::auth {
 namespace {
@@ -41,14 +42,6 @@ std::string tokenText(const BearerToken& token) { return TokenString(token); }
 // The seconds the system clock can count either side of the epoch.
 constexpr int64_t kMaxExpirySeconds =
     std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count();
-
-// Printable ASCII and blanks: what a request header value may hold.
-bool headerSafe(std::string_view s) {
-  for (char c : s) {
-    if (c < 0x20 || c > 0x7e) return false;
-  }
-  return true;
-}
 
 // "<what> "<path>": <reason>", keeping the system error for classification.
 tarvix::Error fileFailure(const std::string& what, const std::string& path, const tarvix::Error& cause) {
@@ -112,7 +105,7 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
           token.Token = text.Scalar();
           // A token travels in a request header; one that cannot would fail
           // every call while it stays here.
-          if (!headerSafe(token.Token)) {
+          if (!metadata::CanCarry(token.Token)) {
             return errors::New("tokens: " + text::Quote(name) + ": token: characters a header cannot carry");
           }
         }

@@ -23,9 +23,21 @@ inline constexpr std::string_view kResetMaskHeader = "X-ResetMask";
 // travel in lower case; several values may share a name and all travel.
 using Metadata = std::multimap<std::string, std::string>;
 
+// The one error value of a mask a header cannot carry: "a header value
+// holds printable ASCII only". The text form writes the characters of keys
+// past ASCII, and DEL, as they are, and gRPC sends no such header value.
+// Callers find it with errors::Is.
+Error ErrUnsendableMask();
+
+// Nil when the mask's text form can travel under name; else, behind
+// ErrUnsendableMask, the first path that cannot: "cannot send the path
+// metadata.labels."ü☃" in the X-ResetMask header: ...". A mask whose text
+// cannot be written fails with "failed to marshal mask: ...".
+Error CheckSendable(std::string_view name, const mask::Mask& mask);
+
 // The header pair for a mask: the lower-cased name and the mask's text form
 // (empty for an empty mask, which is still sent). Fails with
-// "failed to marshal mask: ...".
+// "failed to marshal mask: ...", or as CheckSendable.
 Result<std::pair<std::string, std::string>> MaskHeader(std::string_view name, const mask::Mask& mask);
 
 // The "x-resetmask" pair carrying the full-replacement mask of a request

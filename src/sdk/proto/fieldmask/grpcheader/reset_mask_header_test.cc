@@ -63,6 +63,44 @@ TEST(ResetMaskHeaderTest, Metadata) {
   EXPECT_FALSE(IsInMetadata(Metadata{{"x-other", "v"}}, kResetMaskHeader));
 }
 
+// gRPC sends header values of printable ASCII only; the text form writes
+// keys past ASCII, and DEL, as they are. Such a mask is refused naming the
+// first path to a leaf that has such a key on its way.
+TEST(ResetMaskHeaderTest, MasksAHeaderCannotCarry) {
+  struct Case {
+    std::string mask;
+    std::string path;  // the path refused; empty: sent as it is written
+  };
+  const std::vector<Case> cases = {
+      {R"(metadata.labels."ü☃")", R"(metadata.labels."ü☃")"},
+      {R"(a."x\u007fy")", "a.\"x\x7fy\""},
+      {R"(a.("é".(c,b),d))", R"(a."é".b)"},
+      {R"(*."ü",z)", R"(*."ü")"},
+      {R"(b,"\u0080")", "\"\u0080\""},
+      {R"(a."x\ny\u0001",b."x y")", ""},
+      {R"(a.b)", ""},
+  };
+  for (const Case& c : cases) {
+    auto mask = M(c.mask);
+    ASSERT_NE(mask, nullptr) << c.mask;
+    Metadata md{{"x-other", "v"}};
+    Error added = AddMaskToMetadata(md, kResetMaskHeader, *mask);
+    Error checked = CheckSendable(kResetMaskHeader, *mask);
+    if (c.path.empty()) {
+      EXPECT_TRUE(added.IsNil()) << c.mask << ": " << added.Message();
+      EXPECT_TRUE(checked.IsNil()) << c.mask << ": " << checked.Message();
+      EXPECT_EQ(md.size(), 2u) << c.mask;
+      continue;
+    }
+    const std::string want =
+        "cannot send the path " + c.path + " in the X-ResetMask header: a header value holds printable ASCII only";
+    EXPECT_EQ(added.Message(), want) << c.mask;
+    EXPECT_EQ(checked.Message(), want) << c.mask;
+    EXPECT_TRUE(errors::Is(added, ErrUnsendableMask())) << c.mask;
+    EXPECT_EQ(md, (Metadata{{"x-other", "v"}})) << c.mask;
+  }
+}
+
 TEST(ResetMaskHeaderTest, ErrorsLeaveTheMetadata) {
   Metadata md{{"x-other", "v"}};
   Error marshal = AddMaskToMetadata(md, kResetMaskHeader, *mask::testing::Chain(1000));
