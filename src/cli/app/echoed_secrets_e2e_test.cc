@@ -158,5 +158,72 @@ TEST_F(EchoedSecretsE2E, GRPCTracesHideTheHeldTokenWhole) {
   }
 }
 
+// The token the run sent comes back in the text of a failure or a warning:
+// every record of the log file, the error report and the warnings show it
+// hidden.
+TEST_F(EchoedSecretsE2E, EchoedTokensAreHiddenInTheLogAndTheReport) {
+  struct Path {
+    const char* name;
+    // Makes the server echo text; the command that then fails.
+    std::function<std::vector<std::string>(const std::string& echo)> arrange;
+  };
+  const Path paths[] = {
+      {"status message",
+       [this](const std::string& echo) {
+         cloud_->InjectFault(kDiskList, fakecloud::Fault{grpc::StatusCode::PERMISSION_DENIED, echo});
+         return std::vector<std::string>{"compute", "disk", "list"};
+       }},
+      {"service-error detail",
+       [this](const std::string& echo) {
+         auto detail = std::make_shared<common::v1::ServiceError>();
+         detail->set_service("compute");
+         detail->mutable_bad_resource_state()->set_resource_id("computedisk-e00echo");
+         detail->mutable_bad_resource_state()->set_message(echo);
+         fakecloud::Fault fault{grpc::StatusCode::FAILED_PRECONDITION, "disk is busy"};
+         fault.details = {detail};
+         cloud_->InjectFault(kDiskList, fault);
+         return std::vector<std::string>{"compute", "disk", "list"};
+       }},
+      {"warning in a trailer",
+       [this](const std::string& echo) {
+         common::v1::Warnings warnings;
+         auto* w = warnings.add_warnings();
+         w->set_target(common::v1::Warning::TARGET_CLI);
+         w->set_summary(echo);
+         fakecloud::Fault fault{grpc::StatusCode::PERMISSION_DENIED, "denied"};
+         fault.trailingMetadata = {{fakecloud::kWarningsTrailer, warnings.SerializeAsString()}};
+         cloud_->InjectFault(kDiskList, fault);
+         return std::vector<std::string>{"compute", "disk", "list"};
+       }},
+      {"HTTP error body of the assistant",
+       [this](const std::string& echo) {
+         assistant_->answer(401, "{\"error\":\"" + echo + "\"}");
+         return std::vector<std::string>{"quillo", "list", "my", "disks"};
+       }},
+      {"HTTP error body of the log API",
+       [this](const std::string& echo) {
+         logs_.SetReply("/labels", {.status = 500, .body = "\"" + echo + "\""});
+         return std::vector<std::string>{"logging", "labels", "--bucket", "b1"};
+       }},
+  };
+  for (const Path& path : paths) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(std::string(path.name) + ", " + shape.token);
+      cloud_->ClearFaults();
+      assistant_->clear();
+      const std::string token = shape.token;
+      const auto args = path.arrange("token " + token + " rejected; header was Authorization: Bearer " + token);
+      auto r = home_.run(args, {{"TARVIX_IAM_TOKEN", token}});
+      const std::string log = takeLogFiles();
+      EXPECT_NE(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.err.find("token **HIDDEN** rejected; header was Authorization: Bearer **HIDDEN**"),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(log.find("CLI command completed"), std::string::npos) << log;
+      expectHidden(r, log, shape.secretPart);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::echoed_secrets_e2e_test
