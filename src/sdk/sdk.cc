@@ -12,6 +12,7 @@
 #include "sdk/pipeline/idempotency.h"
 #include "sdk/pipeline/retriable.h"
 #include "sdk/pipeline/timeout.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/serviceerror/convert.h"
 #include "sdk/user_agent.h"
 
@@ -206,7 +207,11 @@ Error SDK::Close() {
 
 Result<auth::BearerToken> SDK::BearerToken(const tarvix::Context& ctx) {
   if (!tokener_) return errors::New("no credentials configured");
-  return tokener_->BearerToken(ctx);
+  auto token = tokener_->BearerToken(ctx);
+  // The caller sends it without the call pipeline (in an HTTP header), and
+  // a server may quote it back.
+  if (token.ok()) tokensanitizer::HeldSecrets().Add(token->Token);
+  return token;
 }
 
 Result<conn::Address> SDK::Resolve(const tarvix::Context& ctx, const conn::ServiceID& id) {

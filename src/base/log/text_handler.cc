@@ -26,7 +26,7 @@ bool needsQuoting(std::string_view s) {
   return false;
 }
 
-void appendString(std::string& out, std::string_view s) {
+void appendQuoted(std::string& out, std::string_view s) {
   if (needsQuoting(s)) {
     text::AppendQuote(out, s);
   } else {
@@ -34,13 +34,21 @@ void appendString(std::string& out, std::string_view s) {
   }
 }
 
-void appendValue(std::string& out, const Value& v) {
+void appendString(std::string& out, std::string_view s, TextFilter filter) {
+  if (filter == nullptr) {
+    appendQuoted(out, s);
+  } else {
+    appendQuoted(out, filter(s));
+  }
+}
+
+void appendValue(std::string& out, const Value& v, TextFilter filter) {
   switch (v.kind()) {
     case Value::Kind::kEmpty:
       out.append("<nil>");
       break;
     case Value::Kind::kString:
-      appendString(out, v.str());
+      appendString(out, v.str(), filter);
       break;
     case Value::Kind::kInt64:
       out.append(std::to_string(v.int64()));
@@ -62,7 +70,7 @@ void appendValue(std::string& out, const Value& v) {
       break;
     case Value::Kind::kError:
       if (v.error()) {
-        appendString(out, v.error().Message());
+        appendString(out, v.error().Message(), filter);
       } else {
         out.append("<nil>");
       }
@@ -74,34 +82,34 @@ void appendValue(std::string& out, const Value& v) {
   }
 }
 
-void appendAttr(std::string& out, const std::string& prefix, const Attr& attr) {
+void appendAttr(std::string& out, const std::string& prefix, const Attr& attr, TextFilter filter) {
   const Value v = attr.value.Resolve();
   if (attr.key.empty() && v.kind() == Value::Kind::kEmpty) return;
   if (v.kind() == Value::Kind::kGroup) {
     // A group without a key is written inline.
     const std::string inner = attr.key.empty() ? prefix : prefix + attr.key + ".";
-    for (const Attr& a : v.group()) appendAttr(out, inner, a);
+    for (const Attr& a : v.group()) appendAttr(out, inner, a, filter);
     return;
   }
   out.push_back(' ');
   if (prefix.empty()) {
-    appendString(out, attr.key);
+    appendString(out, attr.key, filter);
   } else {
-    appendString(out, prefix + attr.key);
+    appendString(out, prefix + attr.key, filter);
   }
   out.push_back('=');
-  appendValue(out, v);
+  appendValue(out, v, filter);
 }
 
 }  // namespace
 
-TextHandler::TextHandler(std::shared_ptr<io::Writer> out, Level min_level)
-    : TextHandler(std::make_shared<Output>(), min_level, std::string()) {
+TextHandler::TextHandler(std::shared_ptr<io::Writer> out, Level min_level, TextFilter filter)
+    : TextHandler(std::make_shared<Output>(), min_level, filter, std::string()) {
   out_->writer = out ? std::move(out) : io::Discard();
 }
 
-TextHandler::TextHandler(std::shared_ptr<Output> out, Level min_level, std::string preformatted)
-    : out_(std::move(out)), min_level_(min_level), preformatted_(std::move(preformatted)) {}
+TextHandler::TextHandler(std::shared_ptr<Output> out, Level min_level, TextFilter filter, std::string preformatted)
+    : out_(std::move(out)), min_level_(min_level), filter_(filter), preformatted_(std::move(preformatted)) {}
 
 bool TextHandler::Enabled(Level level) const { return static_cast<int>(level) >= static_cast<int>(min_level_); }
 
@@ -116,10 +124,10 @@ Error TextHandler::Handle(const Record& record) {
   line.append("level=");
   line.append(LevelString(record.level));
   line.append(" msg=");
-  appendString(line, record.message);
+  appendString(line, record.message, filter_);
   line.append(preformatted_);
   const std::string noPrefix;
-  for (const Attr& a : record.attrs) appendAttr(line, noPrefix, a);
+  for (const Attr& a : record.attrs) appendAttr(line, noPrefix, a, filter_);
   line.push_back('\n');
 
   std::lock_guard<std::mutex> lock(out_->mu);
@@ -128,8 +136,8 @@ Error TextHandler::Handle(const Record& record) {
 
 std::shared_ptr<Handler> TextHandler::WithAttrs(std::vector<Attr> attrs) const {
   std::string pre = preformatted_;
-  for (const Attr& a : attrs) appendAttr(pre, std::string(), a);
-  return std::shared_ptr<Handler>(new TextHandler(out_, min_level_, std::move(pre)));
+  for (const Attr& a : attrs) appendAttr(pre, std::string(), a, filter_);
+  return std::shared_ptr<Handler>(new TextHandler(out_, min_level_, filter_, std::move(pre)));
 }
 
 }  // namespace tarvix::log

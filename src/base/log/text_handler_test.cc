@@ -129,6 +129,25 @@ TEST(TextHandlerTest, LevelsAndDerivedHandlers) {
             "level=INFO msg=plain\n");
 }
 
+// Drops every "s": a filter that can make a text need quotes or not.
+std::string dropS(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != 's') out += c;
+  }
+  return out;
+}
+
+TEST(TextHandlerTest, EveryTextPassesTheFilterBeforeItIsQuoted) {
+  auto out = std::make_shared<io::StringWriter>();
+  auto base = std::make_shared<TextHandler>(out, Level::kDebug, dropS);
+  auto derived = base->WithAttrs({String("sset", "as b"), Group("sg", {String("s", "s")})});
+  ASSERT_FALSE(derived->Handle(Record{text::TimePoint(), Level::kInfo, "s s",
+                                      {Err(errors::New("s\"s")), Any("creds", Credentials()), Int("n", 5)}}));
+  EXPECT_EQ(out->str(),
+            "level=INFO msg=\" \" et=\"a b\" g.=\"\" error=\"\\\"\" cred.type=token cred.value=**HIDDEN** n=5\n");
+}
+
 // Counts Write calls and notices two of them running at once.
 class CheckingWriter : public io::Writer {
  public:

@@ -20,6 +20,7 @@
 #include "base/text/strings.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/paths/paths.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::cli {
 
@@ -118,16 +119,20 @@ Error RotateLogFiles(const std::string& dir) {
 }
 
 log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io::Writer> stderrWriter, bool debug) {
+  // Records carry whatever text the run met: a server's message may quote
+  // the token it was sent. Every text of every record passes the secrets
+  // the process holds and the word rule, on either destination.
+  const log::TextFilter hide = tokensanitizer::HideSecrets;
   std::shared_ptr<log::Handler> base;
   if (debug) {
-    base = std::make_shared<log::TextHandler>(stderrWriter, log::Level::kDebug);
+    base = std::make_shared<log::TextHandler>(stderrWriter, log::Level::kDebug, hide);
   } else {
     base = std::make_shared<log::DiscardHandler>();
   }
   log::Logger logger(base);
   if (fd >= 0) {
     auto writer = std::make_shared<LogFileWriter>(fd, log::Logger(base));
-    auto fileHandler = std::make_shared<log::TextHandler>(writer, log::Level::kDebug);
+    auto fileHandler = std::make_shared<log::TextHandler>(writer, log::Level::kDebug, hide);
     logger = log::Logger(std::make_shared<log::FanoutHandler>(std::vector<std::shared_ptr<log::Handler>>{base, fileHandler}));
   }
   if (prepareErr) logger.Debug("failed to prepare CLI log file", log::Err(prepareErr));

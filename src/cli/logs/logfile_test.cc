@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::cli {
 namespace {
@@ -77,6 +79,36 @@ TEST(LogFileTest, UnusableDirectoryIsReportedNotFatal) {
   auto quiet = std::make_shared<io::StringWriter>();
   NewDefaultLogger(-1, err, quiet, false).Debug("x");
   EXPECT_EQ(quiet->str(), "");
+}
+
+// Whatever text a record carries (its message, attributes, errors, groups,
+// the logger's own attributes), the file and standard error show the held
+// secrets hidden and the other tokens in their display form; a display form
+// already in the text stays as it is.
+TEST(LogFileTest, RecordsHideTheSecretsTheyCarry) {
+  const std::string held = "logfile!heldSECRETONE";
+  tokensanitizer::HeldSecrets().Add(held);
+  sfs::path dir = sfs::temp_directory_path() / ("logfile-secrets-" + std::to_string(::getpid()));
+  sfs::remove_all(dir);
+  auto [file, err] = CreateLogFile((dir / "config.yaml").string());
+  ASSERT_GE(file.fd, 0) << err.Message();
+  auto out = std::make_shared<io::StringWriter>();
+  log::Logger logger = NewDefaultLogger(file.fd, Error(), out, true).With(log::String("profile", held));
+  logger.Debug("token " + held + " rejected",
+               log::Err(errors::New("header was Bearer " + held + ", then Bearer tv1other.signature")),
+               log::Group("call", {log::String("echo", "x" + held + "x")}), log::String("token", "tv1shown.**"));
+  ::close(file.fd);
+  std::ifstream in(file.path);
+  std::stringstream written;
+  written << in.rdbuf();
+  const std::string want =
+      " level=DEBUG msg=\"token **HIDDEN** rejected\" profile=**HIDDEN** "
+      "error=\"header was Bearer **HIDDEN**, then Bearer tv1other.**\" call.echo=x**HIDDEN**x token=tv1shown.**\n";
+  for (const auto& [where, text] : {std::pair{"file", written.str()}, std::pair{"standard error", out->str()}}) {
+    ASSERT_NE(text.find(' '), std::string::npos) << where;
+    EXPECT_EQ(text.substr(text.find(' ')), want) << where;
+  }
+  sfs::remove_all(dir);
 }
 
 }  // namespace

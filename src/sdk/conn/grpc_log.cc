@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
@@ -71,17 +73,29 @@ dump dumpAt(std::string_view text, size_t i) {
   return d.bytes >= kMinBareDumpBytes ? d : dump{};
 }
 
-std::string dropByteDumps(std::string_view text) {
+// text with its byte dumps replaced and the held secrets of held (runs of
+// text, as SecretRegistry::Find gives them) hidden. Both are found in the
+// text as gRPC wrote it: a secret hidden first would break the dump it
+// stands in, and a dump replaced first could hide where a secret begins.
+std::string dropByteDumps(std::string_view text, const std::vector<std::pair<size_t, size_t>>& held) {
   std::string out;
   out.reserve(text.size());
+  auto next = held.begin();
   for (size_t i = 0; i < text.size();) {
-    const dump d = dumpAt(text, i);
-    if (d.bytes == 0) {
+    while (next != held.end() && next->second <= i) ++next;
+    // A dump goes whole, with the secrets in it; a secret that began in one
+    // is hidden to its end.
+    const bool inSecret = next != held.end() && next->first < i;
+    const dump d = inSecret ? dump{} : dumpAt(text, i);
+    if (d.bytes > 0) {
+      out += "[" + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " not logged]";
+      i = d.end;
+    } else if (next != held.end() && next->first <= i) {
+      out += tokensanitizer::kHiddenSecret;
+      i = next->second;
+    } else {
       out += text[i++];
-      continue;
     }
-    out += "[" + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " not logged]";
-    i = d.end;
   }
   return out;
 }
@@ -109,7 +123,7 @@ void forward(gpr_log_func_args* args) {
 }  // namespace
 
 std::string GRPCLogText(std::string_view message) {
-  return tokensanitizer::HeldSecrets().Hide(tokensanitizer::SanitizeText(dropByteDumps(message)));
+  return tokensanitizer::SanitizeText(dropByteDumps(message, tokensanitizer::HeldSecrets().Find(message)));
 }
 
 void RouteGRPCLogs(sdklog::Logger logger) {

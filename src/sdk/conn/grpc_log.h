@@ -14,9 +14,10 @@ namespace tarvix::conn {
 // values, the wire bytes of the transport and of TLS, as hex pairs with or
 // without their column of printable bytes) can hold any secret, the
 // process's own and those of the answers it reads, so each is replaced by
-// "[N bytes not logged]". In the rest the tokens are hidden as
-// tokensanitizer::SanitizeText does, and every secret the process holds
-// (tokensanitizer::HeldSecrets) in whatever form it takes.
+// "[N bytes not logged]". In the rest every secret the process holds
+// (tokensanitizer::HeldSecrets) is hidden in whatever form it takes, found
+// in the line as gRPC wrote it, and then the other tokens as
+// tokensanitizer::SanitizeText shows them.
 std::string GRPCLogText(std::string_view message);
 
 // From now on, for the whole process, gRPC's log lines go to logger, and

@@ -52,6 +52,9 @@ TEST(GRPCLogText, DropsByteDumpsAndHidesSecrets) {
   const std::string access = std::string(tokensanitizer::kAccessTokenPrefix);
   const std::string held = "held-secret-of-grpc-log-test";
   tokensanitizer::HeldSecrets().Add(held);
+  // Not one word: the word rule alone shows what follows the "!".
+  const std::string heldWords = "grpc!logSECRETONE";  // 67 72 70 63 21 6c 6f 67 53 45 43 52 45 54 4f 4e 45
+  tokensanitizer::HeldSecrets().Add(heldWords);
   struct Case {
     const char* name;
     std::string message;
@@ -81,6 +84,11 @@ TEST(GRPCLogText, DropsByteDumpsAndHidesSecrets) {
       {"a held secret joined to other text", "subject_token=." + held + ".&", "subject_token=.**HIDDEN**.&"},
       {"a held secret as hex", "digest 68656c642d7365637265742d6f662d677270632d6c6f672d74657374",
        "digest **HIDDEN**"},
+      {"a held token that is not one word", "HTTP:1:HDR:CLI: authorization: Bearer " + heldWords,
+       "HTTP:1:HDR:CLI: authorization: Bearer **HIDDEN**"},
+      {"a held token in a dump and beside it",
+       "value=67 72 70 63 21 6c 6f 67 53 45 43 52 45 54 4f 4e 45 '" + heldWords + "' (Bearer " + heldWords + ")",
+       "value=[17 bytes not logged] (Bearer **HIDDEN**)"},
   };
   for (const Case& c : cases) EXPECT_EQ(GRPCLogText(c.message), c.want) << c.name;
 }

@@ -735,5 +735,25 @@ TEST_F(AIRunE2E, ForegroundStreamsTheLog) {
   EXPECT_FALSE(contains(r.err, "log stream")) << r.err;
 }
 
+// The log API's error may quote the token the run sent: the line that says
+// the stream stopped shows it hidden whole, although it is not one word.
+TEST_F(AIRunE2E, AFailedLogStreamHidesTheEchoedToken) {
+  put("main.py", "print(1)\n");
+  const std::string token = "abc!defSECRETONE";
+  logfake::LogServer logs(logfake::DataSet{});
+  logs.SetReply("/query_range",
+                {.status = 401, .body = "token " + token + " rejected; header was Authorization: Bearer " + token});
+  ASSERT_FALSE(logs.Start());
+  jobStates({job("RUNNING"), job("COMPLETED")});
+  answer("/tarvix.iam.v1.ProfileService/Get", "{}");
+  auto r = runJob({"main.py", "--cpu", "amd:16", "--no-output"},
+                  {{"TARVIX_TEST_LOGS_URL", logs.URL()}, {"TARVIX_IAM_TOKEN", token}});
+  EXPECT_TRUE(contains(r.err, "[tarvix-run] log stream stopped: failed to get logs: status - 401 Unauthorized, "
+                              "body - token **HIDDEN** rejected; header was Authorization: Bearer **HIDDEN**\n"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, "SECRETONE")) << r.err;
+  EXPECT_FALSE(contains(logFiles(), "SECRETONE"));
+}
+
 }  // namespace
 }  // namespace tarvix::ai::run_e2e_test

@@ -473,10 +473,9 @@ TEST_F(AccessTokenE2E, GRPCTracesShowNoSecret) {
         std::string log;
         for (const auto& entry : sfs::directory_iterator(logDir)) log += readFile(entry.path().string());
         EXPECT_NE(log.find(" bytes not logged]"), std::string::npos) << "no dump was left out";
-        // The rest of gRPC's lines still say what went out, the token in its
-        // display form.
-        EXPECT_NE(log.find("HDR:CLI:authorization: Bearer " + used.substr(0, used.find('.')) + ".**"),
-                  std::string::npos);
+        // The rest of gRPC's lines still say what went out; the token the
+        // run holds is hidden whole.
+        EXPECT_NE(log.find("HDR:CLI:authorization: Bearer **HIDDEN**"), std::string::npos);
         for (const std::string& secret : secrets) {
           for (const std::string& form : secretForms(secret)) {
             for (const auto& [where, text] : {std::pair{"log file", &log}, std::pair{"standard error", &r.err}}) {

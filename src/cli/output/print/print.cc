@@ -2,15 +2,18 @@
 
 #include "base/term/color.h"
 #include "base/term/terminal.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::output {
 
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  // Errors and warnings carry the server's messages: escaped on a terminal
-  // before our own colour goes around them. Best effort: there is nowhere
-  // left to report a failed warning or error.
-  (void)w.Write(term::Colorize(term::TerminalText(w, text), attribute, color) + "\n");
+  // Errors and warnings carry the server's messages, which may quote the
+  // token the run sent: they pass the secrets the process holds and the
+  // word rule, and are escaped on a terminal before our own colour goes
+  // around them. Best effort: there is nowhere left to report a failed
+  // warning or error.
+  (void)w.Write(term::Colorize(term::TerminalText(w, tokensanitizer::HideSecrets(text)), attribute, color) + "\n");
 }
 
 }  // namespace tarvix::output

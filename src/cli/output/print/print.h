@@ -20,9 +20,10 @@ class Command;
 
 namespace tarvix::output {
 
-// Writes text as one line: a trailing line break is dropped, the rest is
-// escaped for a terminal (term::TerminalText) and coloured, and one line
-// break follows the reset sequence.
+// Writes text as one line: a trailing line break is dropped, the rest has
+// its secrets hidden (tokensanitizer::HideSecrets), is escaped for a
+// terminal (term::TerminalText) and coloured, and one line break follows the
+// reset sequence.
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text);
 
 // The values' texts joined by single blanks.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/proto/tokensanitizer/secret_registry.h"
+
 namespace tarvix::output {
 namespace {
 
@@ -36,6 +38,20 @@ TEST(PrintTest, ValuesAreJoinedByBlanks) {
   PrintWarn(w, true, "a", "b");
   PrintError(w, false, "code", 7, errors::New("boom"));
   EXPECT_EQ(w.str(), "\x1b[33ma b\x1b[0m\ncode 7 boom\n");
+}
+
+// Warnings and errors quote servers, which may quote the token the run
+// sent: the held secrets are hidden whole, the other tokens shown in their
+// display form, before the line is escaped for a terminal.
+TEST(PrintTest, LinesHideTheSecretsTheyQuote) {
+  const std::string held = "print!heldSECRETONE";
+  tokensanitizer::HeldSecrets().Add(held);
+  io::StringWriter w;
+  PrintError(w, true, "Error: token " + held + " rejected;\nheader was Bearer " + held);
+  PrintWarn(w, false, "Warning: Bearer tv1other.signature");
+  EXPECT_EQ(w.str(),
+            "\x1b[31mError: token **HIDDEN** rejected;\nheader was Bearer **HIDDEN**\x1b[0m\n"
+            "Warning: Bearer tv1other.**\n");
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 namespace tarvix::tokensanitizer {
 namespace {
 
-constexpr std::string_view kHiddenSecret = "**HIDDEN**";
-
 std::string hexOf(std::string_view bytes, bool spaced) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -49,11 +47,13 @@ void SecretRegistry::Add(std::string_view secret) {
   if (held_.size() > kMaxSecrets) held_.pop_front();
 }
 
-std::string SecretRegistry::Hide(std::string_view text) const {
-  std::vector<bool> hidden(text.size(), false);
+std::vector<std::pair<size_t, size_t>> SecretRegistry::Find(std::string_view text) const {
+  std::vector<std::pair<size_t, size_t>> runs;
+  std::vector<bool> hidden;
   {
     std::lock_guard lock(mu_);
-    if (held_.empty()) return std::string(text);
+    if (held_.empty()) return runs;
+    hidden.assign(text.size(), false);
     const std::string lower = text::ToLower(text);
     for (const Held& held : held_) {
       mark(text, held.text, hidden);
@@ -61,16 +61,27 @@ std::string SecretRegistry::Hide(std::string_view text) const {
       mark(lower, held.hexJoined, hidden);
     }
   }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!hidden[i]) continue;
+    const size_t begin = i;
+    while (i < text.size() && hidden[i]) ++i;
+    runs.emplace_back(begin, i);
+  }
+  return runs;
+}
+
+std::string SecretRegistry::Hide(std::string_view text) const {
+  const auto runs = Find(text);
+  if (runs.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (!hidden[i]) {
-      out += text[i++];
-      continue;
-    }
+  size_t at = 0;
+  for (const auto& [begin, end] : runs) {
+    out.append(text.substr(at, begin - at));
     out += kHiddenSecret;
-    while (i < text.size() && hidden[i]) ++i;
+    at = end;
   }
+  out.append(text.substr(at));
   return out;
 }
 

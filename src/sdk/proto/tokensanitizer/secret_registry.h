@@ -9,8 +9,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvix::tokensanitizer {
+
+// What stands in a text where a held secret stood.
+inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
 
 class SecretRegistry {
  public:
@@ -23,9 +28,12 @@ class SecretRegistry {
 
   // From now on Hide hides secret.
   void Add(std::string_view secret);
-  // text with every run that is a held secret replaced by "**HIDDEN**": the
-  // secret as it is, and the hex of its bytes in either case, with or
-  // without a blank between the bytes.
+  // Where held secrets stand in text: the secret as it is, and the hex of
+  // its bytes in either case, with or without a blank between the bytes.
+  // The runs [begin, end) are in order and neither overlap nor touch; none
+  // when no secret is held.
+  std::vector<std::pair<size_t, size_t>> Find(std::string_view text) const;
+  // text with each run that Find finds replaced by "**HIDDEN**".
   std::string Hide(std::string_view text) const;
 
  private:

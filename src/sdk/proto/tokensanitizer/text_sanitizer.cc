@@ -1,5 +1,6 @@
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
 namespace tarvix::tokensanitizer {
@@ -31,6 +32,18 @@ bool endsWithBearerScheme(std::string_view before) {
   return start == 0 || (!isTokenChar(before[start - 1]) && before[start - 1] != '=');
 }
 
+// Whether word, followed in the text by what follows, is the visible part of
+// a display form: the sanitizer's mark follows, and the sanitizer shows any
+// longer token that begins with word as word and the mark.
+bool isDisplayForm(const TokenSanitizer& sanitizer, std::string_view word, std::string_view follows) {
+  constexpr std::string_view kMark = "**";
+  if (follows.substr(0, kMark.size()) != kMark) return false;
+  std::string longer(word);
+  longer += 'x';
+  const std::string shown = sanitizer.Sanitize(longer);
+  return shown.size() == word.size() + kMark.size() && shown.starts_with(word) && shown.ends_with(kMark);
+}
+
 }  // namespace
 
 std::string SanitizeText(std::string_view text) {
@@ -45,7 +58,8 @@ std::string SanitizeText(std::string_view text) {
     }
     const size_t end = wordEnd(text, i);
     const std::string_view word = text.substr(i, end - i);
-    if (sanitizer.IsSupported(word) || endsWithBearerScheme(text.substr(0, i))) {
+    if ((sanitizer.IsSupported(word) || endsWithBearerScheme(text.substr(0, i))) &&
+        !isDisplayForm(sanitizer, word, text.substr(end))) {
       out += sanitizer.Sanitize(word);
     } else {
       out += word;
@@ -54,5 +68,7 @@ std::string SanitizeText(std::string_view text) {
   }
   return out;
 }
+
+std::string HideSecrets(std::string_view text) { return SanitizeText(HeldSecrets().Hide(text)); }
 
 }  // namespace tarvix::tokensanitizer
