@@ -290,6 +290,29 @@ TEST(ConfigModel, NULByte) {
   EXPECT_EQ(err.Message(), "unexpected NUL byte at line 3, column 17");
 }
 
+// Text that is no UTF-8, UTF-16 or UTF-32 is refused where it stands: read
+// as U+FFFD or as the bytes it is, it would be written back so.
+TEST(ConfigModel, TextThatIsNotUnicode) {
+  const std::string head = "default: a\nprofiles:\n  a:\n    tenant-id: ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8", head + "\xff\xfe\n", "invalid UTF-8 at line 4, column 16"},
+      {"invalid UTF-8 in a name", "profiles:\n  p\xc3:\n    endpoint: e\n", "invalid UTF-8 at line 2, column 4"},
+      {"lone surrogate in UTF-16", yamldoc::testing::WideText(head + "t", 2, true) + std::string("\xDC\x00", 2),
+       "invalid UTF-16 at line 4, column 17"},
+      {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x", "invalid UTF-16 at line 5, column 1"},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    Error err = UnmarshalConfig(c.text, cfg);
+    EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
+  }
+}
+
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {
   Profile p;
   p.Name = "dev";

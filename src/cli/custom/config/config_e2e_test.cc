@@ -237,6 +237,12 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
       {"no YAML", "default: main\nprofiles:\n  main:\n    parent-id: p\n   x: : y\n",
        "line 5, column 4: end of map not found"},
       {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
+      // Text that is no UTF-8 or UTF-16 is refused where it stands, not read
+      // as the bytes it is or as U+FFFD.
+      {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n", "invalid UTF-8 at line 4, column 16"},
+      {"a lone surrogate in UTF-16",
+       yamldoc::testing::WideText("default: main\nprofiles:\n  main:\n    tenant-id: a", 2, false) + std::string("\x00\xD8", 2),
+       "invalid UTF-16 at line 4, column 17"},
   };
   for (const Case& c : cases) {
     CLIHome home;

@@ -373,6 +373,14 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},
+      // Text that is no UTF-8, UTF-16 or UTF-32 is refused, not written back
+      // as the bytes it is (which kubectl refuses) or as U+FFFD.
+      {"a stray byte on a line", "apiVersion: v1\n\xff\nkind: Config\n", false,
+       "decode kubeconfig " + kc + ": invalid UTF-8 at line 2, column 1"},
+      {"UTF-16 with an odd last byte", yamldoc::testing::WideText("apiVersion: v1\n", 2, false) + "\n", true,
+       "decode kubeconfig " + kc + ": invalid UTF-16 at line 2, column 1"},
+      {"a lone surrogate in UTF-16", yamldoc::testing::WideText("users: [{name: a", 2, true) + "\xDC\x01", false,
+       "decode kubeconfig " + kc + ": invalid UTF-16 at line 1, column 17"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(kc);
