@@ -267,6 +267,40 @@ TEST(ConfigModel, LongNamesStayReadable) {
   expectPyYAMLReads(texts, expected, labels);
 }
 
+// Only the name that needs it is written as an explicit key: the profiles
+// after it, and their fields, keep the "key: value" lines that a person or
+// grep finds, whatever makes the name long.
+TEST(ConfigModel, OnlyTheLongNameIsAnExplicitKey) {
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"long plain", std::string(300, 'a')},
+      {"past 1024 bytes", std::string(1025, 'a')},
+      {"control characters past 1024 bytes", std::string(1100, '\x01')},
+      {"control characters written past 1024 characters", std::string(250, '\x01')},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    for (const auto& [name, parent] : {std::pair<std::string, std::string>{c.value, "p1"}, {"b", "p2"}, {"c", "p3"}}) {
+      auto p = std::make_shared<Profile>();
+      p->Endpoint = "api.example.test";
+      p->ParentID = parent;
+      cfg.Profiles[name] = p;
+    }
+    cfg.Default = "b";
+    const std::string text = MarshalConfig(cfg);
+    EXPECT_EQ(text.find("\n    ? "), text.rfind("\n    ? ")) << c.name << ":\n" << text;
+    EXPECT_NE(text.find("\n    :   endpoint: api.example.test\n        parent-id: p1\n    b:\n"
+                        "        endpoint: api.example.test\n        parent-id: p2\n    c:\n"
+                        "        endpoint: api.example.test\n        parent-id: p3\n"),
+              std::string::npos)
+        << c.name << ":\n" << text;
+    EXPECT_EQ(text.rfind("default: b\nprofiles:\n    ? ", 0), 0u) << c.name << ":\n" << text;
+  }
+}
+
 // A profiles file in UTF-16 or UTF-32 reads as its UTF-8 does, escapes and
 // all, and is written back in UTF-8.
 TEST(ConfigModel, ReadsWideTexts) {

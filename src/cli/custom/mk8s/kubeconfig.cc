@@ -91,9 +91,8 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
     case YAML::NodeType::Map:
       out << YAML::BeginMap;
       for (const auto& member : node) {
-        if (needsExplicitKey(member.first)) out << YAML::LongKey;
-        out << YAML::Key;
-        emit(out, member.first);
+        yamldoc::EmitKey(out, needsExplicitKey(member.first),
+                         [&member](YAML::Emitter& written) { emit(written, member.first); });
         out << YAML::Value;
         emit(out, member.second);
       }

@@ -60,6 +60,37 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
   }
 }
 
+// Only the key that needs it is written as an explicit key: the members
+// after it, of its entry and of every other, keep their "key: value" lines,
+// whatever makes the key long.
+TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
+  struct Case {
+    const char* name;
+    std::string key;  // as the file writes it
+  };
+  const Case cases[] = {
+      {"long plain", std::string(300, 'k')},
+      {"past 1024 bytes", std::string(1025, 'k')},
+      {"control characters written past 1024 characters", "\"" + std::string(250, '\x01') + "\""},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse("apiVersion: v1\nusers:\n- name: other\n  user:\n    ? " + c.key +
+                                    "\n    : 1\n    token: abc\n    username: u\nkind: Config\n");
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "c", "u");
+    config->SetCurrentContext("ctx");
+    const std::string written = config->Encode();
+    EXPECT_EQ(written.find("? "), written.rfind("? ")) << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\n      : 1\n      token: abc\n      username: u\nkind: Config\n"), std::string::npos)
+        << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\n  - \"name\": \"ctx\"\n    \"context\":\n      \"cluster\": \"c\"\n      \"user\": \"u\"\n"),
+              std::string::npos)
+        << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\n\"current-context\": \"ctx\"\n"), std::string::npos) << c.name << ":\n" << written;
+  }
+}
+
 // A kubeconfig whose text is no UTF-8, UTF-16 or UTF-32 is refused where the
 // fault stands: read on, its bytes would be written back as they are (a
 // file kubectl refuses whole) or as U+FFFD (text the file never held).
