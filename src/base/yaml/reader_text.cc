@@ -69,7 +69,9 @@ Result<std::string> DecodeWideText(std::string_view text, WideEncoding encoding)
   };
   std::string out;
   out.reserve(text.size());
-  const auto invalid = [&] { return errors::New(fmt::format("invalid UTF-{} at {}", 8 * size, PlaceOf(out, out.size()))); };
+  const auto invalid = [&] {
+    return errors::New(fmt::format("invalid UTF-{} at {}", 8 * size, PlaceOf(out, out.size())));
+  };
   size_t i = encoding.byteOrderMark;
   for (; i + size <= text.size(); i += size) {
     char32_t c = unitAt(i);

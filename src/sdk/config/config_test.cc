@@ -338,7 +338,8 @@ TEST(ConfigModel, TextThatIsNotUnicode) {
       {"invalid UTF-8 in a name", "profiles:\n  p\xc3:\n    endpoint: e\n", "invalid UTF-8 at line 2, column 4"},
       {"lone surrogate in UTF-16", yamldoc::testing::WideText(head + "t", 2, true) + std::string("\xDC\x00", 2),
        "invalid UTF-16 at line 4, column 17"},
-      {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x", "invalid UTF-16 at line 5, column 1"},
+      {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x",
+       "invalid UTF-16 at line 5, column 1"},
   };
   for (const Case& c : cases) {
     Config cfg;

@@ -195,7 +195,8 @@ TEST(ConfigE2E, TextThatIsNotUTF8NeverReachesTheProfilesFile) {
        "Error: invalid argument \"dev\\xff\" for \"-p, --profile\" flag: invalid UTF-8\n"},
       {"a profile's name", {"profile", "create", "p\xff", "--endpoint", "api.example", "--token-file", "~/tok"},
        "Error: invalid argument \"p\\xff\" for \"tarvix profile create\": invalid UTF-8\n"},
-      {"a path saved as text", {"profile", "create", "p", "--endpoint", "api.example", "--token-file", "~/t\xed\xa0\x80"},
+      {"a path saved as text",
+       {"profile", "create", "p", "--endpoint", "api.example", "--token-file", "~/t\xed\xa0\x80"},
        "Error: invalid argument \"~/t\\xed\\xa0\\x80\" for \"--token-file\" flag: invalid UTF-8\n"},
       {"an endpoint", {"profile", "create", "p", "--endpoint", "api\xf5.example", "--token-file", "~/tok"},
        "Error: invalid argument \"api\\xf5.example\" for \"--endpoint\" flag: invalid UTF-8\n"},
@@ -239,9 +240,11 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
       {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
       // Text that is no UTF-8 or UTF-16 is refused where it stands, not read
       // as the bytes it is or as U+FFFD.
-      {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n", "invalid UTF-8 at line 4, column 16"},
+      {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n",
+       "invalid UTF-8 at line 4, column 16"},
       {"a lone surrogate in UTF-16",
-       yamldoc::testing::WideText("default: main\nprofiles:\n  main:\n    tenant-id: a", 2, false) + std::string("\x00\xD8", 2),
+       yamldoc::testing::WideText("default: main\nprofiles:\n  main:\n    tenant-id: a", 2, false) +
+           std::string("\x00\xD8", 2),
        "invalid UTF-16 at line 4, column 17"},
   };
   for (const Case& c : cases) {

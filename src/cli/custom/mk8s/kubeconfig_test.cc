@@ -84,8 +84,9 @@ TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
     EXPECT_EQ(written.find("? "), written.rfind("? ")) << c.name << ":\n" << written;
     EXPECT_NE(written.find("\n      : 1\n      token: abc\n      username: u\nkind: Config\n"), std::string::npos)
         << c.name << ":\n" << written;
-    EXPECT_NE(written.find("\n  - \"name\": \"ctx\"\n    \"context\":\n      \"cluster\": \"c\"\n      \"user\": \"u\"\n"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find("\n  - \"name\": \"ctx\"\n    \"context\":\n      \"cluster\": \"c\"\n      \"user\": \"u\"\n"),
+        std::string::npos)
         << c.name << ":\n" << written;
     EXPECT_NE(written.find("\n\"current-context\": \"ctx\"\n"), std::string::npos) << c.name << ":\n" << written;
   }
@@ -103,7 +104,8 @@ TEST(KubeconfigTest, TextThatIsNotUnicodeIsRefused) {
   };
   const Case cases[] = {
       {"a stray byte on a line", head + "\xff\ncurrent-context: a\n", "invalid UTF-8 at line 3, column 1"},
-      {"a long key of invalid UTF-8", head + "k" + std::string(300, '\xff') + ": v\n", "invalid UTF-8 at line 3, column 2"},
+      {"a long key of invalid UTF-8", head + "k" + std::string(300, '\xff') + ": v\n",
+       "invalid UTF-8 at line 3, column 2"},
       {"invalid UTF-8 in a value", head + "current-context: ctx\xff-x\n", "invalid UTF-8 at line 3, column 21"},
       {"a first key in the bytes of the UTF-16BE mark after a marker", "---\n\xFE\xFF\xFF\xFF: v\n",
        "invalid UTF-8 at line 2, column 1"},
