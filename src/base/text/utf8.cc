@@ -64,26 +64,29 @@ size_t RuneCount(std::string_view s) {
   return n;
 }
 
-bool ValidUTF8(std::string_view s) {
-  while (!s.empty()) {
+bool ValidUTF8(std::string_view s) { return InvalidUTF8At(s) == std::string_view::npos; }
+
+size_t InvalidUTF8At(std::string_view s) {
+  size_t at = 0;
+  while (at < s.size()) {
     // Texts are mostly ASCII: eight bytes at a time while no high bit is set.
-    if (s.size() >= sizeof(std::uint64_t)) {
+    if (s.size() - at >= sizeof(std::uint64_t)) {
       std::uint64_t word;
-      std::memcpy(&word, s.data(), sizeof word);
+      std::memcpy(&word, s.data() + at, sizeof word);
       if ((word & 0x8080808080808080ULL) == 0) {
-        s.remove_prefix(sizeof word);
+        at += sizeof word;
         continue;
       }
     }
-    if (static_cast<unsigned char>(s[0]) < 0x80) {
-      s.remove_prefix(1);
+    if (static_cast<unsigned char>(s[at]) < 0x80) {
+      ++at;
       continue;
     }
-    DecodedRune d = DecodeRune(s);
-    if (d.rune == kRuneError && d.size == 1) return false;
-    s.remove_prefix(d.size);
+    DecodedRune d = DecodeRune(s.substr(at));
+    if (d.rune == kRuneError && d.size == 1) return at;
+    at += d.size;
   }
-  return true;
+  return std::string_view::npos;
 }
 
 std::string TruncateUTF8Bytes(std::string_view s, size_t limit) {

@@ -34,6 +34,11 @@ size_t RuneCount(std::string_view s);
 // True when s is entirely valid UTF-8.
 bool ValidUTF8(std::string_view s);
 
+// Where the first sequence of s that is no UTF-8 starts (as DecodeRune
+// tells it: an invalid, truncated or overlong sequence, a surrogate, a value
+// above kMaxRune); npos when s is valid UTF-8.
+size_t InvalidUTF8At(std::string_view s);
+
 // s cut to at most limit bytes without splitting a character (an invalid
 // byte counts as one character).
 std::string TruncateUTF8Bytes(std::string_view s, size_t limit);

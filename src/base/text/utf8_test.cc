@@ -64,25 +64,32 @@ TEST(Utf8Test, CountAndValidate) {
 }
 
 // Long ASCII runs are read a word at a time: a fault just after a run, one
-// straddling a word's end and one in the last bytes must still be seen.
+// straddling a word's end and one in the last bytes must still be seen, at
+// the byte where it starts.
 TEST(Utf8Test, ValidateLongTexts) {
   struct Case {
     const char* name;
     std::string in;
-    bool valid;
+    size_t invalidAt;  // npos: valid
   };
+  const size_t valid = std::string::npos;
   const std::string run(16, 'a');
   const std::vector<Case> cases = {
-      {"ascii of two words", run, true},
-      {"ascii of odd length", run + "abc", true},
-      {"rune after a run", run + "\xC3\xA9" + run, true},
-      {"rune across a word end", "abcdefg\xE6\x97\xA5" + run, true},
-      {"bad byte after a run", run + "\xFF" + run, false},
-      {"cut rune across a word end", "abcdefg\xE6\x97" + run, false},
-      {"surrogate in the tail", run + "abcd\xED\xA0\x80", false},
-      {"cut rune at the end", run + "\xC3", false},
+      {"ascii of two words", run, valid},
+      {"ascii of odd length", run + "abc", valid},
+      {"rune after a run", run + "\xC3\xA9" + run, valid},
+      {"rune across a word end", "abcdefg\xE6\x97\xA5" + run, valid},
+      {"bad byte after a run", run + "\xFF" + run, 16},
+      {"cut rune across a word end", "abcdefg\xE6\x97" + run, 7},
+      {"surrogate in the tail", run + "abcd\xED\xA0\x80", 20},
+      {"cut rune at the end", run + "\xC3", 16},
+      {"overlong after a rune", "\xC3\xA9\xC0\xAF", 2},
+      {"past U+10FFFF after a run", run + "\xF4\x90\x80\x80", 16},
   };
-  for (const Case& c : cases) EXPECT_EQ(ValidUTF8(c.in), c.valid) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidUTF8(c.in), c.invalidAt == valid) << c.name;
+    EXPECT_EQ(InvalidUTF8At(c.in), c.invalidAt) << c.name;
+  }
 }
 
 TEST(Utf8Test, TruncateUTF8Bytes) {

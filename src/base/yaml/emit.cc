@@ -18,6 +18,19 @@ YAML::Emitter& EmitDoubleQuoted(YAML::Emitter& out, const std::string& text) {
   return out << YAML::DoubleQuoted << text;
 }
 
+void EmitKey(YAML::Emitter& out, bool explicitKey, const std::function<void(YAML::Emitter&)>& write) {
+  if (!explicitKey) {
+    write(out << YAML::Key);
+    return;
+  }
+  write(out << YAML::LongKey << YAML::Key);
+  // The emitter makes a key of more than 1024 bytes explicit by itself as
+  // well, and then undoes the two changes of the key form in the order they
+  // were made: the explicit form would stay for every later key, of this
+  // mapping and of every other. The form is set back once the key is out.
+  out.SetMapFormat(YAML::Auto);
+}
+
 bool NeedsExplicitKey(std::string_view text, const std::function<void(YAML::Emitter&)>& write) {
   if (text.size() > kLongestImplicitKey) return true;
   if (text.size() * kLongestEscape <= kLongestWrittenKey) return false;

@@ -25,4 +25,8 @@ YAML::Emitter& EmitDoubleQuoted(YAML::Emitter& out, const std::string& text);
 // measured as written.
 bool NeedsExplicitKey(std::string_view text, const std::function<void(YAML::Emitter&)>& write);
 
+// Writes a mapping's key with write, as an explicit "? key" when
+// explicitKey; the keys after it are written as they would be without it.
+void EmitKey(YAML::Emitter& out, bool explicitKey, const std::function<void(YAML::Emitter&)>& write);
+
 }  // namespace tarvix::yamldoc

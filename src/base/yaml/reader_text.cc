@@ -42,10 +42,23 @@ WideEncoding DetectEncoding(std::string_view text) {
   return {};
 }
 
+// "line 2, column 7": where the byte at offset stands in text, counted as
+// the reader counts: columns count bytes and begin after a byte order mark.
+std::string PlaceOf(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  const size_t lastBreak = before.rfind('\n');
+  const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  size_t column = offset - lineStart + 1;
+  if (line == 1 && text.starts_with(kUTF8ByteOrderMark)) column -= kUTF8ByteOrderMark.size();
+  return fmt::format("line {}, column {}", line, column);
+}
+
 // text, in encoding, as UTF-8 without the byte order mark. What is no
 // character (a lone surrogate, a value above U+10FFFF, a code unit the end
-// cuts off) becomes U+FFFD, as the reader makes of a lone surrogate.
-std::string DecodeWideText(std::string_view text, WideEncoding encoding) {
+// cuts off) is refused at the place in the UTF-8 where it would stand: read
+// as U+FFFD, it would be written back as text the file never held.
+Result<std::string> DecodeWideText(std::string_view text, WideEncoding encoding) {
   const size_t size = encoding.unitSize;
   const auto unitAt = [&](size_t i) {
     char32_t unit = 0;
@@ -56,6 +69,9 @@ std::string DecodeWideText(std::string_view text, WideEncoding encoding) {
   };
   std::string out;
   out.reserve(text.size());
+  const auto invalid = [&] {
+    return errors::New(fmt::format("invalid UTF-{} at {}", 8 * size, PlaceOf(out, out.size())));
+  };
   size_t i = encoding.byteOrderMark;
   for (; i + size <= text.size(); i += size) {
     char32_t c = unitAt(i);
@@ -66,10 +82,20 @@ std::string DecodeWideText(std::string_view text, WideEncoding encoding) {
         i += size;
       }
     }
+    if (!text::ValidRune(c)) return invalid();
     text::AppendRune(out, c);
   }
-  if (i < text.size()) text::AppendRune(out, text::kRuneError);
+  if (i < text.size()) return invalid();
   return out;
+}
+
+// Bytes that are no UTF-8 are refused where they stand: the reader would
+// keep them as they are, and a writer would then write them back, or mend
+// them into U+FFFD.
+Error CheckUTF8(std::string_view text) {
+  const size_t at = text::InvalidUTF8At(text);
+  if (at == std::string_view::npos) return nullptr;
+  return errors::New("invalid UTF-8 at " + PlaceOf(text, at));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -145,15 +171,12 @@ bool HasEscapeToRewrite(std::string_view text) {
   return false;
 }
 
-}  // namespace
-
-std::string WithUTF8Escapes(std::string_view text) {
-  const WideEncoding encoding = DetectEncoding(text);
-  std::string out = encoding.unitSize > 0 ? DecodeWideText(text, encoding) : std::string(text);
-  if (!HasEscapeToRewrite(out)) return out;
-  QuotedScalars scalars(out, out.starts_with(kUTF8ByteOrderMark) ? kUTF8ByteOrderMark.size() : 0);
+// text with its \N and \_ escapes rewritten, for a text that is UTF-8.
+std::string RewriteEscapes(std::string text) {
+  if (!HasEscapeToRewrite(text)) return text;
+  QuotedScalars scalars(text, text.starts_with(kUTF8ByteOrderMark) ? kUTF8ByteOrderMark.size() : 0);
   try {
-    std::istringstream in{out};
+    std::istringstream in{text};
     YAML::Parser parser(in);
     for (std::optional<size_t> previous; parser.HandleNextDocument(scalars); previous = scalars.documentStart) {
       if (previous && previous == scalars.documentStart) break;
@@ -162,28 +185,41 @@ std::string WithUTF8Escapes(std::string_view text) {
     // The reader stops at the same fault when it reads the text; the
     // scalars before it are rewritten.
   }
-  return out;
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> WithUTF8Escapes(std::string_view text) {
+  const WideEncoding encoding = DetectEncoding(text);
+  std::string out;
+  if (encoding.unitSize > 0) {
+    auto decoded = DecodeWideText(text, encoding);
+    if (!decoded.ok()) return decoded.error();
+    out = std::move(*decoded);
+  } else {
+    TARVIX_RETURN_IF_ERROR(CheckUTF8(text));
+    out = text;
+  }
+  return RewriteEscapes(std::move(out));
 }
 
 Result<std::string> ReaderText(std::string_view text) {
   // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
   // without one a NUL byte is refused where it stands, also where YAML
-  // would take it for a sign of UTF-16 or UTF-32.
+  // would take it for a sign of UTF-16 or UTF-32. Of a NUL byte and bytes
+  // that are no UTF-8, the first in the text is named.
   std::string decoded;
   if (StartsWithWideByteOrderMark(text)) {
-    decoded = DecodeWideText(text, DetectEncoding(text));
+    auto wide = DecodeWideText(text, DetectEncoding(text));
+    if (!wide.ok()) return wide.error();
+    decoded = std::move(*wide);
     text = decoded;
   }
-  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    const std::string_view before = text.substr(0, nul);
-    const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-    const size_t lastBreak = before.rfind('\n');
-    const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
-    size_t column = nul - lineStart + 1;
-    if (line == 1 && text.starts_with(kUTF8ByteOrderMark)) column -= kUTF8ByteOrderMark.size();
-    return errors::New(fmt::format("unexpected NUL byte at line {}, column {}", line, column));
-  }
-  return WithUTF8Escapes(text);
+  const size_t nul = text.find('\0');
+  TARVIX_RETURN_IF_ERROR(CheckUTF8(text.substr(0, nul)));
+  if (nul != std::string_view::npos) return errors::New("unexpected NUL byte at " + PlaceOf(text, nul));
+  return RewriteEscapes(std::string(text));
 }
 
 bool StartsWithWideByteOrderMark(std::string_view text) {

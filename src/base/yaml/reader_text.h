@@ -4,7 +4,9 @@
 // the start of an escape ("unknown escape character: ...") or, at the start
 // of a text, as a sign of UTF-16 or UTF-32. Text in UTF-16 or UTF-32 is
 // decoded to UTF-8 first, so that its escapes are mended as well and whoever
-// writes the document again writes UTF-8.
+// writes the document again writes UTF-8. Text that is none of these is
+// refused, not mended: the reader keeps bytes that are no UTF-8, and a
+// writer would write them back as they are or as U+FFFD.
 #pragma once
 
 #include <string>
@@ -21,14 +23,20 @@ namespace tarvix::yamldoc {
 // are text and stay. Text in UTF-16 or UTF-32, as YAML tells it by its first
 // bytes (a byte order mark, or the NUL bytes of a first ASCII character), is
 // decoded to UTF-8 first; the reader's positions are of the UTF-8 it decodes
-// such text to, so they stay too.
-std::string WithUTF8Escapes(std::string_view text);
+// such text to, so they stay too. Text that is no UTF-8, UTF-16 or UTF-32 is
+// refused at its place, which the reader would keep or mend into U+FFFD:
+// "invalid UTF-8 at line 2, column 7", "invalid UTF-16 at line 1, column 4"
+// (a lone surrogate, a code unit the end cuts off), "invalid UTF-32 at ..."
+// (a value above U+10FFFF), the place being in the UTF-8 as for the reader.
+Result<std::string> WithUTF8Escapes(std::string_view text);
 
 // WithUTF8Escapes for a text that holds no NUL byte; a NUL byte is the error
 // "unexpected NUL byte at line 2, column 7" (columns count bytes, as the
 // reader's do, and begin after a byte order mark). A text in UTF-16 or
 // UTF-32 that starts with its byte order mark is decoded first, and a NUL
-// character in it is named at its place in the UTF-8.
+// character in it is named at its place in the UTF-8. Of a NUL byte and
+// text that is no UTF-8, the first is named. Every reader of YAML that
+// someone else may have written reads its text through this.
 Result<std::string> ReaderText(std::string_view text);
 
 // Whether text starts with the byte order mark of UTF-16 or UTF-32, in either

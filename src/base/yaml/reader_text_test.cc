@@ -127,8 +127,8 @@ TEST(ReaderText, PositionsStay) {
     auto got = LoadDocument(c.text);
     EXPECT_EQ(got.ok() ? std::string("no error") : got.error().Message(), c.want) << c.name;
   }
-  EXPECT_EQ(WithUTF8Escapes("v: \"\\N\"\nw: \"\\N\\q\"\n"), "v: \"\xC2\x85\"\nw: \"\\N\\q\"\n");
-  EXPECT_EQ(WithUTF8Escapes("v: \"\\N\"\n---\n, \"\\N\"\n"), "v: \"\xC2\x85\"\n---\n, \"\\N\"\n");
+  EXPECT_EQ(*WithUTF8Escapes("v: \"\\N\"\nw: \"\\N\\q\"\n"), "v: \"\xC2\x85\"\nw: \"\\N\\q\"\n");
+  EXPECT_EQ(*WithUTF8Escapes("v: \"\\N\"\n---\n, \"\\N\"\n"), "v: \"\xC2\x85\"\n---\n, \"\\N\"\n");
 }
 
 TEST(ReaderText, NULBytes) {
@@ -181,7 +181,7 @@ TEST(ReaderText, WideTextsReadAsTheirUTF8) {
   const bool pyyaml = testing::HavePyYAML();
   for (const Case& c : cases) {
     const std::string wide = testing::WideText(utf8, c.unitSize, c.bigEndian, c.withMark);
-    EXPECT_EQ(WithUTF8Escapes(wide), WithUTF8Escapes(utf8)) << c.name;
+    EXPECT_EQ(*WithUTF8Escapes(wide), *WithUTF8Escapes(utf8)) << c.name;
     if (c.withMark) {
       auto doc = LoadDocument(wide);
       ASSERT_TRUE(doc.ok()) << c.name << ": " << doc.error().Message();
@@ -202,8 +202,9 @@ TEST(ReaderText, WideTextsReadAsTheirUTF8) {
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
-// What is no character in a wide text reads as U+FFFD, and a NUL character
-// is named where it stands in the UTF-8.
+// What is no character in a wide text is refused at its place in the
+// UTF-8 (read as U+FFFD it would become text the file never held), and a
+// NUL character is named where it stands in the UTF-8.
 TEST(ReaderText, FaultsOfWideTexts) {
   struct Case {
     std::string name;
@@ -213,21 +214,70 @@ TEST(ReaderText, FaultsOfWideTexts) {
   const std::string le = "\xFF\xFE";
   const auto utf16le = [](std::string_view utf8) { return testing::WideText(utf8, 2, false, false); };
   const Case cases[] = {
-      {"lone high surrogate", le + utf16le("v: a") + std::string("\x00\xD8", 2) + utf16le("b\n"), "a\xEF\xBF\xBD" "b"},
-      {"lone low surrogate", le + utf16le("v: a") + std::string("\x00\xDC", 2) + utf16le("\n"), "a\xEF\xBF\xBD"},
+      {"lone high surrogate", le + utf16le("v: a") + std::string("\x00\xD8", 2) + utf16le("b\n"),
+       "error: invalid UTF-16 at line 1, column 5"},
+      {"lone low surrogate", le + utf16le("u: 1\nv: a") + std::string("\x00\xDC", 2) + utf16le("\n"),
+       "error: invalid UTF-16 at line 2, column 5"},
       {"two high surrogates", le + utf16le("v: ") + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6),
-       "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
-      {"a code unit cut off", le + utf16le("v: a") + "b", "a\xEF\xBF\xBD"},
-      {"past U+10FFFF", testing::WideText("v: a", 4, true) + std::string("\0\x11\0\0", 4), "a\xEF\xBF\xBD"},
+       "error: invalid UTF-16 at line 1, column 4"},
+      {"high surrogate last", testing::WideText("v: \xC3\xA9", 2, true) + std::string("\xD8\x3D", 2),
+       "error: invalid UTF-16 at line 1, column 6"},
+      {"a code unit cut off", le + utf16le("v: a") + "b", "error: invalid UTF-16 at line 1, column 5"},
+      {"a new key from an odd last byte", le + utf16le("v: a\n") + "\n", "error: invalid UTF-16 at line 2, column 1"},
+      {"past U+10FFFF", testing::WideText("v: a", 4, true) + std::string("\0\x11\0\0", 4),
+       "error: invalid UTF-32 at line 1, column 5"},
+      {"a surrogate in UTF-32", testing::WideText("v: a", 4, false) + std::string("\0\xD8\0\0", 4),
+       "error: invalid UTF-32 at line 1, column 5"},
+      {"a pair of surrogates in UTF-32",
+       testing::WideText("v: ", 4, false) + std::string("\x3D\xD8\0\0\x00\xDE\0\0", 8),
+       "error: invalid UTF-32 at line 1, column 4"},
+      {"after a mark of UTF-8", le + utf16le("\xEF\xBB\xBFv: ") + std::string("\x00\xDC", 2),
+       "error: invalid UTF-16 at line 1, column 4"},
       {"NUL character", le + utf16le("u: 1\nv: a") + std::string("\0\0", 2),
        "error: unexpected NUL byte at line 2, column 5"},
       {"NUL character after a mark of UTF-8", le + utf16le("\xEF\xBB\xBFv: ") + std::string("\0\0", 2),
        "error: unexpected NUL byte at line 1, column 4"},
       {"escape of NUL", le + utf16le("v: \"\\0\""), std::string(1, '\0')},
+      {"a pair", le + utf16le("v: ") + std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
     auto doc = LoadDocument(c.text);
     EXPECT_EQ(doc.ok() ? (*doc)["v"].Scalar() : "error: " + doc.error().Message(), c.want) << c.name;
+  }
+}
+
+// Bytes that are no UTF-8 are refused at their place, which the reader
+// would keep as they are (and a writer write back), before anything reads
+// the document; the first fault is named, a NUL byte too. Escapes are the
+// reader's: a lone surrogate or a value above U+10FFFF is its error.
+TEST(ReaderText, TextThatIsNotUTF8) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // the error; empty when the text loads
+  };
+  const Case cases[] = {
+      {"a stray byte on a line of its own", "u: 1\n\xFF\nv: 2\n", "invalid UTF-8 at line 2, column 1"},
+      {"in a plain value", "v: a\xFF" "b\n", "invalid UTF-8 at line 1, column 5"},
+      {"in a quoted value", "u: 1\nv: \"\xC3\xA9\xC3\"\n", "invalid UTF-8 at line 2, column 7"},
+      {"in a key", "k\xC0\xAF: v\n", "invalid UTF-8 at line 1, column 2"},
+      {"in a comment", "v: 1 # \xE2\x82\n", "invalid UTF-8 at line 1, column 8"},
+      {"an encoded surrogate", "v: a\xED\xA0\x80\n", "invalid UTF-8 at line 1, column 5"},
+      {"past U+10FFFF", "v: \xF4\x90\x80\x80\n", "invalid UTF-8 at line 1, column 4"},
+      {"overlong", "v: \xE0\x80\xAF\n", "invalid UTF-8 at line 1, column 4"},
+      {"cut off at the end", "v: \xF0\x9F\x98", "invalid UTF-8 at line 1, column 4"},
+      {"the bytes of a UTF-16 mark after the start", "v: 1\n\xFF\xFEk: v\n", "invalid UTF-8 at line 2, column 1"},
+      {"after a mark of UTF-8", "\xEF\xBB\xBFv: \xFF\n", "invalid UTF-8 at line 1, column 4"},
+      {"before a NUL byte", std::string("v: \xFF\0", 5), "invalid UTF-8 at line 1, column 4"},
+      {"after a NUL byte", std::string("v: \0\xFF", 5), "unexpected NUL byte at line 1, column 4"},
+      {"escaped lone surrogate", "v: \"\\uD800\"\n", "line 1, column 11: invalid unicode: 55296"},
+      {"escape past U+10FFFF", "v: \"\\U00110000\"\n", "line 1, column 15: invalid unicode: 1114112"},
+      {"escapes and characters past ASCII", "v: \"\\xff\\u00e9\xC3\xA9\xF0\x9F\x98\x80\\U0010FFFF\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto got = LoadDocument(c.text);
+    EXPECT_EQ(got.ok() ? std::string() : got.error().Message(), c.want) << c.name;
+    if (c.want.rfind("invalid UTF-8", 0) == 0) EXPECT_FALSE(WithUTF8Escapes(c.text).ok()) << c.name;
   }
 }
 

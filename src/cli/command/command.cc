@@ -14,6 +14,7 @@
 #include "base/text/strings.h"
 #include "cli/command/internal.h"
 #include "base/text/quote.h"
+#include "base/text/utf8.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -498,6 +499,12 @@ Error Command::ParseFlags(const Args& args) {
   if (ownNotice) fs.notice = [&notices](const std::string& line) { notices += line + "\n"; };
   Error err = fs.Parse(args);
   if (ownNotice) fs.notice = nullptr;
+  // As flag values, arguments end up in files and requests as text.
+  for (size_t i = 0; !err && !rawArgs && i < fs.Args().size(); ++i) {
+    if (text::ValidUTF8(fs.Args()[i])) continue;
+    err = errors::New(fmt::format("invalid argument {} for {}: invalid UTF-8", text::Quote(fs.Args()[i]),
+                                  text::Quote(CommandPath())));
+  }
   if (!err && !notices.empty()) Print(notices);
   return err;
 }

@@ -124,6 +124,11 @@ class Command : public std::enable_shared_from_this<Command> {
 
   bool disableFlagParsing = false;
   bool unknownFlagsAllowed = false;  // unknown flags are skipped, not errors
+  // The run takes its positional arguments as the bytes they are: they name
+  // local files, or the run refuses what is not UTF-8 itself and says what
+  // the argument is (a resource ID, a document at its line and column).
+  // Otherwise an argument that is not UTF-8 is refused with the flags.
+  bool rawArgs = false;
   bool traverseChildren = false;
   bool silenceErrors = false;
   bool silenceUsage = false;

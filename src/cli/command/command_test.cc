@@ -362,6 +362,56 @@ TEST(CommandExecute, ContextReachesCommandsWithoutOne) {
   EXPECT_EQ(t.get->CalledAs(), "get");
 }
 
+// Flag values and arguments end up in files and requests as text: bytes
+// that are not UTF-8 are refused as flag errors before any hook or the run,
+// in every form a value can take. Local paths, the arguments of a command
+// that reads them itself, and commands that parse their own line pass.
+TEST(CommandExecute, TextThatIsNotUTF8IsRefusedBeforeTheRun) {
+  struct Case {
+    std::string name;
+    Args args;
+    std::string wantErr;  // empty: the run sees the line
+  };
+  const Case cases[] = {
+      {"long flag, next word", {"compute", "instance", "get", "--zone", "eu\xff"},
+       "bad input: invalid argument \"eu\\xff\" for \"-z, --zone\" flag: invalid UTF-8"},
+      {"long flag with =", {"compute", "instance", "get", "--id=\xc3("},
+       "bad input: invalid argument \"\\xc3(\" for \"--id\" flag: invalid UTF-8"},
+      {"short flag glued in a group", {"compute", "instance", "get", "-Fz\xe2\x82"},
+       "bad input: invalid argument \"\\xe2\\x82\" for \"-z, --zone\" flag: invalid UTF-8"},
+      {"short flag with =", {"compute", "instance", "get", "-z=\xed\xa0\x80"},
+       "bad input: invalid argument \"\\xed\\xa0\\x80\" for \"-z, --zone\" flag: invalid UTF-8"},
+      {"inherited flag", {"compute", "instance", "get", "--format", "\xc0\xaf"},
+       "bad input: invalid argument \"\\xc0\\xaf\" for \"-f, --format\" flag: invalid UTF-8"},
+      {"argument", {"compute", "instance", "get", "a", "p\xff"},
+       "bad input: invalid argument \"p\\xff\" for \"tarvix compute instance get\": invalid UTF-8"},
+      {"argument after --", {"compute", "instance", "get", "--", "\xf4\x90\x80\x80"},
+       "bad input: invalid argument \"\\xf4\\x90\\x80\\x80\" for \"tarvix compute instance get\": invalid UTF-8"},
+      {"text past ASCII", {"compute", "instance", "get", "--zone", "\xc3\xbc\xe2\x98\x83", "\xf0\x9f\x98\x80"}, ""},
+      {"a local path", {"compute", "instance", "get", "--key-file", "k\xff"}, ""},
+      {"arguments the run reads itself", {"compute", "instance", "list", "\xff"}, ""},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.root->silenceErrors = t.root->silenceUsage = true;
+    t.root->SetFlagErrorFunc([](Command&, const Error& e) { return errors::Wrap(e, "bad input"); });
+    std::string keyFile;
+    t.get->Flags().StringVar(&keyFile, "key-file", "", "", "")->localPath = true;
+    t.list->rawArgs = true;
+    bool ran = false;
+    t.get->persistentPreRun = t.get->run = t.list->run = [&](Command&, const Args&) { ran = true; };
+    Outcome o = Execute(*t.root, c.args);
+    if (c.wantErr.empty()) {
+      EXPECT_FALSE(o.err) << c.name << ": " << o.err.Message();
+      EXPECT_TRUE(ran) << c.name;
+      continue;
+    }
+    EXPECT_EQ(o.err.Message(), c.wantErr) << c.name;
+    EXPECT_FALSE(ran) << c.name;
+    EXPECT_EQ(t.zone, "") << c.name << ": nothing is stored";
+  }
+}
+
 TEST(CommandExecute, DisabledFlagParsingPassesEverything) {
   Tree t;
   Args seen;

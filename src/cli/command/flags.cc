@@ -10,6 +10,7 @@
 #include "base/io/io.h"
 #include "cli/command/internal.h"
 #include "base/text/quote.h"
+#include "base/text/utf8.h"
 #include "cli/command/quote.h"
 
 namespace tarvix::command {
@@ -228,11 +229,14 @@ void FlagSet::emitNotice(const std::string& line) const {
 }
 
 Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
-  if (Error err = flag->value->Set(value)) {
-    return errors::WithMessage(
-        err, fmt::format("invalid argument {} for {} flag: {}", text::Quote(value), text::Quote(FlagDisplayName(*flag)),
-                         err.Message()));
-  }
+  const auto invalid = [&](const std::string& why) {
+    return fmt::format("invalid argument {} for {} flag: {}", text::Quote(value), text::Quote(FlagDisplayName(*flag)),
+                       why);
+  };
+  // Flag values end up in files and requests, which hold text as UTF-8:
+  // other bytes are refused before anything is stored, written or sent.
+  if (!flag->localPath && !text::ValidUTF8(value)) return errors::New(invalid("invalid UTF-8"));
+  if (Error err = flag->value->Set(value)) return errors::WithMessage(err, invalid(err.Message()));
   flag->changed = true;
   if (!flag->deprecated.empty()) {
     emitNotice(fmt::format("Flag --{} has been deprecated, {}", flag->name, flag->deprecated));

@@ -47,6 +47,10 @@ struct Flag {
   std::string deprecated;  // non-empty: deprecated, with this message
   std::string shorthandDeprecated;
   std::map<std::string, std::vector<std::string>> annotations;
+  // The value names a local file that is only opened, never written into a
+  // file or sent as text: it is taken as the bytes it is, as a path may be.
+  // Any other value that is not UTF-8 is refused when it is set.
+  bool localPath = false;
   // Registered with Command::RegisterFlagCompletionFunc; travels with the
   // record, so every command sharing the flag completes it alike.
   std::shared_ptr<FlagCompletion> completion;

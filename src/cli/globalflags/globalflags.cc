@@ -80,9 +80,10 @@ void BindFlags(command::Command& root) {
                              text::FormatDuration(std::chrono::seconds(20))));
   pf.UintVar(&g.Retries, "retries", "", 3,
              fmt::format("Set the number of retry attempts, 1 is disable retries, default is {}.", 3));
-  pf.StringVar(&g.ConfigPath, "config", "c", "", "Provide path to config file.");
+  pf.StringVar(&g.ConfigPath, "config", "c", "", "Provide path to config file.")->localPath = true;
   pf.StringVar(&g.Profile, "profile", "p", "", "Set a profile for interacting with the cloud.");
-  pf.StringVar(&g.File, "file", "f", "", "Input file. For 'update' commands automatically set --full=true.");
+  pf.StringVar(&g.File, "file", "f", "", "Input file. For 'update' commands automatically set --full=true.")
+      ->localPath = true;
   pf.BoolVar(&g.Color, "color", "", DefaultColor(), "Enable colored output.");
   pf.Var(g.Format, "format", "", fmt::format("Output format. Supported values: {}.", PossibleValues()));
 

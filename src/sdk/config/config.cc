@@ -141,8 +141,7 @@ YAML::Emitter& emitText(YAML::Emitter& out, const std::string& text) {
 // length a key on its line may have, or the file would no longer read.
 void emitKey(YAML::Emitter& out, const std::string& text) {
   const auto write = [&text](YAML::Emitter& written) { emitText(written, text); };
-  if (yamldoc::NeedsExplicitKey(text, write)) out << YAML::LongKey;
-  write(out << YAML::Key);
+  yamldoc::EmitKey(out, yamldoc::NeedsExplicitKey(text, write), write);
 }
 
 // One profile's non-empty fields in declaration order; "{}" when it has none.

@@ -267,6 +267,40 @@ TEST(ConfigModel, LongNamesStayReadable) {
   expectPyYAMLReads(texts, expected, labels);
 }
 
+// Only the name that needs it is written as an explicit key: the profiles
+// after it, and their fields, keep the "key: value" lines that a person or
+// grep finds, whatever makes the name long.
+TEST(ConfigModel, OnlyTheLongNameIsAnExplicitKey) {
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"long plain", std::string(300, 'a')},
+      {"past 1024 bytes", std::string(1025, 'a')},
+      {"control characters past 1024 bytes", std::string(1100, '\x01')},
+      {"control characters written past 1024 characters", std::string(250, '\x01')},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    for (const auto& [name, parent] : {std::pair<std::string, std::string>{c.value, "p1"}, {"b", "p2"}, {"c", "p3"}}) {
+      auto p = std::make_shared<Profile>();
+      p->Endpoint = "api.example.test";
+      p->ParentID = parent;
+      cfg.Profiles[name] = p;
+    }
+    cfg.Default = "b";
+    const std::string text = MarshalConfig(cfg);
+    EXPECT_EQ(text.find("\n    ? "), text.rfind("\n    ? ")) << c.name << ":\n" << text;
+    EXPECT_NE(text.find("\n    :   endpoint: api.example.test\n        parent-id: p1\n    b:\n"
+                        "        endpoint: api.example.test\n        parent-id: p2\n    c:\n"
+                        "        endpoint: api.example.test\n        parent-id: p3\n"),
+              std::string::npos)
+        << c.name << ":\n" << text;
+    EXPECT_EQ(text.rfind("default: b\nprofiles:\n    ? ", 0), 0u) << c.name << ":\n" << text;
+  }
+}
+
 // A profiles file in UTF-16 or UTF-32 reads as its UTF-8 does, escapes and
 // all, and is written back in UTF-8.
 TEST(ConfigModel, ReadsWideTexts) {
@@ -288,6 +322,30 @@ TEST(ConfigModel, NULByte) {
   Config cfg;
   Error err = UnmarshalConfig(std::string("profiles:\n  a:\n    parent-id: p") + '\0' + "1\n", cfg);
   EXPECT_EQ(err.Message(), "unexpected NUL byte at line 3, column 17");
+}
+
+// Text that is no UTF-8, UTF-16 or UTF-32 is refused where it stands: read
+// as U+FFFD or as the bytes it is, it would be written back so.
+TEST(ConfigModel, TextThatIsNotUnicode) {
+  const std::string head = "default: a\nprofiles:\n  a:\n    tenant-id: ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8", head + "\xff\xfe\n", "invalid UTF-8 at line 4, column 16"},
+      {"invalid UTF-8 in a name", "profiles:\n  p\xc3:\n    endpoint: e\n", "invalid UTF-8 at line 2, column 4"},
+      {"lone surrogate in UTF-16", yamldoc::testing::WideText(head + "t", 2, true) + std::string("\xDC\x00", 2),
+       "invalid UTF-16 at line 4, column 17"},
+      {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x",
+       "invalid UTF-16 at line 5, column 1"},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    Error err = UnmarshalConfig(c.text, cfg);
+    EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
+  }
 }
 
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {

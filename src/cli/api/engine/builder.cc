@@ -393,6 +393,9 @@ CommandPtr BuildMethodCommand(std::shared_ptr<const ServiceTable> table, const s
   std::string word = entry && !entry->use.empty() ? entry->use : MethodKebabCase(method.name);
   cmd->use = withID ? word + " [id]" : word;
   cmd->args = command::MaximumNArgs(withID ? 2 : 1);
+  // The arguments are read as an ID and a document, each refused as what it
+  // is when it is not UTF-8 (a document at its line and column).
+  cmd->rawArgs = true;
   cmd->shortDesc = Comment(table->service + "." + method.name);
   if (entry && !entry->example.empty()) cmd->example = replaceProgramName(entry->example);
   cmd->hidden = IsAggregated(method.name) || (entry && entry->hidden);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/yaml/testing_documents.h"
 #include "cli/api/e2e/e2e_testing.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/image.pb.h"
@@ -263,6 +264,18 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
       {"a NUL byte in YAML", {"compute", "disk", "create", "-"},
        "metadata: {name: a}\n" + kSpec + '\0' + "1\n", kDiskCreate, 2,
        "Error: read protoyaml from stdin: unexpected NUL byte at line 3, column 1"},
+      // Text that is no UTF-8, UTF-16 or UTF-32 is refused, not sent as
+      // U+FFFD; the bytes are not shown.
+      {"invalid UTF-8 in YAML", {"compute", "disk", "create", "-"}, "metadata: {name: \"a\xff\"}\n" + kSpec,
+       kDiskCreate, 2, "Error: read protoyaml from stdin: invalid UTF-8 at line 1, column 20\n"},
+      {"a lone surrogate in UTF-16", {"compute", "disk", "create", "-"},
+       yamldoc::testing::WideText(kSpec + "metadata: {name: a", 2, false) + std::string("\x00\xD8", 2) +
+           yamldoc::testing::WideText("}\n", 2, false, false),
+       kDiskCreate, 2, "Error: read protoyaml from stdin: invalid UTF-16 at line 2, column 19\n"},
+      {"invalid UTF-8 in JSON", {"compute", "disk", "create", "-"}, "{\"metadata\": {\"name\": \"a\xff\"}}",
+       kDiskCreate, 2, "Error: read protojson from stdin: invalid UTF-8 at offset 24\n"},
+      {"invalid UTF-8 in a document argument", {"compute", "disk", "create", "metadata: {name: \"a\xc3\"}"}, "",
+       kDiskCreate, 2, "Error: read protoyaml from positional arguments: invalid UTF-8 at line 1, column 20\n"},
       {"an integer below int64", {"compute", "disk", "create", "-"},
        "metadata: {name: a}\nspec: {type: network_ssd, size_gibibytes: -9223372036854775809}\n", kDiskCreate, 2,
        "field sizeGibibytes: -9223372036854775809 is out of the int64 range"},

@@ -534,7 +534,8 @@ constexpr char kExamples[] = R"(  # A minimal task file, task.yaml:
 void addRunFlags(command::FlagSet& fs, RunImpl& impl, runOptions& opts) {
   fs.StringVar(&opts.runConfig, "run-config", "", "",
                "Path to a YAML run config file (default: ./tarvix.yaml when it exists). CLI flags override YAML. "
-               "Distinct from the global --config, which selects the CLI profile.");
+               "Distinct from the global --config, which selects the CLI profile.")
+      ->localPath = true;
   fs.BoolVar(&opts.init, "init", "", false,
              "Create starter tarvix.yaml and .tarvixignore files, then exit without submitting a job.");
   fs.StringVar(&impl.Platform, "platform", "", "",

@@ -772,8 +772,9 @@ command::CommandPtr sshCommandFor(const std::string& kind, sshTargetFetcher fetc
   impl->ResourceKind = kind;
   impl->fetch = std::move(fetch);
   cmd->SetLazyInit([impl](command::Command& self) {
-    self.Flags().StringVar(&impl->IdentityFile, "identity-file", "i", "",
-                           "Identity file to use for SSH authentication.");
+    self.Flags()
+        .StringVar(&impl->IdentityFile, "identity-file", "i", "", "Identity file to use for SSH authentication.")
+        ->localPath = true;
     self.Flags().StringVar(&impl->ShellCommand, "shell", "s", "sh",
                            "Shell command to use inside container, default is sh.");
     self.Flags().BoolVar(&impl->Private, "private", "", false, "If set, the private IP will be used to connect.");

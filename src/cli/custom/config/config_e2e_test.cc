@@ -172,6 +172,50 @@ TEST(ConfigE2E, AProfileNameLongerWrittenThanAKeyOnItsLine) {
                                               {"token-file", home.path() + "/tok"}}}}}}));
 }
 
+// Text that is not UTF-8 never reaches the profiles file: a value or name
+// from the command line that is not is refused as bad input naming where it
+// was given, and the file stays as it was, a file every reader reads. A
+// path of a file that is only read is taken as the bytes it is.
+TEST(ConfigE2E, TextThatIsNotUTF8NeverReachesTheProfilesFile) {
+  CLIHome home;
+  CLIHome::write(home.path() + "/tok", "token");
+  home.writeConfig("default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n");
+  const std::string original = home.config();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a value to set", {"config", "set", "tenant-id", "\xff\xfe"},
+       "Error: invalid argument \"\\xff\\xfe\" for \"tarvix config set\": invalid UTF-8\n"},
+      {"a key to set", {"config", "set", "tenant-id\xc0", "x"},
+       "Error: invalid argument \"tenant-id\\xc0\" for \"tarvix config set\": invalid UTF-8\n"},
+      {"the profile to change", {"config", "set", "parent-id", "p", "--profile", "dev\xff"},
+       "Error: invalid argument \"dev\\xff\" for \"-p, --profile\" flag: invalid UTF-8\n"},
+      {"a profile's name", {"profile", "create", "p\xff", "--endpoint", "api.example", "--token-file", "~/tok"},
+       "Error: invalid argument \"p\\xff\" for \"tarvix profile create\": invalid UTF-8\n"},
+      {"a path saved as text",
+       {"profile", "create", "p", "--endpoint", "api.example", "--token-file", "~/t\xed\xa0\x80"},
+       "Error: invalid argument \"~/t\\xed\\xa0\\x80\" for \"--token-file\" flag: invalid UTF-8\n"},
+      {"an endpoint", {"profile", "create", "p", "--endpoint", "api\xf5.example", "--token-file", "~/tok"},
+       "Error: invalid argument \"api\\xf5.example\" for \"--endpoint\" flag: invalid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = home.run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(home.config(), original) << c.name;
+  }
+
+  // The profiles file itself may be named by any bytes.
+  const std::string other = home.path() + "/c\xff.yaml";
+  CLIHome::write(other, "profiles:\n  x:\n    endpoint: other.example\n");
+  auto named = home.run({"config", "get", "endpoint", "--config", other, "--profile", "x"});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out, "other.example\n");
+}
+
 TEST(ConfigE2E, WithoutAProfilesFile) {
   CLIHome home;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -194,6 +238,14 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
       {"no YAML", "default: main\nprofiles:\n  main:\n    parent-id: p\n   x: : y\n",
        "line 5, column 4: end of map not found"},
       {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
+      // Text that is no UTF-8 or UTF-16 is refused where it stands, not read
+      // as the bytes it is or as U+FFFD.
+      {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n",
+       "invalid UTF-8 at line 4, column 16"},
+      {"a lone surrogate in UTF-16",
+       yamldoc::testing::WideText("default: main\nprofiles:\n  main:\n    tenant-id: a", 2, false) +
+           std::string("\x00\xD8", 2),
+       "invalid UTF-16 at line 4, column 17"},
   };
   for (const Case& c : cases) {
     CLIHome home;

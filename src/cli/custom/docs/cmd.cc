@@ -31,6 +31,8 @@ CommandPtr newSubcommand(const char* use, const char* shortDesc, command::Positi
   cmd->use = use;
   cmd->shortDesc = shortDesc;
   cmd->args = std::move(args);
+  // The arguments name local files and folders, taken as the bytes they are.
+  cmd->rawArgs = true;
   cmd->preRunE = [](Command&, const Args&) -> Error { return nullptr; };
   cmd->postRunE = [](Command&, const Args&) -> Error { return nullptr; };
   return cmd;

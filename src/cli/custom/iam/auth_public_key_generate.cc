@@ -81,7 +81,7 @@ command::CommandPtr AuthPublicKeyGenerate() {
     flags.StringVar(&f->ParentID, "parent-id", "", "",
                     "Container ID to upload auth public key to. A service account parent is used if not set.");
     flags.Var(f->ExpiresAt, "expires-at", "", "Public key expiration time in RFC3339Nano format.");
-    flags.StringVar(&f->Output, "output", "", "", "Output file path.");
+    flags.StringVar(&f->Output, "output", "", "", "Output file path.")->localPath = true;
     flags.StringVar(&f->OutputFormat, "output-format", "", keyoutput::kServiceAccountJSON,
                     fmt::format("Output file format: '{}', '{}'.", keyoutput::kServiceAccountJSON, keyoutput::kPEM));
     (void)self.MarkFlagRequired("service-account-id");

@@ -238,6 +238,46 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
   EXPECT_EQ(fs::testing::ModeOf(first), 0600);
 }
 
+// A name for the kubeconfig that is not UTF-8 is refused before the call,
+// as bad input naming its flag, and the file with the user's other clusters
+// stays as it was, for kubectl too. The file's own path is taken as the
+// bytes it is.
+TEST_F(CredentialsE2E, TextThatIsNotUTF8NeverReachesTheKubeconfig) {
+  const std::string kc = home_ + "/kc";
+  const std::string other = "apiVersion: v1\nkind: Config\nclusters:\n- name: other\n  cluster:\n    server: "
+                            "https://other.example:6443\ncontexts:\n- name: other\n  context:\n    cluster: other\n"
+                            "    user: other\ncurrent-context: other\nusers:\n- name: other\n  user:\n    token: abc\n";
+  std::ofstream(kc) << other;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a context name", {"--context-name", "ctx\xff-x"},
+       "Error: invalid argument \"ctx\\xff-x\" for \"--context-name\" flag: invalid UTF-8\n"},
+      {"a profile name", {"--profile", "dev\xc3"},
+       "Error: invalid argument \"dev\\xc3\" for \"-p, --profile\" flag: invalid UTF-8\n"},
+      {"a service account to impersonate", {"-I", "serviceaccount-\xf8\x88\x80\x80\x80"},
+       "Error: invalid argument \"serviceaccount-\\xf8\\x88\\x80\\x80\\x80\" for \"-I, "
+       "--impersonate-service-account-id\" flag: invalid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--external", "--kubeconfig", kc};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = getCredentials(args);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), other) << c.name;
+    EXPECT_EQ(view(kc)["current-context"], "other") << c.name;
+  }
+  EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty());
+
+  const std::string named = home_ + "/k\xff\xfe";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", named}).exitCode, 0);
+  EXPECT_EQ(view(named)["current-context"], kEntry);
+}
+
 // Another entry's values written with the escapes of U+0085 and U+00A0,
 // and of characters other readers do not read bare (DEL, U+2028), keep
 // these characters, for kubectl and PyYAML too, when the command adds its
@@ -333,6 +373,14 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},
+      // Text that is no UTF-8, UTF-16 or UTF-32 is refused, not written back
+      // as the bytes it is (which kubectl refuses) or as U+FFFD.
+      {"a stray byte on a line", "apiVersion: v1\n\xff\nkind: Config\n", false,
+       "decode kubeconfig " + kc + ": invalid UTF-8 at line 2, column 1"},
+      {"UTF-16 with an odd last byte", yamldoc::testing::WideText("apiVersion: v1\n", 2, false) + "\n", true,
+       "decode kubeconfig " + kc + ": invalid UTF-16 at line 2, column 1"},
+      {"a lone surrogate in UTF-16", yamldoc::testing::WideText("users: [{name: a", 2, true) + "\xDC\x01", false,
+       "decode kubeconfig " + kc + ": invalid UTF-16 at line 1, column 17"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(kc);

@@ -129,7 +129,7 @@ command::CommandPtr GetCredentials() {
     set.sortFlags = false;
     set.StringVar(&flags->id, "id", "", "", "Cluster id");
     set.StringVar(&flags->contextName, "context-name", "", "", "Custom kubeconfig context name");
-    set.StringVar(&flags->kubeConfig, "kubeconfig", "", "", "Kubeconfig file path");
+    set.StringVar(&flags->kubeConfig, "kubeconfig", "", "", "Kubeconfig file path")->localPath = true;
     set.BoolVar(&flags->force, "force", "", false, "Overwrite context");
     set.BoolVar(&flags->internal, "internal", "", false, "Use cluster internal endpoint");
     set.BoolVar(&flags->external, "external", "", false, "Use cluster external endpoint");

@@ -9,7 +9,6 @@
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
 #include "base/yaml/plain_scalar.h"
-#include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -92,9 +91,8 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
     case YAML::NodeType::Map:
       out << YAML::BeginMap;
       for (const auto& member : node) {
-        if (needsExplicitKey(member.first)) out << YAML::LongKey;
-        out << YAML::Key;
-        emit(out, member.first);
+        yamldoc::EmitKey(out, needsExplicitKey(member.first),
+                         [&member](YAML::Emitter& written) { emit(written, member.first); });
         out << YAML::Value;
         emit(out, member.second);
       }
@@ -190,10 +188,6 @@ std::string Kubeconfig::Encode() const {
   out.SetMapFormat(YAML::Block);
   emit(out, root_);
   std::string text = out.c_str();
-  // A plain first key of the file can begin with bytes that are no UTF-8 and
-  // at the start of the text would make the reader decode it as UTF-16.
-  // After the marker that opens a document they read as the key they are.
-  if (yamldoc::StartsWithWideByteOrderMark(text)) text.insert(0, "---\n");
   if (text.empty() || text.back() != '\n') text.push_back('\n');
   return text;
 }

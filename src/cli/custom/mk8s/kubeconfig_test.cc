@@ -8,7 +8,6 @@
 
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_pyyaml.h"
-#include "cli/output/marshal/utf8.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -23,24 +22,20 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
   };
   const std::string controls(300, '\x18');
   const std::string quotes(300, '"');
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
   const Case cases[] = {
       // Escaped, each control character takes four characters: the key
       // would pass the length a key on its line may have.
       {"long key of control characters", "'" + controls + "': v\n", "v"},
       {"long key of quotes", "'" + quotes + "': v\n", "v"},
-      {"long key of invalid UTF-8", "k" + std::string(300, '\xff') + ": v\n", "v"},
-      // Quoted with every character past ASCII escaped, each invalid byte
-      // takes six characters (\ufffd).
-      {"key of invalid UTF-8 after a document marker", " ---\xE2\x80\xA9" + std::string(200, '\xff') + ": v\n", "v"},
-      {"quoted key of invalid UTF-8 and a line separator", "\"\\L" + std::string(200, '\xff') + "\": v\n", "v"},
+      // Quoted with every character past ASCII escaped.
+      {"long key past ASCII after a document marker", " ---\xE2\x80\xA9" + accents + ": v\n", "v"},
+      {"quoted long key past ASCII and a line separator", "\"\\L" + accents + "\": v\n", "v"},
       // A carriage return alone is part of the text; written plain before
       // the line feed it would end the line and leave "/:" a key.
       {"carriage return after a colon", "s: /:\r", "/:\r"},
       {"short key", "k: v\n", "v"},
-      // Written first, a key that starts with the bytes of a byte order mark
-      // would make the reader take the text for UTF-16.
-      {"first key in the bytes of the UTF-16BE mark", "---\n\xFE\xFF\xFF\xFF: v\n", "v"},
-      {"first key in the bytes of the UTF-16LE mark", "&a \xFF\xFEk: v\n", "v"},
   };
   for (const auto& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
@@ -52,18 +47,81 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written;
     EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
     const YAML::Node again = YAML::Load(written);
-    // A quoted key is written with U+FFFD for each byte that is no UTF-8:
-    // compare the keys with these bytes as the replacement characters.
     const YAML::Node first = YAML::Load(c.text);
     ASSERT_EQ(first.begin()->second.Scalar(), c.value) << c.name;
     bool found = false;
     for (const auto& member : again) {
-      if (marshal::ToValidUTF8(member.first.Scalar()) == marshal::ToValidUTF8(first.begin()->first.Scalar())) {
+      if (member.first.Scalar() == first.begin()->first.Scalar()) {
         found = true;
         EXPECT_EQ(member.second.Scalar(), c.value) << c.name;
       }
     }
     EXPECT_TRUE(found) << c.name << "\n" << written;
+  }
+}
+
+// Only the key that needs it is written as an explicit key: the members
+// after it, of its entry and of every other, keep their "key: value" lines,
+// whatever makes the key long.
+TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
+  struct Case {
+    const char* name;
+    std::string key;  // as the file writes it
+  };
+  const Case cases[] = {
+      {"long plain", std::string(300, 'k')},
+      {"past 1024 bytes", std::string(1025, 'k')},
+      {"control characters written past 1024 characters", "\"" + std::string(250, '\x01') + "\""},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse("apiVersion: v1\nusers:\n- name: other\n  user:\n    ? " + c.key +
+                                    "\n    : 1\n    token: abc\n    username: u\nkind: Config\n");
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("c", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "c", "u");
+    config->SetCurrentContext("ctx");
+    const std::string written = config->Encode();
+    EXPECT_EQ(written.find("? "), written.rfind("? ")) << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\n      : 1\n      token: abc\n      username: u\nkind: Config\n"), std::string::npos)
+        << c.name << ":\n" << written;
+    EXPECT_NE(
+        written.find("\n  - \"name\": \"ctx\"\n    \"context\":\n      \"cluster\": \"c\"\n      \"user\": \"u\"\n"),
+        std::string::npos)
+        << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\n\"current-context\": \"ctx\"\n"), std::string::npos) << c.name << ":\n" << written;
+  }
+}
+
+// A kubeconfig whose text is no UTF-8, UTF-16 or UTF-32 is refused where the
+// fault stands: read on, its bytes would be written back as they are (a
+// file kubectl refuses whole) or as U+FFFD (text the file never held).
+TEST(KubeconfigTest, TextThatIsNotUnicodeIsRefused) {
+  const std::string head = "apiVersion: v1\nkind: Config\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a stray byte on a line", head + "\xff\ncurrent-context: a\n", "invalid UTF-8 at line 3, column 1"},
+      {"a long key of invalid UTF-8", head + "k" + std::string(300, '\xff') + ": v\n",
+       "invalid UTF-8 at line 3, column 2"},
+      {"invalid UTF-8 in a value", head + "current-context: ctx\xff-x\n", "invalid UTF-8 at line 3, column 21"},
+      {"a first key in the bytes of the UTF-16BE mark after a marker", "---\n\xFE\xFF\xFF\xFF: v\n",
+       "invalid UTF-8 at line 2, column 1"},
+      {"a first key in the bytes of the UTF-16LE mark after an anchor", "&a \xFF\xFEk: v\n",
+       "invalid UTF-8 at line 1, column 4"},
+      {"UTF-16 with an odd last byte", yamldoc::testing::WideText(head, 2, false) + "\n",
+       "invalid UTF-16 at line 3, column 1"},
+      {"a lone surrogate in UTF-16", yamldoc::testing::WideText(head + "x: a", 2, true) + std::string("\xDB\xFF", 2),
+       "invalid UTF-16 at line 3, column 5"},
+      {"past U+10FFFF in UTF-32", yamldoc::testing::WideText(head + "x: ", 4, false) + std::string("\0\0\x20\0", 4),
+       "invalid UTF-32 at line 3, column 4"},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text, "/home/u/.kube/config");
+    ASSERT_FALSE(config.ok()) << c.name << "\n" << config->Encode();
+    EXPECT_EQ(config.error().Message(), "decode kubeconfig /home/u/.kube/config: " + c.want) << c.name;
   }
 }
 

@@ -454,10 +454,14 @@ void bindFlags(Command& cmd, CreateFlags& f) {
   flags.StringVar(&f.federationID, "federation-id", "", "", fieldDescription("federation-id"));
   flags.StringVar(&f.serviceAccountID, "service-account-id", "", "", fieldDescription("service-account-id"));
   flags.StringVar(&f.publicKeyID, "public-key-id", "", "", fieldDescription("public-key-id"));
-  flags.StringVar(&f.privateKeyFile, "private-key-file", "", "", "file with a private key for the service account");
+  // The files of these two are read now and their content saved; the
+  // *-path flags are saved as text.
+  flags.StringVar(&f.privateKeyFile, "private-key-file", "", "", "file with a private key for the service account")
+      ->localPath = true;
   flags.StringVar(&f.privateKeyFilePath, "private-key-file-path", "", "", fieldDescription("private-key-file-path"));
   flags.StringVar(&f.serviceAccountFile, "service-account-file", "", "",
-                  "file with the info about the service account (credentials JSON file)");
+                  "file with the info about the service account (credentials JSON file)")
+      ->localPath = true;
   flags.StringVar(&f.serviceAccountFilePath, "service-account-file-path", "", "",
                   fieldDescription("service-account-credentials-file-path"));
   flags.StringVar(&f.federatedSubjectCredentialsFilePath, "federated-subject-credentials-file-path", "", "",

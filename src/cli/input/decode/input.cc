@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
 #include "cli/input/decode/doc_node.h"
@@ -32,11 +33,15 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 }
 
 // JSON text holds no NUL byte, and the JSON reader would take one for the
-// end of the input, dropping whatever follows without a word.
-Error CheckNoNUL(std::string_view text) {
-  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
+// end of the input, dropping whatever follows without a word. It is UTF-8,
+// which the readers refuse in words that show the bytes as they are and do
+// not say where; of the two faults the first is named.
+Error CheckJSONText(std::string_view text) {
+  const size_t nul = text.find('\0');
+  if (const size_t bad = text::InvalidUTF8At(text.substr(0, nul)); bad != std::string_view::npos) {
+    return errors::New(fmt::format("invalid UTF-8 at offset {}", bad));
   }
+  if (nul != std::string_view::npos) return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
   return nullptr;
 }
 
@@ -63,7 +68,7 @@ Error NotJSON(std::string_view text, const Error& readerError) {
 Result<std::string> JSONForDecoder(const std::string& text,
                                    const google::protobuf::Descriptor* type,
                                    const ConvertOptions& options) {
-  TARVIX_RETURN_IF_ERROR(CheckNoNUL(text));
+  TARVIX_RETURN_IF_ERROR(CheckJSONText(text));
   auto doc = ParseJSONDocument(text);
   if (!doc.ok()) return NotJSON(text, doc.error());
   // A JSON null is no message, as the decoder says (an empty YAML stream
@@ -115,7 +120,7 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   // The value is decoded inside a document of its own, so what is wrong with
   // the value itself is told of the value as given: the decoder's excerpt of
   // the document, and its offsets, would show text the user never wrote.
-  if (Error err = CheckNoNUL(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
+  if (Error err = CheckJSONText(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
   auto doc = ParseJSONDocument(text);
   if (!doc.ok()) return clierrors::NewBadInputError(errors::Wrap(NotJSON(text, doc.error()), prefix));
   // The schema's JSON mapping writes a repeated field as a list only; the

@@ -275,6 +275,24 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: unexpected NUL byte at line 2, column 16"},
       {"YAML NUL byte at the end", YAML(std::string("id: a\0", 6)),
        "read protoyaml from stdin: unexpected NUL byte at line 1, column 6"},
+      // Text that is not UTF-8, UTF-16 or UTF-32 is refused where it stands,
+      // not sent as U+FFFD or as the bytes it is.
+      {"YAML invalid UTF-8 in a value", YAML("id: a\ninner: {name: \"a\xff\"}\n"),
+       "read protoyaml from stdin: invalid UTF-8 at line 2, column 17"},
+      {"YAML invalid UTF-8 in a key", YAML("\xff: ~\nid: a\n"),
+       "read protoyaml from stdin: invalid UTF-8 at line 1, column 1"},
+      {"YAML encoded surrogate", YAML("id: a\xed\xb0\x80\n"),
+       "read protoyaml from stdin: invalid UTF-8 at line 1, column 6"},
+      {"YAML lone surrogate in UTF-16",
+       YAML(yamldoc::testing::WideText("id: a", 2, false) + std::string("\x00\xD8", 2)),
+       "read protoyaml from stdin: invalid UTF-16 at line 1, column 6"},
+      {"YAML past U+10FFFF in UTF-32",
+       YAML(yamldoc::testing::WideText("id: a", 4, true) + std::string("\0\x11\0\0", 4)),
+       "read protoyaml from stdin: invalid UTF-32 at line 1, column 6"},
+      {"JSON invalid UTF-8", JSON("{\"id\": \"a\xc3\"}"),
+       "read protojson from file specified by --file: invalid UTF-8 at offset 9"},
+      {"JSON invalid UTF-8 before a NUL byte", JSON(std::string("{\"id\": \"\xf8\"}\0", 12)),
+       "read protojson from file specified by --file: invalid UTF-8 at offset 8"},
   };
   for (const Case& c : cases) {
     Rich m;
@@ -390,6 +408,8 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "\n  ^"},
       {"a NUL byte", "items", std::string("[{}\0]", 5), "",
        "read protojson from --flag-name: unexpected NUL byte at offset 3"},
+      {"invalid UTF-8", "items", "[{\"name\": \"\xe0\x80\xaf\"}]", "",
+       "read protojson from --flag-name: invalid UTF-8 at offset 11"},
       {"single quotes, which only the decoder would take", "items", "[{'name': 'a'}]", "",
        "read protojson from --flag-name: parse error at line 1, column 3: syntax error while parsing object key - "
        "invalid literal; last read: '[{''; expected string literal"},

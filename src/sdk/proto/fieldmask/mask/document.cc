@@ -159,9 +159,11 @@ Result<MaskPtr> ParseJSON(std::string_view data) {
 }
 
 Result<MaskPtr> ParseYAML(std::string_view data) {
+  auto readable = yamldoc::ReaderText(data);
+  if (!readable.ok()) return errors::Wrap(readable.error(), "yaml unmarshal");
   YAML::Node doc;
   try {
-    doc = YAML::Load(yamldoc::WithUTF8Escapes(data));
+    doc = YAML::Load(*readable);
   } catch (const YAML::Exception& e) {
     return errors::Wrap(errors::New(e.what()), "yaml unmarshal");
   }

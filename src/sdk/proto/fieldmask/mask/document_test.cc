@@ -94,5 +94,26 @@ TEST(DocumentTest, Errors) {
   EXPECT_EQ(exploded.error().Message(), "yaml unmarshal: document contains excessive aliasing");
 }
 
+// A mask read from a document reads its text as the document's reader does:
+// what is no text is refused where it stands, not read as U+FFFD or as the
+// bytes it is.
+TEST(DocumentTest, YAMLTextThatIsNotUnicode) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8 in a key", "a:\n  k\xff: 1\n", "yaml unmarshal: invalid UTF-8 at line 2, column 4"},
+      {"lone surrogate in UTF-16", yamldoc::testing::WideText("a: {k", 2, true) + std::string("\xD8\x00", 2) + ": 1}",
+       "yaml unmarshal: invalid UTF-16 at line 1, column 6"},
+      {"NUL byte", std::string("a: {k\0: 1}", 10), "yaml unmarshal: unexpected NUL byte at line 1, column 6"},
+  };
+  for (const Case& c : cases) {
+    auto m = ParseYAML(c.yaml);
+    EXPECT_EQ(m.ok() ? "" : m.error().Message(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::mask
