@@ -112,12 +112,13 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
 }
 
 // json and yaml hand their output to the held text in pieces of about this
-// size, each a block (and a segment) of its own unless its last item runs
-// over, compressed from the first on: no piece stays as it is for long,
-// whose room, freed later, would stay with the process. The text being
-// written has room for a piece and that item.
-constexpr size_t kPiece = HeldTexts::kSegment - HeldTexts::kSegment / 8;
-constexpr size_t kPieceRoom = HeldTexts::kSegment;
+// size, each a block of its own unless its last item runs over, compressed
+// from the first on: no piece stays as it is for long, whose room, freed
+// later, would stay with the process. A piece fits the 64 KiB that LZ4
+// looks back for matches. The text being written has room for a piece and
+// that item.
+constexpr size_t kPieceRoom = size_t{64} << 10;
+constexpr size_t kPiece = kPieceRoom - kPieceRoom / 8;
 
 // The layouts of marshalJSON and marshalYAML, appended to out.
 std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::OutputFormat& format) {

@@ -298,7 +298,7 @@ TEST(ListOutputTest, AwkwardItemsPrintAsTheWholeList) {
     list.add_items()->mutable_inner()->set_name(repeat("tab\tquote\"esc\x1b[0m\\ \x7f", 150 << 10));
     (*list.add_items()->mutable_labels())["text"] = repeat("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x9a\x80 caf\xc3\xa9 ", 100 << 10);
     list.add_items()->add_blobs(repeat(allBytes, 70 << 10));
-    list.add_items()->add_tags(repeat("x", 3 * HeldTexts::kSegment + 1));
+    list.add_items()->add_tags(repeat("x", 3 * HeldTexts::kBlock + 1));
     *list.add_items() = testing::VariedItem(7);
     return list;
   };
