@@ -120,14 +120,26 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
 constexpr size_t kPieceRoom = size_t{64} << 10;
 constexpr size_t kPiece = kPieceRoom - kPieceRoom / 8;
 
-// Hands text to out in slices that keep the gathered output within the
-// room it has.
-void appendSliced(ChunkedWriter& out, std::string_view text) {
+// Hands the held texts to out in order, in slices that keep the gathered
+// output within the room it has, each block let go once written, then lets
+// every text go. A block that cannot be read drops the output gathered in
+// out, and nothing more is written.
+Error writeHeld(ChunkedWriter& out, HeldTexts& held) {
   constexpr size_t kSlice = ChunkedWriter::kChunk / 4;
-  for (size_t at = 0; at < text.size(); at += kSlice) {
-    out.Text() += text.substr(at, kSlice);
-    out.Flush();
+  HeldTexts::Reader texts(held, /*release=*/true);
+  for (size_t k = 0; k < held.Count(); ++k) {
+    auto text = texts.Text(k);
+    if (!text.ok()) {
+      out.Discard();
+      return clierrors::NewInternalError(text.error());
+    }
+    for (size_t at = 0; at < text->size(); at += kSlice) {
+      out.Text() += text->substr(at, kSlice);
+      out.Flush();
+    }
   }
+  held.Clear();
+  return nullptr;
 }
 
 // The layouts of marshalJSON and marshalYAML, appended to out.
@@ -196,18 +208,7 @@ class rangeOutputs {
         out.Flush();
         continue;
       }
-      // Each block of the output goes once written.
-      HeldTexts& held = outputs_[node];
-      HeldTexts::Reader pages(held, /*release=*/true);
-      for (size_t k = 0; k < held.Count(); ++k) {
-        auto text = pages.Text(k);
-        if (!text.ok()) {
-          out.Discard();
-          return clierrors::NewInternalError(text.error());
-        }
-        appendSliced(out, *text);
-      }
-      held.Clear();
+      TARVIX_RETURN_IF_ERROR(writeHeld(out, outputs_[node]));
     }
     out.Text() += '\n';
     return clierrors::NewInternalError(out.Finish());
@@ -476,17 +477,7 @@ Error ListOutput::printParts(io::Writer& w) {
 
 Error ListOutput::printEvents(io::Writer& w) {
   ChunkedWriter out(w);
-  // Each block of the text goes once written.
-  HeldTexts::Reader texts(written_, /*release=*/true);
-  for (size_t k = 0; k < written_.Count(); ++k) {
-    auto text = texts.Text(k);
-    if (!text.ok()) {
-      out.Discard();
-      return clierrors::NewInternalError(text.error());
-    }
-    appendSliced(out, *text);
-  }
-  written_.Clear();
+  TARVIX_RETURN_IF_ERROR(writeHeld(out, written_));
   writer_->EndArray();
   writer_->EndObject();
   out.Text() += text_;
