@@ -12,6 +12,16 @@
 #           list's wire size, the same above a call that lists one instance
 #           (the code and buffers of any call, without the list), and the
 #           cost of the run (see below)
+#   ratios  what `compute instance list --all` of 10,000 instances in 100
+#           pages costs against the same list in one response, in each output
+#           format, for near-copies of one instance (sample, as lists serves)
+#           and for instances that vary as real ones do (varied: random IDs,
+#           names and labels, an ed25519 key in each cloud-init text;
+#           varied-rsa: an RSA 4096 key): the instructions of each run
+#           (callgrind) and their ratio, and the peak memory of each above a
+#           call that lists one instance against the wire size; the two
+#           outputs must be the same bytes. TARVIX_BENCH_SETS="varied ..."
+#           picks the lists.
 #   logs    `logging query` of 100,000 lines read in pages from the log fake
 #           (tarvix_logfake) on loopback, in each output format: the median
 #           peak memory, also above the start-up footprint, and the cost of
@@ -41,7 +51,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 logfakebin=${TARVIX_LOGFAKE_BIN:-$root/build/src/testing/logfake/tarvix_logfake}
-all_sections=(roots lists logs)
+all_sections=(roots lists ratios logs)
 sections=("$@")
 [ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
 for exe in "$bin" "$fakebin" "$logfakebin"; do
@@ -53,9 +63,10 @@ command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package 'va
 work=$(mktemp -d)
 fakepid=
 logfakepid=
+setfakepid=
 cleanup() {
   local pid
-  for pid in $fakepid $logfakepid; do
+  for pid in $fakepid $logfakepid $setfakepid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -227,6 +238,96 @@ section_lists() {
     cost_row "${format%%=*}" "$(awk -v k="${figures%% *}" -v s0="$start_kib" -v c0="$call_kib" -v w="$wire" \
       'BEGIN {printf "%9.1f %12.1f %9.2f %12.1f %9.2f", k / 1024, (k - s0) / 1024, (k - s0) * 1024 / w, (k - c0) / 1024,
         (k - c0) * 1024 / w}')" $figures $calls
+  done
+}
+
+# A fake cloud of its own for section_ratios, serving the list named by $1
+# (sample, varied or varied-rsa) in pages of up to the whole list; its
+# address lands in $set_address, its CA in $work/set-ca.pem and the list's
+# wire size in $set_wire.
+start_set_fake() {
+  local args=()
+  case $1 in
+    sample) ;;
+    varied) args=(--varied 1) ;;
+    varied-rsa) args=(--varied 1 --ssh-keys rsa4096) ;;
+    *) echo "unknown list $1 (known: sample varied varied-rsa)" >&2; exit 2 ;;
+  esac
+  "$fakebin" --ca-file "$work/set-ca.pem" --instances "$list_instances" --max-page "$list_instances" "${args[@]}" \
+    >"$work/set-fake.out" 2>&1 &
+  setfakepid=$!
+  for _ in $(seq 200); do
+    set_address=$(sed -n 's/^tarvix fake cloud listening on \([^ ]*\) .*/\1/p' "$work/set-fake.out")
+    set_wire=$(sed -n 's/.* \([0-9]*\) bytes on the wire.*/\1/p' "$work/set-fake.out")
+    [ -n "$set_address" ] && [ -n "$set_wire" ] && [ -s "$work/set-ca.pem" ] && return
+    sleep 0.05
+  done
+  echo "the fake cloud did not start: $(cat "$work/set-fake.out")" >&2
+  exit 1
+}
+
+stop_set_fake() {
+  kill "$setfakepid" 2>/dev/null || true
+  wait "$setfakepid" 2>/dev/null || true
+  setfakepid=
+}
+
+# Instructions of one run of tarvix with the environment words before "--"
+# added to "${run_env[@]}" and the arguments after it, under callgrind; its
+# output goes to the file named first.
+instructions() {
+  local out=$1
+  shift
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  "${run_env[@]}" "${envs[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" "$@" >"$out" \
+    2>"$work/cg.err" || { echo "tarvix $* (callgrind): failed" >&2; grep -v '^==' "$work/cg.err" >&2; exit 1; }
+  awk '/Collected :/ {print $NF}' "$work/cg.err"
+}
+
+# The peak RSS in KiB of one run, as instructions takes it (output dropped).
+peak_kib() {
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  "${run_env[@]}" "${envs[@]}" /usr/bin/time -f '%M' -o "$work/time" "$bin" "$@" >/dev/null 2>"$work/err" ||
+    { echo "tarvix $*: failed" >&2; cat "$work/err" >&2; exit 1; }
+  tail -n 1 "$work/time"
+}
+
+section_ratios() {
+  local parent=project-e00a1b2c3d4e5f6a7b sets
+  read -r -a sets <<<"${TARVIX_BENCH_SETS:-sample varied varied-rsa}"
+  echo "list --all ($list_instances instances in 100 pages) against one response of them: instructions (callgrind)" \
+    "and peak memory above a call listing one instance, in multiples of the wire size (medians of" \
+    "${TARVIX_BENCH_RUNS:-5} runs)"
+  printf '  %-10s %-10s %11s %11s %7s %14s %14s\n' list format "one resp." "--all" ratio "peak one/wire" "peak all/wire"
+  local set format
+  for set in "${sets[@]}"; do
+    start_set_fake "$set"
+    local set_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/set-ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$set_address")
+    local call_kib
+    call_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do
+      peak_kib "${set_env[@]}" -- compute instance list --parent-id "$parent" --page-size 1 --format json
+    done | median)
+    for format in json yaml table \
+      'jsonpath={range .items[*]}{.metadata.id}{"\t"}{.status.state}{"\n"}{end}'; do
+      local one_args=(compute instance list --parent-id "$parent" --page-size "$list_instances" --format "$format")
+      local all_args=(compute instance list --parent-id "$parent" --all --format "$format")
+      local one all one_kib all_kib
+      one=$(instructions "$work/one.out" "${set_env[@]}" -- "${one_args[@]}")
+      all=$(instructions "$work/all.out" "${set_env[@]}" -- "${all_args[@]}")
+      cmp -s "$work/one.out" "$work/all.out" ||
+        { echo "$set ${format%%=*}: list --all printed other bytes than one response" >&2; exit 1; }
+      one_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do peak_kib "${set_env[@]}" -- "${one_args[@]}"; done | median)
+      all_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do peak_kib "${set_env[@]}" -- "${all_args[@]}"; done | median)
+      awk -v s="$set" -v f="${format%%=*}" -v a="$one" -v b="$all" -v ra="$one_kib" -v rb="$all_kib" -v c="$call_kib" \
+        -v w="$set_wire" 'BEGIN {
+          printf "  %-10s %-10s %10.1fM %10.1fM %6.2fx %13.2fx %13.2fx\n", s, f, a / 1e6, b / 1e6, b / a,
+            (ra - c) * 1024 / w, (rb - c) * 1024 / w }'
+    done
+    stop_set_fake
   done
 }
 

@@ -25,11 +25,11 @@ find_library(TARVIX_PUGIXML_ARCHIVE NAMES libpugixml.a REQUIRED)
 add_library(pugixml STATIC IMPORTED GLOBAL)
 set_target_properties(pugixml PROPERTIES IMPORTED_LOCATION ${TARVIX_PUGIXML_ARCHIVE})
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
-# zlib compresses the pages a long listing holds until it prints; gRPC's
-# archives need it too, so it is linked statically as well.
-find_library(TARVIX_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
-add_library(zlib STATIC IMPORTED GLOBAL)
-set_target_properties(zlib PROPERTIES IMPORTED_LOCATION ${TARVIX_ZLIB_ARCHIVE})
+# LZ4 compresses the pages a long listing holds until it prints; linked
+# statically, as the other small libraries.
+find_library(TARVIX_LZ4_ARCHIVE NAMES liblz4.a REQUIRED)
+add_library(lz4 STATIC IMPORTED GLOBAL)
+set_target_properties(lz4 PROPERTIES IMPORTED_LOCATION ${TARVIX_LZ4_ARCHIVE})
 
 # OpenSSL and the C++ runtime are linked statically into the shipped
 # executable only (tarvix_self_contained): test programs also load

@@ -45,16 +45,4 @@ class Document {
   virtual nlohmann::json ToJSON(const Ref& value) const = 0;
 };
 
-// A document whose one list is read a part at a time: each part is a
-// document of its own holding the next of the list's elements under the
-// list's name, in order.
-class Parts {
- public:
-  virtual ~Parts() = default;
-
-  virtual size_t Count() const = 0;
-  // Part i, valid until the next call; an error ends the reading.
-  virtual Result<const Document*> Part(size_t i) = 0;
-};
-
 }  // namespace tarvix::jsonpath

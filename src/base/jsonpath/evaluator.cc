@@ -346,24 +346,18 @@ bool RangesOnlyOver(const ast::Program& program, std::string_view list) {
   });
 }
 
-Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys) {
-  std::string out;
-  for (const ast::Node& node : program.nodes) {
-    if (!std::holds_alternative<ast::RangeNode>(node.value)) {
-      // Text or a literal: nothing of the document is read.
-      TARVIX_RETURN_IF_ERROR(Evaluator(Ref{}, nullptr, allowMissingKeys).RunNode(node, Ref{}, out));
-      continue;
-    }
-    // The range over each part's elements in turn is the range over the
-    // whole list's, as the body reads nothing outside its element.
-    for (size_t i = 0; i < parts.Count(); ++i) {
-      Result<const Document*> part = parts.Part(i);
-      if (!part) return part.error();
-      const Ref root = (*part)->Root();
-      TARVIX_RETURN_IF_ERROR(Evaluator(root, *part, allowMissingKeys).RunNode(node, root, out));
-    }
+Error RenderNode(const ast::Program& program, size_t node, const Document* part, bool allowMissingKeys,
+                 std::string& out) {
+  const ast::Node& n = program.nodes[node];
+  if (!std::holds_alternative<ast::RangeNode>(n.value)) {
+    // Text or a literal: nothing of the document is read.
+    return Evaluator(Ref{}, nullptr, allowMissingKeys).RunNode(n, Ref{}, out);
   }
-  return out;
+  if (part == nullptr) return errors::New("a range runs on a part of the list");
+  // The range over each part's elements in turn is the range over the
+  // whole list's, as the body reads nothing outside its element.
+  const Ref root = part->Root();
+  return Evaluator(root, part, allowMissingKeys).RunNode(n, root, out);
 }
 
 Result<std::string> Render(const ast::Program& program, const json& data, bool allowMissingKeys) {

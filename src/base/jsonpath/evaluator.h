@@ -20,9 +20,13 @@ Result<std::string> Render(const ast::Program& program, const nlohmann::json& da
 Result<std::string> Render(const ast::Program& program, const Document& document,
                            bool allowMissingKeys);
 
-// The same over a document read in parts, for a program of text, literals
-// and ranges over the parts' elements only.
-Result<std::string> Render(const ast::Program& program, Parts& parts, bool allowMissingKeys);
+// Appends the output of the program's node to out, for a program of text,
+// literals and ranges over a list's elements only: a range's over the
+// elements of part, a document holding some of them under the list's name;
+// the other nodes' without a document (part may be null). On an error, out
+// may hold some of the node's output.
+Error RenderNode(const ast::Program& program, size_t node, const Document* part, bool allowMissingKeys,
+                 std::string& out);
 
 // Whether the program is of that form for the list of that name.
 bool RangesOnlyOver(const ast::Program& program, std::string_view list);

@@ -33,9 +33,13 @@ Result<std::string> Template::ExecuteOnDocument(const Document& document) const 
 
 bool Template::RangesOnlyOver(std::string_view list) const { return jsonpath::RangesOnlyOver(*program_, list); }
 
-Result<std::string> Template::ExecuteOnParts(Parts& parts) const {
+size_t Template::NodeCount() const { return program_->nodes.size(); }
+
+bool Template::IsRange(size_t node) const { return std::holds_alternative<ast::RangeNode>(program_->nodes[node].value); }
+
+Error Template::ExecuteNode(size_t node, const Document* part, std::string& out) const {
   try {
-    return Render(*program_, parts, allowMissingKeys_);
+    return RenderNode(*program_, node, part, allowMissingKeys_, out);
   } catch (const nlohmann::json::exception& e) {
     return errors::New(e.what());
   }

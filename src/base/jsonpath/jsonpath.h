@@ -3,6 +3,7 @@
 // syntax and the output rules are described in docs/jsonpath.md.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +19,6 @@ namespace ast {
 struct Program;
 }
 class Document;
-class Parts;
 
 // A compiled template. Immutable apart from the missing-keys switch, and
 // cheap to copy (the parsed form is shared).
@@ -39,9 +39,17 @@ class Template {
   // that read nothing outside the element ($): its output is then the same
   // whether the list is read whole or a part at a time.
   bool RangesOnlyOver(std::string_view list) const;
-  // The output for a document read in parts (at least one), for a
-  // template that ranges only over the parts' list.
-  Result<std::string> ExecuteOnParts(Parts& parts) const;
+  // Such a template, run on the list's parts as they come: its output is
+  // that of each of its nodes in order, a range's being its output on each
+  // part in turn (a document holding the part's elements under the list's
+  // name), and it stops at the first error, that of the first node that
+  // fails on the first part it fails on.
+  size_t NodeCount() const;
+  bool IsRange(size_t node) const;
+  // Appends the node's output to out: a range's on part, another node's
+  // without a document (part may be null). On an error, out may hold some
+  // of it.
+  Error ExecuteNode(size_t node, const Document* part, std::string& out) const;
 
   // Off by default: a path that selects nothing (a missing key, an index
   // past the end) is the error "<key> is not found" or the like. On: such a

@@ -4,18 +4,24 @@
 // another terminal.
 //
 //   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]
+//                    [--varied SEED] [--ssh-keys ed25519|rsa4096] [--max-page N]
 //
 // With TLS (the default) and --ca-file, the CA certificate is written there
 // for the client to trust; without --ca-file the printed override skips
 // certificate verification. --instances N makes the compute instance
 // listing answer with N made-up instances, a page of 100 (or the request's
-// page size) at a time: the long list the listing benchmark prints.
+// page size, at most --max-page, 1000 by default) at a time: the long list
+// the listing benchmark prints. The instances are near-copies of one, or
+// with --varied differ as real ones do, drawn from the seed, each with an
+// SSH key of the kind --ssh-keys names (ed25519 by default).
 #include <algorithm>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +33,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n";
+    "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n"
+    "                        [--varied SEED] [--ssh-keys ed25519|rsa4096] [--max-page N]\n";
 // The fake takes any bearer token; this one only has to be there.
 constexpr const char* kToken = "fake-token";
 // The caller every profile check of the fake answers with.
@@ -63,16 +70,17 @@ void AddTrialHandlers(tarvix::fakecloud::FakeCloud& fake) {
                   });
 }
 
-// Answers the compute instance listing with count instances, page by page
-// (the page token is the offset of the page); returns the list's wire size.
-size_t ServeInstances(tarvix::fakecloud::FakeCloud& fake, int count) {
-  auto list = std::make_shared<const tarvix::compute::v1::ListInstancesResponse>(
-      tarvix::fakecloud::SampleInstances(count));
+// Answers the compute instance listing with the list's instances, page by
+// page of at most maxPage (the page token is the offset of the page);
+// returns the list's wire size.
+size_t ServeInstances(tarvix::fakecloud::FakeCloud& fake, tarvix::compute::v1::ListInstancesResponse instances,
+                      int64_t maxPage) {
+  auto list = std::make_shared<const tarvix::compute::v1::ListInstancesResponse>(std::move(instances));
   fake.SetHandler("/tarvix.compute.v1.InstanceService/List",
-                  [list](const google::protobuf::Message& request, google::protobuf::Message& response) {
+                  [list, maxPage](const google::protobuf::Message& request, google::protobuf::Message& response) {
                     const auto& in = dynamic_cast<const tarvix::compute::v1::ListInstancesRequest&>(request);
                     auto& out = dynamic_cast<tarvix::compute::v1::ListInstancesResponse&>(response);
-                    const int size = in.page_size() > 0 ? static_cast<int>(std::min<int64_t>(in.page_size(), 1000)) : 100;
+                    const int size = in.page_size() > 0 ? static_cast<int>(std::min<int64_t>(in.page_size(), maxPage)) : 100;
                     int begin = 0;
                     const std::string& token = in.page_token();
                     if (!token.empty()) {
@@ -96,14 +104,36 @@ int main(int argc, char** argv) {
   tarvix::fakecloud::Options options;
   std::string caFile;
   long instances = 0;
+  std::optional<uint64_t> variedSeed;
+  auto keys = tarvix::fakecloud::SSHKeys::kEd25519;
+  long maxPage = 1000;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--plaintext") {
       options.tls = false;
-    } else if ((arg == "--port" || arg == "--ca-file" || arg == "--instances") && i + 1 < argc) {
+    } else if ((arg == "--port" || arg == "--ca-file" || arg == "--instances" || arg == "--varied" ||
+                arg == "--ssh-keys" || arg == "--max-page") &&
+               i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--ca-file") {
         caFile = value;
+        continue;
+      }
+      if (arg == "--ssh-keys") {
+        if (value == "ed25519") {
+          keys = tarvix::fakecloud::SSHKeys::kEd25519;
+        } else if (value == "rsa4096") {
+          keys = tarvix::fakecloud::SSHKeys::kRSA4096;
+        } else {
+          return Fail("invalid key kind " + value);
+        }
+        continue;
+      }
+      if (arg == "--varied") {
+        uint64_t seed = 0;
+        auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+        if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) return Fail("invalid seed " + value);
+        variedSeed = seed;
         continue;
       }
       char* end = nullptr;
@@ -111,6 +141,11 @@ int main(int argc, char** argv) {
       if (arg == "--instances") {
         if (value.empty() || *end != '\0' || number < 0 || number > 10000000) return Fail("invalid count " + value);
         instances = number;
+        continue;
+      }
+      if (arg == "--max-page") {
+        if (value.empty() || *end != '\0' || number < 1 || number > 10000000) return Fail("invalid page size " + value);
+        maxPage = number;
         continue;
       }
       if (value.empty() || *end != '\0' || number < 0 || number > 65535) return Fail("invalid port " + value);
@@ -137,7 +172,13 @@ int main(int argc, char** argv) {
   if (!fake.ok()) return Fail(fake.error().Message());
   AddTrialHandlers(**fake);
   size_t listBytes = 0;
-  if (instances > 0) listBytes = ServeInstances(**fake, static_cast<int>(instances));
+  if (instances > 0) {
+    const int count = static_cast<int>(instances);
+    listBytes = ServeInstances(**fake,
+                               variedSeed ? tarvix::fakecloud::VariedInstances(count, *variedSeed, keys)
+                                          : tarvix::fakecloud::SampleInstances(count),
+                               maxPage);
+  }
   const std::string address = (*fake)->Address();
 
   std::string override = "*=" + address;

@@ -187,6 +187,25 @@ TEST_F(ComputeE2E, ListAllWalksEveryPage) {
   EXPECT_EQ(one.out.find(ids[2]), std::string::npos) << "without --all only the first page";
 }
 
+// The pages are held until the last one: a page that fails after others
+// have come leaves standard output empty, in every format.
+TEST_F(ComputeE2E, ListAllPrintsNothingWhenALaterPageFails) {
+  for (int i = 0; i < 250; ++i) addInstance("vm-" + std::to_string(i));
+  for (const std::string format : {"json", "yaml", "table", "jsonpath={range .items[*]}{.metadata.id}{\"\\n\"}{end}"}) {
+    cloud_->ClearFaults();
+    // The first two pages are served, the third fails.
+    cloud_->InjectFault(kList, fakecloud::Fault{.times = 2});
+    cloud_->InjectFault(kList, fakecloud::Fault{.code = grpc::StatusCode::PERMISSION_DENIED, .message = "page denied"});
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "list", "--all", "--format", format});
+    EXPECT_NE(r.exitCode, 0) << format;
+    EXPECT_EQ(r.out, "") << format;
+    EXPECT_NE(r.err.find("page denied"), std::string::npos) << format << ": " << r.err;
+    EXPECT_EQ(requests(kList).size(), 3u) << format;
+  }
+  cloud_->ClearFaults();
+}
+
 TEST_F(ComputeE2E, OperationsWaitOrPrintTheirID) {
   const std::string id = addInstance("vm-ops");
   struct Case {

@@ -1,8 +1,8 @@
 // Texts held in the order they come until every one has come, as a listing
 // of many pages holds them before it prints. Little is kept as it is; once
 // the texts add up to a size that matters, they are compressed in blocks of
-// several texts each (large enough to compress well) and inflated again one
-// block at a time as they are read.
+// several texts each (large enough to compress well) and decompressed again
+// one block at a time as they are read.
 #pragma once
 
 #include <cstddef>
@@ -21,16 +21,6 @@ class HeldTexts {
   // still open, that of the last texts, stays as it is.
   static constexpr size_t kStart = size_t{256} << 10;
   static constexpr size_t kBlock = size_t{128} << 10;
-  // A block is compressed in segments of at most kSegment bytes, each a
-  // stream of its own that starts from the first kDictionary bytes of the
-  // first block (when it has them): the texts of a listing repeat each
-  // other's field names and much of their values, so a segment compresses
-  // as well from its first item as from its last. A segment and the
-  // dictionary fit in two windows of 32 KiB, less the look-ahead, so
-  // deflate never slides its window and hash chains, which at the fastest
-  // level cost as much as finding the matches.
-  static constexpr size_t kDictionary = size_t{4} << 10;
-  static constexpr size_t kSegment = size_t{59} << 10;
 
   explicit HeldTexts(size_t start = kStart, size_t block = kBlock) : start_(start), block_(block) {}
 
@@ -49,13 +39,12 @@ class HeldTexts {
 
   size_t Count() const { return ends_.size(); }
   bool Empty() const { return ends_.empty(); }
-  // The bytes held: the texts, compressed or not, and the dictionary of
-  // their compression.
+  // The bytes held: the texts, compressed or not.
   size_t HeldBytes() const;
   // Lets every text go.
   void Clear();
 
-  // Reads the texts back, each block inflated when one of its texts is
+  // Reads the texts back, each block decompressed when one of its texts is
   // first read.
   class Reader {
    public:
@@ -69,11 +58,11 @@ class HeldTexts {
    private:
     HeldTexts& texts_;
     const bool release_;
-    // The block read last (the open one is blocks_.size()), inflated into
-    // inflated_ when compressed.
+    // The block read last (the open one is blocks_.size()), decompressed
+    // into unpacked_ when compressed.
     size_t block_ = static_cast<size_t>(-1);
     std::string_view bytes_;
-    std::string inflated_;
+    std::string unpacked_;
   };
 
  private:
@@ -86,14 +75,19 @@ class HeldTexts {
 
   // Ends the open block, compressing it once enough is held.
   void close();
+  // Sets out to text compressed; false if it could not be, or would not be
+  // smaller.
+  bool compress(std::string_view text, std::string& out);
 
   size_t start_;
   size_t block_;
   std::vector<Block> blocks_;
-  // Blocks before it are compressed (once compression has begun), with
-  // the dictionary taken from the first block then.
+  // Blocks before it have been offered to compression (once it has begun).
   size_t packed_ = 0;
-  std::string dictionary_;
+  // The compressor's state and the room it writes a block into, kept from
+  // one block to the next.
+  std::string state_;
+  std::string scratch_;
   // The texts since the last block, and the index of the first.
   std::string open_;
   size_t openFirst_ = 0;

@@ -102,30 +102,24 @@ TEST(HeldTextsTest, TextsReadBackAsAppended) {
   }
 }
 
-// A block longer than a segment is compressed as one stream per segment,
-// each from the start of the first block; it reads back whole whatever its
-// length around the segments' bounds, with segments that do not compress
-// among those that do, and whatever the first block held.
-TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
-  constexpr size_t kSegment = HeldTexts::kSegment;
+// A block reads back whole whatever its length: shorter and longer than the
+// 64 KiB within which LZ4 finds its matches, many times that, with stretches
+// that do not compress among those that do.
+TEST(HeldTextsTest, BlocksOfAnyLengthReadBackWhole) {
+  constexpr size_t kWindow = size_t{64} << 10;
   struct Case {
     std::string name;
     std::string text;
-    // The first block, when not the text itself.
-    std::string first;
   };
   const Case cases[] = {
-      {"a byte short of a segment", textOf(kSegment - 1, 1)},
-      {"one segment", textOf(kSegment, 2)},
-      {"a byte over a segment", textOf(kSegment + 1, 3)},
-      {"two segments", textOf(2 * kSegment, 4)},
-      {"many segments and a little", textOf(7 * kSegment + 5, 5)},
-      {"noise in the second segment", textOf(kSegment, 6) + noiseOf(kSegment, 6) + textOf(2 * kSegment + 9, 7)},
-      {"noise across a bound", textOf(kSegment - 100, 8) + noiseOf(300, 8) + textOf(3 * kSegment, 9)},
-      {"after a first block shorter than the dictionary", textOf(2 * kSegment, 10),
-       textOf(HeldTexts::kDictionary - 1, 11)},
-      {"after a first block of noise", textOf(2 * kSegment + 3, 12), noiseOf(HeldTexts::kDictionary + 1, 12)},
-      {"after a first block unlike it", textOf(kSegment + 7, 13), std::string(3 * HeldTexts::kDictionary, 'z')},
+      {"a byte", "a"},
+      {"a byte short of the window", textOf(kWindow - 1, 1)},
+      {"the window", textOf(kWindow, 2)},
+      {"a byte over the window", textOf(kWindow + 1, 3)},
+      {"many windows and a little", textOf(37 * kWindow + 5, 5)},
+      {"noise in the middle", textOf(kWindow, 6) + noiseOf(kWindow, 6) + textOf(2 * kWindow + 9, 7)},
+      {"noise across a window's bound", textOf(kWindow - 100, 8) + noiseOf(300, 8) + textOf(3 * kWindow, 9)},
+      {"one byte repeated", std::string(5 * kWindow + 3, 'z')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,9 +127,8 @@ TEST(HeldTextsTest, BlocksOfManySegmentsReadBackWhole) {
     // last, still open, stays as it is.
     HeldTexts held(0, 1);
     std::vector<std::string> texts = {c.text, c.text, "end"};
-    if (!c.first.empty()) texts.insert(texts.begin(), c.first);
     for (const std::string& text : texts) held.Append(text);
-    EXPECT_LT(held.HeldBytes(), c.first.size() + c.text.size()) << "compressed";
+    if (c.text.size() > 1) EXPECT_LT(held.HeldBytes(), c.text.size() + 3) << "compressed";
     for (const bool release : {false, true}) {
       HeldTexts::Reader reader(held, release);
       for (size_t k = 0; k < texts.size(); ++k) {

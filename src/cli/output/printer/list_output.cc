@@ -112,12 +112,35 @@ void readRow(std::string_view text, size_t& pos, size_t width, std::vector<std::
 }
 
 // json and yaml hand their output to the held text in pieces of about this
-// size, each a block (and a segment) of its own unless its last item runs
-// over, compressed from the first on: no piece stays as it is for long,
-// whose room, freed later, would stay with the process. The text being
-// written has room for a piece and that item.
-constexpr size_t kPiece = HeldTexts::kSegment - HeldTexts::kSegment / 8;
-constexpr size_t kPieceRoom = HeldTexts::kSegment;
+// size, each a block of its own unless its last item runs over, compressed
+// from the first on: no piece stays as it is for long, whose room, freed
+// later, would stay with the process. A piece fits the 64 KiB that LZ4
+// looks back for matches. The text being written has room for a piece and
+// that item.
+constexpr size_t kPieceRoom = size_t{64} << 10;
+constexpr size_t kPiece = kPieceRoom - kPieceRoom / 8;
+
+// Hands the held texts to out in order, in slices that keep the gathered
+// output within the room it has, each block let go once written, then lets
+// every text go. A block that cannot be read drops the output gathered in
+// out, and nothing more is written.
+Error writeHeld(ChunkedWriter& out, HeldTexts& held) {
+  constexpr size_t kSlice = ChunkedWriter::kChunk / 4;
+  HeldTexts::Reader texts(held, /*release=*/true);
+  for (size_t k = 0; k < held.Count(); ++k) {
+    auto text = texts.Text(k);
+    if (!text.ok()) {
+      out.Discard();
+      return clierrors::NewInternalError(text.error());
+    }
+    for (size_t at = 0; at < text->size(); at += kSlice) {
+      out.Text() += text->substr(at, kSlice);
+      out.Flush();
+    }
+  }
+  held.Clear();
+  return nullptr;
+}
 
 // The layouts of marshalJSON and marshalYAML, appended to out.
 std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::OutputFormat& format) {
@@ -126,6 +149,87 @@ std::unique_ptr<marshal::JSONSink> newEventPrinter(std::string& out, const cli::
 }
 
 }  // namespace
+
+// A JSONPath template that ranges only over the items, run on each page as
+// it arrives (lenient, as the whole response's: see marshalProtoMessage):
+// the output of each range on the pages, a text per page, and the first
+// failures, kept as the whole list's template would meet them. That runs
+// its nodes in order, each range over every page in turn, and stops at the
+// first error; the first value that could not be made on the way fails the
+// output before that error does.
+class rangeOutputs {
+ public:
+  explicit rangeOutputs(const jsonpath::Template& tmpl)
+      : template_(tmpl), outputs_(tmpl.NodeCount()), documentFailures_(tmpl.NodeCount()) {
+    template_.AllowMissingKeys(true);
+  }
+
+  // Whether a page with items has come.
+  bool Any() const { return any_; }
+
+  // Runs the ranges on page, a response holding the page's items (and
+  // checked), up to the first range that has failed: the ranges after it
+  // never run.
+  void Add(const pb::Message& page) {
+    any_ = true;
+    for (size_t node = 0; node < outputs_.size() && node < failed_; ++node) {
+      if (!template_.IsRange(node)) continue;
+      // A document of its own for each range, as each reads the pages
+      // afresh.
+      MessageDocument document(page, false);
+      Error err = template_.ExecuteNode(node, &document, outputs_[node].Begin());
+      outputs_[node].End();
+      if (document.Failure() && !documentFailures_[node]) documentFailures_[node] = document.Failure();
+      if (err) {
+        failed_ = node;
+        failure_ = std::move(err);
+        for (size_t after = node; after < outputs_.size(); ++after) outputs_[after].Clear();
+      }
+    }
+  }
+
+  // Writes the output, or nothing and the first failure.
+  Error Print(io::Writer& w) {
+    // The other nodes' output, and the failure met first, before anything
+    // is written.
+    std::vector<std::string> texts(outputs_.size());
+    for (size_t node = 0; node < outputs_.size(); ++node) {
+      if (template_.IsRange(node)) {
+        if (documentFailures_[node]) return clierrors::NewInternalError(documentFailures_[node]);
+        if (node == failed_) return failed(failure_);
+      } else if (Error err = template_.ExecuteNode(node, nullptr, texts[node])) {
+        return failed(err);
+      }
+    }
+    ChunkedWriter out(w);
+    for (size_t node = 0; node < outputs_.size(); ++node) {
+      if (!template_.IsRange(node)) {
+        out.Text() += texts[node];
+        out.Flush();
+        continue;
+      }
+      TARVIX_RETURN_IF_ERROR(writeHeld(out, outputs_[node]));
+    }
+    out.Text() += '\n';
+    return clierrors::NewInternalError(out.Finish());
+  }
+
+ private:
+  static Error failed(const Error& err) {
+    return clierrors::NewInternalError(errors::Wrap(err, "failed to execute jsonpath"));
+  }
+
+  jsonpath::Template template_;
+  // A range's output, a text per page (none for the other nodes).
+  std::vector<HeldTexts> outputs_;
+  std::vector<Error> documentFailures_;
+  // The first range in the template's order that failed (kNone: none yet),
+  // and its error.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t failed_ = kNone;
+  Error failure_;
+  bool any_ = false;
+};
 
 ListOutput::Kind ListOutput::kindOf(const cli::OutputFormat& format, const pb::FieldDescriptor* items) {
   // json and yaml are written from the message's JSON events, one item
@@ -148,6 +252,7 @@ ListOutput::ListOutput(const pb::Message& responsePrototype, const pb::FieldDesc
       all_(responsePrototype.New()) {
   if (items_ != nullptr && kind_ == Kind::kParts) {
     check_ = std::make_unique<marshal::EncodeCheck>(items_->message_type());
+    ranges_ = std::make_unique<rangeOutputs>(*format_.JSONPath());
   }
   if (kind_ != Kind::kTable || items_ == nullptr) return;
   // Columns that every item can be cut down to are sized as the pages
@@ -208,12 +313,19 @@ void ListOutput::Add(pb::Message& page) {
   if (invalid_) {
     r->ClearField(&page, items_);
     pages_.Clear();
+    ranges_.reset();
     return;
   }
   if (n == 0) return;
+  // The page's items alone, as a response: read by the template, or held
+  // for the table.
   r->SwapFields(&page, all_.get(), {items_});
-  all_->AppendToString(&pages_.Begin());
-  pages_.End();
+  if (ranges_) {
+    ranges_->Add(*all_);
+  } else {
+    all_->AppendToString(&pages_.Begin());
+    pages_.End();
+  }
   all_->Clear();
 }
 
@@ -252,8 +364,9 @@ Error ListOutput::Print(io::Writer& w) {
   if (invalid_) return clierrors::NewInternalError(invalid_);
   if (writer_) return printEvents(w);
   if (table_ && !rows_.Empty()) return printMeasuredTable(w);
+  if (ranges_ && ranges_->Any()) return printParts(w);
   if (pages_.Empty()) return printWhole(w);
-  return kind_ == Kind::kTable ? printTable(w) : printParts(w);
+  return printTable(w);
 }
 
 Error ListOutput::printWhole(io::Writer& w) {
@@ -356,78 +469,15 @@ Error ListOutput::printMeasuredTable(io::Writer& w) {
   return clierrors::NewInternalError(out.Finish());
 }
 
-namespace {
-
-// The kept pages as the parts of a JSONPath document, each parsed when it is
-// reached; the first value that could not be made, or page that could not be
-// parsed, is kept.
-class PageParts : public jsonpath::Parts {
- public:
-  PageParts(const pb::Message& prototype, HeldTexts& pages)
-      : reader_(prototype, pages, /*release=*/false), count_(pages.Count()) {}
-
-  size_t Count() const override { return count_; }
-
-  Result<const jsonpath::Document*> Part(size_t i) override {
-    keepFailure();
-    document_.reset();
-    auto parsed = reader_.Read(i);
-    if (!parsed.ok()) {
-      if (!failure_) failure_ = parsed.error();
-      return parsed.error();
-    }
-    document_.emplace(**parsed, false);
-    return &*document_;
-  }
-
-  const Error& Failure() {
-    keepFailure();
-    return failure_;
-  }
-
- private:
-  void keepFailure() {
-    if (document_ && document_->Failure() && !failure_) failure_ = document_->Failure();
-  }
-
-  PageReader reader_;
-  const size_t count_;
-  std::optional<MessageDocument> document_;
-  Error failure_;
-};
-
-}  // namespace
-
 Error ListOutput::printParts(io::Writer& w) {
-  // As the whole response's template runs: leniently (see marshalProtoMessage).
-  jsonpath::Template lenient = *format_.JSONPath();
-  lenient.AllowMissingKeys(true);
-  PageParts parts(*all_, pages_);
-  auto text = lenient.ExecuteOnParts(parts);
-  if (parts.Failure()) return clierrors::NewInternalError(parts.Failure());
-  if (!text.ok()) return clierrors::NewInternalError(errors::Wrap(text.error(), "failed to execute jsonpath"));
-  pages_.Clear();
-  return WriterPrintln(w, *text);
+  Error err = ranges_->Print(w);
+  ranges_.reset();
+  return err;
 }
 
 Error ListOutput::printEvents(io::Writer& w) {
   ChunkedWriter out(w);
-  // Each block of the text goes once written.
-  HeldTexts::Reader texts(written_, /*release=*/true);
-  for (size_t k = 0; k < written_.Count(); ++k) {
-    auto text = texts.Text(k);
-    if (!text.ok()) {
-      out.Discard();
-      return clierrors::NewInternalError(text.error());
-    }
-    // In slices that keep the gathered output within the room it has.
-    constexpr size_t kSlice = ChunkedWriter::kChunk / 4;
-    for (size_t at = 0; at < text->size(); at += kSlice) {
-      out.Text() += text->substr(at, kSlice);
-      out.Flush();
-    }
-  }
-  written_.Clear();
+  TARVIX_RETURN_IF_ERROR(writeHeld(out, written_));
   writer_->EndArray();
   writer_->EndObject();
   out.Text() += text_;

@@ -33,6 +33,7 @@ namespace tarvix::output {
 
 class ChunkedWriter;
 class listTable;
+class rangeOutputs;
 
 // In json and yaml each item is written as its page arrives, into text held
 // until the last page has come (compressed once it adds up): writing it is
@@ -43,8 +44,9 @@ class listTable;
 // in the mask), the pages are held in wire form, read once to size the
 // columns, keeping each item cut down to them in wire form, and the rows are
 // drawn from those one by one. A JSONPath template
-// that only ranges over the items reads the pages one at a time, checked as
-// json's are. Other kinds print the one response the items are moved into.
+// that only ranges over the items runs on each page as it arrives, checked
+// as json's are, and only its output is held (compressed as json's). Other
+// kinds print the one response the items are moved into.
 class ListOutput {
  public:
   // items is the response type's repeated message field.
@@ -81,6 +83,7 @@ class ListOutput {
   Error printTable(io::Writer& w);
   // Draws the rows measured as the pages arrived.
   Error printMeasuredTable(io::Writer& w);
+  // Writes the template's output held by ranges_.
   Error printParts(io::Writer& w);
   // The pages parsed into one response and printed as it prints.
   Error printWhole(io::Writer& w);
@@ -88,14 +91,16 @@ class ListOutput {
   const google::protobuf::FieldDescriptor* items_;
   const cli::OutputFormat& format_;
   Kind kind_;
-  // table and JSONPath: a response per page holding its items, in wire
-  // form (compressed once the pages add up to a size that matters); the
-  // first failure of the writing of json and yaml or of the checks of
-  // JSONPath and table.
+  // table: a response per page holding its items, in wire form
+  // (compressed once the pages add up to a size that matters); the first
+  // failure of the writing of json and yaml or of the checks of JSONPath
+  // and table.
   HeldTexts pages_;
   Error invalid_;
-  // JSONPath: the quick check of its items.
+  // JSONPath: the quick check of its items, and the template's output on
+  // the pages so far.
   std::unique_ptr<marshal::EncodeCheck> check_;
+  std::unique_ptr<rangeOutputs> ranges_;
   // json and yaml, once an item has come: the output held (compressed as
   // the pages), the text after it, and the writer that appends to that.
   HeldTexts written_;

@@ -298,7 +298,7 @@ TEST(ListOutputTest, AwkwardItemsPrintAsTheWholeList) {
     list.add_items()->mutable_inner()->set_name(repeat("tab\tquote\"esc\x1b[0m\\ \x7f", 150 << 10));
     (*list.add_items()->mutable_labels())["text"] = repeat("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x9a\x80 caf\xc3\xa9 ", 100 << 10);
     list.add_items()->add_blobs(repeat(allBytes, 70 << 10));
-    list.add_items()->add_tags(repeat("x", 3 * HeldTexts::kSegment + 1));
+    list.add_items()->add_tags(repeat("x", 3 * HeldTexts::kBlock + 1));
     *list.add_items() = testing::VariedItem(7);
     return list;
   };
@@ -434,15 +434,30 @@ TEST(ListOutputTest, FirstItemThatCannotBePrintedFailsTheList) {
   }
 }
 
-// A template that only ranges over the items reads the pages one at a time;
-// its output, or its error, is that of the whole list.
+// A template that only ranges over the items runs on the pages as they
+// arrive; its output, or its error, is that of the whole list: that of the
+// first range that fails, even when a later range fails on an earlier page.
 TEST(ListOutputTest, JSONPathRangesOverThePages) {
-  auto list = variedList();
-  list.clear_next_page_token();
+  auto varied = variedList();
+  varied.clear_next_page_token();
+  // Numbers from the 31st item on and tags from the 6th, so that a range
+  // over the numbers fails on a later page than one over the tags.
+  auto late = varied;
+  for (int i = 0; i < late.items_size(); ++i) {
+    if (i < 30) late.mutable_items(i)->clear_numbers();
+    if (i < 5) late.mutable_items(i)->clear_tags();
+  }
+  const std::string failsOnNumbers = R"({range .items[*]}{.numbers[?(@ > "a")]}{end})";
+  const std::string failsOnTags = R"({range .items[*]}{.tags[?(@ > 1)]}{end})";
+  auto numbersError = MarshalOutput(late, false, FormatOf("jsonpath=" + failsOnNumbers));
+  auto tagsError = MarshalOutput(late, false, FormatOf("jsonpath=" + failsOnTags));
+  ASSERT_FALSE(numbersError.ok() || tagsError.ok());
+  ASSERT_NE(numbersError.error().Message(), tagsError.error().Message());
   struct Case {
     std::string text;
     bool pageByPage;
     bool fails;
+    const marshaltest::RichList* list = nullptr;
   };
   const Case cases[] = {
       {R"({range .items[*]}{.id}{"\n"}{end})", true, false},
@@ -452,10 +467,14 @@ TEST(ListOutputTest, JSONPathRangesOverThePages) {
       // Reads outside the item, so the whole list is read at once.
       {R"({range .items[*]}{.id}={$.items[0].id}{"\n"}{end})", false, false},
       // Fails on the items' data.
-      {R"({range .items[*]}{.numbers[?(@ > "a")]}{end})", true, true},
+      {failsOnNumbers, true, true},
+      {"head" + failsOnNumbers + "middle" + failsOnTags, true, true, &late},
+      {R"({range .items[*]}{.id}{end})" + failsOnTags + failsOnNumbers, true, true, &late},
+      {failsOnNumbers + R"({range .items[*]}{.id}{end})", true, true, &late},
   };
   const std::vector<std::vector<int>> splits = {{48}, {1, 0, 3, 7, 0}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}};
   for (const auto& c : cases) {
+    const auto& list = c.list != nullptr ? *c.list : varied;
     const auto format = FormatOf("jsonpath=" + c.text);
     EXPECT_EQ(format.JSONPath()->RangesOnlyOver("items"), c.pageByPage) << c.text;
     auto whole = MarshalOutput(list, false, format);
