@@ -271,6 +271,21 @@ TEST_F(CredentialsE2E, TextThatIsNotUTF8NeverReachesTheKubeconfig) {
     EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), other) << c.name;
     EXPECT_EQ(view(kc)["current-context"], "other") << c.name;
   }
+  // The program itself at a path that is not UTF-8: the entry would name it.
+  const std::string bin = home_ + "/bin\xfe";
+  sfs::create_directories(bin);
+  std::error_code linked;
+  sfs::create_hard_link(testing::TarvixBinary(), bin + "/tarvix", linked);
+  if (linked) sfs::copy_file(testing::TarvixBinary(), bin + "/tarvix");
+  auto moved = run(bin + "/tarvix", {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123",
+                                     "--external", "--kubeconfig", kc});
+  EXPECT_EQ(moved.exitCode, 1) << moved.err;
+  EXPECT_EQ(moved.err.rfind("Error: the path of this program, \"" + home_ +
+                                "/bin\\xfe/tarvix\", is not UTF-8: a kubeconfig cannot name it\n",
+                            0),
+            0u)
+      << moved.err;
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), other);
   EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty());
 
   const std::string named = home_ + "/k\xff\xfe";

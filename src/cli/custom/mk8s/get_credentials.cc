@@ -4,6 +4,8 @@
 
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/text/quote.h"
+#include "base/text/utf8.h"
 #include "cli/core/deps.h"
 #include "cli/custom/mk8s/describe.h"
 #include "cli/custom/mk8s/kubeconfig.h"
@@ -67,6 +69,12 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
   TARVIX_RETURN_IF_ERROR(opts.checkKubectl(ctx, *opts.err));
   if (opts.internalGiven == opts.externalGiven) {
     return errors::New("exactly one of '--internal' or '--external' must be set");
+  }
+  // The entry names this program for kubectl to run, and a kubeconfig holds
+  // only Unicode text: a path mended into it would name another file.
+  if (!text::ValidUTF8(opts.execCommand)) {
+    return errors::New("the path of this program, " + text::Quote(opts.execCommand) +
+                       ", is not UTF-8: a kubeconfig cannot name it");
   }
   // Read once before the call, so that a broken file stops the command
   // before anything else happens, and before the lock is taken.
