@@ -24,21 +24,14 @@ struct WideEncoding {
   size_t byteOrderMark = 0;
 };
 
-// The encoding of text as YAML tells it by the first bytes: a byte order
-// mark, or the NUL bytes with which UTF-16 and UTF-32 write a first ASCII
-// character.
-WideEncoding DetectEncoding(std::string_view text) {
-  const auto nul = [&](size_t i) { return text[i] == '\0'; };
-  if (text.size() >= 4 && nul(0) && nul(1)) {
-    if (text.substr(2, 2) == "\xFE\xFF") return {4, true, 4};
-    if (nul(2)) return {4, true, 0};
-  }
-  if (text.size() >= 4 && text.starts_with("\xFF\xFE") && nul(2) && nul(3)) return {4, false, 4};
-  if (text.size() >= 4 && nul(1) && nul(2) && nul(3)) return {4, false, 0};
+// The encoding of a text that starts with the byte order mark of UTF-16 or
+// UTF-32, in either byte order, by which the reader decodes it as such (of
+// FF FE 00 00, as YAML tells it, UTF-32); unitSize 0 for any other text.
+WideEncoding EncodingByMark(std::string_view text) {
+  if (text.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return {4, true, 4};
+  if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return {4, false, 4};
   if (text.starts_with("\xFE\xFF")) return {2, true, 2};
-  if (text.size() >= 2 && nul(0)) return {2, true, 0};
   if (text.starts_with("\xFF\xFE")) return {2, false, 2};
-  if (text.size() >= 2 && nul(1)) return {2, false, 0};
   return {};
 }
 
@@ -190,28 +183,14 @@ std::string RewriteEscapes(std::string text) {
 
 }  // namespace
 
-Result<std::string> WithUTF8Escapes(std::string_view text) {
-  const WideEncoding encoding = DetectEncoding(text);
-  std::string out;
-  if (encoding.unitSize > 0) {
-    auto decoded = DecodeWideText(text, encoding);
-    if (!decoded.ok()) return decoded.error();
-    out = std::move(*decoded);
-  } else {
-    TARVIX_RETURN_IF_ERROR(CheckUTF8(text));
-    out = text;
-  }
-  return RewriteEscapes(std::move(out));
-}
-
 Result<std::string> ReaderText(std::string_view text) {
   // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
   // without one a NUL byte is refused where it stands, also where YAML
   // would take it for a sign of UTF-16 or UTF-32. Of a NUL byte and bytes
   // that are no UTF-8, the first in the text is named.
   std::string decoded;
-  if (StartsWithWideByteOrderMark(text)) {
-    auto wide = DecodeWideText(text, DetectEncoding(text));
+  if (const WideEncoding encoding = EncodingByMark(text); encoding.unitSize > 0) {
+    auto wide = DecodeWideText(text, encoding);
     if (!wide.ok()) return wide.error();
     decoded = std::move(*wide);
     text = decoded;
@@ -220,11 +199,6 @@ Result<std::string> ReaderText(std::string_view text) {
   TARVIX_RETURN_IF_ERROR(CheckUTF8(text.substr(0, nul)));
   if (nul != std::string_view::npos) return errors::New("unexpected NUL byte at " + PlaceOf(text, nul));
   return RewriteEscapes(std::string(text));
-}
-
-bool StartsWithWideByteOrderMark(std::string_view text) {
-  return text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
-         text.starts_with(std::string_view("\0\0\xFE\xFF", 4));
 }
 
 }  // namespace tarvix::yamldoc

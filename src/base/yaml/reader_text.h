@@ -16,31 +16,22 @@
 
 namespace tarvix::yamldoc {
 
-// text with every \N and \_ of its double-quoted scalars written as the
-// UTF-8 of U+0085 and U+00A0, which the reader keeps as they are. Each is two
-// bytes for two, so every position the reader reports stays where it was.
-// Escapes elsewhere (comments, plain, single-quoted and block scalars, "\\N")
-// are text and stay. Text in UTF-16 or UTF-32, as YAML tells it by its first
-// bytes (a byte order mark, or the NUL bytes of a first ASCII character), is
-// decoded to UTF-8 first; the reader's positions are of the UTF-8 it decodes
-// such text to, so they stay too. Text that is no UTF-8, UTF-16 or UTF-32 is
-// refused at its place, which the reader would keep or mend into U+FFFD:
-// "invalid UTF-8 at line 2, column 7", "invalid UTF-16 at line 1, column 4"
-// (a lone surrogate, a code unit the end cuts off), "invalid UTF-32 at ..."
-// (a value above U+10FFFF), the place being in the UTF-8 as for the reader.
-Result<std::string> WithUTF8Escapes(std::string_view text);
-
-// WithUTF8Escapes for a text that holds no NUL byte; a NUL byte is the error
-// "unexpected NUL byte at line 2, column 7" (columns count bytes, as the
-// reader's do, and begin after a byte order mark). A text in UTF-16 or
-// UTF-32 that starts with its byte order mark is decoded first, and a NUL
-// character in it is named at its place in the UTF-8. Of a NUL byte and
-// text that is no UTF-8, the first is named. Every reader of YAML that
-// someone else may have written reads its text through this.
+// The text of a document, ready for the reader: every \N and \_ of its
+// double-quoted scalars written as the UTF-8 of U+0085 and U+00A0, which the
+// reader keeps as they are. Each is two bytes for two, so every position the
+// reader reports stays where it was. Escapes elsewhere (comments, plain,
+// single-quoted and block scalars, "\\N") are text and stay. A text in UTF-16
+// or UTF-32 that starts with its byte order mark is decoded to UTF-8 first;
+// the reader's positions are of the UTF-8 it decodes such text to, so they
+// stay too. Refused at its place (columns count bytes, as the reader's do,
+// and begin after a byte order mark; in the UTF-8 of a wide text): a NUL
+// byte, "unexpected NUL byte at line 2, column 7", also where YAML would
+// take it for a sign of UTF-16 or UTF-32; text that is no UTF-8, "invalid
+// UTF-8 at line 2, column 7"; in a wide text a lone surrogate or a code unit
+// the end cuts off, "invalid UTF-16 at line 1, column 4", a value above
+// U+10FFFF, "invalid UTF-32 at ...". Of a NUL byte and text that is no
+// UTF-8, the first is named. Every reader of YAML that someone else may have
+// written reads its text through this.
 Result<std::string> ReaderText(std::string_view text);
-
-// Whether text starts with the byte order mark of UTF-16 or UTF-32, in either
-// byte order, by which the reader decodes it as such.
-bool StartsWithWideByteOrderMark(std::string_view text);
 
 }  // namespace tarvix::yamldoc
