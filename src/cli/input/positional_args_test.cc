@@ -74,10 +74,9 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
        false,
        noID + "\"net.yaml\" would not be used; to read the request from a file, use --file net.yaml, or give the "
               "request document's text (json or yaml)"},
-      {"path without ID", {.ID = "conf/v1.2/net_1+x@y.json"}, false, noID + "\"conf/v1.2/net_1+x@y.json\" would not "
-                                                                           "be used; to read the request from a file, "
-                                                                           "use --file conf/v1.2/net_1+x@y.json, or give "
-                                                                           "the request document's text (json or yaml)"},
+      {"path without ID", {.ID = "conf/v1.2/net_1+x@y.json"}, false,
+       noID + "\"conf/v1.2/net_1+x@y.json\" would not be used; to read the request from a file, use --file "
+              "conf/v1.2/net_1+x@y.json, or give the request document's text (json or yaml)"},
       {"a name the shell must be told about", {.ID = "my net's.yaml"}, false,
        noID + "\"my net's.yaml\" would not be used; to read the request from a file, use --file \"my net's.yaml\", or "
               "give the request document's text (json or yaml)"},
