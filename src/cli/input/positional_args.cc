@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -58,7 +61,41 @@ bool isParsedArray(std::string_view text) {
   return doc && (doc->IsSequence() || doc->IsNull());
 }
 
+// A document of some text that reads as no value at all ("null", "~",
+// comments alone): the reader makes an empty request of it.
+bool isNullDocument(std::string_view text) {
+  if (text::TrimSpace(text).empty()) return false;  // blank: the reader refuses it
+  auto doc = loadYAML(text);
+  return doc && doc->IsNull();
+}
+
+// The word as a --file value to copy: as it is when the shell reads it so,
+// else in double quotes.
+std::string fileFlag(std::string_view word) {
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._/@:=+,%", c) != nullptr;
+  });
+  return "--file " + (plain ? std::string(word) : text::Quote(word));
+}
+
 }  // namespace
+
+Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, std::string_view hiddenAs) {
+  const bool hide = !hiddenAs.empty();
+  if (!takesID && !args.ID.empty()) {
+    return badInput(fmt::format(
+        "invalid positional arguments: this command takes no ID, so {} would not be used; to read the request "
+        "from a file, use {}, or give the request document's text (json or yaml)",
+        text::Quote(hide ? hiddenAs : args.ID), hide ? std::string("--file") : fileFlag(args.ID)));
+  }
+  if (args.Input != "-" && isNullDocument(args.Input)) {
+    return badInput(fmt::format(
+        "invalid positional arguments: {} is an empty document, so it would not be used; to read the request "
+        "from a file, use --file, or give the request document's text (json or yaml)",
+        text::Quote(hide ? hiddenAs : args.Input)));
+  }
+  return nullptr;
+}
 
 bool isMostLikelyID(std::string_view text) {
   if (text == "-") return false;

@@ -25,6 +25,15 @@ Result<PositionalArgs> ParsePositionalArgs(const std::vector<std::string>& args)
 // UTF-8 is bad input.
 Result<std::string> GetResourceID(std::string_view positional, std::string_view flag);
 
+// Refuses, as bad input, a positional argument that the command would not
+// use: a word read as an ID when the command takes none (takesID false),
+// and a document that holds nothing (a YAML null, such as "null" or "~", or
+// comments alone), which would leave the request as if no argument were
+// given. The argument "-" and every other document pass. The refusal
+// quotes the word, or shows hiddenAs in its place when that is not empty
+// (a request that carries secrets, which the word may be).
+Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, std::string_view hiddenAs = {});
+
 // Neither "-", nor a JSON or YAML mapping or sequence (an empty or null YAML
 // document counts as a mapping).
 bool isMostLikelyID(std::string_view text);

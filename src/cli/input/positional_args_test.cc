@@ -54,6 +54,66 @@ TEST(PositionalArgsTest, Parse) {
   }
 }
 
+// What the request would have no place for is refused: a word taken for an
+// ID by a command without one, and a document that reads as no value.
+TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
+  struct Case {
+    std::string name;
+    PositionalArgs args;
+    bool takesID;
+    std::string wantErr;  // empty: accepted
+  };
+  const std::string noID = "invalid positional arguments: this command takes no ID, so ";
+  const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
+                            "--file, or give the request document's text (json or yaml)";
+  const Case cases[] = {
+      {"nothing", {}, false, ""},
+      {"ID where the command takes one", {.ID = "net.yaml"}, true, ""},
+      {"file name without ID",
+       {.ID = "net.yaml"},
+       false,
+       noID + "\"net.yaml\" would not be used; to read the request from a file, use --file net.yaml, or give the "
+              "request document's text (json or yaml)"},
+      {"path without ID", {.ID = "conf/v1.2/net_1+x@y.json"}, false,
+       noID + "\"conf/v1.2/net_1+x@y.json\" would not be used; to read the request from a file, use --file "
+              "conf/v1.2/net_1+x@y.json, or give the request document's text (json or yaml)"},
+      {"a name the shell must be told about", {.ID = "my net's.yaml"}, false,
+       noID + "\"my net's.yaml\" would not be used; to read the request from a file, use --file \"my net's.yaml\", or "
+              "give the request document's text (json or yaml)"},
+      {"number without ID", {.ID = "42"}, false,
+       noID + "\"42\" would not be used; to read the request from a file, use --file 42, or give the request "
+              "document's text (json or yaml)"},
+      {"mapping", {.Input = "spec: {}"}, false, ""},
+      {"empty JSON object", {.Input = "{}"}, false, ""},
+      {"standard input", {.Input = "-"}, false, ""},
+      {"ID and document", {.ID = "id-1", .Input = "{\"a\":1}"}, true, ""},
+      {"blank, refused by the reader", {.Input = "  \n"}, false, ""},
+      {"null", {.Input = "null"}, false, "invalid positional arguments: \"null\"" + empty},
+      {"Null beside an ID", {.ID = "id-1", .Input = "Null"}, true, "invalid positional arguments: \"Null\"" + empty},
+      {"tilde", {.Input = "~"}, true, "invalid positional arguments: \"~\"" + empty},
+      {"comments alone", {.Input = "# a\n# b\n"}, false, "invalid positional arguments: \"# a\\n# b\\n\"" + empty},
+  };
+  for (const Case& c : cases) {
+    Error err = RefuseUnusedPositionalArgs(c.args, c.takesID);
+    if (c.wantErr.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      continue;
+    }
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+  }
+
+  // A word that may be a secret is not repeated, not even in the hint.
+  Error hidden = RefuseUnusedPositionalArgs({.ID = "tok-123"}, false, "**HIDDEN**");
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden.Message(), noID + "\"**HIDDEN**\" would not be used; to read the request from a file, use --file, "
+                                     "or give the request document's text (json or yaml)");
+  hidden = RefuseUnusedPositionalArgs({.Input = "# tok-123"}, false, "**HIDDEN**");
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden.Message(), "invalid positional arguments: \"**HIDDEN**\"" + empty);
+}
+
 TEST(PositionalArgsTest, GetResourceID) {
   struct Case {
     std::string positional, flag, want, wantErr;

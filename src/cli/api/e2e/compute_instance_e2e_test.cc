@@ -265,6 +265,55 @@ TEST_F(ComputeInstanceE2E, EditSendsTheEditedDocument) {
   }
 }
 
+// edit reads the edited document back in the format it wrote it in: only
+// yaml and json can be read, so any other format is refused before the
+// resource is read or the editor runs; json goes round like yaml.
+TEST_F(ComputeInstanceE2E, EditRefusesAFormatItCannotReadBack) {
+  const std::string ran = home_ + "/editor-ran";
+  const std::string editor = writeFile("editor.sh",
+                                       "#!/bin/sh\n"
+                                       "touch '" + ran + "'\n"
+                                       "sed 's/\"name\": \"old\"/\"name\": \"edited\"/' \"$1\" > \"$1.new\" && "
+                                       "mv \"$1.new\" \"$1\"\n",
+                                       0700);
+  const std::string id = addInstance();
+  struct Case {
+    std::string format, kind;
+  };
+  const Case refused[] = {
+      {"jsonpath={.metadata.name}", "jsonpath"},
+      {"jsonpath", "jsonpath"},
+      {"table", "table"},
+      {"table(metadata.id,metadata.name)", "table"},
+      {"text", "text"},
+  };
+  for (const Case& c : refused) {
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "edit", id, "--format", c.format}, "y\n", {{"TARVIX_EDITOR", editor}});
+    EXPECT_EQ(r.exitCode, 2) << c.format << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.kind + " format is not supported for this command")) << c.format << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "use --format yaml or --format json")) << r.err;
+    EXPECT_FALSE(contains(r.err, "A copy of your changes")) << r.err;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.format << ": the resource is not read";
+    EXPECT_FALSE(sfs::exists(ran)) << c.format << ": the editor does not run";
+  }
+
+  cloud_->ClearJournal();
+  auto r = run({"compute", "instance", "edit", id, "--format", "json"}, "y\n", {{"TARVIX_EDITOR", editor}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(sfs::exists(ran));
+  auto updates = cloud_->CallsTo(kUpdate);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(contains(updates[0].requestJSON, "\"name\":\"edited\"")) << updates[0].requestJSON;
+  // The diff and the question come first on standard output, the resource
+  // after them.
+  const std::string question = "Do you want to perform this update? [Y/n]: ";
+  const auto at = r.out.find(question);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(r.out.substr(at + question.size()), nullptr, false)["metadata"]["name"], "edited")
+      << r.out;
+}
+
 // The operation group: get, list and wait over the operations the instance
 // commands started; waiting on a delete prints the operation and reads
 // nothing.

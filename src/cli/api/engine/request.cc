@@ -19,6 +19,8 @@
 #include "cli/output/print/print.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
 
@@ -40,6 +42,19 @@ void LogRequest(const cli::Deps& deps, const pb::Message& request) {
   if (deps.Logger) LogRequest(*deps.Logger, request);
 }
 
+namespace {
+
+// A field of the request itself holds a secret.
+bool takesSecret(const pb::Descriptor& request) {
+  for (int i = 0; i < request.field_count(); ++i) {
+    const pb::FieldOptions& options = request.field(i)->options();
+    if (options.GetExtension(tarvix::sensitive) || options.GetExtension(tarvix::credentials)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, const command::Args& args,
                                   const AssembleOptions& options) {
   Assembled out;
@@ -49,6 +64,12 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
 
   auto positional = input::ParsePositionalArgs(args);
   if (!positional) return positional.error();
+  // A word the request has no place for is refused before anything runs: a
+  // file name taken for an ID would otherwise make a resource from the flags
+  // alone. Where the request itself takes a secret, the word may be one (a
+  // token given without its flag), and the refusal does not repeat it.
+  TARVIX_RETURN_IF_ERROR(input::RefuseUnusedPositionalArgs(
+      *positional, state.hasIDFlag, takesSecret(*state.method->input_type()) ? redact::kHidden : std::string_view()));
 
   if (state.hasIDFlag) {
     command::FlagPtr idFlag = cmd.Flags().Lookup("id");

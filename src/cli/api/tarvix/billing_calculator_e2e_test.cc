@@ -80,9 +80,6 @@ TEST_F(CalculatorE2E, EstimateBuildsTheEmbeddedRequest) {
       {{"--offer-types", "offer_type_contract_price,OFFER_TYPE_UNSPECIFIED", "--offer-types",
         "offer_type_contract_price"},
        R"({"offer_types":["OFFER_TYPE_CONTRACT_PRICE","OFFER_TYPE_UNSPECIFIED","OFFER_TYPE_CONTRACT_PRICE"]})"},
-      // A plain word is taken for an ID, which the request has no field for.
-      {{"someword", "--resource-spec-compute-filesystem-spec-size-bytes", "1024"},
-       R"({"resource_spec":{"compute_filesystem_spec":{"spec":{"size_bytes":"1024"}}}})"},
   };
   for (const Case& c : cases) {
     auto r = estimate(c.flags);
@@ -91,6 +88,12 @@ TEST_F(CalculatorE2E, EstimateBuildsTheEmbeddedRequest) {
     EXPECT_EQ(lastRequest(kCalc + "Estimate"), json::parse(c.sent)) << joined(c.flags);
     EXPECT_FALSE(contains(r.err, "deprecated")) << r.err;
   }
+  // A plain word is taken for an ID, which the request has no field for: it
+  // is refused, not dropped from an estimate of the flags alone.
+  auto word = estimate({"someword", "--resource-spec-compute-filesystem-spec-size-bytes", "1024"});
+  EXPECT_EQ(word.exitCode, 2) << word.err;
+  EXPECT_TRUE(contains(word.err, "\"someword\"")) << word.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 // A pricing switch given false chooses the instance branch and no pricing

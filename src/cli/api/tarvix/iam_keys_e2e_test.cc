@@ -60,8 +60,6 @@ TEST_F(IAMKeysE2E, AccessKeyV1PrintsTheFinishedOperation) {
   const Case cases[] = {
       {{"--id-aws-access-key-id", "AKIAEXAMPLE"}, json::parse(R"({"id":{"aws_access_key_id":"AKIAEXAMPLE"}})")},
       {{"--id-id", "accesskey-e00k"}, json::parse(R"({"id":{"id":"accesskey-e00k"}})")},
-      // The identity is a message: an ID-like argument names nothing.
-      {{"accesskey-e00k"}, json::object()},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
@@ -71,6 +69,13 @@ TEST_F(IAMKeysE2E, AccessKeyV1PrintsTheFinishedOperation) {
     EXPECT_EQ(json::parse(r.out)["request"]["@type"], "type.googleapis.com/tarvix.iam.v1.ActivateAccessKeyRequest");
     EXPECT_EQ(callsOf(kAccessKey), 1u) << joined(c.args);
   }
+
+  // The identity is a message: an ID-like argument names nothing, and is
+  // refused rather than dropped from an activation of no key.
+  cloud_->ClearJournal();
+  auto word = run({"iam", "access-key", "activate", "accesskey-e00k"});
+  EXPECT_EQ(word.exitCode, 2) << word.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 
   cloud_->ClearJournal();
   auto both = run({"iam", "access-key", "delete", "--id-id", "a", "--id-aws-access-key-id", "b"});

@@ -171,8 +171,9 @@ TEST_F(IAMTenancyE2E, ListMembersPrintsOnePage) {
 
   EXPECT_EQ(run({"iam", "group-membership", "list-members", "--parent-id", "group-e00g", "--all"}).exitCode, 2);
   cloud_->ClearJournal();
-  ASSERT_EQ(run({"iam", "group-membership", "list-members", "group-e00g"}).exitCode, 0);
-  EXPECT_EQ(lastRequest(kMembership + "ListMembers"), json::object()) << "the ID-like argument names nothing";
+  auto word = run({"iam", "group-membership", "list-members", "group-e00g"});
+  EXPECT_EQ(word.exitCode, 2) << "the ID-like argument names nothing: " << word.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 TEST_F(IAMTenancyE2E, BlockReadsTheAccountAgain) {
