@@ -22,6 +22,7 @@
 #include "cli/validation/validator.h"
 #include "sdk/proto/redact/log_value.h"
 #include "sdk/schemadocs/schema_pool.h"
+#include "tarvix/annotations.pb.h"
 #include "tarvix/example/audit/demo/v1/test_resource.pb.h"
 #include "tarvix/example/audit/demo/v1/test_resource_requests.pb.h"
 #include "tarvix/example/audit/test/test_message.pb.h"
@@ -449,6 +450,27 @@ TEST(ExampleSchema, Bindings) {
   EXPECT_EQ(status.state(), demo::TestResourceStatus::CREATED);
   status.set_state(static_cast<demo::TestResourceStatus::State>(7));
   EXPECT_EQ(status.ShortDebugString(), "state: 7");
+}
+
+// The resources that may be moved say so in their message options; the
+// others carry no behaviour.
+TEST(ExampleSchema, ResourceBehaviors) {
+  struct Case {
+    std::string message;
+    std::vector<int> behaviors;
+  };
+  const std::vector<Case> cases = {
+      {"tarvix.example.compute.v1alpha1.Instance", {tarvix::MOVABLE}},
+      {"tarvix.example.compute.v1alpha1.InstanceSpec", {}},
+      {"tarvix.example.audit.demo.v1.MovableTestResource", {tarvix::MOVABLE}},
+      {"tarvix.example.audit.demo.v1.TestResource", {}},
+  };
+  for (const Case& c : cases) {
+    const pb::Descriptor* m = areas::Message(c.message);
+    ASSERT_NE(m, nullptr) << c.message;
+    const auto& got = m->options().GetRepeatedExtension(tarvix::resource_behavior);
+    EXPECT_EQ(std::vector<int>(got.begin(), got.end()), c.behaviors) << c.message;
+  }
 }
 
 TEST(ExampleSchema, RegisteredFiles) {

@@ -2,7 +2,11 @@
 // the fake cloud, with the estimate requests checked in its journal.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/api/e2e/e2e_testing.h"
 
@@ -335,6 +339,131 @@ TEST_F(CalculatorE2E, EstimateHelpFragments) {
   auto offers = run(concat({"__complete"}, concat(kBatch, {"--offer-types", ""})));
   EXPECT_EQ(offers.out, "offer_type_unspecified\noffer_type_contract_price\n:4\n");
   EXPECT_FALSE(contains(help.out, ") [required]")) << "no flag of a branch is required";
+}
+
+// The usage of a generated flag is the leading comment of its field, so an
+// instance field reads the same in the calculator's two instance branches
+// and in compute instance create; the disk and filesystem fields the same
+// in their two branches each.
+TEST_F(CalculatorE2E, UsageTextsAreTheFieldComments) {
+  struct Case {
+    std::string instance, disk, filesystem;  // the flag suffix in each kind of branch, "" for none
+    bool inCreate;                           // compute instance create has the instance flag
+    std::string usage;
+  };
+  const std::string kMetadataVersion =
+      "Version of the resource for safe concurrent modifications and consistent reads.\n"
+      "Positive and monotonically increases on each resource spec change (but *not* on each change of the\n"
+      "resource's container(s) or status).\n"
+      "Service allows zero value or current.";
+  const std::string kBlockSize =
+      "Block size in bytes.\n"
+      "The block size must be a power of two between 4096 bytes (4 KiB) and 131072 bytes (128 KiB).\n"
+      "The default value is 4096 bytes (4 KiB).";
+  const Case cases[] = {
+      {"id", "id", "id", false, "Identifier for the resource, unique for its resource type."},
+      {"parent-id", "parent-id", "parent-id", true, "Identifier of the parent resource to which the resource belongs."},
+      {"name", "name", "name", true, "Human-readable name for the resource."},
+      {"resource-version", "resource-version", "resource-version", true, kMetadataVersion},
+      {"labels", "labels", "labels", true, "Labels associated with the resource."},
+      {"service-account-id", "", "", true,
+       "Unique identifier of the service account associated with this instance.\n"
+       "For details, see https://docs.tarvix.cloud/iam/service-accounts/manage."},
+      {"cloud-init-user-data", "", "", true,
+       "Data in cloud-init format for customizing instance initialization.\n"
+       "For details, see https://docs.tarvix.cloud/compute/virtual-machines/manage#user-data."},
+      {"stopped", "", "", true, "Indicates whether the instance should be stopped."},
+      {"recovery-policy", "", "", true,
+       "Recovery policy defines how the instance will be treated in case of a failure.\n"
+       "Common source of failure is a host failure, but it can be any other failure.\n"
+       "Instance undergoing a guest shutdown (poweroff, etc.) will be subject to recovery policy, meaning that it "
+       "could\n"
+       "be restarted and billed accordingly. Stop instance via API or UI to stop it to avoid recovering.\n"
+       "- If set to RECOVER, instance will be restarted, if possible. It could be restarted on the same host or on "
+       "another host.\n"
+       "- If set to FAIL, instance will be stopped and not restarted.\n"
+       "- If set to ALWAYS, keep retrying recovery indefinitely until the instance is recovered. Available only for "
+       "instances in\n"
+       "  nvlinstancegroup."},
+      {"hostname", "", "", true,
+       "Instance's hostname. Used to generate default DNS record in format "
+       "`<hostname>.<network_id>.compute.internal`\n"
+       "or `<instance_id>.<network_id>.compute.internal` if hostname is not specified."},
+      {"nvl-instance-group-id", "", "", true, "NVLink Instance Group ID associated with the VM."},
+      {"boot-disk-device-id", "", "", true,
+       "Specifies the user-defined device identifier.\n"
+       "Use `/dev/disk/by-id/virtio-{device_id}` as the device path in a mount command."},
+      {"boot-disk-managed-disk-name", "", "", true,
+       "Name of a dependent disk.\n"
+       "Use it to convert an ExistingDisk to a dependent disk.\n"
+       "Changing the name will replace the disk and cause data loss."},
+      {"boot-disk-managed-disk-labels", "", "", true, "Labels associated with disk resource."},
+      {"boot-disk-managed-disk-block-size-bytes", "block-size-bytes", "block-size-bytes", true, kBlockSize},
+      {"boot-disk-managed-disk-type", "type", "", true,
+       "The type of disk defines the performance and reliability characteristics of the block device.\n"
+       "For details, see https://docs.tarvix.cloud/compute/storage/types#disks-types."},
+      {"", "", "type", false,
+       "The Shared Filesystem type determines its limits and performance characteristics.\n"
+       "For details, see https://docs.tarvix.cloud/compute/storage/types#filesystems-types."},
+      {"boot-disk-managed-disk-forbid-deletion", "forbid-deletion", "forbid-deletion", true,
+       "Prevents deletion whilst set."},
+      {"filesystems", "", "", true, "List of Shared Filesystems attached to the instance."},
+      {"gpu-cluster-id", "", "", true,
+       "If you want to interconnect several instances in a GPU cluster via NVIDIA InfiniBand,\n"
+       "set the ID of an existing GPU cluster.\n"
+       "You can only add the VM to the cluster when creating the VM.\n"
+       "For details, see https://docs.tarvix.cloud/compute/clusters/gpu."},
+      {"local-disks-passthrough-group-requested", "", "", true,
+       "Passthrough local disks from the underlying host.\n"
+       "\n"
+       "Devices are expected to appear in the guest as NVMe devices (nvme0, nvme1, ...),\n"
+       "but the exact number depends on the preset.\n"
+       "Enabled only when this field is explicitly set."},
+      {"network-interfaces", "", "", true, "List of network interfaces attached to the instance."},
+      {"preemptible-on-preemption", "", "", true,
+       "Specifies what happens when the VM is preempted. The only supported value is STOP:\n"
+       "Compute stops the VM without deleting or restarting it."},
+      {"reservation-policy-reservation-ids", "", "", true, "Capacity block groups, order matters."},
+      {"secondary-disks", "", "", true,
+       "List of additional data disks attached to the instance beyond the boot disk.\n"
+       "Removing a `managed_disk` entry from this list deletes the disk.\n"
+       "To detach and keep the disk, first change the entry to `existing_disk` with the disk's ID.\n"
+       "Then remove the entry from `secondary_disks` in a separate update."},
+      {"on-demand", "", "", true, "A regular, non-preemptible VM."},
+      {"follows-spot-price", "", "", true, "The preemptible VM accepts the current spot price."},
+      {"spot-pricing-policy-id", "", "", true,
+       "PricingPolicy ID used as the maximum agreed price for the preemptible VM."},
+  };
+  auto usages = [&](const std::vector<std::string>& command) {
+    auto r = run(concat(command, {"--help", "--format", "json"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const json help = json::parse(r.out);
+    std::map<std::string, std::string> byName;
+    for (const json& f : help["flags"]) byName[f["name"].get<std::string>()] = f.value("usage", "");
+    return byName;
+  };
+  const auto calculator = usages(kEstimate);
+  const auto create = usages({"compute", "instance", "create"});
+  ASSERT_EQ(calculator.at("offer-types"), "Type of offers to be applied to the cost estimate.");
+  for (const Case& c : cases) {
+    const std::pair<std::string, std::vector<std::string>> kinds[] = {
+        {c.instance, {"instance-spec-", "instance-update-spec-"}},
+        {c.disk, {"disk-spec-", "disk-update-spec-"}},
+        {c.filesystem, {"filesystem-spec-", "filesystem-update-spec-"}},
+    };
+    for (const auto& [suffix, branches] : kinds) {
+      if (suffix.empty()) continue;
+      for (const std::string& branch : branches) {
+        const std::string flag = "resource-spec-compute-" + branch + suffix;
+        auto it = calculator.find(flag);
+        ASSERT_NE(it, calculator.end()) << flag;
+        EXPECT_EQ(it->second, c.usage) << flag;
+      }
+    }
+    auto it = create.find(c.instance);
+    EXPECT_EQ(it != create.end(), c.inCreate) << "compute instance create --" << c.instance;
+    if (c.inCreate && it != create.end()) EXPECT_EQ(it->second, c.usage) << "compute instance create --" << c.instance;
+  }
 }
 
 }  // namespace

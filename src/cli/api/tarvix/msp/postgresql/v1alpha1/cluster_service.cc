@@ -7,6 +7,20 @@ engine::ServiceTable ClusterService() {
   t.service = "tarvix.msp.postgresql.v1alpha1.ClusterService";
   t.use = "cluster";
   t.methods = {
+      {.method = "GetByName",
+       .example = R"ex(**Save a PostgreSQL cluster ID by name**
+```
+export PG_CLUSTER_ID=$(tarvix msp postgresql v1alpha1 cluster get-by-name \
+  --name <cluster_name> --format json | jq -r '.metadata.id')
+```
+
+**Get connection endpoints by cluster name**
+```
+tarvix msp postgresql v1alpha1 cluster get-by-name --name <cluster_name> --format json \
+  | jq -r '.status.connection_endpoints.public_read_write'
+tarvix msp postgresql v1alpha1 cluster get-by-name --name <cluster_name> --format json \
+  | jq -r '.status.connection_endpoints.private_read_write'
+```)ex"},
       {.method = "List",
        .example = R"ex(**List PostgreSQL clusters**
 ```
