@@ -340,6 +340,9 @@ TEST(ConfigModel, TextThatIsNotUnicode) {
        "invalid UTF-16 at line 4, column 17"},
       {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x",
        "invalid UTF-16 at line 5, column 1"},
+      {"UTF-16 without its byte order mark", yamldoc::testing::WideText(head + "t\n", 2, false, false),
+       "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like UTF-16LE "
+       "without one): convert it to UTF-8 or add the mark"},
   };
   for (const Case& c : cases) {
     Config cfg;
