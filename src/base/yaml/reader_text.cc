@@ -84,11 +84,43 @@ Result<std::string> DecodeWideText(std::string_view text, WideEncoding encoding)
 
 // Bytes that are no UTF-8 are refused where they stand: the reader would
 // keep them as they are, and a writer would then write them back, or mend
-// them into U+FFFD.
+// them into U+FFFD. A NUL byte is refused too: YAML takes it for the start
+// of an escape, JSON for the end of the text. Of the two, the first in the
+// text is named.
 Error CheckUTF8(std::string_view text) {
-  const size_t at = text::InvalidUTF8At(text);
-  if (at == std::string_view::npos) return nullptr;
-  return errors::New("invalid UTF-8 at " + PlaceOf(text, at));
+  const size_t nul = text.find('\0');
+  if (const size_t at = text::InvalidUTF8At(text.substr(0, nul)); at != std::string_view::npos) {
+    return errors::New("invalid UTF-8 at " + PlaceOf(text, at));
+  }
+  if (nul != std::string_view::npos) return errors::New("unexpected NUL byte at " + PlaceOf(text, nul));
+  return nullptr;
+}
+
+// The name of the wide encoding that text, which has no byte order mark,
+// is written in as YAML and JSON tell it: a document starts with an ASCII
+// character, which UTF-16 and UTF-32 write beside NUL bytes. The second
+// code unit has its NUL bytes in the same places, so that a text with a
+// stray NUL byte near its start is not taken for one. Empty for any other
+// text.
+std::string_view UnmarkedWideEncoding(std::string_view text) {
+  const auto units = [&](size_t size, bool bigEndian) {
+    if (text.size() < size || text.size() % size != 0) return false;
+    for (size_t unit = 0; unit < 2 && (unit + 1) * size <= text.size(); ++unit) {
+      const std::string_view bytes = text.substr(unit * size, size);
+      const size_t low = bigEndian ? size - 1 : 0;
+      const auto c = static_cast<unsigned char>(bytes[low]);
+      if (c == 0 || (unit == 0 && c >= 0x80)) return false;
+      for (size_t k = 0; k < size; ++k) {
+        if (k != low && bytes[k] != '\0') return false;
+      }
+    }
+    return true;
+  };
+  if (units(4, true)) return "UTF-32BE";
+  if (units(4, false)) return "UTF-32LE";
+  if (units(2, true)) return "UTF-16BE";
+  if (units(2, false)) return "UTF-16LE";
+  return {};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -183,21 +215,27 @@ std::string RewriteEscapes(std::string text) {
 
 }  // namespace
 
+Error CheckDocumentText(std::string_view text) {
+  if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) {
+    return errors::New(fmt::format(
+        "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like {} "
+        "without one): convert it to UTF-8 or add the mark",
+        wide));
+  }
+  return CheckUTF8(text);
+}
+
 Result<std::string> ReaderText(std::string_view text) {
   // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
-  // without one a NUL byte is refused where it stands, also where YAML
-  // would take it for a sign of UTF-16 or UTF-32. Of a NUL byte and bytes
-  // that are no UTF-8, the first in the text is named.
-  std::string decoded;
+  // what it decodes to is UTF-8, in which a NUL character is refused as a
+  // NUL byte is.
   if (const WideEncoding encoding = EncodingByMark(text); encoding.unitSize > 0) {
     auto wide = DecodeWideText(text, encoding);
     if (!wide.ok()) return wide.error();
-    decoded = std::move(*wide);
-    text = decoded;
+    TARVIX_RETURN_IF_ERROR(CheckUTF8(*wide));
+    return RewriteEscapes(std::move(*wide));
   }
-  const size_t nul = text.find('\0');
-  TARVIX_RETURN_IF_ERROR(CheckUTF8(text.substr(0, nul)));
-  if (nul != std::string_view::npos) return errors::New("unexpected NUL byte at " + PlaceOf(text, nul));
+  TARVIX_RETURN_IF_ERROR(CheckDocumentText(text));
   return RewriteEscapes(std::string(text));
 }
 

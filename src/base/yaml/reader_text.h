@@ -2,9 +2,10 @@
 // YAML 1.2: it decodes the escapes \N and \_ of a double-quoted scalar to the
 // lone bytes 0x85 and 0xA0, which are not UTF-8, and it reads a NUL byte as
 // the start of an escape ("unknown escape character: ...") or, at the start
-// of a text, as a sign of UTF-16 or UTF-32. Text in UTF-16 or UTF-32 is
-// decoded to UTF-8 first, so that its escapes are mended as well and whoever
-// writes the document again writes UTF-8. Text that is none of these is
+// of a text, as a sign of UTF-16 or UTF-32. Text in UTF-16 or UTF-32 after
+// its byte order mark is decoded to UTF-8 first, so that its escapes are
+// mended as well and whoever writes the document again writes UTF-8; without
+// the mark it is refused with what to do. Text that is none of these is
 // refused, not mended: the reader keeps bytes that are no UTF-8, and a
 // writer would write them back as they are or as U+FFFD.
 #pragma once
@@ -23,15 +24,24 @@ namespace tarvix::yamldoc {
 // single-quoted and block scalars, "\\N") are text and stay. A text in UTF-16
 // or UTF-32 that starts with its byte order mark is decoded to UTF-8 first;
 // the reader's positions are of the UTF-8 it decodes such text to, so they
-// stay too. Refused at its place (columns count bytes, as the reader's do,
-// and begin after a byte order mark; in the UTF-8 of a wide text): a NUL
-// byte, "unexpected NUL byte at line 2, column 7", also where YAML would
-// take it for a sign of UTF-16 or UTF-32; text that is no UTF-8, "invalid
-// UTF-8 at line 2, column 7"; in a wide text a lone surrogate or a code unit
-// the end cuts off, "invalid UTF-16 at line 1, column 4", a value above
-// U+10FFFF, "invalid UTF-32 at ...". Of a NUL byte and text that is no
-// UTF-8, the first is named. Every reader of YAML that someone else may have
-// written reads its text through this.
+// stay too. Other text is refused as CheckDocumentText refuses it; in a
+// wide text a NUL character as a NUL byte, a lone surrogate or a code unit
+// the end cuts off as "invalid UTF-16 at line 1, column 4", a value above
+// U+10FFFF as "invalid UTF-32 at ...", at the place in the UTF-8. Every
+// reader of YAML that someone else may have written reads its text through
+// this.
 Result<std::string> ReaderText(std::string_view text);
+
+// What keeps a text without the byte order mark of UTF-16 or UTF-32 from
+// being read as a document, named at its place (columns count bytes, as the
+// YAML reader's do, and begin after a byte order mark of UTF-8): text in
+// UTF-16 or UTF-32 as its first characters show it, "the text is neither
+// UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks
+// like UTF-16LE without one): convert it to UTF-8 or add the mark"; a NUL
+// byte, "unexpected NUL byte at line 2, column 7"; text that is no UTF-8,
+// "invalid UTF-8 at line 2, column 7". Of a NUL byte and text that is no
+// UTF-8, the first is named. The readers of JSON check their text with this
+// too.
+Error CheckDocumentText(std::string_view text);
 
 }  // namespace tarvix::yamldoc

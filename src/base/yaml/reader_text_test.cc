@@ -147,6 +147,13 @@ TEST(ReaderText, NULBytes) {
       {"on a line after a byte order mark", std::string("\xEF\xBB\xBFu: 1\nv: \0\n", 13),
        "unexpected NUL byte at line 2, column 4"},
       {"the escape is no NUL byte", "v: \"\\0\"\n", ""},
+      // Beside the first character, as UTF-16 or UTF-32 would write it, but
+      // not in the next one.
+      {"after the first character", std::string("{\0\"v\": 1}", 10), "unexpected NUL byte at line 1, column 2"},
+      {"before the first character", std::string("\0{\"v\": 1}", 10), "unexpected NUL byte at line 1, column 1"},
+      {"after the first character, an odd length", std::string("v\0\0: 1", 7), "unexpected NUL byte at line 1, column 2"},
+      {"three after the first character, then more", std::string("v\0\0\0: 1\n", 8),
+       "unexpected NUL byte at line 1, column 2"},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);
@@ -154,9 +161,11 @@ TEST(ReaderText, NULBytes) {
   }
 }
 
-// Text in UTF-16 or UTF-32, as YAML tells it by its byte order mark or by
-// the NUL bytes of its first character, is decoded before the escapes are
-// mended: it reads as its UTF-8 does, and as PyYAML reads it.
+// Text in UTF-16 or UTF-32 after its byte order mark is decoded before the
+// escapes are mended: it reads as its UTF-8 does, and as PyYAML reads it.
+// Without the mark, as YAML tells it by the NUL bytes of its first
+// characters, it is refused with what to do, where PyYAML needs to be told
+// the encoding.
 TEST(ReaderText, WideTextsReadAsTheirUTF8) {
   const std::string utf8 = "v: \"a\\Nb\\_c\"\nw: [plain \xC3\xA9, \"\\u00e9\\U0001F600\", '\\N', \"\xF0\x9F\x98\x80\"]\n";
   struct Case {
@@ -190,8 +199,13 @@ TEST(ReaderText, WideTextsReadAsTheirUTF8) {
         EXPECT_EQ((*doc)["w"][i].Scalar(), want["w"][i].get<std::string>()) << c.name;
       }
     } else {
-      // Without a mark the reader refuses the NUL bytes as such.
-      EXPECT_FALSE(LoadDocument(wide).ok()) << c.name;
+      // Without a mark the reader refuses the text, saying what it is.
+      auto doc = LoadDocument(wide);
+      ASSERT_FALSE(doc.ok()) << c.name;
+      EXPECT_EQ(doc.error().Message(),
+                "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like " +
+                    c.name.substr(0, c.name.find(' ')) + " without one): convert it to UTF-8 or add the mark")
+          << c.name;
     }
     if (pyyaml) {
       const auto read = testing::ReadWithPyYAML({wide}, c.codec)[0];

@@ -7,7 +7,6 @@
 
 #include "base/text/quote.h"
 #include "base/yaml/emit.h"
-#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
@@ -123,27 +122,6 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
 
 namespace {
 
-// A text as the emitter chooses to write it, but double-quoted where other
-// readers would read it plain as something else, which the emitter leaves
-// plain: a text with a line break of any kind (a carriage return alone, or
-// U+0085, U+2028, U+2029, which YAML 1.1 readers break lines at; quoted, each
-// is escaped), and a word or number that they type ("yes", "0x1F", "1e3",
-// "12:30", a date). A text with DEL, which the emitter quotes by itself,
-// is quoted here so that the character is escaped.
-YAML::Emitter& emitText(YAML::Emitter& out, const std::string& text) {
-  if (yamldoc::HasLineBreak(text) || yamldoc::ReadsAsNonString(text) || text.find('\x7F') != std::string::npos) {
-    return yamldoc::EmitDoubleQuoted(out, text);
-  }
-  return out << text;
-}
-
-// A profile's name as a key: explicit where its written form could pass the
-// length a key on its line may have, or the file would no longer read.
-void emitKey(YAML::Emitter& out, const std::string& text) {
-  const auto write = [&text](YAML::Emitter& written) { emitText(written, text); };
-  yamldoc::EmitKey(out, yamldoc::NeedsExplicitKey(text, write), write);
-}
-
 // One profile's non-empty fields in declaration order; "{}" when it has none.
 void emitProfile(YAML::Emitter& out, const Profile* profile) {
   std::vector<const ProfileField*> set;
@@ -158,8 +136,7 @@ void emitProfile(YAML::Emitter& out, const Profile* profile) {
   }
   out << YAML::BeginMap;
   for (const ProfileField* field : set) {
-    out << YAML::Key << field->key << YAML::Value;
-    emitText(out, (*profile).*field->member);
+    yamldoc::EmitString(out << YAML::Key << field->key << YAML::Value, (*profile).*field->member);
   }
   out << YAML::EndMap;
 }
@@ -170,14 +147,16 @@ std::string MarshalConfig(const Config& cfg) {
   YAML::Emitter out;
   out.SetIndent(4);
   out << YAML::BeginMap;
-  if (!cfg.Default.empty()) emitText(out << YAML::Key << "default" << YAML::Value, cfg.Default);
+  if (!cfg.Default.empty()) yamldoc::EmitString(out << YAML::Key << "default" << YAML::Value, cfg.Default);
   out << YAML::Key << "profiles" << YAML::Value;
   if (cfg.Profiles.empty()) {
     out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
   } else {
     out << YAML::BeginMap;
     for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
-      emitKey(out, name);
+      // A profile's name, explicit where its written form could pass the
+      // length a key on its line may have, or the file would no longer read.
+      yamldoc::EmitStringKey(out, name);
       out << YAML::Value;
       emitProfile(out, profile.get());
     }

@@ -155,7 +155,7 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
       {"a\nb", "\"a\\nb\""},
       {"a\xC2\x85", "\"a\\x85\""},
       {"a\xC2\x85" "b", "\"a\\x85b\""},
-      {"a\xE2\x80\xA8" "b\xC3\xA9", "\"a\\u2028b\\xe9\""},
+      {"a\xE2\x80\xA8" "b\xC3\xA9", "\"a\\u2028b\xC3\xA9\""},
       {"\xE2\x80\xA9", "\"\\u2029\""},
       {"a\x7F" "b", "\"a\\x7fb\""},
       {"yes", "\"yes\""},
@@ -219,8 +219,8 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
 
 // A profile's name is a key, and a key written as "name:" must end within
 // 1024 characters of its start for readers to take it for one. Escaped, a
-// character can take ten; a name that could pass the limit so is written as
-// an explicit "? name" key, which both readers read at any length.
+// byte can take four; a name that could pass the limit so is written as an
+// explicit "? name" key, which both readers read at any length.
 TEST(ConfigModel, LongNamesStayReadable) {
   struct Case {
     const char* name;
@@ -234,7 +234,7 @@ TEST(ConfigModel, LongNamesStayReadable) {
       {"control characters, four each", std::string(300, '\x01')},
       {"DEL, four each", std::string(260, '\x7F')},
       {"line separators, six each", lineSeparators},
-      {"characters past U+FFFF after DEL, ten each", faces},
+      {"characters past U+FFFF after DEL, as they are", faces},
       {"plain, as long as a key on its line may be", std::string(1024, 'a')},
       {"plain, longer", std::string(1100, 'a')},
   };
@@ -340,6 +340,9 @@ TEST(ConfigModel, TextThatIsNotUnicode) {
        "invalid UTF-16 at line 4, column 17"},
       {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x",
        "invalid UTF-16 at line 5, column 1"},
+      {"UTF-16 without its byte order mark", yamldoc::testing::WideText(head + "t\n", 2, false, false),
+       "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like UTF-16LE "
+       "without one): convert it to UTF-8 or add the mark"},
   };
   for (const Case& c : cases) {
     Config cfg;

@@ -6,6 +6,7 @@
 
 #include "base/fs/file.h"
 #include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "testing/process/cli_home.h"
 
@@ -170,6 +171,59 @@ TEST(ConfigE2E, AProfileNameLongerWrittenThanAKeyOnItsLine) {
                                              {{"endpoint", "api.example:443"},
                                               {"parent-id", "project-e00"},
                                               {"token-file", home.path() + "/tok"}}}}}}));
+}
+
+// Every character at the edges of YAML's printable set that a command line
+// can carry (every one but U+0000) reaches the profiles file, in a
+// profile's name and in its values, as a text this reader and PyYAML read
+// back as it was typed: as it is where a plain scalar may carry it,
+// escaped where not, never mended into U+FFFD.
+TEST(ConfigE2E, CharactersAtTheEdgesOfThePrintableSet) {
+  CLIHome home;
+  CLIHome::write(home.path() + "/tok", "token");
+  nlohmann::json profiles = nlohmann::json::object();
+  std::string lastName;
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    if (c.utf8 == std::string(1, '\0')) continue;  // no argument holds it
+    const std::string name = "p" + c.utf8 + "q", plain = "x" + c.utf8 + "y", quoted = "x: " + c.utf8;
+    const std::vector<std::vector<std::string>> runs = {
+        {"profile", "create", name, "--endpoint", "api.example:443", "--token-file", "~/tok"},
+        {"config", "set", "parent-id", plain},
+        {"config", "set", "tenant-id", quoted},
+    };
+    for (const auto& args : runs) {
+      auto r = home.run(args);
+      ASSERT_EQ(r.exitCode, 0) << c.name << ": " << args[1] << ": " << r.err;
+    }
+    for (const auto& [key, want] : {std::pair<std::string, std::string>{"parent-id", plain}, {"tenant-id", quoted}}) {
+      auto got = home.run({"config", "get", key, "--profile", name});
+      ASSERT_EQ(got.exitCode, 0) << c.name << ": " << got.err;
+      EXPECT_EQ(got.out, want + "\n") << c.name << ", " << key;
+    }
+    const std::string written = home.config();
+    EXPECT_EQ(written.find("parent-id: x" + c.utf8 + "y\n") != std::string::npos, c.bare) << c.name << ":\n" << written;
+    if (!c.bare) EXPECT_EQ(written.find(c.utf8), std::string::npos) << c.name << ":\n" << written;
+    profiles[name] = {{"endpoint", "api.example:443"},
+                      {"token-file", home.path() + "/tok"},
+                      {"parent-id", plain},
+                      {"tenant-id", quoted}};
+    lastName = name;
+  }
+  // U+FFFD where the texts hold it, and nowhere else: its profile's name
+  // and two values.
+  const std::string written = home.config();
+  size_t replacements = 0;
+  for (size_t at = written.find(yamldoc::testing::kReplacementCharacter); at != std::string::npos;
+       at = written.find(yamldoc::testing::kReplacementCharacter, at + 1)) {
+    ++replacements;
+  }
+  EXPECT_EQ(replacements, 3u) << written;
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto loaded = yamldoc::testing::ReadWithPyYAML({written})[0];
+  ASSERT_TRUE(loaded.ok) << loaded.error << "\n" << written;
+  EXPECT_EQ(loaded.value, (nlohmann::json{{"default", lastName}, {"profiles", profiles}}));
 }
 
 // Text that is not UTF-8 never reaches the profiles file: a value or name

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "base/env/env.h"
 #include "base/yaml/testing_documents.h"
+#include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "cli/custom/mk8s/get_credentials.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
@@ -328,6 +331,83 @@ TEST_F(CredentialsE2E, ForeignEntriesKeepNextLineAndNoBreakSpaceEscapes) {
     EXPECT_EQ(read.value["users"][0]["user"]["line\xE2\x80\xA8" "break"], std::string("\0int:1", 6)) << encoding;
   }
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
+// Every character at the edges of YAML's printable set, in a context name
+// the command writes (every one but U+0000, which no argument holds) and in
+// the foreign entries of the file it writes back (U+0000 too), reads back
+// as itself to kubectl and to PyYAML: as it is where a scalar may carry it,
+// escaped where not, never mended into U+FFFD.
+TEST_F(CredentialsE2E, CharactersAtTheEdgesOfThePrintableSet) {
+  const std::string kc = home_ + "/kc";
+  std::string foreign = "apiVersion: v1\nkind: Config\nusers:\n";
+  std::map<std::string, std::string> tokens;  // of the foreign users, by name
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    foreign += "- name: \"u" + yamldoc::testing::EscapeOf(c) + "\"\n  user:\n    token: \"t" +
+               yamldoc::testing::EscapeOf(c) + "\"\n";
+    tokens["u" + c.utf8] = "t" + c.utf8;
+  }
+  std::ofstream(kc) << foreign;
+  std::vector<std::string> contexts;
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    if (c.code == 0) continue;
+    const std::string name = "c" + c.utf8 + "x";
+    auto r = getCredentials({"--external", "--kubeconfig", kc, "--context-name", name});
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    // The name quoted, as the command's own texts are; U+00A0 escaped there.
+    EXPECT_EQ(written.find("name\": \"" + name + "\"\n") != std::string::npos, c.bare && c.code != 0xA0)
+        << c.name << ":\n" << written;
+    if (!c.bare) EXPECT_EQ(written.find(c.utf8), std::string::npos) << c.name << ":\n" << written;
+    contexts.push_back(name);
+  }
+  // U+FFFD where the texts hold it, and nowhere else: a foreign user's name
+  // and token, a context's name and the current context.
+  const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+  const auto count = [](std::string_view text, std::string_view part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(written, yamldoc::testing::kReplacementCharacter), 3u) << written;
+  // Each list as the names and what the test looks at in their entries.
+  const auto contextsOf = [](const json& doc) {
+    std::vector<std::string> names;
+    for (const auto& entry : doc["contexts"]) {
+      EXPECT_EQ(entry["context"]["cluster"], kEntry) << entry.dump();
+      names.push_back(entry["name"]);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto tokensOf = [](const json& doc) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : doc["users"]) {
+      if (entry["name"] != kEntry) found[entry["name"]] = entry["user"]["token"];
+    }
+    return found;
+  };
+  std::sort(contexts.begin(), contexts.end());
+  const std::string current = "c" + yamldoc::testing::EdgeCharacters().back().utf8 + "x";
+
+  const json doc = view(kc);
+  EXPECT_EQ(doc["current-context"], current);
+  EXPECT_EQ(contextsOf(doc), contexts);
+  EXPECT_EQ(tokensOf(doc), tokens);
+  auto listed = run("/usr/bin/kubectl", {"config", "get-contexts", "-o", "name", "--kubeconfig", kc});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::string names;
+  for (const std::string& name : contexts) names += name + "\n";
+  EXPECT_EQ(listed.out, names);
+
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto read = yamldoc::testing::ReadWithPyYAML({written})[0];
+  ASSERT_TRUE(read.ok) << read.error << "\n" << written;
+  EXPECT_EQ(read.value["current-context"], current);
+  EXPECT_EQ(contextsOf(read.value), contexts);
+  EXPECT_EQ(tokensOf(read.value), tokens);
 }
 
 TEST_F(CredentialsE2E, KubectlVersionCheck) {

@@ -70,15 +70,12 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       out << YAML::Null;
       return;
     case YAML::NodeType::Scalar:
-      // "?" marks a plain scalar of the file: plain again, it reads back the
-      // same. Quoted ones and our own texts are quoted. A carriage return
-      // not followed by a line feed is text to the reader, but written plain
-      // before the line's end it would read as a line break, so a scalar
-      // with one is quoted as well; and so is one that starts as a document
-      // marker, which a key at the start of a line would read as.
-      if (node.Tag() == "?" && node.Scalar().find('\r') == std::string::npos &&
-          !yamldoc::StartsWithDocumentMarker(node.Scalar())) {
-        out << node.Scalar();
+      // "?" marks a plain scalar of the file: plain again where it can be,
+      // it reads back the same. Quoted ones and our own texts are quoted;
+      // so is one that starts as a document marker, which a key at the
+      // start of a line would read as.
+      if (node.Tag() == "?" && !yamldoc::StartsWithDocumentMarker(node.Scalar())) {
+        yamldoc::EmitPlainOrQuoted(out, node.Scalar());
       } else {
         yamldoc::EmitDoubleQuoted(out, node.Scalar());
       }

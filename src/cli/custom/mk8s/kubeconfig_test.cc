@@ -143,7 +143,7 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
       // Characters the emitter would write bare, which other readers refuse
       // (DEL) or take for line breaks.
       {"DEL", "\"a\\x7Fb\"", "a\x7F" "b", "\"a\\x7fb\""},
-      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\u2028\\xe9\""},
+      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\u2028\xC3\xA9\""},
       {"paragraph separator", "\"\\P\"", "\xE2\x80\xA9", "\"\\u2029\""},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "base/text/utf8.h"
+#include "base/yaml/reader_text.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
 #include "cli/input/decode/doc_node.h"
@@ -35,15 +35,9 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 // JSON text holds no NUL byte, and the JSON reader would take one for the
 // end of the input, dropping whatever follows without a word. It is UTF-8,
 // which the readers refuse in words that show the bytes as they are and do
-// not say where; of the two faults the first is named.
-Error CheckJSONText(std::string_view text) {
-  const size_t nul = text.find('\0');
-  if (const size_t bad = text::InvalidUTF8At(text.substr(0, nul)); bad != std::string_view::npos) {
-    return errors::New(fmt::format("invalid UTF-8 at offset {}", bad));
-  }
-  if (nul != std::string_view::npos) return errors::New(fmt::format("unexpected NUL byte at offset {}", nul));
-  return nullptr;
-}
+// not say where. The faults are named as the YAML readers name them, by
+// line and column, a flag's value too, which may span lines as well.
+Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(text); }
 
 // Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
 // some such text aborts the process (an Any with more after its "value"), so

@@ -249,7 +249,7 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: field optCount: 1.5 is not an integer at line 1, column 12"},
       // Nothing after the document may be dropped without a word.
       {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
-       "read protojson from file specified by --file: unexpected NUL byte at offset 11"},
+       "read protojson from file specified by --file: unexpected NUL byte at line 1, column 12"},
       {"YAML second document", YAML("id: a\n---\nid: b\n"),
        "read protoyaml from stdin: line 3, column 1: a second document; the input must hold one"},
       // The YAML reader stays at a comma outside a flow collection, reading
@@ -290,9 +290,22 @@ TEST(InputTest, DecodingErrors) {
        YAML(yamldoc::testing::WideText("id: a", 4, true) + std::string("\0\x11\0\0", 4)),
        "read protoyaml from stdin: invalid UTF-32 at line 1, column 6"},
       {"JSON invalid UTF-8", JSON("{\"id\": \"a\xc3\"}"),
-       "read protojson from file specified by --file: invalid UTF-8 at offset 9"},
+       "read protojson from file specified by --file: invalid UTF-8 at line 1, column 10"},
+      {"JSON invalid UTF-8 on a later line", JSON("{\n  \"id\": \"a\",\n  \"inner\": {\"name\": \"\xc3\xa9\xff\"}\n}\n"),
+       "read protojson from file specified by --file: invalid UTF-8 at line 3, column 24"},
       {"JSON invalid UTF-8 before a NUL byte", JSON(std::string("{\"id\": \"\xf8\"}\0", 12)),
-       "read protojson from file specified by --file: invalid UTF-8 at offset 8"},
+       "read protojson from file specified by --file: invalid UTF-8 at line 1, column 9"},
+      // Text in UTF-16 or UTF-32 without its byte order mark, as some tools
+      // write it: what to do is said, not where a NUL byte stands.
+      {"JSON in UTF-16LE without a mark", JSON(yamldoc::testing::WideText("{\"id\": \"a\"}", 2, false, false)),
+       "read protojson from file specified by --file: the text is neither UTF-8 nor UTF-16 or UTF-32 that starts "
+       "with a byte order mark (it looks like UTF-16LE without one): convert it to UTF-8 or add the mark"},
+      {"JSON in UTF-32LE without a mark", JSON(yamldoc::testing::WideText("{\"id\": \"a\"}", 4, false, false)),
+       "read protojson from file specified by --file: the text is neither UTF-8 nor UTF-16 or UTF-32 that starts "
+       "with a byte order mark (it looks like UTF-32LE without one): convert it to UTF-8 or add the mark"},
+      {"YAML in UTF-16BE without a mark", YAML(yamldoc::testing::WideText("id: a\n", 2, true, false)),
+       "read protoyaml from stdin: the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order "
+       "mark (it looks like UTF-16BE without one): convert it to UTF-8 or add the mark"},
   };
   for (const Case& c : cases) {
     Rich m;
@@ -407,9 +420,11 @@ TEST(InputTest, UnmarshalJSONFlag) {
        R"([], "id": "other")"
        "\n  ^"},
       {"a NUL byte", "items", std::string("[{}\0]", 5), "",
-       "read protojson from --flag-name: unexpected NUL byte at offset 3"},
+       "read protojson from --flag-name: unexpected NUL byte at line 1, column 4"},
       {"invalid UTF-8", "items", "[{\"name\": \"\xe0\x80\xaf\"}]", "",
-       "read protojson from --flag-name: invalid UTF-8 at offset 11"},
+       "read protojson from --flag-name: invalid UTF-8 at line 1, column 12"},
+      {"invalid UTF-8 on a second line", "items", "[{\"name\": \"a\"},\n {\"name\": \"\xff\"}]", "",
+       "read protojson from --flag-name: invalid UTF-8 at line 2, column 12"},
       {"single quotes, which only the decoder would take", "items", "[{'name': 'a'}]", "",
        "read protojson from --flag-name: parse error at line 1, column 3: syntax error while parsing object key - "
        "invalid literal; last read: '[{''; expected string literal"},

@@ -1,9 +1,9 @@
 #include "cli/output/marshal/yaml_scalar.h"
 
 #include <array>
-#include <utility>
 
 #include "base/yaml/plain_scalar.h"
+#include "base/yaml/quoted.h"
 
 namespace tarvix::marshal {
 namespace {
@@ -29,17 +29,6 @@ char32_t DecodeAt(std::string_view value, size_t i, size_t& width) {
   width = 4;
   return (char32_t(c & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
 }
-
-// Characters a YAML stream may carry as they are; tabs and line breaks are
-// judged separately.
-bool IsPrintable(char32_t c) {
-  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Line breaks other than \n: YAML 1.1 readers break lines at them, YAML 1.2
-// readers do not, so they are only ever written escaped.
-bool IsOtherBreak(char32_t c) { return c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 struct Analysis {
   bool multiline = false;
@@ -76,7 +65,7 @@ Analysis Analyze(std::string_view value) {
 
     if (c == '\t') {
       tabs = true;
-    } else if (c != '\n' && (!IsPrintable(c) || IsOtherBreak(c))) {
+    } else if (yamldoc::OnlyEscaped(c)) {
       special = true;
     }
 
@@ -108,19 +97,6 @@ Analysis Analyze(std::string_view value) {
   if (breakSpace || spaceBreak || tabs || special || lineBreaks) a.singleQuotedAllowed = false;
   if (trailingSpace || spaceBreak || special) a.literalAllowed = false;
   return a;
-}
-
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-// The letter of YAML's one-letter escape for c ("\\n", "\\e", ...), or 0.
-char ShortYAMLEscape(char32_t c) {
-  static constexpr std::pair<char32_t, char> kEscapes[] = {
-      {0x00, '0'}, {0x07, 'a'}, {0x08, 'b'}, {0x09, 't'},  {0x0A, 'n'},   {0x0B, 'v'},  {0x0C, 'f'},
-      {0x0D, 'r'}, {0x1B, 'e'}, {'"', '"'},  {'\\', '\\'}, {0x2028, 'L'}, {0x2029, 'P'}};
-  for (const auto& [code, letter] : kEscapes) {
-    if (code == c) return letter;
-  }
-  return 0;
 }
 
 // Whether every character is a letter, a digit or one of "_-./@".
@@ -184,32 +160,7 @@ void AppendSingleQuoted(std::string& out, std::string_view value) {
 }
 
 void AppendDoubleQuoted(std::string& out, std::string_view value) {
-  out += '"';
-  for (size_t i = 0, width = 1; i < value.size(); i += width) {
-    const char32_t c = DecodeAt(value, i, width);
-    if (IsPrintable(c) && c != '"' && c != '\\' && !IsOtherBreak(c)) {
-      out.append(value.data() + i, width);
-      continue;
-    }
-    out += '\\';
-    if (const char letter = ShortYAMLEscape(c)) {
-      out += letter;
-      continue;
-    }
-    int digits;
-    if (c <= 0xFF) {
-      out += 'x';
-      digits = 2;
-    } else if (c <= 0xFFFF) {
-      out += 'u';
-      digits = 4;
-    } else {
-      out += 'U';
-      digits = 8;
-    }
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kUpperHex[(c >> shift) & 0xF];
-  }
-  out += '"';
+  yamldoc::AppendDoubleQuoted(out, value, yamldoc::kOutputQuotes);
 }
 
 }  // namespace tarvix::marshal

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/yaml/plain_scalar.h"
+#include "base/yaml/testing_printable.h"
+#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::marshal {
 namespace {
@@ -88,6 +90,8 @@ TEST(YAMLWriterTest, StringQuoting) {
       {"next line U+0085", "a\xc2\x85", "key: \"a\\x85\"\n"},
       {"line separator U+2028", "a\xe2\x80\xa8", "key: \"a\\L\"\n"},
       {"byte order mark", "\xef\xbb\xbfx", "key: \"\\uFEFFx\"\n"},
+      {"U+FFFE", "a\xef\xbf\xbe", "key: \"a\\uFFFE\"\n"},
+      {"U+10FFFF stays plain", "a\xf4\x8f\xbf\xbf", "key: a\xf4\x8f\xbf\xbf\n"},
       {"non-ASCII letters stay plain", "caf\xc3\xa9 \xe6\x9d\xb1",
        "key: caf\xc3\xa9 \xe6\x9d\xb1\n"},
       {"emoji stays plain", "ok \xf0\x9f\x98\x80", "key: ok \xf0\x9f\x98\x80\n"},
@@ -197,6 +201,35 @@ TEST(YAMLWriterTest, KeyQuoting) {
     } catch (const YAML::Exception& e) {
       ADD_FAILURE() << c.name << ": invalid YAML (" << e.what() << "):\n" << got;
     }
+  }
+}
+
+// Every character at the edges of YAML's printable set reads back as
+// itself, to PyYAML too, in keys and values: written as it is where the
+// scalar may carry it, escaped where it may not, never mended.
+TEST(YAMLWriterTest, EdgesOfThePrintableSet) {
+  std::vector<std::string> documents, texts;
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    for (const std::string& text : {"x" + c.utf8 + "y", "x: " + c.utf8}) {
+      Node root = Node::Object();
+      root.Add(text, Node::String(text));
+      const std::string got = WriteYAML(root);
+      EXPECT_EQ(got.find(c.utf8) != std::string::npos, c.bare) << c.name << ":\n" << got;
+      if (c.utf8 != yamldoc::testing::kReplacementCharacter) {
+        EXPECT_EQ(got.find(yamldoc::testing::kReplacementCharacter), std::string::npos) << c.name << ":\n" << got;
+      }
+      ExpectReadsBack(got, text, text, c.name);
+      documents.push_back(got);
+      texts.push_back(text);
+    }
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(documents);
+  for (size_t i = 0; i < documents.size(); ++i) {
+    ASSERT_TRUE(reads[i].ok) << documents[i] << ": " << reads[i].error;
+    EXPECT_EQ(reads[i].value, (nlohmann::json{{texts[i], texts[i]}})) << documents[i];
   }
 }
 

@@ -13,6 +13,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/quote.h"
+#include "base/yaml/emit.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/metadata/metadata.h"
@@ -67,14 +68,15 @@ std::string MarshalCacheContents(const CacheEntries& entries) {
   } else {
     out << YAML::BeginMap;
     for (const auto& [name, token] : entries) {
-      out << YAML::Key << name << YAML::Value;
+      yamldoc::EmitStringKey(out, name);
+      out << YAML::Value;
       const int64_t secs = expirySeconds(token);
       if (token.Empty() && secs == 0) {
         out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
         continue;
       }
       out << YAML::BeginMap;
-      if (token.NotEmpty()) out << YAML::Key << "token" << YAML::Value << token.Token;
+      if (token.NotEmpty()) yamldoc::EmitString(out << YAML::Key << "token" << YAML::Value, token.Token);
       if (secs != 0) out << YAML::Key << "expires_at" << YAML::Value << secs;
       out << YAML::EndMap;
     }

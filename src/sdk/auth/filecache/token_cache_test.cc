@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
+#include "base/yaml/testing_printable.h"
+#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::auth::token_cache_test {
 namespace {
@@ -77,6 +80,38 @@ TEST(TokenCache, FileForm) {
   EXPECT_TRUE(cache.Get(bg, "with-expiry")->Empty());
   ASSERT_FALSE(cache.Remove(bg, "no-expiry"));
   EXPECT_FALSE(fs::FileExists(file)) << "removing the last entry deletes the file";
+}
+
+// A token's name holds the names of a profile and of its federation: every
+// character at the edges of YAML's printable set in it reads back as itself,
+// to PyYAML too, never mended into U+FFFD.
+TEST(TokenCache, NamesWithCharactersAtTheEdgesOfThePrintableSet) {
+  CacheEntries entries;
+  nlohmann::json tokens = nlohmann::json::object();
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    for (const std::string& name : {"federation/https://f.example/fed/p" + c.utf8, "a: " + c.utf8}) {
+      const std::string token = "token-" + std::to_string(entries.size());
+      entries[name] = BearerToken{token, {}};
+      tokens[name] = {{"token", token}};
+    }
+  }
+  const std::string written = MarshalCacheContents(entries);
+  for (const auto& c : yamldoc::testing::EdgeCharacters()) {
+    EXPECT_EQ(written.find("/p" + c.utf8 + ":\n") != std::string::npos, c.bare) << c.name << ":\n" << written;
+  }
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 2 * std::ssize(entries))
+      << "a key and a token each:\n" << written;
+  auto back = UnmarshalCacheContents(written);
+  ASSERT_TRUE(back.ok()) << back.error().Message() << "\n" << written;
+  ASSERT_EQ(back->size(), entries.size());
+  for (const auto& [name, token] : entries) EXPECT_EQ(back->at(name).Token, token.Token) << name;
+
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto read = yamldoc::testing::ReadWithPyYAML({written})[0];
+  ASSERT_TRUE(read.ok) << read.error << "\n" << written;
+  EXPECT_EQ(read.value, (nlohmann::json{{"tokens", tokens}}));
 }
 
 TEST(TokenCache, DamagedFilesArePurged) {
