@@ -48,7 +48,8 @@ class ProfileE2E : public ::testing::Test {
     const std::string kid = "publickey-" + account;
     if (known) tokens_.AddKey(kid, key_.publicPEM);
     CLIHome::write(home_.path() + "/" + name, auth::MarshalServiceAccountCredentials(
-                                                  {"JWT", "RS256", key_.privatePKCS8, kid, account, account}, false));
+                                                  {"JWT", "RS256", key_.privatePKCS8, kid, account, account}, false)
+                                                  .value());
     return name;
   }
 
