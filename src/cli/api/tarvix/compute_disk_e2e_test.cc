@@ -201,6 +201,16 @@ TEST_F(ComputeDiskE2E, InteractiveCreateTakesOnePipedAnswerPerPrompt) {
   EXPECT_EQ(create["spec"]["type"], "NETWORK_HDD") << create.dump();
 }
 
+// A piped answer that is not UTF-8 fails the entry as bad input, naming the
+// prompt and showing the bytes: taking the next line in its place would give
+// every later answer to the question before it. Nothing is sent.
+TEST_F(ComputeDiskE2E, InteractiveCreateRefusesAPipedAnswerThatIsNotUTF8) {
+  auto r = run({"compute", "disk", "create", "-i"}, "project-e00accept\nn\xe9\n\n\n\n\n\n\n");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(contains(r.err, "\nError: invalid UTF-8 in the answer to \"name (string)\": \"n\\xe9\"\n")) << r.err;
+  EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << "the service was called";
+}
+
 // An answer line longer than a prompt takes is a failed read, whether the
 // input never ends or a long line is piped: a question then counts as no, a
 // field prompt fails, and nothing is sent.

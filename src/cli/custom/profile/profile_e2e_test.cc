@@ -295,6 +295,37 @@ TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// A piped answer that is not UTF-8 fails the command as bad input, naming
+// the prompt and showing the bytes, also after answers that were taken:
+// nothing is written or sent.
+TEST_F(ProfileE2E, AnAnswerThatIsNotUTF8IsRefused) {
+  home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
+  const std::string before = home_.config();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string answers;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the name", {"profile", "create"}, "z\xffz\n", "\"Profile name\": \"z\\xffz\""},
+      {"the API endpoint", {"profile", "create", "zz"}, "api.ex\xff" "ample.test\n",
+       "\"Set api endpoint\": \"api.ex\\xffample.test\""},
+      {"the federation endpoint, after two answers", {"profile", "create", "zz"},
+       "api.example\n\nhttps://auth.ex\xe9mple\nhttps://auth.example\n",
+       "\"Set federation endpoint\": \"https://auth.ex\\xe9mple\""},
+      {"the public key ID", {"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1"},
+       "key-\xc3\n", "\"Set public key ID\": \"key-\\xc3\""},
+  };
+  for (const Case& c : cases) {
+    auto r = home_.run(c.args, {}, c.answers);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: invalid UTF-8 in the answer to " + c.want + "\n") << c.name;
+    EXPECT_EQ(home_.config(), before) << c.name;
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
 TEST_F(ProfileE2E, ManagementCommands) {
   home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n  prod: {}\n");
   struct Case {

@@ -16,7 +16,9 @@
 
 namespace tarvix::interactive {
 
-// The editing state of the answer.
+// The editing state of the answer. A byte that is no UTF-8 stays in the
+// answer as that byte, so that the answer can be refused for it rather than
+// mended into U+FFFD; it is shown as U+FFFD.
 class LineEditor {
  public:
   enum class Outcome { Editing, Submit, Interrupt, EndOfInput };
@@ -24,8 +26,11 @@ class LineEditor {
   explicit LineEditor(std::string_view initial);
   Outcome Handle(const rawterm::Key& key);
 
+  // The answer's bytes as they were typed.
   std::string Text() const;
-  const std::u32string& Runes() const { return text_; }
+  // The answer as it is shown, one character for each held.
+  std::u32string Shown() const;
+  bool Empty() const { return text_.empty(); }
   size_t Cursor() const { return cursor_; }
 
  private:
@@ -49,6 +54,10 @@ struct LinePrompt {
 // When the input is not a terminal, every line of it is a whole answer: an
 // empty line takes the pre-filled text, and a refused line is replaced by
 // the next one rather than edited.
+// An answer that is not UTF-8 is refused before the validator sees it: typed
+// at a terminal, the prompt says so and asks again; a line of redirected
+// input fails the prompt as bad input, since the lines after it answer the
+// questions after this one.
 Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt);
 
 // A one-line prompt pre-filled with the default (its line breaks shown as
