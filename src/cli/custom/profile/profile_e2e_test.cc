@@ -324,6 +324,15 @@ TEST_F(ProfileE2E, AnAnswerThatIsNotUTF8IsRefused) {
     EXPECT_EQ(home_.config(), before) << c.name;
   }
   EXPECT_TRUE(cloud_->Calls().empty());
+
+  // The private key's path names a file, whose name may be any bytes.
+  CLIHome::write(home_.path() + "/k\xe9y.pem", "KEY");
+  auto path = home_.run({"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1",
+                         "--public-key-id", "publickey-e00x", "--skip-auth"},
+                        {}, "~/k\xe9y.pem\n");
+  EXPECT_EQ(path.exitCode, 0) << path.err;
+  EXPECT_NE(home_.config().find("    sa:\n        endpoint: api.example\n"), std::string::npos) << home_.config();
+  EXPECT_NE(home_.config().find("        private-key: KEY\n"), std::string::npos) << home_.config();
 }
 
 TEST_F(ProfileE2E, ManagementCommands) {

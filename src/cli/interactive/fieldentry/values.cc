@@ -343,7 +343,7 @@ bool isEffectivelyRequired(const FD* f) {
 }
 
 Error checkIfFileAndExists(std::string_view answer, std::string_view kind, const PathResolver& resolve) {
-  if (answer.size() < 5 || answer.substr(0, 5) != "file:") return Error();
+  if (!namesFile(answer)) return Error();
   auto path = resolve(std::string(trim(answer.substr(5))));
   if (!path) return path.error();
   struct stat st;

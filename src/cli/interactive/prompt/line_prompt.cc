@@ -201,8 +201,9 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
       case LineEditor::Outcome::Submit: {
         if (!typing && ed.Empty()) ed = LineEditor(prompt.initial);
         std::string answer = ed.Text();
+        const bool path = prompt.localPath || (prompt.fileAnswers && namesFile(answer));
         Error bad;
-        if (!text::ValidUTF8(answer)) {
+        if (!path && !text::ValidUTF8(answer)) {
           if (!typing) return finish(notUTF8(prompt, answer));
           bad = errors::New(notUTF8Problem(prompt, answer));
         } else if (prompt.validate) {
@@ -229,6 +230,7 @@ Result<std::string> InputString(const Streams& s, std::string_view label, std::s
   LinePrompt p;
   p.label = std::string(label);
   p.initial = escapeNewlines(defaultText);
+  p.fileAnswers = true;
   auto answer = RunLinePrompt(s, p);
   if (!answer.ok()) return answer.error();
   return inputValue(*answer, resolve);
@@ -238,6 +240,7 @@ Result<std::string> InputSensitiveString(const Streams& s, std::string_view labe
   LinePrompt p;
   p.label = std::string(label);
   p.mask = true;
+  p.fileAnswers = true;
   auto answer = RunLinePrompt(s, p);
   if (!answer.ok()) return answer.error();
   return inputValue(*answer, resolve);

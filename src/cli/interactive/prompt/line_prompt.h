@@ -46,6 +46,11 @@ struct LinePrompt {
   std::string initial;  // pre-filled, editable
   bool mask = false;    // every character shown as '*'; the line is cleared afterwards
   Validator validate;   // none: every answer is accepted
+  // The answer is the path of a local file, which may hold any bytes; with
+  // fileAnswers, an answer that names a file ("file:<path>", see
+  // inputValue) is one.
+  bool localPath = false;
+  bool fileAnswers = false;
 };
 
 // Runs the prompt until the validator accepts the answer (showing its error
@@ -54,18 +59,19 @@ struct LinePrompt {
 // When the input is not a terminal, every line of it is a whole answer: an
 // empty line takes the pre-filled text, and a refused line is replaced by
 // the next one rather than edited.
-// An answer that is not UTF-8 is refused before the validator sees it: typed
-// at a terminal, the prompt says so and asks again; a line of redirected
-// input fails the prompt as bad input, since the lines after it answer the
-// questions after this one.
+// An answer that is not UTF-8 (other than a local path) is refused before
+// the validator sees it: typed at a terminal, the prompt says so and asks
+// again; a line of redirected input fails the prompt as bad input, since the
+// lines after it answer the questions after this one.
 Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt);
 
 // A one-line prompt pre-filled with the default (its line breaks shown as
-// "\n"); the answer goes through inputValue.
+// "\n"), with file answers; the answer goes through inputValue.
 Result<std::string> InputString(const Streams& s, std::string_view label, std::string_view defaultText,
                                 const PathResolver& resolve = cli::GetAbsolutePath);
 
-// A one-line prompt with masked entry; the answer goes through inputValue.
+// A one-line prompt with masked entry and file answers; the answer goes
+// through inputValue.
 Result<std::string> InputSensitiveString(const Streams& s, std::string_view label,
                                          const PathResolver& resolve = cli::GetAbsolutePath);
 

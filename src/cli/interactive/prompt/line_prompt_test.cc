@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/fs/testing_tempdir.h"
 #include "base/rawterm/keys.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
@@ -145,6 +147,40 @@ TEST(InputStringTest, RefusesARedirectedAnswerThatIsNotUTF8) {
     EXPECT_EQ(out->str(), c.output) << c.name;
     EXPECT_EQ(validated, 0) << c.name;
   }
+}
+
+// A file's name may hold any bytes, as a path flag may: a prompt for a path,
+// and an answer that names a file where file answers are taken, are not
+// refused for them.
+TEST(InputStringTest, TakesAPathInAnyBytes) {
+  fs::testing::TempDir tmp;
+  const std::string path = tmp.path() + "/caf\xe9.txt";
+  std::ofstream(path) << "contents";
+  struct Case {
+    std::string name;
+    bool localPath;
+    bool fileAnswers;
+    std::string answer;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a local path", true, false, path, false},
+      {"a file answer", false, true, "file:" + path, false},
+      {"a file answer where none are taken", false, false, "file:" + path, true},
+      {"other text beside file answers", false, true, "caf\xe9", true},
+  };
+  for (const Case& c : cases) {
+    LinePrompt p;
+    p.label = "Path";
+    p.localPath = c.localPath;
+    p.fileAnswers = c.fileAnswers;
+    auto got = RunLinePrompt(FakeStreams(c.answer + "\n", std::make_shared<io::StringWriter>()), p);
+    EXPECT_EQ(!got.ok(), c.refused) << c.name;
+    if (got.ok()) EXPECT_EQ(*got, c.answer) << c.name;
+  }
+  auto read = InputString(FakeStreams("file:" + path + "\n", std::make_shared<io::StringWriter>()), "Name", "");
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(*read, "contents");
 }
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {
