@@ -6,10 +6,6 @@
 
 namespace tarvix::interactive {
 
-namespace {
-constexpr std::string_view kFilePrefix = "file:";
-}  // namespace
-
 bool namesFile(std::string_view answer) { return text::HasPrefix(answer, kFilePrefix); }
 
 Result<std::string> inputValue(std::string_view answer, const PathResolver& resolve) {

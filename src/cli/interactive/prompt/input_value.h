@@ -14,8 +14,9 @@ namespace tarvix::interactive {
 // Makes a typed path absolute ("~" is the home directory).
 using PathResolver = std::function<Result<std::string>(const std::string&)>;
 
-// The answer begins with exactly "file:": it names a file, whose contents
-// are the value.
+// An answer that begins with exactly this names a file, whose contents are
+// the value.
+inline constexpr std::string_view kFilePrefix = "file:";
 bool namesFile(std::string_view answer);
 
 // An answer that names a file gives the whole contents of the file named by

@@ -5,6 +5,7 @@
 
 #include "base/term/color.h"
 #include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
@@ -225,15 +226,28 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
   }
 }
 
+namespace {
+
+// The text an answer stands for: a file's contents are text too, and are
+// refused as bad input when they are not UTF-8.
+Result<std::string> textValue(const Streams& s, const LinePrompt& p, const PathResolver& resolve) {
+  auto answer = RunLinePrompt(s, p);
+  if (!answer.ok()) return answer.error();
+  auto value = inputValue(*answer, resolve);
+  if (!value.ok() || text::ValidUTF8(*value)) return value;
+  const std::string path(text::TrimSpace(std::string_view(*answer).substr(kFilePrefix.size())));
+  return clierrors::NewBadInputError(errors::New("invalid UTF-8 in the file " + text::Quote(path)));
+}
+
+}  // namespace
+
 Result<std::string> InputString(const Streams& s, std::string_view label, std::string_view defaultText,
                                 const PathResolver& resolve) {
   LinePrompt p;
   p.label = std::string(label);
   p.initial = escapeNewlines(defaultText);
   p.fileAnswers = true;
-  auto answer = RunLinePrompt(s, p);
-  if (!answer.ok()) return answer.error();
-  return inputValue(*answer, resolve);
+  return textValue(s, p, resolve);
 }
 
 Result<std::string> InputSensitiveString(const Streams& s, std::string_view label, const PathResolver& resolve) {
@@ -241,9 +255,7 @@ Result<std::string> InputSensitiveString(const Streams& s, std::string_view labe
   p.label = std::string(label);
   p.mask = true;
   p.fileAnswers = true;
-  auto answer = RunLinePrompt(s, p);
-  if (!answer.ok()) return answer.error();
-  return inputValue(*answer, resolve);
+  return textValue(s, p, resolve);
 }
 
 }  // namespace tarvix::interactive

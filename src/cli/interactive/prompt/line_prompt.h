@@ -66,12 +66,13 @@ struct LinePrompt {
 Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt);
 
 // A one-line prompt pre-filled with the default (its line breaks shown as
-// "\n"), with file answers; the answer goes through inputValue.
+// "\n"), with file answers; the answer goes through inputValue, and a file's
+// contents that are not UTF-8 are refused as bad input.
 Result<std::string> InputString(const Streams& s, std::string_view label, std::string_view defaultText,
                                 const PathResolver& resolve = cli::GetAbsolutePath);
 
-// A one-line prompt with masked entry and file answers; the answer goes
-// through inputValue.
+// A one-line prompt with masked entry and file answers, whose answer is
+// taken as InputString takes it.
 Result<std::string> InputSensitiveString(const Streams& s, std::string_view label,
                                          const PathResolver& resolve = cli::GetAbsolutePath);
 

@@ -151,7 +151,8 @@ TEST(InputStringTest, RefusesARedirectedAnswerThatIsNotUTF8) {
 
 // A file's name may hold any bytes, as a path flag may: a prompt for a path,
 // and an answer that names a file where file answers are taken, are not
-// refused for them.
+// refused for them. The text read from the file is refused when it is not
+// UTF-8.
 TEST(InputStringTest, TakesAPathInAnyBytes) {
   fs::testing::TempDir tmp;
   const std::string path = tmp.path() + "/caf\xe9.txt";
@@ -181,6 +182,16 @@ TEST(InputStringTest, TakesAPathInAnyBytes) {
   auto read = InputString(FakeStreams("file:" + path + "\n", std::make_shared<io::StringWriter>()), "Name", "");
   ASSERT_TRUE(read.ok()) << read.error().Message();
   EXPECT_EQ(*read, "contents");
+
+  // What is read from it must be text, as a typed answer is.
+  std::ofstream(tmp.path() + "/latin1.txt") << "caf\xe9";
+  for (bool masked : {false, true}) {
+    auto streams = FakeStreams("file: " + tmp.path() + "/latin1.txt\n", std::make_shared<io::StringWriter>());
+    auto latin1 = masked ? InputSensitiveString(streams, "Secret") : InputString(streams, "Name", "");
+    ASSERT_FALSE(latin1.ok()) << masked;
+    EXPECT_EQ(latin1.error().Message(), "invalid UTF-8 in the file \"" + tmp.path() + "/latin1.txt\"") << masked;
+    EXPECT_NE(errors::As<clierrors::BadInputError>(latin1.error()), nullptr) << masked;
+  }
 }
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {
