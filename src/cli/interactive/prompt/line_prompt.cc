@@ -68,7 +68,9 @@ LineEditor::Outcome LineEditor::Handle(const Key& key) {
     case KeyType::Enter:
       return Outcome::Submit;
     case KeyType::Rune:
-      if (!key.alt && key.rune >= 0x20) text_.insert(cursor_++, 1, key.invalidByte ? heldByte(key.invalidByte) : key.rune);
+      if (!key.alt && key.rune >= 0x20) {
+        text_.insert(cursor_++, 1, key.invalidByte ? heldByte(key.invalidByte) : key.rune);
+      }
       break;
     case KeyType::Backspace:
       if (cursor_ > 0) text_.erase(--cursor_, 1);
