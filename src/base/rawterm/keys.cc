@@ -174,6 +174,8 @@ DecodedKey decodePlain(std::string_view in, bool final) {
   text::DecodedRune r = text::DecodeRune(in);
   Key k = typed(KeyType::Rune);
   k.rune = r.rune;
+  // A real U+FFFD takes three bytes; one byte decoded so is no character.
+  if (r.rune == text::kRuneError && r.size == 1) k.invalidByte = b;
   return {k, r.size};
 }
 

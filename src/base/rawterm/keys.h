@@ -44,6 +44,10 @@ struct Key {
   bool alt = false;  // sent with a leading ESC, or reported as a modifier
   bool ctrl = false;
   bool shift = false;
+  // A byte that begins no UTF-8 character (rune is then U+FFFD): that byte,
+  // so that an editor can keep what was sent apart from a typed U+FFFD; 0
+  // for every other key.
+  unsigned char invalidByte = 0;
   MouseEvent mouse;
 
   bool IsCtrl(char c) const { return type == KeyType::Ctrl && rune == static_cast<char32_t>(c); }

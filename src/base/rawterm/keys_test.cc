@@ -16,13 +16,16 @@ TEST(DecodeKeyTest, DecodesCompleteKeys) {
     size_t size;
     bool alt = false;
     bool ctrl = false;
+    unsigned char invalidByte = 0;
   };
   const Case cases[] = {
       {"letter", "a", KeyType::Rune, U'a', 1},
       {"letter before more input", "ab", KeyType::Rune, U'a', 1},
       {"two-byte character", "\xc3\xa9", KeyType::Rune, U'\u00e9', 2},
       {"four-byte character", "\xf0\x9f\x9a\x80", KeyType::Rune, U'\U0001F680', 4},
-      {"invalid byte is a replacement", "\xff", KeyType::Rune, U'\uFFFD', 1},
+      {"invalid byte: a replacement, the byte kept", "\xff", KeyType::Rune, U'\uFFFD', 1, false, false, 0xff},
+      {"a lead byte without its continuation", "\xe9\n", KeyType::Rune, U'\uFFFD', 1, false, false, 0xe9},
+      {"a typed replacement character is a character", "\xef\xbf\xbd", KeyType::Rune, U'\uFFFD', 3},
       {"carriage return", "\r", KeyType::Enter, 0, 1},
       {"line feed", "\n", KeyType::Enter, 0, 1},
       {"tab", "\t", KeyType::Tab, 0, 1},
@@ -58,6 +61,7 @@ TEST(DecodeKeyTest, DecodesCompleteKeys) {
     EXPECT_EQ(d.size, c.size) << c.name;
     EXPECT_EQ(d.key.alt, c.alt) << c.name;
     EXPECT_EQ(d.key.ctrl, c.ctrl) << c.name;
+    EXPECT_EQ(d.key.invalidByte, c.invalidByte) << c.name;
   }
 }
 

@@ -106,7 +106,8 @@ TEST_F(EchoedSecretsE2E, GRPCTracesHideTheHeldTokenWhole) {
   CLIHome::write(credsPath, auth::MarshalServiceAccountCredentials(
                                 {"JWT", "RS256", key.privatePKCS8, "key-e00trace", "serviceaccount-e00trace",
                                  "serviceaccount-e00trace"},
-                                false));
+                                false)
+                                .value());
   home_.writeConfig(home_.config() + "  sa:\n    parent-id: project-e00test\n    auth-type: service account\n" +
                     "    service-account-credentials-file-path: " + credsPath + "\n");
   struct Trace {

@@ -73,11 +73,21 @@ class Terminal {
   void type(const std::string& text) { tmux({"-L", socket_, "send-keys", "-t", "t", "-l", text}); }
   // Named keys: Enter, C-c, C-d, Up, Down, Left, Right, Escape, BSpace.
   void press(const std::string& key) { tmux({"-L", socket_, "send-keys", "-t", "t", key}); }
-  // Each entry is a key name, or "text:" and text to type.
+  // Bytes as they stand, each given by two hex digits ("e9 ff"), whether or
+  // not they are UTF-8.
+  void bytes(const std::string& hex) {
+    std::vector<std::string> args = {"-L", socket_, "send-keys", "-t", "t", "-H"};
+    std::istringstream words(hex);
+    for (std::string b; words >> b;) args.push_back(b);
+    tmux(args);
+  }
+  // Each entry is a key name, "text:" and text to type, or "hex:" and bytes.
   void keys(const std::vector<std::string>& entries) {
     for (const auto& k : entries) {
       if (k.rfind("text:", 0) == 0) {
         type(k.substr(5));
+      } else if (k.rfind("hex:", 0) == 0) {
+        bytes(k.substr(4));
       } else {
         press(k);
       }

@@ -124,6 +124,26 @@ TEST_F(ComputeDiskE2E, DiskUpdate) {
   EXPECT_EQ(disk["spec"]["forbid_deletion"], true);
 }
 
+// A response whose text is not UTF-8 is the server's fault: the answer is
+// not read, the call fails as an internal one whatever the format, and
+// nothing is printed.
+TEST_F(ComputeDiskE2E, AResponseThatIsNotUTF8IsAFailedCall) {
+  cloud_->SetHandler(kDiskGet, [](const google::protobuf::Message&, google::protobuf::Message& response) {
+    auto& disk = dynamic_cast<compute::v1::Disk&>(response);
+    disk.mutable_metadata()->set_id("computedisk-e00x");
+    disk.mutable_metadata()->set_name("n\xe9");
+    return grpc::Status::OK;
+  });
+  for (const char* format : {"json", "yaml", "table", "jsonpath={.metadata.name}"}) {
+    auto r = run({"compute", "disk", "get", "computedisk-e00x", "--format", format});
+    EXPECT_EQ(r.exitCode, 5) << format << ": " << r.err;
+    EXPECT_EQ(r.out, "") << format;
+    EXPECT_TRUE(contains(r.err, "\nError: rpc error: code = Internal desc = grpc: failed to unmarshal the received "
+                                "message: tarvix.compute.v1.Disk\n"))
+        << format << ": " << r.err;
+  }
+}
+
 // Answers piped for several questions reach each of them in turn: the
 // editor loop asks whether to fix a broken document and then whether to
 // perform the update, one line each.
@@ -179,6 +199,16 @@ TEST_F(ComputeDiskE2E, InteractiveCreateTakesOnePipedAnswerPerPrompt) {
   EXPECT_EQ(create["metadata"]["name"], "piped-disk") << create.dump();
   EXPECT_EQ(create["metadata"]["labels"], json({{"team", "ml"}})) << create.dump();
   EXPECT_EQ(create["spec"]["type"], "NETWORK_HDD") << create.dump();
+}
+
+// A piped answer that is not UTF-8 fails the entry as bad input, naming the
+// prompt and showing the bytes: taking the next line in its place would give
+// every later answer to the question before it. Nothing is sent.
+TEST_F(ComputeDiskE2E, InteractiveCreateRefusesAPipedAnswerThatIsNotUTF8) {
+  auto r = run({"compute", "disk", "create", "-i"}, "project-e00accept\nn\xe9\n\n\n\n\n\n\n");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(contains(r.err, "\nError: invalid UTF-8 in the answer to \"name (string)\": \"n\\xe9\"\n")) << r.err;
+  EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << "the service was called";
 }
 
 // An answer line longer than a prompt takes is a failed read, whether the

@@ -139,7 +139,11 @@ Result<AWSCredentials> fromProcess(const std::string& commandLine) {
     auto it = doc.find(key);
     return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  if (doc.value("Version", 0) != 1) return errors::New("credential_process output has an unsupported Version");
+  // Read only as a number: value() throws for a Version of another type.
+  const auto version = doc.find("Version");
+  if (version == doc.end() || !version->is_number_integer() || *version != 1) {
+    return errors::New("credential_process output has an unsupported Version");
+  }
   AWSCredentials c{text("AccessKeyId"), text("SecretAccessKey"), text("SessionToken")};
   if (c.AccessKeyID.empty() || c.SecretAccessKey.empty()) {
     return errors::New("credential_process output lacks AccessKeyId or SecretAccessKey");

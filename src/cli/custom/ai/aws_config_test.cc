@@ -141,6 +141,9 @@ TEST(AWSSettingsTest, NetworkSourcesAreNamed) {
       {"", "", {{"AWS_WEB_IDENTITY_TOKEN_FILE", "/t"}}, "AWS_WEB_IDENTITY_TOKEN_FILE"},
       {"", "", {}, "instance metadata is not queried"},
       {"[default]\ncredential_process = /bin/false\n", "", {}, "credential_process /bin/false failed with exit status 1"},
+      {"[default]\ncredential_process = /bin/echo '{\"Version\":\"1\",\"AccessKeyId\":\"K\",\"SecretAccessKey\":\"S\"}'"
+       "\n",
+       "", {}, "credential_process output has an unsupported Version"},
       {"", "[default]\naws_access_key_id = K\n", {}, "aws_access_key_id without aws_secret_access_key"},
   };
   const std::string dir = testing::MakeTempDir();

@@ -130,7 +130,7 @@ class AccessTokenE2E : public ::testing::Test {
     tokens_.AddKey(kid, key.publicPEM);
     const std::string credsPath = home_ + "/" + account + ".json";
     std::ofstream(credsPath) << auth::MarshalServiceAccountCredentials(
-        {"JWT", "RS256", key.privatePKCS8, kid, account, account}, false);
+        {"JWT", "RS256", key.privatePKCS8, kid, account, account}, false).value();
     return "  " + name + ":\n    endpoint: api.example\n    auth-type: service account\n"
            "    service-account-credentials-file-path: " + credsPath + "\n";
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/jsontext/dump.h"
 #include "base/text/rfc3339.h"
 #include "cli/core/deps.h"
 #include "cli/custom/mk8s/kubeconfig.h"
@@ -19,7 +20,7 @@ std::string expiry(const auth::BearerToken& token) {
   return text::FormatRFC3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(token.ExpiresAt));
 }
 
-std::string execCredentialJSON(const auth::BearerToken& token) {
+Result<std::string> execCredentialJSON(const auth::BearerToken& token) {
   nlohmann::ordered_json status = nlohmann::ordered_json::object();
   status["expirationTimestamp"] = token.HasExpiry() ? nlohmann::ordered_json(expiry(token)) : nullptr;
   status["token"] = token.Token;
@@ -28,7 +29,11 @@ std::string execCredentialJSON(const auth::BearerToken& token) {
   doc["apiVersion"] = kExecAPIVersion;
   doc["spec"] = {{"interactive", false}};
   doc["status"] = status;
-  return doc.dump() + "\n";
+  // Only the token comes from outside, and the library's message would
+  // quote a byte of it.
+  auto text = jsontext::Dump(doc);
+  if (!text.ok()) return clierrors::NewInternalError(errors::New("encode the credential: the token is not UTF-8"));
+  return *text + "\n";
 }
 
 // Every field of the record under its lower-cased name.

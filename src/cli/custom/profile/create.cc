@@ -66,11 +66,14 @@ const FlagRule kFlagRules[] = {
 
 interactive::Streams streamsOf(Command& cmd) { return {cmd.InOrStdin(), cmd.OutOrStdout(), ColorEnabled()}; }
 
-// A line prompt whose default stands in the line, editable.
-Result<std::string> askLine(Command& cmd, const std::string& label, const std::string& initial) {
+// A line prompt whose default stands in the line, editable; with localPath
+// the answer is the path of a file to read.
+Result<std::string> askLine(Command& cmd, const std::string& label, const std::string& initial,
+                            bool localPath = false) {
   interactive::LinePrompt prompt;
   prompt.label = label;
   prompt.initial = initial;
+  prompt.localPath = localPath;
   return interactive::RunLinePrompt(streamsOf(cmd), prompt);
 }
 
@@ -305,7 +308,7 @@ Error Run::serviceAccount(config::Profile& p) {
     p.PrivateKeyFilePath = *path;
     return Error();
   }
-  auto path = askLine(cmd_, "Set path to PEM encoded private key (file can be removed afterwards)", "");
+  auto path = askLine(cmd_, "Set path to PEM encoded private key (file can be removed afterwards)", "", true);
   if (!path.ok()) return path.error();
   interactive_ = true;
   auto key = readWholeFile(*path);

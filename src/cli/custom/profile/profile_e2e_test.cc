@@ -48,7 +48,8 @@ class ProfileE2E : public ::testing::Test {
     const std::string kid = "publickey-" + account;
     if (known) tokens_.AddKey(kid, key_.publicPEM);
     CLIHome::write(home_.path() + "/" + name, auth::MarshalServiceAccountCredentials(
-                                                  {"JWT", "RS256", key_.privatePKCS8, kid, account, account}, false));
+                                                  {"JWT", "RS256", key_.privatePKCS8, kid, account, account}, false)
+                                                  .value());
     return name;
   }
 
@@ -292,6 +293,46 @@ TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
     }
   }
   EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+// A piped answer that is not UTF-8 fails the command as bad input, naming
+// the prompt and showing the bytes, also after answers that were taken:
+// nothing is written or sent.
+TEST_F(ProfileE2E, AnAnswerThatIsNotUTF8IsRefused) {
+  home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
+  const std::string before = home_.config();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string answers;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the name", {"profile", "create"}, "z\xffz\n", "\"Profile name\": \"z\\xffz\""},
+      {"the API endpoint", {"profile", "create", "zz"}, "api.ex\xff" "ample.test\n",
+       "\"Set api endpoint\": \"api.ex\\xffample.test\""},
+      {"the federation endpoint, after two answers", {"profile", "create", "zz"},
+       "api.example\n\nhttps://auth.ex\xe9mple\nhttps://auth.example\n",
+       "\"Set federation endpoint\": \"https://auth.ex\\xe9mple\""},
+      {"the public key ID", {"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1"},
+       "key-\xc3\n", "\"Set public key ID\": \"key-\\xc3\""},
+  };
+  for (const Case& c : cases) {
+    auto r = home_.run(c.args, {}, c.answers);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: invalid UTF-8 in the answer to " + c.want + "\n") << c.name;
+    EXPECT_EQ(home_.config(), before) << c.name;
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+
+  // The private key's path names a file, whose name may be any bytes.
+  CLIHome::write(home_.path() + "/k\xe9y.pem", "KEY");
+  auto path = home_.run({"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1",
+                         "--public-key-id", "publickey-e00x", "--skip-auth"},
+                        {}, "~/k\xe9y.pem\n");
+  EXPECT_EQ(path.exitCode, 0) << path.err;
+  EXPECT_NE(home_.config().find("    sa:\n        endpoint: api.example\n"), std::string::npos) << home_.config();
+  EXPECT_NE(home_.config().find("        private-key: KEY\n"), std::string::npos) << home_.config();
 }
 
 TEST_F(ProfileE2E, ManagementCommands) {

@@ -7,6 +7,7 @@
 
 #include "base/http/status_text.h"
 #include "base/http/url.h"
+#include "base/jsontext/dump.h"
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
@@ -65,6 +66,12 @@ ChatMessage decodeMessage(const json& j) {
 
 ordered content(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
 
+Result<std::string> marshalBody(const ordered& body) {
+  auto text = jsontext::Dump(body);
+  if (!text.ok()) return internal(text.error(), "marshal request body");
+  return text;
+}
+
 bool isControl(char32_t r) { return (r < 0x20 && r != '\n' && r != '\t') || (r >= 0x7f && r <= 0x9f); }
 
 }  // namespace
@@ -111,19 +118,22 @@ Result<ChatMessage> AgentClient::prompt(const Context& ctx, const std::string& t
   if (chatID_.empty()) {
     auto key = o_.newUUID();
     if (!key.ok()) return internal(key.error(), "make idempotency key");
-    ordered body = {{"idempotency_key", *key}, {"content", content(text)}, {"project_id", projectID}};
-    return send(ctx, o_.baseURL, body.dump());
+    auto body = marshalBody({{"idempotency_key", *key}, {"content", content(text)}, {"project_id", projectID}});
+    if (!body.ok()) return body.error();
+    return send(ctx, o_.baseURL, *body);
   }
-  ordered body = {
-      {"previous_message_id", lastMessageID_}, {"content", content(text)}, {"context", {{"project_id", projectID}}}};
-  return send(ctx, messagesURL(), body.dump());
+  auto body = marshalBody(
+      {{"previous_message_id", lastMessageID_}, {"content", content(text)}, {"context", {{"project_id", projectID}}}});
+  if (!body.ok()) return body.error();
+  return send(ctx, messagesURL(), *body);
 }
 
 Result<ChatMessage> AgentClient::approve(const Context& ctx, const std::vector<UserApproval>& approvals) {
   ordered list = ordered::array();
   for (const UserApproval& a : approvals) list.push_back({{"id", a.ID}, {"state", a.State}});
-  ordered body = {{"previous_message_id", lastMessageID_}, {"user_approvals", list}};
-  return send(ctx, messagesURL(), body.dump());
+  auto body = marshalBody({{"previous_message_id", lastMessageID_}, {"user_approvals", list}});
+  if (!body.ok()) return body.error();
+  return send(ctx, messagesURL(), *body);
 }
 
 Result<ChatMessage> AgentClient::resolveApprovals(const Context& ctx, ChatMessage message, const ApprovalAsker& ask) {

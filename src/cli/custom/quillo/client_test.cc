@@ -166,6 +166,7 @@ TEST(AgentClient, Failures) {
     const char* name;
     std::vector<Result<http::Response>> answers;
     std::string want;
+    std::string message = "q";
   };
   auto ok = [](const std::string& body) { return Result<http::Response>(http::Response{200, {}, body}); };
   auto wrap = [](const std::string& m) { return R"({"response":)" + m + "}"; };
@@ -181,6 +182,11 @@ TEST(AgentClient, Failures) {
        "send request: POST " + base + ": Could not resolve host"},
       {"not JSON", {ok("<html>")}, "unmarshal response body: "},
       {"wrong type", {ok(wrap(R"({"id":5,"chat_id":"c"})"))}, "unmarshal response body: "},
+      // Read, an approval's arguments would be written again as JSON.
+      {"text that is not UTF-8",
+       {ok(wrap(R"({"id":"m1","chat_id":"c1","role":"assistant","state":"completed","user_approvals":[)"
+                R"({"id":"a1","state":"pending","tool":"t","params":{"p":"caf)" "\xe9" R"("}}]})"))},
+       "unmarshal response body: "},
       {"no IDs",
        {ok(wrap(ScriptedHTTP::message("", "c1", "completed")))},
        "the assistant response has no message ID or chat ID"},
@@ -199,11 +205,14 @@ TEST(AgentClient, Failures) {
       {"poll fails",
        {ok(wrap(ScriptedHTTP::message("m1", "c1", "pending"))), http::Response{404, {}, "gone"}},
        "send request: HTTP status 404. URL: " + base + "/c1/messages/m1. Response body:\ngone"},
+      {"a message the JSON writer refuses", {}, "marshal request body: incomplete UTF-8 string; last byte: 0xE9",
+       "caf\xe9"},
   };
   for (const Case& c : cases) {
     Fixture f;
     for (const auto& a : c.answers) f.http->answers.push_back(a);
-    auto got = f.client.prompt(Context::Background(), "q", "p");
+    auto got = f.client.prompt(Context::Background(), c.message, "p");
+    if (c.answers.empty()) EXPECT_TRUE(f.http->sent.empty()) << c.name << ": nothing is sent";
     ASSERT_FALSE(got.ok()) << c.name;
     EXPECT_EQ(got.error().Message().substr(0, c.want.size()), c.want) << c.name;
     EXPECT_NE(errors::As<clierrors::InternalError>(got.error()), nullptr) << c.name;

@@ -164,10 +164,19 @@ Result<std::string> Chat(Command& cmd, const log::Logger& logger, std::shared_pt
   const TextStyle input = colour(31);
   const TextStyle heading = colour(29);
   auto in = io::Buffered(cmd.InOrStdin());
+  // A message goes out as text: one that is not UTF-8 is not sent. Typed at
+  // a terminal, the chat says so and asks for it again; read from a pipe or
+  // a file, where nobody can type it again, it ends the chat as bad input.
+  const bool typing = term::IsTerminal(in->Fd());
   auto read = [&]() -> Result<std::string> {
-    auto typed = multilineInput(*out, input, *in);
-    if (!typed.ok()) return clierrors::NewInternalError(typed.error());
-    return *typed;
+    for (;;) {
+      auto typed = multilineInput(*out, input, *in);
+      if (!typed.ok()) return clierrors::NewInternalError(typed.error());
+      Error refused = messageNotUTF8(*typed);
+      if (!refused) return *typed;
+      if (!typing) return clierrors::NewBadInputError(refused);
+      TARVIX_RETURN_IF_ERROR(output::WriterPrintln(*out, "The message was not sent: " + refused.Message()));
+    }
   };
   std::string message = prompt;
   if (message.empty()) {

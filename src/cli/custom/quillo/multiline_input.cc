@@ -1,5 +1,11 @@
 #include "cli/custom/quillo/multiline_input.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/text/quote.h"
+#include "base/text/utf8.h"
 #include "cli/output/printer/printer.h"
 
 namespace tarvix::cli::quillo {
@@ -27,6 +33,17 @@ Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::
     first = false;
     if (eof) return message;
   }
+}
+
+Error messageNotUTF8(std::string_view message) {
+  const size_t at = text::InvalidUTF8At(message);
+  if (at == std::string_view::npos) return Error();
+  const size_t lineBreak = message.rfind('\n', at);
+  const size_t start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+  const size_t end = std::min(message.find('\n', at), message.size());
+  const std::string_view line = message.substr(start, end - start);
+  const size_t number = 1 + static_cast<size_t>(std::count(message.begin(), message.begin() + at, '\n'));
+  return errors::New(fmt::format("invalid UTF-8 in line {} of the message: {}", number, text::Quote(line)));
 }
 
 }  // namespace tarvix::cli::quillo

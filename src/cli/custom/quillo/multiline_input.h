@@ -28,4 +28,9 @@ using TextStyle = std::function<std::string(std::string_view)>;
 // reads afresh, so a terminal user can type one message after another.
 Result<std::string> multilineInput(io::Writer& out, const TextStyle& style, io::BufferedReader& in);
 
+// Why a message cannot be sent as it was read: the first line of it that is
+// not UTF-8, with its number and its bytes quoted (\xNN); none when the whole
+// message is UTF-8.
+Error messageNotUTF8(std::string_view message);
+
 }  // namespace tarvix::cli::quillo

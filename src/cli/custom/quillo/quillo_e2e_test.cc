@@ -185,6 +185,37 @@ TEST_F(QuilloE2E, Chat) {
   EXPECT_EQ(nothing.out.substr(nothing.out.size() - 2), "\n\n") << nothing.out;
 }
 
+// A piped message that is not UTF-8 is bad input: nothing of it is sent, and
+// the error names its line and shows its bytes.
+TEST_F(QuilloE2E, ChatRefusesAPipedMessageThatIsNotUTF8) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinData;
+    std::string wantErr;
+    size_t wantSent;
+  };
+  const Case cases[] = {
+      {"the first message", {"quillo", "--chat"}, "caf\xe9\n",
+       "Error: invalid UTF-8 in line 1 of the message: \"caf\\xe9\"\n", 0},
+      {"a later message, its second line", {"quillo", "--chat", "hello"}, "fine\r\nsecond \xff line\nthird\n",
+       "Error: invalid UTF-8 in line 2 of the message: \"second \\xff line\"\n", 1},
+      {"half a character at the end", {"quillo", "--chat"}, "\xe2\x82",
+       "Error: invalid UTF-8 in line 1 of the message: \"\\xe2\\x82\"\n", 0},
+  };
+  for (const Case& c : cases) {
+    fake_->clear();
+    fake_->answer(200, wrapped(message("msg-1", "completed", "first answer")));
+    auto args = c.args;
+    args.insert(args.end(), {"--parent-id", "project-e00x"});
+    auto r = home_.run(args, {}, c.stdinData);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.wantErr) << c.name;
+    ASSERT_EQ(fake_->seen().size(), c.wantSent) << c.name;
+    if (c.wantSent > 0) EXPECT_EQ(json::parse(fake_->seen()[0].body)["content"]["text"], "hello") << c.name;
+  }
+}
+
 // A message line longer than the chat takes is a failed read, found while it
 // is read, whether the input never ends or a long line is piped: the CLI's
 // internal error, and nothing more is sent.

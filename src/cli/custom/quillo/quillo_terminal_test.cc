@@ -109,5 +109,30 @@ TEST_F(QuilloTerminal, EndOfInputOnTheFirstLineOfAChat) {
   EXPECT_TRUE(fake_->seen().empty());
 }
 
+// A message typed with a byte that is not UTF-8 is not sent: the chat says
+// so and asks for the message again, and the conversation goes on.
+TEST_F(QuilloTerminal, AMessageThatIsNotUTF8IsAskedForAgain) {
+  fake_->answer(200, json({{"response",
+                            {{"id", "m1"},
+                             {"chat_id", "c1"},
+                             {"role", "assistant"},
+                             {"state", "completed"},
+                             {"content", {{"type", "text"}, {"text", "Bonjour."}}}}}})
+                         .dump());
+  term_->start("chat", tarvix("quillo --chat"));
+  ASSERT_TRUE(term_->waitForText("Your message (Ctrl+D on empty line to send):"));
+  term_->keys({"text:caf", "hex:e9", "Enter", "C-d"});
+  ASSERT_TRUE(term_->waitForText("The message was not sent: invalid UTF-8 in line 1 of the message: \"caf\\xe9\"\n"
+                                 "Your message (Ctrl+D on empty line to send):"));
+  EXPECT_TRUE(fake_->seen().empty());
+  term_->keys({"text:caf\u00e9", "Enter", "C-d"});
+  ASSERT_TRUE(term_->waitForText("Bonjour."));
+  term_->press("C-d");
+  EXPECT_EQ(term_->finish("chat"), 0);
+  const auto seen = fake_->seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(json::parse(seen[0].body)["content"]["text"], "caf\u00e9");
+}
+
 }  // namespace
 }  // namespace tarvix::cli::quillo

@@ -9,8 +9,11 @@
 #include "base/env/env.h"
 #include "base/fs/atomic_write.h"
 #include "base/fs/path.h"
+#include "base/jsontext/dump.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/utf8.h"
+#include "cli/errors/kinds.h"
 #include "cli/core/deps.h"
 #include "cli/custom/registry/docker_config.h"
 #include "cli/api/root/groups.h"
@@ -41,24 +44,30 @@ Result<std::string> readFirstToken(io::Reader& in) {
   std::string token;
   std::string chunk;
   size_t consumed = 0;
-  while (consumed < kMaxAddressInput) {
+  bool ended = false;
+  while (!ended && consumed < kMaxAddressInput) {
     if (Error err = in.Read(chunk, std::min<size_t>(512, kMaxAddressInput - consumed))) {
       return errors::Wrap(err, "read registry address");
     }
     if (chunk.empty()) break;
     consumed += chunk.size();
-    for (char c : chunk) {
-      if (isSpace(c)) {
-        if (!token.empty()) return token;
-        continue;
+    for (size_t i = 0; i < chunk.size() && !ended; ++i) {
+      if (!isSpace(chunk[i])) {
+        token.push_back(chunk[i]);
+      } else {
+        ended = !token.empty();
       }
-      token.push_back(c);
     }
   }
-  if (consumed >= kMaxAddressInput) {
+  if (!ended && consumed >= kMaxAddressInput) {
     return errors::Wrap(Error(std::make_shared<io::TooLargeError>("", kMaxAddressInput)), "read registry address");
   }
   if (token.empty()) return errors::New("read registry address: unexpected EOF");
+  // The address is sent back as JSON text: other bytes are the caller's
+  // fault, refused as a flag with them would be.
+  if (!text::ValidUTF8(token)) {
+    return clierrors::NewBadInputError(errors::New("invalid UTF-8 in the registry address: " + text::Quote(token)));
+  }
   return token;
 }
 
@@ -155,7 +164,11 @@ Error RunCredentialGet(const Context& ctx, const CredentialGetOptions& opts) {
   reply["ServerURL"] = *address;
   reply["Username"] = "iam";
   reply["Secret"] = token->Token;
-  return output::WriterPrintln(*opts.out, reply.dump());
+  // The address is UTF-8 by now: only the token can fail, and the
+  // library's message would quote a byte of it.
+  auto text = jsontext::Dump(reply);
+  if (!text.ok()) return clierrors::NewInternalError(errors::New("encode the credentials: the token is not UTF-8"));
+  return output::WriterPrintln(*opts.out, *text);
 }
 
 void AddCustomCommands(Command& area) {

@@ -305,6 +305,14 @@ TEST_F(CredHelperE2E, ScriptAsDockerRunsIt) {
   EXPECT_EQ(r.out, "credentials not found in native keychain\n");
   EXPECT_EQ(cloud_->CallsTo(kProfileGet).size(), 1u) << "no token fetched for a foreign registry";
 
+  // An address that is not UTF-8 is bad input, refused before the token is
+  // fetched; nothing is answered.
+  r = sh("printf 'cr.eu-north1.tarvix.cloud/\\377\\n' | docker-credential-tarvix get");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err, "Error: invalid UTF-8 in the registry address: \"cr.eu-north1.tarvix.cloud/\\xff\"\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(cloud_->CallsTo(kProfileGet).size(), 1u);
+
   r = sh("docker-credential-tarvix get </dev/null");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("read registry address"), std::string::npos) << r.err;
@@ -320,6 +328,19 @@ TEST_F(CredHelperE2E, ScriptAsDockerRunsIt) {
   r = sh("docker-credential-tarvix list");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "unsupported operation: list\n");
+
+  // A token file that is not UTF-8 is refused as the token check refuses
+  // it, without its text; nothing is answered.
+  std::ofstream(home_ + "/token") << "UNSENT\xe9n";
+  r = sh("printf 'cr.eu-north1.tarvix.cloud\\n' | docker-credential-tarvix get");
+  EXPECT_EQ(r.exitCode, 7) << r.err;
+  EXPECT_EQ(r.err.rfind("Error: get auth data on the client: the token holds characters a request header cannot "
+                        "carry\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(r.err.find("UNSENT"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CredHelperE2E, SkopeoLogsInWithTheHelper) {

@@ -32,6 +32,7 @@ TEST(CredentialGetTest, ReadsOneShortAddress) {
     std::shared_ptr<io::Reader> in;
     std::string wantOut;    // or
     std::string wantError;  // a prefix
+    std::string token = "t0k";
   };
   const Case cases[] = {
       {"address after blank lines", std::make_shared<io::StringReader>(" \n\n cr.tarvix.cloud extra\n"),
@@ -43,6 +44,10 @@ TEST(CredentialGetTest, ReadsOneShortAddress) {
        "read registry address: exceeds the size limit of 4096 bytes"},
       {"a long line", std::make_shared<io::StringReader>(std::string(5000, 'a') + "\n"), "",
        "read registry address: exceeds the size limit of 4096 bytes"},
+      {"an address that is not UTF-8", std::make_shared<io::StringReader>("cr.eu-north1.tarvix.cloud/\xff\n"), "",
+       "invalid UTF-8 in the registry address: \"cr.eu-north1.tarvix.cloud/\\xff\""},
+      {"a token that is not UTF-8", std::make_shared<io::StringReader>("cr.tarvix.cloud\n"), "",
+       "encode the credentials: the token is not UTF-8", "t0k\xe9"},
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
@@ -50,10 +55,10 @@ TEST(CredentialGetTest, ReadsOneShortAddress) {
     CredentialGetOptions opts;
     opts.in = c.in;
     opts.out = out;
-    opts.bearerToken = [&fetched](const Context&) -> Result<auth::BearerToken> {
+    opts.bearerToken = [&fetched, &c](const Context&) -> Result<auth::BearerToken> {
       ++fetched;
       auth::BearerToken token;
-      token.Token = "t0k";
+      token.Token = c.token;
       return token;
     };
     Error err = RunCredentialGet(Context::Background(), opts);
@@ -63,7 +68,8 @@ TEST(CredentialGetTest, ReadsOneShortAddress) {
     } else {
       ASSERT_TRUE(err) << c.name;
       EXPECT_EQ(err.Message(), c.wantError) << c.name;
-      EXPECT_EQ(fetched, 0) << c.name;
+      EXPECT_EQ(fetched, c.token == "t0k" ? 0 : 1) << c.name;
+      EXPECT_EQ(out->str(), "") << c.name;
     }
   }
 }

@@ -126,6 +126,36 @@ TEST_F(RealTerminalTest, LinePrompt) {
   }
 }
 
+// Typed with a byte that is not UTF-8, an answer is refused below the line
+// and the prompt goes on, the byte shown as U+FFFD until it is taken away; a
+// secret's bytes are not shown.
+TEST_F(RealTerminalTest, LinePromptAsksAgainAfterTextThatIsNotUTF8) {
+  struct Case {
+    std::string name;
+    std::string flags;
+    std::string typed;      // before the byte
+    std::string refusal;    // shown below the line
+    std::string answer;     // after Backspace, Enter
+  };
+  const Case cases[] = {
+      {"plain", "", "n", "Name: n\uFFFD\n\u2717 invalid UTF-8 in the answer: \"n\\xe9\"", "answer: n"},
+      {"masked", "--sensitive", "s", "Secret: **\n\u2717 invalid UTF-8 in the answer\n", "answer length: 1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string tag = "bytes" + std::to_string(n++);
+    term_->clear();
+    term_->start(tag, kDemo + " input " + c.flags);
+    ASSERT_TRUE(term_->waitForText(c.flags.empty() ? "Name:" : "Secret:")) << c.name;
+    term_->keys({"text:" + c.typed, "hex:e9", "Enter"});
+    ASSERT_TRUE(term_->waitForText(c.refusal)) << c.name;
+    term_->keys({"BSpace", "Enter"});
+    ASSERT_TRUE(term_->waitForText(c.answer)) << c.name;
+    EXPECT_EQ(term_->finish(tag), 0) << c.name;
+    term_->expectRestored(tag);
+  }
+}
+
 TEST_F(RealTerminalTest, SelectList) {
   struct Case {
     std::string name;

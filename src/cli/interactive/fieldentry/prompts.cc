@@ -31,6 +31,7 @@ class terminalPrompts : public EntryPrompts {
     p.label = std::string(label);
     p.initial = escapeNewlines(defaultText);
     p.validate = validateFunc(field, !isEffectivelyRequired(field));
+    p.fileAnswers = true;
     // A secret is typed unseen and its line cleared afterwards.
     p.mask = field != nullptr &&
              (field->options().GetExtension(tarvix::sensitive) || field->options().GetExtension(tarvix::credentials));

@@ -21,6 +21,7 @@
 
 #include "base/text/duration.h"
 #include "base/text/rfc3339.h"
+#include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/input.h"
 #include "cli/interactive/errors/errors.h"
@@ -178,6 +179,9 @@ Error storeOne(const FD* f, std::string_view s, pb::Message& msg) {
       return Error();
     }
     case FD::CPPTYPE_STRING:
+      // A typed answer is UTF-8 already; a file's contents ("file:<path>")
+      // may be any bytes, which only a bytes field holds.
+      if (f->type() == FD::TYPE_STRING && !text::ValidUTF8(s)) return NewParseError(kindName(f), "invalid UTF-8");
       add ? r->AddString(&msg, f, std::string(s)) : r->SetString(&msg, f, std::string(s));
       return Error();
     case FD::CPPTYPE_MESSAGE: {
@@ -339,7 +343,7 @@ bool isEffectivelyRequired(const FD* f) {
 }
 
 Error checkIfFileAndExists(std::string_view answer, std::string_view kind, const PathResolver& resolve) {
-  if (answer.size() < 5 || answer.substr(0, 5) != "file:") return Error();
+  if (!namesFile(answer)) return Error();
   auto path = resolve(std::string(trim(answer.substr(5))));
   if (!path) return path.error();
   struct stat st;

@@ -103,6 +103,13 @@ TEST(ValuesTest, ParseToValue) {
       {"any", "", "any", R"({"@type":"type.googleapis.com/google.protobuf.Duration","value":"3s"})",
        R"(any { type_url: "type.googleapis.com/google.protobuf.Duration" value: "\010\003" })", ""},
       {"hexadecimal float", "", "d", "0x1p-2", "d: 0.25", ""},
+      // A file's contents ("file:<path>") may be any bytes: only a bytes
+      // field takes what is not UTF-8.
+      {"a string that is not UTF-8", "", "s", "n\xe9", "", "could not parse string value: invalid UTF-8"},
+      {"a list element that is not UTF-8", "", "strs", "a,b\xff", R"(strs: "a")",
+       "could not parse string value: invalid UTF-8"},
+      {"a map value that is not UTF-8", "", "tags", "k=\xc3", "", "could not parse string value: invalid UTF-8"},
+      {"bytes take any bytes", "", "raw", "\xff\xfe", R"(raw: "\377\376")", ""},
   };
   for (const auto& c : cases) {
     Scalars m;

@@ -6,9 +6,10 @@
 
 namespace tarvix::interactive {
 
+bool namesFile(std::string_view answer) { return text::HasPrefix(answer, kFilePrefix); }
+
 Result<std::string> inputValue(std::string_view answer, const PathResolver& resolve) {
-  constexpr std::string_view kFilePrefix = "file:";
-  if (answer.size() >= kFilePrefix.size() && text::HasPrefix(answer, kFilePrefix)) {
+  if (namesFile(answer)) {
     auto path = resolve(std::string(text::TrimSpace(answer.substr(kFilePrefix.size()))));
     if (!path.ok()) return path.error();
     return fs::ReadFile(*path, io::kDocumentSizeLimit);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "base/term/color.h"
+#include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/session.h"
 
@@ -15,11 +18,18 @@ using rawterm::KeyType;
 
 namespace {
 
+// A byte that is no UTF-8, held among the characters of the answer: above
+// every code point, so that no typed character can be taken for one.
+constexpr char32_t kByteMark = text::kMaxRune + 1;
+
+char32_t heldByte(unsigned char b) { return kByteMark + b; }
+bool isHeldByte(char32_t r) { return r >= kByteMark; }
+
 std::u32string toRunes(std::string_view s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {
     text::DecodedRune r = text::DecodeRune(s.substr(i));
-    out += r.rune;
+    out += r.rune == text::kRuneError && r.size == 1 ? heldByte(static_cast<unsigned char>(s[i])) : r.rune;
     i += r.size;
   }
   return out;
@@ -27,7 +37,13 @@ std::u32string toRunes(std::string_view s) {
 
 std::string fromRunes(std::u32string_view r) {
   std::string out;
-  for (char32_t c : r) text::AppendRune(out, c);
+  for (char32_t c : r) {
+    if (isHeldByte(c)) {
+      out += static_cast<char>(c - kByteMark);
+    } else {
+      text::AppendRune(out, c);
+    }
+  }
   return out;
 }
 
@@ -39,12 +55,22 @@ LineEditor::LineEditor(std::string_view initial) : text_(toRunes(initial)), curs
 
 std::string LineEditor::Text() const { return fromRunes(text_); }
 
+std::u32string LineEditor::Shown() const {
+  std::u32string shown = text_;
+  for (char32_t& c : shown) {
+    if (isHeldByte(c)) c = text::kRuneError;
+  }
+  return shown;
+}
+
 LineEditor::Outcome LineEditor::Handle(const Key& key) {
   switch (key.type) {
     case KeyType::Enter:
       return Outcome::Submit;
     case KeyType::Rune:
-      if (!key.alt && key.rune >= 0x20) text_.insert(cursor_++, 1, key.rune);
+      if (!key.alt && key.rune >= 0x20) {
+        text_.insert(cursor_++, 1, key.invalidByte ? heldByte(key.invalidByte) : key.rune);
+      }
       break;
     case KeyType::Backspace:
       if (cursor_ > 0) text_.erase(--cursor_, 1);
@@ -108,7 +134,8 @@ class LineView {
   Error Draw(Frame& frame, const LineEditor& ed, const std::string& problem, int width) {
     std::string head = p_.label + ": ";
     size_t headLen = text::RuneCount(head);
-    std::u32string shown = p_.mask ? std::u32string(ed.Runes().size(), U'*') : ed.Runes();
+    std::u32string shown = ed.Shown();
+    if (p_.mask) shown.assign(shown.size(), U'*');
     size_t cursor = ed.Cursor();
     size_t room = width > 1 && static_cast<size_t>(width - 1) > headLen + 1 ? width - 1 - headLen : 0;
     if (room > 0) {
@@ -123,7 +150,8 @@ class LineView {
   }
 
   std::string FinalLine(const LineEditor& ed) const {
-    return p_.label + ": " + (p_.mask ? std::string(ed.Runes().size(), '*') : ed.Text());
+    const std::u32string shown = ed.Shown();
+    return p_.label + ": " + (p_.mask ? std::string(shown.size(), '*') : fromRunes(shown));
   }
 
  private:
@@ -131,6 +159,19 @@ class LineView {
   bool styled_;
   size_t scroll_ = 0;
 };
+
+// Why an answer that is not UTF-8 is refused, below the prompt: the bytes
+// shown as the CLI quotes values (\xNN), unless the answer is a secret.
+std::string notUTF8Problem(const LinePrompt& p, std::string_view answer) {
+  return p.mask ? "invalid UTF-8 in the answer" : "invalid UTF-8 in the answer: " + text::Quote(answer);
+}
+
+// The same as the prompt's failure, naming the prompt.
+Error notUTF8(const LinePrompt& p, std::string_view answer) {
+  std::string message = "invalid UTF-8 in the answer to " + text::Quote(p.label);
+  if (!p.mask) message += ": " + text::Quote(answer);
+  return clierrors::NewBadInputError(errors::New(message));
+}
 
 }  // namespace
 
@@ -161,9 +202,16 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
       case LineEditor::Outcome::EndOfInput:
         return finish(ErrEOF());
       case LineEditor::Outcome::Submit: {
-        if (!typing && ed.Runes().empty()) ed = LineEditor(prompt.initial);
+        if (!typing && ed.Empty()) ed = LineEditor(prompt.initial);
         std::string answer = ed.Text();
-        Error bad = prompt.validate ? prompt.validate(answer) : Error();
+        const bool path = prompt.localPath || (prompt.fileAnswers && namesFile(answer));
+        Error bad;
+        if (!path && !text::ValidUTF8(answer)) {
+          if (!typing) return finish(notUTF8(prompt, answer));
+          bad = errors::New(notUTF8Problem(prompt, answer));
+        } else if (prompt.validate) {
+          bad = prompt.validate(answer);
+        }
         if (!bad) {
           TARVIX_RETURN_IF_ERROR(finish(Error()));
           return answer;
@@ -180,23 +228,36 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
   }
 }
 
+namespace {
+
+// The text an answer stands for: a file's contents are text too, and are
+// refused as bad input when they are not UTF-8.
+Result<std::string> textValue(const Streams& s, const LinePrompt& p, const PathResolver& resolve) {
+  auto answer = RunLinePrompt(s, p);
+  if (!answer.ok()) return answer.error();
+  auto value = inputValue(*answer, resolve);
+  if (!value.ok() || text::ValidUTF8(*value)) return value;
+  const std::string path(text::TrimSpace(std::string_view(*answer).substr(kFilePrefix.size())));
+  return clierrors::NewBadInputError(errors::New("invalid UTF-8 in the file " + text::Quote(path)));
+}
+
+}  // namespace
+
 Result<std::string> InputString(const Streams& s, std::string_view label, std::string_view defaultText,
                                 const PathResolver& resolve) {
   LinePrompt p;
   p.label = std::string(label);
   p.initial = escapeNewlines(defaultText);
-  auto answer = RunLinePrompt(s, p);
-  if (!answer.ok()) return answer.error();
-  return inputValue(*answer, resolve);
+  p.fileAnswers = true;
+  return textValue(s, p, resolve);
 }
 
 Result<std::string> InputSensitiveString(const Streams& s, std::string_view label, const PathResolver& resolve) {
   LinePrompt p;
   p.label = std::string(label);
   p.mask = true;
-  auto answer = RunLinePrompt(s, p);
-  if (!answer.ok()) return answer.error();
-  return inputValue(*answer, resolve);
+  p.fileAnswers = true;
+  return textValue(s, p, resolve);
 }
 
 }  // namespace tarvix::interactive

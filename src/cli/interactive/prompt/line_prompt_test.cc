@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/fs/testing_tempdir.h"
 #include "base/rawterm/keys.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/testing_prompt.h"
 #include "cli/interactive/prompt/frame.h"
@@ -42,6 +45,10 @@ TEST(LineEditorTest, EditsTheAnswer) {
       {"multibyte characters", "\u00e9t\u00e9", "\x7f\xe2\x9c\x93", "\u00e9t\u2713", 3},
       {"moves stop at the ends", "ab", "\x1b[C\x1b[C\x1b[D\x1b[D\x1b[D", "ab", 0},
       {"alt letters are not typed", "", "\x1b" "b", "", 0},
+      {"a byte that is no UTF-8 stays that byte", "", "n\xe9", "n\xe9", 2},
+      {"backspace takes such a byte whole", "ab", "\xff\xfe\x7f", "ab\xff", 3},
+      {"a default's stray byte stays too", "c\xe9-x", "\x1b[D\x7f", "c\xe9x", 2},
+      {"a typed replacement character is kept", "", "\xef\xbf\xbd", "\xef\xbf\xbd", 1},
   };
   for (const Case& c : cases) {
     LineEditor ed(c.initial);
@@ -100,6 +107,91 @@ TEST(InputStringTest, AsksAgainUntilTheValidatorAccepts) {
             "size (int64): 12x\n\u2717 could not parse int64 value: 12x\n"
             "size (int64): \n\u2717 could not parse int64 value: \n"
             "size (int64): 42\n");
+}
+
+// Redirected input answers line by line: a line that is not UTF-8 fails the
+// prompt as bad input, before any validator, and no later line is taken in
+// its place (it answers the next question). A secret's bytes are not shown.
+TEST(InputStringTest, RefusesARedirectedAnswerThatIsNotUTF8) {
+  struct Case {
+    std::string name;
+    bool mask;
+    std::string input;
+    std::string wantErr;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a stray byte", false, "n\xe9\nnext\n", "invalid UTF-8 in the answer to \"Name\": \"n\\xe9\"",
+       "Name: n\uFFFD\n"},
+      {"half a character before the line end", false, "ab\xe2\x82\r\n",
+       "invalid UTF-8 in the answer to \"Name\": \"ab\\xe2\\x82\"", "Name: ab\uFFFD\uFFFD\n"},
+      {"a surrogate", false, "\xed\xa0\x80\n", "invalid UTF-8 in the answer to \"Name\": \"\\xed\\xa0\\x80\"",
+       "Name: \uFFFD\uFFFD\uFFFD\n"},
+      {"a secret", true, "hunter\xff\n", "invalid UTF-8 in the answer to \"Name\"", ""},
+  };
+  for (const Case& c : cases) {
+    auto out = std::make_shared<io::StringWriter>();
+    LinePrompt p;
+    p.label = "Name";
+    p.mask = c.mask;
+    int validated = 0;
+    p.validate = [&validated](std::string_view) {
+      ++validated;
+      return Error();
+    };
+    auto in = std::make_shared<io::StringReader>(c.input);
+    auto got = RunLinePrompt(Streams{in, out, false}, p);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error().Message(), c.wantErr) << c.name;
+    EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
+    EXPECT_EQ(out->str(), c.output) << c.name;
+    EXPECT_EQ(validated, 0) << c.name;
+  }
+}
+
+// A file's name may hold any bytes, as a path flag may: a prompt for a path,
+// and an answer that names a file where file answers are taken, are not
+// refused for them. The text read from the file is refused when it is not
+// UTF-8.
+TEST(InputStringTest, TakesAPathInAnyBytes) {
+  fs::testing::TempDir tmp;
+  const std::string path = tmp.path() + "/caf\xe9.txt";
+  std::ofstream(path) << "contents";
+  struct Case {
+    std::string name;
+    bool localPath;
+    bool fileAnswers;
+    std::string answer;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a local path", true, false, path, false},
+      {"a file answer", false, true, "file:" + path, false},
+      {"a file answer where none are taken", false, false, "file:" + path, true},
+      {"other text beside file answers", false, true, "caf\xe9", true},
+  };
+  for (const Case& c : cases) {
+    LinePrompt p;
+    p.label = "Path";
+    p.localPath = c.localPath;
+    p.fileAnswers = c.fileAnswers;
+    auto got = RunLinePrompt(FakeStreams(c.answer + "\n", std::make_shared<io::StringWriter>()), p);
+    EXPECT_EQ(!got.ok(), c.refused) << c.name;
+    if (got.ok()) EXPECT_EQ(*got, c.answer) << c.name;
+  }
+  auto read = InputString(FakeStreams("file:" + path + "\n", std::make_shared<io::StringWriter>()), "Name", "");
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(*read, "contents");
+
+  // What is read from it must be text, as a typed answer is.
+  std::ofstream(tmp.path() + "/latin1.txt") << "caf\xe9";
+  for (bool masked : {false, true}) {
+    auto streams = FakeStreams("file: " + tmp.path() + "/latin1.txt\n", std::make_shared<io::StringWriter>());
+    auto latin1 = masked ? InputSensitiveString(streams, "Secret") : InputString(streams, "Name", "");
+    ASSERT_FALSE(latin1.ok()) << masked;
+    EXPECT_EQ(latin1.error().Message(), "invalid UTF-8 in the file \"" + tmp.path() + "/latin1.txt\"") << masked;
+    EXPECT_NE(errors::As<clierrors::BadInputError>(latin1.error()), nullptr) << masked;
+  }
 }
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {

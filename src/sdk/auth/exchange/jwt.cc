@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/jsontext/dump.h"
+
 namespace tarvix::auth {
 
 std::string TokenServiceAudience() { return TARVIX_TOKEN_SERVICE_AUDIENCE; }
@@ -29,7 +31,12 @@ Result<std::string> SignServiceAccountAssertion(const ServiceAccount& account, c
   claims["aud"] = nlohmann::ordered_json::array({audience});
   claims["exp"] = exp;
   claims["iat"] = iat;
-  const std::string signingInput = Base64URL(header.dump()) + "." + Base64URL(claims.dump());
+  // The key and account IDs are read from files and flags.
+  auto headerText = jsontext::Dump(header);
+  if (!headerText.ok()) return errors::Wrap(headerText.error(), "encode the token header");
+  auto claimsText = jsontext::Dump(claims);
+  if (!claimsText.ok()) return errors::Wrap(claimsText.error(), "encode the token claims");
+  const std::string signingInput = Base64URL(*headerText) + "." + Base64URL(*claimsText);
 
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   size_t len = 0;

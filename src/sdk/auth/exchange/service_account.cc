@@ -14,6 +14,7 @@
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
+#include "base/jsontext/dump.h"
 #include "base/text/strings.h"
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 
@@ -129,7 +130,7 @@ Error SubjectCredentials::validate() const {
   return Error();
 }
 
-std::string MarshalServiceAccountCredentials(const SubjectCredentials& creds, bool suppressType) {
+Result<std::string> MarshalServiceAccountCredentials(const SubjectCredentials& creds, bool suppressType) {
   nlohmann::ordered_json subject;
   if (!suppressType && !creds.Type.empty()) subject["type"] = creds.Type;
   if (!creds.Alg.empty()) subject["alg"] = creds.Alg;
@@ -139,7 +140,7 @@ std::string MarshalServiceAccountCredentials(const SubjectCredentials& creds, bo
   if (!creds.Subject.empty()) subject["sub"] = creds.Subject;
   nlohmann::ordered_json doc;
   doc["subject-credentials"] = subject;
-  return doc.dump();
+  return jsontext::Dump(doc);
 }
 
 Result<SubjectCredentials> ServiceAccountCredentialsFileParser::SubjectCredentials() const {

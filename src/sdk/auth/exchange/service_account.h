@@ -96,8 +96,9 @@ struct SubjectCredentials {
 };
 
 // The credentials document as the key-pair commands write it: compact JSON,
-// members in order, type left out when suppressType.
-std::string MarshalServiceAccountCredentials(const SubjectCredentials& creds, bool suppressType);
+// members in order, type left out when suppressType; an error where a value
+// is not UTF-8.
+tarvix::Result<std::string> MarshalServiceAccountCredentials(const SubjectCredentials& creds, bool suppressType);
 
 class ServiceAccountCredentialsFileParser : public ServiceAccountReader, public LogValuer {
  public:

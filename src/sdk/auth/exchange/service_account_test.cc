@@ -191,9 +191,9 @@ TEST(ServiceAccountKeys, Assertion) {
 
 TEST(ServiceAccountKeys, CredentialsDocument) {
   SubjectCredentials creds{"JWT", "RS256", "-----BEGIN\nx\n", "kid-1", "sa", "sa"};
-  EXPECT_EQ(MarshalServiceAccountCredentials(creds, false),
+  EXPECT_EQ(MarshalServiceAccountCredentials(creds, false).value(),
             R"({"subject-credentials":{"type":"JWT","alg":"RS256","private-key":"-----BEGIN\nx\n","kid":"kid-1","iss":"sa","sub":"sa"}})");
-  EXPECT_EQ(MarshalServiceAccountCredentials(creds, true).find("\"type\""), std::string::npos);
+  EXPECT_EQ(MarshalServiceAccountCredentials(creds, true).value().find("\"type\""), std::string::npos);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(Credentials, Precedence) {
   TempDir dir;
   std::ofstream(dir / "token") << "file-token";
   std::ofstream(dir / "creds.json") << auth::MarshalServiceAccountCredentials(
-      {"JWT", "RS256", key.privatePKCS8, "kid-f", "sa-f", "sa-f"}, false);
+      {"JWT", "RS256", key.privatePKCS8, "kid-f", "sa-f", "sa-f"}, false).value();
   std::ofstream(dir / "key.pem") << key.privatePKCS1;
   std::ofstream(dir / "federated.jwt") << "eyJhbGciOi.eyJzdWIi.c2ln";
   std::string inlineKey = "    private-key: |\n";
