@@ -224,6 +224,8 @@ void sanitize(Message& message, Scope scope) {
 
 }  // namespace
 
+bool IsSecretField(const FieldDescriptor& field) { return isSensitive(field) || isCredentials(field); }
+
 bool HasSanitize(const Descriptor& type) {
   static std::shared_mutex mu;
   static auto* known = new std::unordered_map<const Descriptor*, bool>();
