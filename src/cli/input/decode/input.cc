@@ -9,11 +9,14 @@
 
 #include <memory>
 
+#include "base/text/quote.h"
 #include "base/yaml/reader_text.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/output/marshal/json_writer.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::inputdecode {
@@ -23,13 +26,48 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Whether the field path of a decoder's message ("spec.set[0].value",
+// schema names, an index after a list or a map) reaches into a field marked
+// secret, starting at type. A path it cannot follow reaches no further.
+bool PathIsSecret(std::string_view path, const google::protobuf::Descriptor* type) {
+  while (type != nullptr && !path.empty()) {
+    const size_t dot = path.find('.');
+    std::string_view name = path.substr(0, dot);
+    if (const size_t index = name.find('['); index != std::string_view::npos) name = name.substr(0, index);
+    const google::protobuf::FieldDescriptor* field = FindFieldByKey(type, name);
+    if (field == nullptr) return false;
+    if (redact::IsSecretField(*field)) return true;
+    type = field->message_type();
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return false;
+}
+
+// The decoder's refusal of a value, "(<path>): invalid value <value> for
+// type <type>", quotes the value as given: where the path reaches a secret,
+// the value is hidden and the path, the type and the reason stay.
+std::string HideSecretValue(std::string message, const google::protobuf::Descriptor* type) {
+  constexpr std::string_view kInvalid = "): invalid value ";
+  constexpr std::string_view kForType = " for type ";
+  if (!message.starts_with('(')) return message;
+  const size_t close = message.find(kInvalid);
+  const size_t valueAt = close == std::string::npos ? close : close + kInvalid.size();
+  const size_t valueEnd = close == std::string::npos ? close : message.rfind(kForType);
+  if (valueEnd == std::string::npos || valueEnd < valueAt) return message;
+  if (!PathIsSecret(std::string_view(message).substr(1, close - 1), type)) return message;
+  const bool quoted = message[valueAt] == '"';
+  const std::string hidden =
+      quoted ? text::Quote(tokensanitizer::kHiddenSecret) : std::string(tokensanitizer::kHiddenSecret);
+  return message.replace(valueAt, valueEnd - valueAt, hidden);
+}
+
 // The strict decoder of the JSON mapping: unknown fields are errors.
 Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
   google::protobuf::util::JsonParseOptions options;
   options.ignore_unknown_fields = false;
   const auto status = schemadocs::JsonToMessage(json, message, options);
   if (status.ok()) return nullptr;
-  return errors::New(std::string(status.message()));
+  return errors::New(HideSecretValue(std::string(status.message()), message->GetDescriptor()));
 }
 
 // JSON text holds no NUL byte, and the JSON reader would take one for the
