@@ -355,7 +355,12 @@ static size_t skipUnknownValue(const std::vector<std::string>& args, size_t next
 Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
   const std::string& s = args[i++];
   std::string_view name = std::string_view(s).substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=') return errors::New("bad flag syntax: " + s);
+  if (name.empty() || name[0] == '-' || name[0] == '=') {
+    // Such a word is no flag: it may be the secret the command takes next
+    // (a PEM key begins with dashes).
+    const bool secret = secretArg && secretArg(args_);
+    return errors::New("bad flag syntax: " + (secret ? std::string(tokensanitizer::kHiddenSecret) : s));
+  }
   size_t eq = name.find('=');
   bool hasValue = eq != std::string_view::npos;
   std::string_view value = hasValue ? name.substr(eq + 1) : std::string_view();

@@ -158,6 +158,9 @@ class FlagSet {
   // Unknown flags are skipped instead of failing the parse. A skipped
   // "--x" or "-x" also takes the next argument when that is not a flag.
   bool ignoreUnknown = false;
+  // Whether the positional argument that follows those collected so far is
+  // a secret: a word refused in its place is not quoted.
+  std::function<bool(const std::vector<std::string>& before)> secretArg;
   // Listing (VisitAll, FlagUsages) by name; off: in definition order.
   bool sortFlags = true;
   // Where deprecation notices of used flags go ("Flag --x has been
