@@ -587,7 +587,7 @@ class Builder {
     pf->flag->annotations[flags::kAnnotationFieldMask] = {pf->path};
     // A JSON list holds a secret where its elements carry one, as the log
     // of the request hides it there.
-    if (node.secret || redact::IsSecretField(f) || (jsonList && redact::HasSanitize(*f.message_type()))) {
+    if (node.secret || redact::IsSecretField(f) || (jsonList && redact::HoldsSecretField(*f.message_type()))) {
       pf->flag->sensitive = command::Sensitive::kValue;
     }
     if (pf->required) pf->flag->annotations[flags::kAnnotationRequiredFlag] = {"true"};

@@ -22,6 +22,10 @@ inline constexpr std::string_view kHidden = "**HIDDEN**";
 // secret, to be shown nowhere in the clear.
 bool IsSecretField(const google::protobuf::FieldDescriptor& field);
 
+// A field of the type, or of a message type further down (not one packed in
+// an Any), is marked secret. Only types of the product schema count.
+bool HoldsSecretField(const google::protobuf::Descriptor& type);
+
 // Whether messages of this type can carry something to redact, directly or
 // further down: a marked field, an Any, a google.rpc.Status or a field of a
 // type for which this holds. Only types of the product schema (package
