@@ -360,7 +360,21 @@ TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
       {kExample, JSON(R"({"mapWithSensitive": {"k": {"secret": 1234567}}})"),
        "read protojson from file specified by --file: (map_with_sensitive[0].value.secret): invalid value "
        "**HIDDEN** for type TYPE_STRING"},
-      // Values of fields without a mark are quoted as they were given.
+      // Text that is not JSON, where the message holds a secret: the JSON
+      // reader names the place, and the token it quotes is hidden.
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": hunter2})"),
+       "read protojson from file specified by --file: parse error at line 1, column 29: syntax error while parsing "
+       "value - invalid literal; last read: '**HIDDEN**'"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2\q"})"),
+       "read protojson from file specified by --file: parse error at line 1, column 38: syntax error while parsing "
+       "value - invalid string: forbidden character after backslash; last read: '**HIDDEN**'"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2" "x"})"),
+       "read protojson from file specified by --file: parse error at line 1, column 41: syntax error while parsing "
+       "object - unexpected string literal; expected '}'"},
+      // Values of fields without a mark are quoted as they were given, and
+      // so is text that is not JSON where the message holds no secret.
+      {"tarvix.compute.v1.GetDiskRequest", JSON(R"({"id": hunter2})"),
+       "read protojson from file specified by --file: Unexpected token.\n{\"id\": hunter2}\n       ^"},
       {kExample, JSON(R"({"objWithSensitive": {"notSecret": 1234567}})"),
        "read protojson from file specified by --file: (obj_with_sensitive.not_secret): invalid value 1234567 for "
        "type TYPE_STRING"},
@@ -389,6 +403,9 @@ TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
       {kExample, "listWithSensitive", R"([{"notSecret": "n"}, {"secret": 1234567}])",
        "read protojson from --flag-name: (list_with_sensitive[1].secret): invalid value **HIDDEN** for type "
        "TYPE_STRING"},
+      {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": "A", "value": hunter2}])",
+       "read protojson from --flag-name: parse error at line 1, column 25: syntax error while parsing value - "
+       "invalid literal; last read: '**HIDDEN**'"},
       {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": 1234567}])",
        "read protojson from --flag-name: (environment_variables[0].name): invalid value 1234567 for type "
        "TYPE_STRING"},
