@@ -50,6 +50,18 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
        "TYPE_BYTES\n"},
       {"the document on standard input", concat(encrypt, {"-"}), "{\"keyId\": \"k\", \"plaintext\": 1234567}", 2,
        "Error: read protojson from stdin: (plaintext): invalid value **HIDDEN** for type TYPE_BYTES\n"},
+      {"a JSON list whose element's secret is no JSON text",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "K", "stringValue": hunter2}])"},
+       "", 2,
+       "Error: read protojson from --payload: parse error at line 1, column 30: syntax error while parsing value - "
+       "invalid literal; last read: '**HIDDEN**'\n"},
+      {"a JSON list whose element's secret is of the wrong type",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "K", "stringValue": 1234567}])"},
+       "", 2,
+       "Error: read protojson from --payload: (payload[0].string_value): invalid value **HIDDEN** for type "
+       "TYPE_STRING\n"},
       // Hand-written flags that take a secret: an environment variable's
       // name stays, its value is hidden.
       {"an environment variable's value that is not UTF-8", concat(job, {"--env", "API_KEY=hunter2\xff"}), "", 2,
@@ -80,7 +92,8 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
   // A value that is no secret is quoted as it was given.
   auto plain = run({"compute", "instance", "create", "--hostname", "host\xff"});
   EXPECT_EQ(plain.exitCode, 2) << plain.err;
-  EXPECT_TRUE(contains(plain.err, "invalid argument \"host\\xff\" for \"--hostname\" flag: invalid UTF-8")) << plain.err;
+  EXPECT_TRUE(contains(plain.err, "invalid argument \"host\\xff\" for \"--hostname\" flag: invalid UTF-8"))
+      << plain.err;
   EXPECT_TRUE(contains(logFiles(), "invalid argument \\\"host\\\\xff\\\" for \\\"--hostname\\\" flag")) << logFiles();
 }
 

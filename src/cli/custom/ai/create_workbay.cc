@@ -321,8 +321,8 @@ Error workbayRunImpl::resolveInputs() {
   for (const std::string& item : InputStrings) {
     const size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0) {
-      return clierrors::InvalidArgument(fmt::format(
-          "invalid input {}: expected KEY=VALUE", text::Quote(command::ShownValue(command::Sensitive::kPairValue, item))));
+      const std::string shown = command::ShownValue(command::Sensitive::kPairValue, item);
+      return clierrors::InvalidArgument(fmt::format("invalid input {}: expected KEY=VALUE", text::Quote(shown)));
     }
     const std::string key = item.substr(0, eq);
     if (inputFieldValues.contains(key)) return clierrors::InvalidArgument(fmt::format("duplicate template input {}", text::Quote(key)));
