@@ -16,6 +16,7 @@
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/command/quote.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -493,6 +494,7 @@ Error Command::ParseFlags(const Args& args) {
   mergePersistentFlags();
   FlagSet& fs = Flags();
   fs.ignoreUnknown = unknownFlagsAllowed;
+  fs.secretArg = secretArg;
   // Deprecation notices are shown only when the whole command line parsed.
   std::string notices;
   bool ownNotice = !fs.notice;
@@ -502,7 +504,9 @@ Error Command::ParseFlags(const Args& args) {
   // As flag values, arguments end up in files and requests as text.
   for (size_t i = 0; !err && !rawArgs && i < fs.Args().size(); ++i) {
     if (text::ValidUTF8(fs.Args()[i])) continue;
-    err = errors::New(fmt::format("invalid argument {} for {}: invalid UTF-8", text::Quote(fs.Args()[i]),
+    const bool secret = secretArg && secretArg(Args(fs.Args().begin(), fs.Args().begin() + static_cast<long>(i)));
+    err = errors::New(fmt::format("invalid argument {} for {}: invalid UTF-8",
+                                  text::Quote(secret ? tokensanitizer::kHiddenSecret : fs.Args()[i]),
                                   text::Quote(CommandPath())));
   }
   if (!err && !notices.empty()) Print(notices);

@@ -129,6 +129,10 @@ class Command : public std::enable_shared_from_this<Command> {
   // the argument is (a resource ID, a document at its line and column).
   // Otherwise an argument that is not UTF-8 is refused with the flags.
   bool rawArgs = false;
+  // Whether the positional argument after those before it is a secret (a
+  // property's value that is a key): a refusal of the word in its place,
+  // by the flags or for its bytes, does not quote it. Unset: none is.
+  std::function<bool(const Args& before)> secretArg;
   bool traverseChildren = false;
   bool silenceErrors = false;
   bool silenceUsage = false;

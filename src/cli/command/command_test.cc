@@ -412,6 +412,33 @@ TEST(CommandExecute, TextThatIsNotUTF8IsRefusedBeforeTheRun) {
   }
 }
 
+// An argument in a place the command marks secret is not quoted when it is
+// refused, whether the flags read it as a malformed flag or its bytes are
+// not UTF-8; the arguments in other places are.
+TEST(CommandExecute, ASecretArgumentIsNotQuotedWhenRefused) {
+  struct Case {
+    std::string name;
+    Args args;
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      {"read as a flag", {"compute", "instance", "get", "key", "---hunter2"}, "bad input: bad flag syntax: **HIDDEN**"},
+      {"not UTF-8", {"compute", "instance", "get", "key", "--", "hunter2\xff"},
+       "bad input: invalid argument \"**HIDDEN**\" for \"tarvix compute instance get\": invalid UTF-8"},
+      {"another place, read as a flag", {"compute", "instance", "get", "---x"}, "bad input: bad flag syntax: ---x"},
+      {"another place, not UTF-8", {"compute", "instance", "get", "k\xff", "v"},
+       "bad input: invalid argument \"k\\xff\" for \"tarvix compute instance get\": invalid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    t.root->silenceErrors = t.root->silenceUsage = true;
+    t.root->SetFlagErrorFunc([](Command&, const Error& e) { return errors::Wrap(e, "bad input"); });
+    t.get->secretArg = [](const Args& before) { return before.size() == 1; };
+    Outcome o = Execute(*t.root, c.args);
+    EXPECT_EQ(o.err.Message(), c.wantErr) << c.name;
+  }
+}
+
 TEST(CommandExecute, DisabledFlagParsingPassesEverything) {
   Tree t;
   Args seen;

@@ -1,19 +1,15 @@
 // The built-in flag value kinds. Each writes through to storage the caller
 // owns, so a command's options struct holds the parsed values directly.
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "base/text/duration.h"
 #include "base/text/integer.h"
 #include "cli/command/flags.h"
-#include "base/text/quote.h"
-#include "cli/command/quote.h"
 
 namespace tarvix::command {
 namespace {
 
-Error syntaxError(std::string_view text) { return errors::New(fmt::format("parsing {}: invalid syntax", text::Quote(text))); }
+Error syntaxError(std::string_view text) { return NewValueError("parsing ", text, true, ": invalid syntax"); }
 
 // The integer syntax that every integer flag shares, generated ones too.
 template <class T>
@@ -21,7 +17,7 @@ Result<T> parseInteger(std::string_view text) {
   T v{};
   const text::IntegerFault fault = text::ParseInteger(text, &v);
   if (fault == text::IntegerFault::kNone) return v;
-  return errors::New(fmt::format("parsing {}: {}", text::Quote(text), text::IntegerFaultText(fault)));
+  return NewValueError("parsing ", text, true, ": " + std::string(text::IntegerFaultText(fault)));
 }
 
 Result<bool> parseBool(std::string_view text) {
@@ -246,7 +242,7 @@ class StringToStringValue : public FlagValue {
   Error Set(std::string_view text) override {
     std::vector<std::string> pairs;
     size_t equals = std::count(text.begin(), text.end(), '=');
-    if (equals == 0) return errors::New(fmt::format("{} must be formatted as key=value", text));
+    if (equals == 0) return NewValueError("", text, false, " must be formatted as key=value");
     if (equals == 1) {
       // One pair: commas belong to the value ("k=a,b").
       std::string_view t = text;
@@ -261,7 +257,7 @@ class StringToStringValue : public FlagValue {
     std::map<std::string, std::string> parsed;
     for (const std::string& pair : pairs) {
       size_t eq = pair.find('=');
-      if (eq == std::string::npos) return errors::New(fmt::format("{} must be formatted as key=value", pair));
+      if (eq == std::string::npos) return NewValueError("", pair, false, " must be formatted as key=value");
       parsed[pair.substr(0, eq)] = pair.substr(eq + 1);
     }
     if (!set_) {

@@ -12,6 +12,7 @@
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/command/quote.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -89,6 +90,39 @@ std::string wrapUsage(size_t indent, int cols, std::string s) {
 }
 
 }  // namespace
+
+std::string ShownValue(Sensitive sensitive, std::string_view value) {
+  using tokensanitizer::kHiddenSecret;
+  switch (sensitive) {
+    case Sensitive::kNo: return std::string(value);
+    case Sensitive::kValue: return std::string(kHiddenSecret);
+    case Sensitive::kPairValue: {
+      const size_t eq = value.find('=');
+      if (eq == std::string_view::npos) return std::string(kHiddenSecret);
+      std::string shown(value.substr(0, eq + 1));
+      shown += kHiddenSecret;
+      return shown;
+    }
+  }
+  return std::string(kHiddenSecret);
+}
+
+ValueError::ValueError(std::string before, std::string piece, bool quoted, std::string after)
+    : before_(std::move(before)), piece_(std::move(piece)), after_(std::move(after)), quoted_(quoted) {}
+
+std::string ValueError::Text(std::string_view shown) const {
+  std::string out = before_;
+  if (quoted_) {
+    text::AppendQuote(out, shown);
+  } else {
+    out += shown;
+  }
+  return out + after_;
+}
+
+Error NewValueError(std::string before, std::string_view piece, bool quoted, std::string after) {
+  return Error(std::make_shared<ValueError>(std::move(before), std::string(piece), quoted, std::move(after)));
+}
 
 std::string FlagDisplayName(const Flag& f) {
   if (!f.shorthand.empty() && f.shorthandDeprecated.empty()) return fmt::format("-{}, --{}", f.shorthand, f.name);
@@ -230,13 +264,20 @@ void FlagSet::emitNotice(const std::string& line) const {
 
 Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
   const auto invalid = [&](const std::string& why) {
-    return fmt::format("invalid argument {} for {} flag: {}", text::Quote(value), text::Quote(FlagDisplayName(*flag)),
-                       why);
+    return fmt::format("invalid argument {} for {} flag: {}", text::Quote(ShownValue(flag->sensitive, value)),
+                       text::Quote(FlagDisplayName(*flag)), why);
   };
   // Flag values end up in files and requests, which hold text as UTF-8:
   // other bytes are refused before anything is stored, written or sent.
   if (!flag->localPath && !text::ValidUTF8(value)) return errors::New(invalid("invalid UTF-8"));
-  if (Error err = flag->value->Set(value)) return errors::WithMessage(err, invalid(err.Message()));
+  if (Error err = flag->value->Set(value)) {
+    if (flag->sensitive == Sensitive::kNo) return errors::WithMessage(err, invalid(err.Message()));
+    // The value's own words may quote it, so the refusal keeps them with
+    // the value hidden, and not the cause that holds them as they were.
+    const auto* quoting = dynamic_cast<const ValueError*>(err.get());
+    return errors::New(
+        invalid(quoting != nullptr ? quoting->Text(ShownValue(flag->sensitive, quoting->Piece())) : err.Message()));
+  }
   flag->changed = true;
   if (!flag->deprecated.empty()) {
     emitNotice(fmt::format("Flag --{} has been deprecated, {}", flag->name, flag->deprecated));
@@ -314,7 +355,12 @@ static size_t skipUnknownValue(const std::vector<std::string>& args, size_t next
 Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
   const std::string& s = args[i++];
   std::string_view name = std::string_view(s).substr(2);
-  if (name.empty() || name[0] == '-' || name[0] == '=') return errors::New("bad flag syntax: " + s);
+  if (name.empty() || name[0] == '-' || name[0] == '=') {
+    // Such a word is no flag: it may be the secret the command takes next
+    // (a PEM key begins with dashes).
+    const bool secret = secretArg && secretArg(args_);
+    return errors::New("bad flag syntax: " + (secret ? std::string(tokensanitizer::kHiddenSecret) : s));
+  }
   size_t eq = name.find('=');
   bool hasValue = eq != std::string_view::npos;
   std::string_view value = hasValue ? name.substr(eq + 1) : std::string_view();

@@ -33,6 +33,36 @@ class FlagValue {
 // A flag's value completion; defined and filled by the command layer.
 struct FlagCompletion;
 
+// What of a flag's value is a secret, which an error that quotes the value
+// shows as "**HIDDEN**" (the flag, the reason and any offset stay).
+enum class Sensitive {
+  kNo,
+  kValue,  // the whole value
+  // The VALUE of a KEY=VALUE item, whose KEY names it; an item without
+  // "=" is hidden whole.
+  kPairValue,
+};
+
+// The value as an error may quote it.
+std::string ShownValue(Sensitive sensitive, std::string_view value);
+
+// A value's refusal whose words quote the value, or one piece of it: a
+// flag whose value is secret says the same with the piece hidden.
+class ValueError : public errors::ErrorImpl {
+ public:
+  // before, the piece (between double quotes when quoted), after.
+  ValueError(std::string before, std::string piece, bool quoted, std::string after);
+  std::string Message() const override { return Text(piece_); }
+  // The same words with shown in the piece's place.
+  std::string Text(std::string_view shown) const;
+  const std::string& Piece() const { return piece_; }
+
+ private:
+  std::string before_, piece_, after_;
+  bool quoted_;
+};
+Error NewValueError(std::string before, std::string_view piece, bool quoted, std::string after);
+
 // One flag. Flag records are shared (an alias command shares its original's
 // flags), so they are held by shared_ptr.
 struct Flag {
@@ -51,6 +81,8 @@ struct Flag {
   // file or sent as text: it is taken as the bytes it is, as a path may be.
   // Any other value that is not UTF-8 is refused when it is set.
   bool localPath = false;
+  // The value is a secret, or holds one: errors quoting it hide it.
+  Sensitive sensitive = Sensitive::kNo;
   // Registered with Command::RegisterFlagCompletionFunc; travels with the
   // record, so every command sharing the flag completes it alike.
   std::shared_ptr<FlagCompletion> completion;
@@ -126,6 +158,9 @@ class FlagSet {
   // Unknown flags are skipped instead of failing the parse. A skipped
   // "--x" or "-x" also takes the next argument when that is not a flag.
   bool ignoreUnknown = false;
+  // Whether the positional argument that follows those collected so far is
+  // a secret: a word refused in its place is not quoted.
+  std::function<bool(const std::vector<std::string>& before)> secretArg;
   // Listing (VisitAll, FlagUsages) by name; off: in definition order.
   bool sortFlags = true;
   // Where deprecation notices of used flags go ("Flag --x has been

@@ -108,6 +108,55 @@ TEST(FlagSetParse, Table) {
   }
 }
 
+// A flag whose value is a secret is refused with the value hidden where the
+// refusal quotes it, the value's own words included: the flag, the reason
+// and the words around the value stay, and no cause keeps the value.
+TEST(FlagSetParse, SecretValuesAreHiddenInRefusals) {
+  struct Case {
+    std::string name;
+    Sensitive sensitive;
+    std::vector<std::string> args;
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      {"text not UTF-8", Sensitive::kValue, {"--name", "hunter2\xff"},
+       "invalid argument \"**HIDDEN**\" for \"-n, --name\" flag: invalid UTF-8"},
+      {"bool", Sensitive::kValue, {"--verbose=hunter2"},
+       "invalid argument \"**HIDDEN**\" for \"-v, --verbose\" flag: parsing \"**HIDDEN**\": invalid syntax"},
+      {"int", Sensitive::kValue, {"--count", "hunter2"},
+       "invalid argument \"**HIDDEN**\" for \"-c, --count\" flag: parsing \"**HIDDEN**\": invalid syntax"},
+      {"uint out of range", Sensitive::kValue, {"--size=99999999999999999999"},
+       "invalid argument \"**HIDDEN**\" for \"--size\" flag: parsing \"**HIDDEN**\": value out of range"},
+      {"map without =", Sensitive::kValue, {"--label", "hunter2"},
+       "invalid argument \"**HIDDEN**\" for \"-l, --label\" flag: **HIDDEN** must be formatted as key=value"},
+      {"map item without =", Sensitive::kValue, {"--label", "a=1,b=2,hunter2"},
+       "invalid argument \"**HIDDEN**\" for \"-l, --label\" flag: **HIDDEN** must be formatted as key=value"},
+      {"a list's CSV fault", Sensitive::kValue, {"--tag", "hunter2,\"x"},
+       "invalid argument \"**HIDDEN**\" for \"-t, --tag\" flag: extraneous or missing \" in quoted-field"},
+      {"pair: the value hidden", Sensitive::kPairValue, {"--note", "API_KEY=hunter2\xff"},
+       "invalid argument \"API_KEY=**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+      {"pair: a name not UTF-8 stays", Sensitive::kPairValue, {"--note", "API\xff=hunter2"},
+       "invalid argument \"API\\xff=**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+      {"pair without =", Sensitive::kPairValue, {"--note", "hunter2\xff"},
+       "invalid argument \"**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+      {"pair map: the item without = hidden whole", Sensitive::kPairValue, {"--label", "hunter2"},
+       "invalid argument \"**HIDDEN**\" for \"-l, --label\" flag: **HIDDEN** must be formatted as key=value"},
+      {"no secret", Sensitive::kNo, {"--count", "hunter2"},
+       "invalid argument \"hunter2\" for \"-c, --count\" flag: parsing \"hunter2\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.fs.VisitAll([&](const FlagPtr& flag) { flag->sensitive = c.sensitive; });
+    Error err = f.fs.Parse(c.args);
+    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+    if (c.sensitive == Sensitive::kNo) continue;
+    errors::Walk(err, [&](const Error& e) {
+      EXPECT_EQ(e.Message().find("hunter2"), std::string::npos) << c.name << ": " << e.Message();
+      return true;
+    });
+  }
+}
+
 TEST(FlagSetParse, IgnoreUnknownSkipsFlagAndItsValue) {
   struct Case {
     std::string name;

@@ -1,15 +1,8 @@
 #include "cli/flags/enum_flag.h"
 
-#include <fmt/format.h>
-
-#include "base/text/quote.h"
 #include "base/text/strings.h"
 
 namespace tarvix::flags {
-
-std::string UnexpectedFlagValueError::Message() const {
-  return fmt::format("unexpected flag value {}. Possible values: {}", text::Quote(Value), possibleValues);
-}
 
 namespace enuminternal {
 

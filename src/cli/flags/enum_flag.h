@@ -30,11 +30,12 @@ struct enumValue {
 using optionsMap = std::map<int32_t, std::vector<enumValue>>;
 
 // "unexpected flag value "x". Possible values: a|b|c"
-class UnexpectedFlagValueError : public errors::ErrorImpl {
+class UnexpectedFlagValueError : public command::ValueError {
  public:
   UnexpectedFlagValueError(std::string value, std::string possibleValues)
-      : Value(std::move(value)), possibleValues(std::move(possibleValues)) {}
-  std::string Message() const override;
+      : command::ValueError("unexpected flag value ", value, true, ". Possible values: " + possibleValues),
+        Value(std::move(value)),
+        possibleValues(std::move(possibleValues)) {}
 
   std::string Value;
   std::string possibleValues;

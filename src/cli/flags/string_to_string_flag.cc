@@ -1,7 +1,5 @@
 #include "cli/flags/string_to_string_flag.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -43,7 +41,7 @@ Error StringToStringFlag::Set(std::string_view text) {
   std::map<std::string, std::string> parsed;
   for (const std::string& item : items) {
     const size_t eq = item.find('=');
-    if (eq == std::string::npos) return errors::New(fmt::format("{} must be formatted as key=value", item));
+    if (eq == std::string::npos) return command::NewValueError("", item, false, " must be formatted as key=value");
     parsed[item.substr(0, eq)] = item.substr(eq + 1);
   }
   if (value != nullptr) {

@@ -38,6 +38,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
@@ -115,8 +116,7 @@ void dropReportedSecrets(Message& m, bool inOutput) {
   r->ListFields(m, &set);
   for (const FD* f : set) {
     const bool output = inOutput || outputOnly(*f);
-    const auto& opts = f->options();
-    if (output && (opts.GetExtension(tarvix::sensitive) || opts.GetExtension(tarvix::credentials))) {
+    if (output && redact::IsSecretField(*f)) {
       r->ClearField(&m, f);
       continue;
     }

@@ -8,6 +8,7 @@
 
 #include "base/text/integer.h"
 #include "cli/command/flags.h"
+#include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/schemadocs.h"
 
 namespace tarvix::edit {
@@ -57,7 +58,7 @@ class FieldValue : public command::FlagValue {
           r->SetBool(message_, field_, false);
           return nullptr;
         }
-        return errors::New("strconv.ParseBool: parsing \"" + std::string(text) + "\": invalid syntax");
+        return command::NewValueError("strconv.ParseBool: parsing \"", text, false, "\": invalid syntax");
       case FieldDescriptor::CPPTYPE_INT32:
         return setNumber<int32_t>(text, [&](int32_t v) { r->SetInt32(message_, field_, v); });
       case FieldDescriptor::CPPTYPE_INT64:
@@ -74,7 +75,7 @@ class FieldValue : public command::FlagValue {
             return nullptr;
           }
         }
-        return errors::New("invalid value \"" + std::string(text) + "\"");
+        return command::NewValueError("invalid value \"", text, false, "\"");
       }
       default:
         return errors::New("unsupported field kind");
@@ -116,8 +117,8 @@ class FieldValue : public command::FlagValue {
     T v{};
     const text::IntegerFault fault = text::ParseInteger(text, &v);
     if (fault != text::IntegerFault::kNone) {
-      return errors::New("strconv.ParseInt: parsing \"" + std::string(text) + "\": " +
-                         std::string(text::IntegerFaultText(fault)));
+      return command::NewValueError("strconv.ParseInt: parsing \"", text, false,
+                                    "\": " + std::string(text::IntegerFaultText(fault)));
     }
     store(v);
     return nullptr;
@@ -148,6 +149,7 @@ void AddFieldFlags(command::FlagSet& flags, google::protobuf::Message* message,
     auto usage = schemadocs::LeadingComment(field->full_name());
     auto flag = flags.Var(std::make_shared<FieldValue>(message, field), name, "", usage.ok() ? *usage : std::string());
     if (flag && field->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) flag->noOptDefVal = "true";
+    if (flag && redact::IsSecretField(*field)) flag->sensitive = command::Sensitive::kValue;
   }
 }
 

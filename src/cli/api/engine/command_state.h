@@ -84,6 +84,9 @@ struct MessageNode {
   // The nearest deprecated field at or above this message, whose details
   // its flags carry; null when none is.
   const google::protobuf::FieldDescriptor* deprecatedBy = nullptr;
+  // This message is, or sits in, a field marked secret: every value its
+  // flags take is a secret.
+  bool secret = false;
   // Every flag at this message and below, in definition order. A name
   // given twice keeps its first flag (see CommandState::flags); the later
   // one is never set from a command line.

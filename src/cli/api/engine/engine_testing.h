@@ -34,4 +34,13 @@ inline std::shared_ptr<const ServiceTable> GadgetLinkTable() {
   return t;
 }
 
+inline constexpr const char* kSafeService = "tarvix.enginetest.v1.SafeService";
+
+inline std::shared_ptr<const ServiceTable> SafeTable() {
+  auto t = std::make_shared<ServiceTable>();
+  t->service = kSafeService;
+  t->use = "safe";
+  return t;
+}
+
 }  // namespace tarvix::engine::testing

@@ -91,8 +91,9 @@ TEST(FieldValues, BytesFlagsTakeStandardBase64) {
     std::string name, text;
     std::string want;  // the flag's value again in base64, or the parse error
   };
-  auto refused = [](const std::string& text, int at) {
-    return "invalid argument \"" + text + "\" for \"--plaintext\" flag: illegal base64 data at input byte " +
+  // The plaintext is a secret: the refusal hides it and keeps the offset.
+  auto refused = [](int at) {
+    return "invalid argument \"**HIDDEN**\" for \"--plaintext\" flag: illegal base64 data at input byte " +
            std::to_string(at);
   };
   const Case cases[] = {
@@ -104,23 +105,65 @@ TEST(FieldValues, BytesFlagsTakeStandardBase64) {
       {"blanks around", " \tSGVsbG8=\n ", "SGVsbG8="},
       // Bits a short last group leaves over are not looked at.
       {"leftover bits set", "SGVsbB==", "SGVsbA=="},
-      {"padding left out", "SGVsbG8", refused("SGVsbG8", 7)},
-      {"two bytes of padding left out", "SGVsbA", refused("SGVsbA", 6)},
-      {"half the padding", "SGVsbA=", refused("SGVsbA=", 7)},
-      {"more padding than needed", "SGVsbG8==", refused("SGVsbG8==", 8)},
-      {"padding as a whole group", "SGVsbG8g====", refused("SGVsbG8g====", 8)},
-      {"padding too early in the group", "SGVsb===", refused("SGVsb===", 5)},
-      {"text after the padding", "SGVsbA==SGVs", refused("SGVsbA==SGVs", 8)},
-      {"a blank inside", "SGVs bG8=", refused("SGVs bG8=", 4)},
-      {"a line break inside", "SGVs\nbG8=", refused("SGVs\\nbG8=", 4)},
-      {"the URL-safe alphabet", "SGV-_G8=", refused("SGV-_G8=", 3)},
-      {"a position counted in the text as given", "  SGVsbG8", refused("  SGVsbG8", 9)},
+      {"padding left out", "SGVsbG8", refused(7)},
+      {"two bytes of padding left out", "SGVsbA", refused(6)},
+      {"half the padding", "SGVsbA=", refused(7)},
+      {"more padding than needed", "SGVsbG8==", refused(8)},
+      {"padding as a whole group", "SGVsbG8g====", refused(8)},
+      {"padding too early in the group", "SGVsb===", refused(5)},
+      {"text after the padding", "SGVsbA==SGVs", refused(8)},
+      {"a blank inside", "SGVs bG8=", refused(4)},
+      {"a line break inside", "SGVs\nbG8=", refused(4)},
+      {"the URL-safe alphabet", "SGV-_G8=", refused(3)},
+      {"a position counted in the text as given", "  SGVsbG8", refused(9)},
   };
   for (const Case& c : cases) {
     auto cmd = BuildMethodCommand(table, encrypt);
     Error err = cmd->ParseFlags({"--plaintext", c.text});
     const std::string got = err ? err.Message() : cmd->Flags().Lookup("plaintext")->value->String();
     EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// The value of a field marked secret, or of a field inside one, is hidden
+// wherever a refusal of its flag quotes it, whatever the flag's kind and
+// the fault; the flag, the reason and any offset stay. An unmarked field's
+// value is quoted as it was given.
+TEST(FieldValues, SecretFlagsAreRefusedWithTheirValueHidden) {
+  const auto& store = *schemadocs::FindServiceShape(testing::kSafeService)->Method("Store");
+  auto refused = [](const std::string& flag, const std::string& why, const std::string& shown = "**HIDDEN**") {
+    return "invalid argument \"" + shown + "\" for \"" + flag + "\" flag: " + why;
+  };
+  struct Case {
+    std::string flag, text, want;
+  };
+  const Case cases[] = {
+      {"--key", "hunter2 PIN", refused("--key", "illegal base64 data at input byte 7")},
+      {"--key", "aHVudGVy\xff", refused("--key", "invalid UTF-8")},
+      {"--token", "tv1.hunter2\xff", refused("--token", "invalid UTF-8")},
+      {"--codes", "hunter2,\xff", refused("--codes", "invalid UTF-8")},
+      {"--codes", "hunter2,a\"b", refused("--codes", "parse error on line 1, column 10: bare \" in non-quoted-field")},
+      {"--env", "hunter2", refused("--env", "**HIDDEN** must be formatted as key=value")},
+      {"--env", "k=hunter2,j=2,pin", refused("--env", "**HIDDEN** must be formatted as key=value")},
+      {"--env", "k=hunter2\xff", refused("--env", "invalid UTF-8")},
+      {"--armed", "hunter2", refused("--armed", "parse error")},
+      {"--pin", "hunter2", refused("--pin", "invalid syntax")},
+      {"--pin", "99999999999999999999", refused("--pin", "value out of range")},
+      {"--mode", "hunter2", refused("--mode", "unexpected flag value \"**HIDDEN**\". Possible values: "
+                                              "mode_unspecified|fast|slow")},
+      // Inside a marked message every field is secret.
+      {"--lock-combination", "hunter2\xff", refused("--lock-combination", "invalid UTF-8")},
+      {"--lock-tries", "hunter2", refused("--lock-tries", "invalid syntax")},
+      // A JSON list whose elements carry a secret.
+      {"--grants", "[{\"password\": \"hunter2\xff\"}]", refused("--grants", "invalid UTF-8")},
+      // The field without a mark.
+      {"--note", "plain\xff", refused("--note", "invalid UTF-8", "plain\\xff")},
+  };
+  for (const Case& c : cases) {
+    auto cmd = BuildMethodCommand(testing::SafeTable(), store);
+    Error err = cmd->ParseFlags({c.flag + "=" + c.text});
+    EXPECT_EQ(err.Message(), c.want) << c.flag << " " << c.text;
+    EXPECT_EQ(err.Message().find("hunter2"), std::string::npos) << c.flag << " " << c.text;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "cli/api/opending/service_calls.h"
 #include "cli/api/updaterun/update_run.h"
 #include "cli/input/decode/input.h"
+#include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 
@@ -331,6 +332,7 @@ class Builder {
       child->path = joinPath(node.path, f->name());
       child->flagPrefix = childPrefix(node, *f);
       child->deprecatedBy = deprecationOf(*f, node.deprecatedBy);
+      child->secret = node.secret || redact::IsSecretField(*f);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && IsValidationRequired(*f) &&
                         (depth == 0 || pathRequired);
       if (hasPresenceSwitch(*f)) {
@@ -373,6 +375,7 @@ class Builder {
       child->path = joinPath(node.path, f.name());
       child->flagPrefix = childPrefix(node, f);
       child->deprecatedBy = deprecationOf(f, node.deprecatedBy);
+      child->secret = node.secret || redact::IsSecretField(f);
       child->required = st_.mode != MethodMode::kUpdate && !inMulti && required;
       buildNode(*child, depth + 1, depth == 0 ? true : required, inMulti);
       node.flags.insert(node.flags.end(), child->flags.begin(), child->flags.end());
@@ -407,6 +410,7 @@ class Builder {
         child->path = joinPath(node.path, m->name());
         child->flagPrefix = b->flagPrefix;
         child->deprecatedBy = deprecationOf(*m, node.deprecatedBy);
+        child->secret = node.secret || redact::IsSecretField(*m);
         if (IsMeaningfulEmptyValue(*m)) {
           // A member whose empty value means something: a yes/no switch,
           // first among the member's flags, selects it with no field given;
@@ -581,6 +585,11 @@ class Builder {
       return nullptr;
     }
     pf->flag->annotations[flags::kAnnotationFieldMask] = {pf->path};
+    // A JSON list holds a secret where its elements carry one, as the log
+    // of the request hides it there.
+    if (node.secret || redact::IsSecretField(f) || (jsonList && redact::HoldsSecretField(*f.message_type()))) {
+      pf->flag->sensitive = command::Sensitive::kValue;
+    }
     if (pf->required) pf->flag->annotations[flags::kAnnotationRequiredFlag] = {"true"};
     if (jsonList) pf->flag->annotations[flags::kAnnotationJSONList] = {"true"};
     pf->deprecatedBy = deprecationOf(f, node.deprecatedBy);

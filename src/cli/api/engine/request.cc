@@ -20,7 +20,6 @@
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
 
@@ -47,8 +46,7 @@ namespace {
 // A field of the request itself holds a secret.
 bool takesSecret(const pb::Descriptor& request) {
   for (int i = 0; i < request.field_count(); ++i) {
-    const pb::FieldOptions& options = request.field(i)->options();
-    if (options.GetExtension(tarvix::sensitive) || options.GetExtension(tarvix::credentials)) return true;
+    if (redact::IsSecretField(*request.field(i))) return true;
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "base/text/utf8.h"
 #include "cli/api/inschema/field_rules.h"
 #include "cli/usage/entry_json.h"
+#include "sdk/proto/redact/sanitize.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::inschema {
@@ -190,7 +191,7 @@ class StructureBuilder {
     }
     // A credential is a secret too: the tree marks it like any sensitive
     // value.
-    if (o.GetExtension(tarvix::sensitive) || o.GetExtension(tarvix::credentials)) tags.push_back("[sensitive]");
+    if (redact::IsSecretField(f)) tags.push_back("[sensitive]");
     const Behaviors behaviors(f);
     for (const auto& [behavior, tag] : kBehaviorTags) {
       if (behaviors.Has(behavior)) tags.push_back(tag);

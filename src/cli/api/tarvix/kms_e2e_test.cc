@@ -191,7 +191,7 @@ TEST_F(KMSE2E, FlagValuesAreCheckedBeforeAnyCall) {
   const Case cases[] = {
       {"plaintext that is no base64", {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "not*b64"}, ""},
       {"plaintext without its padding", {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "SGVsbG8"},
-       "invalid argument \"SGVsbG8\" for \"--plaintext\" flag: illegal base64 data at input byte 7"},
+       "invalid argument \"**HIDDEN**\" for \"--plaintext\" flag: illegal base64 data at input byte 7"},
       {"plaintext with a blank inside",
        {"kms", "symmetric-crypto", "encrypt", "--key-id", key, "--plaintext", "SGVs bG8="}, "illegal base64 data"},
       {"an additional context without its padding",

@@ -171,7 +171,10 @@ TEST(AIInputsTest, EnvItemsWithoutSecretsNeedNoCalls) {
   EXPECT_EQ((*got)[1].Name, "B");
   EXPECT_EQ((*got)[1].Value, "2=3");
   EXPECT_EQ((*got)[2].Name, "");
-  EXPECT_EQ(resolveEnvVars(Context(), none, {"A"}, {}).error().Message(), "invalid env format: A, expected key=value");
+  // Without "=", nothing of the item is known to be the name: it is hidden
+  // whole, as the value of a secret.
+  EXPECT_EQ(resolveEnvVars(Context(), none, {"A"}, {}).error().Message(),
+            "invalid env format: **HIDDEN**, expected key=value");
   for (const char* bad : {"K", "=sel", "K="}) {
     EXPECT_EQ(resolveEnvVars(Context(), none, {}, {bad}).error().Message(),
               std::string("invalid KeyHoard env format: ") + bad + ", expected KEY=SECRET_SELECTOR");

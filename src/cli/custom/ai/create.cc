@@ -95,7 +95,8 @@ void RunImpl::addCommonFlagsWithOptions(FlagSet& fs, bool withSSHKey, const std:
                     "ports do not get managed URLs.");
   fs.StringVar(&ContainerArgs, "args", "", "", "Override container arguments");
   fs.StringVar(&WorkingDir, "working-dir", "", "", "Working directory (absolute path)");
-  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.");
+  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.")
+      ->sensitive = command::Sensitive::kPairValue;
   fs.StringArrayVar(&EnvSecretStrings, "env-secret", "", {},
                     "Set an environment variable from KeyHoard. Repeat this flag for each variable. SECRET_SELECTOR "
                     "can be a secret name, secret ID, version ID, or SECRET_ID@VERSION_ID.");
@@ -122,7 +123,8 @@ void RunImpl::addCommonFlagsWithOptions(FlagSet& fs, bool withSSHKey, const std:
   fs.StringVar(&RegistryUsername, "registry-username", "", "", "Container registry username");
   fs.StringVar(&RegistryPassword, "registry-password", "", "",
                "Container registry password. --registry-password is deprecated. Use --registry-secret with a KeyHoard "
-               "secret containing REGISTRY_USERNAME and REGISTRY_PASSWORD.");
+               "secret containing REGISTRY_USERNAME and REGISTRY_PASSWORD.")
+      ->sensitive = command::Sensitive::kValue;
   fs.StringVar(&RegistrySecret, "registry-secret", "", "",
                "KeyHoard secret selector with REGISTRY_USERNAME and REGISTRY_PASSWORD payload keys. Selector can be a "
                "secret name, secret ID, version ID, or SECRET_ID@VERSION_ID");
@@ -191,7 +193,8 @@ void RunImpl::addEndpointFlags(FlagSet& fs) {
          "or --token-secret.");
   fs.StringVar(&Token, "token", "", "",
                "Token used for endpoint authentication (if --auth=token and neither --token nor --token-secret is "
-               "set, a random token is generated)");
+               "set, a random token is generated)")
+      ->sensitive = command::Sensitive::kValue;
   fs.StringVar(&TokenSecret, "token-secret", "", "",
                "KeyHoard secret selector with an AUTH_TOKEN payload key. Selector can be a secret name, secret ID, "
                "version ID, or SECRET_ID@VERSION_ID");

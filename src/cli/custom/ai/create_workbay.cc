@@ -63,7 +63,8 @@ command::FlagSet workbayRunImpl::NewFlagSet() {
   fs.StringVar(&ContainerArgs, "args", "", "", "Override container arguments. Not allowed with --template.");
   fs.StringVar(&WorkingDir, "working-dir", "", "", "Working directory (absolute path). Not allowed with --template.");
   fs.StringArrayVar(&ContainerPortStrings, "container-port", "", {}, "Container port to expose (repeatable)");
-  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Environment variable in KEY=VALUE format (repeatable)");
+  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Environment variable in KEY=VALUE format (repeatable)")
+      ->sensitive = command::Sensitive::kPairValue;
   fs.StringArrayVar(&EnvSecretStrings, "env-secret", "", {},
                     "Set an environment variable from KeyHoard in KEY=SECRET_SELECTOR format. Repeat this flag for "
                     "each variable. SECRET_SELECTOR can be a secret name, secret ID, version ID, or "
@@ -114,7 +115,8 @@ command::FlagSet workbayRunImpl::specificFlagSet() {
   fs.StringVar(&TemplateID, "template", "", "",
                "Workbay template name (e.g. jupyter) or ID (vmapptemplate-...). Mutually exclusive with --image.");
   fs.StringArrayVar(&InputStrings, "input", "", {},
-                    "Template input field value in KEY=VALUE format (repeatable). Requires --template.");
+                    "Template input field value in KEY=VALUE format (repeatable). Requires --template.")
+      ->sensitive = command::Sensitive::kPairValue;
   fs.StringVar(&WorkspacePath, "workspace-path", "", "",
                "Absolute path of the persistent workspace inside the container. Defaults to /workspace without a "
                "template, or the template default when --template is set.");
@@ -318,7 +320,10 @@ Error workbayRunImpl::resolveInputs() {
   inputFieldValues.clear();
   for (const std::string& item : InputStrings) {
     const size_t eq = item.find('=');
-    if (eq == std::string::npos || eq == 0) return clierrors::InvalidArgument(fmt::format("invalid input {}: expected KEY=VALUE", text::Quote(item)));
+    if (eq == std::string::npos || eq == 0) {
+      const std::string shown = command::ShownValue(command::Sensitive::kPairValue, item);
+      return clierrors::InvalidArgument(fmt::format("invalid input {}: expected KEY=VALUE", text::Quote(shown)));
+    }
     const std::string key = item.substr(0, eq);
     if (inputFieldValues.contains(key)) return clierrors::InvalidArgument(fmt::format("duplicate template input {}", text::Quote(key)));
     auto value = std::make_shared<google::protobuf::Value>();

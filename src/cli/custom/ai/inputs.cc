@@ -14,6 +14,7 @@
 #include <set>
 
 #include "base/env/env.h"
+#include "cli/command/flags.h"
 #include "cli/custom/ai/aws_config.h"
 #include "cli/errors/kinds.h"
 #include "sdk/iface/iface.h"
@@ -181,7 +182,12 @@ Result<std::vector<Env>> resolveEnvVars(const Context& ctx, const SecretResolver
   std::set<std::string> plain, secretNames;
   for (const std::string& item : envs) {
     const size_t eq = item.find('=');
-    if (eq == std::string::npos) return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value", item));
+    // The item is the value of a secret: without "=", nothing of it is
+    // known to be the name.
+    if (eq == std::string::npos) {
+      return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value",
+                                                    command::ShownValue(command::Sensitive::kPairValue, item)));
+    }
     out.push_back({item.substr(0, eq), item.substr(eq + 1), std::nullopt});
     plain.insert(item.substr(0, eq));
   }

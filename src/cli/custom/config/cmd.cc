@@ -101,8 +101,12 @@ CommandPtr NewConfigCommand() {
                                       if (!value.ok()) return value.error();
                                       return output::Println(self, *value);
                                     }));
-  group->AddCommand(propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
-                                    [](Command& self, const Args& args) { return setField(self, args[0], args[1]); }));
+  auto set = propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
+                             [](Command& self, const Args& args) { return setField(self, args[0], args[1]); });
+  // The inline private key is the one property whose value is a secret, as
+  // list shows it: a refusal of it does not quote the key.
+  set->secretArg = [](const Args& before) { return before.size() == 1 && before[0] == "private-key"; };
+  group->AddCommand(std::move(set));
   group->AddCommand(propertyCommand("unset <property>", "Unset value for the specified configuration property", 1,
                                     [](Command& self, const Args& args) { return setField(self, args[0], ""); }));
   return group;

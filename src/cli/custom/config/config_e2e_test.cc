@@ -2,6 +2,8 @@
 // home directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "base/fs/file.h"
@@ -224,6 +226,43 @@ TEST(ConfigE2E, CharactersAtTheEdgesOfThePrintableSet) {
   const auto loaded = yamldoc::testing::ReadWithPyYAML({written})[0];
   ASSERT_TRUE(loaded.ok) << loaded.error << "\n" << written;
   EXPECT_EQ(loaded.value, (nlohmann::json{{"default", lastName}, {"profiles", profiles}}));
+}
+
+// The inline private key is a secret: a refusal of it, for its bytes or
+// because its leading dashes read as a flag, does not quote it on standard
+// error or in the log file, and the profiles file stays as it was. Another
+// property's value is quoted as given.
+TEST(ConfigE2E, ARefusedPrivateKeyIsNotQuoted) {
+  CLIHome home;
+  home.writeConfig("default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n");
+  const std::string original = home.config();
+  const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANhunter2\n-----END PRIVATE KEY-----\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a key that reads as a flag", {"config", "set", "private-key", key}, "Error: bad flag syntax: **HIDDEN**\n"},
+      {"a key not UTF-8", {"config", "set", "private-key", "--", key + "\xff"},
+       "Error: invalid argument \"**HIDDEN**\" for \"tarvix config set\": invalid UTF-8\n"},
+      {"another value", {"config", "set", "parent-id", "---hunter2"}, "Error: bad flag syntax: ---hunter2\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(home.path() + "/.tarvix/logs");
+    auto r = home.run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(home.config(), original) << c.name;
+    if (std::string(c.err).find("**HIDDEN**") == std::string::npos) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/.tarvix/logs")) {
+      const std::string log = CLIHome::read(entry.path().string());
+      EXPECT_NE(log.find("**HIDDEN**"), std::string::npos) << c.name << ": " << log;
+      EXPECT_EQ(log.find("hunter2"), std::string::npos) << c.name << ": " << log;
+    }
+  }
+  auto set = home.run({"config", "set", "private-key", "--", key});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
 }
 
 // Text that is not UTF-8 never reaches the profiles file: a value or name

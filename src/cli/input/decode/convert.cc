@@ -15,6 +15,8 @@
 #include "cli/input/decode/enum_names.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/wkt.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -298,6 +300,15 @@ class Converter {
   }
 
   Error Field(const DocNode& n, const FieldDescriptor* fd, Node& out) {
+    // Inside a field marked secret, what the field holds is quoted nowhere.
+    const bool secret = redact::IsSecretField(*fd);
+    secretDepth_ += secret;
+    Error err = FieldValue(n, fd, out);
+    secretDepth_ -= secret;
+    return err;
+  }
+
+  Error FieldValue(const DocNode& n, const FieldDescriptor* fd, Node& out) {
     if (fd->is_map() && n.kind == DocNode::Kind::kMapping) {
       const FieldDescriptor* keyField = fd->message_type()->map_key();
       const FieldDescriptor* valueField = fd->message_type()->map_value();
@@ -425,8 +436,8 @@ class Converter {
     }
     auto exact = ExactInteger(text, fd->cpp_type());
     if (!exact.ok()) {
-      return errors::New(fmt::format("field {}: {} {}{}", fd->json_name(), Shortened(n.text),
-                                     exact.error().Message(), Where(n)));
+      const std::string shown = secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
+      return errors::New(fmt::format("field {}: {} {}{}", fd->json_name(), shown, exact.error().Message(), Where(n)));
     }
     out = n.quoted ? Node::String(std::move(*exact)) : Node::Number(std::move(*exact));
     return nullptr;
@@ -545,6 +556,7 @@ class Converter {
   }
 
   const ConvertOptions& options_;
+  int secretDepth_ = 0;  // the marked fields around the value being converted
 };
 
 }  // namespace

@@ -9,11 +9,14 @@
 
 #include <memory>
 
+#include "base/text/quote.h"
 #include "base/yaml/reader_text.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/output/marshal/json_writer.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::inputdecode {
@@ -23,13 +26,48 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Whether the field path of a decoder's message ("spec.set[0].value",
+// schema names, an index after a list or a map) reaches into a field marked
+// secret, starting at type. A path it cannot follow reaches no further.
+bool PathIsSecret(std::string_view path, const google::protobuf::Descriptor* type) {
+  while (type != nullptr && !path.empty()) {
+    const size_t dot = path.find('.');
+    std::string_view name = path.substr(0, dot);
+    if (const size_t index = name.find('['); index != std::string_view::npos) name = name.substr(0, index);
+    const google::protobuf::FieldDescriptor* field = FindFieldByKey(type, name);
+    if (field == nullptr) return false;
+    if (redact::IsSecretField(*field)) return true;
+    type = field->message_type();
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return false;
+}
+
+// The decoder's refusal of a value, "(<path>): invalid value <value> for
+// type <type>", quotes the value as given: where the path reaches a secret,
+// the value is hidden and the path, the type and the reason stay.
+std::string HideSecretValue(std::string message, const google::protobuf::Descriptor* type) {
+  constexpr std::string_view kInvalid = "): invalid value ";
+  constexpr std::string_view kForType = " for type ";
+  if (!message.starts_with('(')) return message;
+  const size_t close = message.find(kInvalid);
+  const size_t valueAt = close == std::string::npos ? close : close + kInvalid.size();
+  const size_t valueEnd = close == std::string::npos ? close : message.rfind(kForType);
+  if (valueEnd == std::string::npos || valueEnd < valueAt) return message;
+  if (!PathIsSecret(std::string_view(message).substr(1, close - 1), type)) return message;
+  const bool quoted = message[valueAt] == '"';
+  const std::string hidden =
+      quoted ? text::Quote(tokensanitizer::kHiddenSecret) : std::string(tokensanitizer::kHiddenSecret);
+  return message.replace(valueAt, valueEnd - valueAt, hidden);
+}
+
 // The strict decoder of the JSON mapping: unknown fields are errors.
 Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
   google::protobuf::util::JsonParseOptions options;
   options.ignore_unknown_fields = false;
   const auto status = schemadocs::JsonToMessage(json, message, options);
   if (status.ok()) return nullptr;
-  return errors::New(std::string(status.message()));
+  return errors::New(HideSecretValue(std::string(status.message()), message->GetDescriptor()));
 }
 
 // JSON text holds no NUL byte, and the JSON reader would take one for the
@@ -39,13 +77,32 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
 // line and column, a flag's value too, which may span lines as well.
 Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(text); }
 
+// The JSON reader's refusal with the text it quotes, the token it read last
+// ("...; last read: '<token>'", maybe followed by "; expected <token>"),
+// hidden: the reason and the line and column stay.
+Error WithTokenHidden(const Error& readerError) {
+  constexpr std::string_view kLastRead = "; last read: '";
+  std::string message = readerError.Message();
+  const size_t at = message.find(kLastRead);
+  if (at == std::string::npos) return readerError;
+  const size_t token = at + kLastRead.size();
+  size_t end = message.rfind("'; expected ");
+  if (end == std::string::npos || end < token) end = message.rfind('\'');
+  if (end == std::string::npos || end < token) return readerError;
+  return errors::New(message.replace(token, end - token, tokensanitizer::kHiddenSecret));
+}
+
 // Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
 // some such text aborts the process (an Any with more after its "value"), so
 // the text never reaches it as the message. Decoded into a message that only
 // its syntax can fail (an Empty that ignores every field, or for a value that
 // is no object a Value), it names the fault in its own words with an excerpt
 // of the text; text it reads even so is refused with the JSON reader's error.
-Error NotJSON(std::string_view text, const Error& readerError) {
+// Text that may hold a secret is told of by the JSON reader alone, which
+// names the place by line and column, with the text it quotes hidden: a
+// secret given without its quotes would stand in protobuf's excerpt.
+Error NotJSON(std::string_view text, const Error& readerError, bool secret) {
+  if (secret) return WithTokenHidden(readerError);
   google::protobuf::Empty object;
   google::protobuf::Value value;
   const size_t first = text.find_first_not_of(" \t\n\r");
@@ -64,7 +121,7 @@ Result<std::string> JSONForDecoder(const std::string& text,
                                    const ConvertOptions& options) {
   TARVIX_RETURN_IF_ERROR(CheckJSONText(text));
   auto doc = ParseJSONDocument(text);
-  if (!doc.ok()) return NotJSON(text, doc.error());
+  if (!doc.ok()) return NotJSON(text, doc.error(), redact::HoldsSecretField(*type));
   // A JSON null is no message, as the decoder says (an empty YAML stream
   // is an empty one).
   if (doc->kind == DocNode::Kind::kNull) return text;
@@ -116,7 +173,13 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   // the document, and its offsets, would show text the user never wrote.
   if (Error err = CheckJSONText(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
   auto doc = ParseJSONDocument(text);
-  if (!doc.ok()) return clierrors::NewBadInputError(errors::Wrap(NotJSON(text, doc.error()), prefix));
+  if (!doc.ok()) {
+    const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
+    const bool secret =
+        f != nullptr && (redact::IsSecretField(*f) ||
+                         (f->message_type() != nullptr && redact::HoldsSecretField(*f->message_type())));
+    return clierrors::NewBadInputError(errors::Wrap(NotJSON(text, doc.error(), secret), prefix));
+  }
   // The schema's JSON mapping writes a repeated field as a list only; the
   // decoder would take one object for a list of one, which hides a value
   // given in the wrong shape.

@@ -10,6 +10,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/output/marshal/marshal.h"
 #include "marshaltest/marshal_test.pb.h"
+#include "sdk/schemadocs/schema_pool.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -317,6 +318,105 @@ TEST(InputTest, DecodingErrors) {
 // Anys that protobuf's decoder aborts the process on (a second "value" of a
 // type with a JSON form of its own, a second "@type", an Any cut or in a
 // looser syntax after its value) are refused before it sees them.
+// A message of the schema's generated pool, by full name.
+std::unique_ptr<pb::Message> NewMessage(const std::string& type) {
+  const pb::Descriptor* d = schemadocs::FindMessageType(type);
+  EXPECT_NE(d, nullptr) << type;
+  return d == nullptr ? nullptr : std::unique_ptr<pb::Message>(schemadocs::GeneratedPrototype(*d)->New());
+}
+
+// Where a refusal of a document or of a JSON flag quotes the value of a
+// field marked secret, or of a field inside one, the value is hidden: the
+// path, the type and the reason stay. Other fields' values are quoted.
+TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
+  const std::string kExample = "tarvix.example.compute.v1alpha1.TestSensitive";
+  struct Case {
+    std::string type;
+    Input in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2 my PIN!"})"),
+       "read protojson from file specified by --file: (plaintext): invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", YAML("keyId: k\nplaintext: hunter2 my PIN!\n"),
+       "read protoyaml from stdin: (plaintext): invalid value \"**HIDDEN**\" for type TYPE_BYTES"},
+      {"tarvix.iam.v1.RevokeStaticKeyRequest", JSON(R"({"token": 1234567})"),
+       "read protojson from file specified by --file: (token): invalid value **HIDDEN** for type TYPE_STRING"},
+      {"tarvix.compute.v1.CreateInstanceRequest", YAML("spec:\n  cloudInitUserData: {hunter2: 1}\n"),
+       "read protoyaml from stdin: (spec): invalid value Starting an object on a scalar field for type "
+       "cloud_init_user_data"},
+      {"tarvix.compute.v1.CreateInstanceRequest", JSON(R"({"spec": {"cloudInitUserData": 1234567}})"),
+       "read protojson from file specified by --file: (spec.cloud_init_user_data): invalid value **HIDDEN** for "
+       "type TYPE_STRING"},
+      {"tarvix.applications.v1alpha1.CreateK8sReleaseRequest", JSON(R"({"spec": {"set": {"k": 1234567}}})"),
+       "read protojson from file specified by --file: (spec.set[0].value): invalid value **HIDDEN** for type "
+       "TYPE_STRING"},
+      {kExample, YAML("sioInt64: 12345678901234567890123\n"),
+       "read protoyaml from stdin: field sioInt64: **HIDDEN** is out of the int64 range at line 1, column 11"},
+      {kExample, JSON(R"({"sioObj": {"a": "hunter2"}})"),
+       "read protojson from file specified by --file: (sio_obj.a): invalid value \"**HIDDEN**\" for type "
+       "TYPE_INT32"},
+      {kExample, JSON(R"({"mapWithSensitive": {"k": {"secret": 1234567}}})"),
+       "read protojson from file specified by --file: (map_with_sensitive[0].value.secret): invalid value "
+       "**HIDDEN** for type TYPE_STRING"},
+      // Text that is not JSON, where the message holds a secret: the JSON
+      // reader names the place, and the token it quotes is hidden.
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": hunter2})"),
+       "read protojson from file specified by --file: parse error at line 1, column 29: syntax error while parsing "
+       "value - invalid literal; last read: '**HIDDEN**'"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2\q"})"),
+       "read protojson from file specified by --file: parse error at line 1, column 38: syntax error while parsing "
+       "value - invalid string: forbidden character after backslash; last read: '**HIDDEN**'"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2" "x"})"),
+       "read protojson from file specified by --file: parse error at line 1, column 41: syntax error while parsing "
+       "object - unexpected string literal; expected '}'"},
+      // Values of fields without a mark are quoted as they were given, and
+      // so is text that is not JSON where the message holds no secret.
+      {"tarvix.compute.v1.GetDiskRequest", JSON(R"({"id": hunter2})"),
+       "read protojson from file specified by --file: Unexpected token.\n{\"id\": hunter2}\n       ^"},
+      {kExample, JSON(R"({"objWithSensitive": {"notSecret": 1234567}})"),
+       "read protojson from file specified by --file: (obj_with_sensitive.not_secret): invalid value 1234567 for "
+       "type TYPE_STRING"},
+      {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": 1234567})"),
+       "read protojson from file specified by --file: (key_id): invalid value 1234567 for type TYPE_STRING"},
+  };
+  for (const Case& c : cases) {
+    auto m = NewMessage(c.type);
+    ASSERT_NE(m, nullptr);
+    const Error err = c.in.Unmarshal(m.get());
+    EXPECT_EQ(err.Message(), c.want) << c.in.Data;
+    if (c.want.find("**HIDDEN**") != std::string::npos) {
+      EXPECT_EQ(err.Message().find("hunter2"), std::string::npos) << c.in.Data;
+      EXPECT_EQ(err.Message().find("1234567"), std::string::npos) << c.in.Data;
+    }
+  }
+
+  // JSON flags of lists whose elements carry a secret.
+  struct FlagCase {
+    std::string type, field, text, want;
+  };
+  const FlagCase flags[] = {
+      {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": "A", "value": 1234567}])",
+       "read protojson from --flag-name: (environment_variables[0].value): invalid value **HIDDEN** for type "
+       "TYPE_STRING"},
+      {kExample, "listWithSensitive", R"([{"notSecret": "n"}, {"secret": 1234567}])",
+       "read protojson from --flag-name: (list_with_sensitive[1].secret): invalid value **HIDDEN** for type "
+       "TYPE_STRING"},
+      {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": "A", "value": hunter2}])",
+       "read protojson from --flag-name: parse error at line 1, column 25: syntax error while parsing value - "
+       "invalid literal; last read: '**HIDDEN**'"},
+      {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": 1234567}])",
+       "read protojson from --flag-name: (environment_variables[0].name): invalid value 1234567 for type "
+       "TYPE_STRING"},
+  };
+  for (const FlagCase& c : flags) {
+    auto m = NewMessage(c.type);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(UnmarshalJSONFlag(m.get(), c.field, "flag-name", c.text).Message(), c.want) << c.text;
+  }
+}
+
 TEST(InputTest, RefusesAnysTheDecoderCannotTake) {
   const std::string kDuration = "type.googleapis.com/google.protobuf.Duration";
   const std::string kAny = "type.googleapis.com/google.protobuf.Any";

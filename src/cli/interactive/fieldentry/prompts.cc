@@ -2,14 +2,12 @@
 
 #include <google/protobuf/descriptor.h>
 
-#include "tarvix/annotations.pb.h"
-
 #include "cli/interactive/fieldentry/values.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/interactive/prompt/line_prompt.h"
 #include "cli/interactive/prompt/select.h"
 #include "cli/output/print/print.h"
-#include "tarvix/annotations.pb.h"
+#include "sdk/proto/redact/sanitize.h"
 
 namespace tarvix::interactive {
 
@@ -33,8 +31,7 @@ class terminalPrompts : public EntryPrompts {
     p.validate = validateFunc(field, !isEffectivelyRequired(field));
     p.fileAnswers = true;
     // A secret is typed unseen and its line cleared afterwards.
-    p.mask = field != nullptr &&
-             (field->options().GetExtension(tarvix::sensitive) || field->options().GetExtension(tarvix::credentials));
+    p.mask = field != nullptr && redact::IsSecretField(*field);
     auto answer = RunLinePrompt(s_, p);
     if (!answer) return answer.error();
     return inputValue(*answer);

@@ -26,6 +26,8 @@
 #include "cli/input/decode/input.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/output/filters/filters.h"
+#include "sdk/proto/redact/sanitize.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::interactive {
@@ -129,12 +131,19 @@ Result<pb::Any> unmarshalAny(std::string_view text) {
   return any;
 }
 
+// The answer as an error quotes it: hidden where it is a secret's value,
+// which its prompt did not show either.
+std::string shownAnswer(std::string_view s, bool secret) {
+  return secret ? std::string(tokensanitizer::kHiddenSecret) : std::string(s);
+}
+
 // Parses one value of the field's kind from text and stores it: added to
-// the list when the field is repeated, else set.
-Error storeOne(const FD* f, std::string_view s, pb::Message& msg) {
+// the list when the field is repeated, else set. secret: the text is (part
+// of) the value of a field marked secret.
+Error storeOne(const FD* f, std::string_view s, pb::Message& msg, bool secret) {
   const pb::Reflection* r = msg.GetReflection();
   bool add = f->is_repeated();
-  auto fail = [&] { return NewParseError(kindName(f), std::string(s)); };
+  auto fail = [&] { return NewParseError(kindName(f), shownAnswer(s, secret)); };
   switch (f->cpp_type()) {
     case FD::CPPTYPE_INT32: {
       int32_t v;
@@ -273,16 +282,17 @@ std::string entryKeyText(const pb::Message& entry) {
 }
 
 Error storeMapPiece(const FD* f, std::string_view piece, pb::Message& msg) {
+  const bool secret = redact::IsSecretField(*f);
   size_t eq = piece.find('=');
   if (eq == std::string_view::npos) {
-    return clierrors::NewBadInputError(
-        errors::New(fmt::format("could not find `=` to separate key and value: {}", piece)));
+    return clierrors::NewBadInputError(errors::New(
+        fmt::format("could not find `=` to separate key and value: {}", shownAnswer(piece, secret))));
   }
   const pb::Reflection* r = msg.GetReflection();
   std::unique_ptr<pb::Message> entry(r->GetMutableRepeatedFieldRef<pb::Message>(&msg, f).NewMessage());
   const pb::Descriptor* ed = f->message_type();
-  TARVIX_RETURN_IF_ERROR(storeOne(ed->map_key(), piece.substr(0, eq), *entry));
-  TARVIX_RETURN_IF_ERROR(storeOne(ed->map_value(), piece.substr(eq + 1), *entry));
+  TARVIX_RETURN_IF_ERROR(storeOne(ed->map_key(), piece.substr(0, eq), *entry, secret));
+  TARVIX_RETURN_IF_ERROR(storeOne(ed->map_value(), piece.substr(eq + 1), *entry, secret));
   // A later pair replaces an earlier one with the same key.
   std::string key = entryKeyText(*entry);
   for (int i = 0; i < r->FieldSize(msg, f); ++i) {
@@ -311,13 +321,14 @@ FieldValidator validateRepeatedFunc(FieldValidator one) {
   };
 }
 
-FieldValidator validateMapFunc(FieldValidator key, FieldValidator value) {
-  return [key = std::move(key), value = std::move(value)](std::string_view s) {
+FieldValidator validateMapFunc(FieldValidator key, FieldValidator value, bool secret) {
+  return [key = std::move(key), value = std::move(value), secret](std::string_view s) {
     for (auto piece : split(s, ',')) {
       piece = trim(piece);
       size_t eq = piece.find('=');
       if (eq == std::string_view::npos) {
-        return errors::New(fmt::format("could not find `=` to separate key and value: {}", piece));
+        return errors::New(
+            fmt::format("could not find `=` to separate key and value: {}", shownAnswer(piece, secret)));
       }
       if (Error err = key(piece.substr(0, eq))) return err;
       if (Error err = value(piece.substr(eq + 1))) return err;
@@ -356,7 +367,9 @@ Error checkIfFileAndExists(std::string_view answer, std::string_view kind, const
   return Error();
 }
 
-FieldValidator validateOneFunc(const FD* f, const PathResolver& resolve) {
+namespace {
+
+FieldValidator validateOne(const FD* f, const PathResolver& resolve, bool secret) {
   switch (f->cpp_type()) {
     case FD::CPPTYPE_STRING: {
       std::string kind = kindName(f);
@@ -376,28 +389,36 @@ FieldValidator validateOneFunc(const FD* f, const PathResolver& resolve) {
       break;
   }
   // The one value is parsed into a scratch message of the field's own type.
-  return [f](std::string_view s) {
+  return [f, secret](std::string_view s) {
     static pb::DynamicMessageFactory factory;
     const pb::Message* prototype = factory.GetPrototype(f->containing_type());
     if (!prototype) return Error();
     std::unique_ptr<pb::Message> scratch(prototype->New());
-    return storeOne(f, s, *scratch);
+    return storeOne(f, s, *scratch, secret);
   };
+}
+
+}  // namespace
+
+FieldValidator validateOneFunc(const FD* f, const PathResolver& resolve) {
+  return validateOne(f, resolve, redact::IsSecretField(*f));
 }
 
 FieldValidator validateFunc(const FD* f, bool allowEmpty, const PathResolver& resolve) {
   auto emptyOK = [](const FD* field, FieldValidator v) {
     return field->cpp_type() == FD::CPPTYPE_STRING ? allowEmptyValidateFunc(std::move(v)) : v;
   };
+  const bool secret = redact::IsSecretField(*f);
   FieldValidator v;
   if (f->is_map()) {
     const FD* key = f->message_type()->map_key();
     const FD* value = f->message_type()->map_value();
-    v = validateMapFunc(validateOneFunc(key, resolve), emptyOK(value, validateOneFunc(value, resolve)));
+    v = validateMapFunc(validateOne(key, resolve, secret), emptyOK(value, validateOne(value, resolve, secret)),
+                        secret);
   } else if (f->is_repeated()) {
-    v = validateRepeatedFunc(emptyOK(f, validateOneFunc(f, resolve)));
+    v = validateRepeatedFunc(emptyOK(f, validateOne(f, resolve, secret)));
   } else {
-    v = validateOneFunc(f, resolve);
+    v = validateOne(f, resolve, secret);
   }
   return allowEmpty ? allowEmptyValidateFunc(std::move(v)) : v;
 }
@@ -411,10 +432,10 @@ Error parseToValue(const FD* f, std::string_view text, pb::Message& msg) {
   }
   if (f->is_repeated()) {
     r->ClearField(&msg, f);
-    for (auto e : split(text, ',')) TARVIX_RETURN_IF_ERROR(storeOne(f, trim(e), msg));
+    for (auto e : split(text, ',')) TARVIX_RETURN_IF_ERROR(storeOne(f, trim(e), msg, redact::IsSecretField(*f)));
     return Error();
   }
-  return storeOne(f, text, msg);
+  return storeOne(f, text, msg, redact::IsSecretField(*f));
 }
 
 std::string valueText(const pb::Message& msg, const FD* f) {

@@ -122,6 +122,28 @@ TEST(ValuesTest, ParseToValue) {
   }
 }
 
+// The answer for a field marked secret, typed unseen, is not quoted when it
+// is refused either: the kind and the reason stay.
+TEST(ValuesTest, RefusedSecretAnswersAreHidden) {
+  struct Case {
+    std::string field, answer, err;
+  };
+  const Case cases[] = {
+      {"pin", "hunter2", "could not parse int64 value: **HIDDEN**"},
+      {"codes", "1,hunter2", "could not parse int64 value: **HIDDEN**"},
+      {"env", "a=1,hunter2", "could not find `=` to separate key and value: **HIDDEN**"},
+      {"limits", "k=hunter2", "could not parse int32 value: **HIDDEN**"},
+  };
+  for (const Case& c : cases) {
+    const auto* f = entrytest::Secrets::descriptor()->FindFieldByName(c.field);
+    Error invalid = validateFunc(f, false)(c.answer);
+    EXPECT_EQ(invalid.Message(), c.err) << c.field << " " << c.answer;
+    entrytest::Secrets m;
+    Error unparsed = parseToValue(f, c.answer, m);
+    EXPECT_EQ(unparsed.Message(), c.err) << c.field << " " << c.answer;
+  }
+}
+
 TEST(ValuesTest, DefaultTextParsesBack) {
   const char* start = R"pb(
     i32: -3 s: "x" nums: 1 nums: 2 tags { key: "k" value: "v" } d: 0.1 b: true raw: "r"

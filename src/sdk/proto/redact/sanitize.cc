@@ -37,16 +37,17 @@ bool isStatus(const Descriptor& type) { return type.full_name() == kStatusName; 
 bool isSensitive(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::sensitive); }
 bool isCredentials(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::credentials); }
 
-// Existence of a path to something redactable; seen cuts cycles, which is
+// Existence of a path to something redactable (with packed: an Any or a
+// google.rpc.Status counts, whatever it holds); seen cuts cycles, which is
 // sound because a node on the current path is finished by its own visit.
-bool reaches(const Descriptor& type, std::unordered_set<const Descriptor*>& seen) {
+bool reaches(const Descriptor& type, std::unordered_set<const Descriptor*>& seen, bool packed) {
   if (!isProductType(type) || !seen.insert(&type).second) return false;
   for (int i = 0; i < type.field_count(); ++i) {
     const FieldDescriptor& f = *type.field(i);
     if (isSensitive(f) || isCredentials(f)) return true;
     if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     const Descriptor& t = *f.message_type();
-    if (isAny(t) || isStatus(t) || reaches(t, seen)) return true;
+    if ((packed && (isAny(t) || isStatus(t))) || reaches(t, seen, packed)) return true;
   }
   return false;
 }
@@ -224,6 +225,8 @@ void sanitize(Message& message, Scope scope) {
 
 }  // namespace
 
+bool IsSecretField(const FieldDescriptor& field) { return isSensitive(field) || isCredentials(field); }
+
 bool HasSanitize(const Descriptor& type) {
   static std::shared_mutex mu;
   static auto* known = new std::unordered_map<const Descriptor*, bool>();
@@ -232,10 +235,15 @@ bool HasSanitize(const Descriptor& type) {
     if (auto it = known->find(&type); it != known->end()) return it->second;
   }
   std::unordered_set<const Descriptor*> seen;
-  const bool has = reaches(type, seen);
+  const bool has = reaches(type, seen, true);
   std::unique_lock lock(mu);
   known->emplace(&type, has);
   return has;
+}
+
+bool HoldsSecretField(const Descriptor& type) {
+  std::unordered_set<const Descriptor*> seen;
+  return reaches(type, seen, false);
 }
 
 void Sanitize(Message& message) { sanitize(message, Scope::kAll); }

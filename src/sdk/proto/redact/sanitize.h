@@ -9,6 +9,7 @@
 
 namespace google::protobuf {
 class Descriptor;
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -16,6 +17,14 @@ namespace tarvix::redact {
 
 // What a hidden text or byte value becomes.
 inline constexpr std::string_view kHidden = "**HIDDEN**";
+
+// The field is marked `sensitive` or `credentials`: whatever it holds is a
+// secret, to be shown nowhere in the clear.
+bool IsSecretField(const google::protobuf::FieldDescriptor& field);
+
+// A field of the type, or of a message type further down (not one packed in
+// an Any), is marked secret. Only types of the product schema count.
+bool HoldsSecretField(const google::protobuf::Descriptor& type);
 
 // Whether messages of this type can carry something to redact, directly or
 // further down: a marked field, an Any, a google.rpc.Status or a field of a

@@ -1,0 +1,101 @@
+// End-to-end tests of refused secrets: a value that a flag or a document
+// gives for a secret and that is refused is hidden in the refusal, on
+// standard error and in the run's log file, while the flag or field, the
+// reason and the offset stay. Nothing is sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix {
+namespace {
+
+class RefusedSecretsE2E : public GeneratedE2E {};
+
+TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
+  // The serverless commands look up the platform before they read the
+  // environment variables.
+  const std::string kPlatform = "/tarvix.compute.v1.PlatformService/GetByName";
+  answer(kPlatform,
+         R"({"metadata":{"name":"gpu-h100-sxm"},"spec":{"presets":[{"name":"1gpu-16vcpu-200gb",)"
+         R"("resources":{"gpu_count":1,"vcpu_count":16,"memory_gibibytes":200}}]}})");
+  writeFile("encrypt.json", R"({"keyId": "k", "plaintext": "hunter2 my PIN!"})");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdinData;
+    int wantCode;
+    std::string wantErr;
+  };
+  const std::vector<std::string> encrypt = {"kms", "symmetric-crypto", "encrypt"};
+  const std::vector<std::string> job = {"ai", "job", "create", "--image", "i"};
+  const Case cases[] = {
+      {"a bytes flag that is not base64", concat(encrypt, {"--key-id", "k", "--plaintext", "hunter2 my bank PIN 1234"}),
+       "", 2, "Error: invalid argument \"**HIDDEN**\" for \"--plaintext\" flag: illegal base64 data at input byte 7\n"},
+      {"a text flag with one stray byte",
+       {"compute", "instance", "create", "--cloud-init-user-data", "#cloud-config\npassword: hunter2\xff"}, "", 2,
+       "Error: invalid argument \"**HIDDEN**\" for \"--cloud-init-user-data\" flag: invalid UTF-8\n"},
+      {"a token that is not UTF-8", {"iam", "static-key", "revoke", "--token", "hunter2.static\xff"}, "", 2,
+       "Error: invalid argument \"**HIDDEN**\" for \"--token\" flag: invalid UTF-8\n"},
+      {"a map item without a value", {"applications", "v1alpha1", "k8s-release", "create", "--set", "hunter2"}, "", 2,
+       "Error: invalid argument \"**HIDDEN**\" for \"--set\" flag: **HIDDEN** must be formatted as key=value\n"},
+      {"a document whose bytes field is not base64", concat(encrypt, {"--file", "encrypt.json"}), "", 2,
+       "Error: read protojson from file specified by --file: (plaintext): invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES\n"},
+      {"the document as the argument", concat(encrypt, {"keyId: k\nplaintext: hunter2 my PIN!"}), "", 2,
+       "Error: read protoyaml from positional arguments: (plaintext): invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES\n"},
+      {"the document on standard input", concat(encrypt, {"-"}), "{\"keyId\": \"k\", \"plaintext\": 1234567}", 2,
+       "Error: read protojson from stdin: (plaintext): invalid value **HIDDEN** for type TYPE_BYTES\n"},
+      {"a JSON list whose element's secret is no JSON text",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "K", "stringValue": hunter2}])"},
+       "", 2,
+       "Error: read protojson from --payload: parse error at line 1, column 30: syntax error while parsing value - "
+       "invalid literal; last read: '**HIDDEN**'\n"},
+      {"a JSON list whose element's secret is of the wrong type",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "K", "stringValue": 1234567}])"},
+       "", 2,
+       "Error: read protojson from --payload: (payload[0].string_value): invalid value **HIDDEN** for type "
+       "TYPE_STRING\n"},
+      // Hand-written flags that take a secret: an environment variable's
+      // name stays, its value is hidden.
+      {"an environment variable's value that is not UTF-8", concat(job, {"--env", "API_KEY=hunter2\xff"}), "", 2,
+       "Error: invalid argument \"API_KEY=**HIDDEN**\" for \"--env\" flag: invalid UTF-8\n"},
+      {"an environment variable without its name", concat(job, {"--env", "hunter2"}), "", 3,
+       "Error: invalid env format: **HIDDEN**, expected key=value\n"},
+      {"a registry password that is not UTF-8",
+       concat(job, {"--registry-username", "u", "--registry-password", "hunter2\xff"}), "", 2,
+       "Error: invalid argument \"**HIDDEN**\" for \"--registry-password\" flag: invalid UTF-8\n"},
+      {"an endpoint token that is not UTF-8", {"ai", "endpoint", "create", "--image", "i", "--token", "hunter2\xff"},
+       "", 2, "Error: invalid argument \"**HIDDEN**\" for \"--token\" flag: invalid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    auto r = run(c.args, c.stdinData);
+    EXPECT_EQ(r.exitCode, c.wantCode) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.wantErr)) << c.name << ": " << r.err;
+    const std::string logs = logFiles();
+    EXPECT_TRUE(contains(logs, "**HIDDEN**")) << c.name << ": " << logs;
+    for (const std::string secret : {"hunter2", "1234567"}) {
+      EXPECT_FALSE(contains(r.err, secret)) << c.name << ": " << r.err;
+      EXPECT_FALSE(contains(logs, secret)) << c.name << ": " << logs;
+    }
+    for (const auto& call : cloud_->Calls()) EXPECT_EQ(call.method, kPlatform) << c.name;
+  }
+
+  // A value that is no secret is quoted as it was given.
+  auto plain = run({"compute", "instance", "create", "--hostname", "host\xff"});
+  EXPECT_EQ(plain.exitCode, 2) << plain.err;
+  EXPECT_TRUE(contains(plain.err, "invalid argument \"host\\xff\" for \"--hostname\" flag: invalid UTF-8"))
+      << plain.err;
+  EXPECT_TRUE(contains(logFiles(), "invalid argument \\\"host\\\\xff\\\" for \\\"--hostname\\\" flag")) << logFiles();
+}
+
+}  // namespace
+}  // namespace tarvix
