@@ -67,7 +67,11 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
   options.ignore_unknown_fields = false;
   const auto status = schemadocs::JsonToMessage(json, message, options);
   if (status.ok()) return nullptr;
-  return errors::New(HideSecretValue(std::string(status.message()), message->GetDescriptor()));
+  // The decoder puts the path of the fault before its message, and the path
+  // of the whole document is empty: ": Root element must be a message.".
+  std::string text(status.message());
+  if (text.starts_with(": ")) text.erase(0, 2);
+  return errors::New(HideSecretValue(std::move(text), message->GetDescriptor()));
 }
 
 // JSON text holds no NUL byte, and the JSON reader would take one for the

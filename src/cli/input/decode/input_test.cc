@@ -224,6 +224,10 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: (id): invalid value 5 for type TYPE_STRING"},
       {"JSON syntax", JSON(R"({"id": })"),
        "read protojson from file specified by --file: Unexpected token.\n}\n^"},
+      {"JSON list for the request", JSON("[]"),
+       "read protojson from file specified by --file: Root element must be a message."},
+      {"YAML list for the request", YAML("- a\n"),
+       "read protoyaml from stdin: Root element must be a message."},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
       // Numbers that are not integers of the field's type are refused, not
       // rounded or clamped on the way.
