@@ -34,6 +34,52 @@ TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
+// The forms an echo gives a token: encoded alone or inside a longer encoded
+// text, escaped for a URL or a form, wrapped over lines.
+TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
+  SecretRegistry registry;
+  registry.Add("SECRETSEVENxyz");
+  registry.Add("tok+en/with?x=y&z ~SECRET");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"base64 with padding", "b64 U0VDUkVUU0VWRU54eXo= end", "b64 **HIDDEN** end"},
+      {"base64 without padding", "b64 U0VDUkVUU0VWRU54eXo end", "b64 **HIDDEN** end"},
+      {"base64 with its padding escaped", "b64=U0VDUkVUU0VWRU54eXo%3D&", "b64=**HIDDEN**&"},
+      // Only the characters that depend on the token's bytes alone go.
+      {"base64 of a longer text, first in its group", "U0VDUkVUU0VWRU54eXp0YWlsIQ==", "**HIDDEN**p0YWlsIQ=="},
+      {"base64 of a longer text, second in its group", "YVNFQ1JFVFNFVkVOeHl6dGFpbCE=", "YV**HIDDEN**dGFpbCE="},
+      {"base64 of a longer text, third in its group", "YWJTRUNSRVRTRVZFTnh5enRhaWwh", "YWJ**HIDDEN**nRhaWwh"},
+      {"standard base64", "dG9rK2VuL3dpdGg/eD15JnogflNFQ1JFVA==", "**HIDDEN**"},
+      {"URL-safe base64", "dG9rK2VuL3dpdGg_eD15JnogflNFQ1JFVA", "**HIDDEN**"},
+      {"standard base64, escaped", "q=dG9rK2VuL3dpdGg%2FeD15JnogflNFQ1JFVA%3D%3D", "q=**HIDDEN**"},
+      {"base64 wrapped over lines", "U0VDUkVU\nU0VWRU54\r\neXo=", "**HIDDEN**"},
+      {"every reserved byte escaped", "token=tok%2Ben%2Fwith%3Fx%3Dy%26z%20~SECRET rejected", "token=**HIDDEN** rejected"},
+      {"escapes in lower case", "tok%2ben%2fwith%3fx%3dy%26z%20~SECRET", "**HIDDEN**"},
+      {"some reserved bytes left as they are", "tok%2Ben/with%3Fx%3Dy%26z%20~SECRET", "**HIDDEN**"},
+      {"a blank as forms encode it", "tok%2Ben%2Fwith%3Fx%3Dy%26z+~SECRET", "**HIDDEN**"},
+      {"every byte escaped", "%53%45%43%52%45%54%53%45%56%45%4E%78%79%7A", "**HIDDEN**"},
+      {"the token broken over lines", "tok+en/wi\r\nth?x=y&z\n ~SECRET", "**HIDDEN**"},
+      {"hex broken over lines", "5345435245545345\n56454e78797a", "**HIDDEN**"},
+      {"another value's base64", "U0VDUkVUU0VWRU5YWVo=", "U0VDUkVUU0VWRU5YWVo="},
+      {"the base64 of a part of it", "U0VDUkVUU0VWRU54", "U0VDUkVUU0VWRU54"},
+      {"a part of it escaped", "tok%2Ben%2Fwith%3Fx", "tok%2Ben%2Fwith%3Fx"},
+      {"percent signs that escape nothing", "100% of SECRETSEVENxy%", "100% of SECRETSEVENxy%"},
+      {"an escape inside the value left as it is", "SECRETSEVEN%78yz", "**HIDDEN**"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+
+  // A value that holds an escape itself is found as it stands, escaped
+  // again, and as its escape reads.
+  registry.Add("x%20ySECRETTHREE");
+  for (const std::string text : {"x%20ySECRETTHREE", "x%2520ySECRETTHREE", "x ySECRETTHREE"}) {
+    EXPECT_EQ(registry.Hide("<" + text + ">"), "<**HIDDEN**>") << text;
+  }
+}
+
 TEST(SecretRegistry, KeepsTheNewestAndTheOnesInUse) {
   SecretRegistry registry;
   registry.Add("secret-in-use");
