@@ -1,6 +1,7 @@
 #include "cli/logs/logfile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,19 @@ TEST(LogFileTest, UnusableDirectoryIsReportedNotFatal) {
   auto quiet = std::make_shared<io::StringWriter>();
   NewDefaultLogger(-1, err, quiet, false).Debug("x");
   EXPECT_EQ(quiet->str(), "");
+}
+
+// Under --debug a line goes to standard error and to the file; a file that
+// takes no more is told on standard error, and the records still show there.
+TEST(LogFileTest, AFileThatFailsIsToldUnderDebug) {
+  const int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  auto out = std::make_shared<io::StringWriter>();
+  NewDefaultLogger(fd, Error(), out, true).Debug("first");
+  ::close(fd);
+  const std::string text = out->str();
+  EXPECT_NE(text.find(" msg=first\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" msg=\"failed to write CLI log file\" error="), std::string::npos) << text;
 }
 
 // Whatever text a record carries (its message, attributes, errors, groups,

@@ -106,8 +106,10 @@ void forward(gpr_log_func_args* args) {
   }
   const sdklog::Level level = levelOf(args->severity);
   if (!logger.Enabled(level)) return;
-  logger.Log(level, GRPCLogText(args->message != nullptr ? args->message : ""),
-             {{"grpc.source", sourceOf(args->file, args->line)}});
+  // The line's secrets are hidden here, where its dumps are known: the
+  // gate of the records need not search it again.
+  logger.LogHidden(level, GRPCLogText(args->message != nullptr ? args->message : ""),
+                   {{"grpc.source", sourceOf(args->file, args->line)}});
 }
 
 }  // namespace
