@@ -8,7 +8,9 @@
 namespace tarvix::tokensanitizer {
 
 // Two streams of symbols are read from a text, both without its line
-// breaks:
+// breaks and the blanks and tabs that indent the line after one (where an
+// echo wraps a long token, and where the error report indents the lines of
+// a server's message):
 // - the exact one, where "%XX" is the byte XX and every other byte is
 //   itself: a held value, its percent-encodings and its base64 forms are
 //   found there;
@@ -21,6 +23,24 @@ struct HeldForms::Matchers {
 namespace {
 
 bool isLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether the streams leave out c, the next byte read forwards; indent
+// keeps whether the bytes left out before it end in a line break.
+bool leavesOut(unsigned char c, bool& indent) {
+  indent = isLineBreak(c) || (indent && isBlank(c));
+  return indent;
+}
+
+// Whether the streams leave out text[i], found reading backwards.
+bool leftOut(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (isLineBreak(c)) return true;
+  if (!isBlank(c)) return false;
+  while (i > 0 && isBlank(static_cast<unsigned char>(text[i - 1]))) --i;
+  return i > 0 && isLineBreak(static_cast<unsigned char>(text[i - 1]));
+}
 
 int hexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -46,8 +66,9 @@ unsigned char escapedByte(std::string_view text, size_t i) {
 std::string exactSymbols(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  bool indent = false;
   for (size_t i = 0; i < text.size();) {
-    if (isLineBreak(static_cast<unsigned char>(text[i]))) {
+    if (leavesOut(static_cast<unsigned char>(text[i]), indent)) {
       ++i;
     } else if (escapeAt(text, i)) {
       out += static_cast<char>(escapedByte(text, i));
@@ -156,7 +177,7 @@ void addRun(SecretRuns& runs, size_t begin, size_t end) {
 size_t exactStart(std::string_view text, size_t end, size_t symbols) {
   size_t at = end;
   while (symbols > 0) {
-    if (isLineBreak(static_cast<unsigned char>(text[at - 1]))) {
+    if (leftOut(text, at - 1)) {
       --at;
       continue;
     }
@@ -170,7 +191,7 @@ size_t exactStart(std::string_view text, size_t end, size_t symbols) {
 size_t foldedStart(std::string_view text, size_t end, size_t symbols) {
   size_t at = end;
   while (symbols > 0) {
-    if (!isLineBreak(static_cast<unsigned char>(text[--at]))) --symbols;
+    if (!leftOut(text, --at)) --symbols;
   }
   return at;
 }
@@ -185,9 +206,10 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   const auto& lower = lowerCase();
   PatternMatcher::State e = PatternMatcher::kStart;
   PatternMatcher::State f = PatternMatcher::kStart;
+  bool indent = false;
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (isLineBreak(c)) {
+    if (leavesOut(c, indent)) {
       ++i;
       continue;
     }

@@ -37,8 +37,10 @@ class HeldForms {
   //   alone, for each of the three places it can start at in a group),
   // - percent-encoded: any of its bytes as %XX in either case, and "+" for
   //   a blank as forms encode it;
-  // and in each form also when line breaks (CR, LF) stand between its
-  // characters, as where an echo wraps a long token.
+  // and in each form also when line breaks (CR, LF), with the blanks and
+  // tabs that indent the next line, stand between its characters: where an
+  // echo wraps a long token, and the error report indents the lines of a
+  // server's message.
   SecretRuns Find(std::string_view text) const;
   // text with each run that Find finds replaced by "**HIDDEN**".
   std::string Hide(std::string_view text) const;
