@@ -16,8 +16,13 @@ namespace tarvix::tokensanitizer {
 //   found there;
 // - the folded one, every byte in lower case: the hex forms, in any case.
 struct HeldForms::Matchers {
+  Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms);
+
   PatternMatcher exact;
   PatternMatcher folded;
+  // The bytes that leave both streams where they start and are never left
+  // out: most of a text, passed over while no form has begun.
+  std::array<bool, 256> passed{};
 };
 
 namespace {
@@ -198,6 +203,17 @@ size_t foldedStart(std::string_view text, size_t end, size_t symbols) {
 
 }  // namespace
 
+HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms)
+    : exact(std::move(exactForms)), folded(std::move(foldedForms)) {
+  const auto& lower = lowerCase();
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    passed[b] = exact.Next(PatternMatcher::kStart, b) == PatternMatcher::kStart &&
+                folded.Next(PatternMatcher::kStart, lower[b]) == PatternMatcher::kStart && b != '%' &&
+                !isLineBreak(b) && !isBlank(b);
+  }
+}
+
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (!matchers_) return runs;
@@ -207,25 +223,36 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   PatternMatcher::State e = PatternMatcher::kStart;
   PatternMatcher::State f = PatternMatcher::kStart;
   bool indent = false;
+  // The folded stream reads byte i; the exact one reads symbol, which ends
+  // before next.
+  auto readFolded = [&](size_t i) {
+    f = folded.Next(f, lower[static_cast<unsigned char>(text[i])]);
+    if (const uint32_t length = folded.Longest(f)) addRun(runs, foldedStart(text, i + 1, length), i + 1);
+  };
+  auto readExact = [&](unsigned char symbol, size_t next) {
+    e = exact.Next(e, symbol);
+    if (const uint32_t length = exact.Longest(e)) addRun(runs, exactStart(text, next, length), next);
+  };
+  const auto& passed = matchers_->passed;
   for (size_t i = 0; i < text.size();) {
+    if (e == PatternMatcher::kStart && f == PatternMatcher::kStart) {
+      const size_t from = i;
+      while (i < text.size() && passed[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == text.size()) break;
+      if (i != from) indent = false;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (leavesOut(c, indent)) {
       ++i;
-      continue;
+    } else if (c == '%' && escapeAt(text, i)) {
+      for (size_t j = i; j < i + 3; ++j) readFolded(j);
+      readExact(escapedByte(text, i), i + 3);
+      i += 3;
+    } else {
+      readFolded(i);
+      readExact(c, i + 1);
+      ++i;
     }
-    unsigned char symbol = c;
-    size_t next = i + 1;
-    if (c == '%' && escapeAt(text, i)) {
-      symbol = escapedByte(text, i);
-      next = i + 3;
-    }
-    for (size_t j = i; j < next; ++j) {
-      f = folded.Next(f, lower[static_cast<unsigned char>(text[j])]);
-      if (const uint32_t length = folded.Longest(f)) addRun(runs, foldedStart(text, j + 1, length), j + 1);
-    }
-    e = exact.Next(e, symbol);
-    if (const uint32_t length = exact.Longest(e)) addRun(runs, exactStart(text, next, length), next);
-    i = next;
   }
   return runs;
 }
@@ -264,8 +291,7 @@ void SecretRegistry::Add(std::string_view secret) {
   std::vector<std::string> exact;
   std::vector<std::string> folded;
   for (const std::string& value : held_) addForms(value, exact, folded);
-  matchers_ = std::make_shared<const HeldForms::Matchers>(
-      HeldForms::Matchers{PatternMatcher(std::move(exact)), PatternMatcher(std::move(folded))});
+  matchers_ = std::make_shared<const HeldForms::Matchers>(std::move(exact), std::move(folded));
 }
 
 HeldForms SecretRegistry::Held() const {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tarvix::tokensanitizer {
 namespace {
@@ -80,6 +82,109 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
   for (const std::string text : {"x%20ySECRETTHREE", "x%2520ySECRETTHREE", "x ySECRETTHREE"}) {
     EXPECT_EQ(registry.Hide("<" + text + ">"), "<**HIDDEN**>") << text;
   }
+}
+
+std::string base64(std::string_view bytes, bool urlSafe) {
+  const std::string alphabet = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
+                               (urlSafe ? "-_" : "+/");
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0);
+    const size_t chars = std::min<size_t>(4, (bytes.size() - i) * 8 / 6 + 1);
+    for (size_t k = 0; k < chars; ++k) out += alphabet[(group >> (18 - 6 * k)) & 0x3f];
+  }
+  return out;
+}
+
+// Many held values over a few characters, so that their forms share
+// prefixes and overlap: each form put in a text, at any place, with a line
+// break and indentation inside it or not, is hidden, and text of none of
+// their characters is left as it is.
+TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
+  std::mt19937 random(11);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const std::string chars = "ab%4!~? ";
+  SecretRegistry registry;
+  std::vector<std::string> values;
+  for (int i = 0; i < 60; ++i) {
+    std::string value(8 + pick(16), 'a');
+    for (char& c : value) c = chars[pick(chars.size())];
+    registry.Add(value);
+    values.push_back(value);
+  }
+  // A form of value, and where in it the characters that depend on the
+  // value alone start and end.
+  struct Form {
+    std::string text;
+    size_t begin;
+    size_t end;
+  };
+  auto formOf = [&](const std::string& value) -> Form {
+    static constexpr char kLower[] = "0123456789abcdef";
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    const char* digits = pick(2) == 0 ? kLower : kUpper;
+    std::string hex;
+    std::string escaped;
+    for (const char c : value) {
+      const auto b = static_cast<unsigned char>(c);
+      const std::string pair = {digits[b >> 4], digits[b & 0xf]};
+      hex += pair;
+      escaped += pick(2) == 0 && c != '%' ? std::string(1, c) : "%" + pair;
+    }
+    switch (pick(6)) {
+      case 0:
+        return {value, 0, value.size()};
+      case 1:
+        return {hex, 0, hex.size()};
+      case 2: {
+        std::string spaced;
+        for (size_t i = 0; i < hex.size(); i += 2) spaced += (i > 0 ? " " : "") + hex.substr(i, 2);
+        return {spaced, 0, spaced.size()};
+      }
+      case 3:
+        return {escaped, 0, escaped.size()};
+      case 4: {
+        const std::string padding((3 - value.size() % 3) % 3, '=');
+        const std::string alone = base64(value, pick(2) == 0) + (pick(2) == 0 ? "" : padding);
+        return {alone, 0, alone.size()};
+      }
+      default: {
+        const size_t shift = pick(3);
+        const std::string encoded = base64(std::string(shift, 'z') + value + "tail", pick(2) == 0);
+        return {encoded, (8 * shift + 5) / 6, 8 * (shift + value.size()) / 6};
+      }
+    }
+  };
+  const std::string junk = "XYZ-";
+  auto junkText = [&] {
+    std::string text(pick(6), 'X');
+    for (char& c : text) c = junk[pick(junk.size())];
+    return text;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::string& value = values[pick(values.size())];
+    Form form = formOf(value);
+    // A line break inside the value's part, not inside an escape and not
+    // before a blank, which the indentation after a break would take.
+    if (pick(2) == 0 && form.end - form.begin > 2) {
+      const size_t at = form.begin + 1 + pick(form.end - form.begin - 1);
+      const bool inEscape = (at >= 1 && form.text[at - 1] == '%') || (at >= 2 && form.text[at - 2] == '%');
+      if (!inEscape && form.text[at] != ' ') {
+        const std::string wrap = pick(2) == 0 ? "\n" : "\r\n  ";
+        form.text.insert(at, wrap);
+        form.end += wrap.size();
+      }
+    }
+    const std::string before = junkText();
+    const std::string text = before + form.text + junkText();
+    const size_t begin = before.size() + form.begin;
+    const size_t end = before.size() + form.end;
+    bool covered = false;
+    for (const auto& [runBegin, runEnd] : registry.Find(text)) covered = covered || (runBegin <= begin && end <= runEnd);
+    EXPECT_TRUE(covered) << "round " << round << ": " << value << " as " << form.text;
+  }
+  EXPECT_TRUE(registry.Find(std::string(1000, 'X') + junkText() + "\n  XYZ-").empty());
 }
 
 TEST(SecretRegistry, KeepsTheNewestAndTheOnesInUse) {
