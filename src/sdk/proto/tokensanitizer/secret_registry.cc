@@ -138,6 +138,27 @@ void addForms(std::string_view value, std::vector<std::string>& exact, std::vect
   // as its percent-encodings read: the value itself, whichever bytes the
   // encoder escaped; forms encode a blank as "+".
   exact.push_back(exactSymbols(value));
+  // Where the text before the value ends in "%" or "%" and a hex digit,
+  // the exact stream reads the value's first hex digits into that escape;
+  // where the value ends in "%" or "%" and a hex digit, its last ones into
+  // an escape the text after it completes; after a line break it leaves out
+  // the blanks the value begins with. It is found from where such an escape
+  // or blanks end, or to where the escape begins.
+  const auto hex = [&](size_t i) { return i < value.size() && hexValue(static_cast<unsigned char>(value[i])) >= 0; };
+  std::vector<size_t> starts = {0};
+  if (hex(0)) starts.push_back(1);
+  if (hex(0) && hex(1)) starts.push_back(2);
+  size_t blanks = 0;
+  while (blanks < value.size() && isBlank(static_cast<unsigned char>(value[blanks]))) ++blanks;
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  if (value.ends_with('%')) trims.push_back(1);
+  if (value.size() >= 2 && value[value.size() - 2] == '%' && hex(value.size() - 1)) trims.push_back(2);
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
+      if (start + trim > 0) exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+    }
+  }
   exact.emplace_back(value);
   if (value.find(' ') != std::string_view::npos) {
     std::string plus(value);
@@ -274,7 +295,12 @@ void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
 }
 
 void SecretRegistry::Add(std::string_view secret) {
-  if (secret.size() < kMinBytes) return;
+  // Blanks and line breaks do not count: the streams leave some of them
+  // out, and a value made of them is layout, no credential.
+  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
+    return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
+  });
+  if (secret.size() - static_cast<size_t>(layout) < kMinBytes) return;
   std::lock_guard lock(mu_);
   // A secret added again (the token of every call) becomes the newest, so
   // that one still in use is never the one let go; the forms stay as they

@@ -57,8 +57,9 @@ class HeldForms {
 
 class SecretRegistry {
  public:
-  // Values shorter than this are no credential the platform issues, and
-  // hiding them would blank ordinary words.
+  // Values with fewer bytes than this, blanks and line breaks not counted,
+  // are no credential the platform issues, and hiding them would blank
+  // ordinary words.
   static constexpr size_t kMinBytes = 8;
   // The newest ones are kept: a process that renews its tokens for days
   // neither grows nor slows without bound.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
   SecretRegistry registry;
   registry.Add("tv1TOKEN.Sig");  // 74 76 31 54 4f 4b 45 4e 2e 53 69 67
   registry.Add("short");
+  registry.Add("    \r\n\r\n    short ");
   struct Case {
     const char* name;
     std::string text;
@@ -31,6 +33,7 @@ TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
       {"a part of it", "tv1TOKEN.Si 74 76 31 54 4f 4b 45 4e 2e 53 69", "tv1TOKEN.Si 74 76 31 54 4f 4b 45 4e 2e 53 69"},
       {"overlapping text and hex", "tv1TOKEN.Sig747631544f4b454e2e536967", "**HIDDEN**"},
       {"a value too short to be a credential", "short 73 68 6f 72 74", "short 73 68 6f 72 74"},
+      {"a value of blanks and line breaks", "a          \r\n\r\n b", "a          \r\n\r\n b"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
@@ -82,6 +85,16 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
   for (const std::string text : {"x%20ySECRETTHREE", "x%2520ySECRETTHREE", "x ySECRETTHREE"}) {
     EXPECT_EQ(registry.Hide("<" + text + ">"), "<**HIDDEN**>") << text;
   }
+  // An escape the text begins before the value, or completes after it, takes
+  // its first or last characters: the rest is hidden.
+  registry.Add("4fSECRETFOUR%4");
+  const Case edges[] = {
+      {"a percent sign before it", "100%4fSECRETFOUR%4.", "100%4f**HIDDEN**."},
+      {"a percent sign and a digit before it", "%24fSECRETFOUR%4.", "%24**HIDDEN**."},
+      {"a hex digit after it", "4fSECRETFOUR%4a", "**HIDDEN**%4a"},
+      {"alone", "4fSECRETFOUR%4.", "**HIDDEN**."},
+  };
+  for (const Case& c : edges) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
 std::string base64(std::string_view bytes, bool urlSafe) {
@@ -107,9 +120,11 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
   const std::string chars = "ab%4!~? ";
   SecretRegistry registry;
   std::vector<std::string> values;
-  for (int i = 0; i < 60; ++i) {
+  while (values.size() < 60) {
     std::string value(8 + pick(16), 'a');
     for (char& c : value) c = chars[pick(chars.size())];
+    // Blanks do not count towards a held value's length.
+    if (value.size() - std::count(value.begin(), value.end(), ' ') < SecretRegistry::kMinBytes) continue;
     registry.Add(value);
     values.push_back(value);
   }
