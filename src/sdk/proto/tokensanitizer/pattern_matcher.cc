@@ -12,9 +12,14 @@ PatternMatcher::PatternMatcher(std::vector<std::string> patterns) {
   // children of a node in the order of their bytes.
   std::sort(patterns.begin(), patterns.end());
   patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+  size_t bytes = 1;
+  for (const std::string& pattern : patterns) bytes += pattern.size();
   std::vector<State> parent = {kStart};
   std::vector<unsigned char> byteOf = {0};
   std::vector<uint32_t> ends = {0};  // the length of the pattern that ends at a node, else 0
+  parent.reserve(bytes);
+  byteOf.reserve(bytes);
+  ends.reserve(bytes);
   std::vector<State> path = {kStart};
   std::string_view previous;
   for (const std::string& pattern : patterns) {
