@@ -22,6 +22,13 @@
 #           call that lists one instance against the wire size; the two
 #           outputs must be the same bytes. TARVIX_BENCH_SETS="varied ..."
 #           picks the lists.
+#   traces  what gRPC's full trace (GRPC_TRACE=all GRPC_VERBOSITY=debug)
+#           costs: `compute instance list --all` of 1,000 instances in 10
+#           pages, plain and with the trace, without and with --debug (every
+#           record and gRPC line then also on standard error): the
+#           instructions of each run (callgrind), their ratio, the lines the
+#           trace wrote to the log file, and the instructions of
+#           `tarvix version`; TARVIX_BENCH_TRACE_INSTANCES=N lists N instead
 #   logs    `logging query` of 100,000 lines read in pages from the log fake
 #           (tarvix_logfake) on loopback, in each output format: the median
 #           peak memory, also above the start-up footprint, and the cost of
@@ -51,7 +58,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 logfakebin=${TARVIX_LOGFAKE_BIN:-$root/build/src/testing/logfake/tarvix_logfake}
-all_sections=(roots lists ratios logs)
+all_sections=(roots lists ratios traces logs)
 sections=("$@")
 [ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
 for exe in "$bin" "$fakebin" "$logfakebin"; do
@@ -329,6 +336,39 @@ section_ratios() {
     done
     stop_set_fake
   done
+}
+
+section_traces() {
+  local parent=project-e00a1b2c3d4e5f6a7b count=${TARVIX_BENCH_TRACE_INSTANCES:-1000}
+  local saved=$list_instances
+  list_instances=$count
+  start_set_fake sample
+  list_instances=$saved
+  local set_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/set-ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$set_address")
+  local trace_env=(GRPC_TRACE=all GRPC_VERBOSITY=debug)
+  local version
+  version=$(instructions "$work/version.out" -- version)
+  echo "gRPC's full trace (${trace_env[*]}) of compute instance list --all, $count instances in" \
+    "pages of 100: instructions (callgrind) of the run with the trace against the plain one"
+  printf '  %-10s %11s %11s %7s %12s\n' run plain "full trace" ratio "trace lines"
+  local debug plain traced lines
+  for debug in "" --debug; do
+    local args=(compute instance list --parent-id "$parent" --all --format json)
+    [ -z "$debug" ] || args+=("$debug")
+    rm -rf "$work/home/.tarvix/logs"
+    plain=$(instructions "$work/plain.out" "${set_env[@]}" -- "${args[@]}")
+    rm -rf "$work/home/.tarvix/logs"
+    traced=$(instructions "$work/traced.out" "${set_env[@]}" "${trace_env[@]}" -- "${args[@]}")
+    cmp -s "$work/plain.out" "$work/traced.out" ||
+      { echo "the traced run printed other bytes than the plain one" >&2; exit 1; }
+    # gRPC's lines in the run's log file: how many the trace wrote (it
+    # varies a little from run to run with the timing of the calls).
+    lines=$(cat "$work/home/.tarvix/logs"/*.log | grep -c ' grpc.source=' || true)
+    awk -v d="${debug:-plain}" -v a="$plain" -v b="$traced" -v n="$lines" 'BEGIN {
+      printf "  %-10s %10.1fM %10.1fM %6.2fx %12d\n", d, a / 1e6, b / 1e6, b / a, n }'
+  done
+  printf '  tarvix version: %s instructions\n' "$(millions "$version")"
+  stop_set_fake
 }
 
 # The log fake on loopback, its bucket "big" holding $log_lines lines; its

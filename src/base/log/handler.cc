@@ -1,6 +1,31 @@
 #include "base/log/handler.h"
 
 namespace tarvix::log {
+namespace {
+
+Attr filtered(const Attr& attr, TextFilter filter) {
+  Value v = attr.value.Resolve();
+  switch (v.kind()) {
+    case Value::Kind::kString:
+      v = StringValue(filter(v.str()));
+      break;
+    case Value::Kind::kError:
+      if (v.error()) v = StringValue(filter(v.error().Message()));
+      break;
+    case Value::Kind::kGroup: {
+      std::vector<Attr> members;
+      members.reserve(v.group().size());
+      for (const Attr& a : v.group()) members.push_back(filtered(a, filter));
+      v = GroupValue(std::move(members));
+      break;
+    }
+    default:
+      break;
+  }
+  return {filter(attr.key), std::move(v)};
+}
+
+}  // namespace
 
 std::shared_ptr<Handler> DiscardHandler::WithAttrs(std::vector<Attr>) const {
   return std::make_shared<DiscardHandler>();
@@ -32,6 +57,31 @@ std::shared_ptr<Handler> FanoutHandler::WithAttrs(std::vector<Attr> attrs) const
   derived.reserve(handlers_.size());
   for (const auto& h : handlers_) derived.push_back(h->WithAttrs(attrs));
   return std::make_shared<FanoutHandler>(std::move(derived));
+}
+
+FilterHandler::FilterHandler(std::shared_ptr<Handler> next, TextFilter filter)
+    : next_(next ? std::move(next) : std::make_shared<DiscardHandler>()), filter_(filter) {}
+
+bool FilterHandler::Enabled(Level level) const { return next_->Enabled(level); }
+
+Error FilterHandler::Handle(const Record& record) {
+  if (record.filtered || filter_ == nullptr) return next_->Handle(record);
+  Record out;
+  out.time = record.time;
+  out.level = record.level;
+  out.message = filter_(record.message);
+  out.attrs.reserve(record.attrs.size());
+  for (const Attr& a : record.attrs) out.attrs.push_back(filtered(a, filter_));
+  out.filtered = true;
+  return next_->Handle(out);
+}
+
+std::shared_ptr<Handler> FilterHandler::WithAttrs(std::vector<Attr> attrs) const {
+  if (filter_ == nullptr) return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(attrs)), filter_);
+  std::vector<Attr> out;
+  out.reserve(attrs.size());
+  for (const Attr& a : attrs) out.push_back(filtered(a, filter_));
+  return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(out)), filter_);
 }
 
 }  // namespace tarvix::log

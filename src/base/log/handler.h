@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/errors/errors.h"
@@ -40,6 +42,27 @@ class FanoutHandler : public Handler {
 
  private:
   std::vector<std::shared_ptr<Handler>> handlers_;
+};
+
+// Rewrites a text before it is written, such as to hide the secrets in it.
+using TextFilter = std::string (*)(std::string_view text);
+
+// Passes every text of a record (its message, each key, each value that is
+// text or an error's message, in groups and in what a LogValuer gives too)
+// through filter, and those of WithAttrs when they are given, and hands the
+// filtered record on: the handlers behind it share one filtering of each
+// record, and one resolving of its LogValuers. A record marked filtered
+// passes as it is.
+class FilterHandler : public Handler {
+ public:
+  FilterHandler(std::shared_ptr<Handler> next, TextFilter filter);
+  bool Enabled(Level level) const override;
+  Error Handle(const Record& record) override;
+  std::shared_ptr<Handler> WithAttrs(std::vector<Attr> attrs) const override;
+
+ private:
+  std::shared_ptr<Handler> next_;
+  TextFilter filter_;
 };
 
 }  // namespace tarvix::log

@@ -14,12 +14,18 @@ void Logger::LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs
   emit(level, msg, std::move(attrs));
 }
 
-void Logger::emit(Level level, std::string_view msg, std::vector<Attr> attrs) const {
+void Logger::LogFiltered(Level level, std::string_view msg, std::vector<Attr> attrs) const {
+  if (!handler_->Enabled(level)) return;
+  emit(level, msg, std::move(attrs), true);
+}
+
+void Logger::emit(Level level, std::string_view msg, std::vector<Attr> attrs, bool filtered) const {
   Record record;
   record.time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   record.level = level;
   record.message.assign(msg);
   record.attrs = std::move(attrs);
+  record.filtered = filtered;
   (void)handler_->Handle(record);
 }
 

@@ -32,6 +32,9 @@ class Logger {
     emit(level, msg, attrList(std::forward<A>(attrs)...));
   }
   void LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs) const;
+  // For a record whose texts the caller has filtered as a FilterHandler on
+  // the way would: it passes that handler as it is.
+  void LogFiltered(Level level, std::string_view msg, std::vector<Attr> attrs) const;
 
   template <class... A>
   void Debug(std::string_view msg, A&&... attrs) const {
@@ -71,7 +74,7 @@ class Logger {
 
   // Stamps the time and hands the record over; a handler's write error has
   // nowhere to go and is dropped (handlers report it their own way).
-  void emit(Level level, std::string_view msg, std::vector<Attr> attrs) const;
+  void emit(Level level, std::string_view msg, std::vector<Attr> attrs, bool filtered = false) const;
 
   std::shared_ptr<Handler> handler_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 
 #include "base/log/text_handler.h"
 
@@ -106,6 +107,40 @@ TEST(LoggerTest, DiscardAndFanout) {
   EXPECT_FALSE(FanoutHandler({std::make_shared<DiscardHandler>()}).Enabled(Level::kError));
   Error err = failing.Handle(Record{text::TimePoint(), Level::kError, "x", {}});
   EXPECT_EQ(err.Message(), "disk full\ndisk full");
+}
+
+// Counts its calls and upper-cases the text.
+std::atomic<int> filterCalls{0};
+std::string countingUpper(std::string_view text) {
+  ++filterCalls;
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Behind one filter, the handlers of a fan-out share one filtering of each
+// record and one resolving of its LogValuers; a record its source filtered
+// passes as it is.
+TEST(FilterHandlerTest, FiltersEachRecordOnceForEveryHandlerBehindIt) {
+  auto first = std::make_shared<io::StringWriter>();
+  auto second = std::make_shared<io::StringWriter>();
+  auto fanout = std::make_shared<FanoutHandler>(std::vector<std::shared_ptr<Handler>>{
+      std::make_shared<TextHandler>(first, Level::kDebug), std::make_shared<TextHandler>(second, Level::kDebug)});
+  Logger logger(std::make_shared<FilterHandler>(fanout, countingUpper));
+  std::atomic<int> resolved{0};
+  filterCalls = 0;
+  logger.Info("one", String("k", "v"), Any("lazy", std::make_shared<Counted>(resolved)),
+              Err(errors::New("boom")), Group("g", {String("in", "x")}));
+  // The message, four keys and three texts; one key and one text in the group.
+  EXPECT_EQ(filterCalls, 1 + 4 + 3 + 2);
+  EXPECT_EQ(resolved, 1);
+  logger.LogFiltered(Level::kInfo, "already", {String("k", "v")});
+  EXPECT_EQ(filterCalls, 10);
+  for (const auto& out : {first, second}) {
+    const std::string text = out->str();
+    EXPECT_NE(text.find(" level=INFO msg=ONE K=V LAZY=COUNTED ERROR=BOOM G.IN=X\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" level=INFO msg=already k=v\n"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct Record {
   Level level = Level::kInfo;
   std::string message;
   std::vector<Attr> attrs;
+  // Its texts need no FilterHandler: they went through the filter already,
+  // or the one who logs it filtered them as the filter would.
+  bool filtered = false;
 };
 
 }  // namespace tarvix::log

@@ -34,21 +34,13 @@ void appendQuoted(std::string& out, std::string_view s) {
   }
 }
 
-void appendString(std::string& out, std::string_view s, TextFilter filter) {
-  if (filter == nullptr) {
-    appendQuoted(out, s);
-  } else {
-    appendQuoted(out, filter(s));
-  }
-}
-
-void appendValue(std::string& out, const Value& v, TextFilter filter) {
+void appendValue(std::string& out, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::kEmpty:
       out.append("<nil>");
       break;
     case Value::Kind::kString:
-      appendString(out, v.str(), filter);
+      appendQuoted(out, v.str());
       break;
     case Value::Kind::kInt64:
       out.append(std::to_string(v.int64()));
@@ -70,7 +62,7 @@ void appendValue(std::string& out, const Value& v, TextFilter filter) {
       break;
     case Value::Kind::kError:
       if (v.error()) {
-        appendString(out, v.error().Message(), filter);
+        appendQuoted(out, v.error().Message());
       } else {
         out.append("<nil>");
       }
@@ -82,34 +74,38 @@ void appendValue(std::string& out, const Value& v, TextFilter filter) {
   }
 }
 
-void appendAttr(std::string& out, const std::string& prefix, const Attr& attr, TextFilter filter) {
-  const Value v = attr.value.Resolve();
+void appendAttr(std::string& out, const std::string& prefix, const Attr& attr) {
+  // Only a LogValuer needs resolving; any other value is written from
+  // where it stands, long texts (a whole response) are not copied.
+  Value resolved;
+  if (attr.value.kind() == Value::Kind::kLogValuer) resolved = attr.value.Resolve();
+  const Value& v = attr.value.kind() == Value::Kind::kLogValuer ? resolved : attr.value;
   if (attr.key.empty() && v.kind() == Value::Kind::kEmpty) return;
   if (v.kind() == Value::Kind::kGroup) {
     // A group without a key is written inline.
     const std::string inner = attr.key.empty() ? prefix : prefix + attr.key + ".";
-    for (const Attr& a : v.group()) appendAttr(out, inner, a, filter);
+    for (const Attr& a : v.group()) appendAttr(out, inner, a);
     return;
   }
   out.push_back(' ');
   if (prefix.empty()) {
-    appendString(out, attr.key, filter);
+    appendQuoted(out, attr.key);
   } else {
-    appendString(out, prefix + attr.key, filter);
+    appendQuoted(out, prefix + attr.key);
   }
   out.push_back('=');
-  appendValue(out, v, filter);
+  appendValue(out, v);
 }
 
 }  // namespace
 
-TextHandler::TextHandler(std::shared_ptr<io::Writer> out, Level min_level, TextFilter filter)
-    : TextHandler(std::make_shared<Output>(), min_level, filter, std::string()) {
+TextHandler::TextHandler(std::shared_ptr<io::Writer> out, Level min_level)
+    : TextHandler(std::make_shared<Output>(), min_level, std::string()) {
   out_->writer = out ? std::move(out) : io::Discard();
 }
 
-TextHandler::TextHandler(std::shared_ptr<Output> out, Level min_level, TextFilter filter, std::string preformatted)
-    : out_(std::move(out)), min_level_(min_level), filter_(filter), preformatted_(std::move(preformatted)) {}
+TextHandler::TextHandler(std::shared_ptr<Output> out, Level min_level, std::string preformatted)
+    : out_(std::move(out)), min_level_(min_level), preformatted_(std::move(preformatted)) {}
 
 bool TextHandler::Enabled(Level level) const { return static_cast<int>(level) >= static_cast<int>(min_level_); }
 
@@ -124,10 +120,10 @@ Error TextHandler::Handle(const Record& record) {
   line.append("level=");
   line.append(LevelString(record.level));
   line.append(" msg=");
-  appendString(line, record.message, filter_);
+  appendQuoted(line, record.message);
   line.append(preformatted_);
   const std::string noPrefix;
-  for (const Attr& a : record.attrs) appendAttr(line, noPrefix, a, filter_);
+  for (const Attr& a : record.attrs) appendAttr(line, noPrefix, a);
   line.push_back('\n');
 
   std::lock_guard<std::mutex> lock(out_->mu);
@@ -136,8 +132,8 @@ Error TextHandler::Handle(const Record& record) {
 
 std::shared_ptr<Handler> TextHandler::WithAttrs(std::vector<Attr> attrs) const {
   std::string pre = preformatted_;
-  for (const Attr& a : attrs) appendAttr(pre, std::string(), a, filter_);
-  return std::shared_ptr<Handler>(new TextHandler(out_, min_level_, filter_, std::move(pre)));
+  for (const Attr& a : attrs) appendAttr(pre, std::string(), a);
+  return std::shared_ptr<Handler>(new TextHandler(out_, min_level_, std::move(pre)));
 }
 
 }  // namespace tarvix::log

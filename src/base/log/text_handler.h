@@ -17,16 +17,11 @@
 
 namespace tarvix::log {
 
-// Rewrites a text before it is written, such as to hide the secrets in it.
-using TextFilter = std::string (*)(std::string_view text);
-
 class TextHandler : public Handler {
  public:
-  // Takes records at min_level and above. Every text of a record (its
-  // message, each key and each value that is text or an error's message,
-  // those of WithAttrs too) passes filter, when there is one, before it is
-  // quoted.
-  explicit TextHandler(std::shared_ptr<io::Writer> out, Level min_level = Level::kInfo, TextFilter filter = nullptr);
+  // Takes records at min_level and above. (A FilterHandler in front of it
+  // rewrites the texts before they are quoted.)
+  explicit TextHandler(std::shared_ptr<io::Writer> out, Level min_level = Level::kInfo);
 
   bool Enabled(Level level) const override;
   // One Write call per record, under a lock shared with the handlers derived
@@ -39,11 +34,10 @@ class TextHandler : public Handler {
     std::shared_ptr<io::Writer> writer;
     std::mutex mu;
   };
-  TextHandler(std::shared_ptr<Output> out, Level min_level, TextFilter filter, std::string preformatted);
+  TextHandler(std::shared_ptr<Output> out, Level min_level, std::string preformatted);
 
   std::shared_ptr<Output> out_;
   Level min_level_;
-  TextFilter filter_;
   std::string preformatted_;  // " k=v ..." of the attributes given by WithAttrs
 };
 

@@ -138,9 +138,9 @@ std::string dropS(std::string_view text) {
   return out;
 }
 
-TEST(TextHandlerTest, EveryTextPassesTheFilterBeforeItIsQuoted) {
+TEST(FilterHandlerTest, EveryTextPassesTheFilterBeforeItIsQuoted) {
   auto out = std::make_shared<io::StringWriter>();
-  auto base = std::make_shared<TextHandler>(out, Level::kDebug, dropS);
+  auto base = std::make_shared<FilterHandler>(std::make_shared<TextHandler>(out, Level::kDebug), dropS);
   auto derived = base->WithAttrs({String("sset", "as b"), Group("sg", {String("s", "s")})});
   ASSERT_FALSE(derived->Handle(Record{text::TimePoint(), Level::kInfo, "s s",
                                       {Err(errors::New("s\"s")), Any("creds", Credentials()), Int("n", 5)}}));

@@ -10,13 +10,20 @@ class sdkLogHandler : public sdklog::Handler {
   explicit sdkLogHandler(log::Logger logger) : logger_(std::move(logger)) {}
   bool Enabled(sdklog::Level level) const override { return logger_.Enabled(toLevel(level)); }
   void Handle(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {
-    std::vector<log::Attr> out;
-    out.reserve(attrs.size());
-    for (const auto& a : attrs) out.push_back(log::String(a.key, a.value));
-    logger_.LogAttrs(toLevel(level), message, std::move(out));
+    logger_.LogAttrs(toLevel(level), message, convert(attrs));
+  }
+  void HandleHidden(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {
+    logger_.LogFiltered(toLevel(level), message, convert(attrs));
   }
 
  private:
+  static std::vector<log::Attr> convert(const std::vector<sdklog::Attr>& attrs) {
+    std::vector<log::Attr> out;
+    out.reserve(attrs.size());
+    for (const auto& a : attrs) out.push_back(log::String(a.key, a.value));
+    return out;
+  }
+
   log::Logger logger_;
 };
 

@@ -44,6 +44,24 @@ class LogFileWriter : public io::Writer {
   log::Logger fallback_;
 };
 
+// Both destinations of the records under --debug: a line is formatted once
+// and written to each, standard error first.
+class TeeWriter : public io::Writer {
+ public:
+  TeeWriter(std::shared_ptr<io::Writer> first, std::shared_ptr<io::Writer> second)
+      : first_(std::move(first)), second_(std::move(second)) {}
+  Error Write(std::string_view data) override {
+    std::vector<Error> errs;
+    errs.push_back(first_->Write(data));
+    errs.push_back(second_->Write(data));
+    return errors::Join(std::move(errs));
+  }
+
+ private:
+  std::shared_ptr<io::Writer> first_;
+  std::shared_ptr<io::Writer> second_;
+};
+
 struct Cell {
   LogFile file;
   Error err;
@@ -120,21 +138,27 @@ Error RotateLogFiles(const std::string& dir) {
 
 log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io::Writer> stderrWriter, bool debug) {
   // Records carry whatever text the run met: a server's message may quote
-  // the token it was sent. Every text of every record passes the secrets
-  // the process holds and the word rule, on either destination.
-  const log::TextFilter hide = tokensanitizer::HideSecrets;
-  std::shared_ptr<log::Handler> base;
+  // the token it was sent. Every text of every record has the secrets the
+  // process holds hidden, once, before the record goes to either
+  // destination.
+  const auto hide = [](std::shared_ptr<log::Handler> next) {
+    return std::make_shared<log::FilterHandler>(std::move(next), tokensanitizer::HideSecrets);
+  };
+  std::shared_ptr<log::Handler> debugHandler;
   if (debug) {
-    base = std::make_shared<log::TextHandler>(stderrWriter, log::Level::kDebug, hide);
+    debugHandler = std::make_shared<log::TextHandler>(stderrWriter, log::Level::kDebug);
   } else {
-    base = std::make_shared<log::DiscardHandler>();
+    debugHandler = std::make_shared<log::DiscardHandler>();
   }
-  log::Logger logger(base);
+  std::shared_ptr<log::Handler> all = debugHandler;
   if (fd >= 0) {
-    auto writer = std::make_shared<LogFileWriter>(fd, log::Logger(base));
-    auto fileHandler = std::make_shared<log::TextHandler>(writer, log::Level::kDebug, hide);
-    logger = log::Logger(std::make_shared<log::FanoutHandler>(std::vector<std::shared_ptr<log::Handler>>{base, fileHandler}));
+    // A failure to write the file is told under --debug, by a handler of
+    // its own: the one that failed holds its lock.
+    std::shared_ptr<io::Writer> file = std::make_shared<LogFileWriter>(fd, log::Logger(hide(debugHandler)));
+    if (debug) file = std::make_shared<TeeWriter>(stderrWriter, std::move(file));
+    all = std::make_shared<log::TextHandler>(std::move(file), log::Level::kDebug);
   }
+  log::Logger logger(hide(all));
   if (prepareErr) logger.Debug("failed to prepare CLI log file", log::Err(prepareErr));
   return logger;
 }

@@ -1,6 +1,7 @@
 #include "cli/logs/logfile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +82,23 @@ TEST(LogFileTest, UnusableDirectoryIsReportedNotFatal) {
   EXPECT_EQ(quiet->str(), "");
 }
 
+// Under --debug a line goes to standard error and to the file; a file that
+// takes no more is told on standard error, and the records still show there.
+TEST(LogFileTest, AFileThatFailsIsToldUnderDebug) {
+  const int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  auto out = std::make_shared<io::StringWriter>();
+  NewDefaultLogger(fd, Error(), out, true).Debug("first");
+  ::close(fd);
+  const std::string text = out->str();
+  EXPECT_NE(text.find(" msg=first\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" msg=\"failed to write CLI log file\" error="), std::string::npos) << text;
+}
+
 // Whatever text a record carries (its message, attributes, errors, groups,
 // the logger's own attributes), the file and standard error show the held
-// secrets hidden and the other tokens in their display form; a display form
-// already in the text stays as it is.
+// secrets hidden and every other word as it was written: a token the
+// process never held, a display form, a version.
 TEST(LogFileTest, RecordsHideTheSecretsTheyCarry) {
   const std::string held = "logfile!heldSECRETONE";
   tokensanitizer::HeldSecrets().Add(held);
@@ -95,7 +109,7 @@ TEST(LogFileTest, RecordsHideTheSecretsTheyCarry) {
   auto out = std::make_shared<io::StringWriter>();
   log::Logger logger = NewDefaultLogger(file.fd, Error(), out, true).With(log::String("profile", held));
   logger.Debug("token " + held + " rejected",
-               log::Err(errors::New("header was Bearer " + held + ", then Bearer tv1other.signature")),
+               log::Err(errors::New("header was Bearer " + held + ", then Bearer tv1other.signature, v1.2.3")),
                log::Group("call", {log::String("echo", "x" + held + "x")}), log::String("token", "tv1shown.**"));
   ::close(file.fd);
   std::ifstream in(file.path);
@@ -103,7 +117,7 @@ TEST(LogFileTest, RecordsHideTheSecretsTheyCarry) {
   written << in.rdbuf();
   const std::string want =
       " level=DEBUG msg=\"token **HIDDEN** rejected\" profile=**HIDDEN** "
-      "error=\"header was Bearer **HIDDEN**, then Bearer tv1other.**\" call.echo=x**HIDDEN**x token=tv1shown.**\n";
+      "error=\"header was Bearer **HIDDEN**, then Bearer tv1other.signature, v1.2.3\" call.echo=x**HIDDEN**x token=tv1shown.**\n";
   for (const auto& [where, text] : {std::pair{"file", written.str()}, std::pair{"standard error", out->str()}}) {
     ASSERT_NE(text.find(' '), std::string::npos) << where;
     EXPECT_EQ(text.substr(text.find(' ')), want) << where;

@@ -2,6 +2,7 @@
 
 #include <grpc/support/log.h>
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,9 +38,25 @@ sdklog::Level levelOf(gpr_log_severity severity) {
   return sdklog::Level::Error;
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// Letters and digits, and which of them are hex digits.
+enum : unsigned char { kAlnum = 1, kHex = 2 };
+const std::array<unsigned char, 256>& charClasses() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const bool digit = c >= '0' && c <= '9';
+      const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      t[c] = static_cast<unsigned char>((digit || letter ? kAlnum : 0) | (digit || hexLetter ? kHex : 0));
+    }
+    return t;
+  }();
+  return table;
+}
 
-bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHexDigit(char c) { return (charClasses()[static_cast<unsigned char>(c)] & kHex) != 0; }
+
+bool isAlnum(char c) { return (charClasses()[static_cast<unsigned char>(c)] & kAlnum) != 0; }
 
 // Two hex digits at i that no letter or digit follows: one byte of a dump.
 bool hexPairAt(std::string_view text, size_t i) {
@@ -61,7 +78,7 @@ constexpr size_t kMinBareDumpBytes = 4;
 // (a dot for each unprintable one) and "'". bytes is 0 when no dump starts
 // at i.
 dump dumpAt(std::string_view text, size_t i) {
-  if ((i > 0 && isAlnum(text[i - 1])) || !hexPairAt(text, i)) return {};
+  if (!isHexDigit(text[i]) || (i > 0 && isAlnum(text[i - 1])) || !hexPairAt(text, i)) return {};
   dump d{i + 2, 1};
   while (d.end + 1 < text.size() && text[d.end] == ' ' && hexPairAt(text, d.end + 1)) {
     d.end += 3;
@@ -71,33 +88,6 @@ dump dumpAt(std::string_view text, size_t i) {
   const size_t close = d.end + 2 + d.bytes;
   if (text.substr(d.end, 2) == " '" && close < text.size() && text[close] == '\'') return {close + 1, d.bytes};
   return d.bytes >= kMinBareDumpBytes ? d : dump{};
-}
-
-// text with its byte dumps replaced and the held secrets of held (runs of
-// text, as SecretRegistry::Find gives them) hidden. Both are found in the
-// text as gRPC wrote it: a secret hidden first would break the dump it
-// stands in, and a dump replaced first could hide where a secret begins.
-std::string dropByteDumps(std::string_view text, const std::vector<std::pair<size_t, size_t>>& held) {
-  std::string out;
-  out.reserve(text.size());
-  auto next = held.begin();
-  for (size_t i = 0; i < text.size();) {
-    while (next != held.end() && next->second <= i) ++next;
-    // A dump goes whole, with the secrets in it; a secret that began in one
-    // is hidden to its end.
-    const bool inSecret = next != held.end() && next->first < i;
-    const dump d = inSecret ? dump{} : dumpAt(text, i);
-    if (d.bytes > 0) {
-      out += "[" + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " not logged]";
-      i = d.end;
-    } else if (next != held.end() && next->first <= i) {
-      out += tokensanitizer::kHiddenSecret;
-      i = next->second;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
 }
 
 // "ssl_transport_security.cc:1501" for gRPC's source path and line.
@@ -116,14 +106,36 @@ void forward(gpr_log_func_args* args) {
   }
   const sdklog::Level level = levelOf(args->severity);
   if (!logger.Enabled(level)) return;
-  logger.Log(level, GRPCLogText(args->message != nullptr ? args->message : ""),
-             {{"grpc.source", sourceOf(args->file, args->line)}});
+  // The line's secrets are hidden here, where its dumps are known: the
+  // gate of the records need not search it again.
+  logger.LogHidden(level, GRPCLogText(args->message != nullptr ? args->message : ""),
+                   {{"grpc.source", sourceOf(args->file, args->line)}});
 }
 
 }  // namespace
 
 std::string GRPCLogText(std::string_view message) {
-  return tokensanitizer::SanitizeText(dropByteDumps(message, tokensanitizer::HeldSecrets().Find(message)));
+  // A dump goes whole, with any secret in it; the held secrets are searched
+  // in the text between the dumps alone, where gRPC's lines spend the
+  // fewest of their bytes. The shape rule comes last: it shortens a held
+  // token that is not one word to its first word, and the rest of it would
+  // then no longer be found.
+  const tokensanitizer::HeldForms held = tokensanitizer::HeldSecrets().Held();
+  std::string out;
+  out.reserve(message.size());
+  size_t text = 0;  // where the text since the last dump starts
+  for (size_t i = 0; i < message.size();) {
+    const dump d = dumpAt(message, i);
+    if (d.bytes == 0) {
+      ++i;
+      continue;
+    }
+    held.AppendHidden(out, message.substr(text, i - text));
+    out += "[" + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " not logged]";
+    i = text = d.end;
+  }
+  held.AppendHidden(out, message.substr(text));
+  return tokensanitizer::SanitizeTraceText(out);
 }
 
 void RouteGRPCLogs(sdklog::Logger logger) {

@@ -15,9 +15,9 @@ namespace tarvix::conn {
 // without their column of printable bytes) can hold any secret, the
 // process's own and those of the answers it reads, so each is replaced by
 // "[N bytes not logged]". In the rest every secret the process holds
-// (tokensanitizer::HeldSecrets) is hidden in whatever form it takes, found
-// in the line as gRPC wrote it, and then the other tokens as
-// tokensanitizer::SanitizeText shows them.
+// (tokensanitizer::HeldSecrets) is hidden in whatever form it takes, and
+// then the credentials it never held that gRPC may quote, known by their
+// shape, as tokensanitizer::SanitizeTraceText shows them.
 std::string GRPCLogText(std::string_view message);
 
 // From now on, for the whole process, gRPC's log lines go to logger, and

@@ -34,11 +34,9 @@ bool NamesNothing(X509* cert) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvix;
-  const std::string_view input = fuzz::AsText(data, size);
-  const size_t eol = input.find('\n');
-  if (eol == std::string_view::npos) return 0;
-  const std::string_view target = input.substr(0, eol);
-  const std::string_view der = input.substr(eol + 1);
+  std::string_view target;
+  std::string_view der;
+  if (!fuzz::SplitAtFirstLine(fuzz::AsText(data, size), target, der)) return 0;
   CertPtr cert = Decode(der);
   if (!cert) return 0;
 

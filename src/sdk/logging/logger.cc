@@ -33,4 +33,9 @@ void Logger::Log(Level level, std::string_view message, std::vector<Attr> attrs)
   handler_->Handle(level, message, all);
 }
 
+void Logger::LogHidden(Level level, std::string_view message, std::vector<Attr> attrs) const {
+  if (!attrs_.empty()) return Log(level, message, std::move(attrs));
+  if (Enabled(level)) handler_->HandleHidden(level, message, attrs);
+}
+
 }  // namespace tarvix::sdklog

@@ -26,6 +26,11 @@ class Handler {
   virtual bool Enabled(Level level) const = 0;
   // attrs holds the logger's own attributes first, then the record's.
   virtual void Handle(Level level, std::string_view message, const std::vector<Attr>& attrs) = 0;
+  // The same for a record whose texts had their secrets hidden by the one
+  // who logs it, so that a gate on the way need not search them again.
+  virtual void HandleHidden(Level level, std::string_view message, const std::vector<Attr>& attrs) {
+    Handle(level, message, attrs);
+  }
 };
 
 // Cheap to copy; an empty logger (no handler) drops every record.
@@ -38,6 +43,9 @@ class Logger {
   Logger With(std::vector<Attr> attrs) const;
   bool Enabled(Level level) const { return handler_ && handler_->Enabled(level); }
   void Log(Level level, std::string_view message, std::vector<Attr> attrs = {}) const;
+  // Log for a message and attributes whose secrets the caller has hidden
+  // (the logger's own attributes, if any, still pass the gate).
+  void LogHidden(Level level, std::string_view message, std::vector<Attr> attrs) const;
   void Debug(std::string_view message, std::vector<Attr> attrs = {}) const {
     Log(Level::Debug, message, std::move(attrs));
   }

@@ -16,6 +16,16 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
   return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+// The input's first line and the rest after its line break, for targets
+// that take two parts; false when there is no line break.
+inline bool SplitAtFirstLine(std::string_view input, std::string_view& first, std::string_view& rest) {
+  const size_t eol = input.find('\n');
+  if (eol == std::string_view::npos) return false;
+  first = input.substr(0, eol);
+  rest = input.substr(eol + 1);
+  return true;
+}
+
 // Aborts with the message when ok is false.
 inline void Check(bool ok, std::string_view what) {
   if (ok) return;

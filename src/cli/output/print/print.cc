@@ -9,9 +9,9 @@ namespace tarvix::output {
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   // Errors and warnings carry the server's messages, which may quote the
-  // token the run sent: they pass the secrets the process holds and the
-  // word rule, and are escaped on a terminal before our own colour goes
-  // around them. Best effort: there is nowhere left to report a failed
+  // token the run sent: the secrets the process holds are hidden, every
+  // other word reads as written, and the line is escaped on a terminal
+  // before our own colour goes around it. Best effort: there is nowhere left to report a failed
   // warning or error.
   (void)w.Write(term::Colorize(term::TerminalText(w, tokensanitizer::HideSecrets(text)), attribute, color) + "\n");
 }

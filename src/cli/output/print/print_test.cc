@@ -41,17 +41,17 @@ TEST(PrintTest, ValuesAreJoinedByBlanks) {
 }
 
 // Warnings and errors quote servers, which may quote the token the run
-// sent: the held secrets are hidden whole, the other tokens shown in their
-// display form, before the line is escaped for a terminal.
+// sent: the held secrets are hidden whole before the line is escaped for a
+// terminal, and every other word reads as it was written.
 TEST(PrintTest, LinesHideTheSecretsTheyQuote) {
   const std::string held = "print!heldSECRETONE";
   tokensanitizer::HeldSecrets().Add(held);
   io::StringWriter w;
   PrintError(w, true, "Error: token " + held + " rejected;\nheader was Bearer " + held);
-  PrintWarn(w, false, "Warning: Bearer tv1other.signature");
+  PrintWarn(w, false, "Warning: Bearer tv1other.signature, v1.2.3");
   EXPECT_EQ(w.str(),
             "\x1b[31mError: token **HIDDEN** rejected;\nheader was Bearer **HIDDEN**\x1b[0m\n"
-            "Warning: Bearer tv1other.**\n");
+            "Warning: Bearer tv1other.signature, v1.2.3\n");
 }
 
 }  // namespace

@@ -191,7 +191,9 @@ TEST(ExchangeTokeners, HoldTheSecretsOfAnExchange) {
       {"the impersonated account", "serviceaccount-e00heldimp", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.value), c.held ? "**HIDDEN**" : c.value) << c.name;
+    // The line break that ends the key's text is found as no part of it.
+    const std::string hidden = std::string("**HIDDEN**") + (c.value.ends_with('\n') ? "\n" : "");
+    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.value), c.held ? hidden : c.value) << c.name;
   }
 }
 

@@ -1,12 +1,98 @@
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
-#include "base/text/strings.h"
+#include "sdk/proto/tokensanitizer/pattern_matcher.h"
 
 namespace tarvix::tokensanitizer {
+
+// Two streams of symbols are read from a text, both without its line
+// breaks and the blanks and tabs that indent the line after one (where an
+// echo wraps a long token, and where the error report indents the lines of
+// a server's message):
+// - the exact one, where "%XX" is the byte XX and every other byte is
+//   itself: a held value, its percent-encodings and its base64 forms are
+//   found there;
+// - the folded one, every byte in lower case: the hex forms, in any case.
+struct HeldForms::Matchers {
+  Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms);
+
+  PatternMatcher exact;
+  PatternMatcher folded;
+  // The bytes that leave both streams where they start and are never left
+  // out: most of a text, passed over while no form has begun.
+  std::array<bool, 256> passed{};
+};
+
 namespace {
+
+bool isLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether the streams leave out c, the next byte read forwards; indent
+// keeps whether the bytes left out before it end in a line break.
+bool leavesOut(unsigned char c, bool& indent) {
+  indent = isLineBreak(c) || (indent && isBlank(c));
+  return indent;
+}
+
+// Whether the streams leave out text[i], found reading backwards.
+bool leftOut(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (isLineBreak(c)) return true;
+  if (!isBlank(c)) return false;
+  while (i > 0 && isBlank(static_cast<unsigned char>(text[i - 1]))) --i;
+  return i > 0 && isLineBreak(static_cast<unsigned char>(text[i - 1]));
+}
+
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether the exact stream reads text[i, i + 3) as one escaped byte. A "%"
+// is never the second or third byte of an escape, so this holds wherever i
+// starts a symbol, read forwards or backwards.
+bool escapeAt(std::string_view text, size_t i) {
+  return i + 2 < text.size() && text[i] == '%' && hexValue(static_cast<unsigned char>(text[i + 1])) >= 0 &&
+         hexValue(static_cast<unsigned char>(text[i + 2])) >= 0;
+}
+
+unsigned char escapedByte(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(hexValue(static_cast<unsigned char>(text[i + 1])) * 16 +
+                                    hexValue(static_cast<unsigned char>(text[i + 2])));
+}
+
+// text as the exact stream reads it.
+std::string exactSymbols(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool indent = false;
+  for (size_t i = 0; i < text.size();) {
+    if (leavesOut(static_cast<unsigned char>(text[i]), indent)) {
+      ++i;
+    } else if (escapeAt(text, i)) {
+      out += static_cast<char>(escapedByte(text, i));
+      i += 3;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+const std::array<unsigned char, 256>& lowerCase() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  }();
+  return table;
+}
 
 std::string hexOf(std::string_view bytes, bool spaced) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -21,68 +107,222 @@ std::string hexOf(std::string_view bytes, bool spaced) {
   return out;
 }
 
-// Marks every occurrence of needle in haystack.
-void mark(std::string_view haystack, std::string_view needle, std::vector<bool>& hidden) {
-  for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) {
-    std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(at),
-              hidden.begin() + static_cast<std::ptrdiff_t>(at + needle.size()), true);
+// The standard base64 of bytes, without padding.
+std::string base64Of(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      out += kAlphabet[(bits >> count) & 0x3f];
+    }
   }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3f];
+  return out;
+}
+
+std::string urlSafe(std::string text) {
+  std::replace(text.begin(), text.end(), '+', '-');
+  std::replace(text.begin(), text.end(), '/', '_');
+  return text;
+}
+
+// The forms a held value is found in, as the streams read them.
+void addForms(std::string_view value, std::vector<std::string>& exact, std::vector<std::string>& folded) {
+  // The value as it stands (a "%XX" in it reads as a byte there too), and
+  // as its percent-encodings read: the value itself, whichever bytes the
+  // encoder escaped; forms encode a blank as "+".
+  exact.push_back(exactSymbols(value));
+  // Where the text before the value ends in "%" or "%" and a hex digit,
+  // the exact stream reads the value's first hex digits into that escape;
+  // where the value ends in "%" or "%" and a hex digit, its last ones into
+  // an escape the text after it completes; after a line break it leaves out
+  // the blanks the value begins with. It is found from where such an escape
+  // or blanks end, or to where the escape begins.
+  const auto hex = [&](size_t i) { return i < value.size() && hexValue(static_cast<unsigned char>(value[i])) >= 0; };
+  std::vector<size_t> starts = {0};
+  if (hex(0)) starts.push_back(1);
+  if (hex(0) && hex(1)) starts.push_back(2);
+  size_t blanks = 0;
+  while (blanks < value.size() && isBlank(static_cast<unsigned char>(value[blanks]))) ++blanks;
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  if (value.ends_with('%')) trims.push_back(1);
+  if (value.size() >= 2 && value[value.size() - 2] == '%' && hex(value.size() - 1)) trims.push_back(2);
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
+      if (start + trim > 0) exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+    }
+  }
+  exact.emplace_back(value);
+  if (value.find(' ') != std::string_view::npos) {
+    std::string plus(value);
+    std::replace(plus.begin(), plus.end(), ' ', '+');
+    exact.push_back(std::move(plus));
+  }
+  // Base64 alone, with and without padding, and inside a longer encoded
+  // text: with `shift` bytes of that text before the value in its group of
+  // three, the characters from the first whose six bits are all the
+  // value's to the last such.
+  std::vector<std::string> base64;
+  std::string alone = base64Of(value);
+  base64.push_back(alone);
+  alone.append((3 - value.size() % 3) % 3, '=');
+  base64.push_back(std::move(alone));
+  for (size_t shift = 0; shift < 3; ++shift) {
+    const std::string encoded = base64Of(std::string(shift, '\0') + std::string(value));
+    const size_t first = (8 * shift + 5) / 6;
+    const size_t last = (8 * (shift + value.size())) / 6;
+    base64.push_back(encoded.substr(first, last - first));
+  }
+  for (std::string& form : base64) {
+    exact.push_back(urlSafe(form));
+    exact.push_back(std::move(form));
+  }
+  folded.push_back(hexOf(value, false));
+  folded.push_back(hexOf(value, true));
+}
+
+// Adds [begin, end) to runs, whose ends come in order, merging it with the
+// runs it overlaps or touches.
+void addRun(SecretRuns& runs, size_t begin, size_t end) {
+  while (!runs.empty() && begin <= runs.back().second) {
+    begin = std::min(begin, runs.back().first);
+    end = std::max(end, runs.back().second);
+    runs.pop_back();
+  }
+  runs.emplace_back(begin, end);
+}
+
+// Where the last `symbols` symbols of the exact stream before end start.
+size_t exactStart(std::string_view text, size_t end, size_t symbols) {
+  size_t at = end;
+  while (symbols > 0) {
+    if (leftOut(text, at - 1)) {
+      --at;
+      continue;
+    }
+    at -= at >= 3 && escapeAt(text, at - 3) ? 3 : 1;
+    --symbols;
+  }
+  return at;
+}
+
+// The same for the folded stream.
+size_t foldedStart(std::string_view text, size_t end, size_t symbols) {
+  size_t at = end;
+  while (symbols > 0) {
+    if (!leftOut(text, --at)) --symbols;
+  }
+  return at;
 }
 
 }  // namespace
 
-void SecretRegistry::Add(std::string_view secret) {
-  if (secret.size() < kMinBytes) return;
-  std::lock_guard lock(mu_);
-  // A secret added again (the token of every call) becomes the newest, so
-  // that one still in use is never the one let go.
-  const auto same = std::find_if(held_.begin(), held_.end(), [&](const Held& held) { return held.text == secret; });
-  if (same != held_.end()) {
-    Held held = std::move(*same);
-    held_.erase(same);
-    held_.push_back(std::move(held));
-    return;
+HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms)
+    : exact(std::move(exactForms)), folded(std::move(foldedForms)) {
+  const auto& lower = lowerCase();
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    passed[b] = exact.Next(PatternMatcher::kStart, b) == PatternMatcher::kStart &&
+                folded.Next(PatternMatcher::kStart, lower[b]) == PatternMatcher::kStart && b != '%' &&
+                !isLineBreak(b) && !isBlank(b);
   }
-  held_.push_back(Held{std::string(secret), hexOf(secret, true), hexOf(secret, false)});
-  if (held_.size() > kMaxSecrets) held_.pop_front();
 }
 
-std::vector<std::pair<size_t, size_t>> SecretRegistry::Find(std::string_view text) const {
-  std::vector<std::pair<size_t, size_t>> runs;
-  std::vector<bool> hidden;
-  {
-    std::lock_guard lock(mu_);
-    if (held_.empty()) return runs;
-    hidden.assign(text.size(), false);
-    const std::string lower = text::ToLower(text);
-    for (const Held& held : held_) {
-      mark(text, held.text, hidden);
-      mark(lower, held.hexSpaced, hidden);
-      mark(lower, held.hexJoined, hidden);
+SecretRuns HeldForms::Find(std::string_view text) const {
+  SecretRuns runs;
+  if (!matchers_) return runs;
+  const PatternMatcher& exact = matchers_->exact;
+  const PatternMatcher& folded = matchers_->folded;
+  const auto& lower = lowerCase();
+  PatternMatcher::State e = PatternMatcher::kStart;
+  PatternMatcher::State f = PatternMatcher::kStart;
+  bool indent = false;
+  // The folded stream reads byte i; the exact one reads symbol, which ends
+  // before next.
+  auto readFolded = [&](size_t i) {
+    f = folded.Next(f, lower[static_cast<unsigned char>(text[i])]);
+    if (const uint32_t length = folded.Longest(f)) addRun(runs, foldedStart(text, i + 1, length), i + 1);
+  };
+  auto readExact = [&](unsigned char symbol, size_t next) {
+    e = exact.Next(e, symbol);
+    if (const uint32_t length = exact.Longest(e)) addRun(runs, exactStart(text, next, length), next);
+  };
+  const auto& passed = matchers_->passed;
+  for (size_t i = 0; i < text.size();) {
+    if (e == PatternMatcher::kStart && f == PatternMatcher::kStart) {
+      const size_t from = i;
+      while (i < text.size() && passed[static_cast<unsigned char>(text[i])]) ++i;
+      if (i == text.size()) break;
+      if (i != from) indent = false;
     }
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!hidden[i]) continue;
-    const size_t begin = i;
-    while (i < text.size() && hidden[i]) ++i;
-    runs.emplace_back(begin, i);
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (leavesOut(c, indent)) {
+      ++i;
+    } else if (c == '%' && escapeAt(text, i)) {
+      for (size_t j = i; j < i + 3; ++j) readFolded(j);
+      readExact(escapedByte(text, i), i + 3);
+      i += 3;
+    } else {
+      readFolded(i);
+      readExact(c, i + 1);
+      ++i;
+    }
   }
   return runs;
 }
 
-std::string SecretRegistry::Hide(std::string_view text) const {
-  const auto runs = Find(text);
-  if (runs.empty()) return std::string(text);
+std::string HeldForms::Hide(std::string_view text) const {
   std::string out;
-  out.reserve(text.size());
+  AppendHidden(out, text);
+  return out;
+}
+
+void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
   size_t at = 0;
-  for (const auto& [begin, end] : runs) {
+  for (const auto& [begin, end] : Find(text)) {
     out.append(text.substr(at, begin - at));
     out += kHiddenSecret;
     at = end;
   }
   out.append(text.substr(at));
-  return out;
+}
+
+void SecretRegistry::Add(std::string_view secret) {
+  // Blanks and line breaks do not count: the streams leave some of them
+  // out, and a value made of them is layout, no credential.
+  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
+    return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
+  });
+  if (secret.size() - static_cast<size_t>(layout) < kMinBytes) return;
+  std::lock_guard lock(mu_);
+  // A secret added again (the token of every call) becomes the newest, so
+  // that one still in use is never the one let go; the forms stay as they
+  // are.
+  const auto same = std::find(held_.begin(), held_.end(), secret);
+  if (same != held_.end()) {
+    std::string value = std::move(*same);
+    held_.erase(same);
+    held_.push_back(std::move(value));
+    return;
+  }
+  held_.emplace_back(secret);
+  if (held_.size() > kMaxSecrets) held_.pop_front();
+  std::vector<std::string> exact;
+  std::vector<std::string> folded;
+  for (const std::string& value : held_) addForms(value, exact, folded);
+  matchers_ = std::make_shared<const HeldForms::Matchers>(std::move(exact), std::move(folded));
+}
+
+HeldForms SecretRegistry::Held() const {
+  std::lock_guard lock(mu_);
+  return HeldForms(matchers_);
 }
 
 SecretRegistry& HeldSecrets() {

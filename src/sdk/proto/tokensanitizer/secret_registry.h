@@ -1,11 +1,13 @@
 // Secrets this process holds (the tokens it sends and receives, the
-// assertions it signs, its private keys), for text that the CLI's own
-// records do not shape, such as gRPC's trace lines: there a secret may stand
-// in any form, inside any word, so it is found by its value.
+// assertions it signs, its private keys), hidden by their value wherever a
+// text echoes them: a server's message, a warning, an HTTP error body,
+// gRPC's trace lines. There a secret may stand in any form an echo gives it,
+// inside any word.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,34 +19,64 @@ namespace tarvix::tokensanitizer {
 // What stands in a text where a held secret stood.
 inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
 
+// Where held secrets stand in a text: runs [begin, end), in order, that
+// neither overlap nor touch.
+using SecretRuns = std::vector<std::pair<size_t, size_t>>;
+
+// The secrets held at one moment, in every form they are found in, to
+// search any number of texts with.
+class HeldForms {
+ public:
+  // Where the held secrets stand in text, found in one pass over it
+  // whatever their number. A secret is found as
+  // - its bytes,
+  // - the hex of its bytes, in either case, with or without a blank between
+  //   the bytes,
+  // - its base64, standard or URL-safe, alone (with or without padding) or
+  //   inside a longer encoded text (the characters that depend on its bytes
+  //   alone, for each of the three places it can start at in a group),
+  // - percent-encoded: any of its bytes as %XX in either case, and "+" for
+  //   a blank as forms encode it;
+  // and in each form also when line breaks (CR, LF), with the blanks and
+  // tabs that indent the next line, stand between its characters: where an
+  // echo wraps a long token, and the error report indents the lines of a
+  // server's message.
+  SecretRuns Find(std::string_view text) const;
+  // text with each run that Find finds replaced by "**HIDDEN**".
+  std::string Hide(std::string_view text) const;
+  // Appends Hide(text) to out.
+  void AppendHidden(std::string& out, std::string_view text) const;
+
+ private:
+  friend class SecretRegistry;
+  struct Matchers;
+  explicit HeldForms(std::shared_ptr<const Matchers> matchers) : matchers_(std::move(matchers)) {}
+
+  std::shared_ptr<const Matchers> matchers_;  // null when no secret is held
+};
+
 class SecretRegistry {
  public:
-  // Values shorter than this are no credential the platform issues, and
-  // hiding them would blank ordinary words.
+  // Values with fewer bytes than this, blanks and line breaks not counted,
+  // are no credential the platform issues, and hiding them would blank
+  // ordinary words.
   static constexpr size_t kMinBytes = 8;
   // The newest ones are kept: a process that renews its tokens for days
   // neither grows nor slows without bound.
   static constexpr size_t kMaxSecrets = 256;
 
-  // From now on Hide hides secret.
+  // From now on the held forms hide secret.
   void Add(std::string_view secret);
-  // Where held secrets stand in text: the secret as it is, and the hex of
-  // its bytes in either case, with or without a blank between the bytes.
-  // The runs [begin, end) are in order and neither overlap nor touch; none
-  // when no secret is held.
-  std::vector<std::pair<size_t, size_t>> Find(std::string_view text) const;
-  // text with each run that Find finds replaced by "**HIDDEN**".
-  std::string Hide(std::string_view text) const;
+  // The secrets held now.
+  HeldForms Held() const;
+  // Held().Find(text) and Held().Hide(text).
+  SecretRuns Find(std::string_view text) const { return Held().Find(text); }
+  std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
  private:
-  struct Held {
-    std::string text;
-    std::string hexSpaced;  // lower case
-    std::string hexJoined;  // lower case
-  };
-
   mutable std::mutex mu_;
-  std::deque<Held> held_;
+  std::deque<std::string> held_;  // oldest first
+  std::shared_ptr<const HeldForms::Matchers> matchers_;
 };
 
 // The one registry of the process: every token, assertion and key the SDK

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tarvix::tokensanitizer {
 namespace {
@@ -11,6 +14,7 @@ TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
   SecretRegistry registry;
   registry.Add("tv1TOKEN.Sig");  // 74 76 31 54 4f 4b 45 4e 2e 53 69 67
   registry.Add("short");
+  registry.Add("    \r\n\r\n    short ");
   struct Case {
     const char* name;
     std::string text;
@@ -29,9 +33,173 @@ TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
       {"a part of it", "tv1TOKEN.Si 74 76 31 54 4f 4b 45 4e 2e 53 69", "tv1TOKEN.Si 74 76 31 54 4f 4b 45 4e 2e 53 69"},
       {"overlapping text and hex", "tv1TOKEN.Sig747631544f4b454e2e536967", "**HIDDEN**"},
       {"a value too short to be a credential", "short 73 68 6f 72 74", "short 73 68 6f 72 74"},
+      {"a value of blanks and line breaks", "a          \r\n\r\n b", "a          \r\n\r\n b"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
+// The forms an echo gives a token: encoded alone or inside a longer encoded
+// text, escaped for a URL or a form, wrapped over lines.
+TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
+  SecretRegistry registry;
+  registry.Add("SECRETSEVENxyz");
+  registry.Add("tok+en/with?x=y&z ~SECRET");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"base64 with padding", "b64 U0VDUkVUU0VWRU54eXo= end", "b64 **HIDDEN** end"},
+      {"base64 without padding", "b64 U0VDUkVUU0VWRU54eXo end", "b64 **HIDDEN** end"},
+      {"base64 with its padding escaped", "b64=U0VDUkVUU0VWRU54eXo%3D&", "b64=**HIDDEN**&"},
+      // Only the characters that depend on the token's bytes alone go.
+      {"base64 of a longer text, first in its group", "U0VDUkVUU0VWRU54eXp0YWlsIQ==", "**HIDDEN**p0YWlsIQ=="},
+      {"base64 of a longer text, second in its group", "YVNFQ1JFVFNFVkVOeHl6dGFpbCE=", "YV**HIDDEN**dGFpbCE="},
+      {"base64 of a longer text, third in its group", "YWJTRUNSRVRTRVZFTnh5enRhaWwh", "YWJ**HIDDEN**nRhaWwh"},
+      {"standard base64", "dG9rK2VuL3dpdGg/eD15JnogflNFQ1JFVA==", "**HIDDEN**"},
+      {"URL-safe base64", "dG9rK2VuL3dpdGg_eD15JnogflNFQ1JFVA", "**HIDDEN**"},
+      {"standard base64, escaped", "q=dG9rK2VuL3dpdGg%2FeD15JnogflNFQ1JFVA%3D%3D", "q=**HIDDEN**"},
+      {"base64 wrapped over lines", "U0VDUkVU\nU0VWRU54\r\neXo=", "**HIDDEN**"},
+      {"every reserved byte escaped", "token=tok%2Ben%2Fwith%3Fx%3Dy%26z%20~SECRET rejected", "token=**HIDDEN** rejected"},
+      {"escapes in lower case", "tok%2ben%2fwith%3fx%3dy%26z%20~SECRET", "**HIDDEN**"},
+      {"some reserved bytes left as they are", "tok%2Ben/with%3Fx%3Dy%26z%20~SECRET", "**HIDDEN**"},
+      {"a blank as forms encode it", "tok%2Ben%2Fwith%3Fx%3Dy%26z+~SECRET", "**HIDDEN**"},
+      {"every byte escaped", "%53%45%43%52%45%54%53%45%56%45%4E%78%79%7A", "**HIDDEN**"},
+      {"the token broken over lines", "tok+en/wi\r\nth?x=y&z ~SEC\nRET", "**HIDDEN**"},
+      {"the token broken over indented lines", "message: tok+en/wi\n    th?x=y&z ~SE\n\t CRET.", "message: **HIDDEN**."},
+      {"a blank that indents no line stays a blank", "tok+en/wi th?x=y&z ~SECRET", "tok+en/wi th?x=y&z ~SECRET"},
+      {"hex broken over lines", "5345435245545345\n56454e78797a", "**HIDDEN**"},
+      {"another value's base64", "U0VDUkVUU0VWRU5YWVo=", "U0VDUkVUU0VWRU5YWVo="},
+      {"the base64 of a part of it", "U0VDUkVUU0VWRU54", "U0VDUkVUU0VWRU54"},
+      {"a part of it escaped", "tok%2Ben%2Fwith%3Fx", "tok%2Ben%2Fwith%3Fx"},
+      {"percent signs that escape nothing", "100% of SECRETSEVENxy%", "100% of SECRETSEVENxy%"},
+      {"an escape inside the value left as it is", "SECRETSEVEN%78yz", "**HIDDEN**"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+
+  // A value that holds an escape itself is found as it stands, escaped
+  // again, and as its escape reads.
+  registry.Add("x%20ySECRETTHREE");
+  for (const std::string text : {"x%20ySECRETTHREE", "x%2520ySECRETTHREE", "x ySECRETTHREE"}) {
+    EXPECT_EQ(registry.Hide("<" + text + ">"), "<**HIDDEN**>") << text;
+  }
+  // An escape the text begins before the value, or completes after it, takes
+  // its first or last characters: the rest is hidden.
+  registry.Add("4fSECRETFOUR%4");
+  const Case edges[] = {
+      {"a percent sign before it", "100%4fSECRETFOUR%4.", "100%4f**HIDDEN**."},
+      {"a percent sign and a digit before it", "%24fSECRETFOUR%4.", "%24**HIDDEN**."},
+      {"a hex digit after it", "4fSECRETFOUR%4a", "**HIDDEN**%4a"},
+      {"alone", "4fSECRETFOUR%4.", "**HIDDEN**."},
+  };
+  for (const Case& c : edges) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
+std::string base64(std::string_view bytes, bool urlSafe) {
+  const std::string alphabet = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
+                               (urlSafe ? "-_" : "+/");
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0);
+    const size_t chars = std::min<size_t>(4, (bytes.size() - i) * 8 / 6 + 1);
+    for (size_t k = 0; k < chars; ++k) out += alphabet[(group >> (18 - 6 * k)) & 0x3f];
+  }
+  return out;
+}
+
+// Many held values over a few characters, so that their forms share
+// prefixes and overlap: each form put in a text, at any place, with a line
+// break and indentation inside it or not, is hidden, and text of none of
+// their characters is left as it is.
+TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
+  std::mt19937 random(11);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const std::string chars = "ab%4!~? ";
+  SecretRegistry registry;
+  std::vector<std::string> values;
+  while (values.size() < 60) {
+    std::string value(8 + pick(16), 'a');
+    for (char& c : value) c = chars[pick(chars.size())];
+    // Blanks do not count towards a held value's length.
+    if (value.size() - std::count(value.begin(), value.end(), ' ') < SecretRegistry::kMinBytes) continue;
+    registry.Add(value);
+    values.push_back(value);
+  }
+  // A form of value, and where in it the characters that depend on the
+  // value alone start and end.
+  struct Form {
+    std::string text;
+    size_t begin;
+    size_t end;
+  };
+  auto formOf = [&](const std::string& value) -> Form {
+    static constexpr char kLower[] = "0123456789abcdef";
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    const char* digits = pick(2) == 0 ? kLower : kUpper;
+    std::string hex;
+    std::string escaped;
+    for (const char c : value) {
+      const auto b = static_cast<unsigned char>(c);
+      const std::string pair = {digits[b >> 4], digits[b & 0xf]};
+      hex += pair;
+      escaped += pick(2) == 0 && c != '%' ? std::string(1, c) : "%" + pair;
+    }
+    switch (pick(6)) {
+      case 0:
+        return {value, 0, value.size()};
+      case 1:
+        return {hex, 0, hex.size()};
+      case 2: {
+        std::string spaced;
+        for (size_t i = 0; i < hex.size(); i += 2) spaced += (i > 0 ? " " : "") + hex.substr(i, 2);
+        return {spaced, 0, spaced.size()};
+      }
+      case 3:
+        return {escaped, 0, escaped.size()};
+      case 4: {
+        const std::string padding((3 - value.size() % 3) % 3, '=');
+        const std::string alone = base64(value, pick(2) == 0) + (pick(2) == 0 ? "" : padding);
+        return {alone, 0, alone.size()};
+      }
+      default: {
+        const size_t shift = pick(3);
+        const std::string encoded = base64(std::string(shift, 'z') + value + "tail", pick(2) == 0);
+        return {encoded, (8 * shift + 5) / 6, 8 * (shift + value.size()) / 6};
+      }
+    }
+  };
+  const std::string junk = "XYZ-";
+  auto junkText = [&] {
+    std::string text(pick(6), 'X');
+    for (char& c : text) c = junk[pick(junk.size())];
+    return text;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::string& value = values[pick(values.size())];
+    Form form = formOf(value);
+    // A line break inside the value's part, not inside an escape and not
+    // before a blank, which the indentation after a break would take.
+    if (pick(2) == 0 && form.end - form.begin > 2) {
+      const size_t at = form.begin + 1 + pick(form.end - form.begin - 1);
+      const bool inEscape = (at >= 1 && form.text[at - 1] == '%') || (at >= 2 && form.text[at - 2] == '%');
+      if (!inEscape && form.text[at] != ' ') {
+        const std::string wrap = pick(2) == 0 ? "\n" : "\r\n  ";
+        form.text.insert(at, wrap);
+        form.end += wrap.size();
+      }
+    }
+    const std::string before = junkText();
+    const std::string text = before + form.text + junkText();
+    const size_t begin = before.size() + form.begin;
+    const size_t end = before.size() + form.end;
+    bool covered = false;
+    for (const auto& [runBegin, runEnd] : registry.Find(text)) covered = covered || (runBegin <= begin && end <= runEnd);
+    EXPECT_TRUE(covered) << "round " << round << ": " << value << " as " << form.text;
+  }
+  EXPECT_TRUE(registry.Find(std::string(1000, 'X') + junkText() + "\n  XYZ-").empty());
 }
 
 TEST(SecretRegistry, KeepsTheNewestAndTheOnesInUse) {

@@ -1,15 +1,21 @@
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
+#include <vector>
+
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
 namespace tarvix::tokensanitizer {
 namespace {
 
-bool isTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~' || c == '+' || c == '/';
-}
+// The least length of a token's secret part: 128 bits in base64.
+constexpr size_t kMinSecretPart = 22;
+
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isTokenChar(char c) { return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/'; }
+
+bool isBase64Char(char c) { return isAlnum(c) || c == '-' || c == '_' || c == '+' || c == '/'; }
 
 // The end of the word that starts at i.
 size_t wordEnd(std::string_view text, size_t i) {
@@ -18,18 +24,87 @@ size_t wordEnd(std::string_view text, size_t i) {
   return i;
 }
 
-// Whether before ends in the word "Bearer" (any case) and blanks.
-bool endsWithBearerScheme(std::string_view before) {
-  const size_t last = before.find_last_not_of(' ');
-  if (last == std::string_view::npos || last + 1 == before.size()) return false;
-  constexpr std::string_view kScheme = "bearer";
-  if (last + 1 < kScheme.size()) return false;
-  const size_t start = last + 1 - kScheme.size();
-  for (size_t i = 0; i < kScheme.size(); ++i) {
-    const char c = before[start + i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return false;
+// Base64 characters of either alphabet, then any padding.
+bool isBase64(std::string_view part) {
+  size_t i = 0;
+  while (i < part.size() && isBase64Char(part[i])) ++i;
+  while (i < part.size() && part[i] == '=') ++i;
+  return i == part.size();
+}
+
+// A part that encodes random bytes: long, and mixing capitals with small
+// letters or digits, as no version, host name or file name does.
+bool isSecretPart(std::string_view part) {
+  if (part.size() < kMinSecretPart || !isBase64(part)) return false;
+  bool upper = false;
+  bool other = false;
+  for (const char c : part) {
+    upper = upper || (c >= 'A' && c <= 'Z');
+    other = other || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   }
-  return start == 0 || (!isTokenChar(before[start - 1]) && before[start - 1] != '=');
+  return upper && other;
+}
+
+std::vector<std::string_view> splitAt(std::string_view s, std::string_view delimiter) {
+  std::vector<std::string_view> parts;
+  for (size_t at = s.find(delimiter); at != std::string_view::npos && !delimiter.empty(); at = s.find(delimiter)) {
+    parts.push_back(s.substr(0, at));
+    s.remove_prefix(at + delimiter.size());
+  }
+  parts.push_back(s);
+  return parts;
+}
+
+bool hasTokenShape(std::string_view word) {
+  if (word.size() < kMinSecretPart) return false;
+  for (const auto& [label, version] : CredentialsTokenVersions()) {
+    if (!word.starts_with(version.Prefix)) continue;
+    // The parts as the sanitizer splits the token (the prefix is made of
+    // base64's characters too).
+    const std::vector<std::string_view> parts = splitAt(word, version.Delimiter);
+    if (parts.size() < static_cast<size_t>(version.TokenPartsCount)) return false;
+    if (version.SignaturePosition < 0) {
+      // No signature: the body is the secret.
+      bool secret = false;
+      for (const std::string_view part : parts) {
+        if (!isBase64(part)) return false;
+        secret = secret || isSecretPart(part);
+      }
+      return secret;
+    }
+    const auto signature = static_cast<size_t>(version.SignaturePosition);
+    if (parts.size() <= signature) return false;
+    for (size_t i = 0; i < signature; ++i) {
+      if (!isBase64(parts[i])) return false;
+    }
+    return isSecretPart(parts[signature]);
+  }
+  return false;
+}
+
+bool endsWithWord(std::string_view before, std::string_view lowerWord) {
+  if (before.size() < lowerWord.size()) return false;
+  const std::string_view tail = before.substr(before.size() - lowerWord.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+    if (c != lowerWord[i]) return false;
+  }
+  return before.size() == lowerWord.size() || !isAlnum(before[before.size() - lowerWord.size() - 1]);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Whether before ends in an authorization header's name, its colon and the
+// scheme "Bearer" (any case) and blanks.
+bool endsWithBearerHeader(std::string_view before) {
+  std::string_view s = trimBlanks(before);
+  if (s.size() == before.size() || !endsWithWord(s, "bearer")) return false;
+  s = trimBlanks(s.substr(0, s.size() - 6));
+  if (s.empty() || s.back() != ':') return false;
+  return endsWithWord(trimBlanks(s.substr(0, s.size() - 1)), "authorization");
 }
 
 // Whether word, followed in the text by what follows, is the visible part of
@@ -46,29 +121,32 @@ bool isDisplayForm(const TokenSanitizer& sanitizer, std::string_view word, std::
 
 }  // namespace
 
-std::string SanitizeText(std::string_view text) {
+std::string HideSecrets(std::string_view text) { return HeldSecrets().Hide(text); }
+
+std::string SanitizeTraceText(std::string_view text) {
   const TokenSanitizer& sanitizer = CredentialsSanitizer();
   std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
+  size_t copied = 0;  // text before this is in out
+  for (size_t i = 0; i < text.size();) {
     if (!isTokenChar(text[i])) {
-      out += text[i++];
+      ++i;
       continue;
     }
     const size_t end = wordEnd(text, i);
     const std::string_view word = text.substr(i, end - i);
-    if ((sanitizer.IsSupported(word) || endsWithBearerScheme(text.substr(0, i))) &&
-        !isDisplayForm(sanitizer, word, text.substr(end))) {
+    const bool token = endsWithBearerHeader(text.substr(0, i)) ? !isDisplayForm(sanitizer, word, text.substr(end))
+                                                               : hasTokenShape(word);
+    if (token) {
+      if (out.empty()) out.reserve(text.size());
+      out.append(text.substr(copied, i - copied));
       out += sanitizer.Sanitize(word);
-    } else {
-      out += word;
+      copied = end;
     }
     i = end;
   }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
   return out;
 }
-
-std::string HideSecrets(std::string_view text) { return SanitizeText(HeldSecrets().Hide(text)); }
 
 }  // namespace tarvix::tokensanitizer

@@ -8,55 +8,83 @@
 namespace tarvix::tokensanitizer {
 namespace {
 
-TEST(SanitizeText, HidesTheTokensOfALine) {
-  const std::string access = std::string(kAccessTokenPrefix);
-  const std::string delegation = std::string(kDelegationTokenPrefix);
+const std::string kAccess = std::string(kAccessTokenPrefix);
+const std::string kDelegation = std::string(kDelegationTokenPrefix);
+// base64url parts as the platform's tokens carry them.
+const std::string kBody = "CiQ3ZWJkNzJhYi1kZDM0LTRhNGEtOGRkZS0xYWQ1MmFhZjc1ZGU";
+const std::string kSignature = "Xk9pQ2-vUt_8mH3sZbYwR1nLq7EoJcA4dF0gKiT5uVw";
+
+TEST(SanitizeTraceText, ShowsTokensOfATokensShapeInTheirDisplayForm) {
+  const std::string jwt = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJzZXJ2aWNlYWNjb3VudCJ9." + kSignature;
   struct Case {
     const char* name;
     std::string text;
     std::string want;
   };
   const Case cases[] = {
-      {"no token",
-       "Handshake failed with fatal error SSL_ERROR_SSL: error:0A000086:SSL routines::certificate verify failed.",
-       "Handshake failed with fatal error SSL_ERROR_SSL: error:0A000086:SSL routines::certificate verify failed."},
-      {"empty", "", ""},
-      {"a header with an access token", "HTTP:1:HDR:CLI: authorization: Bearer " + access + "body-part.signature-part",
-       "HTTP:1:HDR:CLI: authorization: Bearer " + access + "body-part.**"},
-      {"a token alone", access + "a.sig", access + "a.**"},
-      {"a token in punctuation", "token (" + access + "a.sig), then", "token (" + access + "a.**), then"},
-      {"two tokens", access + "a.sig " + delegation + "b.sig", access + "a.** " + delegation + "b.**"},
-      {"a JSON Web Token", "jwt=eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl;", "jwt=eyJhbGciOi.eyJzdWIi.**;"},
-      {"a token with padding", "x " + access + "a.c2ln== y", "x " + access + "a.** y"},
-      {"a token with slashes and pluses", access + "a/b+c.s/i+g", access + "a/b+c.**"},
-      {"any word after Bearer", "authorization: Bearer opaque-secret-value-123456",
-       "authorization: Bearer opaque-secret-v**"},
-      {"a short word after bearer", "authorization: bearer   short", "authorization: bearer   **"},
-      {"Bearer at the end", "scheme Bearer", "scheme Bearer"},
-      {"Bearer inside a word", "NotBearer opaque-secret-value-123456", "NotBearer opaque-secret-value-123456"},
-      {"Bearer without a blank", "Bearer:opaque-secret-value-123456", "Bearer:opaque-secret-value-123456"},
-      {"a prefix inside a word", "x" + access + "a.sig", "x" + access + "a.sig"},
-      {"a prefix without parts", access + " and v1.only", access + " and v1.only"},
+      {"an access token", "token " + kAccess + "." + kBody + "." + kSignature + " expired",
+       "token " + kAccess + ".**." + kSignature + " expired"},
+      {"an access token with its body joined to the prefix", kAccess + kBody + "." + kSignature,
+       kAccess + kBody + ".**"},
+      {"a delegation token in punctuation", "(" + kDelegation + kBody + "." + kSignature + "),",
+       "(" + kDelegation + kBody + ".**),"},
+      {"a signed token", "v1.head." + kSignature + ".tail", "v1.head.**.tail"},
+      {"an unsigned token", "v0." + kSignature, "v0." + kSignature.substr(0, 15) + "**"},
+      {"a JSON Web Token", "assertion=" + jwt + "&", "assertion=eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJzZXJ2aWNlYWNjb3VudCJ9.**&"},
+      {"standard base64 with padding", kAccess + "a." + "Ab+d/Ef9Gh+Ij/Kl0Mn+Op==", kAccess + "a.**"},
+      {"the word after an authorization header, whatever its form",
+       "HTTP:1:HDR:CLI:authorization: Bearer opaque-secret-value-123456",
+       "HTTP:1:HDR:CLI:authorization: Bearer opaque-secret-v**"},
+      {"a short word after the header, any case", "> Authorization:   bearer   short", "> Authorization:   bearer   **"},
+      {"a proxy's authorization header", "proxy-authorization: Bearer " + kAccess + "a.b",
+       "proxy-authorization: Bearer " + kAccess + "a.**"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SanitizeText(c.text), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SanitizeTraceText(c.text), c.want) << c.name;
 }
 
-// Records quote tokens that went through the sanitizer before: a second pass
-// leaves their display forms as they are, and still hides a longer word.
-TEST(SanitizeText, KeepsDisplayFormsAsTheyAre) {
+// Versions, names, IDs, host names and file names read as they are,
+// whatever they begin with: none has a long part of random-looking base64.
+TEST(SanitizeTraceText, LeavesWordsThatAreNoSecretAsTheyAre) {
+  const std::string words[] = {
+      "v1.2.3",
+      "v0.9.1",
+      "v1.29.3-gke.1200",
+      "v1.2.3-rc.1+build.5",
+      kAccess + ".staging",
+      kDelegation + ".dev",
+      kAccess + ".api.example.test",
+      "v1.api.example.com",
+      "v1.2.3.py",
+      kAccess + ".notes.txt",
+      "v0.1.0-changelog.md",
+      "cr.example/app:v1.2.3",
+      "eyJ.config.json",
+      "computeinstance-e00a1b2c3d4e5f6a7b",
+      kAccess + ".averyveryverylonglowercasehostname.example",
+      "v1.2.ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+      "v0.a-long-lower-case-release-name-2026",
+      "Handshake failed with fatal error SSL_ERROR_SSL: error:0A000086:SSL routines::certificate verify failed.",
+      "missing Bearer token in request",
+      "Bearer:" + kAccess + ".staging",
+      "authorization: Bearer",
+      "",
+  };
+  for (const std::string& word : words) {
+    for (const std::string& line : {word, "resource (" + word + ") not found"}) {
+      EXPECT_EQ(SanitizeTraceText(line), line) << word;
+    }
+  }
+}
+
+// A display form met again stays as it is: its visible part is no secret.
+TEST(SanitizeTraceText, KeepsDisplayFormsAsTheyAre) {
   const TokenSanitizer& sanitizer = CredentialsSanitizer();
-  const std::string access = std::string(kAccessTokenPrefix);
-  const std::string tokens[] = {access + "body.signature",
-                                std::string(kDelegationTokenPrefix) + "b.sig",
-                                access + "body.sig.more",
-                                "v1.payload.signature",
-                                "v0.a-body-longer-than-fifteen",
-                                "v0.short",
-                                "eyJhbGciOi.eyJzdWIi.c2lnbmF0dXJl"};
+  const std::string tokens[] = {kAccess + "." + kBody + "." + kSignature, kDelegation + kBody + "." + kSignature,
+                                "v1.head." + kSignature, "v0." + kSignature};
   for (const std::string& token : tokens) {
     const std::string shown = "token=" + sanitizer.Sanitize(token) + ", again";
-    EXPECT_EQ(SanitizeText(shown), shown) << token;
-    EXPECT_EQ(SanitizeText("token=" + token + ", again"), shown) << token;
+    EXPECT_EQ(SanitizeTraceText("token=" + token + ", again"), shown) << token;
+    EXPECT_EQ(SanitizeTraceText(shown), shown) << token;
   }
   struct Case {
     const char* name;
@@ -64,18 +92,20 @@ TEST(SanitizeText, KeepsDisplayFormsAsTheyAre) {
     std::string want;
   };
   const Case cases[] = {
-      {"the head of a word after Bearer", "Bearer opaque-secret-v**", "Bearer opaque-secret-v**"},
-      {"a short word after Bearer", "Bearer **", "Bearer **"},
-      {"a held secret after Bearer", "Bearer **HIDDEN**", "Bearer **HIDDEN**"},
-      {"a word longer than a head", "Bearer opaque-secret-value**", "Bearer opaque-secret-v****"},
-      {"a whole token before the mark", access + "body.signature**", access + "body.****"},
+      {"the head of a word after the header", "authorization: Bearer opaque-secret-v**",
+       "authorization: Bearer opaque-secret-v**"},
+      {"a short word after the header", "authorization: Bearer **", "authorization: Bearer **"},
+      {"a held secret after the header", "authorization: Bearer **HIDDEN**", "authorization: Bearer **HIDDEN**"},
+      {"a word longer than a head", "authorization: Bearer opaque-secret-value**",
+       "authorization: Bearer opaque-secret-v****"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SanitizeText(c.text), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SanitizeTraceText(c.text), c.want) << c.name;
 }
 
-// A held token that is not one word is hidden whole: the word rule alone
-// would show the rest of it after its first word.
-TEST(HideSecrets, HidesHeldSecretsBeforeTheWordRule) {
+// What the CLI's records and report lines show: the held secrets hidden
+// whole, in whatever word they stand; everything else as it was written,
+// a token the process never held too.
+TEST(HideSecrets, HidesTheHeldSecretsAndNothingElse) {
   struct Case {
     std::string held;
     std::string text;
@@ -87,8 +117,9 @@ TEST(HideSecrets, HidesHeldSecretsBeforeTheWordRule) {
       {"x%20ySECRETTHREE", "header was Bearer x%20ySECRETTHREE.", "header was Bearer **HIDDEN**."},
       {"tv1.AAAA.BB!SECRETEIGHT", "token tv1.AAAA.BB!SECRETEIGHT and Bearer tv1.AAAA.BB!SECRETEIGHT",
        "token **HIDDEN** and Bearer **HIDDEN**"},
-      {"held-but-not-here", "Bearer " + std::string(kAccessTokenPrefix) + "other.signature",
-       "Bearer " + std::string(kAccessTokenPrefix) + "other.**"},
+      {"held-but-not-here", "Bearer " + kAccess + "other.signature", "Bearer " + kAccess + "other.signature"},
+      {"held-as-well", "resource v1.2.3 not found; use v0.9.1 or see " + kAccess + ".api.example.test",
+       "resource v1.2.3 not found; use v0.9.1 or see " + kAccess + ".api.example.test"},
   };
   for (const Case& c : cases) {
     HeldSecrets().Add(c.held);

@@ -1,0 +1,56 @@
+// The held secrets in outside text: the input is a held value on its first
+// line and the text after it. Where the value stood, in any form, the
+// hidden text has the mark: it never holds the value itself nor its hex,
+// and the runs found are in order, apart and inside the text. The shape
+// rule of trace lines leaves its own display forms as they are.
+#include <string>
+#include <string_view>
+
+#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
+#include "testing/fuzz/check.h"
+
+namespace {
+
+std::string hexOf(std::string_view bytes, const char* digits) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += digits[b >> 4];
+    out += digits[b & 0xf];
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tarvix;
+  std::string_view value;
+  std::string_view text;
+  if (!fuzz::SplitAtFirstLine(fuzz::AsText(data, size), value, text)) return 0;
+
+  const std::string traced = tokensanitizer::SanitizeTraceText(text);
+  fuzz::Check(tokensanitizer::SanitizeTraceText(traced) == traced, "a display form changed when met again");
+
+  // The mark itself could spell a value made of its characters.
+  if (value.find('*') != std::string_view::npos) return 0;
+  tokensanitizer::SecretRegistry registry;
+  registry.Add(value);
+  // A value too short, blanks and line breaks not counted, is not held.
+  if (registry.Find(value).empty()) return 0;
+  size_t last = 0;
+  bool first = true;
+  for (const auto& [begin, end] : registry.Find(text)) {
+    fuzz::Check(begin < end && end <= text.size(), "a run outside the text");
+    fuzz::Check(first || begin > last, "runs out of order, overlapping or touching");
+    last = end;
+    first = false;
+  }
+  const std::string hidden = registry.Hide(text);
+  fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
+  for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+    fuzz::Check(hidden.find(hexOf(value, digits)) == std::string::npos, "the hidden text holds the value's hex");
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+#include "sdk/proto/tokensanitizer/pattern_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvix::tokensanitizer {
+namespace {
+
+using Match = std::pair<size_t, size_t>;  // end, length
+
+// Every (end, longest length) a matcher reports over text.
+std::set<Match> matchesOf(const PatternMatcher& m, const std::string& text) {
+  std::set<Match> out;
+  PatternMatcher::State s = PatternMatcher::kStart;
+  for (size_t i = 0; i < text.size(); ++i) {
+    s = m.Next(s, static_cast<unsigned char>(text[i]));
+    if (m.Longest(s) > 0) out.emplace(i + 1, m.Longest(s));
+  }
+  return out;
+}
+
+// The same by searching each pattern on its own.
+std::set<Match> naiveMatches(const std::vector<std::string>& patterns, const std::string& text) {
+  std::vector<size_t> longest(text.size() + 1, 0);
+  for (const std::string& p : patterns) {
+    if (p.empty()) continue;
+    for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 1)) {
+      longest[at + p.size()] = std::max(longest[at + p.size()], p.size());
+    }
+  }
+  std::set<Match> out;
+  for (size_t end = 0; end <= text.size(); ++end) {
+    if (longest[end] > 0) out.emplace(end, longest[end]);
+  }
+  return out;
+}
+
+TEST(PatternMatcher, FindsTheLongestPatternEndingAtEachByte) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> patterns;
+    std::string text;
+    std::set<Match> want;
+  };
+  const Case cases[] = {
+      {"none", {}, "anything", {}},
+      {"empty patterns are left out", {"", "ab"}, "xab", {{3, 2}}},
+      {"overlapping occurrences", {"aa"}, "aaa", {{2, 2}, {3, 2}}},
+      {"a pattern inside a longer one", {"abcd", "bc"}, "abcd", {{3, 2}, {4, 4}}},
+      // After "abc" fails on "x", the text read is still "bc" of "bcx".
+      {"a failure keeps the suffix read", {"abcd", "bcx"}, "abcx", {{4, 3}}},
+      {"a pattern that ends where a longer one does", {"hidden", "den"}, "hidden", {{6, 6}}},
+      {"bytes above 0x7f", {"\xff\x80"}, "a\xff\x80z", {{3, 2}}},
+      {"duplicates", {"ab", "ab"}, "ab", {{2, 2}}},
+      {"a prefix of another", {"ab", "abc"}, "abcab", {{2, 2}, {3, 3}, {5, 2}}},
+  };
+  for (const Case& c : cases) {
+    PatternMatcher m(c.patterns);
+    EXPECT_EQ(matchesOf(m, c.text), c.want) << c.name;
+  }
+}
+
+// Over many patterns of a small alphabet, where failures chain deep, the
+// matcher reports what searching each pattern on its own finds.
+TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
+  std::mt19937 random(7);
+  auto word = [&](size_t min, size_t max) {
+    std::string w(std::uniform_int_distribution<size_t>(min, max)(random), 'a');
+    for (char& c : w) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 2)(random));
+    return w;
+  };
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 40; ++i) patterns.push_back(word(1, 8));
+    const std::string text = word(200, 400);
+    PatternMatcher m(patterns);
+    EXPECT_EQ(matchesOf(m, text), naiveMatches(patterns, text)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::tokensanitizer
