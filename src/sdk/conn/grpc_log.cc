@@ -1,5 +1,6 @@
 #include "sdk/conn/grpc_log.h"
 
+#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 
 #include <array>
@@ -97,19 +98,41 @@ std::string sourceOf(const char* file, int line) {
   return std::string(path) + ":" + std::to_string(line);
 }
 
+sdklog::Logger routedLogger() {
+  route& r = grpcLogRoute();
+  std::lock_guard lock(r.mu);
+  return r.logger;
+}
+
 void forward(gpr_log_func_args* args) {
-  sdklog::Logger logger;
-  {
-    route& r = grpcLogRoute();
-    std::lock_guard lock(r.mu);
-    logger = r.logger;
-  }
+  const sdklog::Logger logger = routedLogger();
   const sdklog::Level level = levelOf(args->severity);
   if (!logger.Enabled(level)) return;
   // The line's secrets are hidden here, where its dumps are known: the
   // gate of the records need not search it again.
   logger.LogHidden(level, GRPCLogText(args->message != nullptr ? args->message : ""),
                    {{"grpc.source", sourceOf(args->file, args->line)}});
+}
+
+sdklog::Level levelOf(google::protobuf::LogLevel level) {
+  switch (level) {
+    case google::protobuf::LOGLEVEL_INFO:
+      return sdklog::Level::Info;
+    case google::protobuf::LOGLEVEL_WARNING:
+      return sdklog::Level::Warn;
+    default:
+      return sdklog::Level::Error;
+  }
+}
+
+// Protobuf writes its lines (a received text field that is not UTF-8, a
+// message it cannot parse) to standard error itself; they go where gRPC's
+// go, through the same gate.
+void forwardProtobuf(google::protobuf::LogLevel severity, const char* file, int line, const std::string& message) {
+  const sdklog::Logger logger = routedLogger();
+  const sdklog::Level level = levelOf(severity);
+  if (!logger.Enabled(level)) return;
+  logger.LogHidden(level, GRPCLogText(message), {{"protobuf.source", sourceOf(file, line)}});
 }
 
 }  // namespace
@@ -145,6 +168,7 @@ void RouteGRPCLogs(sdklog::Logger logger) {
     r.logger = std::move(logger);
   }
   gpr_set_log_function(forward);
+  google::protobuf::SetLogHandler(forwardProtobuf);
 }
 
 }  // namespace tarvix::conn

@@ -20,8 +20,8 @@ namespace tarvix::conn {
 // shape, as tokensanitizer::SanitizeTraceText shows them.
 std::string GRPCLogText(std::string_view message);
 
-// From now on, for the whole process, gRPC's log lines go to logger, and
-// nowhere when it is empty; a later call replaces the logger. Call it before
+// From now on, for the whole process, gRPC's and protobuf's log lines go to
+// logger, and nowhere when it is empty; a later call replaces the logger. Call it before
 // the first channel is made, or gRPC may already have written to stderr.
 void RouteGRPCLogs(sdklog::Logger logger);
 

@@ -1,5 +1,6 @@
 #include "sdk/conn/grpc_log.h"
 
+#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace tarvix::conn {
 namespace {
 
-TEST(RouteGRPCLogs, GRPCsLinesBecomeRecordsOfTheLatestLogger) {
+TEST(RouteGRPCLogs, GRPCsAndProtobufsLinesBecomeRecordsOfTheLatestLogger) {
   const std::string token = std::string(tokensanitizer::kAccessTokenPrefix) + "body.signature";
   auto first = std::make_shared<sdklog::RecordingHandler>();
   auto second = std::make_shared<sdklog::RecordingHandler>();
@@ -26,6 +27,9 @@ TEST(RouteGRPCLogs, GRPCsLinesBecomeRecordsOfTheLatestLogger) {
   const int line = __LINE__ + 1;
   gpr_log(GPR_ERROR, "Handshake failed with fatal error %s", "SSL_ERROR_SSL");
   gpr_log(GPR_ERROR, "HDR: authorization: Bearer %s", token.c_str());
+  tokensanitizer::HeldSecrets().Add("held-in-protobufs-line");
+  const int protobufLine = __LINE__ + 1;
+  GOOGLE_LOG(WARNING) << "protobuf's line with held-in-protobufs-line";
   RouteGRPCLogs(sdklog::Logger(second));
   gpr_log(GPR_ERROR, "for the second");
   RouteGRPCLogs(sdklog::Logger());
@@ -41,6 +45,10 @@ TEST(RouteGRPCLogs, GRPCsLinesBecomeRecordsOfTheLatestLogger) {
   EXPECT_EQ(
       first->Find("HDR: authorization: Bearer " + std::string(tokensanitizer::kAccessTokenPrefix) + "body.**").size(),
       1u);
+  const auto protobuf = first->Find("protobuf's line with **HIDDEN**");
+  ASSERT_EQ(protobuf.size(), 1u);
+  EXPECT_EQ(protobuf[0].level, sdklog::Level::Warn);
+  EXPECT_EQ(protobuf[0].Value("protobuf.source"), "grpc_log_test.cc:" + std::to_string(protobufLine));
   EXPECT_EQ(first->Find("for the second").size(), 0u);
   EXPECT_EQ(second->Find("for the second").size(), 1u);
   EXPECT_EQ(first->Find("for nobody").size() + second->Find("for nobody").size(), 0u);

@@ -138,9 +138,12 @@ TEST_F(ComputeDiskE2E, AResponseThatIsNotUTF8IsAFailedCall) {
     auto r = run({"compute", "disk", "get", "computedisk-e00x", "--format", format});
     EXPECT_EQ(r.exitCode, 5) << format << ": " << r.err;
     EXPECT_EQ(r.out, "") << format;
-    EXPECT_TRUE(contains(r.err, "\nError: rpc error: code = Internal desc = grpc: failed to unmarshal the received "
-                                "message: tarvix.compute.v1.Disk\n"))
+    // The report is all there is: protobuf's own line about the field goes
+    // to the log, not the terminal.
+    EXPECT_TRUE(r.err.starts_with("Error: rpc error: code = Internal desc = grpc: failed to unmarshal the received "
+                                  "message: tarvix.compute.v1.Disk\n"))
         << format << ": " << r.err;
+    EXPECT_FALSE(contains(r.err, "libprotobuf")) << format << ": " << r.err;
   }
 }
 
