@@ -48,21 +48,23 @@ TokenVersion jsonWebToken() { return {"eyJ", ".", 2, 3}; }
 
 }  // namespace
 
+// The tables are never destroyed: gRPC's threads may still log, and their
+// lines be sanitized, while the process exits.
 const TokenVersions& AccessTokenVersions() {
-  static const TokenVersions versions = {
+  static const TokenVersions* const versions = new TokenVersions{
       {"v0", unsignedToken()},
       {"access", accessToken()},
       {"v1", signedToken()},
   };
-  return versions;
+  return *versions;
 }
 
 const TokenVersions& CredentialsTokenVersions() {
-  static const TokenVersions versions = {
+  static const TokenVersions* const versions = new TokenVersions{
       {"v0", unsignedToken()},     {"access", accessToken()}, {"v1", signedToken()},
       {"delegation", delegationToken()}, {"jwt", jsonWebToken()},
   };
-  return versions;
+  return *versions;
 }
 
 std::pair<TokenVersion, bool> DefaultTokenVersionExtractor::Extract(std::string_view token) const {
