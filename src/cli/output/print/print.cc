@@ -11,8 +11,8 @@ void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::str
   // Errors and warnings carry the server's messages, which may quote the
   // token the run sent: the secrets the process holds are hidden, every
   // other word reads as written, and the line is escaped on a terminal
-  // before our own colour goes around it. Best effort: there is nowhere left to report a failed
-  // warning or error.
+  // before our own colour goes around it. Best effort: there is nowhere
+  // left to report a failed warning or error.
   (void)w.Write(term::Colorize(term::TerminalText(w, tokensanitizer::HideSecrets(text)), attribute, color) + "\n");
 }
 
