@@ -4,6 +4,8 @@
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "base/jsontext/dump.h"
+#include "base/jsontext/parse.h"
 #include "base/fs/path.h"
 #include "cli/update/program.h"
 
@@ -12,15 +14,17 @@ namespace tarvix::update {
 Result<std::string> HomebrewPackage::PackageName() const {
   auto data = fs::ReadRegularFile(receiptPath, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read installed Homebrew receipt");
+  auto parsed = jsontext::Parse(*data);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "decode installed Homebrew receipt");
   std::string tap;
   try {
-    auto doc = nlohmann::json::parse(*data);
+    const nlohmann::json& doc = *parsed;
     if (doc.contains("source") && doc["source"].is_object() && doc["source"].contains("tap") &&
         !doc["source"]["tap"].is_null()) {
       tap = doc["source"]["tap"].get<std::string>();
     }
   } catch (const nlohmann::json::exception& e) {
-    return errors::Wrap(errors::New(e.what()), "decode installed Homebrew receipt");
+    return errors::Wrap(errors::New(jsontext::ExceptionMessage(e)), "decode installed Homebrew receipt");
   }
   if (tap.empty()) return errors::New("installed Homebrew receipt has no tap");
   return tap + "/tarvix";
@@ -49,9 +53,11 @@ std::optional<HomebrewPackage> HomebrewInstallation(const std::string& resolvedP
 }
 
 Result<CheckResult> ParseHomebrewOutdated(const std::string& json, const std::string& kind, int exitCode) {
+  auto parsed = jsontext::Parse(json);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "decode Homebrew updates");
   std::optional<CheckResult> decided;
   try {
-    auto doc = nlohmann::json::parse(json);
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("formulae") || !doc.contains("casks") || !doc["formulae"].is_array() ||
         !doc["casks"].is_array()) {
       return errors::New("homebrew updates response has no package lists");
@@ -70,7 +76,7 @@ Result<CheckResult> ParseHomebrewOutdated(const std::string& json, const std::st
       break;
     }
   } catch (const nlohmann::json::exception& e) {
-    return errors::Wrap(errors::New(e.what()), "decode Homebrew updates");
+    return errors::Wrap(errors::New(jsontext::ExceptionMessage(e)), "decode Homebrew updates");
   }
   if (decided) return *decided;
   if (exitCode == 0) return CheckResult{};

@@ -16,6 +16,7 @@
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "base/jsontext/parse.h"
 #include "base/text/strings.h"
 #include "cli/custom/ai/helpers.h"
 
@@ -133,7 +134,9 @@ Result<AWSCredentials> fromProcess(const std::string& commandLine) {
   if (args->empty()) return errors::New("credential_process is empty");
   auto output = runProcess(*args);
   if (!output.ok()) return output.error();
-  auto doc = nlohmann::json::parse(*output, nullptr, false);
+  auto parsed = jsontext::Parse(*output);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "credential_process did not print a JSON object");
+  const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) return errors::New("credential_process did not print a JSON object");
   auto text = [&](const char* key) {
     auto it = doc.find(key);

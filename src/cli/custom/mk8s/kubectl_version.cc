@@ -15,6 +15,7 @@
 
 #include "base/context/on_cancel.h"
 #include "base/fs/lookpath.h"
+#include "base/jsontext/parse.h"
 #include "base/semver/semver.h"
 #include "base/text/strings.h"
 
@@ -100,12 +101,9 @@ Error CheckKubectlVersion(const Context& ctx, io::Writer& warnings) {
   if (!path.ok()) return path.error();
   auto reply = output(ctx, *path, {"version", "--client=true", "-o=json"});
   if (!reply.ok()) return reply.error();
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(*reply);
-  } catch (const nlohmann::json::exception& e) {
-    return errors::New(std::string("parse kubectl version: ") + e.what());
-  }
+  auto parsed = jsontext::Parse(*reply);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "parse kubectl version");
+  const nlohmann::json& doc = *parsed;
   nlohmann::json client;
   if (doc.is_object()) {
     auto it = doc.find("clientVersion");

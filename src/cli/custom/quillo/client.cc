@@ -8,6 +8,7 @@
 #include "base/http/status_text.h"
 #include "base/http/url.h"
 #include "base/jsontext/dump.h"
+#include "base/jsontext/parse.h"
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
@@ -169,11 +170,12 @@ Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& 
 
   auto posted = request(ctx, "POST", url, body);
   if (!posted.ok()) return posted.error();
+  auto answer = jsontext::Parse(*posted);
+  if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
   ChatMessage message;
   try {
-    const json answer = json::parse(*posted);
-    if (!answer.is_object()) malformed("the answer is not an object");
-    message = decodeMessage(objectOf(answer, "response"));
+    if (!answer->is_object()) malformed("the answer is not an object");
+    message = decodeMessage(objectOf(*answer, "response"));
   } catch (const std::exception& e) {
     return internal(errors::New(e.what()), "unmarshal response body");
   }
@@ -200,9 +202,11 @@ Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& 
         o_.baseURL + "/" + http::PathEscape(message.ChatID) + "/messages/" + http::PathEscape(message.ID);
     auto polled = request(ctx, "GET", pollURL, std::nullopt);
     if (!polled.ok()) return polled.error();
+    auto answer = jsontext::Parse(*polled);
+    if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
     ChatMessage next;
     try {
-      next = decodeMessage(json::parse(*polled));
+      next = decodeMessage(*answer);
     } catch (const std::exception& e) {
       return internal(errors::New(e.what()), "unmarshal response body");
     }

@@ -253,7 +253,7 @@ TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
       {"a folder", Shape::kFolder, "", "couldn't save credhelper cfg: " + dockerConfig() + " is not file"},
       {"a number out of range", Shape::kFile, R"({"x": 1e400})",
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
-           " - [json.exception.out_of_range.406] number overflow"},
+           " - line 1, column 7: a number is out of range"},
       {"deep nesting", Shape::kFile, std::string(100000, '[') + std::string(100000, ']'),
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
            " - the document nests deeper than 1000 levels"},

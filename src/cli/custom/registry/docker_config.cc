@@ -8,6 +8,7 @@
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "base/jsontext/parse.h"
 #include "base/fs/path.h"
 
 namespace tarvix::registry {
@@ -28,58 +29,7 @@ void logLine(io::Writer& log, const std::string& text) {
   (void)log.Write(stamp + text + "\n");
 }
 
-// Nesting beyond this is refused: Docker's configuration never comes
-// close.
-constexpr int kMaxDepth = 1000;
-
-// Checks the syntax of a JSON text and how deeply it nests, without
-// building it: the reader walks the text without recursion. Returns what
-// is wrong, or nothing.
-class syntaxCheck : public nlohmann::json_sax<nlohmann::json> {
- public:
-  std::string fault;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return open(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    fault = e.what();
-    return false;
-  }
-
- private:
-  bool open() {
-    if (++depth_ <= kMaxDepth) return true;
-    fault = "the document nests deeper than " + std::to_string(kMaxDepth) + " levels";
-    return false;
-  }
-  bool close() {
-    --depth_;
-    return true;
-  }
-  int depth_ = 0;
-};
-
-std::string syntaxFault(std::string_view text) {
-  syntaxCheck check;
-  try {
-    if (nlohmann::json::sax_parse(text, &check)) return "";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return check.fault.empty() ? "invalid JSON" : check.fault;
-}
-
-// The helpers below walk text that syntaxFault has accepted.
+// The helpers below walk text that jsontext::CheckSyntax has accepted.
 
 bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -203,8 +153,8 @@ Result<Config> LoadConfig(const std::string& path) {
     return text.error();
   }
   const std::string_view doc = *text;
-  if (std::string fault = syntaxFault(doc); !fault.empty()) {
-    return errors::New("config is malformed " + path + " - " + fault);
+  if (Error fault = jsontext::CheckSyntax(doc)) {
+    return errors::New("config is malformed " + path + " - " + fault.Message());
   }
   // The reader takes a byte order mark at the start as white space.
   const size_t start = skipSpace(doc, doc.starts_with("\xEF\xBB\xBF") ? 3 : 0);
@@ -223,9 +173,14 @@ Result<Config> LoadConfig(const std::string& path) {
       i = skipSpace(doc, valueEnd);
       if (doc[i] == ',') i = skipSpace(doc, i + 1);
     }
-    if (auto raw = config.rawData.find("credHelpers"); raw != config.rawData.end()) helpers = json::parse(raw->second);
-  } catch (const json::exception& e) {
-    return errors::New("config is malformed " + path + " - " + e.what());
+  } catch (const json::exception&) {
+    // The text passed the check above; the library's message would quote it.
+    return errors::New("config is malformed " + path);
+  }
+  if (auto raw = config.rawData.find("credHelpers"); raw != config.rawData.end()) {
+    auto parsed = jsontext::ParseOrdered(raw->second);
+    if (!parsed.ok()) return errors::New("config is malformed " + path + " - " + parsed.error().Message());
+    helpers = std::move(*parsed);
   }
   if (helpers.is_null()) return config;
   if (!helpers.is_object()) return errors::New("decode " + path + ": credHelpers is not an object");

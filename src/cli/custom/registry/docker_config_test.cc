@@ -115,13 +115,13 @@ TEST(DockerConfigTest, MalformedDocuments) {
     std::string want;  // after "config is malformed <path> - "
   };
   const Case cases[] = {
-      {"a number out of range", R"({"auths": {}, "x": 1e400})", "[json.exception.out_of_range.406] number overflow"},
+      {"a number out of range", R"({"auths": {}, "x": 1e400})", "line 1, column 20: a number is out of range"},
       {"deep nesting", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
        "the document nests deeper than 1000 levels"},
       {"nesting one past the bound", "{\"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
        "the document nests deeper than 1000 levels"},
-      {"an empty file", "", "[json.exception.parse_error.101]"},
-      {"text after the document", "{} x", "[json.exception.parse_error.101]"},
+      {"an empty file", "", "line 1, column 1: unexpected end of the text; expected a value"},
+      {"text after the document", "{} x", "line 1, column 4: invalid literal; expected the end of the text"},
   };
   for (const Case& c : cases) {
     std::ofstream(path, std::ios::trunc) << c.content;

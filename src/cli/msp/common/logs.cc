@@ -9,6 +9,7 @@
 #include "base/http/curl_client.h"
 #include "base/http/status_text.h"
 #include "base/http/url.h"
+#include "base/jsontext/parse.h"
 #include "base/text/duration.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
@@ -72,8 +73,9 @@ log::Logger loggerOf(const cli::Deps& deps) { return deps.Logger ? *deps.Logger 
 // --- decoding and printing ---
 
 Result<logs> logsFromJSON(std::string_view body) {
-  json doc = json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return errors::New("failed to unmarshal logs response: invalid JSON");
+  auto parsed = jsontext::Parse(body);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "failed to unmarshal logs response");
+  const json& doc = *parsed;
   const json* data = member(doc, "data");
   auto streams = listAt(data == nullptr ? nullptr : member(*data, "result"), "result");
   if (!streams.ok()) return errors::Wrap(streams.error(), "failed to unmarshal logs response");

@@ -15,6 +15,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/jsontext/dump.h"
+#include "base/jsontext/parse.h"
 #include "base/text/strings.h"
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 
@@ -150,12 +151,9 @@ Result<SubjectCredentials> ServiceAccountCredentialsFileParser::SubjectCredentia
   if (!data.ok()) return errors::Wrap(data.error(), "can't read service account credentials file");
   auth::SubjectCredentials creds;
   Error decodeErr = [&]() -> Error {
-    nlohmann::json doc;
-    try {
-      doc = nlohmann::json::parse(*data);
-    } catch (const nlohmann::json::exception& e) {
-      return errors::New(e.what());
-    }
+    auto parsed = jsontext::Parse(*data);
+    if (!parsed.ok()) return parsed.error();
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) return errors::New("json: cannot unmarshal " + std::string(doc.type_name()) + " into document");
     const nlohmann::json* subject = member(doc, "subject-credentials");
     if (subject == nullptr || subject->is_null()) return Error();

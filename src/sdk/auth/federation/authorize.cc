@@ -11,11 +11,13 @@
 #include "base/http/curl_client.h"
 #include "base/http/loopback_server.h"
 #include "base/http/url.h"
+#include "base/jsontext/parse.h"
 #include "sdk/auth/federation/endpoint.h"
 #include "sdk/auth/federation/pkce.h"
 #include "sdk/auth/tokener/wait.h"
 #include "sdk/browser/browser.h"
 #include "sdk/config/errors/errors.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::federation {
 namespace {
@@ -197,6 +199,10 @@ Result<codeResult> getCode(const Context& ctx, const std::string& authorizeEndpo
 Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEndpoint, const std::string& clientID,
                                  const codeResult& code, const PKCECode& verifier,
                                  const std::shared_ptr<http::Client>& client) {
+  // Together the code and the verifier redeem the sign-in: an endpoint that
+  // echoes the form in its refusal must not put them on a screen or a log.
+  tokensanitizer::HeldSecrets().Add(code.code);
+  tokensanitizer::HeldSecrets().Add(verifier.verifier);
   http::Request req;
   req.method = "POST";
   req.url = tokenEndpoint;
@@ -215,15 +221,13 @@ Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEnd
                        (body.empty() ? std::string() : ": " + body));
   }
   AuthorizeResult out;
-  try {
-    const auto doc = nlohmann::json::parse(res->body);
-    if (!doc.is_object()) return errors::New("json: cannot unmarshal " + std::string(doc.type_name()));
-    if (auto it = doc.find("access_token"); it != doc.end() && it->is_string()) out.accessToken = it->get<std::string>();
-    if (auto it = doc.find("expires_in"); it != doc.end() && it->is_number_integer()) out.expiresIn = it->get<int64_t>();
-  } catch (const nlohmann::json::exception& e) {
-    return errors::New(e.what());
-  }
+  auto doc = jsontext::Parse(res->body);
+  if (!doc.ok()) return errors::Wrap(doc.error(), "decode token endpoint response");
+  if (!doc->is_object()) return errors::New("json: cannot unmarshal " + std::string(doc->type_name()));
+  if (auto it = doc->find("access_token"); it != doc->end() && it->is_string()) out.accessToken = it->get<std::string>();
+  if (auto it = doc->find("expires_in"); it != doc->end() && it->is_number_integer()) out.expiresIn = it->get<int64_t>();
   if (out.accessToken.empty()) return errors::New("token endpoint returned no access token");
+  tokensanitizer::HeldSecrets().Add(out.accessToken);
   return out;
 }
 

@@ -1,13 +1,13 @@
 #include "sdk/auth/imds/imds_tokener.h"
 
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "base/http/curl_client.h"
 #include "base/http/url.h"
+#include "base/jsontext/parse.h"
 #include "base/text/rfc3339.h"
 #include "sdk/auth/tokener/wait.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -20,18 +20,15 @@ std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {
 
 // The token response: only the first JSON value of the body counts.
 Result<BearerToken> decodeToken(const std::string& body) {
-  nlohmann::json doc;
-  try {
-    std::istringstream in(body);
-    in >> doc;
-  } catch (const nlohmann::json::exception& e) {
-    return errors::New(e.what());
-  }
+  auto parsed = jsontext::Parse(body, jsontext::ParseOptions{.firstValue = true});
+  if (!parsed.ok()) return parsed.error();
+  const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) return errors::New("json: cannot unmarshal " + std::string(doc.type_name()) + " into token");
   BearerToken token;
   if (auto it = doc.find("access_token"); it != doc.end() && !it->is_null()) {
     if (!it->is_string()) return errors::New("json: cannot unmarshal access_token");
     token.Token = it->get<std::string>();
+    tokensanitizer::HeldSecrets().Add(token.Token);
   }
   if (auto it = doc.find("expires_at"); it != doc.end() && !it->is_null()) {
     if (!it->is_string()) return errors::New("json: cannot unmarshal expires_at");

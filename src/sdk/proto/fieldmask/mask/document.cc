@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jsontext/parse.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mask {
@@ -145,12 +146,9 @@ class YAMLWalker {
 }  // namespace
 
 Result<MaskPtr> ParseJSON(std::string_view data) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(data.begin(), data.end());
-  } catch (const nlohmann::json::exception& e) {
-    return errors::Wrap(errors::New(e.what()), "json unmarshal");
-  }
+  auto parsed = jsontext::Parse(data);
+  if (!parsed.ok()) return errors::Wrap(parsed.error(), "json unmarshal");
+  const nlohmann::json& doc = *parsed;
   MaskPtr mask = New();
   LeafCollector c(mask);
   bool added = false;
