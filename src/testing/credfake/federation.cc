@@ -1,5 +1,6 @@
 #include "testing/credfake/federation.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/http/url.h"
@@ -28,7 +29,9 @@ FakeFederation::FakeFederation() {
       res.status = 400;
       return;
     }
-    const std::string code = "code-" + std::to_string(++next_);
+    // As long as the codes a real federation issues, so that the CLI's
+    // registry of secrets takes them.
+    const std::string code = fmt::format("authcode-{:08}", ++next_);
     {
       std::lock_guard lock(mu_);
       codes_[code] = {get("code_challenge"), get("redirect_uri"), get("client_id")};
@@ -41,6 +44,8 @@ FakeFederation::FakeFederation() {
     ++tokenCalls_;
     const auto get = [&](const char* k) { return req.has_param(k) ? req.get_param_value(k) : std::string(); };
     std::lock_guard lock(mu_);
+    lastForm_.clear();
+    for (const auto& [k, v] : req.params) lastForm_.emplace(k, v);
     if (req.get_header_value("Content-Type") != "application/x-www-form-urlencoded") problem("content type");
     auto it = codes_.find(get("code"));
     bool ok = it != codes_.end() && !it->second.used && get("grant_type") == "authorization_code" &&
@@ -50,7 +55,7 @@ FakeFederation::FakeFederation() {
     if (it != codes_.end()) it->second.used = true;
     if (failStatus_ != 0) {
       res.status = failStatus_;
-      res.set_content(failBody_, "application/json");
+      res.set_content(echoForm_ ? "{\"error\": \"" + req.body + " rejected\"}" : failBody_, "application/json");
       return;
     }
     if (!ok) {
@@ -76,6 +81,17 @@ void FakeFederation::SetTokenFailure(int status, std::string body) {
   std::lock_guard lock(mu_);
   failStatus_ = status;
   failBody_ = std::move(body);
+}
+
+void FakeFederation::SetTokenFailureEchoingForm(int status) {
+  std::lock_guard lock(mu_);
+  failStatus_ = status;
+  echoForm_ = true;
+}
+
+std::map<std::string, std::string> FakeFederation::LastTokenForm() const {
+  std::lock_guard lock(mu_);
+  return lastForm_;
 }
 
 std::vector<std::string> FakeFederation::Problems() const {

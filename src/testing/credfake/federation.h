@@ -23,6 +23,9 @@ class FakeFederation {
   void SetToken(std::string token, int64_t expiresIn);
   // Answers the token endpoint with this status and body instead.
   void SetTokenFailure(int status, std::string body);
+  // Answers the token endpoint with this status and a body that quotes the
+  // form it was posted, as some servers' refusals do.
+  void SetTokenFailureEchoingForm(int status);
 
   int authorizeCalls() const { return authorizeCalls_.load(); }
   int tokenCalls() const { return tokenCalls_.load(); }
@@ -30,6 +33,8 @@ class FakeFederation {
   std::vector<std::string> Problems() const;
   // The parameters of the last authorization request.
   std::map<std::string, std::string> LastAuthorizeParams() const;
+  // The form of the last token request.
+  std::map<std::string, std::string> LastTokenForm() const;
 
  private:
   struct issued {
@@ -44,11 +49,13 @@ class FakeFederation {
   mutable std::mutex mu_;
   std::map<std::string, issued> codes_;
   std::map<std::string, std::string> lastParams_;
+  std::map<std::string, std::string> lastForm_;
   std::vector<std::string> problems_;
   std::string token_ = "fed-token";
   int64_t expiresIn_ = 3600;
   int failStatus_ = 0;
   std::string failBody_;
+  bool echoForm_ = false;
   std::atomic<int> authorizeCalls_{0};
   std::atomic<int> tokenCalls_{0};
   std::atomic<int> next_{0};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "sdk/auth/exchange/jwt.h"
 #include "sdk/auth/exchange/service_account.h"
 #include "sdk/auth/filecache/token_cache.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/iam/v1/token_service.pb.h"
@@ -565,6 +567,137 @@ TEST_F(AccessTokenE2E, FIFOsInPlaceOfTheCLIsOwnFilesAreRefused) {
   writer.join();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind(kPrefix + "SA-serviceaccount-e00fifo-", 0), 0u) << r.out;
+}
+
+// Every piece of secret of at least this many bytes: an excerpt of the text
+// shows part of a token or a key, not always the whole.
+std::vector<std::string> piecesOf(const std::string& secret, size_t size = 6) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i + size <= secret.size(); ++i) out.push_back(secret.substr(i, size));
+  return out;
+}
+
+// Which pieces stand in standard error or a log file of the run.
+std::vector<std::string> shownPieces(const std::string& home, const std::string& err,
+                                     const std::vector<std::string>& pieces) {
+  std::vector<std::string> texts = {err};
+  if (sfs::exists(home + "/.tarvix/logs")) {
+    for (const auto& entry : sfs::directory_iterator(home + "/.tarvix/logs")) texts.push_back(readFile(entry.path()));
+  }
+  std::vector<std::string> shown;
+  for (const std::string& piece : pieces) {
+    for (const std::string& text : texts) {
+      if (text.find(piece) != std::string::npos) {
+        shown.push_back(piece);
+        break;
+      }
+    }
+  }
+  return shown;
+}
+
+// A JSON text from outside that does not parse is refused by its place,
+// whoever reads it: the reader's excerpt, which starts at the last token
+// it read, would show the private key or the token being read.
+TEST_F(AccessTokenE2E, TextsThatAreNotJSONAreRefusedWithoutTheirSecret) {
+  const std::string secret = "SECRETq7Zx9Wv2Lm4Np8Rt3Ks";
+  const std::string bin = home_ + "/bin";
+  sfs::create_directories(bin);
+  sfs::create_symlink(std::string(TARVIX_BINARY_DIR) + "/tarvix_fake_browser", bin + "/xdg-open");
+  credfake::FakeFederation federation;
+  std::mutex mu;
+  std::string metadataBody;
+  logfake::LoopbackServer metadata;
+  metadata.server().Get("/token", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    res.set_content(metadataBody, "application/json");
+  });
+  ASSERT_FALSE(metadata.Start());
+  const std::string credsPath = home_ + "/creds.json";
+  writeConfig("default: vm\nprofiles:\n"
+              "  sa:\n    endpoint: api.example\n    auth-type: service account\n"
+              "    service-account-credentials-file-path: " + credsPath + "\n"
+              "  vm:\n    token-endpoint: " + metadata.URL() + "/token\n"
+              "  me:\n    auth-type: federation\n    federation-endpoint: " + federation.URL() + "\n");
+
+  struct Reader {
+    const char* name;
+    std::string before;  // the text before the quoted secret
+    std::string after;   // and after it
+    std::function<void(const std::string&)> serve;
+    std::vector<std::string> args;
+    std::string wantErr;
+  };
+  const Reader readers[] = {
+      {"service-account credentials file",
+       R"({"subject-credentials": {"type": "JWT", "alg": "RS256", "private-key": )",
+       R"(, "kid": "k", "iss": "serviceaccount-e00x", "sub": "serviceaccount-e00x"}})",
+       [&](const std::string& text) { std::ofstream(credsPath, std::ios::trunc) << text; },
+       {"iam", "get-access-token", "--profile", "sa"}, "parse service account creds: line 1, column "},
+      {"metadata-service token response", R"({"access_token": )", R"(, "expires_at": "2099-01-01T00:00:00Z"})",
+       [&](const std::string& text) {
+         std::lock_guard lock(mu);
+         metadataBody = text;
+       },
+       {"iam", "get-access-token", "--profile", "vm"}, "decode IMDS token response: line 1, column "},
+      {"federation token response", R"({"access_token": )", R"(, "expires_in": 3600})",
+       [&](const std::string& text) { federation.SetTokenFailure(200, text); },
+       {"iam", "get-access-token", "--profile", "me"}, "decode token endpoint response: line 1, column "},
+      {"Docker configuration", R"({"auths": {"cr.other.example": {"auth": )", R"(}}, "credHelpers": {}})",
+       [&](const std::string& text) {
+         sfs::create_directories(home_ + "/.docker");
+         std::ofstream(home_ + "/.docker/config.json", std::ios::trunc) << text;
+       },
+       {"registry", "configure-helper"}, "config is malformed " + home_ + "/.docker/config.json - line 1, column "},
+  };
+  struct Fault {
+    const char* name;
+    std::function<std::string(const Reader&)> text;
+  };
+  const std::string head = secret.substr(0, 12);
+  const std::string tail = secret.substr(12);
+  const Fault faults[] = {
+      {"cut inside the string", [&](const Reader& r) { return r.before + "\"" + head; }},
+      {"cut after a key", [&](const Reader& r) { return r.before + "\"" + secret + "\", \"next\""; }},
+      {"a control character", [&](const Reader& r) { return r.before + "\"" + head + "\x01" + tail + "\"" + r.after; }},
+      {"a raw line break", [&](const Reader& r) { return r.before + "\"" + head + "\n" + tail + "\"" + r.after; }},
+  };
+  for (const Reader& reader : readers) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + fault.name);
+      sfs::remove_all(home_ + "/.tarvix/logs");
+      reader.serve(fault.text(reader));
+      auto r = run(reader.args, {{"PATH", bin + ":/usr/bin:/bin"}});
+      EXPECT_NE(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.err.find(reader.wantErr), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
+      const auto shown = shownPieces(home_, r.err, piecesOf(secret));
+      EXPECT_TRUE(shown.empty()) << "\"" << shown.front() << "\" is shown:\n" << r.err;
+    }
+  }
+}
+
+// A token endpoint that quotes the posted form in its refusal shows neither
+// the authorization code nor the PKCE verifier: together they redeem the
+// sign-in.
+TEST_F(AccessTokenE2E, SignInSecretsInARefusalAreHidden) {
+  credfake::FakeFederation federation;
+  federation.SetTokenFailureEchoingForm(400);
+  writeConfig("profiles:\n  me:\n    auth-type: federation\n    federation-endpoint: " + federation.URL() + "\n");
+  const std::string bin = home_ + "/bin";
+  sfs::create_directories(bin);
+  sfs::create_symlink(std::string(TARVIX_BINARY_DIR) + "/tarvix_fake_browser", bin + "/xdg-open");
+  auto r = getToken({{"PATH", bin + ":/usr/bin:/bin"}});
+  EXPECT_NE(r.exitCode, 0);
+  const std::string hidden(tokensanitizer::kHiddenSecret);
+  EXPECT_NE(r.err.find("token endpoint answered HTTP 400: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("&code=" + hidden + "&code_verifier=" + hidden + "&"), std::string::npos) << r.err;
+  auto form = federation.LastTokenForm();
+  ASSERT_FALSE(form["code"].empty());
+  ASSERT_GE(form["code_verifier"].size(), 32u);
+  const auto shown = shownPieces(home_, r.err, {form["code"], form["code_verifier"]});
+  EXPECT_TRUE(shown.empty()) << "\"" << shown.front() << "\" is shown:\n" << r.err;
+  EXPECT_NE(r.err.find("grant_type=authorization_code"), std::string::npos) << "the rest of the echo stays\n" << r.err;
 }
 
 }  // namespace
