@@ -700,5 +700,66 @@ TEST_F(AccessTokenE2E, SignInSecretsInARefusalAreHidden) {
   EXPECT_NE(r.err.find("grant_type=authorization_code"), std::string::npos) << "the rest of the echo stays\n" << r.err;
 }
 
+// The impersonation exchange is a call of the invocation like any other: it
+// names the invocation's trace and command, has an idempotency key of its
+// own, and its failure's report names the trace the exchange was given.
+TEST_F(AccessTokenE2E, ImpersonationExchangeCarriesTheInvocationsContext) {
+  std::ofstream(home_ + "/token") << "own-token-text";
+  writeConfig("profiles:\n  dev:\n    token-file: " + home_ + "/token\n"
+              "    impersonate-service-account-id: serviceaccount-e00ctx\n");
+  auto r = getToken();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto exchanges = cloud_->CallsTo(kExchange);
+  const auto checks = cloud_->CallsTo(kProfileGet);
+  ASSERT_EQ(exchanges.size(), 1u);
+  ASSERT_EQ(checks.size(), 1u);
+  for (const char* key : {"traceparent", "x-tarvix-cli-command"}) {
+    EXPECT_FALSE(exchanges[0].Value(key).empty()) << key;
+    EXPECT_EQ(exchanges[0].Value(key), checks[0].Value(key)) << key;
+  }
+  EXPECT_FALSE(exchanges[0].Value("x-idempotency-key").empty());
+  EXPECT_NE(exchanges[0].Value("x-idempotency-key"), checks[0].Value("x-idempotency-key"));
+  EXPECT_TRUE(exchanges[0].Value("authorization").empty()) << "the exchange carries no token of its own";
+
+  fakecloud::Fault refused;
+  refused.code = grpc::StatusCode::PERMISSION_DENIED;
+  refused.message = "not allowed to act for this account";
+  refused.initialMetadata = {{"x-request-id", "req-of-the-exchange"}, {"x-trace-id", "trace-of-the-exchange"}};
+  cloud_->InjectFault(kExchange, refused);
+  auto failed = getToken();
+  EXPECT_NE(failed.exitCode, 0);
+  EXPECT_NE(failed.err.find("not allowed to act for this account"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("trace-of-the-exchange"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("req-of-the-exchange"), std::string::npos) << failed.err;
+}
+
+// An actor token refused by the impersonation exchange is dropped from the
+// cache file and the exchange is tried once more with a new one.
+TEST_F(AccessTokenE2E, ImpersonationRetriesWithANewActorToken) {
+  writeConfig("profiles:\n" + serviceAccountProfile("sa", "serviceaccount-e00actor") +
+              "    impersonate-service-account-id: serviceaccount-e00imp\n");
+  fakecloud::Fault served;  // the service account's own exchange
+  served.times = 1;
+  fakecloud::Fault refused;
+  refused.code = grpc::StatusCode::UNAUTHENTICATED;
+  refused.message = "actor token refused";
+  refused.times = 1;
+  cloud_->InjectFault(kExchange, served);
+  cloud_->InjectFault(kExchange, refused);
+  auto r = getToken();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> actors;
+  for (const auto& call : cloud_->CallsTo(kExchange)) {
+    const auto request = nlohmann::json::parse(call.requestJSON, nullptr, false);
+    if (request.is_object() && request.contains("actor_token")) actors.push_back(request["actor_token"]);
+  }
+  ASSERT_EQ(actors.size(), 2u) << "one retry";
+  EXPECT_NE(actors[0], actors[1]) << "the retry sends a new actor token";
+  EXPECT_EQ(r.out, kPrefix + "IMP-serviceaccount-e00imp-for-" + actors[1] + ".SIG\n");
+  const std::string cache = readFile(cacheFile());
+  EXPECT_EQ(cache.find(actors[0]), std::string::npos) << "the refused token is dropped\n" << cache;
+  EXPECT_NE(cache.find(actors[1]), std::string::npos) << cache;
+}
+
 }  // namespace
 }  // namespace tarvix::get_access_token_e2e_test

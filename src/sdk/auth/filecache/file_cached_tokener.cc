@@ -99,7 +99,9 @@ tarvix::Error RenewableFileCachedTokener::HandleError(const Context& ctx, const 
     metrics_.cacheRefresh(ctx, this, kResultError);
     return errors::Join({err, errors::Wrap(inFile.error(), "refresh cache")});
   }
-  if (inFile->NotEmpty() && !inFile->Equal(token)) {
+  // The file keeps whole seconds: a token fresh from the wrapped tokener
+  // is the file's copy when they agree to the second, and is dropped below.
+  if (inFile->NotEmpty() && !inFile->Equal(AsStored(token))) {
     metrics_.cacheRefresh(ctx, this, kResultSuccess);
     logger_.Info("token refreshed from cache", {{"token_name", name_}});
     return tarvix::Error();

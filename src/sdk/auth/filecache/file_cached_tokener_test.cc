@@ -115,6 +115,21 @@ TEST(RenewableFileCachedTokener, HandleError) {
     EXPECT_EQ(s.tokener->BearerToken(bg)->Token, "good");
   }
   {
+    // The file keeps whole seconds; the token the wrapped tokener handed
+    // out is still the one in the file.
+    SCOPED_TRACE("the failed token's expiry has a fraction of a second");
+    TempDir dir;
+    const std::string file = dir / "credentials.yaml";
+    const auto fraction = std::chrono::milliseconds(250);
+    Stack s = makeStack(file, {Token("bad", inHours(1) + fraction), Token("good", inHours(1) + fraction)});
+    auto bad = s.tokener->BearerToken(bg);
+    ASSERT_TRUE(bad.ok());
+    EXPECT_FALSE(s.tokener->HandleError(bg, *bad, unauthenticated));
+    EXPECT_FALSE(fs::FileExists(file)) << "the failed token is dropped from the file";
+    EXPECT_EQ(s.fake->handled.load(), 1);
+    EXPECT_EQ(s.tokener->BearerToken(bg)->Token, "good") << "the next call gets a new token";
+  }
+  {
     SCOPED_TRACE("no error");
     TempDir dir;
     Stack s = makeStack(dir / "credentials.yaml", {});

@@ -29,15 +29,6 @@ int64_t expirySeconds(const BearerToken& token) {
   return std::chrono::duration_cast<std::chrono::seconds>(token.ExpiresAt.time_since_epoch()).count();
 }
 
-// The token as the file keeps it: whole seconds.
-BearerToken stored(const BearerToken& token) {
-  BearerToken out{token.Token, {}};
-  if (const int64_t secs = expirySeconds(token); secs != 0) {
-    out.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
-  }
-  return out;
-}
-
 std::string tokenText(const BearerToken& token) { return TokenString(token); }
 
 // The seconds the system clock can count either side of the epoch.
@@ -52,6 +43,14 @@ tarvix::Error fileFailure(const std::string& what, const std::string& path, cons
 }
 
 }  // namespace
+
+BearerToken AsStored(const BearerToken& token) {
+  BearerToken out{token.Token, {}};
+  if (const int64_t secs = expirySeconds(token); secs != 0) {
+    out.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+  }
+  return out;
+}
 
 Result<std::string> GetDefaultCacheFileName() {
   auto home = config::UserHomeDir();
@@ -299,7 +298,7 @@ tarvix::Error tokenCache::Set(const Context& ctx, const std::string& name, const
   }
   return withLoaded([&](std::optional<CacheEntries>& contents) {
     CacheEntries entries = contents ? std::move(*contents) : CacheEntries();
-    entries[name] = stored(token);
+    entries[name] = AsStored(token);
     if (tarvix::Error err = saveLocked(fileName_, logger_, entries)) return errors::Wrap(err, "save cache");
     logger_.Debug("token set in cache", {{"token_name", name}, {"token", tokenText(token)}});
     return tarvix::Error();
@@ -334,7 +333,7 @@ tarvix::Error tokenCache::remove(const Context&, const std::string& name, const 
     if (ifEqual != nullptr) {
       if (it == entries.end()) {
         logger_.Debug("token not found in cache, nothing to remove", {{"token_name", name}});
-      } else if (it->second.Equal(*ifEqual)) {
+      } else if (it->second.Equal(AsStored(*ifEqual))) {
         logger_.Debug("removing token from cache as it is equal to the provided one", {{"token_name", name}});
         entries.erase(it);
       } else {

@@ -25,6 +25,9 @@ using CacheEntries = std::map<std::string, BearerToken>;
 // The YAML form of the file ("tokens:" and the entries; "tokens: {}" when
 // there are none). Expiries keep whole seconds.
 std::string MarshalCacheContents(const CacheEntries& entries);
+// The token as the file keeps it: the expiry in whole seconds. A token is
+// the one in the file when this equals the file's copy.
+BearerToken AsStored(const BearerToken& token);
 // Fails for a document that does not fit the form (a list of tokens, a
 // non-integer expiry, ...). An empty document has no entries.
 Result<CacheEntries> UnmarshalCacheContents(const std::string& data);
@@ -40,7 +43,8 @@ class tokenCache {
   // Stores the entry; an empty token text removes it instead.
   tarvix::Error Set(const Context& ctx, const std::string& name, const BearerToken& token);
   tarvix::Error Remove(const Context& ctx, const std::string& name);
-  // Removes the entry only if it still holds token (text and expiry).
+  // Removes the entry only if it still holds token (text and expiry, to the
+  // second the file keeps).
   tarvix::Error RemoveIfEqual(const Context& ctx, const std::string& name, const BearerToken& token);
 
  private:

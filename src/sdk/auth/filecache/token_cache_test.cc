@@ -74,10 +74,10 @@ TEST(TokenCache, FileForm) {
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->ExpiresAt, TimePoint(seconds(1893456000)));
   EXPECT_FALSE(cache.Get(bg, "no-expiry")->HasExpiry());
+  ASSERT_FALSE(cache.RemoveIfEqual(bg, "with-expiry", {"t1", expiry + seconds(1)}));
+  EXPECT_EQ(cache.Get(bg, "with-expiry")->Token, "t1") << "another second is another token";
   ASSERT_FALSE(cache.RemoveIfEqual(bg, "with-expiry", {"t1", expiry}));
-  EXPECT_EQ(cache.Get(bg, "with-expiry")->Token, "t1") << "the unrounded instant differs from the stored one";
-  ASSERT_FALSE(cache.RemoveIfEqual(bg, "with-expiry", {"t1", TimePoint(seconds(1893456000))}));
-  EXPECT_TRUE(cache.Get(bg, "with-expiry")->Empty());
+  EXPECT_TRUE(cache.Get(bg, "with-expiry")->Empty()) << "the unrounded instant is the stored one to the second";
   ASSERT_FALSE(cache.Remove(bg, "no-expiry"));
   EXPECT_FALSE(fs::FileExists(file)) << "removing the last entry deletes the file";
 }

@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "base/text/duration.h"
+#include "sdk/auth/authenticator.h"
+#include "sdk/metadata/metadata.h"
+#include "sdk/pipeline/idempotency.h"
 #include "sdk/auth/tokener/token_display.h"
 
 namespace tarvix::auth {
@@ -17,6 +20,21 @@ bool isCancellation(const tarvix::Error& err) {
 
 std::chrono::nanoseconds since(std::chrono::system_clock::time_point start, std::chrono::system_clock::time_point now) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(now - start);
+}
+
+// The context of a flight: the starter's values (its trace, the command
+// path every call names) without its cancellation, since the flight serves
+// every waiter and the starter giving up must not end it. What belongs to
+// the starter's own call stays with it: its idempotency key (the exchange
+// is another call and gets its own) and any token it already carries (the
+// exchange carries none of its own).
+Context flightContext(const Context& starter) {
+  Context ctx = starter.WithoutCancel();
+  const metadata::MD* md = metadata::OutgoingView(ctx);
+  if (md == nullptr) return ctx;
+  metadata::MD own = *md;
+  const bool dropped = own.erase(std::string(pipeline::kIdempotencyKey)) + own.erase(std::string(kAuthorizationKey)) > 0;
+  return dropped ? metadata::ContextWithOutgoing(ctx, std::move(own)) : ctx;
 }
 
 }  // namespace
@@ -122,8 +140,7 @@ Result<auth::BearerToken> CachedServiceTokener::flightBody(const Context& starte
   if (foreground) {
     if (auto token = cached()) return *token;
   }
-  // The flight serves every waiter, so the starter giving up must not end it.
-  auto [flightCtx, cancel] = Context::Background().WithTimeout(AcquisitionBudget().first);
+  auto [flightCtx, cancel] = flightContext(starter).WithTimeout(AcquisitionBudget().first);
   const auto start = now_();
   int attempt = 1;
   if (!foreground) {
