@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,9 @@ class YAMLWalker {
 }  // namespace
 
 Result<MaskPtr> ParseJSON(std::string_view data) {
-  auto parsed = jsontext::Parse(data);
+  // The walk below bounds the depth itself, and names the path where it
+  // stops.
+  auto parsed = jsontext::Parse(data, jsontext::ParseOptions{.maxDepth = std::numeric_limits<int>::max()});
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "json unmarshal");
   const nlohmann::json& doc = *parsed;
   MaskPtr mask = New();
