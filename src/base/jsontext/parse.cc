@@ -1,5 +1,6 @@
 #include "base/jsontext/parse.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
