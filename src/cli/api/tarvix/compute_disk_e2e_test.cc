@@ -362,6 +362,12 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
        "network_ssd", "--size-gibibytes", "1"}, "", kDiskCreate, 2, "\"--labels\" flag: invalid UTF-8"},
       {"invalid UTF-8 in --page-token", {"compute", "disk", "list", "--page-token", "\xfftoken"}, "", kDiskList, 2,
        "\"--page-token\" flag: invalid UTF-8"},
+      {"a bool flag given yes", {"compute", "disk", "create", "--name", "n", "--type", "network_ssd",
+       "--size-gibibytes", "1", "--forbid-deletion=yes"}, "", kDiskCreate, 2,
+       "Error: invalid argument \"yes\" for \"--forbid-deletion\" flag: a boolean flag takes true or false\n"},
+      {"a hand-written bool flag given yes", {"compute", "disk", "create", "--name", "n", "--type", "network_ssd",
+       "--size-gibibytes", "1", "--async=yes"}, "", kDiskCreate, 2,
+       "Error: invalid argument \"yes\" for \"--async\" flag: a boolean flag takes true or false\n"},
       {"invalid UTF-8 in a positional ID", {"compute", "disk", "get", "id\xff"}, "", kDiskGet, 2,
        "invalid UTF-8 in the resource ID argument \"id\\xff\""},
   };

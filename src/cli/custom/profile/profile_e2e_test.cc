@@ -295,6 +295,38 @@ TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// Piped answers are read one line per question, so a refused line cannot be
+// asked again: the command ends as bad input naming the question and the
+// reason, rather than taking the next line, meant for the next question, in
+// its place. Nothing is written or sent.
+TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
+  home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
+  const std::string before = home_.config();
+  const std::vector<std::string> fed = {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string answers;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a name with a blank", {"profile", "create"}, "my dev\nmine\napi.example\n\n\n",
+       "\"Profile name\": the name must not have spaces"},
+      {"a name taken", {"profile", "create"}, "dev\nmine\napi.example\n\n\n", "\"Profile name\": profile already exists"},
+      {"an empty name", {"profile", "create"}, "\nmine\napi.example\n\n\n",
+       "\"Profile name\": the name must contain at least one character"},
+      {"an authorization type that is none", fed, "kerberos\n\nhttps://auth.example\n",
+       "\"Select authorization type\": \"kerberos\" matches none of the choices"},
+  };
+  for (const Case& c : cases) {
+    auto r = home_.run(c.args, {}, c.answers);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: invalid answer to " + c.want + "\n") << c.name;
+    EXPECT_EQ(home_.config(), before) << c.name;
+  }
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
 // A piped answer that is not UTF-8 fails the command as bad input, naming
 // the prompt and showing the bytes, also after answers that were taken:
 // nothing is written or sent.
