@@ -1,5 +1,7 @@
 // The built-in flag value kinds. Each writes through to storage the caller
 // owns, so a command's options struct holds the parsed values directly.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "base/text/duration.h"
@@ -8,8 +10,6 @@
 
 namespace tarvix::command {
 namespace {
-
-Error syntaxError(std::string_view text) { return NewValueError("parsing ", text, true, ": invalid syntax"); }
 
 // The integer syntax that every integer flag shares, generated ones too.
 template <class T>
@@ -27,7 +27,7 @@ Result<bool> parseBool(std::string_view text) {
   for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
     if (text == f) return false;
   }
-  return syntaxError(text);
+  return errors::New(std::string(kBoolFlagTakes));
 }
 
 // One comma-separated record; fields may be double-quoted with "" for a quote.
@@ -156,6 +156,28 @@ class IntValue : public FlagValue {
   int64_t* p_;
 };
 
+// An integer flag whose value is stored in a narrower field (a port, a
+// 32-bit count): a value outside [min, max] is refused rather than cut.
+class IntRangeValue : public FlagValue {
+ public:
+  IntRangeValue(int64_t* p, int64_t min, int64_t max) : p_(p), min_(min), max_(max) {}
+  std::string String() const override { return std::to_string(*p_); }
+  Error Set(std::string_view text) override {
+    auto v = parseInteger<int64_t>(text);
+    if (!v.ok()) return v.error();
+    if (*v < min_ || *v > max_) {
+      return NewValueError("parsing ", text, true, fmt::format(": value out of range ({} to {})", min_, max_));
+    }
+    *p_ = *v;
+    return nullptr;
+  }
+  std::string Type() const override { return "int64"; }
+
+ private:
+  int64_t* p_;
+  int64_t min_, max_;
+};
+
 class UintValue : public FlagValue {
  public:
   explicit UintValue(uint64_t* p) : p_(p) {}
@@ -281,6 +303,9 @@ std::shared_ptr<FlagValue> NewBoolValue(bool* p) { return std::make_shared<BoolV
 std::shared_ptr<FlagValue> NewOwnedBoolValue() { return std::make_shared<OwnedBoolValue>(); }
 std::shared_ptr<FlagValue> NewStringValue(std::string* p) { return std::make_shared<StringValue>(p); }
 std::shared_ptr<FlagValue> NewIntValue(int64_t* p) { return std::make_shared<IntValue>(p); }
+std::shared_ptr<FlagValue> NewIntRangeValue(int64_t* p, int64_t min, int64_t max) {
+  return std::make_shared<IntRangeValue>(p, min, max);
+}
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p) { return std::make_shared<UintValue>(p); }
 std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p) { return std::make_shared<DurationValue>(p); }
 std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p) {

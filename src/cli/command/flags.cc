@@ -262,6 +262,20 @@ void FlagSet::emitNotice(const std::string& line) const {
   }
 }
 
+std::string secretNotUTF8(const Flag& flag, std::string_view value) {
+  // The refusal cannot quote a secret, not even around a hidden part, so it
+  // names the place of the bytes instead: the byte offset, and for a pair
+  // which use of the flag and which key.
+  std::string place = fmt::format("invalid UTF-8 at byte offset {}", text::InvalidUTF8At(value));
+  if (flag.sensitive == Sensitive::kPairValue) {
+    place += fmt::format(" of pair {}", flag.timesSet + 1);
+    const size_t eq = value.find('=');
+    const std::string_view key = value.substr(0, eq == std::string_view::npos ? 0 : eq);
+    if (!key.empty()) place += " (" + text::Quote(key) + ")";
+  }
+  return fmt::format("invalid value for {} flag: {}", text::Quote(FlagDisplayName(flag)), place);
+}
+
 Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
   const auto invalid = [&](const std::string& why) {
     return fmt::format("invalid argument {} for {} flag: {}", text::Quote(ShownValue(flag->sensitive, value)),
@@ -269,7 +283,10 @@ Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
   };
   // Flag values end up in files and requests, which hold text as UTF-8:
   // other bytes are refused before anything is stored, written or sent.
-  if (!flag->localPath && !text::ValidUTF8(value)) return errors::New(invalid("invalid UTF-8"));
+  if (!flag->localPath && !text::ValidUTF8(value)) {
+    if (flag->sensitive == Sensitive::kNo) return errors::New(invalid("invalid UTF-8"));
+    return errors::New(secretNotUTF8(*flag, value));
+  }
   if (Error err = flag->value->Set(value)) {
     if (flag->sensitive == Sensitive::kNo) return errors::WithMessage(err, invalid(err.Message()));
     // The value's own words may quote it, so the refusal keeps them with
@@ -279,6 +296,7 @@ Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
         invalid(quoting != nullptr ? quoting->Text(ShownValue(flag->sensitive, quoting->Piece())) : err.Message()));
   }
   flag->changed = true;
+  ++flag->timesSet;
   if (!flag->deprecated.empty()) {
     emitNotice(fmt::format("Flag --{} has been deprecated, {}", flag->name, flag->deprecated));
   }

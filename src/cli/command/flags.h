@@ -33,6 +33,9 @@ class FlagValue {
 // A flag's value completion; defined and filled by the command layer.
 struct FlagCompletion;
 
+// Why a boolean flag refused its value.
+inline constexpr std::string_view kBoolFlagTakes = "a boolean flag takes true or false";
+
 // What of a flag's value is a secret, which an error that quotes the value
 // shows as "**HIDDEN**" (the flag, the reason and any offset stay).
 enum class Sensitive {
@@ -45,6 +48,12 @@ enum class Sensitive {
 
 // The value as an error may quote it.
 std::string ShownValue(Sensitive sensitive, std::string_view value);
+
+struct Flag;
+// The refusal of a sensitive flag's value that is not UTF-8: the flag and
+// the place of the first bad byte, never the value ("invalid value for
+// "--env" flag: invalid UTF-8 at byte offset 9 of pair 2 ("API_KEY")").
+std::string secretNotUTF8(const Flag& flag, std::string_view value);
 
 // A value's refusal whose words quote the value, or one piece of it: a
 // flag whose value is secret says the same with the piece hidden.
@@ -73,6 +82,7 @@ struct Flag {
   std::string defValue;    // the value's text when the flag was defined
   std::string noOptDefVal; // value implied by the bare form ("true" for bools); empty: needs a value
   bool changed = false;    // set on the command line
+  size_t timesSet = 0;     // the values taken so far, for a repeated flag
   bool hidden = false;
   std::string deprecated;  // non-empty: deprecated, with this message
   std::string shorthandDeprecated;
@@ -204,6 +214,9 @@ class FlagSet {
 std::shared_ptr<FlagValue> NewBoolValue(bool* p);
 std::shared_ptr<FlagValue> NewStringValue(std::string* p);
 std::shared_ptr<FlagValue> NewIntValue(int64_t* p);
+// An int64 flag that refuses a value outside [min, max] ("value out of
+// range"), for a value a narrower field or a port takes.
+std::shared_ptr<FlagValue> NewIntRangeValue(int64_t* p, int64_t min, int64_t max);
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p);
 std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p);
 std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p);

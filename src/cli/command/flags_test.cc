@@ -84,7 +84,8 @@ TEST(FlagSetParse, Table) {
       {"short needs argument", {"-vn"}, "flag needs an argument: 'n' in -n"},
       {"bad syntax triple dash", {"---name"}, "bad flag syntax: ---name"},
       {"bad syntax =", {"--=x"}, "bad flag syntax: --=x"},
-      {"invalid bool", {"--verbose=maybe"}, "invalid argument \"maybe\" for \"-v, --verbose\" flag: parsing \"maybe\": invalid syntax"},
+      {"invalid bool", {"--verbose=maybe"},
+       "invalid argument \"maybe\" for \"-v, --verbose\" flag: a boolean flag takes true or false"},
       {"invalid int", {"--count", "x"}, "invalid argument \"x\" for \"-c, --count\" flag: parsing \"x\": invalid syntax"},
       {"int out of range", {"--count=9223372036854775808"},
        "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: parsing \"9223372036854775808\": value out of range"},
@@ -120,9 +121,11 @@ TEST(FlagSetParse, SecretValuesAreHiddenInRefusals) {
   };
   const Case cases[] = {
       {"text not UTF-8", Sensitive::kValue, {"--name", "hunter2\xff"},
-       "invalid argument \"**HIDDEN**\" for \"-n, --name\" flag: invalid UTF-8"},
+       "invalid value for \"-n, --name\" flag: invalid UTF-8 at byte offset 7"},
+      {"text not UTF-8 inside", Sensitive::kValue, {"--name", "#cloud-config\npassword: hunter2\xe9("},
+       "invalid value for \"-n, --name\" flag: invalid UTF-8 at byte offset 31"},
       {"bool", Sensitive::kValue, {"--verbose=hunter2"},
-       "invalid argument \"**HIDDEN**\" for \"-v, --verbose\" flag: parsing \"**HIDDEN**\": invalid syntax"},
+       "invalid argument \"**HIDDEN**\" for \"-v, --verbose\" flag: a boolean flag takes true or false"},
       {"int", Sensitive::kValue, {"--count", "hunter2"},
        "invalid argument \"**HIDDEN**\" for \"-c, --count\" flag: parsing \"**HIDDEN**\": invalid syntax"},
       {"uint out of range", Sensitive::kValue, {"--size=99999999999999999999"},
@@ -133,12 +136,14 @@ TEST(FlagSetParse, SecretValuesAreHiddenInRefusals) {
        "invalid argument \"**HIDDEN**\" for \"-l, --label\" flag: **HIDDEN** must be formatted as key=value"},
       {"a list's CSV fault", Sensitive::kValue, {"--tag", "hunter2,\"x"},
        "invalid argument \"**HIDDEN**\" for \"-t, --tag\" flag: extraneous or missing \" in quoted-field"},
-      {"pair: the value hidden", Sensitive::kPairValue, {"--note", "API_KEY=hunter2\xff"},
-       "invalid argument \"API_KEY=**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+      {"pair: the value's bytes", Sensitive::kPairValue, {"--note", "API_KEY=hunter2\xff"},
+       "invalid value for \"--note\" flag: invalid UTF-8 at byte offset 15 of pair 1 (\"API_KEY\")"},
+      {"pair: the second pair", Sensitive::kPairValue, {"--note", "A=1", "--note", "B=hunter2\xff"},
+       "invalid value for \"--note\" flag: invalid UTF-8 at byte offset 9 of pair 2 (\"B\")"},
       {"pair: a name not UTF-8 stays", Sensitive::kPairValue, {"--note", "API\xff=hunter2"},
-       "invalid argument \"API\\xff=**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+       "invalid value for \"--note\" flag: invalid UTF-8 at byte offset 3 of pair 1 (\"API\\xff\")"},
       {"pair without =", Sensitive::kPairValue, {"--note", "hunter2\xff"},
-       "invalid argument \"**HIDDEN**\" for \"--note\" flag: invalid UTF-8"},
+       "invalid value for \"--note\" flag: invalid UTF-8 at byte offset 7 of pair 1"},
       {"pair map: the item without = hidden whole", Sensitive::kPairValue, {"--label", "hunter2"},
        "invalid argument \"**HIDDEN**\" for \"-l, --label\" flag: **HIDDEN** must be formatted as key=value"},
       {"no secret", Sensitive::kNo, {"--count", "hunter2"},
@@ -154,6 +159,37 @@ TEST(FlagSetParse, SecretValuesAreHiddenInRefusals) {
       EXPECT_EQ(e.Message().find("hunter2"), std::string::npos) << c.name << ": " << e.Message();
       return true;
     });
+  }
+}
+
+// A number a narrower field takes (a port) is refused outside its range
+// rather than cut to another number; the syntax is every integer flag's.
+TEST(FlagSetParse, RangedIntegerFlagsRefuseWhatTheyCannotHold) {
+  struct Case {
+    std::string value;
+    std::string want;  // the stored value, or the refusal
+  };
+  const Case cases[] = {
+      {"8080", "8080"},
+      {"0", "0"},
+      {"65535", "65535"},
+      {"0x1f90", "8080"},
+      {"65536", "invalid argument \"65536\" for \"--port\" flag: parsing \"65536\": value out of range (0 to 65535)"},
+      {"4294975784",
+       "invalid argument \"4294975784\" for \"--port\" flag: parsing \"4294975784\": value out of range (0 to 65535)"},
+      {"-1", "invalid argument \"-1\" for \"--port\" flag: parsing \"-1\": value out of range (0 to 65535)"},
+      {"99999999999999999999",
+       "invalid argument \"99999999999999999999\" for \"--port\" flag: parsing \"99999999999999999999\": value out of "
+       "range"},
+      {"80x", "invalid argument \"80x\" for \"--port\" flag: parsing \"80x\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    int64_t port = 7;
+    FlagSet fs("test");
+    fs.Var(NewIntRangeValue(&port, 0, 65535), "port", "", "");
+    Error err = fs.Parse({"--port", c.value});
+    EXPECT_EQ(err ? err.Message() : std::to_string(port), c.want) << c.value;
+    if (err) EXPECT_EQ(port, 7) << c.value << ": a refused value is not stored";
   }
 }
 

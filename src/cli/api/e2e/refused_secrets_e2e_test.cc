@@ -37,9 +37,9 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
        "", 2, "Error: invalid argument \"**HIDDEN**\" for \"--plaintext\" flag: illegal base64 data at input byte 7\n"},
       {"a text flag with one stray byte",
        {"compute", "instance", "create", "--cloud-init-user-data", "#cloud-config\npassword: hunter2\xff"}, "", 2,
-       "Error: invalid argument \"**HIDDEN**\" for \"--cloud-init-user-data\" flag: invalid UTF-8\n"},
+       "Error: invalid value for \"--cloud-init-user-data\" flag: invalid UTF-8 at byte offset 31\n"},
       {"a token that is not UTF-8", {"iam", "static-key", "revoke", "--token", "hunter2.static\xff"}, "", 2,
-       "Error: invalid argument \"**HIDDEN**\" for \"--token\" flag: invalid UTF-8\n"},
+       "Error: invalid value for \"--token\" flag: invalid UTF-8 at byte offset 14\n"},
       {"a map item without a value", {"applications", "v1alpha1", "k8s-release", "create", "--set", "hunter2"}, "", 2,
        "Error: invalid argument \"**HIDDEN**\" for \"--set\" flag: **HIDDEN** must be formatted as key=value\n"},
       {"a document whose bytes field is not base64", concat(encrypt, {"--file", "encrypt.json"}), "", 2,
@@ -65,14 +65,19 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
       // Hand-written flags that take a secret: an environment variable's
       // name stays, its value is hidden.
       {"an environment variable's value that is not UTF-8", concat(job, {"--env", "API_KEY=hunter2\xff"}), "", 2,
-       "Error: invalid argument \"API_KEY=**HIDDEN**\" for \"--env\" flag: invalid UTF-8\n"},
+       "Error: invalid value for \"--env\" flag: invalid UTF-8 at byte offset 15 of pair 1 (\"API_KEY\")\n"},
+      {"the second environment variable", concat(job, {"--env", "A=1", "--env", "B=hunter2\xff"}), "", 2,
+       "Error: invalid value for \"--env\" flag: invalid UTF-8 at byte offset 9 of pair 2 (\"B\")\n"},
+      {"a template input that is not UTF-8",
+       {"ai", "workbay", "create", "--template", "jupyter", "--input", "user=me", "--input", "pw=hunter2\xe9("}, "", 2,
+       "Error: invalid value for \"--input\" flag: invalid UTF-8 at byte offset 10 of pair 2 (\"pw\")\n"},
       {"an environment variable without its name", concat(job, {"--env", "hunter2"}), "", 3,
        "Error: invalid env format: **HIDDEN**, expected key=value\n"},
       {"a registry password that is not UTF-8",
        concat(job, {"--registry-username", "u", "--registry-password", "hunter2\xff"}), "", 2,
-       "Error: invalid argument \"**HIDDEN**\" for \"--registry-password\" flag: invalid UTF-8\n"},
+       "Error: invalid value for \"--registry-password\" flag: invalid UTF-8 at byte offset 7\n"},
       {"an endpoint token that is not UTF-8", {"ai", "endpoint", "create", "--image", "i", "--token", "hunter2\xff"},
-       "", 2, "Error: invalid argument \"**HIDDEN**\" for \"--token\" flag: invalid UTF-8\n"},
+       "", 2, "Error: invalid value for \"--token\" flag: invalid UTF-8 at byte offset 7\n"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
@@ -81,7 +86,10 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
     EXPECT_EQ(r.exitCode, c.wantCode) << c.name << ": " << r.err;
     EXPECT_TRUE(r.err.starts_with(c.wantErr)) << c.name << ": " << r.err;
     const std::string logs = logFiles();
-    EXPECT_TRUE(contains(logs, "**HIDDEN**")) << c.name << ": " << logs;
+    // The log holds the refusal: the value hidden where it is quoted, or
+    // its bytes named by their place.
+    EXPECT_TRUE(contains(logs, "**HIDDEN**") || contains(logs, "invalid UTF-8 at byte offset")) << c.name << ": "
+                                                                                                 << logs;
     for (const std::string secret : {"hunter2", "1234567"}) {
       EXPECT_FALSE(contains(r.err, secret)) << c.name << ": " << r.err;
       EXPECT_FALSE(contains(logs, secret)) << c.name << ": " << logs;

@@ -58,7 +58,7 @@ class FieldValue : public command::FlagValue {
           r->SetBool(message_, field_, false);
           return nullptr;
         }
-        return command::NewValueError("strconv.ParseBool: parsing \"", text, false, "\": invalid syntax");
+        return errors::New(std::string(command::kBoolFlagTakes));
       case FieldDescriptor::CPPTYPE_INT32:
         return setNumber<int32_t>(text, [&](int32_t v) { r->SetInt32(message_, field_, v); });
       case FieldDescriptor::CPPTYPE_INT64:

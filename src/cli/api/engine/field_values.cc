@@ -117,7 +117,7 @@ class FieldValue : public command::FlagValue {
                    text == "False") {
           r->SetBool(owner_, field_, false);
         } else {
-          return errors::New("parse error");
+          return errors::New(std::string(command::kBoolFlagTakes));
         }
         return nullptr;
       }

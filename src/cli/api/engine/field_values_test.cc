@@ -134,28 +134,33 @@ TEST(FieldValues, SecretFlagsAreRefusedWithTheirValueHidden) {
   auto refused = [](const std::string& flag, const std::string& why, const std::string& shown = "**HIDDEN**") {
     return "invalid argument \"" + shown + "\" for \"" + flag + "\" flag: " + why;
   };
+  // Bytes that are no UTF-8 cannot be shown hidden inside a quote of the
+  // value: the refusal gives their place instead.
+  auto notUTF8 = [](const std::string& flag, size_t offset) {
+    return "invalid value for \"" + flag + "\" flag: invalid UTF-8 at byte offset " + std::to_string(offset);
+  };
   struct Case {
     std::string flag, text, want;
   };
   const Case cases[] = {
       {"--key", "hunter2 PIN", refused("--key", "illegal base64 data at input byte 7")},
-      {"--key", "aHVudGVy\xff", refused("--key", "invalid UTF-8")},
-      {"--token", "tv1.hunter2\xff", refused("--token", "invalid UTF-8")},
-      {"--codes", "hunter2,\xff", refused("--codes", "invalid UTF-8")},
+      {"--key", "aHVudGVy\xff", notUTF8("--key", 8)},
+      {"--token", "tv1.hunter2\xff", notUTF8("--token", 11)},
+      {"--codes", "hunter2,\xff", notUTF8("--codes", 8)},
       {"--codes", "hunter2,a\"b", refused("--codes", "parse error on line 1, column 10: bare \" in non-quoted-field")},
       {"--env", "hunter2", refused("--env", "**HIDDEN** must be formatted as key=value")},
       {"--env", "k=hunter2,j=2,pin", refused("--env", "**HIDDEN** must be formatted as key=value")},
-      {"--env", "k=hunter2\xff", refused("--env", "invalid UTF-8")},
-      {"--armed", "hunter2", refused("--armed", "parse error")},
+      {"--env", "k=hunter2\xff", notUTF8("--env", 9)},
+      {"--armed", "hunter2", refused("--armed", "a boolean flag takes true or false")},
       {"--pin", "hunter2", refused("--pin", "invalid syntax")},
       {"--pin", "99999999999999999999", refused("--pin", "value out of range")},
       {"--mode", "hunter2", refused("--mode", "unexpected flag value \"**HIDDEN**\". Possible values: "
                                               "mode_unspecified|fast|slow")},
       // Inside a marked message every field is secret.
-      {"--lock-combination", "hunter2\xff", refused("--lock-combination", "invalid UTF-8")},
+      {"--lock-combination", "hunter2\xff", notUTF8("--lock-combination", 7)},
       {"--lock-tries", "hunter2", refused("--lock-tries", "invalid syntax")},
       // A JSON list whose elements carry a secret.
-      {"--grants", "[{\"password\": \"hunter2\xff\"}]", refused("--grants", "invalid UTF-8")},
+      {"--grants", "[{\"password\": \"hunter2\xff\"}]", notUTF8("--grants", 22)},
       // The field without a mark.
       {"--note", "plain\xff", refused("--note", "invalid UTF-8", "plain\\xff")},
   };

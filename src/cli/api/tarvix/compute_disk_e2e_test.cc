@@ -214,6 +214,43 @@ TEST_F(ComputeDiskE2E, InteractiveCreateRefusesAPipedAnswerThatIsNotUTF8) {
   EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << "the service was called";
 }
 
+// Piped answers are read one line per question, so a refused line cannot
+// be asked again: taking the next line in its place would give it, and every
+// later answer, to the wrong question. The entry ends as bad input naming
+// the question and the reason, whatever refused the line, and nothing is
+// sent.
+TEST_F(ComputeDiskE2E, InteractiveCreateEndsAtARefusedPipedAnswer) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string wantErr;  // the error report's line
+  };
+  const Case cases[] = {
+      {"a number that does not parse",
+       "project-e00accept\ndisk-a\n\n\n\ny\n\n10G\n4096\n\n\n\n\n\n\n\n\n\n",
+       "Error: invalid answer to \"size-bytes (int64)\": could not parse int64 value: 10G\n"},
+      {"a map the validator refuses", "project-e00accept\ndisk-a\nteam\nteam=ml\n\nhdd\nn\n\n",
+       "Error: invalid answer to \"labels (map) string=string[,string=string]\": "},
+      {"a yes/no question", "project-e00accept\ndisk-a\n\n\n\nmaybe\nn\n\n",
+       "Error: invalid answer to \"Do you want to populate the optional fields?\": \"maybe\" is not one of y, yes, "
+       "n, no\n"},
+      {"a yes/no answer that is not UTF-8", "project-e00accept\ndisk-a\n\n\n\nn\xe9\nn\n\n",
+       "Error: invalid answer to \"Do you want to populate the optional fields?\": \"n\\xe9\" is not one of y, "
+       "yes, n, no\n"},
+      {"a list search that matches nothing", "project-e00accept\ndisk-a\n\n\nssd-fast\nhdd\nn\n\n",
+       "Error: invalid answer to \"type (required) (enum)\": \"ssd-fast\" matches none of the choices\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run({"compute", "disk", "create", "-i"}, c.answers);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.wantErr)) << c.name << ": " << r.err;
+    EXPECT_FALSE(contains(r.out, "Please choose one of")) << c.name << ": " << r.out;
+    EXPECT_FALSE(contains(r.out, "Resource will be created")) << c.name << ": " << r.out;
+    EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << c.name << ": the service was called";
+  }
+}
+
 // An answer line longer than a prompt takes is a failed read, whether the
 // input never ends or a long line is piped: a question then counts as no, a
 // field prompt fails, and nothing is sent.
@@ -325,6 +362,12 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
        "network_ssd", "--size-gibibytes", "1"}, "", kDiskCreate, 2, "\"--labels\" flag: invalid UTF-8"},
       {"invalid UTF-8 in --page-token", {"compute", "disk", "list", "--page-token", "\xfftoken"}, "", kDiskList, 2,
        "\"--page-token\" flag: invalid UTF-8"},
+      {"a bool flag given yes", {"compute", "disk", "create", "--name", "n", "--type", "network_ssd",
+       "--size-gibibytes", "1", "--forbid-deletion=yes"}, "", kDiskCreate, 2,
+       "Error: invalid argument \"yes\" for \"--forbid-deletion\" flag: a boolean flag takes true or false\n"},
+      {"a hand-written bool flag given yes", {"compute", "disk", "create", "--name", "n", "--type", "network_ssd",
+       "--size-gibibytes", "1", "--async=yes"}, "", kDiskCreate, 2,
+       "Error: invalid argument \"yes\" for \"--async\" flag: a boolean flag takes true or false\n"},
       {"invalid UTF-8 in a positional ID", {"compute", "disk", "get", "id\xff"}, "", kDiskGet, 2,
        "invalid UTF-8 in the resource ID argument \"id\\xff\""},
   };

@@ -120,9 +120,12 @@ command::FlagSet workbayRunImpl::specificFlagSet() {
   fs.StringVar(&WorkspacePath, "workspace-path", "", "",
                "Absolute path of the persistent workspace inside the container. Defaults to /workspace without a "
                "template, or the template default when --template is set.");
-  fs.IntVar(&PrimaryRoutePort, "primary-route-port", "", 0,
-            "Container port that serves the primary web UI behind the managed HTTPS route. Required without "
-            "--template.");
+  // A port: the request's field is 32 bits wide, and a larger number would
+  // reach the service cut to another port.
+  PrimaryRoutePort = 0;
+  fs.Var(command::NewIntRangeValue(&PrimaryRoutePort, 0, 65535), "primary-route-port", "",
+         "Container port that serves the primary web UI behind the managed HTTPS route. Required without "
+         "--template.");
   fs.StringVar(&AuthTokenSecret, "auth-token-secret", "", "",
                "KeyHoard secret selector with an AUTH_TOKEN payload key for the bearer token. Selector can be a "
                "secret name, secret ID, version ID, or SECRET_ID@VERSION_ID.");

@@ -136,6 +136,14 @@ TEST_F(WorkbayE2E, RefusedBeforeAnyCall) {
       {concat(image, {"--primary-route-port", "9000", "--container-port", "9000:8888"}), 3,
        "--primary-route-port 9000 conflicts with the effective host port of container port 8888"},
       {concat(image, {"--primary-route-port", "80", "--disk-size", "lots"}), 3, "invalid disk size lots: "},
+      // A port: the request's field would take a larger number cut to
+      // another port.
+      {concat(image, {"--primary-route-port", "4294975784"}), 2,
+       "invalid argument \"4294975784\" for \"--primary-route-port\" flag: parsing \"4294975784\": value out of "
+       "range (0 to 65535)"},
+      {concat(image, {"--primary-route-port", "99999999999"}), 2, "value out of range (0 to 65535)"},
+      {concat(image, {"--primary-route-port", "65536"}), 2, "value out of range (0 to 65535)"},
+      {concat(image, {"--primary-route-port", "-8080"}), 2, "value out of range (0 to 65535)"},
       {concat(image, {"--primary-route-port", "80", "--volume", "s3://bucket:/s3"}), 3,
        "workbay S3 volumes require KeyHoard authentication in PROFILE@SECRET_SELECTOR format"},
       // The command framework refuses two flags of one hardware group.

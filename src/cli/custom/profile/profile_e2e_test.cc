@@ -295,12 +295,16 @@ TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
-// A piped answer that is not UTF-8 fails the command as bad input, naming
-// the prompt and showing the bytes, also after answers that were taken:
-// nothing is written or sent.
-TEST_F(ProfileE2E, AnAnswerThatIsNotUTF8IsRefused) {
+// Piped answers are read one line per question, so a refused line cannot be
+// asked again: the command ends as bad input naming the question and the
+// reason (an answer that is not UTF-8 shows its bytes), also after answers
+// that were taken, rather than taking the next line, meant for the next
+// question, in its place. Nothing is written or sent.
+TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
   home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
   const std::string before = home_.config();
+  const std::string notUTF8 = "invalid UTF-8 in the answer to ";
+  const std::string refused = "invalid answer to ";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -308,19 +312,28 @@ TEST_F(ProfileE2E, AnAnswerThatIsNotUTF8IsRefused) {
     std::string want;
   };
   const Case cases[] = {
-      {"the name", {"profile", "create"}, "z\xffz\n", "\"Profile name\": \"z\\xffz\""},
+      {"the name", {"profile", "create"}, "z\xffz\n", notUTF8 + "\"Profile name\": \"z\\xffz\""},
       {"the API endpoint", {"profile", "create", "zz"}, "api.ex\xff" "ample.test\n",
-       "\"Set api endpoint\": \"api.ex\\xffample.test\""},
+       notUTF8 + "\"Set api endpoint\": \"api.ex\\xffample.test\""},
       {"the federation endpoint, after two answers", {"profile", "create", "zz"},
        "api.example\n\nhttps://auth.ex\xe9mple\nhttps://auth.example\n",
-       "\"Set federation endpoint\": \"https://auth.ex\\xe9mple\""},
+       notUTF8 + "\"Set federation endpoint\": \"https://auth.ex\\xe9mple\""},
       {"the public key ID", {"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1"},
-       "key-\xc3\n", "\"Set public key ID\": \"key-\\xc3\""},
+       "key-\xc3\n", notUTF8 + "\"Set public key ID\": \"key-\\xc3\""},
+      {"a name with a blank", {"profile", "create"}, "my dev\nmine\napi.example\n\n\n",
+       refused + "\"Profile name\": the name must not have spaces"},
+      {"a name taken", {"profile", "create"}, "dev\nmine\napi.example\n\n\n",
+       refused + "\"Profile name\": profile already exists"},
+      {"an empty name", {"profile", "create"}, "\nmine\napi.example\n\n\n",
+       refused + "\"Profile name\": the name must contain at least one character"},
+      {"an authorization type that is none",
+       {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth"}, "kerberos\n\nhttps://auth.example\n",
+       refused + "\"Select authorization type\": \"kerberos\" matches none of the choices"},
   };
   for (const Case& c : cases) {
     auto r = home_.run(c.args, {}, c.answers);
     EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err, "Error: invalid UTF-8 in the answer to " + c.want + "\n") << c.name;
+    EXPECT_EQ(r.err, "Error: " + c.want + "\n") << c.name;
     EXPECT_EQ(home_.config(), before) << c.name;
   }
   EXPECT_TRUE(cloud_->Calls().empty());

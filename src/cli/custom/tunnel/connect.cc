@@ -14,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,8 @@
 
 #include "base/context/on_cancel.h"
 #include "base/text/duration.h"
+#include "base/text/integer.h"
+#include "base/text/quote.h"
 #include "cli/errors/kinds.h"
 #include "cli/interrupt/interrupt.h"
 
@@ -384,6 +388,29 @@ bool splitHostPort(const std::string& addr, std::string& host, std::string& port
   return true;
 }
 
+// The resolver reads a numeric port loosely (blanks, a sign) and keeps only
+// its low 16 bits, so 4294975784 would reach port 8488: a port is decimal
+// digits up to 65535, or a service name, which starts with a letter.
+Error checkPort(const std::string& what, const std::string& addr) {
+  std::string host, port;
+  if (!splitHostPort(addr, host, port) || port.empty()) return Error();
+  const bool digits = std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const auto refuse = [&](const std::string& why) {
+    return clierrors::NewBadInputError(
+        errors::New("invalid port " + text::Quote(port) + " in " + what + " " + text::Quote(addr) + ": " + why));
+  };
+  if (digits) {
+    uint64_t n = 0;
+    if (text::ParseUnsignedInteger(port, 64, &n) != text::IntegerFault::kNone || n > 65535) {
+      return refuse("value out of range (0 to 65535)");
+    }
+    return Error();
+  }
+  const unsigned char first = static_cast<unsigned char>(port[0]);
+  if (!std::isalpha(first)) return refuse("a port is a number from 0 to 65535 or a service name");
+  return Error();
+}
+
 bool isIPLiteral(const std::string& name) {
   unsigned char buf[sizeof(in6_addr)];
   return ::inet_pton(AF_INET, name.c_str(), buf) == 1 || ::inet_pton(AF_INET6, name.c_str(), buf) == 1;
@@ -699,6 +726,8 @@ command::CommandPtr ConnectCmd() {
       return clierrors::NewBadInputError(
           errors::New("--connect-timeout must be positive, got " + text::FormatDuration(flags->connectTimeout)));
     }
+    TARVIX_RETURN_IF_ERROR(checkPort("the address", args[0]));
+    if (!flags->stdio) TARVIX_RETURN_IF_ERROR(checkPort("--listen", flags->listen));
     ConnectOptions opts{args[0], flags->sni, flags->insecure, flags->connectTimeout};
     auto [ctx, claim] = interrupt::CancelOnInterrupt(self.GetContext());
     const int in = self.InOrStdin()->Fd() >= 0 ? self.InOrStdin()->Fd() : STDIN_FILENO;

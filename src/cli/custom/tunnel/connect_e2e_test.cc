@@ -261,7 +261,22 @@ TEST_F(TunnelConnectE2E, Failures) {
     int wantCode;
     std::string wantErr;
   };
+  // The edge's port plus 2^32: a resolver that keeps the low 16 bits would
+  // reach the edge with it.
+  const std::string host = edge.Addr().substr(0, edge.Addr().rfind(':'));
+  const std::string wrapped =
+      host + ":" + std::to_string(std::stoull(edge.Addr().substr(edge.Addr().rfind(':') + 1)) + (1ull << 32));
   const Case cases[] = {
+      {"a port that would wrap to the edge's", {"--stdio", "--sni", "echo.test", wrapped}, 2,
+       "Error: invalid port \"" + wrapped.substr(host.size() + 1) + "\" in the address \"" + wrapped +
+           "\": value out of range (0 to 65535)\n"},
+      {"a port above 65535", {"--stdio", "x:65536"}, 2,
+       "Error: invalid port \"65536\" in the address \"x:65536\": value out of range (0 to 65535)\n"},
+      {"a port with a sign", {"--stdio", "x:+443"}, 2,
+       "Error: invalid port \"+443\" in the address \"x:+443\": a port is a number from 0 to 65535 or a service "
+       "name\n"},
+      {"a listening port above 65535", {"--listen", "127.0.0.1:70000", "x:1"}, 2,
+       "Error: invalid port \"70000\" in --listen \"127.0.0.1:70000\": value out of range (0 to 65535)\n"},
       {"closed at once", {"--stdio", "--sni", "close.test", edge.Addr()}, 8,
        "edge closed the connection immediately; is a tunnel agent connected and serving this service?"},
       {"reset at once", {"--stdio", "--sni", "reset.test", edge.Addr()}, 8,

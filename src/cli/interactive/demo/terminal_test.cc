@@ -170,6 +170,7 @@ TEST_F(RealTerminalTest, SelectList) {
       {"type to search in any case", {"text:GAM", "Enter"}, "chosen: 26 Gamma Ray", 0},
       {"search then move", {"text:ra", "Down", "Enter"}, "chosen: 18 sierra", 0},
       {"escape clears the search", {"text:zu", "Escape", "Enter"}, "chosen: 0 alpha", 0},
+      {"enter without a match does nothing", {"text:qq", "Enter", "BSpace", "BSpace", "Enter"}, "chosen: 0 alpha", 0},
       {"ctrl-c interrupts", {"Down", "C-c"}, "error: ^C", 130},
       {"ctrl-d ends the input", {"C-d"}, "error: ^D", 2},
   };
@@ -660,6 +661,38 @@ TEST_F(CliTerminalTest, InteractiveCreateSendsWhatTheFlagsSend) {
       << "entered: " << entered[0].requestJSON << "\nflags: " << flagged[0].requestJSON;
   EXPECT_EQ(a.metadata().labels().size(), 2u) << entered[0].requestJSON;
   EXPECT_EQ(a.spec().boot_disk().attach_mode(), compute::v1::AttachedDiskSpec::READ_WRITE) << entered[0].requestJSON;
+}
+
+// At the terminal a refused answer is asked again, at a field's line prompt
+// and at a yes/no question alike; the entry goes on with the answer typed
+// after it and sends that.
+TEST_F(CliTerminalTest, InteractiveCreateAsksAgainAfterARefusedAnswer) {
+  term_->resize(100, 60);
+  term_->start("again", tarvix("compute instance create --interactive " + kSpecFlags));
+  ASSERT_TRUE(converse({
+      {"parent-id (required) (string): project-e00test", {"Enter"}},
+      {"name (string):", {"text:web", "Enter"}},
+      {"labels (map) string=string[,string=string]:", {"text:team", "Enter"}},
+      {"\u2717 ", {"C-u", "text:team=a", "Enter"}},
+      {"region (string):", {"Enter"}},
+      {"resources-platform (required) (string): cpu-x", {"Enter"}},
+      {"resources-preset (required) (string): small", {"Enter"}},
+      {"Change values for the 0 element of the network-interfaces list [Y/n]:", {"text:maybe", "Enter"}},
+      {"Please choose one of: y, yes, n, no.", {"text:n", "Enter"}},
+      {"Add another entry to the network-interfaces list? [Y/n]:", {"text:n", "Enter"}},
+      {"> READ_ONLY", {"Enter"}},
+      {"Do you want to populate the optional fields? [y/N]:", {"Enter"}},
+      {"> Apply", {"Enter"}},
+  }));
+  EXPECT_EQ(term_->finish("again"), 0) << term_->screen();
+  term_->expectRestored("again");
+  auto calls = cloud_->CallsTo(kCreate);
+  ASSERT_EQ(calls.size(), 1u) << term_->screen();
+  compute::v1::CreateInstanceRequest sent;
+  ASSERT_TRUE(sent.ParseFromString(calls[0].requestBytes));
+  EXPECT_EQ(sent.metadata().labels().size(), 1u) << calls[0].requestJSON;
+  EXPECT_EQ(sent.metadata().labels().at("team"), "a") << calls[0].requestJSON;
+  EXPECT_EQ(sent.spec().network_interfaces_size(), 1) << calls[0].requestJSON;
 }
 
 // The preview of field-by-field entry, in both formats, leaves out a secret

@@ -27,4 +27,16 @@ class ParseError : public errors::ErrorImpl {
 
 Error NewParseError(std::string type, std::string value);
 
+// A line of redirected input that a question refused. Such input is read
+// one line per question, so the lines after it answer the questions after
+// this one: the dialogue ends here rather than asking again.
+class RefusedAnswerError : public errors::ErrorImpl {
+ public:
+  explicit RefusedAnswerError(std::string message) : message_(std::move(message)) {}
+  std::string Message() const override { return message_; }
+
+ private:
+  std::string message_;
+};
+
 }  // namespace tarvix::interactive

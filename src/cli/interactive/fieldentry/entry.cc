@@ -13,6 +13,7 @@
 #include "base/term/color.h"
 #include "base/text/quote.h"
 #include "cli/errors/kinds.h"
+#include "cli/interactive/errors/errors.h"
 #include "cli/interactive/fieldentry/values.h"
 #include "cli/output/filters/filters.h"
 #include "sdk/proto/redact/sanitize.h"
@@ -54,10 +55,16 @@ std::vector<const FD*> allFields(const pb::Descriptor* d) {
 
 Error internal(const Error& err) { return clierrors::NewInternalError(err); }
 
-// A failed read at a yes/no question counts as no.
-bool ask(EntryPrompts& p, std::string_view question, bool defaultYes) {
+// A failed read at a yes/no question counts as no; a refused line of
+// redirected input ends the entry, as the lines after it answer the
+// questions after this one.
+Result<bool> ask(EntryPrompts& p, std::string_view question, bool defaultYes) {
   auto yes = p.Confirm(question, defaultYes);
-  return yes.ok() && *yes;
+  if (!yes.ok()) {
+    if (errors::As<RefusedAnswerError>(yes.error()) != nullptr) return yes.error();
+    return false;
+  }
+  return *yes;
 }
 
 class Walker {
@@ -156,8 +163,12 @@ class Walker {
     std::unique_ptr<pb::Message> working(r->GetMessage(m, f).New());
     if (had) working->CopyFrom(r->GetMessage(m, f));
     std::string name = flagName(extend(path, std::string(f->name())));
-    bool entered = (isEffectivelyRequired(f) && !meaningfulEmpty(f)) ||
-                   ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
+    bool entered = isEffectivelyRequired(f) && !meaningfulEmpty(f);
+    if (!entered) {
+      auto yes = ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
+      if (!yes) return yes.error();
+      entered = *yes;
+    }
     bool set = false;
     bool cleared = false;
     if (entered) {
@@ -166,7 +177,9 @@ class Walker {
       if (!got) return got.error();
       set = *got;
     } else if (meaningfulEmpty(f) && had) {
-      cleared = ask(p_, fmt::format("Do you want to clear the {} message ?", name), false);
+      auto yes = ask(p_, fmt::format("Do you want to clear the {} message ?", name), false);
+      if (!yes) return yes.error();
+      cleared = *yes;
     }
     if (set || (meaningfulEmpty(f) && entered)) {
       r->MutableMessage(&m, f)->CopyFrom(*working);
@@ -179,14 +192,18 @@ class Walker {
   Result<bool> populateList(pb::Message& m, const FD* f, const Path& path) {
     const pb::Reflection* r = m.GetReflection();
     std::string name = flagName(extend(path, std::string(f->name())));
-    bool entered = (isEffectivelyRequired(f) && !meaningfulEmpty(f)) ||
-                   ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
-    if (!entered) return false;
+    if (!isEffectivelyRequired(f) || meaningfulEmpty(f)) {
+      auto yes = ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
+      if (!yes) return yes.error();
+      if (!*yes) return false;
+    }
     bool anySet = false;
     for (int j = 0;;) {
       Path elementPath = extend(extend(path, std::string(f->name())), std::to_string(j));
       if (j < r->FieldSize(m, f)) {
-        if (ask(p_, fmt::format("Change values for the {} element of the {} list", j, name), true)) {
+        auto change = ask(p_, fmt::format("Change values for the {} element of the {} list", j, name), true);
+        if (!change) return change.error();
+        if (*change) {
           auto got = populateMessageFields(*r->MutableRepeatedMessage(&m, f, j), skipNone, elementPath);
           if (!got) return got.error();
           anySet = true;
@@ -194,7 +211,11 @@ class Walker {
         ++j;
         continue;
       }
-      if (j > 0 && !ask(p_, fmt::format("Add another entry to the {} list?", name), true)) break;
+      if (j > 0) {
+        auto another = ask(p_, fmt::format("Add another entry to the {} list?", name), true);
+        if (!another) return another.error();
+        if (!*another) break;
+      }
       std::unique_ptr<pb::Message> element(r->GetMutableRepeatedFieldRef<pb::Message>(&m, f).NewMessage());
       auto got = populateMessageFields(*element, skipNone, elementPath);
       if (!got) return got.error();
@@ -207,7 +228,9 @@ class Walker {
   }
 
   Result<bool> populateMap(pb::Message& m, const FD* f, const Path& path) {
-    if (!ask(p_, fmt::format("Do you want to populate the {} map ?", text::Quote(f->name())), true)) return false;
+    auto wanted = ask(p_, fmt::format("Do you want to populate the {} map ?", text::Quote(f->name())), true);
+    if (!wanted) return wanted.error();
+    if (!*wanted) return false;
     const pb::Reflection* r = m.GetReflection();
     const pb::Descriptor* ed = f->message_type();
     std::string label = labelFromField(path, f);
@@ -280,13 +303,17 @@ const FD* getMessageFieldByName(const pb::Descriptor* d, std::string_view name) 
 // Walks the top-level message field; it is set when something was set in
 // it, and otherwise stays as it was (absent when it was absent).
 Error processTopField(Walker& w, pb::Message& request, const FD* f, const std::vector<PassFilter>& passes,
-                      const std::function<bool()>& beforeSecondPass) {
+                      const std::function<Result<bool>()>& beforeSecondPass) {
   const pb::Reflection* r = request.GetReflection();
   std::unique_ptr<pb::Message> working(r->GetMessage(request, f).New());
   if (r->HasField(request, f)) working->CopyFrom(r->GetMessage(request, f));
   bool set = false;
   for (size_t i = 0; i < passes.size(); ++i) {
-    if (i > 0 && !beforeSecondPass()) break;
+    if (i > 0) {
+      auto again = beforeSecondPass();
+      if (!again) return again.error();
+      if (!*again) break;
+    }
     auto got = w.populateMessageFields(*working, passes[i], {});
     if (!got) return got.error();
     set = set || *got;
@@ -373,7 +400,7 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
     prompts.Warn(kFileNote);
     if (!options.shortDescription.empty()) prompts.Print(options.shortDescription + "\n\n");
     if (const FD* metadata = getMessageFieldByName(d, "metadata")) {
-      TARVIX_RETURN_IF_ERROR(processTopField(w, request, metadata, {skipNone}, [] { return true; }));
+      TARVIX_RETURN_IF_ERROR(processTopField(w, request, metadata, {skipNone}, [] { return Result<bool>(true); }));
     }
     if (const FD* spec = getMessageFieldByName(d, "spec")) {
       prompts.Print(term::Colorize("Populate required fields", term::Color::kBold, options.color) + "\n");

@@ -21,7 +21,7 @@ class terminalPrompts : public EntryPrompts {
     return SelectItem(s_, label, items);
   }
   Result<bool> Confirm(std::string_view question, bool defaultYes) override {
-    return interactive::Confirm(s_, question, defaultYes);
+    return ConfirmInSeries(s_, question, defaultYes);
   }
   Result<std::string> InputField(std::string_view label, std::string_view defaultText,
                                  const google::protobuf::FieldDescriptor* field) override {

@@ -1,7 +1,8 @@
 // Scripted answers for the entry tests: answers are looked up by the exact
 // question or label and used in order; a question without an answer takes
 // its default (Confirm), its pre-filled text (InputField) or the first item
-// (Select). Select answers name the item. "^C" answers with an interrupt.
+// (Select). Select answers name the item. "^C" answers with an interrupt;
+// at a yes/no question "^D" is a failed read and "^R" a refused line.
 // Every question is recorded.
 #pragma once
 
@@ -39,6 +40,7 @@ class ScriptedPrompts : public EntryPrompts {
     auto a = next(question);
     if (!a) return defaultYes;
     if (*a == "^D") return ErrEOF();
+    if (*a == "^R") return Error(std::make_shared<RefusedAnswerError>("refused: " + *a));
     return *a == "y";
   }
   Result<std::string> InputField(std::string_view label, std::string_view defaultText,

@@ -10,6 +10,7 @@
 #include "base/iobuf/cancelable_reader.h"
 #include "base/term/color.h"
 #include "base/text/duration.h"
+#include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/interactive/errors/errors.h"
 
@@ -37,7 +38,7 @@ struct ResultSlot {
 }  // namespace
 
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
-                              bool defaultYes, bool color) {
+                              bool defaultYes, bool color, bool refuseOnce) {
   std::string prompt = std::string(question) + " " + (defaultYes ? "[Y/n]" : "[y/N]") + ": ";
   prompt = term::Colorize(prompt, term::Color::kBold, color);
   std::string line;
@@ -50,12 +51,19 @@ Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer&
     if (answer.empty()) return defaultYes;
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
+    if (refuseOnce) {
+      return RefusedAnswer(question, text::Quote(text::TrimSpace(line)) + " is not one of y, yes, n, no");
+    }
     TARVIX_RETURN_IF_ERROR(out.Write("Please choose one of: y, yes, n, no.\n"));
   }
 }
 
 Result<bool> Confirm(const Streams& s, std::string_view question, bool defaultYes) {
   return readConfirmation(s.in, *s.out, question, defaultYes, s.color);
+}
+
+Result<bool> ConfirmInSeries(const Streams& s, std::string_view question, bool defaultYes) {
+  return readConfirmation(s.in, *s.out, question, defaultYes, s.color, !TypedInput(s));
 }
 
 Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::string_view question, bool defaultYes,

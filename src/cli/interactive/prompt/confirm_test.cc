@@ -9,6 +9,7 @@
 
 #include "base/iobuf/buffered_reader.h"
 #include "base/iobuf/testing_pipe.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/testing_prompt.h"
 
@@ -117,6 +118,40 @@ TEST(ConfirmTest, EachQuestionReadsOnlyItsOwnLine) {
     ASSERT_FALSE(in->Read(rest, 64)) << c.name;
     EXPECT_EQ(rest, "rest") << c.name;
   }
+}
+
+// A question of a series, answered from redirected input: a line that is no
+// answer ends the series as bad input, without asking again (the next line
+// answers the next question); answers and failed reads are as Confirm's.
+TEST(ConfirmTest, InASeriesARedirectedLineThatIsNoAnswerIsRefused) {
+  const std::string q = "Proceed? [y/N]: ";
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string want;  // "yes", "no" or the refusal
+  };
+  const Case cases[] = {
+      {"yes", " Y \nnext\n", "yes"},
+      {"default", "\nnext\n", "no"},
+      {"no answer", "ye\nnext\n", "invalid answer to \"Proceed?\": \"ye\" is not one of y, yes, n, no"},
+      {"not UTF-8", "y\xe9\nnext\n", "invalid answer to \"Proceed?\": \"y\\xe9\" is not one of y, yes, n, no"},
+  };
+  for (const Case& c : cases) {
+    auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input));
+    auto out = std::make_shared<io::StringWriter>();
+    auto got = ConfirmInSeries(Streams{in, out, false}, "Proceed?", false);
+    EXPECT_EQ(got.ok() ? (*got ? "yes" : "no") : got.error().Message(), c.want) << c.name;
+    if (!got.ok()) {
+      EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
+      EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr) << c.name;
+    }
+    EXPECT_EQ(out->str(), q) << c.name << ": asked once";
+    std::string rest;
+    ASSERT_FALSE(in->Read(rest, 64)) << c.name;
+    EXPECT_EQ(rest, "next\n") << c.name;
+  }
+  auto out = std::make_shared<io::StringWriter>();
+  ExpectOutcome(ConfirmInSeries(FakeStreams("", out), "Proceed?", false), false, ErrEOF(), "end of input");
 }
 
 TEST(ConfirmTest, WriteFailureIsReturned) {

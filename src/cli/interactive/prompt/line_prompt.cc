@@ -170,7 +170,7 @@ std::string notUTF8Problem(const LinePrompt& p, std::string_view answer) {
 Error notUTF8(const LinePrompt& p, std::string_view answer) {
   std::string message = "invalid UTF-8 in the answer to " + text::Quote(p.label);
   if (!p.mask) message += ": " + text::Quote(answer);
-  return clierrors::NewBadInputError(errors::New(message));
+  return clierrors::NewBadInputError(Error(std::make_shared<RefusedAnswerError>(std::move(message))));
 }
 
 }  // namespace
@@ -216,9 +216,9 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
           TARVIX_RETURN_IF_ERROR(finish(Error()));
           return answer;
         }
+        if (!typing) return finish(RefusedAnswer(prompt.label, bad.Message()));
         problem = bad.Message();
         TARVIX_RETURN_IF_ERROR(frame.Note(view.FinalLine(ed) + "\n\u2717 " + problem));
-        if (!typing) ed = LineEditor("");
         break;
       }
       case LineEditor::Outcome::Editing:

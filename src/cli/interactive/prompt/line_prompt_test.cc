@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fs/testing_tempdir.h"
+#include "base/iobuf/buffered_reader.h"
 #include "base/rawterm/keys.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
@@ -90,23 +91,51 @@ TEST(InputStringTest, AnswersFromRedirectedInput) {
   }
 }
 
-TEST(InputStringTest, AsksAgainUntilTheValidatorAccepts) {
-  auto out = std::make_shared<io::StringWriter>();
-  LinePrompt p;
-  p.label = "size (int64)";
-  p.validate = [](std::string_view a) -> Error {
-    if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos) {
-      return NewParseError("int64", std::string(a));
-    }
-    return Error();
+// Redirected input answers one question per line, so a line the validator
+// refuses cannot be typed again: the prompt fails as bad input naming the
+// question and the reason, and the next line is left for the next question.
+// An empty line takes the pre-filled text, which the validator judges too.
+TEST(InputStringTest, ARefusedRedirectedAnswerEndsThePrompt) {
+  struct Case {
+    std::string name;
+    std::string initial;
+    std::string input;
+    std::string want;     // the answer, or the refusal
+    std::string output;
   };
-  auto got = RunLinePrompt(FakeStreams("12x\n\n42\n", out), p);
-  ASSERT_TRUE(got.ok()) << got.error().Message();
-  EXPECT_EQ(*got, "42");
-  EXPECT_EQ(out->str(),
-            "size (int64): 12x\n\u2717 could not parse int64 value: 12x\n"
-            "size (int64): \n\u2717 could not parse int64 value: \n"
-            "size (int64): 42\n");
+  const Case cases[] = {
+      {"accepted", "", "42\nnext\n", "42", "size (int64): 42\n"},
+      {"empty line takes the pre-filled text", "7", "\nnext\n", "7", "size (int64): 7\n"},
+      {"refused", "", "10G\nnext\n", "invalid answer to \"size (int64)\": could not parse int64 value: 10G",
+       "size (int64): 10G\n"},
+      {"empty line refused", "", "\nnext\n", "invalid answer to \"size (int64)\": could not parse int64 value: ",
+       "size (int64): \n"},
+      {"pre-filled text refused", "x", "\nnext\n",
+       "invalid answer to \"size (int64)\": could not parse int64 value: x", "size (int64): x\n"},
+  };
+  for (const Case& c : cases) {
+    auto out = std::make_shared<io::StringWriter>();
+    LinePrompt p;
+    p.label = "size (int64)";
+    p.initial = c.initial;
+    p.validate = [](std::string_view a) -> Error {
+      if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos) {
+        return NewParseError("int64", std::string(a));
+      }
+      return Error();
+    };
+    auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input));
+    auto got = RunLinePrompt(Streams{in, out, false}, p);
+    EXPECT_EQ(got.ok() ? *got : got.error().Message(), c.want) << c.name;
+    if (!got.ok()) {
+      EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
+      EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr) << c.name;
+    }
+    EXPECT_EQ(out->str(), c.output) << c.name;
+    std::string rest;
+    ASSERT_FALSE(in->Read(rest, 64)) << c.name;
+    EXPECT_EQ(rest, "next\n") << c.name << ": the next line is the next question's";
+  }
 }
 
 // Redirected input answers line by line: a line that is not UTF-8 fails the

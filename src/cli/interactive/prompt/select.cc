@@ -4,6 +4,7 @@
 
 #include "base/rawterm/chars.h"
 #include "base/term/color.h"
+#include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/session.h"
@@ -138,6 +139,13 @@ Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size
           stop = ErrEOF();
           break;
         case SelectList::Outcome::Browsing:
+          // A line of redirected input ends in Enter: one whose search
+          // matches nothing chose nothing, and the next line answers the
+          // next question.
+          if (!session.typing() && key->type == rawterm::KeyType::Enter && !list.Current()) {
+            stop = RefusedAnswer(label, text::Quote(list.Search()) + " matches none of the choices");
+            break;
+          }
           continue;
       }
     }

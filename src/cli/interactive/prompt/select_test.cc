@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/iobuf/buffered_reader.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/testing_prompt.h"
 
@@ -29,7 +31,6 @@ TEST(SelectItemTest, ChoosesWithKeys) {
       {"application-mode arrows", "\x1bOB\r", 1, {}},
       {"search in capitals", "COR\r", 1, {}},
       {"search then move within the matches", "a" + down + "\r", 1, {}},
-      {"enter without a match does nothing", "zz\r\x7f\x7f\r", 0, {}},
       {"escape clears the search", "abo\x1b\r", 0, {}},
       {"ctrl-c", down + "\x03", 0, ErrInterrupt()},
       {"ctrl-d", "\x04", 0, ErrEOF()},
@@ -43,6 +44,23 @@ TEST(SelectItemTest, ChoosesWithKeys) {
     std::string choice = c.wantErr ? "" : kActions[c.want];
     EXPECT_EQ(out->str(), "Select an action: " + choice + "\n") << c.name;
   }
+}
+
+// A line of redirected input that matches no item chose nothing, and the
+// line after it answers the next question: the list fails as bad input,
+// leaving that line unread.
+TEST(SelectItemTest, ARedirectedLineThatMatchesNothingIsRefused) {
+  auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>("zz\nApply\n"));
+  auto out = std::make_shared<io::StringWriter>();
+  auto got = SelectItem(Streams{in, out, false}, "Select an action", kActions);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(), "invalid answer to \"Select an action\": \"zz\" matches none of the choices");
+  EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr);
+  EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr);
+  EXPECT_EQ(out->str(), "Select an action: \n");
+  std::string rest;
+  ASSERT_FALSE(in->Read(rest, 64));
+  EXPECT_EQ(rest, "Apply\n");
 }
 
 TEST(SelectListTest, KeepsTheCursorInTheWindow) {

@@ -4,6 +4,8 @@
 #include "base/rawterm/ansi.h"
 #include "base/rawterm/window.h"
 #include "base/term/terminal.h"
+#include "base/text/quote.h"
+#include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 
 namespace tarvix::interactive {
@@ -12,6 +14,13 @@ namespace ansi = rawterm::ansi;
 
 bool Interactive(const Streams& s) {
   return term::IsTerminal(s.in ? s.in->Fd() : -1) || term::IsTerminal(s.out ? s.out->Fd() : -1);
+}
+
+bool TypedInput(const Streams& s) { return term::IsTerminal(s.in ? s.in->Fd() : -1); }
+
+Error RefusedAnswer(std::string_view question, std::string_view reason) {
+  std::string message = "invalid answer to " + text::Quote(question) + ": " + std::string(reason);
+  return clierrors::NewBadInputError(Error(std::make_shared<RefusedAnswerError>(std::move(message))));
 }
 
 Error AnswerReadError(const Error& err) {
