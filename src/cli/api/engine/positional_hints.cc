@@ -35,6 +35,8 @@ input::WordHints PositionalWordHints(const CommandState& state) {
         f->type() != pb::FieldDescriptor::TYPE_STRING || f->name() == "id") {
       continue;
     }
+    // A hint never points to a flag the help does not show or advise.
+    if (pf->flag->hidden || !pf->flag->deprecated.empty() || pf->deprecatedBy != nullptr) continue;
     const std::string flag = "--" + pf->flag->name;
     if (isIDField(*f)) {
       const auto& types = f->options().GetExtension(tarvix::tvid).resource();
