@@ -55,7 +55,10 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // names the flag the word most likely belongs to: --file for a file's name
 // (an existing file, or a name ending in .json, .yaml or .yml), the one ID
 // flag whose resource types the word's type fits for a word that reads as
-// an ID, the one name flag for another; the --file form otherwise.
+// an ID, the one name flag for another; the --file form otherwise. Where
+// the request may hold a secret, a word that may be one is named by its
+// place ("the first positional argument") and its text is left out, also
+// from the hint.
 Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints = {});
 
 // ParsePositionalArgs for a command that reads its request from a document:
