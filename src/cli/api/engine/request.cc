@@ -48,7 +48,9 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   if (!deps) return deps.error();
   out.deps = *deps;
 
-  const input::WordHints hints = PositionalWordHints(state);
+  // Only a refusal of a word reads them: a run without words skips the walk
+  // over the request's types.
+  const input::WordHints hints = args.empty() ? input::WordHints{} : PositionalWordHints(state);
   auto positional = input::ParseRequestPositionalArgs(args, hints);
   if (!positional) return positional.error();
   // A word the request has no place for is refused before anything runs: a
