@@ -13,6 +13,28 @@ namespace tarvix::input {
 struct PositionalArgs {
   std::string ID = {};     // empty when absent
   std::string Input = {};  // empty when absent
+  bool InputFirst = false;  // of two arguments, the input was the first
+};
+
+// A flag of an ID field, and the resource types its IDs may name (empty or
+// "*": any).
+struct IDFlag {
+  std::string flag;  // "--instance-id"
+  std::vector<std::string> types = {};
+};
+
+// What a refusal of a positional word may say, from the request it would
+// have gone into.
+struct WordHints {
+  // The request holds a secret, at any depth: a word that reads neither as a
+  // resource ID nor as the name of an existing file may be one (a token given
+  // without its flag), and is named by its place instead of its text.
+  bool mayBeSecret = false;
+  // The flag of the request's one name field ("--name"); empty when it has
+  // none or several.
+  std::string nameFlag = {};
+  // The flags of the request's ID fields.
+  std::vector<IDFlag> idFlags = {};
 };
 
 // One argument is the ID when it looks like one, else the input; of two,
@@ -30,9 +52,19 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // and a document that holds nothing (a YAML null, such as "null" or "~", or
 // comments alone), which would leave the request as if no argument were
 // given. The argument "-" and every other document pass. The refusal
-// quotes the word, or shows hiddenAs in its place when that is not empty
-// (a request that carries secrets, which the word may be).
-Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, std::string_view hiddenAs = {});
+// names the flag the word most likely belongs to: --file for a file's name
+// (an existing file, or a name ending in .json, .yaml or .yml), the one ID
+// flag whose resource types the word's type fits for a word that reads as
+// an ID, the one name flag for another; the --file form otherwise. Where
+// the request may hold a secret, a word that may be one is named by its
+// place ("the first positional argument") and its text is left out, also
+// from the hint.
+Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints = {});
+
+// ParsePositionalArgs for a command that reads its request from a document:
+// where two words both read as IDs and exactly one of them names a file, the
+// refusal adds that the file is given with --file.
+Result<PositionalArgs> ParseRequestPositionalArgs(const std::vector<std::string>& args, const WordHints& hints);
 
 // Neither "-", nor a JSON or YAML mapping or sequence (an empty or null YAML
 // document counts as a mapping).

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "base/fs/testing_tempdir.h"
+
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 
@@ -104,14 +108,128 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
     EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
   }
 
-  // A word that may be a secret is not repeated, not even in the hint.
-  Error hidden = RefuseUnusedPositionalArgs({.ID = "tok-123"}, false, "**HIDDEN**");
-  ASSERT_TRUE(hidden);
-  EXPECT_EQ(hidden.Message(), noID + "\"**HIDDEN**\" would not be used; to read the request from a file, use --file, "
-                                     "or give the request document's text (json or yaml)");
-  hidden = RefuseUnusedPositionalArgs({.Input = "# tok-123"}, false, "**HIDDEN**");
-  ASSERT_TRUE(hidden);
-  EXPECT_EQ(hidden.Message(), "invalid positional arguments: \"**HIDDEN**\"" + empty);
+}
+
+// The refusal names the flag the word most likely belongs to, and quotes a
+// word of a request that holds secrets only when it is an ID or an existing
+// file's name; otherwise it names the word by its place.
+TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
+  fs::testing::TempDir dir;
+  const std::string file = dir / "req";  // no extension: only its existence tells
+  std::ofstream(file) << "{}";
+  const WordHints byName{.nameFlag = "--name", .idFlags = {{.flag = "--parent-id", .types = {"project"}}}};
+  const WordHints byInstance{.idFlags = {{.flag = "--instance-id", .types = {"computeinstance"}}}};
+  const WordHints anyID{.idFlags = {{.flag = "--parent-id", .types = {"*"}}}};
+  const WordHints untyped{.idFlags = {{.flag = "--network-id"}}};
+  const WordHints twoIDs{.idFlags = {{.flag = "--secret-id"}, {.flag = "--version-id"}}};
+  const WordHints secretName{.mayBeSecret = true, .nameFlag = "--token"};
+  const WordHints secret{.mayBeSecret = true};
+  struct Case {
+    std::string name;
+    PositionalArgs args;
+    WordHints hints;
+    std::string want;  // after "invalid positional arguments: "
+  };
+  const std::string noID = "this command takes no ID, so ";
+  const std::string fileHint = " would not be used; to read the request from a file, use --file";
+  const std::string docHint = ", or give the request document's text (json or yaml)";
+  const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
+                            "--file" + docHint;
+  const Case cases[] = {
+      {"a name", {.ID = "mynet"}, byName, noID + "\"mynet\" would not be used; did you mean --name mynet?"},
+      {"a name the shell must be told about", {.ID = "my net"}, byName,
+       noID + "\"my net\" would not be used; did you mean --name \"my net\"?"},
+      {"a name shaped as an ID of another type", {.ID = "web-server"}, byName,
+       noID + "\"web-server\" would not be used; did you mean --name web-server?"},
+      {"an ID of the parent's type", {.ID = "project-e00abc"}, byName,
+       noID + "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?"},
+      {"an ID of its field's type", {.ID = "computeinstance-e00abc"}, byInstance,
+       noID + "\"computeinstance-e00abc\" would not be used; did you mean --instance-id computeinstance-e00abc?"},
+      {"an ID of another type", {.ID = "computedisk-e00abc"}, byInstance,
+       noID + "\"computedisk-e00abc\"" + fileHint + " computedisk-e00abc" + docHint},
+      {"an ID where any type goes", {.ID = "computedisk-e00abc"}, anyID,
+       noID + "\"computedisk-e00abc\" would not be used; did you mean --parent-id computedisk-e00abc?"},
+      {"an ID for a field without types", {.ID = "vpcnetwork-e00abc"}, untyped,
+       noID + "\"vpcnetwork-e00abc\" would not be used; did you mean --network-id vpcnetwork-e00abc?"},
+      {"an ID that two fields take", {.ID = "vcsec-e00abc"}, twoIDs,
+       noID + "\"vcsec-e00abc\"" + fileHint + " vcsec-e00abc" + docHint},
+      {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,
+       noID + "\"ubuntu22.04\"" + fileHint + " ubuntu22.04" + docHint},
+      {"a document's name beats the name flag", {.ID = "net.yml"}, byName,
+       noID + "\"net.yml\"" + fileHint + " net.yml" + docHint},
+      {"an existing file beats the name flag", {.ID = file}, byName, noID + "\"" + file + "\"" + fileHint + " " + file + docHint},
+      {"a possible secret", {.ID = "tv1.SECRETpayload"}, secretName,
+       noID + "the first positional argument would not be used; did you mean to give it with --token?"},
+      {"a possible secret after a document", {.ID = "hunter2", .Input = "{}", .InputFirst = true}, secret,
+       noID + "the second positional argument" + fileHint + docHint},
+      {"a possible secret ending as a document", {.ID = "pw.yaml"}, secret,
+       noID + "the first positional argument" + fileHint + docHint},
+      {"an ID beside secrets", {.ID = "tenant-e00abc"}, secret,
+       noID + "\"tenant-e00abc\"" + fileHint + " tenant-e00abc" + docHint},
+      {"an existing file beside secrets", {.ID = file}, secretName,
+       noID + "\"" + file + "\"" + fileHint + " " + file + docHint},
+      {"null beside secrets", {.Input = "null"}, secret, "\"null\"" + empty},
+      {"tilde after an ID beside secrets", {.ID = "id-1", .Input = " ~ "}, secret, "\" ~ \"" + empty},
+      {"comments beside secrets", {.Input = "# tok-123"}, secret, "the first positional argument" + empty},
+      {"comments after an ID beside secrets", {.ID = "id-1", .Input = "# tok-123"}, secret,
+       "the second positional argument" + empty},
+  };
+  for (const Case& c : cases) {
+    // A null document is refused only where the ID, if any, is taken.
+    const bool takesID = c.want.find(" is an empty document") != std::string::npos;
+    Error err = RefuseUnusedPositionalArgs(c.args, takesID, c.hints);
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err.Message(), "invalid positional arguments: " + c.want) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+  }
+}
+
+// Two words that both read as IDs, one of them a file's name: the refusal
+// says to give the file with --file; other refusals stay as they are.
+TEST(PositionalArgsTest, ParseRequestPositionalArgs) {
+  fs::testing::TempDir dir;
+  const std::string file = dir / "project";
+  std::ofstream(file) << "{}";
+  const WordHints plain;
+  const WordHints secret{.mayBeSecret = true};
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    WordHints hints;
+    std::string wantErr;  // empty: parsed
+  };
+  const std::string both = kIDAndInput;
+  const Case cases[] = {
+      {"an ID and a YAML file", {"project-e00abc", "p.yaml"}, plain, both + "; did you mean --file p.yaml?"},
+      {"a JSON file first", {"p.JSON", "project-e00abc"}, plain, both + "; did you mean --file p.JSON?"},
+      {"an existing file", {"project-e00abc", file}, plain, both + "; did you mean --file " + file + "?"},
+      {"an existing file beside secrets", {file, "project-e00abc"}, secret,
+       both + "; did you mean --file " + file + "?"},
+      {"a document's name beside secrets", {"project-e00abc", "s.yaml"}, secret,
+       both + "; did you mean to give the second positional argument with --file?"},
+      {"two files", {"a.yaml", "b.yaml"}, plain, both},
+      {"two IDs", {"project-e00abc", "project-e00def"}, plain, both},
+      {"two documents", {"{}", "a: b"}, plain, both},
+      {"a boolean", {"p.yaml", "true"}, plain, "invalid positional arguments: use --flag=true for boolean flags"},
+      {"three", {"a", "p.yaml", "c"}, plain, "invalid number of positional arguments"},
+      {"an ID and a document", {"project-e00abc", "{}"}, plain, ""},
+  };
+  for (const Case& c : cases) {
+    auto got = ParseRequestPositionalArgs(c.args, c.hints);
+    if (c.wantErr.empty()) {
+      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+      EXPECT_FALSE(got->InputFirst) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error().Message(), c.wantErr) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(got.error()), 2) << c.name;
+  }
+  // The place a refusal names follows the order the words were given in.
+  auto swapped = ParseRequestPositionalArgs({"{}", "project-e00abc"}, plain);
+  ASSERT_TRUE(swapped.ok());
+  EXPECT_EQ(swapped->ID, "project-e00abc");
+  EXPECT_TRUE(swapped->InputFirst);
 }
 
 TEST(PositionalArgsTest, GetResourceID) {

@@ -5,6 +5,7 @@
 // was sent, and that nothing was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
   };
   const Kind kinds[] = {
       {"create", {"vpc", "network", "create"}},
-      {"create of another service", {"storage", "transfer", "create"}},
+      {"create of another service", {"storage", "bucket", "create"}},
       {"list", {"vpc", "network", "list"}},
       {"method without id", {"billing", "v1alpha1", "spot-price", "list-series"}},
       {"read without id", {"compute", "instance", "get-by-name"}},
@@ -66,21 +67,6 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
     }
   }
 
-  // Where the request itself takes a secret, the word may be one: the
-  // refusal does not repeat it, on standard error or in the log file.
-  const std::string secret = "tok-6e1c2a9f";
-  for (const auto& command : std::vector<std::vector<std::string>>{{"iam", "static-key", "revoke"},
-                                                                    {"iam", "static-key", "find"},
-                                                                    {"kms", "symmetric-crypto", "encrypt"}}) {
-    cloud_->ClearJournal();
-    auto r = run(concat(command, {secret}));
-    EXPECT_EQ(r.exitCode, 2) << joined(command) << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, "this command takes no ID, so \"**HIDDEN**\" would not be used; to read the "
-                                "request from a file, use --file, or give")) << r.err;
-    EXPECT_FALSE(contains(r.err + logFiles(), secret)) << joined(command);
-    EXPECT_TRUE(cloud_->Calls().empty()) << joined(command);
-  }
-
   // A document that holds nothing, beside an ID, would leave the request as
   // the ID alone makes it: for an update, a full one that resets every field.
   const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
@@ -92,6 +78,72 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
       EXPECT_TRUE(contains(r.err, "\"" + empty + "\" is an empty document")) << r.err;
       EXPECT_TRUE(cloud_->Calls().empty()) << verb << " " << empty;
     }
+  }
+}
+
+// The refusal names the flag the word most likely belongs to. Where the
+// request holds a secret at any depth, a word that may be one (neither an ID
+// nor an existing file's name) is named by its place: its text reaches
+// neither standard error nor the log file, not even in the hint.
+TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
+  writeFile("req.json", R"({"metadata":{"name":"from-file"}})");
+  // Documents that do not parse are read as words: their secrets with them.
+  const std::string secret = "V7secretPayload";
+  const std::string brokenSecret = "spec: {secret_version: {payload: [{key: k, string_value: \"" + secret + "\"}]}";
+  const std::string brokenVersion = "payload: [{key: k, string_value: \"" + secret + "\"}";
+  const std::string brokenUserData = "spec: {cloud_init_user_data: \"" + secret + "\"";
+  const std::string brokenRelease = "spec: {sensitive: {password: \"" + secret + "\"}";
+  const std::string token = "tv1." + secret + ".SIGNATURE";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the refusal, after "Error: invalid positional arguments: "
+  };
+  const std::string noID = "this command takes no ID, so ";
+  const std::string fileHint = " would not be used; to read the request from a file, use --file";
+  const std::string docHint = ", or give the request document's text (json or yaml)\n";
+  const std::string first = "the first positional argument";
+  const Case cases[] = {
+      // A flag of the request, by what the word reads as.
+      {"a name", {"vpc", "network", "get-by-name", "mynet"}, noID + "\"mynet\" would not be used; did you mean --name mynet?\n"},
+      {"a family", {"compute", "image", "get-latest-by-family", "ubuntu22.04"},
+       noID + "\"ubuntu22.04\" would not be used; did you mean --image-family ubuntu22.04?\n"},
+      {"an instance ID", {"compute", "maintenance", "get-by-instance", "computeinstance-e00abc"},
+       noID + "\"computeinstance-e00abc\" would not be used; did you mean --instance-id computeinstance-e00abc?\n"},
+      {"a parent ID", {"compute", "instance", "list-operations-by-parent", "project-e00abc"},
+       noID + "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
+      {"a file beside an ID", {"iam", "v2", "project", "update", "project-e00abc", "p.yaml"},
+       "use one for ID and another for input data (json or yaml); did you mean --file p.yaml?\n"},
+      // A secret anywhere in the request: the word by its place.
+      {"a token", {"iam", "static-key", "find", token}, noID + first + " would not be used; did you mean to give it with --token?\n"},
+      {"a token to revoke", {"iam", "static-key", "revoke", token},
+       noID + first + " would not be used; did you mean to give it with --token?\n"},
+      {"a secret's document", {"keyhoard", "secret", "create", brokenSecret}, noID + first + fileHint + docHint},
+      {"a vault secret's document", {"vaultcrate", "secret", "create", brokenSecret}, noID + first + fileHint + docHint},
+      {"a version's document", {"keyhoard", "secret-version", "create", brokenVersion}, noID + first + fileHint + docHint},
+      {"a release's document", {"applications", "v1alpha1", "k8s-release", "create", brokenRelease},
+       noID + first + fileHint + docHint},
+      {"a node group's document", {"mk8s", "node-group", "create", brokenUserData}, noID + first + fileHint + docHint},
+      {"an instance's document", {"compute", "instance", "create", brokenUserData}, noID + first + fileHint + docHint},
+      {"a plaintext", {"kms", "symmetric-crypto", "encrypt", secret}, noID + first + fileHint + docHint},
+      // Beside a secret, what cannot be one is shown.
+      {"a tenant ID", {"iam", "tenant-user-account", "list", "tenant-e00abc"},
+       noID + "\"tenant-e00abc\" would not be used; did you mean --parent-id tenant-e00abc?\n"},
+      {"a key ID", {"kms", "symmetric-crypto", "encrypt", "kmssymkey-e00abc"},
+       noID + "\"kmssymkey-e00abc\" would not be used; did you mean --key-id kmssymkey-e00abc?\n"},
+      {"an existing file", {"keyhoard", "secret", "create", "req.json"}, noID + "\"req.json\"" + fileHint + " req.json" + docHint},
+      {"null", {"keyhoard", "secret", "create", "null"},
+       "\"null\" is an empty document, so it would not be used; to read the request from a file, use --file" + docHint},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    // A deprecated group warns first; the refusal ends the output.
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: invalid positional arguments: " + c.want)
+        << c.name;
+    EXPECT_FALSE(contains(r.err + logFiles(), secret)) << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/reset_mask.h"
+#include "cli/api/engine/positional_hints.h"
 #include "cli/api/engine/proto_flags.h"
 #include "cli/api/runhooks/request_log.h"
 #include "cli/api/runhooks/validate_only.h"
@@ -19,7 +20,6 @@
 #include "cli/output/print/print.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
-#include "sdk/proto/redact/sanitize.h"
 
 namespace tarvix::engine {
 
@@ -41,18 +41,6 @@ void LogRequest(const cli::Deps& deps, const pb::Message& request) {
   if (deps.Logger) LogRequest(*deps.Logger, request);
 }
 
-namespace {
-
-// A field of the request itself holds a secret.
-bool takesSecret(const pb::Descriptor& request) {
-  for (int i = 0; i < request.field_count(); ++i) {
-    if (redact::IsSecretField(*request.field(i))) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, const command::Args& args,
                                   const AssembleOptions& options) {
   Assembled out;
@@ -60,14 +48,15 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   if (!deps) return deps.error();
   out.deps = *deps;
 
-  auto positional = input::ParsePositionalArgs(args);
+  // Only a refusal of a word reads them: a run without words skips the walk
+  // over the request's types.
+  const input::WordHints hints = args.empty() ? input::WordHints{} : PositionalWordHints(state);
+  auto positional = input::ParseRequestPositionalArgs(args, hints);
   if (!positional) return positional.error();
   // A word the request has no place for is refused before anything runs: a
   // file name taken for an ID would otherwise make a resource from the flags
-  // alone. Where the request itself takes a secret, the word may be one (a
-  // token given without its flag), and the refusal does not repeat it.
-  TARVIX_RETURN_IF_ERROR(input::RefuseUnusedPositionalArgs(
-      *positional, state.hasIDFlag, takesSecret(*state.method->input_type()) ? redact::kHidden : std::string_view()));
+  // alone. The refusal names the flag the word most likely belongs to.
+  TARVIX_RETURN_IF_ERROR(input::RefuseUnusedPositionalArgs(*positional, state.hasIDFlag, hints));
 
   if (state.hasIDFlag) {
     command::FlagPtr idFlag = cmd.Flags().Lookup("id");

@@ -93,10 +93,13 @@ TEST_F(CalculatorE2E, EstimateBuildsTheEmbeddedRequest) {
     EXPECT_FALSE(contains(r.err, "deprecated")) << r.err;
   }
   // A plain word is taken for an ID, which the request has no field for: it
-  // is refused, not dropped from an estimate of the flags alone.
+  // is refused, not dropped from an estimate of the flags alone. The request
+  // holds secrets further down (an instance's cloud-init data), so the word
+  // is named by its place.
   auto word = estimate({"someword", "--resource-spec-compute-filesystem-spec-size-bytes", "1024"});
   EXPECT_EQ(word.exitCode, 2) << word.err;
-  EXPECT_TRUE(contains(word.err, "\"someword\"")) << word.err;
+  EXPECT_TRUE(contains(word.err, "so the first positional argument would not be used")) << word.err;
+  EXPECT_FALSE(contains(word.err, "someword")) << word.err;
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
