@@ -4,6 +4,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/io/filtered_writer.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
+
 namespace tarvix::io {
 
 std::string SystemError::Message() const {
@@ -136,10 +139,15 @@ std::shared_ptr<Writer> Stdout() {
   static auto w = std::make_shared<FdWriter>(STDOUT_FILENO);
   return w;
 }
-std::shared_ptr<Writer> Stderr() {
+std::shared_ptr<Writer> UnfilteredStderr() {
   static auto w = std::make_shared<FdWriter>(STDERR_FILENO);
   return w;
 }
+std::shared_ptr<Writer> Stderr() {
+  static auto w = std::make_shared<FilteredWriter>(UnfilteredStderr(), StderrGate);
+  return w;
+}
+std::string StderrGate(std::string_view text) { return tokensanitizer::HideSecrets(text); }
 std::shared_ptr<Reader> Stdin() {
   static auto r = std::make_shared<FdReader>(STDIN_FILENO);
   return r;

@@ -103,9 +103,19 @@ class DiscardWriter : public Writer {
   Error Write(std::string_view) override { return Error(); }
 };
 
-// The process's standard streams (shared, never closed).
+// The process's standard streams (shared, never closed). Every write on
+// Stderr passes StderrGate: the person at the terminal, a file it is
+// redirected to and a CI log never see a secret the process holds, whatever
+// writes it (reports, warnings, prompts, the progress view, a child's
+// output the CLI relays).
 std::shared_ptr<Writer> Stdout();
 std::shared_ptr<Writer> Stderr();
+// Standard error without the gate: only for what hands the user a secret
+// on purpose (a token the CLI generated and shows once).
+std::shared_ptr<Writer> UnfilteredStderr();
+// text with every secret the process holds hidden, in any form it takes
+// there; all else, terminal control sequences too, byte for byte as it is.
+std::string StderrGate(std::string_view text);
 std::shared_ptr<Reader> Stdin();
 std::shared_ptr<Writer> Discard();
 

@@ -1,11 +1,11 @@
 #include "cli/app/passes.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/aliasing/aliasing.h"
@@ -124,8 +124,7 @@ bool isRepeatable(const command::Flag& f) {
 }  // namespace
 
 void TreeFatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
+  (void)io::Stderr()->Write(message + "\n");
   std::abort();
 }
 

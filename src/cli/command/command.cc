@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <set>
 
+#include "base/io/io.h"
 #include "base/iobuf/buffered_reader.h"
 #include "base/text/strings.h"
 #include "cli/command/internal.h"
@@ -81,8 +81,7 @@ std::string toLower(std::string s) {
 // ---------------------------------------------------------------- process
 
 void AbortMalformed(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
+  (void)io::Stderr()->Write(message + "\n");
   std::abort();
 }
 

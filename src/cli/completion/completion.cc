@@ -1,8 +1,8 @@
 #include "cli/completion/completion.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 
@@ -52,8 +52,8 @@ void RegisterFileAutocompletion(command::Command& cmd, const std::string& flagNa
         return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveDefault));
       });
   if (err) {
-    std::fprintf(stderr, "register flag completion for %s flag: %s\n", text::Quote(flagName).c_str(),
-                 err.Message().c_str());
+    (void)io::Stderr()->Write("register flag completion for " + text::Quote(flagName) + " flag: " + err.Message() +
+                              "\n");
     std::abort();
   }
 }

@@ -1,13 +1,13 @@
 #include "cli/flags/fatal.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "base/io/io.h"
 
 namespace tarvix::flags {
 
 void StopStartup(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
+  (void)io::Stderr()->Write(message + "\n");
   std::abort();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/io/io.h"
 #include "base/term/terminal.h"
 #include "base/text/quote.h"
 #include "base/text/duration.h"
@@ -43,8 +44,7 @@ bool helpValue = false;
 void mustRegister(command::Command& root, const char* name, command::CompletionFunc fn) {
   Error err = root.RegisterFlagCompletionFunc(name, std::move(fn));
   if (err) {
-    std::fprintf(stderr, "register flag completion for %s flag: %s\n", text::Quote(name).c_str(),
-                 err.Message().c_str());
+    (void)io::Stderr()->Write("register flag completion for " + text::Quote(name) + " flag: " + err.Message() + "\n");
     std::abort();
   }
 }

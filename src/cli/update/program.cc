@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+
+#include "base/io/line_relay.h"
 
 extern char** environ;
 
@@ -77,6 +80,11 @@ ProgramResult RunProgram(const ProgramRun& run) {
   // Both pipes are read until they close or the time is up; a program that
   // leaves a child holding them open is cut off at the limit too.
   bool timedOut = false;
+  // What the program writes is passed on in whole lines, so that the gate
+  // of the stream it reaches sees each of them whole.
+  std::optional<io::LineRelay> relays[2];
+  if (run.out != nullptr) relays[0].emplace(*run.out);
+  if (run.err != nullptr) relays[1].emplace(*run.err);
   const auto deadline = std::chrono::steady_clock::now() + run.timeout;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
@@ -101,13 +109,15 @@ ProgramResult RunProgram(const ProgramRun& run) {
         continue;
       }
       std::string_view chunk(buf, static_cast<size_t>(got));
-      io::Writer* to = i == 0 ? run.out : run.err;
-      if (to != nullptr) {
-        (void)to->Write(chunk);
+      if (relays[i]) {
+        (void)relays[i]->Write(chunk);
       } else if (i == 0 && result.output.size() < kMaxCollected) {
         result.output.append(chunk);
       }
     }
+  }
+  for (auto& relay : relays) {
+    if (relay) (void)relay->Flush();
   }
   for (auto& f : fds) {
     if (f.fd >= 0) ::close(f.fd);

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "base/io/io.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
@@ -32,8 +32,7 @@ namespace {
 constexpr const char* kSchemaURI = "https://json-schema.org/draft/2020-12/schema";
 
 [[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
+  (void)io::Stderr()->Write(message + "\n");
   std::abort();
 }
 

@@ -63,6 +63,9 @@ struct OperationBehavior {
   grpc::StatusCode code = grpc::StatusCode::OK;
   std::string message;
   std::vector<std::shared_ptr<const google::protobuf::Message>> details;
+  // The operation's description; empty for the method's name and the
+  // resource's type ("Create Job").
+  std::string description;
 };
 
 }  // namespace tarvix::fakecloud

@@ -415,8 +415,11 @@ void Store::StartOperation(const pb::MethodDescriptor& method, const pb::Message
   pb::Message& m = *op.message;
   const std::string id = NewID(TypeWord(method.service()->file()->package(), "operation"));
   SetString(m, "id", id);
-  SetString(m, "description", method.name() + " " + (resource != nullptr ? resource->GetDescriptor()->name()
-                                                                             : method.service()->name()));
+  SetString(m, "description",
+            !behavior.description.empty()
+                ? behavior.description
+                : method.name() + " " +
+                      (resource != nullptr ? resource->GetDescriptor()->name() : method.service()->name()));
   SetTime(m, "created_at", Now());
   SetString(m, "created_by", "fakecloud");
   SetAny(m, "request", request);

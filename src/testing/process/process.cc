@@ -85,7 +85,16 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
   }
   int deadPipe[2] = {-1, -1};
-  if (!options.stdoutPath.empty()) {
+  int master = -1, slave = -1;
+  if (options.stdoutTerminalCols > 0) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.stdoutTerminalCols);
+    size.ws_row = 40;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  } else if (!options.stdoutPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   } else if (options.stdoutClosedPipe) {
     if (pipe2(deadPipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
@@ -116,6 +125,13 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  // What the terminal shows is read where the pipe's output would be; its
+  // reads fail (EIO) once the program and its children have closed it.
+  if (slave >= 0) {
+    close(slave);
+    close(outPipe[0]);
+    outPipe[0] = master;
+  }
   ProcessResult result;
   if (rc != 0) {
     close(inPipe[1]);

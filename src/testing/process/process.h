@@ -32,6 +32,9 @@ struct ProcessOptions {
   std::string stdoutPath;
   // Standard output is a pipe whose reader has already gone.
   bool stdoutClosedPipe = false;
+  // When above 0, standard output is a terminal of this many columns and 40
+  // rows, and ProcessResult::out is what it showed.
+  int stdoutTerminalCols = 0;
   // Descriptors (0, 1 or 2) the program starts without, as after `>&-`:
   // nothing is fed to a closed input, nothing captured from a closed output.
   std::vector<int> closedFds;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -354,7 +353,7 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
     if (st->read != nullptr) st->fetch = opending::NewMessage(st->read->input_type());
     // The shape comes from the index of the schema that is linked in.
     if (st->update == nullptr || st->fetch == nullptr) {
-      std::fprintf(stderr, "edit command of %s does not match the schema\n", serviceName.c_str());
+      (void)io::Stderr()->Write("edit command of " + serviceName + " does not match the schema\n");
       std::abort();
     }
     command::FlagSet requestFlags("request");

@@ -1,7 +1,8 @@
 #include "cli/api/engine/handles.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "base/io/io.h"
 
 namespace tarvix::engine {
 
@@ -9,7 +10,7 @@ using command::Command;
 using command::CommandPtr;
 
 [[noreturn]] void Fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  (void)io::Stderr()->Write(message + "\n");
   std::abort();
 }
 

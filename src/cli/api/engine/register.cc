@@ -1,8 +1,8 @@
 #include "cli/api/engine/register.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "base/io/io.h"
 #include "cli/deprecation/deprecation.h"
 #include "cli/flags/digit_alias.h"
 #include "cli/api/engine/builder.h"
@@ -40,7 +40,7 @@ void attachExtra(command::Command& group, ServiceExtra kind, const ServiceContex
 const schemadocs::ServiceShape& serviceShape(const ServiceTable& table) {
   const schemadocs::ServiceShape* svc = schemadocs::FindServiceShape(table.service);
   if (!svc) {
-    std::fprintf(stderr, "generated service %s is not in the schema\n", table.service.c_str());
+    (void)io::Stderr()->Write("generated service " + table.service + " is not in the schema\n");
     std::abort();
   }
   return *svc;

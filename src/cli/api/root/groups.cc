@@ -1,7 +1,8 @@
 #include "cli/api/root/groups.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "base/io/io.h"
 
 namespace tarvix::api {
 
@@ -34,7 +35,7 @@ void addPlaceholderVersions(const std::string& area, Command& group) {
 }
 
 [[noreturn]] void unknownGroup(const std::string& path) {
-  std::fprintf(stderr, "unknown generated group %s\n", path.c_str());
+  (void)io::Stderr()->Write("unknown generated group " + path + "\n");
   std::abort();
 }
 

@@ -657,7 +657,9 @@ Result<std::shared_ptr<google::protobuf::Message>> RunImpl::Create(const Context
   Result<std::shared_ptr<operations::Operation>> op = Error();
   if (Endpoint) {
     if (!dryRun && tokenGenerated) {
-      (void)output::WriterPrintln(*io::Stderr(), "Token: " + Token);
+      // The token is shown this once, so that the user can keep it: it
+      // passes standard error without the gate that hides held secrets.
+      (void)output::WriterPrintln(*io::UnfilteredStderr(), "Token: " + Token);
     }
     op = services::ai::v1::Services(sdk).Endpoint()->Create(ctx, static_cast<pb::CreateEndpointRequest&>(**req));
   } else {

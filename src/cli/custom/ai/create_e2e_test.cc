@@ -198,6 +198,35 @@ TEST_F(AICreateE2E, OutputRouting) {
   EXPECT_FALSE(contains(full.out, "\x1b")) << "no escape sequences into a pipe";
 }
 
+// With standard output on a terminal the progress view redraws the
+// operation's description on standard error while the operation runs: a
+// held token the server put in it is hidden on every frame, and the frames
+// keep the control sequences that redraw them.
+TEST_F(AICreateE2E, ProgressViewHidesAHeldTokenInTheDescription) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string method;
+  };
+  const Case cases[] = {
+      {"job", {"ai", "job", "create", "--image", "img"}, kJob + "Create"},
+      {"endpoint", {"ai", "endpoint", "create", "--image", "img"}, kEndpoint + "Create"},
+      {"workbay",
+       {"ai", "workbay", "create", "--image", "img", "--primary-route-port", "8888"},
+       "/tarvix.ai.v1.WorkbayService/Create"},
+  };
+  for (const Case& c : cases) {
+    cloud_->SetOperationBehavior(c.method, {.pollsBeforeDone = 2, .description = "desc test-token here"});
+    testing::ProcessOptions opts = options(c.args);
+    opts.stdoutTerminalCols = 100;
+    auto r = runWith(opts);
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_FALSE(contains(r.err, "test-token")) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "desc **HIDDEN** here")) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, "\r\x1b[2A\x1b[J")) << c.name << ": the frames are redrawn in place: " << r.err;
+  }
+}
+
 TEST_F(AICreateE2E, FailedWaitKeepsTheID) {
   cloud_->SetOperationBehavior(kJob + "Create", {.code = grpc::StatusCode::RESOURCE_EXHAUSTED, .message = "no room"});
   auto quiet = run({"ai", "job", "create", "--image", "img", "--format", "yaml"});

@@ -18,7 +18,9 @@
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
+#include "base/io/filtered_writer.h"
 #include "base/io/io.h"
+#include "base/io/line_relay.h"
 #include "base/log/logger.h"
 #include "base/rawterm/raw_mode.h"
 #include "base/rawterm/resize.h"
@@ -396,6 +398,17 @@ Error writeFd(int fd, const char* data, size_t n) {
   return Error();
 }
 
+// writeFd as a writer.
+class DescriptorWriter : public io::Writer {
+ public:
+  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  Error Write(std::string_view data) override { return writeFd(fd_, data.data(), data.size()); }
+  int Fd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Moves data between a channel and local descriptors until the remote side
 // ends its output: the channel's output to the sink functions, input from
 // inFd (when >= 0) to the channel, and window-size changes from the resize
@@ -746,8 +759,13 @@ Error sshImpl::RunShell(command::Command& cmd) {
                log::String("command", command));
   Pump pump{api, s, channel->get(), STDIN_FILENO, resize->get(), {}, {}};
   pump.out = [](const char* p, size_t n) { return writeFd(STDOUT_FILENO, p, n); };
-  pump.err = [](const char* p, size_t n) { return writeFd(STDERR_FILENO, p, n); };
+  // The remote side's error output reaches standard error through its
+  // gate in whole lines.
+  io::FilteredWriter gatedErr(std::make_shared<DescriptorWriter>(STDERR_FILENO), io::StderrGate);
+  io::LineRelay remoteErr(gatedErr);
+  pump.err = [&remoteErr](const char* p, size_t n) { return remoteErr.Write(std::string_view(p, n)); };
   Error pumped = pump.run();
+  if (Error flushed = remoteErr.Flush(); flushed && !pumped) pumped = flushed;
   (*raw)->Restore();
   if (pumped) {
     logger.Debug("Error when awaiting shell command completion", log::String("command", command), log::Err(pumped));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/context/on_cancel.h"
+#include "base/io/io.h"
 #include "base/text/duration.h"
 #include "base/text/integer.h"
 #include "base/text/quote.h"
@@ -100,10 +101,13 @@ Wait waitFor(int fd, short events, std::initializer_list<const Waker*> wakers,
 }
 
 // Serialises the diagnostics of concurrent connections on one descriptor.
+// They quote the edge's and the system's errors, so they pass the gate of
+// standard error.
 class Diagnostics {
  public:
   explicit Diagnostics(int fd) : fd_(fd) {}
-  void Write(const std::string& text) {
+  void Write(const std::string& line) {
+    const std::string text = io::StderrGate(line);
     std::lock_guard lock(mu_);
     size_t off = 0;
     while (off < text.size()) {

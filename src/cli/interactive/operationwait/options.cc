@@ -4,6 +4,7 @@
 
 #include "base/text/quote.h"
 #include "cli/globalflags/globalflags.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::operationwait {
 
@@ -51,9 +52,13 @@ ResolvedOptions resolveOptions(const WaitOptions& opts, const std::shared_ptr<lo
 }
 
 std::string sanitizeDescription(std::string_view description, std::string_view ellipsis) {
+  // The server's description may quote a secret the process holds. It is
+  // hidden before the line is cut at its end or at the terminal's width,
+  // which would leave a part of it that no search finds.
+  const std::string hidden = tokensanitizer::HideSecrets(description);
   std::string s;
-  s.reserve(description.size());
-  for (char c : description) {
+  s.reserve(hidden.size());
+  for (char c : hidden) {
     if (c != '\r') s += c;
   }
   size_t lf = s.find('\n');

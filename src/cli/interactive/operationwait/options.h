@@ -69,9 +69,10 @@ void normalizeColorStyles(ColorStyles& styles);
 
 ResolvedOptions resolveOptions(const WaitOptions& opts, const std::shared_ptr<log::Logger>& contextLogger);
 
-// The description on one line: carriage returns removed, everything from
-// the first line feed on replaced by the ellipsis, other control characters
-// escaped (text::EscapeControls).
+// The description on one line: the secrets the process holds hidden,
+// carriage returns removed, everything from the first line feed on
+// replaced by the ellipsis, other control characters escaped
+// (text::EscapeControls).
 std::string sanitizeDescription(std::string_view description, std::string_view ellipsis);
 
 }  // namespace tarvix::operationwait

@@ -5,6 +5,7 @@
 #include "cli/interactive/operationwait/options.h"
 #include "cli/interactive/operationwait/testing_operation.h"
 #include "sdk/pipeline/timeout.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::operationwait {
 namespace {
@@ -236,6 +237,32 @@ TEST(ProgressViewTest, SanitizeDescription) {
       {"\r\nrest", "…"}, {"first\nsecond", "first…"}, {"a\rb", "ab"}, {"plain", "plain"},
       {"\x1b]0;owned\x07" "disk\x1b[2J", R"(\x1b]0;owned\adisk\x1b[2J)"}, {"tab\tkept", "tab\tkept"}};
   for (const auto& c : cases) EXPECT_EQ(sanitizeDescription(c.in, kEllipsis), c.want) << c.in;
+}
+
+// A held secret in a description is hidden before the line is cut at its
+// first line feed or at the terminal's width: a cut through the value
+// would leave a part of it that no later search finds.
+TEST(ProgressViewTest, HidesHeldSecretsBeforeCuttingTheLine) {
+  const std::string held = "tv1.progress-SECRET-4711";
+  tokensanitizer::HeldSecrets().Add(held);
+  struct Case {
+    std::string in, want;
+  };
+  const std::vector<Case> cases = {
+      {"desc " + held + " here", "desc **HIDDEN** here"},
+      {"desc tv1.progress-SEC\n    RET-4711 here\nmore", "desc **HIDDEN** here…"},
+      {"\x1b[2J" + held, R"(\x1b[2J**HIDDEN**)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitizeDescription(c.in, kEllipsis), c.want) << c.in;
+
+  auto m = withTracker(RunningMessage());
+  m->mutable_progress_tracker()->set_description("Creating " + held);
+  Fixture f = make(m, m);
+  for (int width : {20, 24, 30, 80}) {
+    f.model.Resize(width, 24);
+    const std::string view = f.model.View();
+    EXPECT_EQ(view.find("tv1.pr"), std::string::npos) << width << ": " << view;
+  }
 }
 
 }  // namespace

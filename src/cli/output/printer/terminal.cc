@@ -22,8 +22,9 @@ bool equalFold(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool IsTerminal(const io::Writer& writer) {
-  const auto* file = dynamic_cast<const io::FdWriter*>(&writer);
-  return file != nullptr && file->Fd() >= 0 && term::IsTerminal(file->Fd());
+  // By its descriptor: standard error reaches the terminal through its
+  // gate, a writer in front of the descriptor's own.
+  return writer.Fd() >= 0 && term::IsTerminal(writer.Fd());
 }
 
 bool IsInputOutputTerminal() { return term::IsTerminal(STDIN_FILENO) && term::IsTerminal(STDOUT_FILENO); }

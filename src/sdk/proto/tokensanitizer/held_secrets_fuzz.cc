@@ -2,7 +2,9 @@
 // line and the text after it. Where the value stood, in any form, the
 // hidden text has the mark: it never holds the value itself nor its hex,
 // and the runs found are in order, apart and inside the text. The shape
-// rule of trace lines leaves its own display forms as they are.
+// rule of trace lines leaves its own display forms as they are. The value
+// with every byte escaped is hidden whole wherever a line break, indented or
+// not, stands in it, inside an escape too.
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
   for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
     fuzz::Check(hidden.find(hexOf(value, digits)) == std::string::npos, "the hidden text holds the value's hex");
+  }
+
+  // Long values would make every input slow: the places of a short one
+  // cover every kind of place.
+  if (value.size() > 32) return 0;
+  std::string escaped;
+  for (size_t i = 0; i < value.size(); ++i) escaped += "%" + hexOf(value.substr(i, 1), "0123456789ABCDEF");
+  for (size_t at = 1; at < escaped.size(); ++at) {
+    for (const std::string_view wrap : {"\n", "\r\n\t "}) {
+      const std::string broken = escaped.substr(0, at) + std::string(wrap) + escaped.substr(at);
+      fuzz::Check(registry.Hide(broken) == tokensanitizer::kHiddenSecret, "an escaped value broken over lines shows");
+    }
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "sdk/proto/tokensanitizer/pattern_matcher.h"
 
@@ -11,9 +12,9 @@ namespace tarvix::tokensanitizer {
 // breaks and the blanks and tabs that indent the line after one (where an
 // echo wraps a long token, and where the error report indents the lines of
 // a server's message):
-// - the exact one, where "%XX" is the byte XX and every other byte is
-//   itself: a held value, its percent-encodings and its base64 forms are
-//   found there;
+// - the exact one, where "%XX" is the byte XX (also with line breaks and
+//   their indentation inside the escape) and every other byte is itself: a
+//   held value, its percent-encodings and its base64 forms are found there;
 // - the folded one, every byte in lower case: the hex forms, in any case.
 struct HeldForms::Matchers {
   Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms);
@@ -54,17 +55,63 @@ int hexValue(unsigned char c) {
   return -1;
 }
 
-// Whether the exact stream reads text[i, i + 3) as one escaped byte. A "%"
-// is never the second or third byte of an escape, so this holds wherever i
-// starts a symbol, read forwards or backwards.
-bool escapeAt(std::string_view text, size_t i) {
-  return i + 2 < text.size() && text[i] == '%' && hexValue(static_cast<unsigned char>(text[i + 1])) >= 0 &&
-         hexValue(static_cast<unsigned char>(text[i + 2])) >= 0;
+// Where the streams' next byte from text[i] on stands, past the line breaks,
+// and the blanks and tabs that indent the line after one, at i.
+size_t pastBreaks(std::string_view text, size_t i) {
+  bool indent = false;
+  while (i < text.size() && leavesOut(static_cast<unsigned char>(text[i]), indent)) ++i;
+  return i;
 }
 
-unsigned char escapedByte(std::string_view text, size_t i) {
-  return static_cast<unsigned char>(hexValue(static_cast<unsigned char>(text[i + 1])) * 16 +
-                                    hexValue(static_cast<unsigned char>(text[i + 2])));
+// Where the last byte before end that the streams do not leave out stands;
+// end when there is none.
+size_t beforeBreaks(std::string_view text, size_t end) {
+  size_t at = end;
+  while (at > 0 && leftOut(text, at - 1)) --at;
+  return at == 0 ? end : at - 1;
+}
+
+bool isHexAt(std::string_view text, size_t i) {
+  return i < text.size() && hexValue(static_cast<unsigned char>(text[i])) >= 0;
+}
+
+// The places of an escape's "%" and its two hex digits. An echo that wraps
+// a long escaped token may break the line inside an escape too, so line
+// breaks and the indentation after them may stand between the three.
+struct Escape {
+  size_t percent;
+  size_t high;
+  size_t low;
+  size_t end() const { return low + 1; }
+};
+
+// The escape that begins at text[i], when the exact stream reads one there.
+// A "%" is never a hex digit of an escape, so this holds wherever i starts
+// a symbol.
+std::optional<Escape> escapeAt(std::string_view text, size_t i) {
+  if (i >= text.size() || text[i] != '%') return std::nullopt;
+  const size_t high = pastBreaks(text, i + 1);
+  if (!isHexAt(text, high)) return std::nullopt;
+  const size_t low = pastBreaks(text, high + 1);
+  if (!isHexAt(text, low)) return std::nullopt;
+  return Escape{i, high, low};
+}
+
+// The escape whose last hex digit is the last byte before end that the
+// streams do not leave out, read backwards: the same escapes as escapeAt.
+std::optional<Escape> escapeEndingBefore(std::string_view text, size_t end) {
+  const size_t low = beforeBreaks(text, end);
+  if (low == end || !isHexAt(text, low)) return std::nullopt;
+  const size_t high = beforeBreaks(text, low);
+  if (high == low || !isHexAt(text, high)) return std::nullopt;
+  const size_t percent = beforeBreaks(text, high);
+  if (percent == high || text[percent] != '%') return std::nullopt;
+  return Escape{percent, high, low};
+}
+
+unsigned char escapedByte(std::string_view text, const Escape& escape) {
+  return static_cast<unsigned char>(hexValue(static_cast<unsigned char>(text[escape.high])) * 16 +
+                                    hexValue(static_cast<unsigned char>(text[escape.low])));
 }
 
 // text as the exact stream reads it.
@@ -75,9 +122,9 @@ std::string exactSymbols(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (leavesOut(static_cast<unsigned char>(text[i]), indent)) {
       ++i;
-    } else if (escapeAt(text, i)) {
-      out += static_cast<char>(escapedByte(text, i));
-      i += 3;
+    } else if (const auto escape = escapeAt(text, i)) {
+      out += static_cast<char>(escapedByte(text, *escape));
+      i = escape->end();
     } else {
       out += text[i++];
     }
@@ -207,7 +254,8 @@ size_t exactStart(std::string_view text, size_t end, size_t symbols) {
       --at;
       continue;
     }
-    at -= at >= 3 && escapeAt(text, at - 3) ? 3 : 1;
+    const auto escape = escapeEndingBefore(text, at);
+    at = escape ? escape->percent : at - 1;
     --symbols;
   }
   return at;
@@ -265,10 +313,10 @@ SecretRuns HeldForms::Find(std::string_view text) const {
     const auto c = static_cast<unsigned char>(text[i]);
     if (leavesOut(c, indent)) {
       ++i;
-    } else if (c == '%' && escapeAt(text, i)) {
-      for (size_t j = i; j < i + 3; ++j) readFolded(j);
-      readExact(escapedByte(text, i), i + 3);
-      i += 3;
+    } else if (const auto escape = c == '%' ? escapeAt(text, i) : std::nullopt) {
+      for (const size_t j : {escape->percent, escape->high, escape->low}) readFolded(j);
+      readExact(escapedByte(text, *escape), escape->end());
+      i = escape->end();
     } else {
       readFolded(i);
       readExact(c, i + 1);

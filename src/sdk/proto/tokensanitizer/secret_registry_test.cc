@@ -97,6 +97,41 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
   for (const Case& c : edges) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
+// An echo that wraps a long escaped token breaks the line wherever the
+// width ends, inside an escape too: at every place of the encoded value,
+// with each kind of break and indentation, the whole of it is hidden and
+// the text around it stays.
+TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
+  SecretRegistry registry;
+  registry.Add("OMp1SECRETx");
+  const std::string encodings[] = {
+      "%4F%4D%70%31%53%45%43%52%45%54%78",  // every byte escaped
+      "%4f%4d%70%31%53%45%43%52%45%54%78",  // in lower case
+      "O%4Dp1S%45CR%45Tx",                  // some bytes escaped
+  };
+  for (const std::string& encoded : encodings) {
+    for (const std::string wrap : {"\n", "\r\n", "\n    ", "\r\n\t ", "\n\n  "}) {
+      for (size_t at = 1; at < encoded.size(); ++at) {
+        const std::string text = "value=" + encoded.substr(0, at) + wrap + encoded.substr(at) + " end";
+        EXPECT_EQ(registry.Hide(text), "value=**HIDDEN** end") << text;
+      }
+    }
+  }
+  // A blank alone ends an escape: it indents no line. So does a break
+  // before something other than a hex digit.
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case kept[] = {
+      {"a blank after the percent sign", "%4F%4D%70%31% 53%45%43%52%45%54%78"},
+      {"a blank between the digits", "%4F%4D%70%31%5 3%45%43%52%45%54%78"},
+      {"a tab between the digits", "%4F%4D%70%31%5\t3%45%43%52%45%54%78"},
+      {"another byte after the break", "%4F%4D%70%31%5\n  x3%45%43%52%45%54%78"},
+  };
+  for (const Case& c : kept) EXPECT_EQ(registry.Hide(c.text), c.text) << c.name;
+}
+
 std::string base64(std::string_view bytes, bool urlSafe) {
   const std::string alphabet = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
                                (urlSafe ? "-_" : "+/");
@@ -180,12 +215,11 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
   for (int round = 0; round < 400; ++round) {
     const std::string& value = values[pick(values.size())];
     Form form = formOf(value);
-    // A line break inside the value's part, not inside an escape and not
+    // A line break inside the value's part, also inside an escape, but not
     // before a blank, which the indentation after a break would take.
     if (pick(2) == 0 && form.end - form.begin > 2) {
       const size_t at = form.begin + 1 + pick(form.end - form.begin - 1);
-      const bool inEscape = (at >= 1 && form.text[at - 1] == '%') || (at >= 2 && form.text[at - 2] == '%');
-      if (!inEscape && form.text[at] != ' ') {
+      if (form.text[at] != ' ') {
         const std::string wrap = pick(2) == 0 ? "\n" : "\r\n  ";
         form.text.insert(at, wrap);
         form.end += wrap.size();
