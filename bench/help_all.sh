@@ -9,6 +9,10 @@
 #   old       the classic template (TARVIX_OLD_HELP=1)
 #   json      --help --format json
 #   yaml      --help --format yaml
+#   help      `tarvix help WORDS...` instead of --help, to a pipe
+#   help-terminal  the same on a terminal of 100 columns
+# Every run starts in the environment of bench/environment.sh: 100
+# variables of 30 bytes and ten kept log files.
 # Prints, per route, the distribution, the largest few and the maximum.
 #   bench/help_all.sh [--route R]... [--largest N] [--top N] [--jobs N]
 #     --route     a route above, or "all" (default: plain and terminal)
@@ -35,9 +39,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#routes[@]} -gt 0 ] || routes=(plain terminal)
-if [ "${routes[*]}" = all ]; then routes=(plain terminal old json yaml); fi
+if [ "${routes[*]}" = all ]; then routes=(plain terminal old json yaml help help-terminal); fi
 for r in "${routes[@]}"; do
-  case $r in plain | terminal | old | json | yaml) ;; *) echo "unknown route: $r" >&2; exit 2 ;; esac
+  case $r in plain | terminal | old | json | yaml | help | help-terminal) ;; *) echo "unknown route: $r" >&2; exit 2 ;; esac
 done
 [ -x "$bin" ] || { echo "build first: $bin not found" >&2; exit 1; }
 for tool in valgrind jq script; do
@@ -47,10 +51,15 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
-export TARVIX_BENCH_BIN=$bin TARVIX_BENCH_HOME=$work/home
+# shellcheck source=bench/environment.sh
+source "$root/bench/environment.sh"
+bench_environment "$work/home"
+# The environment passes to the parallel runs one entry a line.
+TARVIX_BENCH_ENV=$(printf '%s\n' "${BENCH_ENV[@]}")
+export TARVIX_BENCH_BIN=$bin TARVIX_BENCH_ENV
 
 # One command path a line ("" for the root).
-HOME=$work/home TARVIX_CLI_TEST=1 "$bin" docs commands-list --format json |
+env -i "${BENCH_ENV[@]}" "$bin" docs commands-list --format json |
   jq -r 'def walk(p): (p + [.name]) as $q | ($q[1:] | join(" ")), ((.subcommands // [])[] | walk($q)); walk([])' \
     >"$work/commands"
 
@@ -59,17 +68,19 @@ HOME=$work/home TARVIX_CLI_TEST=1 "$bin" docs commands-list --format json |
 run_help() {
   local route=$1 wrapper=$2; shift 2
   local -a args=("$@" --help)
-  local -a env=(HOME="$TARVIX_BENCH_HOME" TARVIX_CLI_TEST=1)
+  local -a env
+  mapfile -t env <<<"$TARVIX_BENCH_ENV"
   case $route in
     old) env+=(TARVIX_OLD_HELP=1) ;;
     json | yaml) args+=(--format "$route") ;;
+    help | help-terminal) args=(help "$@") ;;
   esac
-  if [ "$route" = terminal ]; then
+  if [ "$route" = terminal ] || [ "$route" = help-terminal ]; then
     local line
-    line=$(printf '%q ' env "${env[@]}" TARVIX_PAGER=cat $wrapper "$TARVIX_BENCH_BIN" "${args[@]}")
+    line=$(printf '%q ' env -i "${env[@]}" TARVIX_PAGER=cat $wrapper "$TARVIX_BENCH_BIN" "${args[@]}")
     script -qec "stty cols 100 rows 40; $line" /dev/null
   else
-    env "${env[@]}" $wrapper "$TARVIX_BENCH_BIN" "${args[@]}"
+    env -i "${env[@]}" $wrapper "$TARVIX_BENCH_BIN" "${args[@]}"
   fi
 }
 export -f run_help
@@ -112,9 +123,9 @@ select_commands() {
     sort -t$'\t' -k1,1nr | awk -v n="$largest" 'NR <= n' | cut -f2-
 }
 
-millions() { awk '{printf "%7.1fM", $1 / 1e6}'; }
+millions() { awk '{printf "%7.2fM", $1 / 1e6}'; }
 
-echo "$bin: $(wc -l <"$work/commands") commands"
+echo "$bin: $(wc -l <"$work/commands") commands, $BENCH_VARIABLES environment variables, $BENCH_LOG_FILES kept log files"
 for route in "${routes[@]}"; do
   select_commands "$route" >"$work/selected"
   tr '\n' '\0' <"$work/selected" |
@@ -127,9 +138,9 @@ for route in "${routes[@]}"; do
   echo "route $route: $count commands measured$([ "$failed" -eq 0 ] || echo ", $failed failed")"
   [ "$count" -gt 0 ] || continue
   pct() { awk -v p="$1" -v n="$count" 'NR == (int(n * p / 100) > 0 ? int(n * p / 100) : 1) {print $1}' "$work/ok"; }
-  printf '  median %s   p90 %s   p99 %s   max %s   over 15M: %d\n' \
+  printf '  median %s   p90 %s   p99 %s   max %s   over 14.5M: %d\n' \
     "$(pct 50 | millions)" "$(pct 90 | millions)" "$(pct 99 | millions)" "$(tail -n 1 "$work/ok" | cut -d' ' -f1 | millions)" \
-    "$(awk '$1 > 15000000' "$work/ok" | wc -l)"
+    "$(awk '$1 > 14500000' "$work/ok" | wc -l)"
   echo "  largest:"
   tail -n "$top" "$work/ok" | sort -rn -k1,1 | while read -r n _ path; do
     printf '  %s  %s\n' "$(echo "$n" | millions)" "$path"

@@ -4,7 +4,10 @@
 # and `tarvix billing v1alpha1 calculator estimate --help`, the instructions one run executes
 # (perf stat where the machine counts them, else callgrind) and the median
 # wall time and peak memory over repeated runs. bench/help_all.sh measures
-# the help of every command.
+# the help of every command. Then, in callgrind instructions, `tarvix version`
+# and the largest help in an empty environment and in one of 100 variables
+# with ten kept log files (bench/environment.sh): start-up must not grow
+# with either.
 #   bench/startup.sh [runs]                  (default 30)
 #   bench/startup.sh --schema-files N [runs]
 #     also builds, in a scratch copy of the tree ($TARVIX_BENCH_DIR, by
@@ -47,7 +50,7 @@ instructions() {
   echo "- none: install valgrind"
 }
 
-millions() { awk -v n="$1" 'BEGIN {if (n == "-") print "-"; else printf "%.1fM", n / 1e6}'; }
+millions() { awk -v n="$1" 'BEGIN {if (n == "-") print "-"; else printf "%.2fM", n / 1e6}'; }
 
 measure() {
   local label=$1; shift
@@ -76,6 +79,30 @@ measure "tarvix mk8s node-group create --help" mk8s node-group create --help
 # The largest generated command: six compute requests flattened into one,
 # its flags, exclusion lists and schema texts made when it is reached.
 measure "tarvix billing ... estimate --help" billing v1alpha1 calculator estimate --help
+
+# shellcheck source=bench/environment.sh
+source "$root/bench/environment.sh"
+# Callgrind instructions of one run of "$bin" "$@" in BENCH_ENV, or "-".
+instructions_in_env() {
+  command -v valgrind >/dev/null || { echo "-"; return; }
+  local n
+  n=$(env -i "${BENCH_ENV[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" "$@" 2>&1 >/dev/null </dev/null |
+    awk '/Collected :/ {print $NF}')
+  echo "${n:--}"
+}
+echo
+printf '%-52s %12s %20s\n' "callgrind instructions" "empty env" "$BENCH_VARIABLES vars, $BENCH_LOG_FILES logs"
+for cmd in "version" "billing v1alpha1 calculator estimate --help"; do
+  empty_home=$(mktemp -d "$home/empty.XXXXXX")
+  bench_empty_environment "$empty_home"
+  # shellcheck disable=SC2086
+  empty=$(instructions_in_env $cmd)
+  loaded_home=$(mktemp -d "$home/loaded.XXXXXX")
+  bench_environment "$loaded_home"
+  # shellcheck disable=SC2086
+  loaded=$(instructions_in_env $cmd)
+  printf '%-52s %12s %20s\n' "tarvix $cmd" "$(millions "$empty")" "$(millions "$loaded")"
+done
 
 [ "$synthetic" -gt 0 ] || exit 0
 

@@ -117,21 +117,31 @@ std::pair<LogFile, Error> CreateLogFile(const std::string& configPath) {
 Error RotateLogFiles(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return errors::Wrap(io::PathError("open", dir, errno), "read CLI log directory");
+  // Every command passes here: the names are taken as the directory gives
+  // them, and only a file system that does not tell an entry's type costs a
+  // look at the entry.
   std::vector<std::string> names;
+  std::string path = dir + "/";
+  const size_t dirLength = path.size();
   while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+    const std::string_view name = e->d_name;
     if (!text::HasPrefix(name, "cli-") || !text::HasSuffix(name, ".log")) continue;
-    struct stat st {};
-    if (::lstat(fs::Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(name);
+    if (e->d_type != DT_REG) {
+      if (e->d_type != DT_UNKNOWN) continue;
+      path.resize(dirLength);
+      path += name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    names.emplace_back(name);
   }
   ::closedir(d);
   if (names.size() <= kKeptLogFiles) return Error();
   std::sort(names.begin(), names.end());
   std::vector<Error> errs;
   for (size_t i = 0; i + kKeptLogFiles < names.size(); ++i) {
-    std::string path = fs::Join(dir, names[i]);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) errs.push_back(io::PathError("remove", path, errno));
+    std::string old = fs::Join(dir, names[i]);
+    if (::unlink(old.c_str()) != 0 && errno != ENOENT) errs.push_back(io::PathError("remove", old, errno));
   }
   return errors::Join(std::move(errs));
 }

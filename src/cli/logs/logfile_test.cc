@@ -28,6 +28,7 @@ TEST(LogFileTest, CreatesDirectoryAndRotatesOnlyLogFiles) {
   sfs::path logs = dir / "sub" / "logs";
   sfs::create_directories(logs / "cli-old.log");  // a directory with a log-like name
   std::ofstream(logs / "cli-notes.txt") << "keep";
+  sfs::create_symlink("cli-notes.txt", logs / "cli-link.log");  // a link with a log-like name
   for (int i = 0; i < 12; ++i) std::ofstream(logs / ("cli-2000010" + std::to_string(i % 10) + "T000000." + std::to_string(i) + "Z-1.log")) << "x";
 
   auto [file, err] = CreateLogFile(config);
@@ -41,7 +42,7 @@ TEST(LogFileTest, CreatesDirectoryAndRotatesOnlyLogFiles) {
   int logCount = 0;
   for (const auto& e : sfs::directory_iterator(logs)) {
     std::string name = e.path().filename().string();
-    if (e.is_regular_file() && name.rfind("cli-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log") {
+    if (!e.is_symlink() && e.is_regular_file() && name.rfind("cli-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log") {
       ++logCount;
     }
   }
@@ -49,6 +50,7 @@ TEST(LogFileTest, CreatesDirectoryAndRotatesOnlyLogFiles) {
   EXPECT_TRUE(sfs::exists(file.path)) << "this run's file is among the newest";
   EXPECT_TRUE(sfs::exists(logs / "cli-notes.txt"));
   EXPECT_TRUE(sfs::is_directory(logs / "cli-old.log"));
+  EXPECT_TRUE(sfs::is_symlink(logs / "cli-link.log"));
   sfs::remove_all(dir);
 }
 

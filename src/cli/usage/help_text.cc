@@ -146,31 +146,48 @@ void AppendGenUsage(std::string& out, std::string_view text, int ident, int inde
       out += *known;
     } else if (broken) {
       const size_t layoutStart = out.size();
-      size_t lineStart = out.size();
+      // Words that follow one another with a single blank between them and
+      // stay on one output line are written as one piece of the source.
+      size_t column = 0;  // of the output line, the piece not yet written counted
+      size_t pieceBegin = 0, pieceEnd = 0;
+      const auto writePiece = [&] { out.append(rest.data() + pieceBegin, pieceEnd - pieceBegin); };
       bool anyWord = false;
       size_t i = 0;
       while (i < rest.size()) {
         while (i < rest.size() && Space::Has(rest[i])) ++i;
         const size_t j = Space::Find(rest, i);
         if (j == i) break;
-        const std::string_view word = rest.substr(i, j - i);
-        i = j;
+        const size_t length = j - i;
         if (!anyWord) {
           out.append(head, ' ');
           out += ' ';
-          out += word;
+          column = head + 1 + length;
           anyWord = true;
-          continue;
-        }
-        if (static_cast<long long>(out.size() - lineStart + 1 + word.size()) > width) {
+        } else if (static_cast<long long>(column + 1 + length) > width) {
+          writePiece();
           out += '\n';
-          lineStart = out.size();
           out.append(continuation, ' ');
+          out += ' ';
+          column = continuation + 1 + length;
+        } else if (i == pieceEnd + 1 && rest[pieceEnd] == ' ') {
+          pieceEnd = j;
+          column += 1 + length;
+          i = j;
+          continue;
+        } else {
+          writePiece();
+          out += ' ';
+          column += 1 + length;
         }
-        out += ' ';
-        out += word;
+        pieceBegin = i;
+        pieceEnd = j;
+        i = j;
       }
-      if (!anyWord) out.append(head, ' ');
+      if (anyWord) {
+        writePiece();
+      } else {
+        out.append(head, ' ');
+      }
       out += '\n';
       if (memo != nullptr) memo->Keep(line, head, continuation, width, std::string_view(out).substr(layoutStart));
     } else {
