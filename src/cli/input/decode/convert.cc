@@ -467,11 +467,11 @@ class Converter {
         out = Node::String(s);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        if (n.quoted) return Mismatch(n, Expected(fd));
-        if (auto b = YAMLBool(s); b && (plain || s == (*b ? "true" : "false"))) {
+        if (auto b = YAMLBool(s); b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
           out = Node::Bool(*b);
           return nullptr;
         }
+        if (!plain) return Mismatch(n, Expected(fd));
         // Other plain YAML words are the YAML reading's to take or refuse.
         out = Node::String(s);
         return nullptr;

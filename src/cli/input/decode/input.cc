@@ -61,8 +61,11 @@ std::string HideSecretValue(std::string message, const google::protobuf::Descrip
 
 // The node of the document that a decoder's path ("spec.set[0].value",
 // schema names; a map's entries by their index, then "key" or "value")
-// names, starting at type; null where the path cannot be followed.
-const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descriptor* type, std::string_view path) {
+// names, starting at type, with the path as the document's own refusals
+// write it (JSON names, a map's entries by their key); null where the path
+// cannot be followed.
+const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descriptor* type, std::string_view path,
+                          std::string& shown) {
   const DocNode* node = &root;
   while (!path.empty()) {
     if (type == nullptr || node->kind != DocNode::Kind::kMapping) return nullptr;
@@ -72,10 +75,10 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
     const google::protobuf::FieldDescriptor* field = nullptr;
     const DocNode* value = nullptr;
     for (size_t i = 0; i < node->keys.size() && field == nullptr; ++i) {
-      const google::protobuf::FieldDescriptor* f = FindFieldByKey(type, node->keys[i].text);
-      if (f == nullptr && !node->keys[i].text.empty() &&
-          node->keys[i].text.find_first_not_of("0123456789") == std::string::npos && node->keys[i].text.size() < 10) {
-        f = type->FindFieldByNumber(std::stoi(node->keys[i].text));
+      const std::string& key = node->keys[i].text;
+      const google::protobuf::FieldDescriptor* f = FindFieldByKey(type, key);
+      if (f == nullptr && !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos) {
+        f = type->FindFieldByNumber(std::stoi(key));
       }
       if (f != nullptr && f->name() == name) {
         field = f;
@@ -83,6 +86,8 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
       }
     }
     if (field == nullptr) return nullptr;
+    if (!shown.empty()) shown += '.';
+    shown += field->json_name();
     node = value;
     type = field->message_type();
     if (path.starts_with('[')) {
@@ -96,6 +101,8 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
       if (index >= node->items.size()) return nullptr;
       path.remove_prefix(close + 1);
       if (field->is_map()) {
+        if (node->kind != DocNode::Kind::kMapping) return nullptr;
+        shown += "[" + text::Quote(node->keys[index].text) + "]";
         // The entry's key or value.
         const bool key = path == ".key" || path.starts_with(".key.");
         if (!key && path != ".value" && !path.starts_with(".value.") && !path.starts_with(".value[")) return nullptr;
@@ -103,6 +110,7 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
         path.remove_prefix(key ? 4 : 6);
         type = key ? nullptr : field->message_type()->map_value()->message_type();
       } else {
+        shown += fmt::format("[{}]", index);
         node = &node->items[index];
       }
     }
@@ -125,8 +133,9 @@ Error DecodeProtoJSON(const std::string& json, const DocNode& document, google::
   if (text.starts_with(": ")) text.erase(0, 2);
   text = HideSecretValue(std::move(text), message->GetDescriptor());
   if (const size_t close = text.find("): "); text.starts_with('(') && close != std::string::npos) {
-    const std::string path = text.substr(1, close - 1);
-    const DocNode* at = NodeAtPath(document, message->GetDescriptor(), path);
+    std::string path;
+    const DocNode* at = NodeAtPath(document, message->GetDescriptor(), text.substr(1, close - 1), path);
+    if (at == nullptr) path = text.substr(1, close - 1);
     text = fmt::format("field {}: {}", path, std::string_view(text).substr(close + 3));
     if (at != nullptr && at->line > 0) text += fmt::format(" at line {}, column {}", at->line, at->column);
   }

@@ -259,6 +259,75 @@ TEST(InputTest, DecodingErrors) {
        "20"},
       {"YAML fraction", YAML("opt_count: 1.5"),
        "read protoyaml from stdin: field optCount: 1.5 is not an integer at line 1, column 12"},
+      // The JSON reader's own refusals: the place, what it expected, and
+      // nothing of the text quoted.
+      {"JSON a missing comma on a later line", JSON("{\n  \"metadata\": {\n    \"name\": \"n3\"\n    \"labels\": {}\n  }\n}\n"),
+       "read protojson from file specified by --file: line 4, column 5: expected ',' or '}', found a string"},
+      {"JSON a comma before the end of a list", JSON(R"({"tags": ["a",]})"),
+       "read protojson from file specified by --file: line 1, column 15: expected a value, found ']'"},
+      {"JSON a line break inside a string", JSON("{\"id\": \"a\nb\"}"),
+       "read protojson from file specified by --file: line 1, column 10: a control character (a line break, a tab) "
+       "must be escaped inside a string"},
+      {"JSON a string without its end", JSON("{\"id\": \"abc"),
+       "read protojson from file specified by --file: line 1, column 8: the string that starts here has no closing "
+       "quote"},
+      {"JSON a short unicode escape", JSON(R"({"id": "\u12"})"),
+       "read protojson from file specified by --file: line 1, column 9: \\u must be followed by four hex digits"},
+      {"JSON a lone surrogate escape", JSON(R"({"id": "a\ud800b"})"),
+       "read protojson from file specified by --file: line 1, column 10: the escape is the first half of a "
+       "surrogate pair without the second"},
+      {"JSON a number with a leading zero", JSON(R"({"optCount": 012})"),
+       "read protojson from file specified by --file: line 1, column 14: invalid number: a number does not start "
+       "with 0"},
+      {"JSON a value after the document", JSON("{}\n{}"),
+       "read protojson from file specified by --file: line 2, column 1: expected the end of the text, found '{'"},
+      {"JSON columns begin after a byte order mark", JSON("\xEF\xBB\xBF{\"id\" 1}"),
+       "read protojson from file specified by --file: line 1, column 7: expected ':', found a number"},
+      {"JSON nested too deeply", JSON(std::string(3000, '[')),
+       "read protojson from file specified by --file: line 1, column 1001: the document nests too deeply"},
+      {"JSON null for the request", Input{"null", "file specified by --file", "json"},
+       "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
+      // Shapes the mapping refuses, with the path of the value.
+      {"JSON a string for a bool", JSON(R"({"scalars": {"f_bool": "false"}})"),
+       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a string "
+       "at line 1, column 24"},
+      {"JSON a number for a bool", JSON(R"({"scalars": {"f_bool": 1}})"),
+       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a number "
+       "at line 1, column 24"},
+      {"YAML a quoted bool", YAML("scalars:\n  f_bool: 'true'\n"),
+       "read protoyaml from stdin: field scalars.fBool: expected true or false, found a quoted string at line 2, "
+       "column 11"},
+      {"JSON a text that is no number for a double", JSON(R"({"scalars": {"f_double": "1,5"}})"),
+       "read protojson from file specified by --file: field scalars.fDouble: expected a number, found a string at "
+       "line 1, column 26"},
+      {"JSON a bool for an enum", JSON(R"({"color": true})"),
+       "read protojson from file specified by --file: field color: expected a value of tarvix.marshaltest.Color, "
+       "found a boolean at line 1, column 11"},
+      {"JSON one value for a list of scalars", JSON(R"({"numbers": 4})"),
+       "read protojson from file specified by --file: field numbers: expected a list, found a number at line 1, "
+       "column 13"},
+      {"JSON a list for a map", JSON(R"({"labels": [{"key": "a", "value": "b"}]})"),
+       "read protojson from file specified by --file: field labels: expected an object, found a list at line 1, "
+       "column 12"},
+      {"JSON a list for a message", JSON(R"({"inner": [{"name": "a"}]})"),
+       "read protojson from file specified by --file: field inner: expected an object, found a list at line 1, "
+       "column 11"},
+      {"JSON a field given twice", JSON("{\"id\": \"a\",\n \"id\": \"b\"}"),
+       "read protojson from file specified by --file: field id: given twice (first at line 1, column 2) at line 2, "
+       "column 2"},
+      {"JSON a map key given twice", JSON(R"({"counters": {"5": 1, "5": 2}})"),
+       "read protojson from file specified by --file: field counters[\"5\"]: given twice (first at line 1, column "
+       "15) at line 1, column 23"},
+      {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
+       "read protoyaml from stdin: field byId[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
+       "19"},
+      {"JSON a key given twice in a Struct", JSON(R"({"wellKnown": {"details": {"a": 1, "a": 2}}})"),
+       "read protojson from file specified by --file: field wellKnown.details[\"a\"]: given twice (first at line 1, "
+       "column 28) at line 1, column 36"},
+      // What the decoder alone can tell is told with the place as well.
+      {"JSON a timestamp that is no time", JSON("{\"wellKnown\": {\n  \"timestamp\": \"yesterday\"}}"),
+       "read protojson from file specified by --file: field wellKnown.timestamp: invalid value Field 'timestamp', "
+       "Invalid time format: yesterday for type type.googleapis.com/google.protobuf.Timestamp at line 2, column 16"},
       // Nothing after the document may be dropped without a word.
       {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
        "read protojson from file specified by --file: unexpected NUL byte at line 1, column 12"},
