@@ -154,6 +154,10 @@ TEST(InputTest, JSONDocuments) {
        "anys {[type.googleapis.com/google.protobuf.Any] {[type.googleapis.com/google.protobuf.Duration] "
        "{seconds: 1 nanos: 500000000}}}"},
       {"top-level array text is no message", R"({"tags": ["[x]"]})", "tags: '[x]'"},
+      {"escapes, a surrogate pair among them", R"({"id": "a\u00e9\ud83d\ude00\n\"\/\\\t", "tags": []})",
+       "id: 'a\\303\\251\\360\\237\\230\\200\\n\"/\\\\\\t'"},
+      {"white space of every kind and a byte order mark", "\xEF\xBB\xBF\r\n{ \"id\"\t:\r\"a\" }\r\n",
+       "id: 'a'"},
       {"numbers as strings, enum numbers and null as the mapping allows",
        R"({"scalars": {"f_double": "1.5", "f_float": "-Infinity", "f_int32": "7"}, "color": 2, "inner": null})",
        "scalars {f_double: 1.5 f_float: -inf f_int32: 7} color: GREEN"},
@@ -163,6 +167,30 @@ TEST(InputTest, JSONDocuments) {
        "scalars {f_int64: -9223372036854775808 f_int32: 25 f_uint64: 18446744073709551615 f_uint32: 4200}"},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
+}
+
+TEST(InputTest, IsEmptyDocument) {
+  struct Case {
+    Input in;
+    bool want;
+  };
+  const std::string longComment = "# " + std::string(500, 'x') + "\n";
+  const Case cases[] = {
+      {YAML("null\n"), true},
+      {YAML("~"), true},
+      {YAML("# only a comment\n\n  # and another\n"), true},
+      {YAML("---\n# nothing\n...\n"), true},
+      {YAML(longComment + "--- ~ " + longComment), true},
+      {YAML("&empty ~\n"), true},
+      {YAML("id: a\n"), false},
+      {YAML("- a\n"), false},
+      {YAML("'null'\n"), false},
+      {YAML(longComment + "id: " + std::string(100, 'a') + "\n"), false},
+      {JSON("{}"), false},
+      {Input{"null", "stdin", "json"}, false},  // refused by the JSON reading itself
+      {Input{" \n", "stdin", ""}, false},       // blank: no type
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsEmptyDocument(c.in), c.want) << c.in.Data.substr(0, 80);
 }
 
 // Nine levels of ten aliases each: a billion strings in a few hundred bytes.

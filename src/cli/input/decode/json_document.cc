@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "cli/input/decode/doc_node.h"
 
 namespace tarvix::inputdecode {
@@ -235,24 +236,6 @@ class JSONReader {
     return v;
   }
 
-  static void AppendUTF8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // The string at pos_ (its opening quote), unescaped. The text has been
   // checked to be UTF-8, so bytes past ASCII pass as they are.
   Error String(std::string& out) {
@@ -316,7 +299,7 @@ class JSONReader {
             pos_ += 4;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
           }
-          AppendUTF8(out, cp);
+          text::AppendRune(out, static_cast<char32_t>(cp));
           break;
         }
         default:
