@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/api/e2e/e2e_testing.h"
@@ -180,14 +179,19 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
   };
   for (const Empty& e : empties) {
     const std::string file = writeFile("empty.yaml", e.text);
-    const std::vector<std::pair<std::string, std::vector<std::string>>> sources = {
-        {"stdin", {"compute", "disk", "update", id, "-"}},
-        {"file", {"compute", "disk", "update", id, "--file", file}},
-        {"file of a create", {"compute", "disk", "create", "--file", file}},
+    struct Source {
+      std::string name;
+      std::vector<std::string> args;
+      std::string stdinData;  // only where the command reads it
     };
-    for (const auto& [source, args] : sources) {
+    const Source sources[] = {
+        {"stdin", {"compute", "disk", "update", id, "-"}, e.text},
+        {"file", {"compute", "disk", "update", id, "--file", file}, ""},
+        {"file of a create", {"compute", "disk", "create", "--file", file}, ""},
+    };
+    for (const auto& [source, args, stdinData] : sources) {
       cloud_->ClearJournal();
-      auto r = run(args, e.text);
+      auto r = run(args, stdinData);
       EXPECT_EQ(r.exitCode, 2) << source << " " << e.text << ": " << r.err;
       EXPECT_TRUE(contains(r.err, e.says)) << source << " " << e.text << ": " << r.err;
       EXPECT_TRUE(cloud_->Calls().empty()) << source << " " << e.text << ": a call was made";

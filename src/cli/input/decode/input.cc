@@ -142,8 +142,8 @@ Error DecodeProtoJSON(const std::string& json, const DocNode& document, google::
   return errors::New(std::move(text));
 }
 
-// JSON text holds no NUL byte, and the JSON reader would take one for the
-// end of the input, dropping whatever follows without a word. It is UTF-8,
+// JSON text holds no NUL byte, which a reader that takes one for the end of
+// the input would drop with whatever follows, without a word. It is UTF-8,
 // which the readers refuse in words that show the bytes as they are and do
 // not say where. The faults are named as the YAML readers name them, by
 // line and column, a flag's value too, which may span lines as well.
