@@ -43,25 +43,25 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
       {"a map item without a value", {"applications", "v1alpha1", "k8s-release", "create", "--set", "hunter2"}, "", 2,
        "Error: invalid argument \"**HIDDEN**\" for \"--set\" flag: **HIDDEN** must be formatted as key=value\n"},
       {"a document whose bytes field is not base64", concat(encrypt, {"--file", "encrypt.json"}), "", 2,
-       "Error: read protojson from file specified by --file: (plaintext): invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES\n"},
+       "Error: read protojson from file specified by --file: field plaintext: invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES at line 1, column 29\n"},
       {"the document as the argument", concat(encrypt, {"keyId: k\nplaintext: hunter2 my PIN!"}), "", 2,
-       "Error: read protoyaml from positional arguments: (plaintext): invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES\n"},
+       "Error: read protoyaml from positional arguments: field plaintext: invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES at line 2, column 12\n"},
       {"the document on standard input", concat(encrypt, {"-"}), "{\"keyId\": \"k\", \"plaintext\": 1234567}", 2,
-       "Error: read protojson from stdin: (plaintext): invalid value **HIDDEN** for type TYPE_BYTES\n"},
+       "Error: read protojson from stdin: field plaintext: expected a string of base64, found a number at line 1, "
+       "column 29\n"},
       {"a JSON list whose element's secret is no JSON text",
        {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
         R"([{"key": "K", "stringValue": hunter2}])"},
        "", 2,
-       "Error: read protojson from --payload: parse error at line 1, column 30: syntax error while parsing value - "
-       "invalid literal; last read: '**HIDDEN**'\n"},
+       "Error: read protojson from --payload: line 1, column 30: expected a value, found a word without quotes\n"},
       {"a JSON list whose element's secret is of the wrong type",
        {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
         R"([{"key": "K", "stringValue": 1234567}])"},
        "", 2,
-       "Error: read protojson from --payload: (payload[0].string_value): invalid value **HIDDEN** for type "
-       "TYPE_STRING\n"},
+       "Error: read protojson from --payload: field payload[0].stringValue: expected a string, found a number at line "
+       "1, column 30\n"},
       // Hand-written flags that take a secret: an environment variable's
       // name stays, its value is hidden.
       {"an environment variable's value that is not UTF-8", concat(job, {"--env", "API_KEY=hunter2\xff"}), "", 2,
@@ -86,10 +86,9 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
     EXPECT_EQ(r.exitCode, c.wantCode) << c.name << ": " << r.err;
     EXPECT_TRUE(r.err.starts_with(c.wantErr)) << c.name << ": " << r.err;
     const std::string logs = logFiles();
-    // The log holds the refusal: the value hidden where it is quoted, or
-    // its bytes named by their place.
-    EXPECT_TRUE(contains(logs, "**HIDDEN**") || contains(logs, "invalid UTF-8 at byte offset")) << c.name << ": "
-                                                                                                 << logs;
+    // A refusal that quotes a value hides it; one that names where the
+    // value is (its place, its byte offset) shows no part of it.
+    if (contains(c.wantErr, "**HIDDEN**")) EXPECT_TRUE(contains(logs, "**HIDDEN**")) << c.name << ": " << logs;
     for (const std::string secret : {"hunter2", "1234567"}) {
       EXPECT_FALSE(contains(r.err, secret)) << c.name << ": " << r.err;
       EXPECT_FALSE(contains(logs, secret)) << c.name << ": " << logs;

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "base/text/quote.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/input/decode/enum_names.h"
 #include "cli/output/marshal/number_text.h"
@@ -242,48 +244,133 @@ class Converter {
       case Descriptor::WELLKNOWNTYPE_ANY:
         return Any(n, out);
       case Descriptor::WELLKNOWNTYPE_STRUCT:
-      case Descriptor::WELLKNOWNTYPE_VALUE:
+        if (n.kind != DocNode::Kind::kMapping && n.kind != DocNode::Kind::kNull) return Mismatch(n, Object());
+        return Generic(n, out);
       case Descriptor::WELLKNOWNTYPE_LISTVALUE:
+        if (n.kind != DocNode::Kind::kSequence && n.kind != DocNode::Kind::kNull) return Mismatch(n, List());
+        return Generic(n, out);
+      case Descriptor::WELLKNOWNTYPE_VALUE:
         return Generic(n, out);
       case Descriptor::WELLKNOWNTYPE_TIMESTAMP:
       case Descriptor::WELLKNOWNTYPE_DURATION:
       case Descriptor::WELLKNOWNTYPE_FIELDMASK:
         // Their JSON forms are strings; a YAML reader may have typed the text.
-        if (options_.yamlScalars && n.kind == DocNode::Kind::kScalar) {
-          out = Node::String(n.text);
-          return nullptr;
+        if (n.kind == DocNode::Kind::kNull) return Generic(n, out);
+        if (n.kind != DocNode::Kind::kScalar || (!options_.yamlScalars && !n.quoted)) {
+          return Mismatch(n, "a string");
         }
-        return Generic(n, out);
+        out = Node::String(n.text);
+        return nullptr;
       case Descriptor::WELLKNOWNTYPE_UNSPECIFIED:
         break;
       default:  // wrappers: the wrapped value
         return Value(n, type->FindFieldByNumber(1), out);
     }
-    if (n.kind != DocNode::Kind::kMapping) return Generic(n, out);
+    if (n.kind == DocNode::Kind::kNull) return Generic(n, out);
+    if (n.kind != DocNode::Kind::kMapping) return Mismatch(n, Object());
     out = Node::Object();
     return Fields(n, type, "", out);
   }
 
  private:
+  // The path of the value being converted, as the refusals name it:
+  // "spec.networkInterfaces[0].subnetId", labels["env"].
+  class Step {
+   public:
+    Step(std::string& path, std::string_view step) : path_(path), size_(path.size()) {
+      if (!path.empty() && !step.starts_with('[')) path += '.';
+      path += step;
+    }
+    ~Step() { path_.resize(size_); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    std::string& path_;
+    size_t size_;
+  };
+
+  static std::string Index(size_t i) { return fmt::format("[{}]", i); }
+  static std::string KeyStep(std::string_view key) { return "[" + text::Quote(key) + "]"; }
+
+  // A refusal of the value at n, named by its path and its place.
+  Error Fail(const DocNode& n, std::string_view reason) const {
+    if (path_.empty()) return errors::New(fmt::format("{}{}", reason, Where(n)));
+    return errors::New(fmt::format("field {}: {}{}", path_, reason, Where(n)));
+  }
+
+  // The words of the document's kind for its containers.
+  std::string_view Object() const { return options_.yamlScalars ? "a mapping" : "an object"; }
+  std::string_view List() const { return options_.yamlScalars ? "a sequence" : "a list"; }
+
+  // What a value is, in words that quote none of it.
+  std::string Found(const DocNode& n) const {
+    switch (n.kind) {
+      case DocNode::Kind::kNull:
+        return "null";
+      case DocNode::Kind::kAlias:
+        return "an alias";
+      case DocNode::Kind::kSequence:
+        return std::string(List());
+      case DocNode::Kind::kMapping:
+        return std::string(Object());
+      case DocNode::Kind::kScalar:
+        break;
+    }
+    if (options_.yamlScalars) return n.quoted ? "a quoted string" : "an unquoted scalar";
+    if (n.quoted) return "a string";
+    if (n.text == "true" || n.text == "false") return "a boolean";
+    return "a number";
+  }
+
+  Error Mismatch(const DocNode& n, std::string_view expected) const {
+    return Fail(n, fmt::format("expected {}, found {}", expected, Found(n)));
+  }
+
+  // What a value of the field's type is, as a refusal names it.
+  std::string Expected(const FieldDescriptor* fd) const {
+    switch (fd->cpp_type()) {
+      case FieldDescriptor::CPPTYPE_BOOL:
+        return "true or false";
+      case FieldDescriptor::CPPTYPE_STRING:
+        return fd->type() == FieldDescriptor::TYPE_BYTES ? "a string of base64" : "a string";
+      case FieldDescriptor::CPPTYPE_DOUBLE:
+      case FieldDescriptor::CPPTYPE_FLOAT:
+        return "a number";
+      case FieldDescriptor::CPPTYPE_ENUM:
+        return fmt::format("a value of {}", fd->enum_type()->full_name());
+      case FieldDescriptor::CPPTYPE_MESSAGE:
+        return std::string(Object());
+      default:
+        return "an integer";
+    }
+  }
+
   // The members of a mapping as fields of type, into the object out; the
-  // member named `skip` has been handled by the caller.
+  // member named `skip` has been handled by the caller. A field given twice
+  // (also once by each of its names) is refused: which of the two counts
+  // would be a guess.
   Error Fields(const DocNode& n, const Descriptor* type, std::string_view skip, Node& out) {
+    std::unordered_map<const FieldDescriptor*, const DocNode*> seen;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
-      if (key.kind != DocNode::Kind::kScalar) {
-        return errors::New(fmt::format("a field name must be a scalar{}", Where(key)));
-      }
+      if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a field name must be a scalar");
       if (!skip.empty() && key.text == skip) continue;
       bool byNumber = false;
       const FieldDescriptor* fd = FindField(type, key.text, byNumber);
       if (fd == nullptr) {
-        return errors::New(
-            fmt::format("unknown field \"{}\" in {}{}", key.text, type->full_name(), Where(key)));
+        Step step(path_, key.text);
+        return Fail(key, fmt::format("unknown field {} in {}", text::Quote(key.text), type->full_name()));
       }
-      TARVIX_RETURN_IF_ERROR(
-          Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
+      Step step(path_, fd->json_name());
+      if (auto [at, fresh] = seen.emplace(fd, &key); !fresh) return Twice(key, *at->second);
+      TARVIX_RETURN_IF_ERROR(Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
     }
     return nullptr;
+  }
+
+  Error Twice(const DocNode& key, const DocNode& first) const {
+    return Fail(key, fmt::format("given twice (first at line {}, column {})", first.line, first.column));
   }
 
   const FieldDescriptor* FindField(const Descriptor* type, const std::string& key, bool& byNumber) {
@@ -308,60 +395,38 @@ class Converter {
     return err;
   }
 
+  // The JSON mapping writes a map as an object and a repeated field as a
+  // list, and reads them only so: the decoder would take one value for a
+  // list of one, which hides a value given in the wrong shape.
   Error FieldValue(const DocNode& n, const FieldDescriptor* fd, Node& out) {
-    if (fd->is_map() && n.kind == DocNode::Kind::kMapping) {
+    if (n.kind == DocNode::Kind::kNull) return Generic(n, out);
+    if (fd->is_map()) {
+      if (n.kind != DocNode::Kind::kMapping) return Mismatch(n, Object());
       const FieldDescriptor* keyField = fd->message_type()->map_key();
       const FieldDescriptor* valueField = fd->message_type()->map_value();
+      std::unordered_map<std::string, const DocNode*> seen;
       out = Node::Object();
       for (size_t i = 0; i < n.keys.size(); ++i) {
         const DocNode& key = n.keys[i];
-        if (key.kind != DocNode::Kind::kScalar) {
-          return errors::New(fmt::format("a map key must be a scalar{}", Where(key)));
-        }
-        TARVIX_RETURN_IF_ERROR(
-            Value(n.items[i], valueField, out.Add(MapKey(key, keyField), Node())));
+        if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a map key must be a scalar");
+        std::string name = MapKey(key, keyField);
+        Step step(path_, KeyStep(name));
+        if (auto [at, fresh] = seen.emplace(name, &key); !fresh) return Twice(key, *at->second);
+        TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(std::move(name), Node())));
       }
       return nullptr;
     }
-    if (fd->is_repeated() && !fd->is_map()) {
-      if (n.kind == DocNode::Kind::kSequence) {
-        out = Node::Array();
-        out.Reserve(n.items.size());
-        for (const DocNode& item : n.items) {
-          Node& element = out.Append(Node());
-          TARVIX_RETURN_IF_ERROR(item.kind == DocNode::Kind::kSequence ? InnerList(item, fd, element)
-                                                                       : Value(item, fd, element));
-        }
-        return nullptr;
+    if (fd->is_repeated()) {
+      if (n.kind != DocNode::Kind::kSequence) return Mismatch(n, List());
+      out = Node::Array();
+      out.Reserve(n.items.size());
+      for (size_t i = 0; i < n.items.size(); ++i) {
+        Step step(path_, Index(i));
+        TARVIX_RETURN_IF_ERROR(Value(n.items[i], fd, out.Append(Node())));
       }
-      // The decoder takes one mapping in place of a list of it.
-      if (n.kind == DocNode::Kind::kMapping) return Value(n, fd, out);
+      return nullptr;
     }
-    if (fd->is_repeated()) return Generic(n, out);
     return Value(n, fd, out);
-  }
-
-  // A list inside the list of a repeated field, whose items the decoder
-  // reads as elements: its mappings are converted as elements, so that the
-  // Anys among them are checked; other items pass as they are.
-  Error InnerList(const DocNode& n, const FieldDescriptor* fd, Node& out) {
-    out = Node::Array();
-    out.Reserve(n.items.size());
-    for (const DocNode& item : n.items) {
-      Node& element = out.Append(Node());
-      switch (item.kind) {
-        case DocNode::Kind::kMapping:
-          TARVIX_RETURN_IF_ERROR(Value(item, fd, element));
-          break;
-        case DocNode::Kind::kSequence:
-          TARVIX_RETURN_IF_ERROR(InnerList(item, fd, element));
-          break;
-        default:
-          TARVIX_RETURN_IF_ERROR(Generic(item, element));
-          break;
-      }
-    }
-    return nullptr;
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {
@@ -375,7 +440,10 @@ class Converter {
     return key.text;
   }
 
-  // One value of a field: its singular value or one element.
+  // One value of a field: its singular value or one element. Scalars take
+  // the shape the JSON mapping gives the field's type: a bool is true or
+  // false, never a string; a string is a string; numbers may also be the
+  // text of a number.
   Error Value(const DocNode& n, const FieldDescriptor* fd, Node& out) {
     if (n.kind == DocNode::Kind::kNull) {
       out = Node::Null();
@@ -389,87 +457,111 @@ class Converter {
       default:
         break;
     }
-    if (n.kind != DocNode::Kind::kScalar) return Generic(n, out);
+    if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, Expected(fd));
     if (IsIntegerField(fd)) return Integer(n, fd, out);
-    if (!options_.yamlScalars || n.quoted) {
-      out = Token(n);
-      return nullptr;
-    }
+    const bool plain = options_.yamlScalars && !n.quoted;
     const std::string& s = n.text;
-    std::optional<std::string> number;
     switch (fd->cpp_type()) {
       case FieldDescriptor::CPPTYPE_STRING:
-        break;
+        if (!options_.yamlScalars && !n.quoted) return Mismatch(n, Expected(fd));
+        out = Node::String(s);
+        return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        if (auto b = YAMLBool(s)) {
+        if (auto b = YAMLBool(s); b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
           out = Node::Bool(*b);
           return nullptr;
         }
-        break;
-      case FieldDescriptor::CPPTYPE_DOUBLE:
-      case FieldDescriptor::CPPTYPE_FLOAT:
-        if (auto special = YAMLSpecialFloat(s)) {
-          out = Node::String(*special);
-          return nullptr;
-        }
-        number = YAMLNumber(s);
-        break;
-      default:
+        if (!plain) return Mismatch(n, Expected(fd));
+        // Other plain YAML words are the YAML reading's to take or refuse.
+        out = Node::String(s);
+        return nullptr;
+      default:  // double, float
         break;
     }
-    out = number ? Node::Number(std::move(*number)) : Node::String(s);
+    if (plain) {
+      if (auto special = YAMLSpecialFloat(s)) {
+        out = Node::String(*special);
+        return nullptr;
+      }
+      if (auto number = YAMLNumber(s)) {
+        out = Node::Number(std::move(*number));
+        return nullptr;
+      }
+      return Mismatch(n, Expected(fd));
+    }
+    if (n.quoted) {
+      if (!IsJSONNumber(s) && s != "Infinity" && s != "-Infinity" && s != "NaN") return Mismatch(n, Expected(fd));
+      out = Node::String(s);
+      return nullptr;
+    }
+    if (!IsJSONNumber(s)) return Mismatch(n, Expected(fd));
+    out = Node::Number(s);
     return nullptr;
   }
 
   // A number for an integer field (a JSON number or numeric string, a YAML
   // number) as the exact decimal integer it stands for. The decoder would
   // round it through a double: clamp values past the range and take 1e-400
-  // for 0. Text that is no number is left for the decoder to refuse.
+  // for 0.
   Error Integer(const DocNode& n, const FieldDescriptor* fd, Node& out) {
     std::string text = n.text;
     if (options_.yamlScalars && !n.quoted) {
       if (auto number = YAMLNumber(text)) text = std::move(*number);
     }
-    if (!IsJSONNumber(text)) {
-      out = options_.yamlScalars && !n.quoted ? Node::String(n.text) : Token(n);
-      return nullptr;
-    }
+    if (!IsJSONNumber(text)) return Mismatch(n, Expected(fd));
     auto exact = ExactInteger(text, fd->cpp_type());
     if (!exact.ok()) {
       const std::string shown = secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
-      return errors::New(fmt::format("field {}: {} {}{}", fd->json_name(), shown, exact.error().Message(), Where(n)));
+      return Fail(n, fmt::format("{} {}", shown, exact.error().Message()));
     }
     out = n.quoted ? Node::String(std::move(*exact)) : Node::Number(std::move(*exact));
     return nullptr;
   }
 
+  // An enum value by name (in any letter case where the options fold it)
+  // or by number.
   Error Enum(const DocNode& n, const pb::EnumDescriptor* type, Node& out) {
-    if (n.kind != DocNode::Kind::kScalar) return Generic(n, out);
+    const std::string expected = fmt::format("a value of {}", type->full_name());
+    if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, expected);
     if (options_.foldEnumCase && (options_.yamlScalars || n.quoted)) {
       if (const pb::EnumValueDescriptor* v = lookupEnumValueName(type, n.text)) {
         out = Node::String(v->name());
         return nullptr;
       }
     }
-    if (!options_.yamlScalars || n.quoted) {
-      out = Token(n);
-    } else if (auto number = YAMLInteger(n.text)) {
-      out = Node::Number(*number);
-    } else {
+    if (options_.yamlScalars && !n.quoted) {
+      if (auto number = YAMLInteger(n.text)) {
+        out = Node::Number(*number);
+        return nullptr;
+      }
+    } else if (!n.quoted) {
+      // A JSON number is the decoder's to read; true and false are no value.
+      if (!IsJSONNumber(n.text)) return Mismatch(n, expected);
+      out = Node::Number(n.text);
+      return nullptr;
+    } else if (type->FindValueByName(n.text) != nullptr || IsJSONNumber(n.text)) {
       out = Node::String(n.text);
+      return nullptr;
     }
-    return nullptr;
+    const std::string shown = secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
+    return Fail(n, fmt::format("{} is no value of {}", text::Quote(shown), type->full_name()));
   }
 
   // An Any names its type once, and a type with a JSON form of its own
   // carries one "value": the decoder aborts the process on a second one.
   Error Any(const DocNode& n, Node& out) {
-    if (n.kind != DocNode::Kind::kMapping) return Generic(n, out);
+    if (n.kind == DocNode::Kind::kNull) return Generic(n, out);
+    if (n.kind != DocNode::Kind::kMapping) return Mismatch(n, Object());
     const DocNode* typeURL = nullptr;
+    const DocNode* typeKey = nullptr;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       if (n.keys[i].kind == DocNode::Kind::kScalar && n.keys[i].text == "@type") {
-        if (typeURL != nullptr) return DuplicateInAny(n.keys[i]);
+        if (typeURL != nullptr) {
+          Step step(path_, "@type");
+          return Twice(n.keys[i], *typeKey);
+        }
         typeURL = &n.items[i];
+        typeKey = &n.keys[i];
       }
     }
     if (typeURL == nullptr || typeURL->kind != DocNode::Kind::kScalar) return Generic(n, out);
@@ -480,16 +572,16 @@ class Converter {
     out = Node::Object();
     out.Add("@type", Node::String(typeURL->text));
     if (!marshal::HasOwnJSONForm(type)) return Fields(n, type, "@type", out);
-    bool valueSeen = false;
+    const DocNode* valueKey = nullptr;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
       if (key.text == "@type") continue;
+      Step step(path_, key.text);
       if (key.text != "value") {
-        return errors::New(
-            fmt::format("unknown field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
+        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)));
       }
-      if (valueSeen) return DuplicateInAny(key);
-      valueSeen = true;
+      if (valueKey != nullptr) return Twice(key, *valueKey);
+      valueKey = &key;
       Node value;
       TARVIX_RETURN_IF_ERROR(Message(n.items[i], type, value));
       // The empty message travels as "value": {}, which the decoder does not
@@ -501,10 +593,6 @@ class Converter {
       out.Add("value", std::move(value));
     }
     return nullptr;
-  }
-
-  static Error DuplicateInAny(const DocNode& key) {
-    return errors::New(fmt::format("duplicate field \"{}\" in google.protobuf.Any{}", key.text, Where(key)));
   }
 
   // A value without schema guidance: JSON tokens as they are; YAML plain
@@ -522,19 +610,23 @@ class Converter {
       case DocNode::Kind::kSequence:
         out = Node::Array();
         out.Reserve(n.items.size());
-        for (const DocNode& item : n.items) {
-          TARVIX_RETURN_IF_ERROR(Generic(item, out.Append(Node())));
+        for (size_t i = 0; i < n.items.size(); ++i) {
+          Step step(path_, Index(i));
+          TARVIX_RETURN_IF_ERROR(Generic(n.items[i], out.Append(Node())));
         }
         return nullptr;
-      case DocNode::Kind::kMapping:
+      case DocNode::Kind::kMapping: {
         out = Node::Object();
+        std::unordered_map<std::string_view, const DocNode*> seen;
         for (size_t i = 0; i < n.keys.size(); ++i) {
-          if (n.keys[i].kind != DocNode::Kind::kScalar) {
-            return errors::New(fmt::format("a mapping key must be a scalar{}", Where(n.keys[i])));
-          }
-          TARVIX_RETURN_IF_ERROR(Generic(n.items[i], out.Add(n.keys[i].text, Node())));
+          const DocNode& key = n.keys[i];
+          if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a mapping key must be a scalar");
+          Step step(path_, KeyStep(key.text));
+          if (auto [at, fresh] = seen.emplace(key.text, &key); !fresh) return Twice(key, *at->second);
+          TARVIX_RETURN_IF_ERROR(Generic(n.items[i], out.Add(key.text, Node())));
         }
         return nullptr;
+      }
     }
     return nullptr;
   }
@@ -557,6 +649,7 @@ class Converter {
 
   const ConvertOptions& options_;
   int secretDepth_ = 0;  // the marked fields around the value being converted
+  std::string path_;
 };
 
 }  // namespace

@@ -13,7 +13,11 @@
 // - an Any of the empty message may carry "value": {}, as the writer puts it;
 //   an Any names its type once, and one whose type has a JSON form of its own
 //   (a well-known type, Empty) holds one "value" and nothing else.
-// Values of the wrong shape are passed on for the decoder to reject.
+// Values of the wrong shape are refused with the path and place of the value
+// ("field spec.disabled: expected true or false, found a string at line 3,
+// column 17"): a bool given as a string, one value where the field is a list
+// or a map, a key given twice. Only what the shape cannot tell (an Any of an
+// unknown type, the text of a timestamp, base64) is left for the decoder.
 #pragma once
 
 #include <string_view>

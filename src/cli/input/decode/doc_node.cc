@@ -5,7 +5,6 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -89,85 +88,6 @@ void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
       return;
   }
 }
-
-// Builds a DocNode from the JSON parser's events.
-class JSONBuilder : public nlohmann::json_sax<nlohmann::json> {
- public:
-  DocNode root;
-  // Why the text was refused.
-  std::string error;
-
-  bool null() override { return Scalar(DocNode::Kind::kNull, "", false); }
-  bool boolean(bool v) override {
-    return Scalar(DocNode::Kind::kScalar, v ? "true" : "false", false);
-  }
-  bool number_integer(number_integer_t v) override {
-    return Scalar(DocNode::Kind::kScalar, std::to_string(v), false);
-  }
-  bool number_unsigned(number_unsigned_t v) override {
-    return Scalar(DocNode::Kind::kScalar, std::to_string(v), false);
-  }
-  bool number_float(number_float_t, const string_t& text) override {
-    return Scalar(DocNode::Kind::kScalar, text, false);
-  }
-  bool string(string_t& v) override { return Scalar(DocNode::Kind::kScalar, std::move(v), true); }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return Open(DocNode::Kind::kMapping); }
-  bool key(string_t& v) override {
-    DocNode& key = stack_.back()->keys.emplace_back();
-    key.kind = DocNode::Kind::kScalar;
-    key.quoted = true;
-    key.text = std::move(v);
-    return true;
-  }
-  bool end_object() override {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) override { return Open(DocNode::Kind::kSequence); }
-  bool end_array() override {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    // The message without the library's "[json.exception.parse_error.101] ".
-    std::string_view what = e.what();
-    if (const size_t close = what.find("] "); what.starts_with("[json.exception.") && close != what.npos) {
-      what.remove_prefix(close + 2);
-    }
-    error = what;
-    return false;
-  }
-
- private:
-  DocNode& Next() {
-    if (stack_.empty()) return root;
-    return stack_.back()->items.emplace_back();
-  }
-
-  bool Scalar(DocNode::Kind kind, std::string text, bool quoted) {
-    DocNode& n = Next();
-    n.kind = kind;
-    n.text = std::move(text);
-    n.quoted = quoted;
-    return true;
-  }
-
-  bool Open(DocNode::Kind kind) {
-    if (static_cast<int>(stack_.size()) >= kMaxDocumentDepth) {
-      error = "the document nests too deeply";
-      return false;
-    }
-    DocNode& n = Next();
-    n.kind = kind;
-    stack_.push_back(&n);
-    return true;
-  }
-
-  // Open containers; pointers stay valid because a container's items only
-  // grow while it is the innermost one.
-  std::vector<DocNode*> stack_;
-};
 
 // Builds a DocNode from the YAML parser's events, one document, aliases kept.
 class YAMLEventBuilder : public YAML::EventHandler {
@@ -268,16 +188,6 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
                                    last.mark->line + 1, last.mark->column + 1));
   }
   return out;
-}
-
-Result<DocNode> ParseJSONDocument(std::string_view text) {
-  JSONBuilder builder;
-  try {
-    if (!nlohmann::json::sax_parse(text, &builder)) return errors::New(builder.error);
-  } catch (const std::exception& e) {
-    return errors::New(e.what());
-  }
-  return std::move(builder.root);
 }
 
 }  // namespace tarvix::inputdecode

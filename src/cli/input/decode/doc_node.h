@@ -25,7 +25,7 @@ struct DocNode {
   // Sequence items, or mapping values (keys[i] names items[i]).
   std::vector<DocNode> items;
   std::vector<DocNode> keys;
-  // 1-based position in the document; 0 when unknown (JSON).
+  // 1-based position in the document; 0 when unknown.
   int line = 0;
   int column = 0;
 };
@@ -54,9 +54,10 @@ struct FirstYAMLDocument {
 };
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 
-// A JSON text, numbers kept as written. Errors: the JSON reader's, as "parse
-// error at line 1, column 7: syntax error while parsing value - ...", or
-// "the document nests too deeply" past kMaxDocumentDepth.
+// A JSON text (RFC 8259, nothing looser), numbers kept as written, every
+// node with its place. Errors name the place and quote none of the text:
+// "line 4, column 5: expected ',' or '}', found a string"; "line 1, column
+// 1: the document nests too deeply" past kMaxDocumentDepth.
 Result<DocNode> ParseJSONDocument(std::string_view text);
 
 }  // namespace tarvix::inputdecode

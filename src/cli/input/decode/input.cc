@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/empty.pb.h>
 #include <google/protobuf/message.h>
-#include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
@@ -61,8 +59,70 @@ std::string HideSecretValue(std::string message, const google::protobuf::Descrip
   return message.replace(valueAt, valueEnd - valueAt, hidden);
 }
 
-// The strict decoder of the JSON mapping: unknown fields are errors.
-Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* message) {
+// The node of the document that a decoder's path ("spec.set[0].value",
+// schema names; a map's entries by their index, then "key" or "value")
+// names, starting at type, with the path as the document's own refusals
+// write it (JSON names, a map's entries by their key); null where the path
+// cannot be followed.
+const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descriptor* type, std::string_view path,
+                          std::string& shown) {
+  const DocNode* node = &root;
+  while (!path.empty()) {
+    if (type == nullptr || node->kind != DocNode::Kind::kMapping) return nullptr;
+    const size_t end = path.find_first_of(".[");
+    const std::string_view name = path.substr(0, end);
+    path = end == std::string_view::npos ? std::string_view() : path.substr(end);
+    const google::protobuf::FieldDescriptor* field = nullptr;
+    const DocNode* value = nullptr;
+    for (size_t i = 0; i < node->keys.size() && field == nullptr; ++i) {
+      const std::string& key = node->keys[i].text;
+      const google::protobuf::FieldDescriptor* f = FindFieldByKey(type, key);
+      if (f == nullptr && !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos) {
+        f = type->FindFieldByNumber(std::stoi(key));
+      }
+      if (f != nullptr && f->name() == name) {
+        field = f;
+        value = &node->items[i];
+      }
+    }
+    if (field == nullptr) return nullptr;
+    if (!shown.empty()) shown += '.';
+    shown += field->json_name();
+    node = value;
+    type = field->message_type();
+    if (path.starts_with('[')) {
+      const size_t close = path.find(']');
+      if (close == std::string_view::npos) return nullptr;
+      size_t index = 0;
+      for (char c : path.substr(1, close - 1)) {
+        if (c < '0' || c > '9' || index > node->items.size()) return nullptr;
+        index = index * 10 + static_cast<size_t>(c - '0');
+      }
+      if (index >= node->items.size()) return nullptr;
+      path.remove_prefix(close + 1);
+      if (field->is_map()) {
+        if (node->kind != DocNode::Kind::kMapping) return nullptr;
+        shown += "[" + text::Quote(node->keys[index].text) + "]";
+        // The entry's key or value.
+        const bool key = path == ".key" || path.starts_with(".key.");
+        if (!key && path != ".value" && !path.starts_with(".value.") && !path.starts_with(".value[")) return nullptr;
+        node = key ? &node->keys[index] : &node->items[index];
+        path.remove_prefix(key ? 4 : 6);
+        type = key ? nullptr : field->message_type()->map_value()->message_type();
+      } else {
+        shown += fmt::format("[{}]", index);
+        node = &node->items[index];
+      }
+    }
+    if (path.starts_with('.')) path.remove_prefix(1);
+  }
+  return node;
+}
+
+// The strict decoder of the JSON mapping: unknown fields are errors. What
+// it refuses is named by its path and, where the document shows it, by its
+// place.
+Error DecodeProtoJSON(const std::string& json, const DocNode& document, google::protobuf::Message* message) {
   google::protobuf::util::JsonParseOptions options;
   options.ignore_unknown_fields = false;
   const auto status = schemadocs::JsonToMessage(json, message, options);
@@ -71,83 +131,82 @@ Error DecodeProtoJSON(const std::string& json, google::protobuf::Message* messag
   // of the whole document is empty: ": Root element must be a message.".
   std::string text(status.message());
   if (text.starts_with(": ")) text.erase(0, 2);
-  return errors::New(HideSecretValue(std::move(text), message->GetDescriptor()));
+  text = HideSecretValue(std::move(text), message->GetDescriptor());
+  if (const size_t close = text.find("): "); text.starts_with('(') && close != std::string::npos) {
+    std::string path;
+    const DocNode* at = NodeAtPath(document, message->GetDescriptor(), text.substr(1, close - 1), path);
+    if (at == nullptr) path = text.substr(1, close - 1);
+    text = fmt::format("field {}: {}", path, std::string_view(text).substr(close + 3));
+    if (at != nullptr && at->line > 0) text += fmt::format(" at line {}, column {}", at->line, at->column);
+  }
+  return errors::New(std::move(text));
 }
 
-// JSON text holds no NUL byte, and the JSON reader would take one for the
-// end of the input, dropping whatever follows without a word. It is UTF-8,
+// JSON text holds no NUL byte, which a reader that takes one for the end of
+// the input would drop with whatever follows, without a word. It is UTF-8,
 // which the readers refuse in words that show the bytes as they are and do
 // not say where. The faults are named as the YAML readers name them, by
 // line and column, a flag's value too, which may span lines as well.
 Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(text); }
 
-// The JSON reader's refusal with the text it quotes, the token it read last
-// ("...; last read: '<token>'", maybe followed by "; expected <token>"),
-// hidden: the reason and the line and column stay.
-Error WithTokenHidden(const Error& readerError) {
-  constexpr std::string_view kLastRead = "; last read: '";
-  std::string message = readerError.Message();
-  const size_t at = message.find(kLastRead);
-  if (at == std::string::npos) return readerError;
-  const size_t token = at + kLastRead.size();
-  size_t end = message.rfind("'; expected ");
-  if (end == std::string::npos || end < token) end = message.rfind('\'');
-  if (end == std::string::npos || end < token) return readerError;
-  return errors::New(message.replace(token, end - token, tokensanitizer::kHiddenSecret));
-}
-
-// Why text is not JSON. Protobuf's decoder reads a looser syntax, and on
-// some such text aborts the process (an Any with more after its "value"), so
-// the text never reaches it as the message. Decoded into a message that only
-// its syntax can fail (an Empty that ignores every field, or for a value that
-// is no object a Value), it names the fault in its own words with an excerpt
-// of the text; text it reads even so is refused with the JSON reader's error.
-// Text that may hold a secret is told of by the JSON reader alone, which
-// names the place by line and column, with the text it quotes hidden: a
-// secret given without its quotes would stand in protobuf's excerpt.
-Error NotJSON(std::string_view text, const Error& readerError, bool secret) {
-  if (secret) return WithTokenHidden(readerError);
-  google::protobuf::Empty object;
-  google::protobuf::Value value;
-  const size_t first = text.find_first_not_of(" \t\n\r");
-  google::protobuf::Message* into =
-      first != std::string_view::npos && text[first] == '{' ? static_cast<google::protobuf::Message*>(&object) : &value;
-  google::protobuf::util::JsonParseOptions options;
-  options.ignore_unknown_fields = true;
-  const auto status = google::protobuf::util::JsonStringToMessage(text, into, options);
-  if (!status.ok()) return errors::New(std::string(status.message()));
-  return readerError;
-}
-
-// The JSON text to decode: the document converted under the options.
-Result<std::string> JSONForDecoder(const std::string& text,
-                                   const google::protobuf::Descriptor* type,
-                                   const ConvertOptions& options) {
+// The document, read strictly as JSON: protobuf's decoder reads a looser
+// syntax, and on some such text aborts the process (an Any with more after
+// its "value"), so it only ever sees the JSON the converter writes.
+Result<DocNode> ReadJSON(std::string_view text) {
   TARVIX_RETURN_IF_ERROR(CheckJSONText(text));
-  auto doc = ParseJSONDocument(text);
-  if (!doc.ok()) return NotJSON(text, doc.error(), redact::HoldsSecretField(*type));
-  // A JSON null is no message, as the decoder says (an empty YAML stream
-  // is an empty one).
-  if (doc->kind == DocNode::Kind::kNull) return text;
-  auto json = ToProtoJSON(*doc, type, options);
+  return ParseJSONDocument(text);
+}
+
+// Decodes the document into the message by the schema's JSON mapping.
+Error Decode(const DocNode& doc, google::protobuf::Message* message, const ConvertOptions& options) {
+  auto json = ToProtoJSON(doc, message->GetDescriptor(), options);
   if (!json.ok()) return json.error();
-  return marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0});
+  return DecodeProtoJSON(marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0}), doc, message);
 }
 
 Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
-  auto json = JSONForDecoder(in.Data, message->GetDescriptor(), kJSONDocumentOptions);
-  Error err = json.ok() ? DecodeProtoJSON(*json, message) : json.error();
-  return errors::Wrap(err, fmt::format("read protojson from {}", in.Source));
+  const std::string prefix = fmt::format("read protojson from {}", in.Source);
+  auto doc = ReadJSON(in.Data);
+  if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
+  // A JSON null is no message (an empty YAML stream is an empty one).
+  if (doc->kind == DocNode::Kind::kNull) {
+    return errors::Wrap(errors::New(fmt::format("expected an object, found null at line {}, column {}", doc->line,
+                                                doc->column)),
+                        prefix);
+  }
+  return errors::Wrap(Decode(*doc, message, kJSONDocumentOptions), prefix);
 }
 
 Error UnmarshalYAML(const Input& in, google::protobuf::Message* message) {
   const std::string prefix = fmt::format("read protoyaml from {}", in.Source);
   auto doc = ParseYAMLDocument(in.Data);
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
-  auto json = ToProtoJSON(*doc, message->GetDescriptor(), kYAMLDocumentOptions);
-  if (!json.ok()) return errors::Wrap(json.error(), prefix);
-  return errors::Wrap(
-      DecodeProtoJSON(marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0}), message), prefix);
+  return errors::Wrap(Decode(*doc, message, kYAMLDocumentOptions), prefix);
+}
+
+// Whether the text, without its comments, blank lines and document markers,
+// holds no more than a YAML null can be written in ("null", "--- ~", "&a
+// ~"): a document with more holds a value, and is decoded once,
+// not read a second time to find out.
+bool FewWordsBesideComments(std::string_view text) {
+  constexpr size_t kMost = 64;
+  size_t words = 0;
+  while (!text.empty() && words <= kMost) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '#' && (i == 0 || IsSpace(line[i - 1]))) {
+        line = line.substr(0, i);
+        break;
+      }
+    }
+    while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
+    if (line.starts_with("---") || line.starts_with("...")) line.remove_prefix(3);
+    words += line.size();
+  }
+  return words <= kMost;
 }
 
 }  // namespace
@@ -157,6 +216,12 @@ InputType DetectInputType(std::string_view data) {
   while (i < data.size() && IsSpace(data[i])) ++i;
   if (i == data.size()) return "";
   return std::string(data[i] == '{' || data[i] == '[' ? kInputTypeJSON : kInputTypeYAML);
+}
+
+bool IsEmptyDocument(const Input& in) {
+  if (in.Type != kInputTypeYAML || !FewWordsBesideComments(in.Data)) return false;
+  auto doc = ParseYAMLDocument(in.Data);
+  return doc.ok() && doc->kind == DocNode::Kind::kNull;
 }
 
 Error Input::Unmarshal(google::protobuf::Message* message) const {
@@ -172,34 +237,24 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
         errors::New(fmt::format("read json from --{}: empty value", flagName)));
   }
   const std::string prefix = fmt::format("read protojson from --{}", flagName);
-  // The value is decoded inside a document of its own, so what is wrong with
-  // the value itself is told of the value as given: the decoder's excerpt of
-  // the document, and its offsets, would show text the user never wrote.
-  if (Error err = CheckJSONText(text)) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
-  auto doc = ParseJSONDocument(text);
-  if (!doc.ok()) {
-    const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
-    const bool secret =
-        f != nullptr && (redact::IsSecretField(*f) ||
-                         (f->message_type() != nullptr && redact::HoldsSecretField(*f->message_type())));
-    return clierrors::NewBadInputError(errors::Wrap(NotJSON(text, doc.error(), secret), prefix));
-  }
-  // The schema's JSON mapping writes a repeated field as a list only; the
-  // decoder would take one object for a list of one, which hides a value
-  // given in the wrong shape.
-  if (const google::protobuf::FieldDescriptor* f = FindFieldByKey(message->GetDescriptor(), fieldName);
-      f != nullptr && f->is_repeated() && !f->is_map()) {
-    if (doc->kind != DocNode::Kind::kSequence && doc->kind != DocNode::Kind::kNull) {
-      return clierrors::NewBadInputError(errors::Wrap(errors::New("a JSON list is expected"), prefix));
-    }
-  }
-  const std::string document = fmt::format("{{\"{}\": {}}}", fieldName, text);
+  // The value is read on its own and then set as the one member of the
+  // request, so what is wrong with it is told of the value as given, its
+  // lines and columns those of the flag's text.
+  auto value = ReadJSON(text);
+  if (!value.ok()) return clierrors::NewBadInputError(errors::Wrap(value.error(), prefix));
+  DocNode document;
+  document.kind = DocNode::Kind::kMapping;
+  DocNode& key = document.keys.emplace_back();
+  key.kind = DocNode::Kind::kScalar;
+  key.quoted = true;
+  key.text = std::string(fieldName);
+  document.items.push_back(std::move(*value));
   // The value is decoded into a scratch message of the same type, because the
   // decoder replaces a message's whole content; only the flag's field moves.
   std::unique_ptr<google::protobuf::Message> scratch(message->New());
-  auto json = JSONForDecoder(document, message->GetDescriptor(), kJSONFlagOptions);
-  Error err = json.ok() ? DecodeProtoJSON(*json, scratch.get()) : json.error();
-  if (err) return clierrors::NewBadInputError(errors::Wrap(err, prefix));
+  if (Error err = Decode(document, scratch.get(), kJSONFlagOptions)) {
+    return clierrors::NewBadInputError(errors::Wrap(err, prefix));
+  }
   const google::protobuf::FieldDescriptor* field =
       FindFieldByKey(message->GetDescriptor(), fieldName);
   if (field != nullptr) {

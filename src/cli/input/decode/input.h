@@ -35,7 +35,8 @@ struct Input {
   // Replaces the message's content with the document.
   // - json: decoded strictly by the JSON mapping (unknown fields are errors;
   //   names in JSON or schema form; enum values by exact name or number);
-  //   text that is not well-formed JSON is refused.
+  //   text that is not well-formed JSON is refused. Every refusal names its
+  //   place, "line L, column C", and the path of a value it refuses.
   //   Errors: "read protojson from <Source>: <cause>".
   // - yaml: the JSON mapping read from YAML; enum names in any letter case,
   //   fields also by number, unknown fields are errors.
@@ -46,12 +47,18 @@ struct Input {
   Error Unmarshal(google::protobuf::Message* message) const;
 };
 
+// Whether the document holds no value at all ("null", "~", comments or
+// document markers alone), which Unmarshal would make an empty message of.
+// A blank document and {} are not empty in this sense.
+bool IsEmptyDocument(const Input& in);
+
 // Sets one field of the message from a flag whose value is JSON (the
 // generated commands use it for repeated message fields), leaving the other
 // fields alone. fieldName is the field's JSON name ("networkInterfaces") or
 // schema name; enum names in the value may be in any letter case. Errors are
 // bad input: "read json from --<flag>: empty value" or
-// "read protojson from --<flag>: <cause>".
+// "read protojson from --<flag>: <cause>", the cause's lines and columns
+// those of the flag's text.
 Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fieldName,
                         std::string_view flagName, std::string_view text);
 

@@ -154,15 +154,43 @@ TEST(InputTest, JSONDocuments) {
        "anys {[type.googleapis.com/google.protobuf.Any] {[type.googleapis.com/google.protobuf.Duration] "
        "{seconds: 1 nanos: 500000000}}}"},
       {"top-level array text is no message", R"({"tags": ["[x]"]})", "tags: '[x]'"},
-      {"one message in place of a list, and lists inside the list, as the decoder takes them",
-       R"({"items": {"name": "a"}, "anys": [[{"@type": "type.googleapis.com/google.protobuf.Duration", "value": "1s"}]]})",
-       "items {name: 'a'} anys {[type.googleapis.com/google.protobuf.Duration] {seconds: 1}}"},
+      {"escapes, a surrogate pair among them", R"({"id": "a\u00e9\ud83d\ude00\n\"\/\\\t", "tags": []})",
+       "id: 'a\\303\\251\\360\\237\\230\\200\\n\"/\\\\\\t'"},
+      {"white space of every kind and a byte order mark", "\xEF\xBB\xBF\r\n{ \"id\"\t:\r\"a\" }\r\n",
+       "id: 'a'"},
+      {"numbers as strings, enum numbers and null as the mapping allows",
+       R"({"scalars": {"f_double": "1.5", "f_float": "-Infinity", "f_int32": "7"}, "color": 2, "inner": null})",
+       "scalars {f_double: 1.5 f_float: -inf f_int32: 7} color: GREEN"},
       {"integral numbers for integer fields, exactly",
        R"({"scalars": {"f_int64": -9.223372036854775808e18, "f_int32": 2.5e1, "f_uint64": "1.8446744073709551615e19",
           "f_uint32": 0.0042e6}})",
        "scalars {f_int64: -9223372036854775808 f_int32: 25 f_uint64: 18446744073709551615 f_uint32: 4200}"},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
+}
+
+TEST(InputTest, IsEmptyDocument) {
+  struct Case {
+    Input in;
+    bool want;
+  };
+  const std::string longComment = "# " + std::string(500, 'x') + "\n";
+  const Case cases[] = {
+      {YAML("null\n"), true},
+      {YAML("~"), true},
+      {YAML("# only a comment\n\n  # and another\n"), true},
+      {YAML("---\n# nothing\n...\n"), true},
+      {YAML(longComment + "--- ~ " + longComment), true},
+      {YAML("&empty ~\n"), true},
+      {YAML("id: a\n"), false},
+      {YAML("- a\n"), false},
+      {YAML("'null'\n"), false},
+      {YAML(longComment + "id: " + std::string(100, 'a') + "\n"), false},
+      {JSON("{}"), false},
+      {Input{"null", "stdin", "json"}, false},  // refused by the JSON reading itself
+      {Input{" \n", "stdin", ""}, false},       // blank: no type
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsEmptyDocument(c.in), c.want) << c.in.Data.substr(0, 80);
 }
 
 // Nine levels of ten aliases each: a billion strings in a few hundred bytes.
@@ -184,27 +212,28 @@ TEST(InputTest, DecodingErrors) {
   };
   const Case cases[] = {
       {"YAML unknown field", YAML("id: a\nnme: x\n"),
-       "read protoyaml from stdin: unknown field \"nme\" in tarvix.marshaltest.Rich at line 2, "
+       "read protoyaml from stdin: field nme: unknown field \"nme\" in tarvix.marshaltest.Rich at line 2, "
        "column 1"},
       {"YAML unknown nested field", YAML("items:\n  - name: a\n    colour: red\n"),
-       "read protoyaml from stdin: unknown field \"colour\" in tarvix.marshaltest.Inner at line 3, "
-       "column 5"},
+       "read protoyaml from stdin: field items[0].colour: unknown field \"colour\" in tarvix.marshaltest.Inner at "
+       "line 3, column 5"},
       {"YAML unknown field number", YAML("99: x"),
-       "read protoyaml from stdin: unknown field \"99\" in tarvix.marshaltest.Rich at line 1, "
+       "read protoyaml from stdin: field 99: unknown field \"99\" in tarvix.marshaltest.Rich at line 1, "
        "column 1"},
       {"YAML unknown field in an Any",
        YAML("anys: [{'@type': type.googleapis.com/tarvix.marshaltest.Inner, nam: x}]"),
-       "read protoyaml from stdin: unknown field \"nam\" in tarvix.marshaltest.Inner at line 1, "
-       "column 64"},
+       "read protoyaml from stdin: field anys[0].nam: unknown field \"nam\" in tarvix.marshaltest.Inner at "
+       "line 1, column 64"},
       {"YAML well-known type in an Any with a stray key",
        YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
-       "read protoyaml from stdin: unknown field \"x\" in google.protobuf.Any at line 1, column "
-       "75"},
+       "read protoyaml from stdin: field anys[0].x: unknown field \"x\" in google.protobuf.Any at line 1, "
+       "column 75"},
       {"YAML enum name that does not exist", YAML("color: purple"),
-       "read protoyaml from stdin: (color): invalid value \"purple\" for type "
-       "type.googleapis.com/tarvix.marshaltest.Color"},
+       "read protoyaml from stdin: field color: \"purple\" is no value of tarvix.marshaltest.Color at line 1, "
+       "column 8"},
       {"YAML wrong scalar for an integer", YAML("numbers: [1, two]"),
-       "read protoyaml from stdin: (numbers[1]): invalid value \"two\" for type TYPE_INT32"},
+       "read protoyaml from stdin: field numbers[1]: expected an integer, found an unquoted scalar at line 1, "
+       "column 14"},
       {"YAML syntax", YAML("id: a: b"),
        "read protoyaml from stdin: line 1, column 6: illegal map value"},
       {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
@@ -215,43 +244,118 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: line 1, column 12: the document expands too much through "
        "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
-       "read protojson from file specified by --file: unknown field \"nme\" in "
-       "tarvix.marshaltest.Inner"},
+       "read protojson from file specified by --file: field inner.nme: unknown field \"nme\" in "
+       "tarvix.marshaltest.Inner at line 1, column 23"},
       {"JSON enum in lower case is not folded", JSON(R"({"color": "red"})"),
-       "read protojson from file specified by --file: (color): invalid value \"red\" for type "
-       "type.googleapis.com/tarvix.marshaltest.Color"},
+       "read protojson from file specified by --file: field color: \"red\" is no value of "
+       "tarvix.marshaltest.Color at line 1, column 11"},
       {"JSON number for a string field", JSON(R"({"id": 5})"),
-       "read protojson from file specified by --file: (id): invalid value 5 for type TYPE_STRING"},
+       "read protojson from file specified by --file: field id: expected a string, found a number at line 1, "
+       "column 8"},
       {"JSON syntax", JSON(R"({"id": })"),
-       "read protojson from file specified by --file: Unexpected token.\n}\n^"},
+       "read protojson from file specified by --file: line 1, column 8: expected a value, found '}'"},
       {"JSON list for the request", JSON("[]"),
-       "read protojson from file specified by --file: Root element must be a message."},
+       "read protojson from file specified by --file: expected an object, found a list at line 1, column 1"},
       {"YAML list for the request", YAML("- a\n"),
-       "read protoyaml from stdin: Root element must be a message."},
+       "read protoyaml from stdin: expected a mapping, found a sequence at line 1, column 1"},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
       // Numbers that are not integers of the field's type are refused, not
       // rounded or clamped on the way.
       {"JSON integer below int64", JSON(R"({"scalars": {"f_int64": -9223372036854775809}})"),
-       "read protojson from file specified by --file: field fInt64: -9223372036854775809 is out of the int64 range"},
+       "read protojson from file specified by --file: field scalars.fInt64: -9223372036854775809 is out of the "
+       "int64 range at line 1, column 25"},
       {"JSON integer below int64 as text", JSON(R"({"scalars": {"f_sint64": "-9223372036854776832"}})"),
-       "read protojson from file specified by --file: field fSint64: -9223372036854776832 is out of the int64 "
-       "range"},
+       "read protojson from file specified by --file: field scalars.fSint64: -9223372036854776832 is out of the "
+       "int64 range at line 1, column 26"},
       {"JSON tiny fraction", JSON(R"({"numbers": [1e-400]})"),
-       "read protojson from file specified by --file: field numbers: 1e-400 is not an integer"},
+       "read protojson from file specified by --file: field numbers[0]: 1e-400 is not an integer at line 1, "
+       "column 14"},
       {"JSON decimal with a long run of zeros", JSON("{\"numbers\": [0." + std::string(100000, '0') + "1]}"),
-       "read protojson from file specified by --file: field numbers: 0." + std::string(38, '0') +
-           "… is not an integer"},
+       "read protojson from file specified by --file: field numbers[0]: 0." + std::string(38, '0') +
+           "… is not an integer at line 1, column 14"},
       {"JSON integer past every range", JSON(R"({"scalars": {"f_uint64": 1234567890123456789012345}})"),
-       "read protojson from file specified by --file: field fUint64: 1234567890123456789012345 is out of the uint64 "
-       "range"},
+       "read protojson from file specified by --file: field scalars.fUint64: 1234567890123456789012345 is out of "
+       "the uint64 range at line 1, column 26"},
       {"JSON negative for an unsigned field", JSON(R"({"scalars": {"f_uint32": -1}})"),
-       "read protojson from file specified by --file: field fUint32: -1 is out of the uint32 range"},
+       "read protojson from file specified by --file: field scalars.fUint32: -1 is out of the uint32 range at "
+       "line 1, column 26"},
       {"JSON fraction in a wrapper", JSON(R"({"wellKnown": {"int64Value": 1.5}})"),
-       "read protojson from file specified by --file: field value: 1.5 is not an integer"},
+       "read protojson from file specified by --file: field wellKnown.int64Value: 1.5 is not an integer at line 1, "
+       "column 30"},
       {"YAML integer past int32", YAML("scalars: {f_int32: 2147483648}"),
-       "read protoyaml from stdin: field fInt32: 2147483648 is out of the int32 range at line 1, column 20"},
+       "read protoyaml from stdin: field scalars.fInt32: 2147483648 is out of the int32 range at line 1, column "
+       "20"},
       {"YAML fraction", YAML("opt_count: 1.5"),
        "read protoyaml from stdin: field optCount: 1.5 is not an integer at line 1, column 12"},
+      // The JSON reader's own refusals: the place, what it expected, and
+      // nothing of the text quoted.
+      {"JSON a missing comma on a later line", JSON("{\n  \"metadata\": {\n    \"name\": \"n3\"\n    \"labels\": {}\n  }\n}\n"),
+       "read protojson from file specified by --file: line 4, column 5: expected ',' or '}', found a string"},
+      {"JSON a comma before the end of a list", JSON(R"({"tags": ["a",]})"),
+       "read protojson from file specified by --file: line 1, column 15: expected a value, found ']'"},
+      {"JSON a line break inside a string", JSON("{\"id\": \"a\nb\"}"),
+       "read protojson from file specified by --file: line 1, column 10: a control character (a line break, a tab) "
+       "must be escaped inside a string"},
+      {"JSON a string without its end", JSON("{\"id\": \"abc"),
+       "read protojson from file specified by --file: line 1, column 8: the string that starts here has no closing "
+       "quote"},
+      {"JSON a short unicode escape", JSON(R"({"id": "\u12"})"),
+       "read protojson from file specified by --file: line 1, column 9: \\u must be followed by four hex digits"},
+      {"JSON a lone surrogate escape", JSON(R"({"id": "a\ud800b"})"),
+       "read protojson from file specified by --file: line 1, column 10: the escape is the first half of a "
+       "surrogate pair without the second"},
+      {"JSON a number with a leading zero", JSON(R"({"optCount": 012})"),
+       "read protojson from file specified by --file: line 1, column 14: invalid number: a number does not start "
+       "with 0"},
+      {"JSON a value after the document", JSON("{}\n{}"),
+       "read protojson from file specified by --file: line 2, column 1: expected the end of the text, found '{'"},
+      {"JSON columns begin after a byte order mark", JSON("\xEF\xBB\xBF{\"id\" 1}"),
+       "read protojson from file specified by --file: line 1, column 7: expected ':', found a number"},
+      {"JSON nested too deeply", JSON(std::string(3000, '[')),
+       "read protojson from file specified by --file: line 1, column 1001: the document nests too deeply"},
+      {"JSON null for the request", Input{"null", "file specified by --file", "json"},
+       "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
+      // Shapes the mapping refuses, with the path of the value.
+      {"JSON a string for a bool", JSON(R"({"scalars": {"f_bool": "false"}})"),
+       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a string "
+       "at line 1, column 24"},
+      {"JSON a number for a bool", JSON(R"({"scalars": {"f_bool": 1}})"),
+       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a number "
+       "at line 1, column 24"},
+      {"YAML a quoted bool", YAML("scalars:\n  f_bool: 'true'\n"),
+       "read protoyaml from stdin: field scalars.fBool: expected true or false, found a quoted string at line 2, "
+       "column 11"},
+      {"JSON a text that is no number for a double", JSON(R"({"scalars": {"f_double": "1,5"}})"),
+       "read protojson from file specified by --file: field scalars.fDouble: expected a number, found a string at "
+       "line 1, column 26"},
+      {"JSON a bool for an enum", JSON(R"({"color": true})"),
+       "read protojson from file specified by --file: field color: expected a value of tarvix.marshaltest.Color, "
+       "found a boolean at line 1, column 11"},
+      {"JSON one value for a list of scalars", JSON(R"({"numbers": 4})"),
+       "read protojson from file specified by --file: field numbers: expected a list, found a number at line 1, "
+       "column 13"},
+      {"JSON a list for a map", JSON(R"({"labels": [{"key": "a", "value": "b"}]})"),
+       "read protojson from file specified by --file: field labels: expected an object, found a list at line 1, "
+       "column 12"},
+      {"JSON a list for a message", JSON(R"({"inner": [{"name": "a"}]})"),
+       "read protojson from file specified by --file: field inner: expected an object, found a list at line 1, "
+       "column 11"},
+      {"JSON a field given twice", JSON("{\"id\": \"a\",\n \"id\": \"b\"}"),
+       "read protojson from file specified by --file: field id: given twice (first at line 1, column 2) at line 2, "
+       "column 2"},
+      {"JSON a map key given twice", JSON(R"({"counters": {"5": 1, "5": 2}})"),
+       "read protojson from file specified by --file: field counters[\"5\"]: given twice (first at line 1, column "
+       "15) at line 1, column 23"},
+      {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
+       "read protoyaml from stdin: field byId[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
+       "19"},
+      {"JSON a key given twice in a Struct", JSON(R"({"wellKnown": {"details": {"a": 1, "a": 2}}})"),
+       "read protojson from file specified by --file: field wellKnown.details[\"a\"]: given twice (first at line 1, "
+       "column 28) at line 1, column 36"},
+      // What the decoder alone can tell is told with the place as well.
+      {"JSON a timestamp that is no time", JSON("{\"wellKnown\": {\n  \"timestamp\": \"yesterday\"}}"),
+       "read protojson from file specified by --file: field wellKnown.timestamp: invalid value Field 'timestamp', "
+       "Invalid time format: yesterday for type type.googleapis.com/google.protobuf.Timestamp at line 2, column 16"},
       // Nothing after the document may be dropped without a word.
       {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
        "read protojson from file specified by --file: unexpected NUL byte at line 1, column 12"},
@@ -341,59 +445,64 @@ TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
   };
   const Case cases[] = {
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2 my PIN!"})"),
-       "read protojson from file specified by --file: (plaintext): invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES"},
+       "read protojson from file specified by --file: field plaintext: invalid value \"**HIDDEN**\" for type "
+       "TYPE_BYTES at line 1, column 29"},
       {"tarvix.kms.v1.SymmetricEncryptRequest", YAML("keyId: k\nplaintext: hunter2 my PIN!\n"),
-       "read protoyaml from stdin: (plaintext): invalid value \"**HIDDEN**\" for type TYPE_BYTES"},
+       "read protoyaml from stdin: field plaintext: invalid value \"**HIDDEN**\" for type TYPE_BYTES at line 2, "
+       "column 12"},
       {"tarvix.iam.v1.RevokeStaticKeyRequest", JSON(R"({"token": 1234567})"),
-       "read protojson from file specified by --file: (token): invalid value **HIDDEN** for type TYPE_STRING"},
+       "read protojson from file specified by --file: field token: expected a string, found a number at line 1, "
+       "column 11"},
       {"tarvix.compute.v1.CreateInstanceRequest", YAML("spec:\n  cloudInitUserData: {hunter2: 1}\n"),
-       "read protoyaml from stdin: (spec): invalid value Starting an object on a scalar field for type "
-       "cloud_init_user_data"},
+       "read protoyaml from stdin: field spec.cloudInitUserData: expected a string, found a mapping at line 2, "
+       "column 22"},
       {"tarvix.compute.v1.CreateInstanceRequest", JSON(R"({"spec": {"cloudInitUserData": 1234567}})"),
-       "read protojson from file specified by --file: (spec.cloud_init_user_data): invalid value **HIDDEN** for "
-       "type TYPE_STRING"},
+       "read protojson from file specified by --file: field spec.cloudInitUserData: expected a string, found a "
+       "number at line 1, column 32"},
       {"tarvix.applications.v1alpha1.CreateK8sReleaseRequest", JSON(R"({"spec": {"set": {"k": 1234567}}})"),
-       "read protojson from file specified by --file: (spec.set[0].value): invalid value **HIDDEN** for type "
-       "TYPE_STRING"},
+       "read protojson from file specified by --file: field spec.set[\"k\"]: expected a string, found a number at "
+       "line 1, column 24"},
       {kExample, YAML("sioInt64: 12345678901234567890123\n"),
        "read protoyaml from stdin: field sioInt64: **HIDDEN** is out of the int64 range at line 1, column 11"},
       {kExample, JSON(R"({"sioObj": {"a": "hunter2"}})"),
-       "read protojson from file specified by --file: (sio_obj.a): invalid value \"**HIDDEN**\" for type "
-       "TYPE_INT32"},
+       "read protojson from file specified by --file: field sioObj.a: expected an integer, found a string at line "
+       "1, column 18"},
       {kExample, JSON(R"({"mapWithSensitive": {"k": {"secret": 1234567}}})"),
-       "read protojson from file specified by --file: (map_with_sensitive[0].value.secret): invalid value "
-       "**HIDDEN** for type TYPE_STRING"},
-      // Text that is not JSON, where the message holds a secret: the JSON
-      // reader names the place, and the token it quotes is hidden.
+       "read protojson from file specified by --file: field mapWithSensitive[\"k\"].secret: expected a string, "
+       "found a number at line 1, column 39"},
+      {kExample, YAML("sioObj: {a: hunter2}\n"),
+       "read protoyaml from stdin: field sioObj.a: expected an integer, found an unquoted scalar at line 1, "
+       "column 13"},
+      // Text that is not JSON: the JSON reader names the place and quotes
+      // nothing, neither here nor where the message holds no secret.
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": hunter2})"),
-       "read protojson from file specified by --file: parse error at line 1, column 29: syntax error while parsing "
-       "value - invalid literal; last read: '**HIDDEN**'"},
+       "read protojson from file specified by --file: line 1, column 29: expected a value, found a word without "
+       "quotes"},
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2\q"})"),
-       "read protojson from file specified by --file: parse error at line 1, column 38: syntax error while parsing "
-       "value - invalid string: forbidden character after backslash; last read: '**HIDDEN**'"},
+       "read protojson from file specified by --file: line 1, column 37: invalid escape in a string"},
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2" "x"})"),
-       "read protojson from file specified by --file: parse error at line 1, column 41: syntax error while parsing "
-       "object - unexpected string literal; expected '}'"},
-      // Values of fields without a mark are quoted as they were given, and
-      // so is text that is not JSON where the message holds no secret.
+       "read protojson from file specified by --file: line 1, column 39: expected ',' or '}', found a string"},
       {"tarvix.compute.v1.GetDiskRequest", JSON(R"({"id": hunter2})"),
-       "read protojson from file specified by --file: Unexpected token.\n{\"id\": hunter2}\n       ^"},
+       "read protojson from file specified by --file: line 1, column 8: expected a value, found a word without "
+       "quotes"},
+      // Values of fields without a mark are quoted as they were given.
+      {"tarvix.compute.v1.ListDisksRequest", JSON(R"({"parentId": "p", "pageSize": "hunter2"})"),
+       "read protojson from file specified by --file: field pageSize: expected an integer, found a string at line "
+       "1, column 31"},
       {kExample, JSON(R"({"objWithSensitive": {"notSecret": 1234567}})"),
-       "read protojson from file specified by --file: (obj_with_sensitive.not_secret): invalid value 1234567 for "
-       "type TYPE_STRING"},
+       "read protojson from file specified by --file: field objWithSensitive.notSecret: expected a string, found "
+       "a number at line 1, column 36"},
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": 1234567})"),
-       "read protojson from file specified by --file: (key_id): invalid value 1234567 for type TYPE_STRING"},
+       "read protojson from file specified by --file: field keyId: expected a string, found a number at line 1, "
+       "column 11"},
   };
   for (const Case& c : cases) {
     auto m = NewMessage(c.type);
     ASSERT_NE(m, nullptr);
     const Error err = c.in.Unmarshal(m.get());
     EXPECT_EQ(err.Message(), c.want) << c.in.Data;
-    if (c.want.find("**HIDDEN**") != std::string::npos) {
-      EXPECT_EQ(err.Message().find("hunter2"), std::string::npos) << c.in.Data;
-      EXPECT_EQ(err.Message().find("1234567"), std::string::npos) << c.in.Data;
-    }
+    EXPECT_EQ(err.Message().find("hunter2"), std::string::npos) << c.in.Data;
+    EXPECT_EQ(err.Message().find("1234567"), std::string::npos) << c.in.Data;
   }
 
   // JSON flags of lists whose elements carry a secret.
@@ -402,17 +511,16 @@ TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
   };
   const FlagCase flags[] = {
       {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": "A", "value": 1234567}])",
-       "read protojson from --flag-name: (environment_variables[0].value): invalid value **HIDDEN** for type "
-       "TYPE_STRING"},
+       "read protojson from --flag-name: field environmentVariables[0].value: expected a string, found a number "
+       "at line 1, column 25"},
       {kExample, "listWithSensitive", R"([{"notSecret": "n"}, {"secret": 1234567}])",
-       "read protojson from --flag-name: (list_with_sensitive[1].secret): invalid value **HIDDEN** for type "
-       "TYPE_STRING"},
+       "read protojson from --flag-name: field listWithSensitive[1].secret: expected a string, found a number at "
+       "line 1, column 33"},
       {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": "A", "value": hunter2}])",
-       "read protojson from --flag-name: parse error at line 1, column 25: syntax error while parsing value - "
-       "invalid literal; last read: '**HIDDEN**'"},
+       "read protojson from --flag-name: line 1, column 25: expected a value, found a word without quotes"},
       {"tarvix.ai.v1.JobSpec", "environmentVariables", R"([{"name": 1234567}])",
-       "read protojson from --flag-name: (environment_variables[0].name): invalid value 1234567 for type "
-       "TYPE_STRING"},
+       "read protojson from --flag-name: field environmentVariables[0].name: expected a string, found a number at "
+       "line 1, column 11"},
   };
   for (const FlagCase& c : flags) {
     auto m = NewMessage(c.type);
@@ -434,54 +542,52 @@ TEST(InputTest, RefusesAnysTheDecoderCannotTake) {
     Input in;
     std::string want;
   };
+  const std::string twice = "given twice (first at line 1, column ";
   const Case cases[] = {
       {"a key after a well-known type's value, the text cut",
        JSON("{ \"anys\": [{\"@type\": \"" + kDuration + "\", \"e\": \"1s\", \"\": 1."),
-       jsonPrefix + "Unexpected end of string. Expected , or } after key:value pair.\n1.\n  ^"},
+       jsonPrefix + "line 1, column 85: invalid number: a digit must follow '.'"},
       {"a second value of a Duration", JSON(anys(any("Duration", R"("value": "1s", "value": "2s")"))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "69) at line 1, column 84"},
       {"values before the type", JSON(anys(R"({"value": "1s", "value": "2s", "@type": ")" + kDuration + "\"}")),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "12) at line 1, column 27"},
       {"a second value of a Struct", JSON(anys(any("Struct", R"("value": {}, "value": {"a": 1})"))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "67) at line 1, column 80"},
       {"a second value of a Value", JSON(anys(any("Value", R"("value": {"a": 1}, "value": [1])"))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "66) at line 1, column 85"},
       {"a second value of a wrapper", JSON(anys(any("StringValue", R"("value": "a", "value": "b")"))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "72) at line 1, column 86"},
       {"a second value of an Any", JSON(anys(any("Any", "\"value\": " + any("Duration", R"("value": "1s")") +
                                                             R"(, "value": {})"))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value: " + twice + "64) at line 1, column 147"},
       {"a second value inside an Any", JSON(anys(any("Any", "\"value\": " + any("Duration", R"("value": "1s", "value": "2s")")))),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].value.value: " + twice + "131) at line 1, column 146"},
+      // The decoder would take one value for a list of it, or read a list
+      // inside the list as its elements: neither reaches it.
       {"one Any in place of the list", JSON("{\"anys\": " + any("Duration", R"("value": "1s", "value": "2s")") + "}"),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys: expected a list, found an object at line 1, column 10"},
       {"an Any in a list inside the list", JSON(anys("[" + any("Duration", R"("value": "1s", "value": "2s")") + "]")),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
-      {"an Any of an Any in place of the list",
-       JSON("{\"anys\": " + any("Any", "\"value\": " + any("Duration", R"("value": "1s", "value": "2s")")) + "}"),
-       jsonPrefix + "duplicate field \"value\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0]: expected an object, found a list at line 1, column 11"},
       {"a second type", JSON(anys(any("Duration", R"("value": "1s", "@type": ")" + kDuration + "\""))),
-       jsonPrefix + "duplicate field \"@type\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].@type: " + twice + "12) at line 1, column 84"},
       {"a second type after a message's fields",
        JSON(anys(R"({"@type": "type.googleapis.com/tarvix.marshaltest.Inner", "name": "a", "@type": ")" + kAny +
                  "\"}")),
-       jsonPrefix + "duplicate field \"@type\" in google.protobuf.Any"},
+       jsonPrefix + "field anys[0].@type: " + twice + "12) at line 1, column 82"},
       {"single quotes", JSON("{'anys': [{'@type': '" + kDuration + "', 'value': '1s', 'value': '2s'}]}"),
-       jsonPrefix + "parse error at line 1, column 2: syntax error while parsing object key - invalid literal; "
-                    "last read: '{''; expected string literal"},
+       jsonPrefix + "line 1, column 2: expected a string or '}', found a single quote (JSON strings take double "
+                    "quotes)"},
       {"a comma before the end of an object", JSON(anys(any("Duration", R"("value": "1s", "value": "2s",)"))),
-       jsonPrefix + "parse error at line 1, column 98: syntax error while parsing object key - unexpected '}'; "
-                    "expected string literal"},
+       jsonPrefix + "line 1, column 98: expected a string, found '}'"},
       {"a key without quotes", JSON(anys(any("Duration", R"(value: "1s", x: "2s")"))),
-       jsonPrefix + "parse error at line 1, column 69: syntax error while parsing object key - invalid literal; "
-                    "last read: '\"type.googleapis.com/google.protobuf.Duration\", v'; expected string literal"},
+       jsonPrefix + "line 1, column 69: expected a string, found a word without quotes"},
       {"YAML: a second value of a Duration",
        YAML("anys: [{'@type': " + kDuration + ", value: 1s, value: 2s}]"),
-       "read protoyaml from stdin: duplicate field \"value\" in google.protobuf.Any at line 1, column 75"},
+       "read protoyaml from stdin: field anys[0].value: " + twice + "64) at line 1, column 75"},
       {"YAML: one Any in place of the list", YAML("anys: {'@type': " + kDuration + ", value: 1s, value: 2s}"),
-       "read protoyaml from stdin: duplicate field \"value\" in google.protobuf.Any at line 1, column 74"},
+       "read protoyaml from stdin: field anys: expected a sequence, found a mapping at line 1, column 7"},
       {"YAML: a second type", YAML("anys:\n  - '@type': " + kDuration + "\n    value: 1s\n    '@type': " + kAny + "\n"),
-       "read protoyaml from stdin: duplicate field \"@type\" in google.protobuf.Any at line 4, column 5"},
+       "read protoyaml from stdin: field anys[0].@type: given twice (first at line 2, column 5) at line 4, column 5"},
   };
   for (const Case& c : cases) {
     Rich m;
@@ -490,7 +596,9 @@ TEST(InputTest, RefusesAnysTheDecoderCannotTake) {
   }
   Rich m;
   Error err = UnmarshalJSONFlag(&m, "anys", "flag-name", "[" + any("Duration", R"("value": "1s", "value": "2s")") + "]");
-  EXPECT_EQ(err.Message(), "read protojson from --flag-name: duplicate field \"value\" in google.protobuf.Any");
+  EXPECT_EQ(err.Message(),
+            "read protojson from --flag-name: field anys[0].value: given twice (first at line 1, column 60) at line 1, "
+            "column 75");
   EXPECT_NE(errors::As<clierrors::BadInputError>(err), nullptr);
 }
 
@@ -512,17 +620,15 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "id: 'kept' numbers: 1 color_by_code {key: 3 value: GREEN}", ""},
       {"empty value", "items", "", "", "read json from --flag-name: empty value"},
       {"not JSON", "items", "[{", "",
-       "read protojson from --flag-name: Unexpected end of string. Expected an object key or }.\n\n^"},
+       "read protojson from --flag-name: line 1, column 3: expected a string or '}', found the end of the text"},
       // What is wrong with the value is shown in the value as given, not in
       // the document the value is decoded in.
       {"a syntax error inside", "items", R"([{"name": "a" "color": "RED"}])", "",
-       "read protojson from --flag-name: Expected , or } after key:value pair.\n"
-       R"([{"name": "a" "color": "RED"}])"
-       "\n              ^"},
+       "read protojson from --flag-name: line 1, column 15: expected ',' or '}', found a string"},
+      {"a syntax error on a later line", "items", "[\n  {\"name\": \"a\"},\n  {\"name\": }\n]", "",
+       "read protojson from --flag-name: line 3, column 12: expected a value, found '}'"},
       {"text after the value", "items", R"([], "id": "other")", "",
-       "read protojson from --flag-name: Parsing terminated before end of input.\n"
-       R"([], "id": "other")"
-       "\n  ^"},
+       "read protojson from --flag-name: line 1, column 3: expected the end of the text, found ','"},
       {"a NUL byte", "items", std::string("[{}\0]", 5), "",
        "read protojson from --flag-name: unexpected NUL byte at line 1, column 4"},
       {"invalid UTF-8", "items", "[{\"name\": \"\xe0\x80\xaf\"}]", "",
@@ -530,13 +636,23 @@ TEST(InputTest, UnmarshalJSONFlag) {
       {"invalid UTF-8 on a second line", "items", "[{\"name\": \"a\"},\n {\"name\": \"\xff\"}]", "",
        "read protojson from --flag-name: invalid UTF-8 at line 2, column 12"},
       {"single quotes, which only the decoder would take", "items", "[{'name': 'a'}]", "",
-       "read protojson from --flag-name: parse error at line 1, column 3: syntax error while parsing object key - "
-       "invalid literal; last read: '[{''; expected string literal"},
+       "read protojson from --flag-name: line 1, column 3: expected a string or '}', found a single quote (JSON "
+       "strings take double quotes)"},
       {"unknown field in an element", "items", R"([{"bad": 1}])", "",
-       "read protojson from --flag-name: unknown field \"bad\" in tarvix.marshaltest.Inner"},
+       "read protojson from --flag-name: field items[0].bad: unknown field \"bad\" in tarvix.marshaltest.Inner at "
+       "line 1, column 3"},
       {"one object where a list is due", "items", R"({"name": "a"})", "",
-       "read protojson from --flag-name: a JSON list is expected"},
-      {"a scalar where a list is due", "numbers", "4", "", "read protojson from --flag-name: a JSON list is expected"},
+       "read protojson from --flag-name: field items: expected a list, found an object at line 1, column 1"},
+      {"a scalar where a list is due", "numbers", "4", "",
+       "read protojson from --flag-name: field numbers: expected a list, found a number at line 1, column 1"},
+      {"a string where a list of strings is due", "tags", R"("GET")", "",
+       "read protojson from --flag-name: field tags: expected a list, found a string at line 1, column 1"},
+      {"a key given twice in an element", "items", R"([{"name": "a", "name": "b"}])", "",
+       "read protojson from --flag-name: field items[0].name: given twice (first at line 1, column 3) at line 1, "
+       "column 16"},
+      {"a string for a bool", "scalars", R"({"f_bool": "true"})", "",
+       "read protojson from --flag-name: field scalars.fBool: expected true or false, found a string at line 1, "
+       "column 12"},
       {"null is an empty list", "items", "null", "id: 'kept' numbers: 1", ""},
   };
   for (const Case& c : cases) {

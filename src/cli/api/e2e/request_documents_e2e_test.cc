@@ -1,0 +1,210 @@
+// End-to-end tests of the request documents the generated commands read: a
+// document that is not JSON, or not of the request's shape, is refused before
+// any call with its place and, for a value, its path, from whichever source it
+// came; a document of no value is refused rather than sent as an empty
+// request.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix::request_documents_e2e {
+namespace {
+
+class RequestDocumentsE2E : public GeneratedE2E {};
+
+struct Place {
+  int line;
+  int column;
+};
+
+// The CORS rules of a bucket, as malformed values: each is given as the
+// --cors-rules flag and inside a whole request document from --file,
+// standard input and the positional text.
+TEST_F(RequestDocumentsE2E, MalformedDocumentsAreRefusedWithTheirPlaceFromEverySource) {
+  // The rules' value starts at line 4, column 23 of the document.
+  const std::string head =
+      "{\n"
+      "  \"metadata\": {\"parentId\": \"project-e00test\", \"name\": \"b\"},\n"
+      "  \"spec\": {\n"
+      "    \"cors\": {\"rules\": ";
+  const std::string tail = "}\n  }\n}\n";
+  const Place start{4, 23};
+  struct Case {
+    std::string name;
+    std::string rules;
+    bool syntax;         // a fault of the JSON text, which has no path
+    std::string path;    // below the rules
+    std::string reason;  // "{}" stands for the first of two places
+    std::vector<Place> places;  // in the rules' text; the last is the fault's
+  };
+  const Case cases[] = {
+      {"a missing comma", R"([{"allowedMethods": ["GET"] "allowedOrigins": ["*"]}])", true, "",
+       "expected ',' or '}', found a string", {{1, 29}}},
+      {"a missing value on a later line", "[\n  {\"allowedMethods\": }\n]", true, "", "expected a value, found '}'",
+       {{2, 22}}},
+      {"a word without quotes", R"([{"allowedMethods": [GET]}])", true, "",
+       "expected a value, found a word without quotes", {{1, 22}}},
+      {"the text cut short", R"([{"allowedMethods": ["GET")", true, "", "expected ',' or ']', found the end of the text",
+       {{1, 27}}},
+      {"an unknown field", R"([{"allowedMethods": ["GET"], "bogus": 1}])", false, "[0].bogus",
+       "unknown field \"bogus\" in tarvix.storage.v1.CORSRule", {{1, 30}}},
+      {"a string for an integer", R"([{"maxAgeSeconds": "soon"}])", false, "[0].maxAgeSeconds",
+       "expected an integer, found a string", {{1, 20}}},
+      {"a number for a string", "[\n  {\"id\": 7}\n]", false, "[0].id", "expected a string, found a number",
+       {{2, 10}}},
+      {"one string for a list", R"([{"allowedMethods": "GET"}])", false, "[0].allowedMethods",
+       "expected a list, found a string", {{1, 21}}},
+      {"one rule for the list", R"({"allowedMethods": ["GET"]})", false, "", "expected a list, found an object",
+       {{1, 1}}},
+      {"a key given twice", R"([{"id": "a", "id": "b"}])", false, "[0].id", "given twice (first at {})",
+       {{1, 3}, {1, 14}}},
+  };
+  const std::vector<std::string> create = {"storage", "bucket", "create"};
+  for (const Case& c : cases) {
+    // Cut short, the document ends with the rules.
+    const std::string document = head + c.rules + (c.name == "the text cut short" ? "" : tail);
+    const std::string file = writeFile("bucket.json", document);
+    struct Source {
+      std::string name;
+      std::vector<std::string> args;
+      std::string stdinData;
+      std::string prefix;
+      std::string path;
+      Place start;  // of the rules in the text read
+    };
+    const Source sources[] = {
+        {"flag", concat(create, {"--name", "b", "--cors-rules", c.rules}), "", "read protojson from --cors-rules: ",
+         "rules", {1, 1}},
+        {"--file", concat(create, {"--file", file}), "", "read protojson from file specified by --file: ",
+         "spec.cors.rules", start},
+        {"stdin", concat(create, {"-"}), document, "read protojson from stdin: ", "spec.cors.rules", start},
+        {"positional", concat(create, {document}), "", "read protojson from positional arguments: ",
+         "spec.cors.rules", start},
+    };
+    for (const Source& s : sources) {
+      std::vector<std::string> places;
+      for (const Place& p : c.places) {
+        const int column = p.line == 1 ? p.column + s.start.column - 1 : p.column;
+        places.push_back(fmt::format("line {}, column {}", p.line + s.start.line - 1, column));
+      }
+      const std::string reason =
+          places.size() == 2 ? fmt::format(fmt::runtime(c.reason), places.front()) : c.reason;
+      const std::string want = c.syntax ? s.prefix + places.back() + ": " + reason
+                                        : s.prefix + "field " + s.path + c.path + ": " + reason + " at " + places.back();
+      cloud_->ClearJournal();
+      auto r = run(s.args, s.stdinData);
+      EXPECT_EQ(r.exitCode, 2) << c.name << " from " << s.name << ": " << r.err;
+      EXPECT_EQ(r.err, "Error: " + want + "\n") << c.name << " from " << s.name;
+      EXPECT_EQ(r.out, "") << c.name << " from " << s.name;
+      EXPECT_TRUE(cloud_->Calls().empty()) << c.name << " from " << s.name << ": a call was made";
+    }
+  }
+}
+
+// Shapes the JSON mapping refuses, which a loose reading would send as
+// something the user did not write.
+TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
+  const std::vector<std::string> stream = {"logging", "stream", "create"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdinData;
+    std::string want;  // the error line
+  };
+  std::vector<Case> cases;
+  for (const std::string word : {"n", "y", "1", "YES", "true"}) {
+    cases.push_back({"the string \"" + word + "\" for a bool", concat(stream, {"-"}),
+                     R"({"metadata": {"name": "s"}, "spec": {"disabled": ")" + word + "\"}}",
+                     "read protojson from stdin: field spec.disabled: expected true or false, found a string at line "
+                     "1, column 50"});
+  }
+  cases.push_back({"a quoted YAML scalar for a bool", concat(stream, {"-"}),
+                   "metadata: {name: s}\nspec:\n  disabled: \"yes\"\n",
+                   "read protoyaml from stdin: field spec.disabled: expected true or false, found a quoted string at "
+                   "line 3, column 13"});
+  cases.push_back({"a name given twice", concat(stream, {"-"}), R"({"metadata": {"name": "a", "name": "b"}})",
+                   "read protojson from stdin: field metadata.name: given twice (first at line 1, column 15) at line "
+                   "1, column 28"});
+  cases.push_back({"a field given by both its names", concat(stream, {"-"}),
+                   "metadata:\n  parentId: p\n  parent_id: q\n  name: s\n",
+                   "read protoyaml from stdin: field metadata.parentId: given twice (first at line 2, column 3) at "
+                   "line 3, column 3"});
+  cases.push_back({"a label given twice", concat(stream, {"-"}), "metadata:\n  name: s\n  labels: {a: x, a: y}\n",
+                   "read protoyaml from stdin: field metadata.labels[\"a\"]: given twice (first at line 3, column 12) "
+                   "at line 3, column 18"});
+  cases.push_back({"one rule in place of the list", {"storage", "bucket", "create", "-"},
+                   R"({"metadata": {"name": "b"}, "spec": {"cors": {"rules": {"allowed_methods": "GET"}}}})",
+                   "read protojson from stdin: field spec.cors.rules: expected a list, found an object at line 1, "
+                   "column 56"});
+  cases.push_back({"one method in place of the flag's list",
+                   {"storage", "bucket", "create", "--name", "b", "--cors-rules", R"([{"allowedMethods":"GET"}])"}, "",
+                   "read protojson from --cors-rules: field rules[0].allowedMethods: expected a list, found a string "
+                   "at line 1, column 20"});
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, c.stdinData);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: " + c.want + "\n") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+  }
+
+  // What the mapping allows stays: numbers as strings, enum numbers, null.
+  cloud_->ClearJournal();
+  auto r = run({"compute", "disk", "create", "-"},
+               R"({"metadata": {"name": "d", "labels": null}, "spec": {"type": 1, "sizeGibibytes": "10"}})");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_FALSE(cloud_->Calls().empty());
+  EXPECT_TRUE(contains(cloud_->Calls().front().requestJSON, R"("size_gibibytes":"10")"))
+      << cloud_->Calls().front().requestJSON;
+}
+
+// A document of no value would be an empty request, which an update sends as
+// a reset of every field; {} is an empty document by choice and stays one.
+TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
+  const std::string id =
+      add("tarvix.compute.v1.Disk", R"({"metadata":{"parent_id":"project-e00test","name":"keep"}})");
+  struct Empty {
+    std::string text;
+    std::string says;
+  };
+  const Empty empties[] = {
+      {"null\n", "\"null\" is an empty document, so it would not be used"},
+      {"~", "\"~\" is an empty document, so it would not be used"},
+      {"# the filter found nothing\n", "the document holds no value, so it would not be used"},
+      {"---\n# nothing\n...\n", "the document holds no value, so it would not be used"},
+  };
+  for (const Empty& e : empties) {
+    const std::string file = writeFile("empty.yaml", e.text);
+    struct Source {
+      std::string name;
+      std::vector<std::string> args;
+      std::string stdinData;  // only where the command reads it
+    };
+    const Source sources[] = {
+        {"stdin", {"compute", "disk", "update", id, "-"}, e.text},
+        {"file", {"compute", "disk", "update", id, "--file", file}, ""},
+        {"file of a create", {"compute", "disk", "create", "--file", file}, ""},
+    };
+    for (const auto& [source, args, stdinData] : sources) {
+      cloud_->ClearJournal();
+      auto r = run(args, stdinData);
+      EXPECT_EQ(r.exitCode, 2) << source << " " << e.text << ": " << r.err;
+      EXPECT_TRUE(contains(r.err, e.says)) << source << " " << e.text << ": " << r.err;
+      EXPECT_TRUE(cloud_->Calls().empty()) << source << " " << e.text << ": a call was made";
+    }
+  }
+
+  cloud_->ClearJournal();
+  auto r = run({"compute", "disk", "update", id, "-"}, "{}");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  bool updated = false;
+  for (const auto& call : cloud_->Calls()) updated = updated || call.method.ends_with("/Update");
+  EXPECT_TRUE(updated) << "{} is still sent as a full update";
+}
+
+}  // namespace
+}  // namespace tarvix::request_documents_e2e
