@@ -24,6 +24,33 @@ extern char** environ;
 
 namespace tarvix::testing {
 
+namespace {
+
+// A program that exits without reading all of its input closes the pipe
+// under us: the write must fail with EPIPE, not end the test program with
+// SIGPIPE. The signal is blocked for this thread only while writing, and
+// one it raised is taken off the pending set so it is not delivered later.
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  sigset_t pendingBefore;
+  sigpending(&pendingBefore);
+  ssize_t n = write(fd, data, size);
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return n;
+}
+
+}  // namespace
+
 std::pair<std::string, int> RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env, int cols) {
   int master = -1, slave = -1;
@@ -172,7 +199,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     for (const auto& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == inFd) {
-        ssize_t n = write(inFd, options.stdinData.data() + written, options.stdinData.size() - written);
+        ssize_t n = writeWithoutSigpipe(inFd, options.stdinData.data() + written, options.stdinData.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         if (n < 0 || written == options.stdinData.size()) {
           close(inFd);
