@@ -140,6 +140,10 @@ std::shared_ptr<Writer> Stderr() {
   static auto w = std::make_shared<FdWriter>(STDERR_FILENO);
   return w;
 }
+std::shared_ptr<Writer> UnfilteredStderr() {
+  static auto w = std::make_shared<FdWriter>(STDERR_FILENO);
+  return w;
+}
 std::shared_ptr<Reader> Stdin() {
   static auto r = std::make_shared<FdReader>(STDIN_FILENO);
   return r;

@@ -108,6 +108,10 @@ std::shared_ptr<Writer> Stdout();
 std::shared_ptr<Writer> Stderr();
 std::shared_ptr<Reader> Stdin();
 std::shared_ptr<Writer> Discard();
+// Standard error as it is, past any gate that hides held secrets: only for
+// a line that hands the user a secret on purpose (a token the CLI made for
+// them, shown once). Every other line goes to Stderr().
+std::shared_ptr<Writer> UnfilteredStderr();
 
 // True when err (or a cause) is a write to a closed pipe.
 bool IsBrokenPipe(const Error& err);

@@ -28,6 +28,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/iface/iface.h"
 #include "sdk/operations/operation.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/sdk.h"
 #include "sdk/services/tarvix/ai/v1/endpoint_service.h"
 #include "sdk/services/tarvix/ai/v1/job_service.h"
@@ -302,6 +303,8 @@ Error RunImpl::resolveEndpointAuth(bool generateToken) {
       if (Token.empty() && TokenSecret.empty() && generateToken) {
         Token = randomToken();
         tokenGenerated = true;
+        // Shown to the user once, on purpose, and hidden everywhere else.
+        tokensanitizer::HeldSecrets().Add(Token);
       }
       return Error();
     default:
@@ -657,7 +660,9 @@ Result<std::shared_ptr<google::protobuf::Message>> RunImpl::Create(const Context
   Result<std::shared_ptr<operations::Operation>> op = Error();
   if (Endpoint) {
     if (!dryRun && tokenGenerated) {
-      (void)output::WriterPrintln(*io::Stderr(), "Token: " + Token);
+      // The one place that hands the generated token to the user: it
+      // passes no gate that hides held secrets.
+      (void)output::WriterPrintln(*io::UnfilteredStderr(), "Token: " + Token);
     }
     op = services::ai::v1::Services(sdk).Endpoint()->Create(ctx, static_cast<pb::CreateEndpointRequest&>(**req));
   } else {

@@ -294,26 +294,38 @@ void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
   out.append(text.substr(at));
 }
 
-void SecretRegistry::Add(std::string_view secret) {
-  // Blanks and line breaks do not count: the streams leave some of them
-  // out, and a value made of them is layout, no credential.
+namespace {
+
+// Blanks and line breaks do not count: the streams leave some of them out,
+// and a value made of them is layout, no credential.
+bool longEnough(std::string_view secret) {
   const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
     return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
   });
-  if (secret.size() - static_cast<size_t>(layout) < kMinBytes) return;
+  return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
+}
+
+}  // namespace
+
+void SecretRegistry::Add(std::string_view secret) { AddAll(std::span<const std::string_view>(&secret, 1)); }
+
+void SecretRegistry::AddAll(std::span<const std::string> secrets) {
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  AddAll(views);
+}
+
+void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   std::lock_guard lock(mu_);
-  // A secret added again (the token of every call) becomes the newest, so
-  // that one still in use is never the one let go; the forms stay as they
-  // are.
-  const auto same = std::find(held_.begin(), held_.end(), secret);
-  if (same != held_.end()) {
-    std::string value = std::move(*same);
-    held_.erase(same);
-    held_.push_back(std::move(value));
-    return;
+  // A value held already (the token of every call) changes nothing: the
+  // automaton is built again only for a batch that brings a new one.
+  bool grown = false;
+  for (const std::string_view secret : secrets) {
+    if (!longEnough(secret) || known_.contains(std::string(secret))) continue;
+    known_.emplace(secret);
+    held_.emplace_back(secret);
+    grown = true;
   }
-  held_.emplace_back(secret);
-  if (held_.size() > kMaxSecrets) held_.pop_front();
+  if (!grown) return;
   std::vector<std::string> exact;
   std::vector<std::string> folded;
   for (const std::string& value : held_) addForms(value, exact, folded);

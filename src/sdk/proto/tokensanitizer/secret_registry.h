@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,12 +62,15 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
-  // The newest ones are kept: a process that renews its tokens for days
-  // neither grows nor slows without bound.
-  static constexpr size_t kMaxSecrets = 256;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);
+  // The same for every one of secrets, at the cost of one Add: the forms of
+  // all held values are searched by one automaton, built again only when a
+  // batch brings a value not held yet. Every value stays held for the rest
+  // of the process, however many there are: one let go would be shown.
+  void AddAll(std::span<const std::string_view> secrets);
+  void AddAll(std::span<const std::string> secrets);
   // The secrets held now.
   HeldForms Held() const;
   // Held().Find(text) and Held().Hide(text).
@@ -75,7 +79,8 @@ class SecretRegistry {
 
  private:
   mutable std::mutex mu_;
-  std::deque<std::string> held_;  // oldest first
+  std::vector<std::string> held_;  // in the order they came
+  std::unordered_set<std::string> known_;
   std::shared_ptr<const HeldForms::Matchers> matchers_;
 };
 
