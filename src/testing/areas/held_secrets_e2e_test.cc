@@ -34,7 +34,9 @@ bool Marked(const FD& f) { return f.options().GetExtension(sensitive) || f.optio
 
 std::vector<std::string> Words(const command::Command& cmd) {
   std::vector<std::string> words;
-  for (const command::Command* c = &cmd; c->Parent() != nullptr; c = c->Parent()) words.insert(words.begin(), c->Name());
+  for (const command::Command* c = &cmd; c->Parent() != nullptr; c = c->Parent()) {
+    words.insert(words.begin(), c->Name());
+  }
   return words;
 }
 

@@ -24,7 +24,8 @@ std::unique_ptr<Message> Unpack(const Message& any) {
   const auto& r = *any.GetReflection();
   const std::string typeURL = r.GetString(any, url);
   const size_t slash = typeURL.rfind('/');
-  const Descriptor* type = schemadocs::FindMessageType(slash == std::string::npos ? typeURL : typeURL.substr(slash + 1));
+  const std::string name = slash == std::string::npos ? typeURL : typeURL.substr(slash + 1);
+  const Descriptor* type = schemadocs::FindMessageType(name);
   const Message* prototype = type ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(type) : nullptr;
   if (prototype == nullptr) return nullptr;
   std::unique_ptr<Message> inner(prototype->New());
