@@ -51,13 +51,7 @@ class Collector {
     if (!HasSanitize(type)) return;
     forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) {
       if (IsSecretField(f)) {
-        if (f.is_map()) {
-          mapValue(*child);
-        } else if (child != nullptr) {
-          Everything(*child);
-        } else {
-          take(scalarText(m, f, index));
-        }
+        whole(m, f, child, index);
       } else if (child != nullptr) {
         Walk(*child);
       }
@@ -69,15 +63,7 @@ class Collector {
   void Everything(const Message& m) {
     const Descriptor& type = *m.GetDescriptor();
     if (IsAny(type)) return unpack(m, &Collector::Everything);
-    forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) {
-      if (f.is_map()) {
-        mapValue(*child);
-      } else if (child != nullptr) {
-        Everything(*child);
-      } else {
-        take(scalarText(m, f, index));
-      }
-    });
+    forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) { whole(m, f, child, index); });
   }
 
  private:
@@ -85,6 +71,18 @@ class Collector {
 
   void take(std::string value) {
     if (!value.empty()) out_.push_back(std::move(value));
+  }
+
+  // One value of f in m, all of which is secret: child is the message (a
+  // map's entry) or null for a scalar.
+  void whole(const Message& m, const FieldDescriptor& f, const Message* child, int index) {
+    if (f.is_map()) {
+      mapValue(*child);
+    } else if (child != nullptr) {
+      Everything(*child);
+    } else {
+      take(scalarText(m, f, index));
+    }
   }
 
   // The value of a marked map's entry; its key names the value (an

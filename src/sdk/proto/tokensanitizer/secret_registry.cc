@@ -320,12 +320,28 @@ void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   // automaton is built again only for a batch that brings a new one.
   bool grown = false;
   for (const std::string_view secret : secrets) {
-    if (!longEnough(secret) || known_.contains(std::string(secret))) continue;
-    known_.emplace(secret);
-    held_.emplace_back(secret);
+    const std::string value(secret);
+    if (!longEnough(secret) || known_.contains(value) || exempt_.contains(value)) continue;
+    known_.insert(value);
+    held_.push_back(value);
     grown = true;
   }
-  if (!grown) return;
+  if (grown) rebuild();
+}
+
+void SecretRegistry::Exempt(std::string_view value) {
+  std::lock_guard lock(mu_);
+  exempt_.emplace(value);
+  if (known_.erase(std::string(value)) == 0) return;
+  held_.erase(std::find(held_.begin(), held_.end(), value));
+  rebuild();
+}
+
+void SecretRegistry::rebuild() {
+  if (held_.empty()) {
+    matchers_.reset();
+    return;
+  }
   std::vector<std::string> exact;
   std::vector<std::string> folded;
   for (const std::string& value : held_) addForms(value, exact, folded);

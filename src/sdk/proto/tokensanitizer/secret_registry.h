@@ -71,6 +71,10 @@ class SecretRegistry {
   // of the process, however many there are: one let go would be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
+  // value is one of the CLI's own words that it writes into a field marked
+  // secret itself (the folder a job's artifacts are mounted at): no secret,
+  // and named by the CLI's own messages, so it is never held.
+  void Exempt(std::string_view value);
   // The secrets held now.
   HeldForms Held() const;
   // Held().Find(text) and Held().Hide(text).
@@ -78,9 +82,13 @@ class SecretRegistry {
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
  private:
+  // Builds the matchers anew from held_; mu_ is held.
+  void rebuild();
+
   mutable std::mutex mu_;
   std::vector<std::string> held_;  // in the order they came
   std::unordered_set<std::string> known_;
+  std::unordered_set<std::string> exempt_;
   std::shared_ptr<const HeldForms::Matchers> matchers_;
 };
 

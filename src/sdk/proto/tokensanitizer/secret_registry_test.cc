@@ -225,5 +225,21 @@ TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
   EXPECT_EQ(registry.Hide("x secret-500-filler y"), "x **HIDDEN** y");
 }
 
+// The CLI's own words that it writes into a secret field are never held,
+// whether they come before their exemption or after it.
+TEST(SecretRegistry, ExemptValuesAreNeverHeld) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"/outputs-held-before", "a-real-secret"});
+  registry.Exempt("/outputs-held-before");
+  registry.Exempt("/outputs-exempt-first");
+  registry.Add("/outputs-exempt-first");
+  EXPECT_EQ(registry.Hide("/outputs-held-before /outputs-exempt-first a-real-secret"),
+            "/outputs-held-before /outputs-exempt-first **HIDDEN**");
+  SecretRegistry alone;
+  alone.Add("/outputs-only-one");
+  alone.Exempt("/outputs-only-one");
+  EXPECT_EQ(alone.Hide("/outputs-only-one"), "/outputs-only-one");
+}
+
 }  // namespace
 }  // namespace tarvix::tokensanitizer
