@@ -20,6 +20,9 @@ struct HeldForms::Matchers {
 
   PatternMatcher exact;
   PatternMatcher folded;
+  // The values longer than SecretRegistry::kMaxFormBytes, found as they
+  // stand only (see there).
+  std::vector<std::string> whole;
   // The bytes that leave both streams where they start and are never left
   // out: most of a text, passed over while no form has begun.
   std::array<bool, 256> passed{};
@@ -235,9 +238,41 @@ HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<s
   }
 }
 
+namespace {
+
+// Adds to runs (in order) where each of values stands in text, merging what
+// overlaps or touches.
+void addWhole(SecretRuns& runs, std::string_view text, const std::vector<std::string>& values) {
+  SecretRuns found;
+  for (const std::string& value : values) {
+    for (size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
+      found.emplace_back(at, at + value.size());
+    }
+  }
+  if (found.empty()) return;
+  found.insert(found.end(), runs.begin(), runs.end());
+  std::sort(found.begin(), found.end());
+  runs.clear();
+  for (const auto& [begin, end] : found) {
+    if (!runs.empty() && begin <= runs.back().second) {
+      runs.back().second = std::max(runs.back().second, end);
+    } else {
+      runs.emplace_back(begin, end);
+    }
+  }
+}
+
+}  // namespace
+
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (!matchers_) return runs;
+  findForms(text, runs);
+  if (!matchers_->whole.empty()) addWhole(runs, text, matchers_->whole);
+  return runs;
+}
+
+void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
   const PatternMatcher& exact = matchers_->exact;
   const PatternMatcher& folded = matchers_->folded;
   const auto& lower = lowerCase();
@@ -275,7 +310,6 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       ++i;
     }
   }
-  return runs;
 }
 
 std::string HeldForms::Hide(std::string_view text) const {
@@ -344,8 +378,17 @@ void SecretRegistry::rebuild() {
   }
   std::vector<std::string> exact;
   std::vector<std::string> folded;
-  for (const std::string& value : held_) addForms(value, exact, folded);
-  matchers_ = std::make_shared<const HeldForms::Matchers>(std::move(exact), std::move(folded));
+  std::vector<std::string> whole;
+  for (const std::string& value : held_) {
+    if (value.size() > kMaxFormBytes) {
+      whole.push_back(value);
+    } else {
+      addForms(value, exact, folded);
+    }
+  }
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(exact), std::move(folded));
+  matchers->whole = std::move(whole);
+  matchers_ = std::move(matchers);
 }
 
 HeldForms SecretRegistry::Held() const {

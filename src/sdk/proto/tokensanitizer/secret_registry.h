@@ -51,6 +51,8 @@ class HeldForms {
  private:
   friend class SecretRegistry;
   struct Matchers;
+  // The runs of the forms the automaton finds, in order, into runs.
+  void findForms(std::string_view text, SecretRuns& runs) const;
   explicit HeldForms(std::shared_ptr<const Matchers> matchers) : matchers_(std::move(matchers)) {}
 
   std::shared_ptr<const Matchers> matchers_;  // null when no secret is held
@@ -62,6 +64,11 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
+  // The forms of a value take room in the automaton many times its size. A
+  // longer value (a document: a cloud-init text, a file's payload) is found
+  // only as it stands, byte for byte, by a search of its own, so that what
+  // the process holds stays in proportion to what it was given.
+  static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);

@@ -241,5 +241,17 @@ TEST(SecretRegistry, ExemptValuesAreNeverHeld) {
   EXPECT_EQ(alone.Hide("/outputs-only-one"), "/outputs-only-one");
 }
 
+// A value too long for the automaton's forms (a document) is still found
+// as it stands, beside the forms of the short ones, wherever it is.
+TEST(SecretRegistry, FindsALongValueAsItStands) {
+  SecretRegistry registry;
+  std::string document = "#cloud-config\n";
+  while (document.size() <= SecretRegistry::kMaxFormBytes) document += "write_files: secret line of the document\n";
+  registry.AddAll(std::vector<std::string>{document, "short-held-secret"});
+  EXPECT_EQ(registry.Hide("before " + document + "short-held-secret after " + document),
+            "before **HIDDEN** after **HIDDEN**");
+  EXPECT_EQ(registry.Hide("a part of it: #cloud-config"), "a part of it: #cloud-config");
+}
+
 }  // namespace
 }  // namespace tarvix::tokensanitizer
