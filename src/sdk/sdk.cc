@@ -9,6 +9,7 @@
 #include "sdk/constants/constants.h"
 #include "sdk/keepalive.h"
 #include "sdk/pipeline/call_logging.h"
+#include "sdk/pipeline/hold_secrets.h"
 #include "sdk/pipeline/idempotency.h"
 #include "sdk/pipeline/retriable.h"
 #include "sdk/pipeline/timeout.h"
@@ -154,7 +155,10 @@ Result<std::shared_ptr<SDK>> SDK::New(const tarvix::Context& ctx, std::vector<Op
   sdk->endpoint_ = ensurePort(endpoint);
 
   std::vector<conn::DialOption> dialOpts;
-  dialOpts.push_back(conn::WithChainUnaryInterceptor({pipeline::IdempotencyKeyInterceptor}));
+  // Before anything else: a call that fails at any stage has still held
+  // the secrets of its request.
+  dialOpts.push_back(
+      conn::WithChainUnaryInterceptor({pipeline::HoldSecretsInterceptor, pipeline::IdempotencyKeyInterceptor}));
   dialOpts.push_back(conn::WithTransportSecurity(conn::TransportSecurity::TLS));
   if (*keepalive) dialOpts.push_back(conn::WithKeepalive(**keepalive));
   dialOpts.insert(dialOpts.end(), s.dialOptions.begin(), s.dialOptions.end());

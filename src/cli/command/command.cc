@@ -500,6 +500,13 @@ Error Command::ParseFlags(const Args& args) {
   if (ownNotice) fs.notice = [&notices](const std::string& line) { notices += line + "\n"; };
   Error err = fs.Parse(args);
   if (ownNotice) fs.notice = nullptr;
+  // An argument in a place that holds a secret is held as it is read, as a
+  // secret flag's value is.
+  for (size_t i = 0; secretArg && i < fs.Args().size(); ++i) {
+    if (secretArg(Args(fs.Args().begin(), fs.Args().begin() + static_cast<long>(i)))) {
+      tokensanitizer::HeldSecrets().Add(fs.Args()[i]);
+    }
+  }
   // As flag values, arguments end up in files and requests as text.
   for (size_t i = 0; !err && !rawArgs && i < fs.Args().size(); ++i) {
     if (text::ValidUTF8(fs.Args()[i])) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command/command_testing.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -437,6 +438,15 @@ TEST(CommandExecute, ASecretArgumentIsNotQuotedWhenRefused) {
     Outcome o = Execute(*t.root, c.args);
     EXPECT_EQ(o.err.Message(), c.wantErr) << c.name;
   }
+}
+
+TEST(CommandExecute, ArgumentsInASecretPlaceAreHeld) {
+  Tree t;
+  t.get->secretArg = [](const Args& before) { return before.size() == 1; };
+  t.get->run = [](Command&, const Args&) {};
+  Outcome o = Execute(*t.root, {"compute", "instance", "get", "PLAINargument1", "SECRETargument2"});
+  ASSERT_FALSE(o.err) << o.err.Message();
+  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("PLAINargument1 SECRETargument2"), "PLAINargument1 **HIDDEN**");
 }
 
 TEST(CommandExecute, DisabledFlagParsingPassesEverything) {

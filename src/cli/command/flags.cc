@@ -276,7 +276,31 @@ std::string secretNotUTF8(const Flag& flag, std::string_view value) {
   return fmt::format("invalid value for {} flag: {}", text::Quote(FlagDisplayName(flag)), place);
 }
 
+namespace {
+
+// Holds the secret of a flag's value as soon as it is read, before it is
+// parsed or checked: any text that quotes it later (a refusal, a server's
+// echo, a warning) shows it hidden. Of a KEY=VALUE flag the value of the
+// item, and of each item of a comma-separated list of them, is held, not
+// the name.
+void holdSecret(Sensitive sensitive, std::string_view value) {
+  if (sensitive == Sensitive::kNo) return;
+  if (sensitive == Sensitive::kValue) return tokensanitizer::HeldSecrets().Add(value);
+  std::vector<std::string_view> values = {value};
+  if (const size_t eq = value.find('='); eq != std::string_view::npos) values[0] = value.substr(eq + 1);
+  for (size_t start = 0; start <= value.size();) {
+    const size_t comma = std::min(value.find(',', start), value.size());
+    const std::string_view item = value.substr(start, comma - start);
+    if (const size_t eq = item.find('='); eq != std::string_view::npos) values.push_back(item.substr(eq + 1));
+    start = comma + 1;
+  }
+  tokensanitizer::HeldSecrets().AddAll(values);
+}
+
+}  // namespace
+
 Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
+  holdSecret(flag->sensitive, value);
   const auto invalid = [&](const std::string& why) {
     return fmt::format("invalid argument {} for {} flag: {}", text::Quote(ShownValue(flag->sensitive, value)),
                        text::Quote(FlagDisplayName(*flag)), why);

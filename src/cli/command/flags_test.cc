@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text/duration.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -190,6 +191,37 @@ TEST(FlagSetParse, RangedIntegerFlagsRefuseWhatTheyCannotHold) {
     Error err = fs.Parse({"--port", c.value});
     EXPECT_EQ(err ? err.Message() : std::to_string(port), c.want) << c.value;
     if (err) EXPECT_EQ(port, 7) << c.value << ": a refused value is not stored";
+  }
+}
+
+// A secret flag's value is held as it is read, before it is parsed, so
+// that a later echo of it is hidden too; of KEY=VALUE items only the values.
+TEST(FlagSetParse, SecretValuesAreHeldAsTheyAreRead) {
+  struct Case {
+    std::string name;
+    Sensitive sensitive;
+    std::string flag;
+    std::string value;
+    std::string echo;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a whole value", Sensitive::kValue, "name", "WHOLEheldValue1", "x WHOLEheldValue1 y", "x **HIDDEN** y"},
+      {"a refused value", Sensitive::kValue, "count", "REFUSEDheldValue2", "REFUSEDheldValue2", "**HIDDEN**"},
+      {"a pair's value, not its name", Sensitive::kPairValue, "note", "API_TOKEN_NAME=PAIRheldValue3",
+       "API_TOKEN_NAME=PAIRheldValue3", "API_TOKEN_NAME=**HIDDEN**"},
+      {"each pair's value of a list", Sensitive::kPairValue, "label",
+       "FIRST_NAME=LISTheldValue4,SECOND_NAME=LISTheldValue5",
+       "FIRST_NAME LISTheldValue4 SECOND_NAME LISTheldValue5", "FIRST_NAME **HIDDEN** SECOND_NAME **HIDDEN**"},
+      {"a pair without a name", Sensitive::kPairValue, "note", "NAMELESSheldValue6", "NAMELESSheldValue6",
+       "**HIDDEN**"},
+      {"no secret", Sensitive::kNo, "name", "PLAINnotHeld7", "PLAINnotHeld7", "PLAINnotHeld7"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.fs.VisitAll([&](const FlagPtr& flag) { flag->sensitive = c.sensitive; });
+    (void)f.fs.Parse({"--" + c.flag, c.value});
+    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.echo), c.want) << c.name;
   }
 }
 

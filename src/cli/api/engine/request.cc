@@ -20,6 +20,8 @@
 #include "cli/output/print/print.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
+#include "sdk/proto/redact/hold.h"
+#include "sdk/proto/redact/sanitize.h"
 
 namespace tarvix::engine {
 
@@ -69,6 +71,9 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   }
   std::vector<std::string> notices;
   TARVIX_RETURN_IF_ERROR(PrepareFlagsRequest(state, notices));
+  // The secrets the flags gave (a JSON list's elements among them) are held
+  // from here on, before any check or message can quote them.
+  redact::Hold(*state.request);
   if (!notices.empty()) {
     std::string text;
     for (size_t i = 0; i < notices.size(); ++i) text += (i > 0 ? "\n" : "") + notices[i];
@@ -86,6 +91,8 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
       TARVIX_RETURN_IF_ERROR(input::UnmarshalInput(*cmd.InOrStdin(), positional->Input, out.request.get()));
     }
     out.hasInput = !positional->Input.empty() || !cli::GlobalFlags().File.empty();
+    // The same for the document's, at any depth.
+    redact::Hold(*out.request);
   }
 
   auto resetMask = flags::ResetMaskByFlags(cmd.Flags());

@@ -8,6 +8,7 @@
 #include "cli/interactive/prompt/select.h"
 #include "cli/output/print/print.h"
 #include "sdk/proto/redact/sanitize.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::interactive {
 
@@ -34,7 +35,10 @@ class terminalPrompts : public EntryPrompts {
     p.mask = field != nullptr && redact::IsSecretField(*field);
     auto answer = RunLinePrompt(s_, p);
     if (!answer) return answer.error();
-    return inputValue(*answer);
+    auto value = inputValue(*answer);
+    // A masked answer may name a file that holds the secret.
+    if (value.ok() && p.mask) tokensanitizer::HeldSecrets().Add(*value);
+    return value;
   }
   void Print(std::string_view text) override { (void)s_.out->Write(text); }
   void Warn(std::string_view text) override { output::PrintWarn(*err_, s_.color, text); }

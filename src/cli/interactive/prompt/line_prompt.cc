@@ -10,6 +10,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/session.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::interactive {
 
@@ -204,6 +205,9 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
       case LineEditor::Outcome::Submit: {
         if (!typing && ed.Empty()) ed = LineEditor(prompt.initial);
         std::string answer = ed.Text();
+        // A masked answer is a secret from the moment it is typed, whatever
+        // quotes it later.
+        if (prompt.mask) tokensanitizer::HeldSecrets().Add(answer);
         const bool path = prompt.localPath || (prompt.fileAnswers && namesFile(answer));
         Error bad;
         if (!path && !text::ValidUTF8(answer)) {
@@ -236,6 +240,8 @@ Result<std::string> textValue(const Streams& s, const LinePrompt& p, const PathR
   auto answer = RunLinePrompt(s, p);
   if (!answer.ok()) return answer.error();
   auto value = inputValue(*answer, resolve);
+  // A masked answer may name a file that holds the secret.
+  if (value.ok() && p.mask) tokensanitizer::HeldSecrets().Add(*value);
   if (!value.ok() || text::ValidUTF8(*value)) return value;
   const std::string path(text::TrimSpace(std::string_view(*answer).substr(kFilePrefix.size())));
   return clierrors::NewBadInputError(errors::New("invalid UTF-8 in the file " + text::Quote(path)));

@@ -13,6 +13,7 @@
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/testing_prompt.h"
 #include "cli/interactive/prompt/frame.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -221,6 +222,26 @@ TEST(InputStringTest, TakesAPathInAnyBytes) {
     EXPECT_EQ(latin1.error().Message(), "invalid UTF-8 in the file \"" + tmp.path() + "/latin1.txt\"") << masked;
     EXPECT_NE(errors::As<clierrors::BadInputError>(latin1.error()), nullptr) << masked;
   }
+}
+
+// A masked answer is held as a secret as soon as it is typed, refused or
+// not, and so is the text of a file it names; an answer typed in the clear
+// is not.
+TEST(InputSensitiveStringTest, HoldsTheAnswerAndTheFileItNames) {
+  fs::testing::TempDir tmp;
+  std::ofstream(tmp.path() + "/secret.txt") << "FILEHELDsecret21";
+  auto out = std::make_shared<io::StringWriter>();
+  ASSERT_TRUE(InputSensitiveString(FakeStreams("TYPEDHELDsecret12\n", out), "Token").ok());
+  ASSERT_TRUE(InputSensitiveString(FakeStreams("file:" + tmp.path() + "/secret.txt\n", out), "Token").ok());
+  LinePrompt refusing;
+  refusing.label = "Token";
+  refusing.mask = true;
+  refusing.validate = [](std::string_view) { return errors::New("too short"); };
+  EXPECT_FALSE(RunLinePrompt(FakeStreams("REFUSEDHELDsecret5\n", out), refusing).ok());
+  ASSERT_TRUE(InputString(FakeStreams("CLEARTYPEDanswer8\n", out), "Name", "").ok());
+  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(
+                "TYPEDHELDsecret12 FILEHELDsecret21 REFUSEDHELDsecret5 CLEARTYPEDanswer8"),
+            "**HIDDEN** **HIDDEN** **HIDDEN** CLEARTYPEDanswer8");
 }
 
 TEST(InputSensitiveStringTest, LeavesNothingOfTheAnswer) {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sdk/proto/redact/packed.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
-#include "sdk/schemadocs/schema_pool.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::redact {
@@ -22,8 +22,6 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
 
-constexpr std::string_view kAnyName = "google.protobuf.Any";
-constexpr std::string_view kStatusName = "google.rpc.Status";
 constexpr std::string_view kTypeURLPrefix = "type.googleapis.com/";
 
 bool isProductType(const Descriptor& type) {
@@ -31,8 +29,6 @@ bool isProductType(const Descriptor& type) {
   return pkg == "tarvix" || pkg.starts_with("tarvix.");
 }
 
-bool isAny(const Descriptor& type) { return type.full_name() == kAnyName; }
-bool isStatus(const Descriptor& type) { return type.full_name() == kStatusName; }
 
 bool isSensitive(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::sensitive); }
 bool isCredentials(const FieldDescriptor& field) { return field.options().GetExtension(tarvix::credentials); }
@@ -47,7 +43,7 @@ bool reaches(const Descriptor& type, std::unordered_set<const Descriptor*>& seen
     if (isSensitive(f) || isCredentials(f)) return true;
     if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     const Descriptor& t = *f.message_type();
-    if ((packed && (isAny(t) || isStatus(t))) || reaches(t, seen, packed)) return true;
+    if ((packed && (IsAny(t) || IsStatus(t))) || reaches(t, seen, packed)) return true;
   }
   return false;
 }
@@ -158,9 +154,9 @@ void walk(Message& m, Scope scope) {
     if (f.cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     const Descriptor& t = *f.message_type();
     void (*visit)(Message&, Scope) = nullptr;
-    if (isAny(t)) {
+    if (IsAny(t)) {
       visit = sanitizeAny;
-    } else if (isStatus(t)) {
+    } else if (IsStatus(t)) {
       visit = sanitizeStatus;
     } else if (HasSanitize(t)) {
       visit = walk;
@@ -185,29 +181,20 @@ void sanitizeAny(Message& any, Scope scope) {
   const FieldDescriptor* url = any.GetDescriptor()->FindFieldByNumber(1);
   const FieldDescriptor* value = any.GetDescriptor()->FindFieldByNumber(2);
   if (!url || !value) return;
-  const Reflection& r = *any.GetReflection();
-  const std::string typeURL = r.GetString(any, url);
-  const size_t slash = typeURL.rfind('/');
-  const std::string name = slash == std::string::npos ? typeURL : typeURL.substr(slash + 1);
-  const Descriptor* type = schemadocs::FindMessageType(name);
-  const Message* prototype = type ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(type) : nullptr;
-  if (!prototype) return emptyAny(any, *url, *value);
-  std::unique_ptr<Message> inner(prototype->New());
-  if (!inner->ParseFromString(r.GetString(any, value))) return emptyAny(any, *url, *value);
+  std::unique_ptr<Message> inner = Unpack(any);
+  if (!inner) return emptyAny(any, *url, *value);
   inner->DiscardUnknownFields();
   sanitize(*inner, scope);
   std::string bytes;
   if (!inner->SerializeToString(&bytes)) return emptyAny(any, *url, *value);
-  r.SetString(&any, url, std::string(kTypeURLPrefix) + type->full_name());
+  const Reflection& r = *any.GetReflection();
+  r.SetString(&any, url, std::string(kTypeURLPrefix) + inner->GetDescriptor()->full_name());
   r.SetString(&any, value, std::move(bytes));
 }
 
 void sanitizeStatus(Message& status, Scope scope) {
-  const FieldDescriptor* details = status.GetDescriptor()->FindFieldByName("details");
-  if (!details || !details->is_repeated() || details->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE ||
-      !isAny(*details->message_type())) {
-    return;
-  }
+  const FieldDescriptor* details = StatusDetails(*status.GetDescriptor());
+  if (!details) return;
   const Reflection& r = *status.GetReflection();
   for (int i = 0; i < r.FieldSize(status, details); ++i) {
     sanitizeAny(*r.MutableRepeatedMessage(&status, details, i), scope);
@@ -218,8 +205,8 @@ void sanitize(Message& message, Scope scope) {
   const Descriptor& type = *message.GetDescriptor();
   // An Any or a Status, at the top or unpacked from an Any, can carry any
   // message of the schema; their packed content is redacted too.
-  if (isAny(type)) return sanitizeAny(message, scope);
-  if (isStatus(type)) return sanitizeStatus(message, scope);
+  if (IsAny(type)) return sanitizeAny(message, scope);
+  if (IsStatus(type)) return sanitizeStatus(message, scope);
   if (HasSanitize(type)) walk(message, scope);
 }
 

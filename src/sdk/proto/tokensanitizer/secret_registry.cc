@@ -21,6 +21,9 @@ struct HeldForms::Matchers {
 
   PatternMatcher exact;
   PatternMatcher folded;
+  // The values longer than SecretRegistry::kMaxFormBytes, found as they
+  // stand only (see there).
+  std::vector<std::string> whole;
   // The bytes that leave both streams where they start and are never left
   // out: most of a text, passed over while no form has begun.
   std::array<bool, 256> passed{};
@@ -283,9 +286,41 @@ HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<s
   }
 }
 
+namespace {
+
+// Adds to runs (in order) where each of values stands in text, merging what
+// overlaps or touches.
+void addWhole(SecretRuns& runs, std::string_view text, const std::vector<std::string>& values) {
+  SecretRuns found;
+  for (const std::string& value : values) {
+    for (size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
+      found.emplace_back(at, at + value.size());
+    }
+  }
+  if (found.empty()) return;
+  found.insert(found.end(), runs.begin(), runs.end());
+  std::sort(found.begin(), found.end());
+  runs.clear();
+  for (const auto& [begin, end] : found) {
+    if (!runs.empty() && begin <= runs.back().second) {
+      runs.back().second = std::max(runs.back().second, end);
+    } else {
+      runs.emplace_back(begin, end);
+    }
+  }
+}
+
+}  // namespace
+
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (!matchers_) return runs;
+  findForms(text, runs);
+  if (!matchers_->whole.empty()) addWhole(runs, text, matchers_->whole);
+  return runs;
+}
+
+void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
   const PatternMatcher& exact = matchers_->exact;
   const PatternMatcher& folded = matchers_->folded;
   const auto& lower = lowerCase();
@@ -323,7 +358,6 @@ SecretRuns HeldForms::Find(std::string_view text) const {
       ++i;
     }
   }
-  return runs;
 }
 
 std::string HeldForms::Hide(std::string_view text) const {
@@ -342,30 +376,67 @@ void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
   out.append(text.substr(at));
 }
 
-void SecretRegistry::Add(std::string_view secret) {
-  // Blanks and line breaks do not count: the streams leave some of them
-  // out, and a value made of them is layout, no credential.
+namespace {
+
+// Blanks and line breaks do not count: the streams leave some of them out,
+// and a value made of them is layout, no credential.
+bool longEnough(std::string_view secret) {
   const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
     return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
   });
-  if (secret.size() - static_cast<size_t>(layout) < kMinBytes) return;
+  return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
+}
+
+}  // namespace
+
+void SecretRegistry::Add(std::string_view secret) { AddAll(std::span<const std::string_view>(&secret, 1)); }
+
+void SecretRegistry::AddAll(std::span<const std::string> secrets) {
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  AddAll(views);
+}
+
+void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   std::lock_guard lock(mu_);
-  // A secret added again (the token of every call) becomes the newest, so
-  // that one still in use is never the one let go; the forms stay as they
-  // are.
-  const auto same = std::find(held_.begin(), held_.end(), secret);
-  if (same != held_.end()) {
-    std::string value = std::move(*same);
-    held_.erase(same);
-    held_.push_back(std::move(value));
+  // A value held already (the token of every call) changes nothing: the
+  // automaton is built again only for a batch that brings a new one.
+  bool grown = false;
+  for (const std::string_view secret : secrets) {
+    const std::string value(secret);
+    if (!longEnough(secret) || known_.contains(value) || exempt_.contains(value)) continue;
+    known_.insert(value);
+    held_.push_back(value);
+    grown = true;
+  }
+  if (grown) rebuild();
+}
+
+void SecretRegistry::Exempt(std::string_view value) {
+  std::lock_guard lock(mu_);
+  exempt_.emplace(value);
+  if (known_.erase(std::string(value)) == 0) return;
+  held_.erase(std::find(held_.begin(), held_.end(), value));
+  rebuild();
+}
+
+void SecretRegistry::rebuild() {
+  if (held_.empty()) {
+    matchers_.reset();
     return;
   }
-  held_.emplace_back(secret);
-  if (held_.size() > kMaxSecrets) held_.pop_front();
   std::vector<std::string> exact;
   std::vector<std::string> folded;
-  for (const std::string& value : held_) addForms(value, exact, folded);
-  matchers_ = std::make_shared<const HeldForms::Matchers>(std::move(exact), std::move(folded));
+  std::vector<std::string> whole;
+  for (const std::string& value : held_) {
+    if (value.size() > kMaxFormBytes) {
+      whole.push_back(value);
+    } else {
+      addForms(value, exact, folded);
+    }
+  }
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(exact), std::move(folded));
+  matchers->whole = std::move(whole);
+  matchers_ = std::move(matchers);
 }
 
 HeldForms SecretRegistry::Held() const {

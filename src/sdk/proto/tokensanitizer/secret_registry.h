@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ class HeldForms {
  private:
   friend class SecretRegistry;
   struct Matchers;
+  // The runs of the forms the automaton finds, in order, into runs.
+  void findForms(std::string_view text, SecretRuns& runs) const;
   explicit HeldForms(std::shared_ptr<const Matchers> matchers) : matchers_(std::move(matchers)) {}
 
   std::shared_ptr<const Matchers> matchers_;  // null when no secret is held
@@ -61,12 +64,24 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
-  // The newest ones are kept: a process that renews its tokens for days
-  // neither grows nor slows without bound.
-  static constexpr size_t kMaxSecrets = 256;
+  // The forms of a value take room in the automaton many times its size. A
+  // longer value (a document: a cloud-init text, a file's payload) is found
+  // only as it stands, byte for byte, by a search of its own, so that what
+  // the process holds stays in proportion to what it was given.
+  static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);
+  // The same for every one of secrets, at the cost of one Add: the forms of
+  // all held values are searched by one automaton, built again only when a
+  // batch brings a value not held yet. Every value stays held for the rest
+  // of the process, however many there are: one let go would be shown.
+  void AddAll(std::span<const std::string_view> secrets);
+  void AddAll(std::span<const std::string> secrets);
+  // value is one of the CLI's own words that it writes into a field marked
+  // secret itself (the folder a job's artifacts are mounted at): no secret,
+  // and named by the CLI's own messages, so it is never held.
+  void Exempt(std::string_view value);
   // The secrets held now.
   HeldForms Held() const;
   // Held().Find(text) and Held().Hide(text).
@@ -74,8 +89,13 @@ class SecretRegistry {
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
  private:
+  // Builds the matchers anew from held_; mu_ is held.
+  void rebuild();
+
   mutable std::mutex mu_;
-  std::deque<std::string> held_;  // oldest first
+  std::vector<std::string> held_;  // in the order they came
+  std::unordered_set<std::string> known_;
+  std::unordered_set<std::string> exempt_;
   std::shared_ptr<const HeldForms::Matchers> matchers_;
 };
 

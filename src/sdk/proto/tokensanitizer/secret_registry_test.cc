@@ -236,16 +236,55 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
   EXPECT_TRUE(registry.Find(std::string(1000, 'X') + junkText() + "\n  XYZ-").empty());
 }
 
-TEST(SecretRegistry, KeepsTheNewestAndTheOnesInUse) {
+TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
+  // Values come one at a time (the tokens of the auth flows) and in
+  // batches (the secrets of a request); none is ever let go, whether it is
+  // added once, again, or again inside a later batch.
   SecretRegistry registry;
-  registry.Add("secret-in-use");
   registry.Add("secret-oldest");
-  for (size_t i = 0; i + 2 < SecretRegistry::kMaxSecrets; ++i) registry.Add("secret-" + std::to_string(i) + "-filler");
-  // Sent again with the next call: now the newest.
-  registry.Add("secret-in-use");
-  registry.Add("secret-newest");
-  EXPECT_EQ(registry.Hide("secret-in-use secret-oldest secret-newest secret-0-filler"),
-            "**HIDDEN** secret-oldest **HIDDEN** **HIDDEN**");
+  std::vector<std::string> batch;
+  for (int i = 0; i < 1000; ++i) batch.push_back("secret-" + std::to_string(i) + "-filler");
+  batch.push_back("short");  // under the minimum: not held
+  batch.push_back("secret-oldest");
+  registry.AddAll(batch);
+  for (int i = 0; i < 20; ++i) registry.Add("single-" + std::to_string(i) + "-value");
+  const std::vector<std::string_view> views = {"secret-newest", "secret-0-filler"};
+  registry.AddAll(views);
+  EXPECT_EQ(registry.Hide("secret-oldest short secret-0-filler secret-999-filler single-0-value single-19-value "
+                          "secret-newest"),
+            "**HIDDEN** short **HIDDEN** **HIDDEN** **HIDDEN** **HIDDEN** **HIDDEN**");
+  // An empty batch, and one of values held already, keep what is held.
+  registry.AddAll(std::vector<std::string>{});
+  registry.AddAll(std::vector<std::string>{"secret-oldest"});
+  EXPECT_EQ(registry.Hide("x secret-500-filler y"), "x **HIDDEN** y");
+}
+
+// The CLI's own words that it writes into a secret field are never held,
+// whether they come before their exemption or after it.
+TEST(SecretRegistry, ExemptValuesAreNeverHeld) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"/outputs-held-before", "a-real-secret"});
+  registry.Exempt("/outputs-held-before");
+  registry.Exempt("/outputs-exempt-first");
+  registry.Add("/outputs-exempt-first");
+  EXPECT_EQ(registry.Hide("/outputs-held-before /outputs-exempt-first a-real-secret"),
+            "/outputs-held-before /outputs-exempt-first **HIDDEN**");
+  SecretRegistry alone;
+  alone.Add("/outputs-only-one");
+  alone.Exempt("/outputs-only-one");
+  EXPECT_EQ(alone.Hide("/outputs-only-one"), "/outputs-only-one");
+}
+
+// A value too long for the automaton's forms (a document) is still found
+// as it stands, beside the forms of the short ones, wherever it is.
+TEST(SecretRegistry, FindsALongValueAsItStands) {
+  SecretRegistry registry;
+  std::string document = "#cloud-config\n";
+  while (document.size() <= SecretRegistry::kMaxFormBytes) document += "write_files: secret line of the document\n";
+  registry.AddAll(std::vector<std::string>{document, "short-held-secret"});
+  EXPECT_EQ(registry.Hide("before " + document + "short-held-secret after " + document),
+            "before **HIDDEN** after **HIDDEN**");
+  EXPECT_EQ(registry.Hide("a part of it: #cloud-config"), "a part of it: #cloud-config");
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// End-to-end tests of secrets a user hands the CLI, from every source a
+// request is made of (a flag, each pair's value of an environment flag, a
+// JSON list flag, a document from a file, the positional text and standard
+// input, the flags of hand-written commands) and the token the CLI makes
+// for an endpoint: a server that quotes one back in its refusal has it
+// hidden on standard error and in the log file, while the call itself
+// carries it as given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix {
+namespace {
+
+class EchoedRequestSecretsE2E : public GeneratedE2E {
+ protected:
+  void SetUp() override {
+    GeneratedE2E::SetUp();
+    // The serverless commands look up the platform before they send.
+    answer("/tarvix.compute.v1.PlatformService/GetByName",
+           R"({"metadata":{"name":"gpu-h100-sxm"},"spec":{"presets":[{"name":"1gpu-16vcpu-200gb",)"
+           R"("resources":{"gpu_count":1,"vcpu_count":16,"memory_gibibytes":200}}]}})");
+  }
+
+  // The status message a server refuses with, quoting text.
+  static std::string refusal(const std::string& text) { return "value " + text + " was refused"; }
+
+  void expectHidden(const testing::ProcessResult& r, const std::vector<std::string>& secrets, const std::string& name) {
+    const std::string logs = logFiles();
+    EXPECT_TRUE(contains(r.err, "**HIDDEN**")) << name << ": " << r.err;
+    EXPECT_TRUE(contains(logs, "**HIDDEN**")) << name << ": " << logs;
+    for (const std::string& secret : secrets) {
+      EXPECT_FALSE(contains(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
+      EXPECT_FALSE(contains(logs, secret)) << name << ": " << secret << " in the log file:\n" << logs;
+    }
+  }
+};
+
+TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
+  const std::string kPlain = "PLAINTEXTsecret42";
+  const std::string kPlainBase64 = "UExBSU5URVhUc2VjcmV0NDI";  // unpadded
+  const std::string secretDoc = "metadata:\n  parentId: project-e00test\n  name: s\nspec:\n  secretVersion:\n"
+                                "    payload:\n    - key: k\n      stringValue: NESTEDsecret77\n";
+  writeFile("secret.yaml", secretDoc);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdinData;
+    std::string method;
+    std::vector<std::string> secrets;  // the first one is echoed
+    std::string shownName = "";            // echoed as NAME=<secret>; the name stays
+  };
+  const std::vector<std::string> job = {"ai", "job", "create", "--image", "i", "--async"};
+  const Case cases[] = {
+      {"a platform token, signature included",
+       {"iam", "static-key", "revoke", "--token", "tv1.SECRETSTATICpayload7.SIGNATUREstatic9"}, "",
+       "/tarvix.iam.v1.StaticKeyService/Revoke", {"tv1.SECRETSTATICpayload7.SIGNATUREstatic9", "SIGNATUREstatic9"}},
+      {"the bytes a bytes flag gives as base64, and that base64",
+       {"kms", "symmetric-crypto", "encrypt", "--key-id", "k", "--plaintext", kPlainBase64 + "="}, "",
+       "/tarvix.kms.v1.SymmetricCryptoService/Encrypt", {kPlain, kPlainBase64}},
+      {"a text flag deep in the request",
+       {"compute", "instance", "create", "--parent-id", "project-e00test", "--name", "n",
+        "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
+        "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])", "--resources-platform", "p",
+        "--resources-preset", "r", "--cloud-init-user-data", "#cloud-config CLOUDINITsecret9"},
+       "", "/tarvix.compute.v1.InstanceService/Create", {"#cloud-config CLOUDINITsecret9", "CLOUDINITsecret9"}},
+      {"a JSON list flag's element",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "K", "stringValue": "LISTELEMENTsecret5"}])"},
+       "", "/tarvix.keyhoard.v1.SecretVersionService/Create", {"LISTELEMENTsecret5"}},
+      {"a document's nested secret from --file", {"keyhoard", "secret", "create", "--file", "secret.yaml"}, "",
+       "/tarvix.keyhoard.v1.SecretService/Create", {"NESTEDsecret77"}},
+      {"the same as the positional text", {"keyhoard", "secret", "create", secretDoc}, "",
+       "/tarvix.keyhoard.v1.SecretService/Create", {"NESTEDsecret77"}},
+      {"the same on standard input", {"keyhoard", "secret", "create", "-"}, secretDoc,
+       "/tarvix.keyhoard.v1.SecretService/Create", {"NESTEDsecret77"}},
+      {"an environment variable's value, not its name", concat(job, {"--env", "MY_API_KEY=ENVVALUEsecret3"}), "",
+       "/tarvix.ai.v1.JobService/Create", {"ENVVALUEsecret3"}, "MY_API_KEY"},
+      {"a registry password", concat(job, {"--registry-username", "u", "--registry-password", "REGISTRYsecret8"}),
+       "", "/tarvix.ai.v1.JobService/Create", {"REGISTRYsecret8"}},
+      {"an endpoint token given", {"ai", "endpoint", "create", "--image", "i", "--async", "--token", "ENDPOINTsecret6"},
+       "", "/tarvix.ai.v1.EndpointService/Create", {"ENDPOINTsecret6"}},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    const std::string echo = c.shownName.empty() ? c.secrets[0] : c.shownName + "=" + c.secrets[0];
+    cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(echo)});
+    auto r = run(c.args, c.stdinData);
+    ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(cloud_->CallsTo(c.method)[0].requestJSON,
+                         c.method.ends_with("Encrypt") ? kPlainBase64 : c.secrets[0]))
+        << c.name << ": the request carries the secret as given";
+    EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
+    expectHidden(r, c.secrets, c.name);
+    if (!c.shownName.empty()) EXPECT_TRUE(contains(r.err, c.shownName + "=**HIDDEN**")) << c.name << ": " << r.err;
+  }
+}
+
+// The token the CLI makes for an endpoint is handed to the user once, on
+// its own line, and hidden wherever else it shows.
+TEST_F(EchoedRequestSecretsE2E, TheGeneratedEndpointTokenIsShownOnceAndHiddenElsewhere) {
+  const std::string method = "/tarvix.ai.v1.EndpointService/Create";
+  cloud_->SetHandler(method, [](const google::protobuf::Message& request, google::protobuf::Message&) {
+    std::string json;
+    (void)schemadocs::MessageToJson(request, &json, {});
+    const std::string token = nlohmann::json::parse(json)["spec"]["authToken"];
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, refusal(token));
+  });
+  auto r = run({"ai", "endpoint", "create", "--image", "img", "--auth", "token", "--async"});
+  ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+  const std::string token = nlohmann::json::parse(cloud_->CallsTo(method)[0].requestJSON)["spec"]["auth_token"];
+  ASSERT_EQ(token.size(), 20u);
+  EXPECT_NE(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(r.err.starts_with("Token: " + token + "\n")) << r.err;
+  testing::ProcessResult rest = r;
+  rest.err = r.err.substr(("Token: " + token + "\n").size());
+  expectHidden(rest, {token}, "the generated token");
+}
+
+}  // namespace
+}  // namespace tarvix
