@@ -111,7 +111,8 @@ class DiscardWriter : public Writer {
 std::shared_ptr<Writer> Stdout();
 std::shared_ptr<Writer> Stderr();
 // Standard error without the gate: only for what hands the user a secret
-// on purpose (a token the CLI generated and shows once).
+// on purpose (a token the CLI generated and shows once), and for the
+// logger's records, which are hidden before they reach any destination.
 std::shared_ptr<Writer> UnfilteredStderr();
 // text with every secret the process holds hidden, in any form it takes
 // there; all else, terminal control sequences too, byte for byte as it is.

@@ -175,7 +175,9 @@ log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io
 
 log::Logger CreateDefaultLogger() {
   const Cell& cell = logFileCell();
-  return NewDefaultLogger(cell.file.fd, cell.err, io::Stderr(), GlobalFlags().Debug);
+  // Every record is hidden once, above both destinations: the records on
+  // standard error need not pass its gate a second time.
+  return NewDefaultLogger(cell.file.fd, cell.err, io::UnfilteredStderr(), GlobalFlags().Debug);
 }
 
 }  // namespace tarvix::cli
