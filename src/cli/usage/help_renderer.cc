@@ -210,6 +210,7 @@ markdown::TerminalOptions helpTerminalOptions() {
   opts.margin = 2;
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
+  opts.plainNoBreakSpaces = true;
   return opts;
 }
 
