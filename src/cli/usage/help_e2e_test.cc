@@ -121,6 +121,27 @@ TEST_F(HelpE2E, HelpShowsNoNoBreakSpaces) {
   EXPECT_EQ(r.out.substr(lineStart, at - lineStart).find_first_not_of(' '), std::string::npos);
 }
 
+// Usage texts are plain text: what Markdown would take as markup shows as
+// written, and code between backticks and the texts' own escapes as before.
+TEST_F(HelpE2E, UsageTextsShowAsWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"audit", "v2", "audit-event", "list", "--help"}, "regex(resource.metadata.name, '^.*test.*$')"},
+      {{"dns", "record", "create", "--help"}, "Delete-protected records can *only* be deleted"},
+      {{"tunnel", "ssh-config", "--help"}, "Host *.tunnel.*.tarvix.cloud"},
+      {{"tunnel", "ssh-config", "--help"}, "<service>-<weakid>.tunnel.<region>.tarvix.cloud"},
+      {{"ai", "job", "run", "--help"}, "Format: KEY=VALUE"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(unstyled(r.out).find(c.shows), std::string::npos) << c.shows << "\n" << r.out;
+  }
+}
+
 TEST_F(HelpE2E, StructuredHelp) {
   auto r = run({"version", "--help", "--format", "json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
