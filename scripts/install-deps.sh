@@ -10,7 +10,7 @@ packages=(
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc
   libyaml-cpp-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev libre2-dev libfmt-dev libdtl-dev zlib1g-dev liblz4-dev libmimalloc-dev
-  libssh-dev libarchive-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev libgumbo-dev
+  libssh-dev libarchive-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tmux bash zsh fish time tzdata openssl
   openssh-client openssh-server skopeo jq

@@ -70,6 +70,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return NotRegularFileError("replace", path);
+  const bool inPlace = options.keepHardLinks && exists && st.st_nlink > 1;
   mode_t mode = options.mode & 07777;
   bool exact = options.exactMode;
   // The bits kept are those of the file replaced, not those of the file
@@ -87,6 +88,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
   std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
   file->sync_ = options.sync;
+  file->inPlace_ = inPlace;
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
@@ -115,6 +117,7 @@ Error PendingFile::Write(std::string_view data) {
 
 Error PendingFile::Commit() {
   if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
+  if (inPlace_) return copyOverTarget();
   if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
@@ -132,6 +135,41 @@ Error PendingFile::Commit() {
   const int err = errno;
   ::close(dirFd);
   if (rc != 0 && err != EINVAL) return io::PathError("sync directory of", path_, err);
+  return Error();
+}
+
+Error PendingFile::copyOverTarget() {
+  // The complete content, read back from the temporary file.
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return fail("read back", errno);
+  // The file itself (no link at its place now): its mode, owner and other
+  // names stay; it is never created here.
+  const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (out < 0) return fail("open", errno);
+  char buf[64 * 1024];
+  while (true) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(out);
+      return fail("read back", err);
+    }
+    if (n == 0) break;
+    if (Error err = writeAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
+      ::close(out);
+      return fail("write", errnoOf(err));
+    }
+  }
+  if (sync_ && ::fsync(out) != 0) {
+    const int err = errno;
+    ::close(out);
+    return fail("sync", err);
+  }
+  if (::close(out) != 0) return fail("close", errno);
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmpPath_.c_str());
+  done_ = true;
   return Error();
 }
 

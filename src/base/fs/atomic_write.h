@@ -25,6 +25,11 @@ struct WriteOptions {
   // replaced, so the link stays a link. Otherwise the link itself is
   // replaced by the new file and whatever it pointed to is left alone.
   bool followSymlinks = false;
+  // A file that has other names (hard links) is rewritten in place once the
+  // new content is complete, so that every name keeps showing it: a rename
+  // would leave the other names on the old file. Only then can a reader see
+  // the file half copied; a failure before Commit leaves it as it was.
+  bool keepHardLinks = false;
   // The file and the rename are synced to disk before Commit returns.
   // Off for a writer of many files that can all be written again (generated
   // documentation): each sync waits for the disk. The replacement stays
@@ -64,12 +69,14 @@ class PendingFile : public io::Writer {
   PendingFile(std::string path, std::string target, int fd, std::string tmpPath)
       : path_(std::move(path)), target_(std::move(target)), fd_(fd), tmpPath_(std::move(tmpPath)) {}
   Error fail(std::string_view op, int err);
+  Error copyOverTarget();
 
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file replaced: path_, or the file its links end in
   int fd_;
   std::string tmpPath_;
   bool sync_ = true;
+  bool inPlace_ = false;  // the target has other names: its content is replaced, not the file
   bool done_ = false;
 };
 

@@ -179,6 +179,60 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
   ::umask(savedUmask);
 }
 
+// A file with another name keeps it when asked: both names show the new
+// content, through a link too, with the file's mode; a dropped file leaves
+// it as it was; without other names the file is replaced as usual.
+TEST(AtomicWriteTest, KeepsHardLinksWhenAsked) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool hardLink;  // other.txt is a second name of real.txt
+    bool viaSymlink;
+    bool keep;
+    bool wantShared;  // other.txt shows the new content
+  };
+  const Case cases[] = {
+      {"second name kept", true, false, true, true},
+      {"through a symbolic link", true, true, true, true},
+      {"not asked: the other name keeps the old file", true, false, false, false},
+      {"a single name is replaced", false, false, true, false},
+  };
+  const WriteOptions base{.mode = 0644, .keepMode = true, .followSymlinks = true};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "sub");
+    ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
+    const std::string real = dir / "sub/real.txt", other = dir / "sub/other.txt";
+    ASSERT_FALSE(WriteFileAtomic(real, std::string(100000, 'o'), WriteOptions{.mode = 0600, .exactMode = true}));
+    if (c.hardLink) std::filesystem::create_hard_link(real, other);
+    std::string target = real;
+    if (c.viaSymlink) {
+      target = dir / "sub/link.txt";
+      std::filesystem::create_symlink("real.txt", target);
+    }
+    WriteOptions options = base;
+    options.keepHardLinks = c.keep;
+    {
+      auto dropped = PendingFile::Create(target, options);
+      ASSERT_TRUE(dropped.ok()) << c.name;
+      ASSERT_FALSE((*dropped)->Write("half"));
+    }
+    EXPECT_EQ(ReadFile(real, io::kDocumentSizeLimit)->size(), 100000u) << c.name << ": dropped";
+    const std::string content = std::string(70000, 'n') + "end";
+    ASSERT_FALSE(WriteFileAtomic(target, content, options)) << c.name;
+    EXPECT_EQ(*ReadFile(real, io::kDocumentSizeLimit), content) << c.name;
+    EXPECT_EQ(ModeOf(real), 0600) << c.name;
+    if (c.viaSymlink) EXPECT_TRUE(std::filesystem::is_symlink(target)) << c.name;
+    if (c.hardLink) {
+      EXPECT_EQ(*ReadFile(other, io::kDocumentSizeLimit) == content, c.wantShared) << c.name;
+      EXPECT_EQ(std::filesystem::hard_link_count(real), c.wantShared ? 2u : 1u) << c.name;
+    }
+    std::vector<std::string> names = {"other.txt", "real.txt"};
+    if (!c.hardLink) names = {"real.txt"};
+    if (c.viaSymlink) names = {"link.txt", "other.txt", "real.txt"};
+    EXPECT_EQ(Names(dir / "sub"), names) << c.name << ": no temporary file left";
+  }
+}
+
 TEST(AtomicWriteTest, ResolveSymlinks) {
   TempDir dir;
   ASSERT_FALSE(MkdirAll(dir / "a/b", 0700));

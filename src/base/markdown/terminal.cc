@@ -530,7 +530,25 @@ class Renderer {
       while (end > lineStart && out_[end - 1] == ' ') --end;
     }
     out_.resize(end);
+    // (A line of nothing has lost its prefix too: it may end before textStart.)
+    if (opts_.plainNoBreakSpaces && end > textStart) plainSpaces(textStart);
     out_ += '\n';
+  }
+
+  // Every U+00A0 of the output from byte from on becomes a plain space.
+  void plainSpaces(size_t from) {
+    const void* found = std::memchr(out_.data() + from, '\xc2', out_.size() - from);
+    if (found == nullptr) return;
+    size_t write = static_cast<size_t>(static_cast<const char*>(found) - out_.data());
+    for (size_t read = write; read < out_.size();) {
+      if (out_[read] == '\xc2' && read + 1 < out_.size() && out_[read + 1] == '\xa0') {
+        out_[write++] = ' ';
+        read += 2;
+      } else {
+        out_[write++] = out_[read++];
+      }
+    }
+    out_.resize(write);
   }
 
   struct Piece {

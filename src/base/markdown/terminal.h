@@ -28,6 +28,10 @@ struct TerminalOptions {
   bool boldInlineCode = false;
   // False writes no escape sequences at all: the text and its layout only.
   bool styled = true;
+  // No-break spaces are laid out as such (no line is broken at one) and then
+  // written as plain spaces: the look is the same, and a line copied from
+  // the terminal reads as typed (a shell takes U+00A0 as part of a word).
+  bool plainNoBreakSpaces = false;
 };
 
 // Raw HTML in the source is shown as text. An error only when the parser

@@ -70,6 +70,42 @@ TEST(RenderForTerminalTest, InlineCodeMarksAndPlainOutput) {
   EXPECT_EQ(*out, "\n  Title\n\n  • run: \t`ls -l`\n");
 }
 
+// Plain spaces where the layout had no-break spaces: the same layout (no
+// line broken at one), on both paths, in paragraphs and code, and for a line
+// of nothing but indentation.
+TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
+  struct Case {
+    const char* name;
+    std::string lines;  // help lines, as RenderLinesForTerminal takes them
+    int width;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"indentation", "  **name**\n   text\n", 80, "\n    " + B + "name" + R + "\n     text\n"},
+      {"not a break point", "  **abc** def\n", 8, "\n    " + B + "abc" + R + "\n  def\n"},
+      {"code lines", "```\n    tarvix compute disk create \\\n      --name d\n```\n", 80,
+       "\n        tarvix compute disk create \\\n          --name d\n"},
+      {"an empty code line", "```\n  a\n\n  b\n```\n", 80, "\n      a\n\n      b\n"},
+      {"a line of blanks only", "a\n   \nb\n", 80, "\n  a\n     \n  b\n"},
+      {"bullets", "   * one\n", 80, "\n     \u2022 one\n"},
+      {"parser path (a link)", "  see [x](y)\n", 80, "\n    see x\x1b[4m y" + R + "\n"},
+  };
+  for (const Case& c : cases) {
+    TerminalOptions opts;
+    opts.wordWrap = c.width;
+    auto kept = RenderLinesForTerminal(c.lines, opts);
+    opts.plainNoBreakSpaces = true;
+    auto plain = RenderLinesForTerminal(c.lines, opts);
+    auto viaMarkdown = RenderForTerminal(LinesAsMarkdown(c.lines), opts);
+    ASSERT_TRUE(kept.ok() && plain.ok() && viaMarkdown.ok()) << c.name;
+    std::string spaced = *kept;
+    for (size_t p; (p = spaced.find("\u00a0")) != std::string::npos;) spaced.replace(p, 2, " ");
+    EXPECT_EQ(*plain, spaced) << c.name;
+    EXPECT_EQ(*plain, c.want) << c.name;
+    EXPECT_EQ(*viaMarkdown, c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::markdown
 

@@ -89,6 +89,23 @@ size_t InvalidUTF8At(std::string_view s) {
   return std::string_view::npos;
 }
 
+std::string ToValidUTF8(std::string_view s) {
+  size_t at = InvalidUTF8At(s);
+  if (at == std::string_view::npos) return std::string(s);
+  std::string out(s.substr(0, at));
+  out.reserve(s.size() + 8);
+  while (at < s.size()) {
+    const DecodedRune d = DecodeRune(s.substr(at));
+    if (d.rune == kRuneError && d.size == 1) {
+      AppendRune(out, kRuneError);
+    } else {
+      out.append(s, at, d.size);
+    }
+    at += d.size;
+  }
+  return out;
+}
+
 std::string TruncateUTF8Bytes(std::string_view s, size_t limit) {
   if (s.size() <= limit) return std::string(s);
   size_t end = 0;

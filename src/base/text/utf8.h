@@ -39,6 +39,10 @@ bool ValidUTF8(std::string_view s);
 // above kMaxRune); npos when s is valid UTF-8.
 size_t InvalidUTF8At(std::string_view s);
 
+// s with every byte that does not start a well-formed sequence replaced by
+// U+FFFD; valid text comes back unchanged.
+std::string ToValidUTF8(std::string_view s);
+
 // s cut to at most limit bytes without splitting a character (an invalid
 // byte counts as one character).
 std::string TruncateUTF8Bytes(std::string_view s, size_t limit);

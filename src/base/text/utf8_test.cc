@@ -92,6 +92,67 @@ TEST(Utf8Test, ValidateLongTexts) {
   }
 }
 
+// Each sequence after runs of ASCII of every length around a word of eight
+// bytes, so that it falls at every place of the word and across two.
+TEST(Utf8Test, ValidAtEveryOffset) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"ASCII", "a", true},
+      {"two bytes", "\xc3\xa9", true},
+      {"three bytes", "\xe6\x97\xa5", true},
+      {"four bytes", "\xf0\x9f\x9a\x80", true},
+      {"highest code point", "\xf4\x8f\xbf\xbf", true},
+      {"stray continuation", "\x80", false},
+      {"cut two-byte", "\xc3", false},
+      {"cut four-byte", "\xf0\x9f\x9a", false},
+      {"overlong", "\xc0\xaf", false},
+      {"overlong three-byte", "\xe0\x80\xaf", false},
+      {"surrogate", "\xed\xa0\x80", false},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"never a lead", "\xff", false},
+      {"continuation replaced by ASCII", "\xe6\x97z", false},
+  };
+  for (const Case& c : cases) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (size_t after : {0, 1, 9}) {
+        const std::string text = std::string(before, 'x') + c.text + std::string(after, 'y');
+        EXPECT_EQ(ValidUTF8(text), c.valid) << c.name << " after " << before << ", before " << after;
+      }
+    }
+  }
+  EXPECT_TRUE(ValidUTF8(""));
+  EXPECT_TRUE(ValidUTF8(std::string(64, 'a') + std::string("\x00\x7f", 2)));
+}
+
+// Every byte that starts no sequence becomes one U+FFFD; the sequences
+// around it, an encoded U+FFFD among them, are kept as they are.
+TEST(Utf8Test, ToValidUTF8) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"empty", "", ""},
+      {"valid", "h\xC3\xA9llo \xF0\x9F\x98\x80", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
+      {"encoded replacement kept", r + "a", r + "a"},
+      {"bad byte after a run", std::string(16, 'a') + "\xFF" + "b", std::string(16, 'a') + r + "b"},
+      {"cut rune: one per byte", "x\xE6\x97", "x" + r + r},
+      {"overlong", "\xC0\xAFz", r + r + "z"},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"valid after invalid", "\xFF\xC3\xA9", r + "\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToValidUTF8(c.in), c.want) << c.name;
+    EXPECT_TRUE(ValidUTF8(ToValidUTF8(c.in))) << c.name;
+  }
+}
+
 TEST(Utf8Test, TruncateUTF8Bytes) {
   struct Case {
     std::string in;

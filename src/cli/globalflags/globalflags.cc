@@ -85,7 +85,7 @@ void BindFlags(command::Command& root) {
   pf.StringVar(&g.File, "file", "f", "", "Input file. For 'update' commands automatically set --full=true.")
       ->localPath = true;
   pf.BoolVar(&g.Color, "color", "", DefaultColor(), "Enable colored output.");
-  pf.Var(g.Format, "format", "", fmt::format("Output format. Supported values: {}.", PossibleValues()));
+  pf.Var(g.Format, "format", "", FormatFlagUsage(PossibleValues()));
 
   RegisterFileAutocompletion(root, "config");
   RegisterFileAutocompletion(root, "file");

@@ -7,6 +7,7 @@
 #include "base/text/strings.h"
 #include "cli/usage/annotations.h"
 #include "cli/usage/help_text.h"
+#include "cli/usage/markdown_text.h"
 
 namespace tarvix::usage {
 
@@ -79,9 +80,19 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   }
   std::string body;
   body.reserve(room);
-  body += Usage;
+  const auto plain = [&](std::string_view text) {
+    if (o.EscapeUsage) {
+      AppendEscapedMarkdown(body, text);
+    } else {
+      body += text;
+    }
+  };
+  plain(Usage);
   std::string summary = ValueSpec.Summary();
-  if (!summary.empty()) (body += '\n') += summary;
+  if (!summary.empty()) {
+    body += '\n';
+    plain(summary);
+  }
   if (!EnumValues.empty()) {
     body += "\nA value must be one of: ";
     for (const std::string& v : EnumValues) (body += "\n * ") += v;

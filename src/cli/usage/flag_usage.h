@@ -57,6 +57,8 @@ struct PrintOptions {
   int TextWrap = 0;  // 0: no wrapping
   WrapMemo* Wraps = nullptr;  // lines broken before, shared by the flags of one page
   const usage::TextFunctions* TextFunctions = nullptr;  // none: plain
+  // The usage and the value summary go into Markdown: escaped (EscapeMarkdown).
+  bool EscapeUsage = false;
 };
 
 struct FlagUsageLine {

@@ -92,6 +92,56 @@ TEST_F(HelpE2E, MarkdownHelp) {
   EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/logs")) << "help writes no log file";
 }
 
+// Help is laid out with no-break spaces but shows plain ones, so that an
+// example copied from it runs in a shell: on a pipe and on a terminal, by
+// every way of asking for help.
+TEST_F(HelpE2E, HelpShowsNoNoBreakSpaces) {
+  const std::vector<std::vector<std::string>> routes = {
+      {"compute", "disk", "create", "--help"},
+      {"compute", "disk", "create", "-h"},
+      {"help", "compute", "disk", "create"},
+      {"compute", "disk", "--help"},
+      {"--help"},
+  };
+  for (const auto& args : routes) {
+    auto r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    EXPECT_NE(r.out.find("OPTIONS"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\u00a0"), std::string::npos) << r.out;
+    auto [shown, code] = runOnTerminal(args, {{"TARVIX_NO_ALTERNATE_SCREEN", "true"}});
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(shown.find("OPTIONS"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\u00a0"), std::string::npos) << shown;
+  }
+  // An example line as shown, taken into a shell, is the command it shows.
+  auto r = run({"compute", "disk", "create", "--help"});
+  const size_t at = r.out.find("tarvix compute disk create \\\n");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const size_t lineStart = r.out.rfind('\n', at) + 1;
+  EXPECT_EQ(r.out.substr(lineStart, at - lineStart).find_first_not_of(' '), std::string::npos);
+}
+
+// Usage texts are plain text: what Markdown would take as markup shows as
+// written, and code between backticks and the texts' own escapes as before.
+TEST_F(HelpE2E, UsageTextsShowAsWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"audit", "v2", "audit-event", "list", "--help"}, "regex(resource.metadata.name, '^.*test.*$')"},
+      {{"dns", "record", "create", "--help"}, "Delete-protected records can *only* be deleted"},
+      {{"tunnel", "ssh-config", "--help"}, "Host *.tunnel.*.tarvix.cloud"},
+      {{"tunnel", "ssh-config", "--help"}, "<service>-<weakid>.tunnel.<region>.tarvix.cloud"},
+      {{"ai", "job", "run", "--help"}, "Format: KEY=VALUE"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(unstyled(r.out).find(c.shows), std::string::npos) << c.shows << "\n" << r.out;
+  }
+}
+
 TEST_F(HelpE2E, StructuredHelp) {
   auto r = run({"version", "--help", "--format", "json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -9,6 +9,7 @@
 #include "base/term/terminal.h"
 #include "base/text/strings.h"
 #include "cli/usage/help_text.h"
+#include "cli/usage/markdown_text.h"
 
 namespace tarvix::usage {
 
@@ -20,11 +21,19 @@ std::atomic<int> gHelpTextWidth{kUnset};
 
 std::string ident(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
+// Plain text laid out in the description column, then escaped: the layout
+// is that of the text as shown.
+void appendLaidOut(std::string& s, std::string_view text, int width) {
+  std::string laidOut;
+  AppendGenUsage(laidOut, text, 0, 5, width);
+  AppendEscapedMarkdown(s, laidOut);
+}
+
 // Description lines, each laid out in the description column.
 void appendDescription(std::string& s, const std::string& text, int width) {
   for (const std::string& piece : text::Split(FormatUsage(text), "\n")) {
     s += '\n';
-    if (!piece.empty()) AppendGenUsage(s, piece, 0, 5, width);
+    if (!piece.empty()) appendLaidOut(s, piece, width);
   }
 }
 
@@ -142,7 +151,7 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
       if (!a.Usage.empty()) {
         for (const std::string& line : text::Split(a.Usage, "\n")) {
           s += '\n';
-          if (!line.empty()) s += ident(6) + line;
+          if (!line.empty()) AppendEscapedMarkdown(s += ident(6), line);
         }
       }
       s += "\n";
@@ -157,6 +166,7 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   column.WithMutuallyExclusive = column.WithStructure = column.NewLineUsage = true;
   column.TextWrap = width;
   column.TextFunctions = &tf;
+  column.EscapeUsage = true;
   WrapMemo wraps;
   column.Wraps = &wraps;
 
@@ -177,7 +187,7 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
       s += ident(4);
       s += B(std::to_string(c.Code));
       s += '\n';
-      AppendGenUsage(s, c.Description, 0, 5, width);
+      appendLaidOut(s, c.Description, width);
     }
     s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
   }
@@ -210,6 +220,7 @@ markdown::TerminalOptions helpTerminalOptions() {
   opts.margin = 2;
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
+  opts.plainNoBreakSpaces = true;
   return opts;
 }
 

@@ -208,8 +208,8 @@ std::map<std::string, std::string> IsolatedEnv(const std::string& home) {
   std::map<std::string, std::string> env = {
       {"HOME", home}, {"PATH", path ? path : "/usr/bin:/bin"}, {"TARVIX_CLI_TEST", "1"}};
   // A sanitizer run (scripts/sanitize.sh) keeps its settings in the programs
-  // the tests start.
-  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+  // the tests start, and their temporary files go to the test's own folder.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TMPDIR"}) {
     if (const char* value = getenv(name)) env[name] = value;
   }
   return env;

@@ -58,7 +58,7 @@ std::string TarvixBinary();
 
 // An environment for running tarvix in isolation: HOME in a fresh temporary
 // directory, PATH, and no colour/terminal variables (the sanitizers'
-// settings of a sanitizer run pass through).
+// settings of a sanitizer run and the test's TMPDIR pass through).
 std::map<std::string, std::string> IsolatedEnv(const std::string& home);
 
 // This process's environment ("NAME=value" entries) less the entries that

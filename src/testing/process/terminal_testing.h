@@ -36,8 +36,10 @@ inline std::string tmux(const std::vector<std::string>& args, int* rc = nullptr)
   }
   ProcessOptions o;
   o.args = args;
-  // The server and the shell it starts see only this environment.
+  // The server and the shell it starts see only this environment; the
+  // server's socket goes to the test's temporary folder.
   o.env = {{"PATH", ::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin"}};
+  if (const char* tmp = ::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') o.env["TMUX_TMPDIR"] = tmp;
   auto r = RunProcess(program, o);
   if (rc) *rc = r.exitCode;
   return r.out;

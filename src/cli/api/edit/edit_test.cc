@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/fs/testing_tempdir.h"
 #include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
+#include "cli/output/format/outputformat.h"
 #include "cli/api/opending/testing_env.h"
 #include "cli/api/runhooks/validate_only.h"
 #include "sdk/schemadocs/service_shape.h"
@@ -240,7 +242,11 @@ TEST(EditCommandTest, Shape) {
   EXPECT_EQ(byName->use, "edit-by-name");
   for (const char* flag : {"editor", "id", "async"}) EXPECT_NE(edit->Flags().Lookup(flag), nullptr) << flag;
   for (const char* flag : {"parent-id", "name", "region"}) EXPECT_NE(byName->Flags().Lookup(flag), nullptr) << flag;
-  EXPECT_TRUE(edit->annotations.empty());
+  // Its help lists only the formats an edited document is read back in.
+  for (const auto* cmd : {edit.get(), byName.get()}) {
+    EXPECT_EQ(cmd->annotations, (std::map<std::string, std::string>{{cli::kFormatsAnnotation, "yaml|json"}}))
+        << cmd->use;
+  }
 }
 
 }  // namespace

@@ -256,10 +256,10 @@ FlagSet RunImpl::NewFlagSet() {
   return fs;
 }
 
-void markHardwareSelectorConflicts(Command& cmd) {
+void markHardwareSelectorConflicts(Command& cmd, command::FlagGroupErrorFunc refusal) {
   for (const std::vector<std::string>& group : {std::vector<std::string>{"gpu", "cpu", "platform"},
                                                 std::vector<std::string>{"gpu", "cpu", "preset"}}) {
-    cmd.MarkFlagsMutuallyExclusive(group);
+    cmd.MarkFlagsMutuallyExclusive(group, refusal);
     flags::DocumentMutuallyExclusive(cmd.Flags(), group);
   }
 }

@@ -105,8 +105,9 @@ struct RunImpl {
 // The create command of jobs (false) or endpoints (true).
 command::CommandPtr CreateCmd(bool endpoint);
 
-// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other.
-void markHardwareSelectorConflicts(command::Command& cmd);
+// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other; refusal,
+// when given, makes the parser's refusal of a conflict the command's own.
+void markHardwareSelectorConflicts(command::Command& cmd, command::FlagGroupErrorFunc refusal = nullptr);
 void warnRegistryPassword(command::Command& cmd);
 
 // The platform's smallest preset: fewest GPUs, then vCPUs, then memory.

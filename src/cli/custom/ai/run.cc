@@ -26,6 +26,7 @@
 #include "cli/custom/ai/run_output.h"
 #include "cli/custom/ai/run_wait.h"
 #include "cli/custom/ai/shell_words.h"
+#include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/value_spec.h"
@@ -34,6 +35,7 @@
 #include "sdk/iface/iface.h"
 #include "sdk/operations/operation.h"
 #include "sdk/sdk.h"
+#include "sdk/status/status.h"
 
 namespace tarvix::ai {
 
@@ -128,6 +130,9 @@ class runCommand {
  public:
   runCommand(Command& c, RunImpl& impl, const runOptions& opts) : c_(c), impl_(impl), opts_(opts) {}
   Error run(const command::Args& args);
+  // Whether the job was resolved in full, so that what follows talks to the
+  // service: an error before that is the CLI's refusal of its input.
+  bool resolved() const { return resolved_; }
 
  private:
   bool given(std::string_view name) { return c_.Flags().Changed(name); }
@@ -141,7 +146,16 @@ class runCommand {
   RunImpl& impl_;
   runOptions opts_;
   std::shared_ptr<io::Writer> err_;
+  bool resolved_ = false;
 };
+
+// An error found before the job is resolved that has no kind of its own and
+// comes from no call would exit 1, the code a workload that exits 1 gives:
+// it is bad input instead. Kinds and call statuses keep their codes.
+Error refusedInput(const Error& err) {
+  if (!err || clierrors::ExitCode(err) != 1 || status::CodeFromError(err)) return err;
+  return clierrors::NewBadInputError(err);
+}
 
 Error runCommand::run(const command::Args& args) {
   err_ = c_.ErrOrStderr();
@@ -349,6 +363,7 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   }
   // 26
   if (Error e = impl_.init(ctx, false)) return airun::decorateRunInitError(e);
+  resolved_ = true;
 
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
@@ -688,7 +703,9 @@ command::CommandPtr RunCmd() {
   cmd->args = command::ArbitraryArgs();
   cmd->SetLazyInit([impl, opts](Command& self) {
     addRunFlags(self.Flags(), *impl, *opts);
-    markHardwareSelectorConflicts(self);
+    // A workload's own code can be 1, so an input refused before anything
+    // is submitted must not be: flags that exclude each other are bad input.
+    markHardwareSelectorConflicts(self, [](const Error& refused) { return clierrors::NewBadInputError(refused); });
     usage::SetExitCodes(
         self, {{0, "The job completed or the API accepted the detached submission."},
                {1, "Job failure without a usable exit code, workload exit code 1, or an unknown CLI error."},
@@ -696,7 +713,9 @@ command::CommandPtr RunCmd() {
                {6, "The service cancelled the job or you stopped following it with Ctrl+C."}});
   });
   cmd->runE = [impl, opts](Command& c, const command::Args& args) -> Error {
-    return runCommand(c, *impl, *opts).run(args);
+    runCommand runner(c, *impl, *opts);
+    Error err = runner.run(args);
+    return runner.resolved() ? err : refusedInput(err);
   };
   return cmd;
 }

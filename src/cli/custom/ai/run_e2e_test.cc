@@ -156,6 +156,34 @@ TEST_F(AIRunE2E, ArgumentErrorsComeBeforeTheBanner) {
   EXPECT_TRUE(cloud_->Calls().empty()) << "no call for a refused run";
 }
 
+// What the CLI refuses before anything is submitted exits 2 or 3, never 1,
+// which a workload that exits 1 gives.
+TEST_F(AIRunE2E, InputRefusedBeforeSubmittingIsNeverCodeOne) {
+  put("a.py", "print(1)\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"a.py", "--cpu", "amd:16", "--gpu", "h100"}, 2,
+       "if any flags in the group [gpu cpu platform] are set none of the others can be; [cpu gpu] were all set"},
+      {{"a.py", "--gpu", "h100", "--preset", "p"}, 2, "if any flags in the group [gpu cpu preset] are set"},
+      {{"a.py", "--cpu", "amd:16", "--bogus"}, 2, "unknown flag: --bogus"},
+      {{"a.py", "--cpu", "amd:16", "--timeout", "soon"}, 2, "invalid argument \"soon\" for \"--timeout\" flag"},
+      {{"a.py", "--cpu", "amd:16", "--volume", "nonsense"}, 3, "volume"},
+      {{"a.py", "--cpu", "amd:16", "--disk-size", "lots"}, 3, "disk"},
+      {{"a.py", "--on-demand", "--preemptible", "--cpu", "amd:16"}, 3, "--on-demand cannot be combined with --preemptible"},
+  };
+  for (const Case& c : cases) {
+    auto r = runJob(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << joined(c.args) << ": " << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << joined(c.args) << ": " << r.err;
+    EXPECT_EQ(r.out, "") << joined(c.args);
+  }
+  EXPECT_TRUE(requests(kJob + "Create").empty()) << "nothing submitted";
+}
+
 TEST_F(AIRunE2E, InitWritesTheStarterFilesWithoutBanner) {
   auto r = runJob({"--init"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

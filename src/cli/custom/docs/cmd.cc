@@ -5,6 +5,7 @@
 #include "base/fs/atomic_write.h"
 #include "base/io/io.h"
 #include "cli/custom/docs/commands_list.h"
+#include "cli/custom/docs/file_options.h"
 #include "cli/custom/docs/generate.h"
 #include "cli/custom/docs/mcp.h"
 #include "cli/custom/docs/rest_api.h"
@@ -71,9 +72,8 @@ CommandPtr newCommandsListCommand() {
       if (Error writeErr = writeOut(*self.OutOrStdout(), text.str())) return writeErr;
       return err;
     }
-    // The file is replaced whole: a failed listing leaves the old one. A
-    // documentation file: the umask decides who may read or write it.
-    auto file = fs::PendingFile::Create(args[0], 0666);
+    // The file is written whole: a failed listing leaves the old one.
+    auto file = fs::PendingFile::Create(args[0], kNamedFileOptions);
     if (!file.ok()) return file.error();
     if (Error err = PrintCommandsList(self, **file, kind, *opts)) return err;
     return (*file)->Commit();

@@ -348,6 +348,45 @@ TEST_F(DocsE2E, WrittenFilesFollowTheUmask) {
   ::umask(umask);
 }
 
+// A named file is written whole, but where it is: through a symbolic link to
+// the file it names, with that file's mode and its other names kept.
+TEST_F(DocsE2E, WritesThroughLinksKeepingModeAndNames) {
+  const std::string api = home_ + "/api.yaml";
+  std::ofstream(api) << "paths:\n  /compute/v1/x:\n    get: {}\n";
+  sfs::create_directories(home_ + "/site");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string link;  // the name the command is given (or writes)
+    std::string shows;
+  };
+  const Case cases[] = {
+      {"commands-list", {"docs", "commands-list", home_ + "/list.yaml"}, home_ + "/list.yaml", "compute"},
+      {"rest-api", {"docs", "rest-api", api, home_ + "/nav.json"}, home_ + "/nav.json", "pages"},
+      {"generate", {"docs", "generate", home_ + "/site"}, home_ + "/site/toc-commands.yaml", "reference"},
+  };
+  for (const Case& c : cases) {
+    const std::string real = home_ + "/real-" + c.name, other = home_ + "/other-" + c.name;
+    std::ofstream(real) << "old";
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    sfs::create_hard_link(real, other);
+    sfs::create_symlink(real, c.link);
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(sfs::is_symlink(c.link)) << c.name << ": the link stays a link";
+    const std::string text = readFile(real);
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.name << ": " << text.substr(0, 200);
+    EXPECT_EQ(readFile(other), text) << c.name << ": the other name shows the new text";
+    EXPECT_EQ(sfs::hard_link_count(real), 2u) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+  }
+  for (const auto& e : sfs::directory_iterator(home_)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
 // Hostile input and a full disk end the run with an error of its own, not
 // a crash or an endless run, and leave no output behind.
 TEST_F(DocsE2E, FailuresExitWithTheirMessage) {

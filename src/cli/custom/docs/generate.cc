@@ -9,6 +9,7 @@
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
+#include "cli/custom/docs/file_options.h"
 #include "cli/custom/docs/json_syntaxes.h"
 #include "cli/custom/docs/mintlify_renderer.h"
 #include "cli/output/marshal/json_writer.h"
@@ -21,13 +22,9 @@ using command::Command;
 
 namespace {
 
-// Pages and tables of contents are documentation files whose permissions
-// the user's umask decides. Each is written whole or not at all, but never
-// synced: a run writes a thousand of them and can be repeated, and waiting
-// for the disk would cost more than the pages.
-constexpr fs::WriteOptions kPageOptions{.mode = 0666, .sync = false};
 // The generation-date snippet is never writable by group or others.
-constexpr fs::WriteOptions kSnippetOptions{.mode = 0644, .sync = false};
+constexpr fs::WriteOptions kSnippetOptions{
+    .mode = 0644, .keepMode = true, .followSymlinks = true, .keepHardLinks = true, .sync = false};
 constexpr mode_t kDirMode = 0755;
 
 std::string mark(std::string_view m, std::string_view s) {

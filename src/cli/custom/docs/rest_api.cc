@@ -17,6 +17,7 @@
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "base/yaml/document.h"
+#include "cli/custom/docs/file_options.h"
 #include "cli/output/marshal/json_writer.h"
 
 namespace tarvix::cli::docs {
@@ -212,9 +213,8 @@ Error GenerateRestAPIPages(const std::string& source, const std::string& output)
   marshal::Node top = marshal::Node::Object();
   top.Add("pages", RestAPIPages(std::move(*endpoints)));
   if (Error err = fs::MkdirAll(fs::Dir(output), 0755)) return err;
-  // Written whole or not at all: a failed write leaves no partial file. A
-  // documentation file: the umask decides who may read or write it.
-  return fs::WriteFileAtomic(output, marshal::WriteJSON(top, marshal::JSONStyle{2, true}) + "\n", 0666);
+  // Written whole: a failed write leaves no partial file.
+  return fs::WriteFileAtomic(output, marshal::WriteJSON(top, marshal::JSONStyle{2, true}) + "\n", kNamedFileOptions);
 }
 
 }  // namespace tarvix::cli::docs

@@ -36,6 +36,10 @@ Result<std::shared_ptr<jsonpath::Template>> parseJSONPathFormat(const std::strin
 std::string PossibleValues() { return text::Join(kinds(), "|"); }
 std::vector<std::string> PossibleValuesSet() { return kinds(); }
 
+std::string FormatFlagUsage(std::string_view possibleValues) {
+  return "Output format. Supported values: " + std::string(possibleValues) + ".";
+}
+
 Result<std::shared_ptr<mask::Mask>> ParseTableFormat(const std::string& value) {
   if (value == "table") return std::shared_ptr<mask::Mask>();
   std::string rest = trimSpace(std::string_view(value).substr(5));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command/flags.h"
@@ -22,6 +23,12 @@ namespace tarvix::cli {
 std::string PossibleValues();
 // The five kinds in order, a new list on every call.
 std::vector<std::string> PossibleValuesSet();
+
+// The usage text of --format offering these values ("yaml|json").
+std::string FormatFlagUsage(std::string_view possibleValues);
+// A command annotation: the values of --format that the command takes, as
+// FormatFlagUsage lists them, where it takes fewer than the five.
+inline constexpr const char* kFormatsAnnotation = "tarvix_output_formats";
 
 // "table" gives no mask; "table(a,b.c)" the mask of its columns.
 Result<std::shared_ptr<mask::Mask>> ParseTableFormat(const std::string& text);

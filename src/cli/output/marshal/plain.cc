@@ -3,9 +3,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/text/utf8.h"
 #include "cli/output/marshal/json_writer.h"
 #include "cli/output/marshal/number_text.h"
-#include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/yaml_writer.h"
 
 namespace tarvix::marshal {
@@ -51,7 +51,7 @@ Error Emit(const Json& value, Flavor flavor, JSONSink& sink) {
       return nullptr;
     }
     case Json::value_t::string:
-      sink.String(ToValidUTF8(value.template get_ref<const std::string&>()));
+      sink.String(text::ToValidUTF8(value.template get_ref<const std::string&>()));
       return nullptr;
     case Json::value_t::array:
       sink.BeginArray();
@@ -61,7 +61,7 @@ Error Emit(const Json& value, Flavor flavor, JSONSink& sink) {
     case Json::value_t::object:
       sink.BeginObject();
       for (auto it = value.begin(); it != value.end(); ++it) {
-        sink.Key(ToValidUTF8(it.key()));
+        sink.Key(text::ToValidUTF8(it.key()));
         TARVIX_RETURN_IF_ERROR(Emit(it.value(), flavor, sink));
       }
       sink.EndObject();
@@ -141,9 +141,9 @@ Result<std::string> toJSON(const Json& value) {
 }
 
 template <class Json>
-Result<std::string> toYAML(const Json& value) {
+Result<std::string> toYAML(const Json& value, int indent) {
   std::string out;
-  YAMLWriter writer(out, 4);
+  YAMLWriter writer(out, indent);
   TARVIX_RETURN_IF_ERROR(Emit(value, Flavor::kYAML, writer));
   return out;
 }
@@ -158,10 +158,12 @@ Result<std::string> toText(const Json& value) {
 }  // namespace
 
 Result<std::string> PlainToJSON(const json& value) { return toJSON(value); }
-Result<std::string> PlainToYAML(const json& value) { return toYAML(value); }
+Result<std::string> PlainToYAML(const json& value, int indent) { return toYAML(value, indent); }
 Result<std::string> PlainToText(const json& value) { return toText(value); }
 Result<std::string> PlainToJSON(const nlohmann::ordered_json& value) { return toJSON(value); }
-Result<std::string> PlainToYAML(const nlohmann::ordered_json& value) { return toYAML(value); }
+Result<std::string> PlainToYAML(const nlohmann::ordered_json& value, int indent) {
+  return toYAML(value, indent);
+}
 Result<std::string> PlainToText(const nlohmann::ordered_json& value) { return toText(value); }
 
 }  // namespace tarvix::marshal

@@ -16,17 +16,17 @@ namespace tarvix::marshal {
 // become U+FFFD. Fails for NaN, infinities and binary values.
 Result<std::string> PlainToJSON(const nlohmann::json& value);
 
-// A block-style YAML document indented by 4 spaces, ending with a line break.
-// Floats print in general notation, non-finite ones as .nan, .inf, -.inf.
-// Fails for binary values.
-Result<std::string> PlainToYAML(const nlohmann::json& value);
+// A block-style YAML document indented by indent spaces (4 unless told),
+// ending with a line break. Floats print in general notation, non-finite ones
+// as .nan, .inf, -.inf. Fails for binary values.
+Result<std::string> PlainToYAML(const nlohmann::json& value, int indent = 4);
 
 // The value's default text form: strings as they are, null as <nil>, arrays as
 // [a b c], objects as map[key:value ...]. Fails for binary values.
 Result<std::string> PlainToText(const nlohmann::json& value);
 
 Result<std::string> PlainToJSON(const nlohmann::ordered_json& value);
-Result<std::string> PlainToYAML(const nlohmann::ordered_json& value);
+Result<std::string> PlainToYAML(const nlohmann::ordered_json& value, int indent = 4);
 Result<std::string> PlainToText(const nlohmann::ordered_json& value);
 
 }  // namespace tarvix::marshal

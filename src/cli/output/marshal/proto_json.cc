@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "cli/output/marshal/map_entries.h"
 #include "cli/output/marshal/number_text.h"
-#include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/wkt.h"
 
 namespace tarvix::marshal {
@@ -193,7 +193,7 @@ class Encoder {
     const std::vector<MapEntry> entries = SortedMapEntries(m, fd);
     sink_.BeginObject();
     for (const MapEntry& e : entries) {
-      if (keyField->type() == FieldDescriptor::TYPE_STRING && !IsValidUTF8(e.key)) {
+      if (keyField->type() == FieldDescriptor::TYPE_STRING && !text::ValidUTF8(e.key)) {
         return InvalidUTF8(keyField);
       }
       sink_.Key(e.key);
@@ -257,7 +257,7 @@ class Encoder {
           sink_.String(Base64(s));
           return nullptr;
         }
-        if (!IsValidUTF8(s)) return InvalidUTF8(ref.field);
+        if (!text::ValidUTF8(s)) return InvalidUTF8(ref.field);
         sink_.String(s);
         return nullptr;
       }
@@ -502,11 +502,11 @@ bool EncodeCheck::fine(const Plan& plan, const Message& m) const {
     switch (step.kind) {
       case Plan::Kind::kText:
         if (!fd->is_repeated()) {
-          if (!IsValidUTF8(r->GetStringReference(m, fd, &scratch))) return false;
+          if (!text::ValidUTF8(r->GetStringReference(m, fd, &scratch))) return false;
           break;
         }
         for (int i = 0, n = r->FieldSize(m, fd); i < n; ++i) {
-          if (!IsValidUTF8(r->GetRepeatedStringReference(m, fd, i, &scratch))) return false;
+          if (!text::ValidUTF8(r->GetRepeatedStringReference(m, fd, i, &scratch))) return false;
         }
         break;
       case Plan::Kind::kMessage:
@@ -526,8 +526,8 @@ bool EncodeCheck::fine(const Plan& plan, const Message& m) const {
         for (int i = 0; i < n; ++i) {
           const Message& entry = r->GetRepeatedMessage(m, fd, i);
           const Reflection* er = entry.GetReflection();
-          if (step.textKey && !IsValidUTF8(er->GetStringReference(entry, key, &scratch))) return false;
-          if (step.textValue && !IsValidUTF8(er->GetStringReference(entry, value, &scratch))) return false;
+          if (step.textKey && !text::ValidUTF8(er->GetStringReference(entry, key, &scratch))) return false;
+          if (step.textValue && !text::ValidUTF8(er->GetStringReference(entry, value, &scratch))) return false;
           // An entry without a value encodes the value type's empty message.
           if (step.plan != nullptr && !fine(*step.plan, er->GetMessage(entry, value))) return false;
         }

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text/utf8.h"
 #include "cli/output/marshal/map_entries.h"
 #include "cli/output/marshal/number_text.h"
-#include "cli/output/marshal/utf8.h"
 #include "cli/output/marshal/wkt.h"
 
 namespace tarvix::marshal {
@@ -35,7 +35,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (n == 1 || i + n > s.size() || !IsValidUTF8(s.substr(i, n))) {
+      if (n == 1 || i + n > s.size() || !text::ValidUTF8(s.substr(i, n))) {
         out += "\\x";
         AppendHex(out, c, 2);
         ++i;
@@ -196,7 +196,7 @@ class Printer {
         const std::string& s = one ? r->GetStringReference(m, fd, &scratch)
                                    : r->GetRepeatedStringReference(m, fd, index, &scratch);
         if (fd->type() == FieldDescriptor::TYPE_STRING &&
-            fd->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3 && !IsValidUTF8(s)) {
+            fd->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3 && !text::ValidUTF8(s)) {
           return errors::New(fmt::format("field {} contains invalid UTF-8", fd->full_name()));
         }
         AppendQuoted(out_, s);

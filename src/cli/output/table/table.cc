@@ -12,13 +12,13 @@
 #include <variant>
 
 #include "base/table/table.h"
+#include "base/text/utf8.h"
 #include "cli/output/filters/filters.h"
 #include "cli/output/marshal/json_writer.h"
 #include "cli/output/marshal/marshal.h"
 #include "cli/output/marshal/node.h"
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/proto_json.h"
-#include "cli/output/marshal/utf8.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
 #include "sdk/proto/fieldmask/protobuf/filter.h"
@@ -122,7 +122,7 @@ bool appendListElement(Node& array, const gpb::Message& m, const gpb::FieldDescr
   const gpb::Reflection* r = m.GetReflection();
   switch (field->cpp_type()) {
     case gpb::FieldDescriptor::CPPTYPE_STRING:
-      array.Append(Node::String(marshal::ToValidUTF8(r->GetRepeatedString(m, field, i))));
+      array.Append(Node::String(text::ToValidUTF8(r->GetRepeatedString(m, field, i))));
       return true;
     case gpb::FieldDescriptor::CPPTYPE_ENUM:
       array.Append(Node::String(enumText(field, r->GetRepeatedEnumValue(m, field, i))));
