@@ -14,6 +14,13 @@
 # It also gives the two file-level tables that protoc names alike in every
 # file a name of the file's own, so that the schema archive can compile
 # several files in one compiler run.
+#
+# And it leaves out of the file's list of imports to register with it those
+# that only declare options (option_imports below): a schema file's
+# descriptors never refer to their types, as the options are read into the
+# generated option types, and registering them with every file would parse
+# them on every run that looks at a schema. They are registered when one of
+# their own types is used.
 if(NOT SOURCE)
   message(FATAL_ERROR "SOURCE is not set")
 endif()
@@ -59,5 +66,21 @@ endforeach()
 string(FIND "${text}" "schemas_${id}, file_default_instances_${id}, " table)
 if(NOT renamed EQUAL 3 OR table EQUAL -1)
   message(FATAL_ERROR "${SOURCE}: the file-level tables are not where they were expected")
+endif()
+
+# The imports that declare options only, by the name protoc gives their
+# descriptor tables.
+set(option_imports
+    descriptor_table_buf_2fvalidate_2fvalidate_2eproto
+    descriptor_table_tarvix_2fannotations_2eproto)
+# "deps[N] = {" up to the first "};": only table addresses stand between.
+if(text MATCHES "descriptor_table_${id}_deps\\[[0-9]+\\] = {\n[^}]*};")
+  set(deps "${CMAKE_MATCH_0}")
+  set(kept "${deps}")
+  foreach(table IN LISTS option_imports)
+    # A null entry is skipped as a weak import's is.
+    string(REPLACE "  &::${table},\n" "  nullptr,  // ${table}: options only\n" kept "${kept}")
+  endforeach()
+  string(REPLACE "${deps}" "${kept}" text "${text}")
 endif()
 file(WRITE "${SOURCE}" "${text}")

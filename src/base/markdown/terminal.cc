@@ -537,16 +537,37 @@ class Renderer {
 
   // Every U+00A0 of the output from byte from on becomes a plain space.
   void plainSpaces(size_t from) {
-    const void* found = std::memchr(out_.data() + from, '\xc2', out_.size() - from);
+    char* data = out_.data();
+    const size_t size = out_.size();
+    const void* found = std::memchr(data + from, '\xc2', size - from);
     if (found == nullptr) return;
-    size_t write = static_cast<size_t>(static_cast<const char*>(found) - out_.data());
-    for (size_t read = write; read < out_.size();) {
-      if (out_[read] == '\xc2' && read + 1 < out_.size() && out_[read + 1] == '\xa0') {
-        out_[write++] = ' ';
+    size_t read = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t write = read;
+    // From one U+00A0 (or lone 0xC2) to the next, the run of them (help's
+    // indentation) a pair at a time and the text after it in one move.
+    while (true) {
+      // (Two at a time while they come in pairs.)
+      while (read + 4 <= size && std::memcmp(data + read, "\xc2\xa0\xc2\xa0", 4) == 0) {
+        data[write++] = ' ';
+        data[write++] = ' ';
+        read += 4;
+      }
+      if (read >= size) break;
+      if (data[read] != '\xc2') {
+        // The pairs ran up to other text: move it as below.
+      } else if (read + 1 < size && data[read + 1] == '\xa0') {
+        data[write++] = ' ';
         read += 2;
       } else {
-        out_[write++] = out_[read++];
+        data[write++] = data[read++];
       }
+      if (read < size && data[read] == '\xc2') continue;
+      const void* next = read < size ? std::memchr(data + read, '\xc2', size - read) : nullptr;
+      const size_t stop = next == nullptr ? size : static_cast<size_t>(static_cast<const char*>(next) - data);
+      if (write != read) std::memmove(data + write, data + read, stop - read);
+      write += stop - read;
+      read = stop;
+      if (next == nullptr) break;
     }
     out_.resize(write);
   }

@@ -89,6 +89,8 @@ TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
       {"a line of blanks only", "a\n   \nb\n", 80, "\n  a\n     \n  b\n"},
       {"bullets", "   * one\n", 80, "\n     \u2022 one\n"},
       {"parser path (a link)", "  see [x](y)\n", 80, "\n    see x\x1b[4m y" + R + "\n"},
+      {"no-break spaces inside a line", "     a\u00a0b\u00a0\u00a0c\n", 80, "\n       a b  c\n"},
+      {"other characters of their first byte", "  \u00a9\u00a0\u00a9\u00a0\n", 80, "\n    \u00a9 \u00a9 \n"},
   };
   for (const Case& c : cases) {
     TerminalOptions opts;

@@ -1,5 +1,7 @@
 #include "cli/usage/markdown_text.h"
 
+#include "base/text/scan.h"
+
 namespace tarvix::usage {
 namespace {
 
@@ -60,12 +62,13 @@ size_t codeSpanEnd(std::string_view s, size_t i) {
 }  // namespace
 
 void AppendEscapedMarkdown(std::string& out, std::string_view s) {
-  static constexpr std::string_view kMarks = "\\`[<*_&~";
+  // The bytes that may need an escape, looked for many at a time.
+  using Marks = text::ByteSet<false, false, '\\', '`', '[', '<', '*', '_', '&', '~'>;
   // Marks a text may escape itself, having been written for Markdown.
   static constexpr std::string_view kOwnEscapes = "\\`*_[]<>&~";
   out.reserve(out.size() + s.size());
   size_t done = 0;
-  for (size_t i = s.find_first_of(kMarks); i != std::string_view::npos; i = s.find_first_of(kMarks, i + 1)) {
+  for (size_t i = Marks::Find(s, 0); i < s.size(); i = Marks::Find(s, i + 1)) {
     if (s[i] == '\\' && i + 1 < s.size() && kOwnEscapes.find(s[i + 1]) != std::string_view::npos) {
       // The text's own escape of a mark ("\\<id\\>"): it shows the mark already.
       ++i;

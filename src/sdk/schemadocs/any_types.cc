@@ -34,6 +34,9 @@ class RegisteringResolver final : public pb::util::TypeResolver {
 
  private:
   static void Register(std::string_view typeURL) {
+    // The resolver reads the options of every type it converts by
+    // reflection: their extensions must be known.
+    RegisterOptionFiles();
     const std::size_t slash = typeURL.rfind('/');
     if (slash != std::string_view::npos) RegisterFileOf(typeURL.substr(slash + 1));
   }

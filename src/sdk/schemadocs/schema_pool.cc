@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "sdk/schemadocs/comment_index.h"
 #include "sdk/schemadocs/index_format.h"
@@ -31,7 +32,21 @@ const SchemaFile* FindSchemaFile(std::string_view fileName) {
 // lookup here needs it (a schema file that does builds it on demand).
 const pb::DescriptorPool& Pool() { return *pb::DescriptorPool::internal_generated_pool(); }
 
+// The schema files that declare only options: extensions of protobuf's
+// option messages and the types of their values. The build leaves them out
+// of the imports a schema file registers with it
+// (cmake/TarvixProtoRegisterOnUse.cmake names the same files).
+constexpr std::string_view kOptionFiles[] = {"buf/validate/validate.proto", "tarvix/annotations.proto"};
+
 }  // namespace
+
+bool DeclaresOptionsOnly(std::string_view fileName) {
+  return std::find(std::begin(kOptionFiles), std::end(kOptionFiles), fileName) != std::end(kOptionFiles);
+}
+
+void RegisterOptionFiles() {
+  for (std::string_view file : kOptionFiles) RegisterFile(file);
+}
 
 bool RegisterFile(std::string_view fileName) {
   const SchemaFile* file = FindSchemaFile(fileName);
@@ -89,6 +104,8 @@ const pb::MethodDescriptor* FindMethod(std::string_view fullName) {
 }
 
 const pb::FileDescriptor* FindFile(std::string_view fileName) {
+  // A file handed out whole may be walked through its imports.
+  RegisterOptionFiles();
   RegisterFile(fileName);
   return Pool().FindFileByName(std::string(fileName));
 }

@@ -6,7 +6,8 @@
 // registers a file by itself on the first reflection use of one of its
 // generated types; a lookup by name has no type to start from, so it goes
 // through here. The build's index of the names each file declares gives the
-// file, which is registered with its imports before the pool is asked.
+// file, which is registered with its imports (but those that declare
+// only options) before the pool is asked.
 // Names outside the indexed schema (test schemas of test programs, which
 // register themselves at start) are looked up as they are.
 //
@@ -28,12 +29,24 @@ namespace tarvix::schemadocs {
 // Registers the schema file that declares the element with this full name
 // (a message, enum, enum value, service, method, field, oneof or extension;
 // "tarvix.compute.v1.Instance.spec" is declared by the file that declares
-// "tarvix.compute.v1.Instance"), with everything it imports. False when no
-// indexed file declares it.
+// "tarvix.compute.v1.Instance"), with everything it imports but the files
+// that declare only options. False when no indexed file declares it.
 bool RegisterFileOf(std::string_view fullName);
 
 // The same for a file by its name ("tarvix/compute/v1/instance.proto").
 bool RegisterFile(std::string_view fileName);
+
+// Whether the schema file declares only options (extensions of protobuf's
+// option messages and the types of their values). A schema file's
+// descriptors never refer to the types of such a file, and registering a
+// file leaves it out: parsing it with every file would cost each run that
+// reads a schema. The options themselves are read through the generated
+// option types. Reading options by reflection, as protobuf's JSON
+// conversion does for every field it converts, needs their extensions
+// known: RegisterOptionFiles registers such files first (the JSON
+// functions of any_types.h and FindFile do).
+bool DeclaresOptionsOnly(std::string_view fileName);
+void RegisterOptionFiles();
 
 // The names of all indexed schema files, in name order.
 std::vector<std::string> IndexedFiles();

@@ -162,23 +162,72 @@ TEST_F(ColdSchemaTest, PrototypesAreTheFactorys) {
   EXPECT_EXIT(ExpectFactoryPrototypes(), ::testing::ExitedWithCode(0), "");
 }
 
-// Registering a file registers every file it imports. The generated pool
-// builds imports lazily, by name, from what is registered: an import left out
-// would make the file's dependency() null and its options unreadable by
-// reflection once the file is built, even when only option extensions come
-// from it.
+// Registering a file registers every file it imports but those that declare
+// only options. The generated pool builds imports lazily, by name, from what
+// is registered: any other import left out would leave the types of the
+// file's fields and methods unresolved once the file is built. (An option
+// file left out makes the file's dependency() null and its options
+// unreadable by reflection until RegisterOptionFiles runs: see
+// ImportsOfALookedUpFileResolve.)
 TEST(SchemaPool, EveryIndexedFileRegistersItsImports) {
+  size_t leftOut = 0;
   for (std::size_t i = 0; i < kSchemaFileCount; ++i) {
     const pb::internal::DescriptorTable& table = *kSchemaFiles[i].table;
     pb::FileDescriptorProto file;
     ASSERT_TRUE(file.ParseFromArray(table.descriptor, table.size)) << kSchemaFiles[i].name;
-    std::vector<std::string> registered;
+    std::vector<std::string> registered, expected;
     for (int d = 0; d < table.num_deps; ++d) {
       registered.emplace_back(table.deps[d] == nullptr ? "(none)" : table.deps[d]->filename);
     }
-    EXPECT_EQ(registered, std::vector<std::string>(file.dependency().begin(), file.dependency().end()))
-        << kSchemaFiles[i].name;
+    for (const std::string& import : file.dependency()) {
+      const bool optionsOnly = DeclaresOptionsOnly(import);
+      expected.push_back(optionsOnly ? "(none)" : import);
+      leftOut += optionsOnly;
+    }
+    EXPECT_EQ(registered, expected) << kSchemaFiles[i].name;
   }
+  // The build leaves the option files out: most schema files import them.
+  EXPECT_GT(leftOut, kSchemaFileCount / 2);
+}
+
+// What makes leaving the option files out sound: no field or method of any
+// schema file has a type that one of them declares, so building a file never
+// looks for it. The option files themselves are indexed and register.
+TEST(SchemaPool, NoSchemaTypeComesFromAnOptionFile) {
+  for (const char* name : {"buf/validate/validate.proto", "tarvix/annotations.proto"}) {
+    EXPECT_TRUE(DeclaresOptionsOnly(name)) << name;
+  }
+  EXPECT_FALSE(DeclaresOptionsOnly("tarvix/common/v1/metadata.proto"));
+  RegisterOptionFiles();
+  for (const std::string& name : IndexedFiles()) {
+    if (DeclaresOptionsOnly(name)) EXPECT_TRUE(IsFileRegistered(name)) << name;
+  }
+  std::vector<std::string> bad;
+  const auto check = [&](const pb::FileDescriptor* declaring, const std::string& user) {
+    if (declaring != nullptr && DeclaresOptionsOnly(declaring->name())) bad.push_back(user + " -> " + declaring->name());
+  };
+  const std::function<void(const pb::Descriptor&)> message = [&](const pb::Descriptor& m) {
+    for (int i = 0; i < m.field_count(); ++i) {
+      const pb::FieldDescriptor& f = *m.field(i);
+      if (f.message_type() != nullptr) check(f.message_type()->file(), f.full_name());
+      if (f.enum_type() != nullptr) check(f.enum_type()->file(), f.full_name());
+    }
+    for (int i = 0; i < m.nested_type_count(); ++i) message(*m.nested_type(i));
+  };
+  for (const std::string& name : IndexedFiles()) {
+    if (DeclaresOptionsOnly(name)) continue;
+    const pb::FileDescriptor* file = FindFile(name);
+    ASSERT_NE(file, nullptr) << name;
+    for (int i = 0; i < file->message_type_count(); ++i) message(*file->message_type(i));
+    for (int i = 0; i < file->service_count(); ++i) {
+      for (int j = 0; j < file->service(i)->method_count(); ++j) {
+        const pb::MethodDescriptor& m = *file->service(i)->method(j);
+        check(m.input_type()->file(), m.full_name());
+        check(m.output_type()->file(), m.full_name());
+      }
+    }
+  }
+  EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);
 }
 
 // Collects into `bad` what a built file does not resolve: imports, the types
@@ -225,15 +274,18 @@ void CheckResolves(const pb::FileDescriptor& file, std::set<std::string>& extens
   }
 }
 
-// Exits 0 when, after one lookup by name, every file reachable from the
-// method's file through protobuf's own lazy paths resolves in full; else says
-// what does not and exits 1.
+// Exits 0 when, after one lookup by name and the option files registered,
+// every file reachable from the method's file through protobuf's own lazy
+// paths resolves in full; else says what does not and exits 1.
 void ExpectClosureResolves(const std::string& method) {
   const pb::MethodDescriptor* found = FindMethod(method);
   if (found == nullptr) {
     std::fprintf(stderr, "%s: not found\n", method.c_str());
     std::exit(1);
   }
+  // Reading options by reflection, as printing a descriptor or protobuf's
+  // JSON conversion does, comes after the option files are registered.
+  RegisterOptionFiles();
   std::set<std::string> extensions;
   std::vector<std::string> bad;
   std::set<const pb::FileDescriptor*> seen;
