@@ -96,6 +96,8 @@ TEST(ReaderText, EscapesOfDoubleQuotedScalarsOnly) {
       {"in a flow mapping", "{k: [\"\\_\"], v: \"\\N\"}\n", "\xC2\x85"},
       {"key and value", "\"k\\N\": 1\nv: \"\\N\"\n", "\xC2\x85"},
       {"an empty tagged node before", "u: !!str\nv: \"\\N\"\n", "\xC2\x85"},
+      {"a quote that ends the tag", "v: !!str\"\\N\"\n", "\xC2\x85"},
+      {"a verbatim tag", "v: !<tag:yaml.org,2002:str> \"\\N\"\n", "\xC2\x85"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(valueOfV(c.text), c.want) << c.name;
