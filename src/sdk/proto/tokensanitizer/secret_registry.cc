@@ -194,19 +194,35 @@ void addForms(std::string_view value, std::vector<std::string>& exact, std::vect
   // an escape the text after it completes; after a line break it leaves out
   // the blanks the value begins with. It is found from where such an escape
   // or blanks end, or to where the escape begins.
+  // An escape may hold line breaks and their indentation, so the digits and
+  // the "%" meant are the value's first and last bytes the stream does not
+  // leave out: after a line break in the text before, the blanks it begins
+  // with are indentation too.
   const auto hex = [&](size_t i) { return i < value.size() && hexValue(static_cast<unsigned char>(value[i])) >= 0; };
-  std::vector<size_t> starts = {0};
-  if (hex(0)) starts.push_back(1);
-  if (hex(0) && hex(1)) starts.push_back(2);
   size_t blanks = 0;
   while (blanks < value.size() && isBlank(static_cast<unsigned char>(value[blanks]))) ++blanks;
+  std::vector<size_t> starts = {0};
+  for (const size_t from : {size_t{0}, blanks}) {
+    const size_t first = pastBreaks(value, from);
+    const size_t second = pastBreaks(value, first + 1);
+    if (hex(first)) starts.push_back(first + 1);
+    if (hex(first) && hex(second)) starts.push_back(second + 1);
+  }
   if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
   std::vector<size_t> trims = {0};
-  if (value.ends_with('%')) trims.push_back(1);
-  if (value.size() >= 2 && value[value.size() - 2] == '%' && hex(value.size() - 1)) trims.push_back(2);
+  const size_t last = beforeBreaks(value, value.size());
+  if (last < value.size()) {
+    if (value[last] == '%') trims.push_back(value.size() - last);
+    const size_t percent = beforeBreaks(value, last);
+    if (hex(last) && percent < last && value[percent] == '%') trims.push_back(value.size() - percent);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   for (const size_t start : starts) {
     for (const size_t trim : trims) {
-      if (start + trim > 0) exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+      if (start + trim > 0 && start + trim < value.size()) {
+        exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+      }
     }
   }
   exact.emplace_back(value);

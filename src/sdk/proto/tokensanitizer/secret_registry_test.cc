@@ -95,6 +95,13 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
       {"alone", "4fSECRETFOUR%4.", "**HIDDEN**."},
   };
   for (const Case& c : edges) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  // The same where a line break and its indentation stand inside those
+  // escapes, in the value or in the text around it.
+  registry.Add("4\n bSECRETFIVEx%4\r");
+  registry.Add("\n  4eSECRETSIXyz%");
+  for (const std::string text : {"%4\n bSECRETFIVEx%4\r\n\n2.", "%\n  4eSECRETSIXyz%\n 41", "4\n bSECRETFIVEx%4\r\nA"}) {
+    EXPECT_EQ(registry.Hide(text).find("SECRET"), std::string::npos) << text << ": " << registry.Hide(text);
+  }
 }
 
 // An echo that wraps a long escaped token breaks the line wherever the
