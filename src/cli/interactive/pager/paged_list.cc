@@ -83,11 +83,13 @@ model newModel(std::string pageToken) {
 }
 
 void model::recrop() {
+  // A page that came back blank is never stored: it shows as empty, not as
+  // whatever page was on the screen before.
   auto it = pages.find(currPage);
-  if (it == pages.end()) return;
-  maxXOffset = computeMaxXOffset(it->second, vp.Width);
+  const std::string_view text = it == pages.end() ? std::string_view() : std::string_view(it->second);
+  maxXOffset = computeMaxXOffset(text, vp.Width);
   xOffset = std::clamp(xOffset, 0, maxXOffset);
-  vp.SetContent(cropHorizontal(it->second, vp.Width, xOffset));
+  vp.SetContent(cropHorizontal(text, vp.Width, xOffset));
 }
 
 void model::show(int page) {

@@ -118,6 +118,59 @@ TEST(PagedListModelTest, BlankPages) {
   EXPECT_EQ(m.Update(key("\r")).kind, Cmd::None) << "no further page";
 }
 
+// The keys over pages that came back blank: a blank page is never stored,
+// so going back to it shows an empty page under its own number, never the
+// text of the page shown before.
+TEST(PagedListModelTest, KeysOverBlankPages) {
+  const std::string wide = std::string(100, 'w') + "\n";
+  auto screen = [](const std::string& text, int page) {
+    return "\n" + text + "\npage " + std::to_string(page) + kHelp;
+  };
+  const std::string empty = "\n\n";  // an empty viewport of 3 rows
+
+  // A blank first page, then a page with text.
+  model m = newModel("");
+  m.Update(WindowSizeMsg{80, 5});
+  m.Update(loaded(0, "  \n", "t1"));
+  EXPECT_EQ(m.View(), screen(empty, 1));
+  ASSERT_EQ(m.Update(key("\r")).token, "t1");
+  m.Update(loaded(1, wide, "t2"));
+  EXPECT_EQ(m.currPage, 1);
+  m.Update(key("d"));
+  EXPECT_EQ(m.xOffset, 4);
+  m.Update(key("\x1b[D"));
+  EXPECT_EQ(m.currPage, 0);
+  EXPECT_EQ(m.View(), screen(empty, 1)) << "page 1 holds nothing, not page 2's text";
+  EXPECT_EQ(m.xOffset, 0);
+  EXPECT_EQ(m.maxXOffset, 0);
+  m.Update(key("d"));
+  EXPECT_EQ(m.xOffset, 0) << "an empty page does not scroll sideways";
+  m.Update(WindowSizeMsg{60, 5});
+  EXPECT_EQ(m.View(), screen(empty, 1)) << "a resize keeps the empty page empty";
+  EXPECT_EQ(m.Update(key("\x1b[C")).kind, Cmd::None) << "page 2 is stored";
+  EXPECT_EQ(m.currPage, 1);
+  EXPECT_EQ(m.View(), screen(std::string(60, 'w') + "\n\n", 2));
+  EXPECT_EQ(m.Update(key("\r")).token, "t2");
+
+  // A blank page after a stored one leaves that page on the screen; the next
+  // Enter fetches with the token the blank page gave.
+  model n = newModel("");
+  n.Update(WindowSizeMsg{80, 5});
+  n.Update(loaded(0, "first\n", "t1"));
+  n.Update(key("\r"));
+  n.Update(loaded(1, "\n\n", "t2"));
+  EXPECT_EQ(n.currPage, 0);
+  EXPECT_EQ(n.View(), screen("first\n\n", 1));
+  Cmd again = n.Update(key("\x1b[C"));
+  EXPECT_EQ(again.kind, Cmd::Fetch);
+  EXPECT_EQ(again.token, "t2");
+  EXPECT_EQ(again.page, 1);
+  n.Update(loaded(1, "second\n", ""));
+  EXPECT_EQ(n.View(), screen("second\n\n", 2));
+  n.Update(key("\x1b[D"));
+  EXPECT_EQ(n.View(), screen("first\n\n", 1));
+}
+
 TEST(PagedListModelTest, ScrollsSideways) {
   model m = newModel("");
   m.Update(WindowSizeMsg{80, 10});
