@@ -52,6 +52,42 @@ class Walker {
 
   // changed: the part of m that an update changes; null for all of it.
   Error Message(const pb::Message& m, const std::string& path, const mask::Mask* changed = nullptr) {
+    TARVIX_RETURN_IF_ERROR(MessageRules(m, path, changed));
+    const pb::Descriptor* d = m.GetDescriptor();
+    for (int i = 0; i < d->field_count(); ++i) {
+      if (changed == nullptr) {
+        TARVIX_RETURN_IF_ERROR(Field(m, d->field(i), path));
+      } else {
+        TARVIX_RETURN_IF_ERROR(ChangedField(m, d->field(i), path, *changed));
+      }
+    }
+    return nullptr;
+  }
+
+  // An update request. Its own rules and which of its fields are present
+  // belong to the request as sent, not to the stored resource: the service
+  // checks them whatever the update changes (an update without the
+  // resource's metadata names nothing to update). Below its fields only what
+  // changes is checked; changed null: nothing changes.
+  Error UpdateRequest(const pb::Message& m, const mask::Mask* changed) {
+    TARVIX_RETURN_IF_ERROR(MessageRules(m, "", nullptr));
+    const pb::Descriptor* d = m.GetDescriptor();
+    for (int i = 0; i < d->field_count(); ++i) {
+      const pb::FieldDescriptor* f = d->field(i);
+      const auto& rules = f->options().GetExtension(buf::validate::field);
+      TARVIX_RETURN_IF_ERROR(CheckKnown(rules, std::string(f->name())));
+      if (rules.ignore() != buf::validate::IGNORE_ALWAYS && rules.required() && !cel::HasField(m, f)) {
+        Add(std::string(f->name()), "required", "value is required");
+        continue;
+      }
+      if (changed != nullptr) TARVIX_RETURN_IF_ERROR(ChangedField(m, f, "", *changed));
+    }
+    return nullptr;
+  }
+
+ private:
+  // The rules of the message itself: its oneofs and expressions.
+  Error MessageRules(const pb::Message& m, const std::string& path, const mask::Mask* changed) {
     const pb::Descriptor* d = m.GetDescriptor();
     const pb::Reflection* r = m.GetReflection();
     const auto& mrules = d->options().GetExtension(buf::validate::message);
@@ -80,17 +116,9 @@ class Walker {
         Add(Join(path, std::string(o->name())), "required", "exactly one field is required in oneof");
       }
     }
-    for (int i = 0; i < d->field_count(); ++i) {
-      if (changed == nullptr) {
-        TARVIX_RETURN_IF_ERROR(Field(m, d->field(i), path));
-      } else {
-        TARVIX_RETURN_IF_ERROR(ChangedField(m, d->field(i), path, *changed));
-      }
-    }
     return nullptr;
   }
 
- private:
   static std::string Join(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
   }
@@ -619,21 +647,24 @@ std::string ValidationError::Message() const {
 
 namespace {
 
-Error walk(const pb::Message& m, const mask::Mask* changed) {
-  Walker w;
-  TARVIX_RETURN_IF_ERROR(w.Message(m, "", changed));
+Error violationsOf(Walker& w) {
   if (w.violations.empty()) return nullptr;
   return Error(std::make_shared<ValidationError>(std::move(w.violations)));
 }
 
 }  // namespace
 
-Error Validate(const pb::Message& m) { return walk(m, nullptr); }
+Error Validate(const pb::Message& m) {
+  Walker w;
+  TARVIX_RETURN_IF_ERROR(w.Message(m, ""));
+  return violationsOf(w);
+}
 
 Error ValidateChanges(const pb::Message& m, const mask::Mask& changed) {
+  Walker w;
   // As a whole mask an empty one would name everything; here it is nothing.
-  if (changed.IsEmpty()) return nullptr;
-  return walk(m, &changed);
+  TARVIX_RETURN_IF_ERROR(w.UpdateRequest(m, changed.IsEmpty() ? nullptr : &changed));
+  return violationsOf(w);
 }
 
 }  // namespace tarvix::validation

@@ -42,12 +42,14 @@ class ValidationError : public errors::ErrorImpl {
 // passing.
 Error Validate(const google::protobuf::Message& m);
 
-// Checks only the part of m that an update changes, as the mask changed
-// names it; the fields it leaves alone keep whatever the service holds, so
-// their rules do not apply. A field that changed whole (a leaf of the mask)
-// is checked with everything below it. A rule that looks at more than one
-// field (an expression rule, a oneof) applies when every field it reads
-// changes. An empty mask changes nothing.
+// Checks an update request m: the rules of the request itself (its own
+// expressions and oneofs, and which of its fields are required) as for any
+// request, and below its fields only the part that the update changes, as
+// the mask changed names it; the fields it leaves alone keep whatever the
+// service holds, so their rules do not apply. A field that changed whole (a
+// leaf of the mask) is checked with everything below it. A rule below the
+// request that looks at more than one field (an expression rule, a oneof)
+// applies when every field it reads changes. An empty mask changes nothing.
 Error ValidateChanges(const google::protobuf::Message& m, const mask::Mask& changed);
 
 }  // namespace tarvix::validation

@@ -127,7 +127,8 @@ TEST(Validate, CommonMetadata) {
 
 // An update is checked on what it changes: the rules of the fields it
 // leaves alone are not its to break, those of the fields it sets or resets
-// are, and a rule over several fields applies when all of them change.
+// are, and a rule over several fields applies when all of them change. The
+// request's own required fields are its to give.
 TEST(ValidateChanges, OnlyWhatChanges) {
   struct Case {
     std::string name;
@@ -136,24 +137,34 @@ TEST(ValidateChanges, OnlyWhatChanges) {
     std::string want;     // the error text; empty for valid
   };
   const std::vector<Case> cases = {
-      {"the ID alone: nothing to break", R"(metadata { id: "c1" })", "metadata.id", ""},
-      {"nothing changes", "", "", ""},
-      {"a field set well", R"(metadata { id: "c1" name: "ok" })", "metadata.(id,name)", ""},
-      {"a field set badly breaks the rule that reads it", R"(metadata { id: "c1" name: "1-too-long" })",
+      {"the ID alone: nothing to break", R"(metadata { id: "c1" } spec {})", "metadata.id", ""},
+      {"nothing changes", "spec {}", "", ""},
+      // The request's own rules hold for the request as sent: the service
+      // checks them, whatever the update changes.
+      {"a required field of the request absent", R"(metadata { id: "c1" })", "metadata.id",
+       "spec: value is required [required]"},
+      {"a required field of the request absent, nothing changes", "", "", "spec: value is required [required]"},
+      {"a required field of the request absent and reset below", "", "spec.image",
+       "spec: value is required [required]"},
+      {"a field set well", R"(metadata { id: "c1" name: "ok" } spec {})", "metadata.(id,name)", ""},
+      {"a field set badly breaks the rule that reads it", R"(metadata { id: "c1" name: "1-too-long" } spec {})",
        "metadata.(id,name)",
        "metadata: name must start with a letter [metadata.name]\n"
        "metadata.name: value length must be at most 8 bytes [string.max_bytes]"},
-      {"a required field reset", R"(metadata { id: "c1" })", "metadata.(id,parent_id)",
+      {"a required field reset", R"(metadata { id: "c1" } spec {})", "metadata.(id,parent_id)",
        "metadata.parent_id: value is required [required]"},
-      {"a list or map changes whole", R"(metadata { labels { key: "a" value: "1" } labels { key: "b" value: "2" } })",
-       "metadata.labels.a", "metadata.labels: map must be at most 1 entries [map.max_pairs]"},
+      {"a list or map changes whole",
+       R"(metadata { labels { key: "a" value: "1" } labels { key: "b" value: "2" } } spec {})", "metadata.labels.a",
+       "metadata.labels: map must be at most 1 entries [map.max_pairs]"},
       {"a message rule over a field left alone", R"(spec { low: 5 })", "spec.low", ""},
       {"a message rule over fields that all change", R"(spec { low: 5 high: 1 })", "spec.(low,high)",
        "spec: low must not exceed high [spec.order]"},
-      {"a oneof member reset alone", "", "spec.image", ""},
-      {"the whole oneof reset", "", "spec.(image,disk)", "spec.source: exactly one field is required in oneof [required]"},
+      {"a oneof member reset alone", "spec {}", "spec.image", ""},
+      {"the whole oneof reset", "spec {}", "spec.(image,disk)",
+       "spec.source: exactly one field is required in oneof [required]"},
       {"a oneof member set", R"(spec { disk: "d" })", "spec.disk", ""},
-      {"a reset below an absent message", "", "spec.size", "spec.size: value is required [required]"},
+      {"a reset below an absent message", "spec {}", "metadata.parent_id",
+       "metadata.parent_id: value is required [required]"},
       {"a message changed whole", R"(spec { low: 1 high: 2 item {} })", "spec",
        "spec.source: exactly one field is required in oneof [required]\n"
        "spec.size: value is required [required]\n"
@@ -161,6 +172,7 @@ TEST(ValidateChanges, OnlyWhatChanges) {
       {"a nested message changed whole", R"(spec { item {} })", "spec.item", "spec.item.name: value is required [required]"},
       {"a required message reset", "", "spec", "spec: value is required [required]"},
   };
+
   for (const Case& c : cases) {
     validationtest::v1::Change request;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.request, &request)) << c.name;

@@ -1,6 +1,7 @@
 // The assistant's validate-only mode on update commands through the real
-// binary: the update is checked on what it would change, and nothing ever
-// reaches the fake cloud, whatever the outcome.
+// binary: the update is checked on what it would change and on what the
+// request itself must hold, and nothing ever reaches the fake cloud,
+// whatever the outcome.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -53,6 +54,15 @@ TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
        R"({"metadata":{"id":")" + network + R"(","name":"-bad-"}})", 2, nameRule},
       {"a patch document of one field", {"storage", "bucket", "update", "-", "--patch"},
        R"({"metadata":{"id":")" + bucket + R"("},"spec":{"max_size_bytes":"5"}})", 0, ""},
+      // What the request itself must hold is checked as the service checks
+      // it, whatever the update changes: the resource it names.
+      {"no ID", {"maintenance", "v1alpha1", "maintenance", "update", "--scheduled-at", "2030-02-03T04:05:06Z"}, "", 2,
+       "validation failed: 'metadata' must have 'id' [update_maintenance.metadata]\n"
+       "metadata: value is required [required]"},
+      {"an ID and nothing else", {"maintenance", "v1alpha1", "maintenance", "update", "maintenance-e00m"}, "", 0, ""},
+      {"a patch document without metadata", {"storage", "bucket", "update", "-", "--patch"},
+       R"({"spec":{"max_size_bytes":"5"}})", 2,
+       "validation failed: metadata: value is required [required]"},
       // A full update is the whole new state: every rule applies.
       {"a full document without its parent", {"storage", "bucket", "update", "-"},
        R"({"metadata":{"id":")" + bucket + R"("},"spec":{"max_size_bytes":"5"}})", 2,
