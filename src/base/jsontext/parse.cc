@@ -1,163 +1,207 @@
 #include "base/jsontext/parse.h"
 
-#include <algorithm>
-#include <optional>
-#include <string>
-
-#include <fmt/format.h>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace tarvix::jsontext {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kNone = static_cast<size_t>(-1);
 
-// "line 2, column 7" of the byte at offset: columns count bytes, from after
-// a byte order mark on the first line.
-std::string place(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  const size_t lastBreak = before.rfind('\n');
-  size_t column = offset - (lastBreak == std::string_view::npos ? 0 : lastBreak + 1) + 1;
-  if (line == 1 && text.starts_with(kByteOrderMark) && column > kByteOrderMark.size()) {
-    column -= kByteOrderMark.size();
-  }
-  return fmt::format("line {}, column {}", line, column);
-}
-
-// The library's name of a token as this CLI says it.
-std::string_view tokenName(std::string_view name) {
-  if (name == "'[', '{', or a literal") return "a value";
-  if (name == "end of input") return "the end of the text";
-  return name;
-}
-
-// The reason of the reader's refusal, built from the parts of its message
-// that name kinds of tokens and faults, never from the text it read.
-// position counts the bytes read up to and including the one at fault.
-struct Fault {
-  size_t offset = 0;
-  std::string reason;
-};
-
-Fault describe(std::string_view text, size_t position, const std::string& lastToken,
-               const nlohmann::detail::exception& e) {
-  Fault fault{position == 0 ? 0 : position - 1, "the text is not JSON"};
-  if (e.id == 406) {
-    fault.reason = "a number is out of range";
-    if (lastToken.size() <= fault.offset + 1) fault.offset = fault.offset + 1 - lastToken.size();
-    return fault;
-  }
-  std::string_view what = e.what();
-  const size_t dash = what.find(" - ");
-  if (e.id != 101 || dash == std::string_view::npos) return fault;
-  what.remove_prefix(dash + 3);
-  std::string_view expected;
-  if (const size_t at = what.rfind("; expected "); at != std::string_view::npos) {
-    expected = what.substr(at + 11);
-    what = what.substr(0, at);
-  }
-  constexpr std::string_view kUnexpected = "unexpected ";
-  if (what.starts_with(kUnexpected)) {
-    const std::string_view found = what.substr(kUnexpected.size());
-    if (found == "end of input") {
-      fault.offset = text.size();
-    } else if (lastToken.size() <= fault.offset + 1) {
-      // A whole token was read: the place is where it begins.
-      fault.offset = fault.offset + 1 - lastToken.size();
-    }
-    fault.reason = found == "end of input" ? "unexpected end of the text" : "unexpected " + std::string(tokenName(found));
-  } else {
-    // A token the lexer refused: its message names the fault, and what it
-    // read follows as "; last read: '...'".
-    const std::string lastRead = "; last read: '" + lastToken + "'";
-    const size_t at = what.find(lastRead);
-    if (at == std::string_view::npos) return fault;
-    fault.reason = std::string(what.substr(0, at));
-  }
-  if (!expected.empty()) fault.reason += "; expected " + std::string(tokenName(expected));
-  return fault;
-}
-
-// Reads the events of the library's reader, counts the nesting and keeps
-// the fault; with a document, builds it as the library's own reader does.
+// A number as a document holds it: an integer that fits 64 bits as one,
+// anything else as a double, refused where even a double cannot hold it.
 template <class Json>
-class reader {
+Result<Json> numberValue(const Place& at, const std::string& text) {
+  const bool integral = text.find_first_of(".eE") == std::string::npos;
+  if (integral) {
+    const char* end = text.data() + text.size();
+    if (text.starts_with('-')) {
+      int64_t v = 0;
+      if (auto [p, ec] = std::from_chars(text.data(), end, v); ec == std::errc() && p == end) return Json(v);
+    } else {
+      uint64_t v = 0;
+      if (auto [p, ec] = std::from_chars(text.data(), end, v); ec == std::errc() && p == end) return Json(v);
+    }
+  }
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v)) return FaultAt(at, "a number is out of range");
+  return Json(v);
+}
+
+// Builds the document as the reader hands it the values.
+template <class Json>
+class builder : public Handler {
  public:
-  using number_integer_t = typename Json::number_integer_t;
-  using number_unsigned_t = typename Json::number_unsigned_t;
-  using number_float_t = typename Json::number_float_t;
-  using string_t = typename Json::string_t;
-  using binary_t = typename Json::binary_t;
+  explicit builder(Json* root) : root_(root) {}
 
-  reader(std::string_view text, int maxDepth, Json* doc) : text_(text), maxDepth_(maxDepth) {
-    if (doc != nullptr) dom_.emplace(*doc, false);
+  Error BeginObject(const Place&) override { return open(Json::object()); }
+  Error Key(const Place&, std::string&& key) override {
+    if (root_ != nullptr) key_ = std::move(key);
+    return nullptr;
   }
-
-  std::optional<std::string> fault;
-
-  bool null() { return !dom_ || dom_->null(); }
-  bool boolean(bool v) { return !dom_ || dom_->boolean(v); }
-  bool number_integer(number_integer_t v) { return !dom_ || dom_->number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) { return !dom_ || dom_->number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) { return !dom_ || dom_->number_float(v, s); }
-  bool string(string_t& v) { return !dom_ || dom_->string(v); }
-  bool binary(binary_t& v) { return !dom_ || dom_->binary(v); }
-  bool start_object(std::size_t n) { return open() && (!dom_ || dom_->start_object(n)); }
-  bool key(string_t& v) { return !dom_ || dom_->key(v); }
-  bool end_object() {
-    --depth_;
-    return !dom_ || dom_->end_object();
-  }
-  bool start_array(std::size_t n) { return open() && (!dom_ || dom_->start_array(n)); }
-  bool end_array() {
-    --depth_;
-    return !dom_ || dom_->end_array();
-  }
-  bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& e) {
-    const Fault f = describe(text_, position, lastToken, e);
-    fault = place(text_, f.offset) + ": " + f.reason;
-    return false;
+  Error EndObject(size_t) override { return close(); }
+  Error BeginArray(const Place&) override { return open(Json::array()); }
+  Error EndArray(size_t) override { return close(); }
+  Error Scalar(const Place& at, size_t, ScalarKind kind, std::string&& text) override {
+    switch (kind) {
+      case ScalarKind::kString:
+        put(Json(std::move(text)));
+        return nullptr;
+      case ScalarKind::kNumber: {
+        auto v = numberValue<Json>(at, text);
+        if (!v.ok()) return v.error();
+        put(std::move(v).value());
+        return nullptr;
+      }
+      case ScalarKind::kTrue:
+        put(Json(true));
+        return nullptr;
+      case ScalarKind::kFalse:
+        put(Json(false));
+        return nullptr;
+      case ScalarKind::kNull:
+        put(Json(nullptr));
+        return nullptr;
+    }
+    return nullptr;
   }
 
  private:
-  bool open() {
-    if (++depth_ <= maxDepth_) return true;
-    fault = "the document nests deeper than " + std::to_string(maxDepth_) + " levels";
-    return false;
+  // Where the value goes: the top, the end of the open list, or the member
+  // of the last key (the last of a key given twice counts).
+  Json* put(Json&& v) {
+    if (root_ == nullptr) return nullptr;
+    if (stack_.empty()) {
+      *root_ = std::move(v);
+      return root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    Json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+  Error open(Json&& v) {
+    if (root_ != nullptr) stack_.push_back(put(std::move(v)));
+    return nullptr;
+  }
+  Error close() {
+    if (root_ != nullptr) stack_.pop_back();
+    return nullptr;
   }
 
-  std::string_view text_;
-  int maxDepth_;
-  int depth_ = 0;
-  std::optional<nlohmann::detail::json_sax_dom_parser<Json>> dom_;
+  Json* root_;  // null: only check
+  std::vector<Json*> stack_;
+  std::string key_;
 };
-
-template <class Json>
-Error read(std::string_view text, const ParseOptions& options, Json* doc) {
-  reader<Json> r(text, options.maxDepth, doc);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text, &r, Json::input_format_t::json, !options.firstValue);
-  } catch (const std::exception&) {
-    // The library's message may quote the text.
-    return errors::New("the text is not JSON");
-  }
-  if (ok) return Error();
-  return errors::New(r.fault.value_or("the text is not JSON"));
-}
 
 template <class Json>
 Result<Json> parse(std::string_view text, const ParseOptions& options) {
   Json doc;
-  TARVIX_RETURN_IF_ERROR(read(text, options, &doc));
+  builder<Json> b(&doc);
+  TARVIX_RETURN_IF_ERROR(Read(text, b, options));
   return doc;
 }
+
+// Follows the path of every value and keeps the text of the members that
+// MemberTexts asks for.
+class memberTexts : public Handler {
+ public:
+  memberTexts(std::string_view text, const std::vector<std::string>& listPath, std::string_view key)
+      : text_(text), path_(listPath), key_(key) {}
+
+  std::vector<std::optional<std::string>> found;
+
+  Error BeginObject(const Place& at) override {
+    before(at.offset);
+    frames_.push_back({true, "", 0});
+    return nullptr;
+  }
+  Error Key(const Place&, std::string&& key) override {
+    frames_.back().key = std::move(key);
+    return nullptr;
+  }
+  Error EndObject(size_t end) override { return ended(end); }
+  Error BeginArray(const Place& at) override {
+    const bool target = atPrefix() && frames_.size() == path_.size();
+    before(at.offset);
+    frames_.push_back({false, "", 0});
+    if (target) list_ = frames_.size();
+    return nullptr;
+  }
+  Error EndArray(size_t end) override { return ended(end); }
+  Error Scalar(const Place& at, size_t end, ScalarKind, std::string&&) override {
+    before(at.offset);
+    after(end);
+    return nullptr;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::string key;  // of an object: the member being read
+    size_t index;     // of a list: the item being read
+  };
+
+  // Whether a value that starts now stands on the path to the list: a new
+  // value there replaces whatever the path held before.
+  bool atPrefix() const {
+    if (frames_.size() > path_.size()) return false;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      if (!frames_[i].object || frames_[i].key != path_[i]) return false;
+    }
+    return true;
+  }
+
+  void before(size_t offset) {
+    if (atPrefix()) {
+      found.clear();
+      list_ = kNone;
+    }
+    if (list_ == kNone) return;
+    if (frames_.size() == list_) found.resize(frames_.back().index + 1);
+    if (frames_.size() == list_ + 1 && frames_.back().object && frames_.back().key == key_ && capture_ == kNone) {
+      capture_ = offset;
+      captureDepth_ = frames_.size();
+      item_ = frames_[list_ - 1].index;
+    }
+  }
+
+  void after(size_t end) {
+    if (capture_ != kNone && frames_.size() == captureDepth_) {
+      found[item_] = std::string(text_.substr(capture_, end - capture_));
+      capture_ = kNone;
+    }
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+  }
+
+  Error ended(size_t end) {
+    frames_.pop_back();
+    if (list_ != kNone && frames_.size() < list_) list_ = kNone;
+    after(end);
+    return nullptr;
+  }
+
+  std::string_view text_;
+  const std::vector<std::string>& path_;
+  std::string_view key_;
+  std::vector<Frame> frames_;
+  size_t list_ = kNone;  // frames open inside the list, while it is open
+  size_t capture_ = kNone;
+  size_t captureDepth_ = 0;
+  size_t item_ = 0;
+};
 
 }  // namespace
 
 Error CheckSyntax(std::string_view text, const ParseOptions& options) {
-  return read<nlohmann::json>(text, options, nullptr);
+  builder<nlohmann::json> b(nullptr);
+  return Read(text, b, options);
 }
 
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options) {
@@ -166,6 +210,14 @@ Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options)
 
 Result<nlohmann::ordered_json> ParseOrdered(std::string_view text, const ParseOptions& options) {
   return parse<nlohmann::ordered_json>(text, options);
+}
+
+Result<std::vector<std::optional<std::string>>> MemberTexts(std::string_view text,
+                                                           const std::vector<std::string>& listPath,
+                                                           std::string_view key, const ParseOptions& options) {
+  memberTexts m(text, listPath, key);
+  TARVIX_RETURN_IF_ERROR(Read(text, m, options));
+  return std::move(m.found);
 }
 
 }  // namespace tarvix::jsontext

@@ -1,30 +1,39 @@
 // JSON text read from outside the CLI (files, answers of servers, helpers'
-// output), refused in the CLI's own words: the line, the column and what
-// was expected. The library's own message quotes the token it read last,
+// output) into documents, refused as the strict reader refuses it: the
+// line, the column and what was expected, quoting nothing of the text,
 // which in a credentials file or a token answer is the secret itself.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/errors/errors.h"
+#include "base/jsontext/reader.h"
 
 namespace tarvix::jsontext {
 
-struct ParseOptions {
-  // Only the first value counts and whatever follows it is left unread, as
-  // a stream reader takes it.
-  bool firstValue = false;
-  // Deeper nesting is refused: no document the CLI reads comes close.
-  int maxDepth = 1000;
-};
+using ParseOptions = ReadOptions;
 
-// Why text is not JSON ("line 3, column 5: unexpected string literal;
-// expected '}'"), or no error.
+// Why text is not JSON ("line 3, column 5: expected ',' or '}', found a
+// string"), or no error. A number too large for a document is refused as
+// Parse refuses it.
 Error CheckSyntax(std::string_view text, const ParseOptions& options = {});
 
+// The document: integers that fit 64 bits as integers, other numbers as
+// doubles; of a key given twice the last value counts.
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options = {});
 Result<nlohmann::ordered_json> ParseOrdered(std::string_view text, const ParseOptions& options = {});
+
+// The text, as written, of the member key of every item of the list at
+// listPath (keys from the top level): one entry per item, nothing for an
+// item without that member or that is no object; nothing at all when no
+// list stands there. Of a key given twice the last counts, as in Parse.
+Result<std::vector<std::optional<std::string>>> MemberTexts(std::string_view text,
+                                                           const std::vector<std::string>& listPath,
+                                                           std::string_view key, const ParseOptions& options = {});
 
 }  // namespace tarvix::jsontext

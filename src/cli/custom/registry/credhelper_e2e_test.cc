@@ -256,7 +256,7 @@ TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
            " - line 1, column 7: a number is out of range"},
       {"deep nesting", Shape::kFile, std::string(100000, '[') + std::string(100000, ']'),
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
-           " - the document nests deeper than 1000 levels"},
+           " - line 1, column 1001: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(dockerConfig());

@@ -117,11 +117,13 @@ TEST(DockerConfigTest, MalformedDocuments) {
   const Case cases[] = {
       {"a number out of range", R"({"auths": {}, "x": 1e400})", "line 1, column 20: a number is out of range"},
       {"deep nesting", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
-       "the document nests deeper than 1000 levels"},
+       "line 1, column 1006: the document nests too deeply"},
       {"nesting one past the bound", "{\"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
-       "the document nests deeper than 1000 levels"},
-      {"an empty file", "", "line 1, column 1: unexpected end of the text; expected a value"},
-      {"text after the document", "{} x", "line 1, column 4: invalid literal; expected the end of the text"},
+       "line 1, column 1006: the document nests too deeply"},
+      {"an empty file", "", "line 1, column 1: expected a value, found the end of the text"},
+      {"text after the document", "{} x", "line 1, column 4: expected the end of the text, found a word without quotes"},
+      {"a comma before the end of an object", "{\"auths\": {\"r.example\": {\"auth\": \"abc\",}}}",
+       "line 1, column 40: expected a string, found '}'"},
   };
   for (const Case& c : cases) {
     std::ofstream(path, std::ios::trunc) << c.content;

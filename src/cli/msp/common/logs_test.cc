@@ -324,7 +324,7 @@ TEST(LogsFromJSONTest, Lines) {
       {R"({"data":{"result":[{"values":[["1",5]]}]}})", "invalid log message format"},
       {R"({"data":{"result":[{"values":[[1,"x"]]}]}})",
        "failed to unmarshal logs response: a log time is not a string"},
-      {"not json", "failed to unmarshal logs response: line 1, column 2: invalid literal"},
+      {"not json", "failed to unmarshal logs response: line 1, column 1: expected a value, found a word without quotes"},
   };
   for (const Case& c : cases) {
     auto r = logsFromJSON(c.body);
