@@ -4,12 +4,21 @@
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
-#include "base/jsontext/dump.h"
 #include "base/jsontext/parse.h"
 #include "base/fs/path.h"
 #include "cli/update/program.h"
 
 namespace tarvix::update {
+namespace {
+
+// A member of an object, null when the object has none or is no object.
+const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
 
 Result<std::string> HomebrewPackage::PackageName() const {
   auto data = fs::ReadRegularFile(receiptPath, io::kSmallFileSizeLimit);
@@ -17,14 +26,12 @@ Result<std::string> HomebrewPackage::PackageName() const {
   auto parsed = jsontext::Parse(*data);
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "decode installed Homebrew receipt");
   std::string tap;
-  try {
-    const nlohmann::json& doc = *parsed;
-    if (doc.contains("source") && doc["source"].is_object() && doc["source"].contains("tap") &&
-        !doc["source"]["tap"].is_null()) {
-      tap = doc["source"]["tap"].get<std::string>();
-    }
-  } catch (const nlohmann::json::exception& e) {
-    return errors::Wrap(errors::New(jsontext::ExceptionMessage(e)), "decode installed Homebrew receipt");
+  const nlohmann::json& doc = *parsed;
+  const nlohmann::json* source = member(doc, "source");
+  const nlohmann::json* tapValue = source != nullptr ? member(*source, "tap") : nullptr;
+  if (tapValue != nullptr && !tapValue->is_null()) {
+    if (!tapValue->is_string()) return errors::New("decode installed Homebrew receipt: source.tap is not a string");
+    tap = tapValue->get<std::string>();
   }
   if (tap.empty()) return errors::New("installed Homebrew receipt has no tap");
   return tap + "/tarvix";
@@ -56,27 +63,33 @@ Result<CheckResult> ParseHomebrewOutdated(const std::string& json, const std::st
   auto parsed = jsontext::Parse(json);
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "decode Homebrew updates");
   std::optional<CheckResult> decided;
-  try {
-    const nlohmann::json& doc = *parsed;
-    if (!doc.is_object() || !doc.contains("formulae") || !doc.contains("casks") || !doc["formulae"].is_array() ||
-        !doc["casks"].is_array()) {
-      return errors::New("homebrew updates response has no package lists");
+  const nlohmann::json& doc = *parsed;
+  if (!doc.is_object() || !doc.contains("formulae") || !doc.contains("casks") || !doc["formulae"].is_array() ||
+      !doc["casks"].is_array()) {
+    return errors::New("homebrew updates response has no package lists");
+  }
+  for (const auto& pkg : doc[kind == "--formula" ? "formulae" : "casks"]) {
+    if (!pkg.is_object()) return errors::New("decode Homebrew updates: a package is not an object");
+    const nlohmann::json* nameValue = member(pkg, "name");
+    const nlohmann::json* currentValue = member(pkg, "current_version");
+    const nlohmann::json* pinnedValue = member(pkg, "pinned");
+    if ((nameValue != nullptr && !nameValue->is_string()) || (currentValue != nullptr && !currentValue->is_string())) {
+      return errors::New("decode Homebrew updates: a package's name or version is not a string");
     }
-    for (const auto& pkg : doc[kind == "--formula" ? "formulae" : "casks"]) {
-      std::string name = pkg.value("name", "");
-      std::string current = pkg.value("current_version", "");
-      auto slash = name.rfind('/');
-      if (slash != std::string::npos) name = name.substr(slash + 1);
-      if (name != "tarvix" || current.empty()) continue;
-      if (pkg.value("pinned", false)) {
-        decided = CheckResult{};
-      } else {
-        decided = CheckResult{true, current};
-      }
-      break;
+    if (pinnedValue != nullptr && !pinnedValue->is_boolean()) {
+      return errors::New("decode Homebrew updates: a package's pinned is not a boolean");
     }
-  } catch (const nlohmann::json::exception& e) {
-    return errors::Wrap(errors::New(jsontext::ExceptionMessage(e)), "decode Homebrew updates");
+    std::string name = nameValue != nullptr ? nameValue->get<std::string>() : "";
+    const std::string current = currentValue != nullptr ? currentValue->get<std::string>() : "";
+    auto slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (name != "tarvix" || current.empty()) continue;
+    if (pinnedValue != nullptr && pinnedValue->get<bool>()) {
+      decided = CheckResult{};
+    } else {
+      decided = CheckResult{true, current};
+    }
+    break;
   }
   if (decided) return *decided;
   if (exitCode == 0) return CheckResult{};

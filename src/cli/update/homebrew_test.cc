@@ -51,7 +51,10 @@ TEST(HomebrewPackage, NameFromTheReceipt) {
   const Case cases[] = {
       {"tap", R"({"source": {"tap": "owner/repo", "path": "x"}, "other": 1})", "owner/repo/tarvix", true},
       {"no tap", R"({"source": {}})", "installed Homebrew receipt has no tap", false},
-      {"not json", "{", "decode installed Homebrew receipt: ", false},
+      {"not json", "{", "decode installed Homebrew receipt: line 1, column 2: expected a string or '}', found the end of "
+       "the text", false},
+      {"a tap that is no text", R"({"source": {"tap": 5}})",
+       "decode installed Homebrew receipt: source.tap is not a string", false},
       {"missing", nullptr, "read installed Homebrew receipt: ", false},
       {"a FIFO", nullptr,
        "read installed Homebrew receipt: read " + (dir / "INSTALL_RECEIPT.json") + ": not a regular file", false,
@@ -95,6 +98,9 @@ TEST(ParseHomebrewOutdated, DecidesOnTheTarvixEntry) {
        "--formula", 1, false, false, ""},
       {"no lists", R"({"formulae":null,"casks":[]})", "--formula", 0, false, false, ""},
       {"not json", "oops", "--formula", 0, false, false, ""},
+      {"a name that is no text", R"({"formulae":[{"name":5,"current_version":"2.0.0"}],"casks":[]})", "--formula", 1,
+       false, false, ""},
+      {"a package that is no object", R"({"formulae":[5],"casks":[]})", "--formula", 1, false, false, ""},
   };
   for (const auto& c : cases) {
     auto got = ParseHomebrewOutdated(c.json, c.kind, c.exitCode);
