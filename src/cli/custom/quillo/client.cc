@@ -33,6 +33,7 @@ Error internal(const Error& cause, const std::string& prefix) {
 std::string textOf(const json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return "";
+  if (!it->is_string()) malformed(std::string(key) + " is not a string");
   return it->get<std::string>();
 }
 
@@ -44,7 +45,8 @@ const json& objectOf(const json& object, const char* key) {
   return *it;
 }
 
-ChatMessage decodeMessage(const json& j) {
+// params: the text of each approval's arguments as the answer holds it.
+ChatMessage decodeMessage(const json& j, const std::vector<std::optional<std::string>>& params) {
   if (!j.is_object()) malformed("the message is not an object");
   ChatMessage m;
   m.ID = textOf(j, "id");
@@ -55,14 +57,93 @@ ChatMessage decodeMessage(const json& j) {
   m.Content = {textOf(content, "type"), textOf(content, "text")};
   if (auto it = j.find("user_approvals"); it != j.end() && !it->is_null()) {
     if (!it->is_array()) malformed("user_approvals is not a list");
-    for (const json& a : *it) {
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& a = (*it)[i];
       if (!a.is_object()) malformed("an approval is not an object");
       ApprovalRequest r{textOf(a, "id"), textOf(a, "state"), textOf(a, "tool"), ""};
-      if (auto p = a.find("params"); p != a.end()) r.Params = p->dump();
+      if (i < params.size() && params[i]) r.Params = *params[i];
       m.Approvals.push_back(std::move(r));
     }
   }
   return m;
+}
+
+// The message of an answer body; at is where it stands, the top (a poll) or
+// under "response" (a post).
+Result<ChatMessage> decodeAnswer(const std::string& body, bool wrapped) {
+  auto answer = jsontext::Parse(body);
+  if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
+  // The user approves the arguments as the assistant wrote them: a value
+  // read and written again can differ from it (the order of keys, the
+  // digits of a number).
+  const std::vector<std::string> list =
+      wrapped ? std::vector<std::string>{"response", "user_approvals"} : std::vector<std::string>{"user_approvals"};
+  auto params = jsontext::MemberTexts(body, list, "params");
+  if (!params.ok()) return internal(params.error(), "unmarshal response body");
+  try {
+    if (!wrapped) return decodeMessage(*answer, *params);
+    if (!answer->is_object()) malformed("the answer is not an object");
+    return decodeMessage(objectOf(*answer, "response"), *params);
+  } catch (const std::runtime_error& e) {
+    return internal(errors::New(e.what()), "unmarshal response body");
+  }
+}
+
+// How many times a key stands among the members of a top-level object.
+class topLevelKeys : public jsontext::Handler {
+ public:
+  explicit topLevelKeys(std::string_view key) : key_(key) {}
+  int count = 0;
+
+  Error BeginObject(const jsontext::Place&) override { return open(); }
+  Error Key(const jsontext::Place&, std::string&& key) override {
+    if (depth_ == 1 && key == key_) ++count;
+    return nullptr;
+  }
+  Error EndObject(size_t) override { return close(); }
+  Error BeginArray(const jsontext::Place&) override { return open(); }
+  Error EndArray(size_t) override { return close(); }
+  Error Scalar(const jsontext::Place&, size_t, jsontext::ScalarKind, std::string&&) override { return nullptr; }
+
+ private:
+  Error open() {
+    ++depth_;
+    return nullptr;
+  }
+  Error close() {
+    --depth_;
+    return nullptr;
+  }
+  std::string_view key_;
+  int depth_ = 0;
+};
+
+bool isControl(char32_t r) { return (r < 0x20 && r != '\n' && r != '\t') || (r >= 0x7f && r <= 0x9f); }
+
+// Whether the terminal shows every character of s as it is: no control
+// character (a line break among them), nothing that is no UTF-8.
+bool showsAsItIs(std::string_view s) {
+  while (!s.empty()) {
+    const text::DecodedRune r = text::DecodeRune(s);
+    if ((r.rune == text::kRuneError && r.size <= 1) || r.rune < 0x20 || isControl(r.rune)) return false;
+    s.remove_prefix(r.size);
+  }
+  return true;
+}
+
+// The command line of a request's arguments, when it can be shown exactly:
+// a text member "command", given once, that the terminal shows as it is.
+std::optional<std::string> commandOf(const std::string& params) {
+  auto doc = jsontext::Parse(params);
+  if (!doc.ok() || !doc->is_object()) return std::nullopt;
+  auto it = doc->find("command");
+  if (it == doc->end() || !it->is_string()) return std::nullopt;
+  std::string command = it->get<std::string>();
+  if (command.empty() || !showsAsItIs(command)) return std::nullopt;
+  // Of a key given twice a reader may take either: shown raw, both are seen.
+  topLevelKeys keys("command");
+  if (jsontext::Read(params, keys) || keys.count != 1) return std::nullopt;
+  return command;
 }
 
 ordered content(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
@@ -72,8 +153,6 @@ Result<std::string> marshalBody(const ordered& body) {
   if (!text.ok()) return internal(text.error(), "marshal request body");
   return text;
 }
-
-bool isControl(char32_t r) { return (r < 0x20 && r != '\n' && r != '\t') || (r >= 0x7f && r <= 0x9f); }
 
 }  // namespace
 
@@ -91,26 +170,21 @@ std::string sanitizeServerText(std::string_view text) {
 }
 
 std::string approvalBody(const ApprovalRequest& request) {
-  try {
-    const json params = json::parse(request.Params);
-    if (params.is_object()) {
-      const std::string command = textOf(params, "command");
-      if (!command.empty()) {
-        std::string body;
-        for (size_t start = 0;;) {
-          const size_t at = command.find("--", start);
-          body += command.substr(start, at == std::string::npos ? std::string::npos : at - start);
-          if (at == std::string::npos) break;
-          body += "\n  --";
-          start = at + 2;
-        }
-        return body;
-      }
+  if (const std::optional<std::string> command = commandOf(request.Params)) {
+    std::string body;
+    for (size_t start = 0;;) {
+      const size_t at = command->find("--", start);
+      body += command->substr(start, at == std::string::npos ? std::string::npos : at - start);
+      if (at == std::string::npos) break;
+      body += "\n  --";
+      start = at + 2;
     }
-  } catch (const json::exception&) {
-    // Arguments that are no command line are shown as they came.
+    return body;
   }
-  return fmt::format("Tool: {}\nArguments:\n {}", request.Tool, request.Params);
+  // Arguments that are no command line are shown as they came; a tool name
+  // that the terminal would not show as it is, quoted.
+  const std::string tool = showsAsItIs(request.Tool) ? request.Tool : text::Quote(request.Tool);
+  return fmt::format("Tool: {}\nArguments:\n {}", tool, request.Params);
 }
 
 std::string AgentClient::messagesURL() const { return o_.baseURL + "/" + http::PathEscape(chatID_) + "/messages"; }
@@ -170,15 +244,9 @@ Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& 
 
   auto posted = request(ctx, "POST", url, body);
   if (!posted.ok()) return posted.error();
-  auto answer = jsontext::Parse(*posted);
-  if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
-  ChatMessage message;
-  try {
-    if (!answer->is_object()) malformed("the answer is not an object");
-    message = decodeMessage(objectOf(*answer, "response"));
-  } catch (const std::exception& e) {
-    return internal(errors::New(e.what()), "unmarshal response body");
-  }
+  auto decoded = decodeAnswer(*posted, true);
+  if (!decoded.ok()) return decoded.error();
+  ChatMessage message = std::move(decoded).value();
   if (message.ID.empty() || message.ChatID.empty()) {
     return internal("the assistant response has no message ID or chat ID");
   }
@@ -202,18 +270,12 @@ Result<ChatMessage> AgentClient::send(const Context& parent, const std::string& 
         o_.baseURL + "/" + http::PathEscape(message.ChatID) + "/messages/" + http::PathEscape(message.ID);
     auto polled = request(ctx, "GET", pollURL, std::nullopt);
     if (!polled.ok()) return polled.error();
-    auto answer = jsontext::Parse(*polled);
-    if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
-    ChatMessage next;
-    try {
-      next = decodeMessage(*answer);
-    } catch (const std::exception& e) {
-      return internal(errors::New(e.what()), "unmarshal response body");
-    }
-    if (next.ID != message.ID || next.ChatID != message.ChatID) {
+    auto next = decodeAnswer(*polled, false);
+    if (!next.ok()) return next.error();
+    if (next->ID != message.ID || next->ChatID != message.ChatID) {
       return internal("the assistant response has a different message ID or chat ID");
     }
-    message = std::move(next);
+    message = std::move(next).value();
   }
 }
 

@@ -182,7 +182,10 @@ TEST(AgentClient, Failures) {
        "send request: POST " + base + ": Could not resolve host"},
       {"not JSON", {ok("<html>")}, "unmarshal response body: "},
       {"wrong type", {ok(wrap(R"({"id":5,"chat_id":"c"})"))}, "unmarshal response body: "},
-      // Read, an approval's arguments would be written again as JSON.
+      {"a member of the wrong type", {ok(wrap(R"({"id":"m1","chat_id":5})"))},
+       "unmarshal response body: chat_id is not a string"},
+      {"a trailing comma", {ok(R"({"response": {"id": "m1",}})")},
+       "unmarshal response body: line 1, column 26: expected a string, found '}'"},
       {"text that is not UTF-8",
        {ok(wrap(R"({"id":"m1","chat_id":"c1","role":"assistant","state":"completed","user_approvals":[)"
                 R"({"id":"a1","state":"pending","tool":"t","params":{"p":"caf)" "\xe9" R"("}}]})"))},
@@ -261,8 +264,53 @@ TEST(Approvals, Body) {
       {"not an object", {"a", "pending", "t", "[1,2]"}, "Tool: t\nArguments:\n [1,2]"},
       {"command not text", {"a", "pending", "t", R"({"command":5})"}, "Tool: t\nArguments:\n {\"command\":5}"},
       {"no params", {"a", "pending", "t", ""}, "Tool: t\nArguments:\n "},
+      // Arguments shown as the assistant wrote them: keys in their order,
+      // numbers with their digits, the spacing kept.
+      {"arguments as written", {"a", "pending", "t", "{\"z\": 123456789012345678901234567890,\n \"a\": 1e2}"},
+       "Tool: t\nArguments:\n {\"z\": 123456789012345678901234567890,\n \"a\": 1e2}"},
+      {"a command with other members", {"a", "pending", "cli_execute", R"({"z":1,"command":"tarvix x --y"})"},
+       "tarvix x \n  --y"},
+      // A command line that could not be shown exactly is shown as its
+      // arguments' text: what the user approves is what the assistant sent.
+      {"a command given twice",
+       {"a", "pending", "cli_execute", R"({"command":"tarvix storage bucket list","command":"tarvix storage bucket delete b"})"},
+       "Tool: cli_execute\nArguments:\n "
+       R"({"command":"tarvix storage bucket list","command":"tarvix storage bucket delete b"})"},
+      {"a command with an escape character", {"a", "pending", "cli_execute", R"({"command":"tarvix x\u001b[2K"})"},
+       "Tool: cli_execute\nArguments:\n {\"command\":\"tarvix x\\u001b[2K\"}"},
+      {"a command over two lines", {"a", "pending", "cli_execute", R"({"command":"tarvix x\n  --y"})"},
+       "Tool: cli_execute\nArguments:\n {\"command\":\"tarvix x\\n  --y\"}"},
+      {"a tool name with a control character", {"a", "pending", "t\x1b[2K", "{}"},
+       "Tool: \"t\\x1b[2K\"\nArguments:\n {}"},
   };
   for (const Case& c : cases) EXPECT_EQ(approvalBody(c.request), c.want) << c.name;
+}
+
+// The arguments of a request reach the user as the answer holds them, in
+// the post's answer and in a poll's.
+TEST(AgentClient, ApprovalArgumentsAsWritten) {
+  const std::string params = "{\"zone\": \"b\",\n  \"size\": 123456789012345678901234567890, \"ratio\": 1e2}";
+  const std::string approvals = R"([{"id": "a1", "state": "pending", "tool": "t", "params": )" + params +
+                                R"(}, {"id": "a2", "state": "pending", "tool": "u"}])";
+  auto message = [&](const std::string& state) {
+    return R"({"id": "m1", "chat_id": "c1", "role": "assistant", "state": ")" + state +
+           R"(", "user_approvals": )" + approvals + "}";
+  };
+  for (bool polled : {false, true}) {
+    Fixture f;
+    if (polled) {
+      f.http->wrapped(ScriptedHTTP::message("m1", "c1", "pending"));
+      f.http->reply(200, message("completed"));
+    } else {
+      f.http->wrapped(message("completed"));
+    }
+    auto answer = f.client.prompt(Context::Background(), "go", "p");
+    ASSERT_TRUE(answer.ok()) << answer.error().Message();
+    ASSERT_EQ(answer->Approvals.size(), 2u) << polled;
+    EXPECT_EQ(answer->Approvals[0].Params, params) << polled;
+    EXPECT_EQ(answer->Approvals[1].Params, "") << polled;
+    EXPECT_EQ(approvalBody(answer->Approvals[0]), "Tool: t\nArguments:\n " + params) << polled;
+  }
 }
 
 TEST(Approvals, ServerTextCannotSteerTheTerminal) {

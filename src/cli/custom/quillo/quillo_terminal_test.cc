@@ -50,9 +50,9 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
       {{"id", "a1"},
        {"state", "pending"},
        {"tool", "cli_execute"},
-       {"params", {{"command", "tarvix compute instance create --name vm1 --parent-id p\x1b[1A\x1b[2K"}}}},
+       {"params", {{"command", "tarvix compute instance create --name vm1 --parent-id p"}}}},
       {{"id", "a0"}, {"state", "approved"}, {"tool", "already_done"}},
-      {{"id", "a2"}, {"state", "pending"}, {"tool", "delete_bucket"}, {"params", {{"bucket", "old"}}}},
+      {{"id", "a2"}, {"state", "pending"}, {"tool", "delete_bucket"}, {"params", {{"bucket", "old\x1b[1A\x1b[2K"}}}},
   });
   fake_->answer(200, json({{"response",
                             {{"id", "m1"},
@@ -73,12 +73,14 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
   ASSERT_TRUE(term_->waitForText("Do you approve this request?"));
   std::string screen = term_->screen();
   EXPECT_NE(screen.find("Assistant asks for approval to execute:\ntarvix compute instance create\n  --name vm1\n"
-                        "  --parent-id p[1A[2K\n"),
+                        "  --parent-id p\n"),
             std::string::npos)
-      << "each flag on a line of its own; the escape sequence shown, not obeyed\n"
+      << "each flag on a line of its own\n"
       << screen;
   term_->press("Enter");
-  ASSERT_TRUE(term_->waitForText("Tool: delete_bucket\nArguments:\n {\"bucket\":\"old\"}"));
+  // The arguments as the assistant wrote them: the escape sequence shown as
+  // its JSON escapes, not obeyed.
+  ASSERT_TRUE(term_->waitForText("Tool: delete_bucket\nArguments:\n {\"bucket\":\"old\\u001b[1A\\u001b[2K\"}"));
   EXPECT_EQ(term_->screen().find("already_done"), std::string::npos) << "a decided request is not asked again";
   term_->keys({"Down", "Enter"});
   ASSERT_TRUE(term_->waitForText("All done."));
