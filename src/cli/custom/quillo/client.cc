@@ -131,6 +131,24 @@ bool showsAsItIs(std::string_view s) {
   return true;
 }
 
+// JSON text with the characters that a terminal would not show (DEL and the
+// C1 controls, which JSON strings may hold as they are) written as their
+// escapes: the same JSON value, every character of it seen.
+std::string visibleJSON(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  while (!json.empty()) {
+    const text::DecodedRune r = text::DecodeRune(json);
+    if (r.rune >= 0x7f && r.rune <= 0x9f) {
+      out += fmt::format("\\u{:04x}", static_cast<uint32_t>(r.rune));
+    } else {
+      out.append(json.substr(0, r.size));
+    }
+    json.remove_prefix(r.size == 0 ? 1 : r.size);
+  }
+  return out;
+}
+
 // The command line of a request's arguments, when it can be shown exactly:
 // a text member "command", given once, that the terminal shows as it is.
 std::optional<std::string> commandOf(const std::string& params) {
@@ -184,7 +202,7 @@ std::string approvalBody(const ApprovalRequest& request) {
   // Arguments that are no command line are shown as they came; a tool name
   // that the terminal would not show as it is, quoted.
   const std::string tool = showsAsItIs(request.Tool) ? request.Tool : text::Quote(request.Tool);
-  return fmt::format("Tool: {}\nArguments:\n {}", tool, request.Params);
+  return fmt::format("Tool: {}\nArguments:\n {}", tool, visibleJSON(request.Params));
 }
 
 std::string AgentClient::messagesURL() const { return o_.baseURL + "/" + http::PathEscape(chatID_) + "/messages"; }

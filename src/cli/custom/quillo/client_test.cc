@@ -280,6 +280,8 @@ TEST(Approvals, Body) {
        "Tool: cli_execute\nArguments:\n {\"command\":\"tarvix x\\u001b[2K\"}"},
       {"a command over two lines", {"a", "pending", "cli_execute", R"({"command":"tarvix x\n  --y"})"},
        "Tool: cli_execute\nArguments:\n {\"command\":\"tarvix x\\n  --y\"}"},
+      {"arguments holding characters a terminal hides", {"a", "pending", "t", "{\"b\": \"x\xc2\x9b" "2K\x7f\"}"},
+       "Tool: t\nArguments:\n {\"b\": \"x\\u009b2K\\u007f\"}"},
       {"a tool name with a control character", {"a", "pending", "t\x1b[2K", "{}"},
        "Tool: \"t\\x1b[2K\"\nArguments:\n {}"},
   };

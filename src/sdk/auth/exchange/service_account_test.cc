@@ -86,6 +86,8 @@ TEST(ServiceAccountKeys, CredentialsFile) {
       {"issuer differs", with("iss", "sa-2"), "invalid service account subject must be the same as issuer: sa-2 != sa-1"},
       {"algorithm", with("alg", "ES256"), "invalid service account algorithm: ES256. Only RS256 is supported"},
       {"not JSON", "{", "parse service account creds: "},
+      {"a comma before the end of an object", R"({"subject-credentials": {"kid": "key-1", "iss": "abc",}})",
+       "parse service account creds: line 1, column 55: expected a string, found '}'"},
       {"bad key", with("private-key", "nope"),
        "invalid service account private key field: invalid key: Key must be a PEM encoded PKCS1 or PKCS8 key"},
   };
