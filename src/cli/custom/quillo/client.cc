@@ -86,6 +86,10 @@ Result<ChatMessage> decodeAnswer(const std::string& body, bool wrapped) {
     return decodeMessage(objectOf(*answer, "response"), *params);
   } catch (const std::runtime_error& e) {
     return internal(errors::New(e.what()), "unmarshal response body");
+  } catch (const json::exception&) {
+    // Not reached: every member's type is checked before it is read. The
+    // library's message would not be in the CLI's words.
+    return internal(errors::New("the answer is not a chat message"), "unmarshal response body");
   }
 }
 

@@ -52,16 +52,20 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
        {"tool", "cli_execute"},
        {"params", {{"command", "tarvix compute instance create --name vm1 --parent-id p"}}}},
       {{"id", "a0"}, {"state", "approved"}, {"tool", "already_done"}},
-      {{"id", "a2"}, {"state", "pending"}, {"tool", "delete_bucket"}, {"params", {{"bucket", "old\x1b[1A\x1b[2K"}}}},
+      {{"id", "a2"}, {"state", "pending"}, {"tool", "delete_bucket"}, {"params", "PARAMS"}},
   });
-  fake_->answer(200, json({{"response",
-                            {{"id", "m1"},
-                             {"chat_id", "c1"},
-                             {"role", "assistant"},
-                             {"state", "completed"},
-                             {"content", {{"type", "text"}, {"text", "I need two things."}}},
-                             {"user_approvals", asks}}}})
-                         .dump());
+  std::string first = json({{"response",
+                             {{"id", "m1"},
+                              {"chat_id", "c1"},
+                              {"role", "assistant"},
+                              {"state", "completed"},
+                              {"content", {{"type", "text"}, {"text", "I need two things."}}},
+                              {"user_approvals", asks}}}})
+                          .dump();
+  // Arguments that reading and writing them again would change: the order
+  // of the keys, the form of a number.
+  first.replace(first.find("\"PARAMS\""), 8, R"({"z": 1e2, "bucket": "old\u001b[1A\u001b[2K"})");
+  fake_->answer(200, first);
   fake_->answer(200, json({{"response",
                             {{"id", "m2"},
                              {"chat_id", "c1"},
@@ -80,7 +84,8 @@ TEST_F(QuilloTerminal, TwoApprovalsAskedInOrder) {
   term_->press("Enter");
   // The arguments as the assistant wrote them: the escape sequence shown as
   // its JSON escapes, not obeyed.
-  ASSERT_TRUE(term_->waitForText("Tool: delete_bucket\nArguments:\n {\"bucket\":\"old\\u001b[1A\\u001b[2K\"}"));
+  ASSERT_TRUE(
+      term_->waitForText("Tool: delete_bucket\nArguments:\n {\"z\": 1e2, \"bucket\": \"old\\u001b[1A\\u001b[2K\"}"));
   EXPECT_EQ(term_->screen().find("already_done"), std::string::npos) << "a decided request is not asked again";
   term_->keys({"Down", "Enter"});
   ASSERT_TRUE(term_->waitForText("All done."));
