@@ -68,8 +68,8 @@ ChatMessage decodeMessage(const json& j, const std::vector<std::optional<std::st
   return m;
 }
 
-// The message of an answer body; at is where it stands, the top (a poll) or
-// under "response" (a post).
+// The message of an answer body; wrapped: it stands under "response" (the
+// answer to a post), else at the top (the answer to a poll).
 Result<ChatMessage> decodeAnswer(const std::string& body, bool wrapped) {
   auto answer = jsontext::Parse(body);
   if (!answer.ok()) return internal(answer.error(), "unmarshal response body");
