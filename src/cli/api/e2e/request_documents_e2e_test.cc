@@ -131,7 +131,7 @@ TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
                    "1, column 28"});
   cases.push_back({"a field given by both its names", concat(stream, {"-"}),
                    "metadata:\n  parentId: p\n  parent_id: q\n  name: s\n",
-                   "read protoyaml from stdin: field metadata.parentId: given twice (first at line 2, column 3) at "
+                   "read protoyaml from stdin: field metadata.parent_id: given twice (first at line 2, column 3) at "
                    "line 3, column 3"});
   cases.push_back({"a label given twice", concat(stream, {"-"}), "metadata:\n  name: s\n  labels: {a: x, a: y}\n",
                    "read protoyaml from stdin: field metadata.labels[\"a\"]: given twice (first at line 3, column 12) "
