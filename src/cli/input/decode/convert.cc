@@ -774,10 +774,23 @@ class Converter {
         typeKey = &n.keys[i];
       }
     }
-    if (typeURL == nullptr || typeURL->kind != DocNode::Kind::kScalar) return Generic(n, out);
-    const Descriptor* type = marshal::FindAnyType(typeURL->text);
-    // An unknown type is the decoder's to report.
-    if (type == nullptr) return Generic(n, out);
+    // The empty Any has no type; any other names the type of its value.
+    if (typeURL == nullptr && n.keys.empty()) return Generic(n, out);
+    if (typeURL == nullptr) return Fail(n, "an Any names the type of its value in \"@type\", which is missing");
+    const Descriptor* type = nullptr;
+    {
+      Step step(path_, "@type");
+      if (typeURL->kind != DocNode::Kind::kScalar || (!options_.yamlScalars && !typeURL->quoted)) {
+        return Mismatch(*typeURL, "a string");
+      }
+      // The decoder resolves only URLs of this form.
+      constexpr std::string_view kPrefix = "type.googleapis.com/";
+      if (typeURL->text.starts_with(kPrefix)) type = marshal::FindAnyType(typeURL->text);
+      if (type == nullptr) {
+        return Fail(*typeURL, fmt::format("{} names no type of the schema (write \"type.googleapis.com/<type>\")",
+                                          text::Quote(Shown(*typeURL))));
+      }
+    }
 
     out = Node::Object();
     out.Add("@type", Node::String(typeURL->text));

@@ -20,8 +20,8 @@
 // expected true or false, found a string at line 3, column 17"): a bool
 // given as a string, one value where the field is a list or a map, a key
 // given twice, two members of one oneof, a number out of its type's range,
-// an enum name, a duration, a time or base64 text that is none. Only an Any
-// of an unknown type is left for the decoder.
+// an enum name, a duration, a time, base64 text or an Any's type that is
+// none.
 #pragma once
 
 #include <string_view>

@@ -276,6 +276,16 @@ TEST(InputTest, ValuesTheDecoderWouldRefuse) {
        json + "field color: \"99\" is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 11"},
       {"an enum fraction", YAML("colors: [1.5]"),
        yaml + "field colors[0]: \"1.5\" is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 10"},
+      {"an Any without its type", JSON(R"({"anys": [{}, {"name": "a"}]})"),
+       json + "field anys[1]: an Any names the type of its value in \"@type\", which is missing at line 1, column 15"},
+      {"an Any of a type the schema lacks", JSON(R"({"anys": [{"@type": "type.googleapis.com/tarvix.NoSuchType"}]})"),
+       json + "field anys[0].@type: \"type.googleapis.com/tarvix.NoSuchType\" names no type of the schema (write "
+              "\"type.googleapis.com/<type>\") at line 1, column 21"},
+      {"an Any's type under another host", YAML("anys: [{'@type': example.com/tarvix.marshaltest.Inner}]"),
+       yaml + "field anys[0].@type: \"example.com/tarvix.marshaltest.Inner\" names no type of the schema (write "
+              "\"type.googleapis.com/<type>\") at line 1, column 18"},
+      {"an Any's type as a number", JSON(R"({"anys": [{"@type": 7}]})"),
+       json + "field anys[0].@type: expected a string, found a number at line 1, column 21"},
       {"a list for an enum", YAML("color: [red]"),
        yaml + "field color: expected a value of tarvix.marshaltest.Color " + colors +
            ", found a sequence at line 1, column 8"},
