@@ -753,8 +753,10 @@ class Converter {
         return nullptr;
       }
     }
-    return Fail(n, fmt::format("{} is no value of {} (possible values: {})", text::Quote(Shown(n)),
-                               type->full_name(), PossibleValues(type)));
+    // A number is shown as it stands, as the refusals of integers show it.
+    const std::string shown = number && !n.quoted ? Shown(n) : text::Quote(Shown(n));
+    return Fail(n, fmt::format("{} is no value of {} (possible values: {})", shown, type->full_name(),
+                               PossibleValues(type)));
   }
 
   // An Any names its type once, and a type with a JSON form of its own

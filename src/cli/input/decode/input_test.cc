@@ -270,12 +270,12 @@ TEST(InputTest, ValuesTheDecoderWouldRefuse) {
       {"a number of a Struct past the double range", JSON(R"({"wellKnown": {"details": {"a": [1, 1e400]}}})"),
        json + "field wellKnown.details[\"a\"][1]: 1e400 is out of the double range at line 1, column 37"},
       {"an enum number past int32", JSON(R"({"color": 2147483648})"),
-       json + "field color: \"2147483648\" is no value of tarvix.marshaltest.Color " + colors +
+       json + "field color: 2147483648 is no value of tarvix.marshaltest.Color " + colors +
            " at line 1, column 11"},
       {"an enum number as a string that names no value", JSON(R"({"color": "99"})"),
        json + "field color: \"99\" is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 11"},
       {"an enum fraction", YAML("colors: [1.5]"),
-       yaml + "field colors[0]: \"1.5\" is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 10"},
+       yaml + "field colors[0]: 1.5 is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 10"},
       {"an Any without its type", JSON(R"({"anys": [{}, {"name": "a"}]})"),
        json + "field anys[1]: an Any names the type of its value in \"@type\", which is missing at line 1, column 15"},
       {"an Any of a type the schema lacks", JSON(R"({"anys": [{"@type": "type.googleapis.com/tarvix.NoSuchType"}]})"),
