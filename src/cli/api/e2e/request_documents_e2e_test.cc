@@ -238,7 +238,8 @@ TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
   }
 
   cloud_->ClearJournal();
-  auto r = run(concat(nodeGroup, {"--auto-repair-conditions", R"([{"type":"Ready","status":"FALSE","timeout":"2h30"}])"}));
+  auto r = run(
+      concat(nodeGroup, {"--auto-repair-conditions", R"([{"type":"Ready","status":"FALSE","timeout":"2h30"}])"}));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(contains(r.err, "Error: read protojson from --auto-repair-conditions: field conditions[0].timeout: "
                               "\"2h30\" is no duration such as \"2h30m10s\" or \"9010s\" at line 1, column 45\n"))

@@ -329,7 +329,9 @@ std::optional<std::string> DurationJSON(const std::string& s, bool& past) {
   }
   auto d = text::ParseDuration(s);
   if (!d.ok()) return std::nullopt;
-  auto formatted = marshal::FormatDuration(d->count() / 1'000'000'000, static_cast<int32_t>(d->count() % 1'000'000'000));
+  constexpr int64_t kNanosPerSecond = 1'000'000'000;
+  auto formatted =
+      marshal::FormatDuration(d->count() / kNanosPerSecond, static_cast<int32_t>(d->count() % kNanosPerSecond));
   if (!formatted.ok()) return std::nullopt;
   return *formatted;
 }

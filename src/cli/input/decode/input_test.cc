@@ -183,13 +183,15 @@ TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
   };
   const Case cases[] = {
       {"enum names in lower case, in a list, a map and a nested message",
-       R"({"color": "dark_blue", "colors": ["red", "Green"], "color_by_code": {"7": "green"}, "items": [{"color": "red"}]})",
+       R"({"color": "dark_blue", "colors": ["red", "Green"], "color_by_code": {"7": "green"},
+           "items": [{"color": "red"}]})",
        "color: DARK_BLUE colors: RED colors: GREEN color_by_code {key: 7 value: GREEN} items {color: RED}"},
       {"an enum number as a string that names a value", R"({"color": "2"})", "color: GREEN"},
       {"an enum number written as another number", R"({"colors": [2.0, 3e0]})", "colors: GREEN colors: DARK_BLUE"},
       {"an enum number no value has", R"({"color": 99})", "color: 99"},
       {"durations as the flags take them",
-       R"({"well_known": {"duration": "2h30m10s"}, "anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", "value": "-1m0.5s"}]})",
+       R"({"well_known": {"duration": "2h30m10s"},
+           "anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", "value": "-1m0.5s"}]})",
        "well_known {duration {seconds: 9010}} anys {[type.googleapis.com/google.protobuf.Duration] {seconds: -60 "
        "nanos: -500000000}}"},
       {"durations in seconds", R"({"well_known": {"duration": "9010.000000001s"}})",
@@ -201,7 +203,8 @@ TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
       {"one member of a oneof, the other null", R"({"choice_text": null, "choiceInner": {"name": "a"}})",
        "choice_inner {name: 'a'}"},
       {"numbers at the ends of their ranges",
-       R"({"scalars": {"f_float": 3.4028235e38, "f_double": -1.7976931348623157e308}, "well_known": {"value": 1e-400}})",
+       R"({"scalars": {"f_float": 3.4028235e38, "f_double": -1.7976931348623157e308},
+           "well_known": {"value": 1e-400}})",
        "scalars {f_float: 3.4028235e38 f_double: -1.7976931348623157e308} well_known {value {number_value: 0}}"},
       {"base64 in either alphabet, padded or not", R"({"blobs": ["aGk=", "aGk", "-_8", "+/8="]})",
        R"(blobs: "hi" blobs: "hi" blobs: "\373\377" blobs: "\373\377")"},
@@ -244,7 +247,8 @@ TEST(InputTest, ValuesTheDecoderWouldRefuse) {
               "column 23"},
       {"a duration past its range", JSON(R"({"well_known": {"duration": "315576000001s"}})"),
        json + "field well_known.duration: \"315576000001s\" is out of the range of a duration at line 1, column 29"},
-      {"a time that is none", JSON(R"({"wellKnown": {"timestamps": ["1970-01-31T02:30:59Z", "1970-02-31T00:00:00Z"]}})"),
+      {"a time that is none",
+       JSON(R"({"wellKnown": {"timestamps": ["1970-01-31T02:30:59Z", "1970-02-31T00:00:00Z"]}})"),
        json + "field wellKnown.timestamps[1]: \"1970-02-31T00:00:00Z\" is no time such as \"1970-01-31T02:30:59Z\" "
               "at line 1, column 55"},
       {"base64 with too much padding", JSON(R"({"blobs": ["aGk="  , "aGk=="]})"),
