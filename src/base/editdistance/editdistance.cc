@@ -1,6 +1,7 @@
 #include "base/editdistance/editdistance.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "base/text/utf8.h"
@@ -38,6 +39,17 @@ size_t Levenshtein(std::string_view a, std::string_view b) {
     }
   }
   return row[rb.size()];
+}
+
+std::vector<std::string> Closest(const std::vector<std::string>& candidates, std::string_view word) {
+  if (candidates.empty()) return {};
+  std::map<size_t, std::vector<std::string>> byDistance;
+  for (const auto& c : candidates) byDistance[Levenshtein(c, word)].push_back(c);
+  auto& [best, names] = *byDistance.begin();
+  if (word.size() / 2 < best) return {};
+  std::vector<std::string> out = names;
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace tarvix::editdistance

@@ -32,5 +32,13 @@ TEST(EditDistanceTest, Levenshtein) {
   }
 }
 
+TEST(ClosestTest, DistanceLimitAndOrder) {
+  EXPECT_EQ(Closest({"get", "set", "list"}, "bet"), (std::vector<std::string>{"get", "set"}));
+  EXPECT_TRUE(Closest({"get"}, "gxx").empty()) << "3-byte word allows distance 1 only";
+  EXPECT_EQ(Closest({"get"}, "gex"), (std::vector<std::string>{"get"}));
+  EXPECT_TRUE(Closest({}, "anything").empty());
+  EXPECT_EQ(Closest({"prüfen"}, "prufen"), (std::vector<std::string>{"prüfen"})) << "distance counts characters";
+}
+
 }  // namespace
 }  // namespace tarvix::editdistance

@@ -53,7 +53,7 @@ TEST(RequestInputTest, Sources) {
        "\"--file\" flag is set as well as argument. Unable to read 2 inputs, please choose one"},
       {"blank --file", "", "", " \n", "", "unknown input type: "},
       {"blank stdin", "", "-", "", "", "unknown input type: "},
-      {"JSON enum is not normalised", "", "{\"color\": \"red\"}", "", "", ""},
+      {"JSON enum in lower case, as help writes it", "", "{\"color\": \"red\"}", "", "color: RED", ""},
       {"unknown YAML field", "", "id: a\nnme: x", "", "", ""},
   };
   for (const Case& c : cases) {

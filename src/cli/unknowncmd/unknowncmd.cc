@@ -54,7 +54,7 @@ std::string suggestedCommands(Command& cmd, const std::string& word) {
     candidates.push_back(child->Name());
     candidates.insert(candidates.end(), child->aliases.begin(), child->aliases.end());
   }
-  auto names = FindClosest(candidates, word);
+  auto names = editdistance::Closest(candidates, word);
   if (names.empty()) return "";
   std::string out = ", did you mean ";
   for (size_t i = 0; i < names.size(); ++i) {
@@ -73,7 +73,7 @@ std::string suggestedFlags(Command& cmd, std::string word) {
     }
   }
   if (word.size() > 1 && text::HasPrefix(word, "--")) word = word.substr(2);
-  auto names = FindClosest(candidates, word);
+  auto names = editdistance::Closest(candidates, word);
   if (names.empty()) return "";
   std::string out = ", did you mean ";
   for (size_t i = 0; i < names.size(); ++i) {
@@ -112,17 +112,6 @@ Result<bool> flagInfo(Command& cmd, const std::string& arg) {
 }
 
 }  // namespace
-
-std::vector<std::string> FindClosest(const std::vector<std::string>& candidates, const std::string& word) {
-  if (candidates.empty()) return {};
-  std::map<size_t, std::vector<std::string>> byDistance;
-  for (const auto& c : candidates) byDistance[editdistance::Levenshtein(c, word)].push_back(c);
-  auto& [best, names] = *byDistance.begin();
-  if (word.size() / 2 < best) return {};
-  std::vector<std::string> out = names;
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command::Args& args) {
   static const std::set<std::string> skip = {"__complete", "__completeNoDesc", "completion", "help"};

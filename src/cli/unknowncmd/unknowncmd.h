@@ -16,8 +16,4 @@ namespace tarvix::cli {
 // the walk stopped and the error.
 std::pair<command::Command*, Error> PreflightUnknownCommand(command::Command& root, const command::Args& args);
 
-// The candidates at the smallest edit distance from word, sorted; none when
-// that distance exceeds half the word's length in bytes.
-std::vector<std::string> FindClosest(const std::vector<std::string>& candidates, const std::string& word);
-
 }  // namespace tarvix::cli

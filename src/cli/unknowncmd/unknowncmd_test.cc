@@ -102,13 +102,5 @@ TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheWalk) {
   EXPECT_EQ(cmd, t.compute.get());
 }
 
-TEST(FindClosestTest, DistanceLimitAndOrder) {
-  EXPECT_EQ(FindClosest({"get", "set", "list"}, "bet"), (std::vector<std::string>{"get", "set"}));
-  EXPECT_TRUE(FindClosest({"get"}, "gxx").empty()) << "3-byte word allows distance 1 only";
-  EXPECT_EQ(FindClosest({"get"}, "gex"), (std::vector<std::string>{"get"}));
-  EXPECT_TRUE(FindClosest({}, "anything").empty());
-  EXPECT_EQ(FindClosest({"prüfen"}, "prufen"), (std::vector<std::string>{"prüfen"})) << "distance counts characters";
-}
-
 }  // namespace
 }  // namespace tarvix::cli

@@ -478,10 +478,13 @@ class SamplePrinter {
         s += "enum(";
         return s.size() - before;
       }
+      // The alternatives of one value; a list holds such values.
+      if (e.IsList) s += '[';
       for (size_t i = 0; i < e.EnumValues.size(); ++i) {
         if (i > 0) s += '|';
         s += text::ToLower(e.EnumValues[i].Name);
       }
+      if (e.IsList) s += ']';
       return s.size() - before;
     }
     const std::string& value =

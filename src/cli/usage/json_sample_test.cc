@@ -124,6 +124,17 @@ TEST(MarshalTest, CommentColumnsAndLists) {
             "{\n  \"e\": \"a\",\n  \"z\": \"1970-01-31T02:30:59Z\"\n}");
   EXPECT_EQ(stripTrailingBlanks(MarshalOptions({false, false, false, 2, false}).Marshal(*withEnum)),
             "{\n  \"e\": enum(\n    \"A\"\n  ),\n  \"z\": \"1970-01-31T02:30:59Z\"\n}");
+
+  // A list of enum values is sampled as a list, whose one value is one of
+  // the alternatives, on one line too.
+  auto enumList = UnmarshalEntry(R"({"type": "structure", "children": {
+      "e": {"name": "e", "type": "enum", "is_list": true,
+            "enum_values": [{"name": "\"A\"", "type": "enum_value"}, {"name": "\"B_C\"", "type": "enum_value"}]},
+      "z": {"name": "z", "type": "bool"}}})");
+  ASSERT_TRUE(enumList.ok());
+  EXPECT_EQ(stripTrailingBlanks(MarshalOptions({false, false, true, 2, false}).Marshal(*enumList)),
+            "{\n  \"e\": [\"a\"|\"b_c\"],\n  \"z\": false\n}");
+  EXPECT_EQ(MarshalOptions({false, false, true, 0, true}).Marshal(*enumList), "{\"e\":[\"a\"|\"b_c\"],\"z\":false}");
 }
 
 TEST(UnmarshalEntryTest, ErrorsAndRoundTrip) {

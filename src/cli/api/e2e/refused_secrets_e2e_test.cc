@@ -43,11 +43,11 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
       {"a map item without a value", {"applications", "v1alpha1", "k8s-release", "create", "--set", "hunter2"}, "", 2,
        "Error: invalid argument \"**HIDDEN**\" for \"--set\" flag: **HIDDEN** must be formatted as key=value\n"},
       {"a document whose bytes field is not base64", concat(encrypt, {"--file", "encrypt.json"}), "", 2,
-       "Error: read protojson from file specified by --file: field plaintext: invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES at line 1, column 29\n"},
+       "Error: read protojson from file specified by --file: field plaintext: \"**HIDDEN**\" is not base64 at line 1, "
+       "column 29\n"},
       {"the document as the argument", concat(encrypt, {"keyId: k\nplaintext: hunter2 my PIN!"}), "", 2,
-       "Error: read protoyaml from positional arguments: field plaintext: invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES at line 2, column 12\n"},
+       "Error: read protoyaml from positional arguments: field plaintext: \"**HIDDEN**\" is not base64 at line 2, "
+       "column 12\n"},
       {"the document on standard input", concat(encrypt, {"-"}), "{\"keyId\": \"k\", \"plaintext\": 1234567}", 2,
        "Error: read protojson from stdin: field plaintext: expected a string of base64, found a number at line 1, "
        "column 29\n"},

@@ -131,7 +131,7 @@ TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
                    "1, column 28"});
   cases.push_back({"a field given by both its names", concat(stream, {"-"}),
                    "metadata:\n  parentId: p\n  parent_id: q\n  name: s\n",
-                   "read protoyaml from stdin: field metadata.parentId: given twice (first at line 2, column 3) at "
+                   "read protoyaml from stdin: field metadata.parent_id: given twice (first at line 2, column 3) at "
                    "line 3, column 3"});
   cases.push_back({"a label given twice", concat(stream, {"-"}), "metadata:\n  name: s\n  labels: {a: x, a: y}\n",
                    "read protoyaml from stdin: field metadata.labels[\"a\"]: given twice (first at line 3, column 12) "
@@ -204,6 +204,53 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
   bool updated = false;
   for (const auto& call : cloud_->Calls()) updated = updated || call.method.ends_with("/Update");
   EXPECT_TRUE(updated) << "{} is still sent as a full update";
+}
+
+// Enum names and durations as help and the flags write them are sent as the
+// values they name, from a JSON document, a YAML file and a JSON-list flag;
+// a value that is none is refused in words that say what would do.
+TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
+  const std::string yaml = writeFile("delay.yaml", "id: kms-e00key\ndeletion_delay: 2h30m10s\n");
+  const std::vector<std::string> nodeGroup = {"mk8s", "v1alpha1", "node-group", "create", "--name", "n",
+                                              "--template-resources-platform", "p", "--template-resources-preset", "s"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;
+    std::string sent;  // a part of the request as the fake received it
+  };
+  const Case cases[] = {
+      {"a lower-case enum in a JSON document",
+       {"compute", "disk", "create", R"({"metadata":{"name":"d"},"spec":{"size_gibibytes":1,"type":"network_ssd"}})"},
+       "/tarvix.compute.v1.DiskService/Create", R"("type":"NETWORK_SSD")"},
+      {"a duration in a YAML file", {"kms", "symmetric-key", "update-deletion-delay", "--file", yaml},
+       "/tarvix.kms.v1.SymmetricKeyService/UpdateDeletionDelay", R"("deletion_delay":"9010s")"},
+      {"a duration in a JSON-list flag",
+       concat(nodeGroup, {"--auto-repair-conditions", R"([{"type":"Ready","status":"false","timeout":"2h30m10s"}])"}),
+       "/tarvix.mk8s.v1alpha1.NodeGroupService/Create", R"({"type":"Ready","status":"FALSE","timeout":"9010s"})"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    const auto calls = cloud_->CallsTo(c.method);
+    ASSERT_FALSE(calls.empty()) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(calls.front().requestJSON, c.sent)) << c.name << ": " << calls.front().requestJSON;
+  }
+
+  cloud_->ClearJournal();
+  auto r = run(
+      concat(nodeGroup, {"--auto-repair-conditions", R"([{"type":"Ready","status":"FALSE","timeout":"2h30"}])"}));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(contains(r.err, "Error: read protojson from --auto-repair-conditions: field conditions[0].timeout: "
+                              "\"2h30\" is no duration such as \"2h30m10s\" or \"9010s\" at line 1, column 45\n"))
+      << r.err;
+  r = run({"compute", "disk", "create", R"({"metadata":{"name":"d"},"spec":{"type":"network"}})"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(contains(r.err, "Error: read protojson from positional arguments: field spec.type: \"network\" is no "
+                              "value of tarvix.compute.v1.DiskSpec.DiskType (possible values: unspecified|network_ssd|"
+                              "network_hdd|network_ssd_non_replicated|network_ssd_io_m3) at line 1, column 41\n"))
+      << r.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
 }
 
 }  // namespace

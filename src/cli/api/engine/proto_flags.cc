@@ -545,7 +545,7 @@ class Builder {
         // An empty list leaves the field to the reset mask.
         if (v->Value().empty() || v->Value() == "[]") return nullptr;
         std::unique_ptr<pb::Message> fresh(owner->New());
-        TARVIX_RETURN_IF_ERROR(inputdecode::UnmarshalJSONFlag(fresh.get(), fp->json_name(), name, v->Value()));
+        TARVIX_RETURN_IF_ERROR(inputdecode::UnmarshalJSONFlag(fresh.get(), fp->name(), name, v->Value()));
         owner->GetReflection()->ClearField(owner, fp);
         owner->GetReflection()->SwapFields(fresh.get(), owner, {fp});
         return nullptr;

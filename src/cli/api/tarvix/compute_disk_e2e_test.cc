@@ -352,7 +352,7 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
        kDiskCreate, 2, "Error: read protoyaml from positional arguments: invalid UTF-8 at line 1, column 20\n"},
       {"an integer below int64", {"compute", "disk", "create", "-"},
        "metadata: {name: a}\nspec: {type: network_ssd, size_gibibytes: -9223372036854775809}\n", kDiskCreate, 2,
-       "field spec.sizeGibibytes: -9223372036854775809 is out of the int64 range at line 2, column 43"},
+       "field spec.size_gibibytes: -9223372036854775809 is out of the int64 range at line 2, column 43"},
       {"a fraction for an integer", {"compute", "disk", "create", "-"},
        R"({"metadata": {"name": "a"}, "spec": {"type": "NETWORK_SSD", "sizeGibibytes": 1e-400}})", kDiskCreate, 2,
        "field spec.sizeGibibytes: 1e-400 is not an integer at line 1, column 78"},

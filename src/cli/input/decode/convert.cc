@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/stubs/strutil.h>
+#include <google/protobuf/timestamp.pb.h>
+#include <google/protobuf/util/time_util.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +14,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "base/editdistance/editdistance.h"
+#include "base/text/duration.h"
 #include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/input/decode/enum_names.h"
 #include "cli/output/marshal/number_text.h"
@@ -230,6 +237,130 @@ Result<std::string> ExactInteger(std::string_view s, FieldDescriptor::CppType ty
   return negative ? "-" + digits : digits;
 }
 
+// Whether a JSON number (IsJSONNumber) is too large for a double: the
+// decoder refuses it, and quotes the document around it as it does.
+bool PastDoubleRange(std::string_view s) {
+  double d = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (ec != std::errc::result_out_of_range) return false;
+  // Out of range either way: past the largest double, or below the smallest,
+  // which reads as 0. The place of the first significant digit tells.
+  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+  int64_t place = 0;  // the power of ten of the first significant digit, plus one
+  size_t i = 0;
+  bool seen = false;
+  for (; i < s.size() && IsDigit(s[i]); ++i) {
+    seen = seen || s[i] != '0';
+    if (seen) ++place;
+  }
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && IsDigit(s[i]); ++i) {
+      if (seen) break;
+      if (s[i] != '0') {
+        seen = true;
+        break;
+      }
+      --place;
+    }
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    int64_t exponent = 0;
+    const bool down = i + 1 < s.size() && s[i + 1] == '-';
+    for (++i; i < s.size(); ++i) {
+      if (IsDigit(s[i])) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
+    }
+    place += down ? -exponent : exponent;
+  }
+  return place > 0;
+}
+
+// Whether a JSON number within the double range is past the float range:
+// the decoder takes what rounds to the largest float.
+bool PastFloatRange(std::string_view s) {
+  double d = 0;
+  std::from_chars(s.data(), s.data() + s.size(), d);
+  return !std::isfinite(static_cast<float>(d));
+}
+
+// The names of an enum's values as help and the flags write them.
+std::string PossibleValues(const pb::EnumDescriptor* type) {
+  std::string out;
+  for (int i = 0; i < type->value_count(); ++i) {
+    if (i > 0) out += '|';
+    out += text::ToLower(type->value(i)->name());
+  }
+  return out;
+}
+
+// What a value of the enum is, as a refusal names it.
+std::string EnumExpected(const pb::EnumDescriptor* type) {
+  return fmt::format("a value of {} (possible values: {})", type->full_name(), PossibleValues(type));
+}
+
+// The JSON mapping's duration: a number of seconds with up to nine digits
+// of a fraction and "s", within ±315576000000 seconds.
+constexpr std::string_view kMaxDurationSeconds = "315576000000";
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+// A duration in the JSON mapping's form: as written when it is in that form
+// ("9010s", "-1.5s"), else read as the flags read it ("2h30m10s", "1m",
+// "300ms"); none for other text. past: the text is a number of seconds past
+// the range of a duration.
+std::optional<std::string> DurationJSON(const std::string& s, bool& past) {
+  past = false;
+  std::string_view v = s;
+  if (v.starts_with('-')) v.remove_prefix(1);
+  if (v.ends_with('s')) {
+    const std::string_view number = v.substr(0, v.size() - 1);
+    const size_t dot = number.find('.');
+    std::string_view whole = number.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
+    if (AllDigits(whole) && (dot == std::string_view::npos || (AllDigits(fraction) && fraction.size() <= 9))) {
+      whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+      past = whole.size() > kMaxDurationSeconds.size() ||
+             (whole.size() == kMaxDurationSeconds.size() && whole > kMaxDurationSeconds);
+      if (past) return std::nullopt;
+      return s;
+    }
+  }
+  auto d = text::ParseDuration(s);
+  if (!d.ok()) return std::nullopt;
+  constexpr int64_t kNanosPerSecond = 1'000'000'000;
+  auto formatted =
+      marshal::FormatDuration(d->count() / kNanosPerSecond, static_cast<int32_t>(d->count() % kNanosPerSecond));
+  if (!formatted.ok()) return std::nullopt;
+  return *formatted;
+}
+
+// Whether the text is a time as the JSON mapping writes it, RFC 3339:
+// "1970-01-31T02:30:59Z", "2024-05-01T10:00:00.5+02:00".
+bool IsJSONTime(const std::string& s) {
+  pb::Timestamp t;
+  return pb::util::TimeUtil::FromString(s, &t) && marshal::TimestampInRange(t.seconds(), t.nanos());
+}
+
+// Whether the text is base64 as the decoder reads it: the URL-safe or the
+// standard alphabet, padded or not, with nothing the bytes it stands for
+// would not be written as again.
+bool IsBase64(const std::string& s) {
+  std::string_view unpadded = s;
+  while (unpadded.ends_with('=')) unpadded.remove_suffix(1);
+  std::string bytes, again;
+  if (pb::WebSafeBase64Unescape(s, &bytes)) {
+    pb::WebSafeBase64Escape(bytes, &again);
+    return again == unpadded;
+  }
+  bytes.clear();
+  if (!pb::Base64Unescape(s, &bytes)) return false;
+  pb::Base64Escape(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &again,
+                   false);
+  return again == unpadded;
+}
+
 std::string Where(const DocNode& n) {
   if (n.line == 0) return "";
   return fmt::format(" at line {}, column {}", n.line, n.column);
@@ -259,8 +390,7 @@ class Converter {
         if (n.kind != DocNode::Kind::kScalar || (!options_.yamlScalars && !n.quoted)) {
           return Mismatch(n, "a string");
         }
-        out = Node::String(n.text);
-        return nullptr;
+        return TextForm(n, type->well_known_type(), out);
       case Descriptor::WELLKNOWNTYPE_UNSPECIFIED:
         break;
       default:  // wrappers: the wrapped value
@@ -294,9 +424,10 @@ class Converter {
   static std::string KeyStep(std::string_view key) { return "[" + text::Quote(key) + "]"; }
 
   // A refusal of the value at n, named by its path and its place.
-  Error Fail(const DocNode& n, std::string_view reason) const {
-    if (path_.empty()) return errors::New(fmt::format("{}{}", reason, Where(n)));
-    return errors::New(fmt::format("field {}: {}{}", path_, reason, Where(n)));
+  // after: what follows the place.
+  Error Fail(const DocNode& n, std::string_view reason, std::string_view after = {}) const {
+    if (path_.empty()) return errors::New(fmt::format("{}{}{}", reason, Where(n), after));
+    return errors::New(fmt::format("field {}: {}{}{}", path_, reason, Where(n), after));
   }
 
   // The words of the document's kind for its containers.
@@ -327,6 +458,33 @@ class Converter {
     return Fail(n, fmt::format("expected {}, found {}", expected, Found(n)));
   }
 
+  // The value as a refusal quotes it: hidden inside a field marked secret,
+  // cut when long.
+  std::string Shown(const DocNode& n) const {
+    return secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
+  }
+
+  // The text of a time or a duration, which the JSON mapping reads in one
+  // form each; a duration also as the flags take it. A field mask is any
+  // text.
+  Error TextForm(const DocNode& n, Descriptor::WellKnownType type, Node& out) const {
+    if (type == Descriptor::WELLKNOWNTYPE_TIMESTAMP && !IsJSONTime(n.text)) {
+      return Fail(n, fmt::format("{} is no time such as \"1970-01-31T02:30:59Z\"", text::Quote(Shown(n))));
+    }
+    if (type == Descriptor::WELLKNOWNTYPE_DURATION) {
+      bool past = false;
+      std::optional<std::string> seconds = DurationJSON(n.text, past);
+      if (past) return Fail(n, fmt::format("{} is out of the range of a duration", text::Quote(Shown(n))));
+      if (!seconds) {
+        return Fail(n, fmt::format("{} is no duration such as \"2h30m10s\" or \"9010s\"", text::Quote(Shown(n))));
+      }
+      out = Node::String(std::move(*seconds));
+      return nullptr;
+    }
+    out = Node::String(n.text);
+    return nullptr;
+  }
+
   // What a value of the field's type is, as a refusal names it.
   std::string Expected(const FieldDescriptor* fd) const {
     switch (fd->cpp_type()) {
@@ -338,7 +496,7 @@ class Converter {
       case FieldDescriptor::CPPTYPE_FLOAT:
         return "a number";
       case FieldDescriptor::CPPTYPE_ENUM:
-        return fmt::format("a value of {}", fd->enum_type()->full_name());
+        return EnumExpected(fd->enum_type());
       case FieldDescriptor::CPPTYPE_MESSAGE:
         return std::string(Object());
       default:
@@ -350,23 +508,58 @@ class Converter {
   // member named `skip` has been handled by the caller. A field given twice
   // (also once by each of its names) is refused: which of the two counts
   // would be a guess.
+  // Two members of one oneof are refused too: the decoder would refuse them
+  // at the message, in its own words. A member set to null is not set,
+  // unless null is the member's value (a google.protobuf.Value).
   Error Fields(const DocNode& n, const Descriptor* type, std::string_view skip, Node& out) {
     std::unordered_map<const FieldDescriptor*, const DocNode*> seen;
+    std::unordered_map<const pb::OneofDescriptor*, const DocNode*> members;
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
       if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a field name must be a scalar");
       if (!skip.empty() && key.text == skip) continue;
       bool byNumber = false;
       const FieldDescriptor* fd = FindField(type, key.text, byNumber);
+      Step step(path_, key.text);
       if (fd == nullptr) {
-        Step step(path_, key.text);
-        return Fail(key, fmt::format("unknown field {} in {}", text::Quote(key.text), type->full_name()));
+        return Fail(key, fmt::format("unknown field {} in {}", text::Quote(key.text), type->full_name()),
+                    Suggestion(type, key.text));
       }
-      Step step(path_, fd->json_name());
       if (auto [at, fresh] = seen.emplace(fd, &key); !fresh) return Twice(key, *at->second);
+      const pb::OneofDescriptor* oneof = fd->real_containing_oneof();
+      const bool set = n.items[i].kind != DocNode::Kind::kNull ||
+                       (fd->message_type() != nullptr &&
+                        fd->message_type()->well_known_type() == Descriptor::WELLKNOWNTYPE_VALUE);
+      if (oneof != nullptr && set) {
+        if (auto [at, fresh] = members.emplace(oneof, &key); !fresh) {
+          return Fail(key, fmt::format("cannot be set together with {} (first at line {}, column {})",
+                                       text::Quote(at->second->text), at->second->line, at->second->column));
+        }
+      }
       TARVIX_RETURN_IF_ERROR(Field(n.items[i], fd, out.Add(byNumber ? fd->name() : key.text, Node())));
     }
     return nullptr;
+  }
+
+  // "; did you mean ..." with the fields whose names, in either form, are
+  // closest to the key in any letter case; empty when none is close.
+  static std::string Suggestion(const Descriptor* type, const std::string& key) {
+    std::vector<std::string> lowered;
+    std::unordered_map<std::string, std::string> names;  // lowered → as declared
+    for (int i = 0; i < type->field_count(); ++i) {
+      for (const std::string& name : {type->field(i)->name(), type->field(i)->json_name()}) {
+        std::string low = text::ToLower(name);
+        if (names.emplace(low, name).second) lowered.push_back(std::move(low));
+      }
+    }
+    const std::vector<std::string> closest = editdistance::Closest(lowered, text::ToLower(key));
+    if (closest.empty()) return "";
+    std::string out = "; did you mean ";
+    for (size_t i = 0; i < closest.size(); ++i) {
+      if (i > 0) out += " or ";
+      out += text::Quote(names[closest[i]]);
+    }
+    return out + "?";
   }
 
   Error Twice(const DocNode& key, const DocNode& first) const {
@@ -464,6 +657,9 @@ class Converter {
     switch (fd->cpp_type()) {
       case FieldDescriptor::CPPTYPE_STRING:
         if (!options_.yamlScalars && !n.quoted) return Mismatch(n, Expected(fd));
+        if (fd->type() == FieldDescriptor::TYPE_BYTES && !IsBase64(s)) {
+          return Fail(n, fmt::format("{} is not base64", text::Quote(Shown(n))));
+        }
         out = Node::String(s);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
@@ -484,18 +680,35 @@ class Converter {
         return nullptr;
       }
       if (auto number = YAMLNumber(s)) {
+        TARVIX_RETURN_IF_ERROR(InRange(n, fd, *number));
         out = Node::Number(std::move(*number));
         return nullptr;
       }
       return Mismatch(n, Expected(fd));
     }
     if (n.quoted) {
-      if (!IsJSONNumber(s) && s != "Infinity" && s != "-Infinity" && s != "NaN") return Mismatch(n, Expected(fd));
+      if (s == "Infinity" || s == "-Infinity" || s == "NaN") {
+        out = Node::String(s);
+        return nullptr;
+      }
+      if (!IsJSONNumber(s)) return Mismatch(n, Expected(fd));
+      TARVIX_RETURN_IF_ERROR(InRange(n, fd, s));
       out = Node::String(s);
       return nullptr;
     }
     if (!IsJSONNumber(s)) return Mismatch(n, Expected(fd));
+    TARVIX_RETURN_IF_ERROR(InRange(n, fd, s));
     out = Node::Number(s);
+    return nullptr;
+  }
+
+  // A number (IsJSONNumber) for a double or float field that its type can
+  // hold; one past it, the decoder refuses in its own words.
+  Error InRange(const DocNode& n, const FieldDescriptor* fd, std::string_view number) const {
+    const bool isFloat = fd->cpp_type() == FieldDescriptor::CPPTYPE_FLOAT;
+    if (PastDoubleRange(number) || (isFloat && PastFloatRange(number))) {
+      return Fail(n, fmt::format("{} is out of the {} range", Shown(n), isFloat ? "float" : "double"));
+    }
     return nullptr;
   }
 
@@ -510,41 +723,42 @@ class Converter {
     }
     if (!IsJSONNumber(text)) return Mismatch(n, Expected(fd));
     auto exact = ExactInteger(text, fd->cpp_type());
-    if (!exact.ok()) {
-      const std::string shown = secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
-      return Fail(n, fmt::format("{} {}", shown, exact.error().Message()));
-    }
+    if (!exact.ok()) return Fail(n, fmt::format("{} {}", Shown(n), exact.error().Message()));
     out = n.quoted ? Node::String(std::move(*exact)) : Node::Number(std::move(*exact));
     return nullptr;
   }
 
-  // An enum value by name (in any letter case where the options fold it)
-  // or by number.
+  // An enum value by name, in any letter case, or by number: a number of
+  // int32, and as a string one that names a value (the decoder takes a
+  // string for no other number).
   Error Enum(const DocNode& n, const pb::EnumDescriptor* type, Node& out) {
-    const std::string expected = fmt::format("a value of {}", type->full_name());
-    if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, expected);
-    if (options_.foldEnumCase && (options_.yamlScalars || n.quoted)) {
+    if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, EnumExpected(type));
+    const bool plain = options_.yamlScalars && !n.quoted;
+    if (plain || n.quoted) {
       if (const pb::EnumValueDescriptor* v = lookupEnumValueName(type, n.text)) {
         out = Node::String(v->name());
         return nullptr;
       }
     }
-    if (options_.yamlScalars && !n.quoted) {
-      if (auto number = YAMLInteger(n.text)) {
-        out = Node::Number(*number);
+    std::optional<std::string> number;
+    if (plain) {
+      number = YAMLNumber(n.text);
+    } else if (IsJSONNumber(n.text)) {
+      number = n.text;
+    } else if (!n.quoted) {
+      return Mismatch(n, EnumExpected(type));  // true or false
+    }
+    if (number) {
+      auto exact = ExactInteger(*number, FieldDescriptor::CPPTYPE_INT32);
+      if (exact.ok() && (!n.quoted || type->FindValueByNumber(std::stoi(*exact)) != nullptr)) {
+        out = Node::Number(std::move(*exact));
         return nullptr;
       }
-    } else if (!n.quoted) {
-      // A JSON number is the decoder's to read; true and false are no value.
-      if (!IsJSONNumber(n.text)) return Mismatch(n, expected);
-      out = Node::Number(n.text);
-      return nullptr;
-    } else if (type->FindValueByName(n.text) != nullptr || IsJSONNumber(n.text)) {
-      out = Node::String(n.text);
-      return nullptr;
     }
-    const std::string shown = secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
-    return Fail(n, fmt::format("{} is no value of {}", text::Quote(shown), type->full_name()));
+    // A number is shown as it stands, as the refusals of integers show it.
+    const std::string shown = number && !n.quoted ? Shown(n) : text::Quote(Shown(n));
+    return Fail(n, fmt::format("{} is no value of {} (possible values: {})", shown, type->full_name(),
+                               PossibleValues(type)));
   }
 
   // An Any names its type once, and a type with a JSON form of its own
@@ -564,10 +778,23 @@ class Converter {
         typeKey = &n.keys[i];
       }
     }
-    if (typeURL == nullptr || typeURL->kind != DocNode::Kind::kScalar) return Generic(n, out);
-    const Descriptor* type = marshal::FindAnyType(typeURL->text);
-    // An unknown type is the decoder's to report.
-    if (type == nullptr) return Generic(n, out);
+    // The empty Any has no type; any other names the type of its value.
+    if (typeURL == nullptr && n.keys.empty()) return Generic(n, out);
+    if (typeURL == nullptr) return Fail(n, "an Any names the type of its value in \"@type\", which is missing");
+    const Descriptor* type = nullptr;
+    {
+      Step step(path_, "@type");
+      if (typeURL->kind != DocNode::Kind::kScalar || (!options_.yamlScalars && !typeURL->quoted)) {
+        return Mismatch(*typeURL, "a string");
+      }
+      // The decoder resolves only URLs of this form.
+      constexpr std::string_view kPrefix = "type.googleapis.com/";
+      if (typeURL->text.starts_with(kPrefix)) type = marshal::FindAnyType(typeURL->text);
+      if (type == nullptr) {
+        return Fail(*typeURL, fmt::format("{} names no type of the schema (write \"type.googleapis.com/<type>\")",
+                                          text::Quote(Shown(*typeURL))));
+      }
+    }
 
     out = Node::Object();
     out.Add("@type", Node::String(typeURL->text));
@@ -604,9 +831,18 @@ class Converter {
         return nullptr;
       case DocNode::Kind::kAlias:
         return errors::New(fmt::format("line {}, column {}: an alias cannot stand for a value here", n.line, n.column));
-      case DocNode::Kind::kScalar:
+      case DocNode::Kind::kScalar: {
         out = options_.yamlScalars && !n.quoted ? YAMLScalar(n.text) : Token(n);
+        if (n.quoted) return nullptr;
+        std::optional<std::string> number;
+        if (options_.yamlScalars) {
+          number = YAMLNumber(n.text);
+        } else if (IsJSONNumber(n.text)) {
+          number = n.text;
+        }
+        if (number && PastDoubleRange(*number)) return Fail(n, fmt::format("{} is out of the double range", Shown(n)));
         return nullptr;
+      }
       case DocNode::Kind::kSequence:
         out = Node::Array();
         out.Reserve(n.items.size());

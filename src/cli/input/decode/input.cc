@@ -62,8 +62,8 @@ std::string HideSecretValue(std::string message, const google::protobuf::Descrip
 // The node of the document that a decoder's path ("spec.set[0].value",
 // schema names; a map's entries by their index, then "key" or "value")
 // names, starting at type, with the path as the document's own refusals
-// write it (JSON names, a map's entries by their key); null where the path
-// cannot be followed.
+// write it (the keys as written, a map's entries by their key); null where
+// the path cannot be followed.
 const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descriptor* type, std::string_view path,
                           std::string& shown) {
   const DocNode* node = &root;
@@ -74,6 +74,7 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
     path = end == std::string_view::npos ? std::string_view() : path.substr(end);
     const google::protobuf::FieldDescriptor* field = nullptr;
     const DocNode* value = nullptr;
+    const std::string* written = nullptr;
     for (size_t i = 0; i < node->keys.size() && field == nullptr; ++i) {
       const std::string& key = node->keys[i].text;
       const google::protobuf::FieldDescriptor* f = FindFieldByKey(type, key);
@@ -83,11 +84,12 @@ const DocNode* NodeAtPath(const DocNode& root, const google::protobuf::Descripto
       if (f != nullptr && f->name() == name) {
         field = f;
         value = &node->items[i];
+        written = &key;
       }
     }
     if (field == nullptr) return nullptr;
     if (!shown.empty()) shown += '.';
-    shown += field->json_name();
+    shown += *written;
     node = value;
     type = field->message_type();
     if (path.starts_with('[')) {
@@ -252,7 +254,7 @@ Error UnmarshalJSONFlag(google::protobuf::Message* message, std::string_view fie
   // The value is decoded into a scratch message of the same type, because the
   // decoder replaces a message's whole content; only the flag's field moves.
   std::unique_ptr<google::protobuf::Message> scratch(message->New());
-  if (Error err = Decode(document, scratch.get(), kJSONFlagOptions)) {
+  if (Error err = Decode(document, scratch.get(), kJSONDocumentOptions)) {
     return clierrors::NewBadInputError(errors::Wrap(err, prefix));
   }
   const google::protobuf::FieldDescriptor* field =

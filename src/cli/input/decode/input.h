@@ -34,12 +34,13 @@ struct Input {
 
   // Replaces the message's content with the document.
   // - json: decoded strictly by the JSON mapping (unknown fields are errors;
-  //   names in JSON or schema form; enum values by exact name or number);
-  //   text that is not well-formed JSON is refused. Every refusal names its
-  //   place, "line L, column C", and the path of a value it refuses.
+  //   names in JSON or schema form; enum values by name in any letter case,
+  //   as help and the flags write them, or by number; durations also as the
+  //   flags write them, "2h30m10s"); text that is not well-formed JSON is
+  //   refused. Every refusal names its place, "line L, column C", and the
+  //   path of a value it refuses, its keys as the document wrote them.
   //   Errors: "read protojson from <Source>: <cause>".
-  // - yaml: the JSON mapping read from YAML; enum names in any letter case,
-  //   fields also by number, unknown fields are errors.
+  // - yaml: the same mapping read from YAML, fields also by number.
   //   Errors: "read protoyaml from <Source>: <cause>".
   // - anything else: "unknown input type: <Type>" (so a blank document fails
   //   with "unknown input type: ").

@@ -1,6 +1,9 @@
 #include "cli/input/decode/input.h"
 
 #include <google/protobuf/text_format.h>
+#include <google/protobuf/timestamp.pb.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/wrappers.pb.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 
 #include "base/yaml/testing_documents.h"
 #include "cli/errors/kinds.h"
+#include "cli/output/marshal/json_writer.h"
 #include "cli/output/marshal/marshal.h"
 #include "marshaltest/marshal_test.pb.h"
 #include "sdk/schemadocs/schema_pool.h"
@@ -169,6 +173,193 @@ TEST(InputTest, JSONDocuments) {
   for (const Case& c : cases) ExpectDecodes(c.name, JSON(c.json), c.want);
 }
 
+// Enum names and durations as help and the flags write them read the same
+// in every kind of document: a JSON one, a YAML one, a flag's JSON value.
+TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
+  struct Case {
+    std::string name;
+    std::string json;  // a JSON document; its YAML form is the same text
+    std::string want;
+  };
+  const Case cases[] = {
+      {"enum names in lower case, in a list, a map and a nested message",
+       R"({"color": "dark_blue", "colors": ["red", "Green"], "color_by_code": {"7": "green"},
+           "items": [{"color": "red"}]})",
+       "color: DARK_BLUE colors: RED colors: GREEN color_by_code {key: 7 value: GREEN} items {color: RED}"},
+      {"an enum number as a string that names a value", R"({"color": "2"})", "color: GREEN"},
+      {"an enum number written as another number", R"({"colors": [2.0, 3e0]})", "colors: GREEN colors: DARK_BLUE"},
+      {"an enum number no value has", R"({"color": 99})", "color: 99"},
+      {"durations as the flags take them",
+       R"({"well_known": {"duration": "2h30m10s"},
+           "anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", "value": "-1m0.5s"}]})",
+       "well_known {duration {seconds: 9010}} anys {[type.googleapis.com/google.protobuf.Duration] {seconds: -60 "
+       "nanos: -500000000}}"},
+      {"durations in seconds", R"({"well_known": {"duration": "9010.000000001s"}})",
+       "well_known {duration {seconds: 9010 nanos: 1}}"},
+      {"the longest duration", R"({"well_known": {"duration": "-315576000000s"}})",
+       "well_known {duration {seconds: -315576000000}}"},
+      {"durations below a second", R"({"well_known": {"duration": "300ms"}})",
+       "well_known {duration {nanos: 300000000}}"},
+      {"one member of a oneof, the other null", R"({"choice_text": null, "choiceInner": {"name": "a"}})",
+       "choice_inner {name: 'a'}"},
+      {"numbers at the ends of their ranges",
+       R"({"scalars": {"f_float": 3.4028235e38, "f_double": -1.7976931348623157e308},
+           "well_known": {"value": 1e-400}})",
+       "scalars {f_float: 3.4028235e38 f_double: -1.7976931348623157e308} well_known {value {number_value: 0}}"},
+      {"base64 in either alphabet, padded or not", R"({"blobs": ["aGk=", "aGk", "-_8", "+/8="]})",
+       R"(blobs: "hi" blobs: "hi" blobs: "\373\377" blobs: "\373\377")"},
+  };
+  for (const Case& c : cases) {
+    ExpectDecodes(c.name + " (JSON)", JSON(c.json), c.want);
+    ExpectDecodes(c.name + " (YAML)", YAML(c.json), c.want);
+  }
+  Rich m;
+  Error err = UnmarshalJSONFlag(&m, "anys", "flag-name",
+                                R"([{"@type": "type.googleapis.com/tarvix.marshaltest.Inner", "color": "dark_blue"},
+                                    {"@type": "type.googleapis.com/google.protobuf.Duration", "value": "2h30m10s"}])");
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(m.ShortDebugString(),
+            "anys { [type.googleapis.com/tarvix.marshaltest.Inner] { color: DARK_BLUE } } "
+            "anys { [type.googleapis.com/google.protobuf.Duration] { seconds: 9010 } }");
+}
+
+// What protobuf's decoder alone used to refuse, in its own words and at the
+// message around it, is refused before it: in the CLI's words, with the path
+// as written and the place of the value, or of the key at fault.
+TEST(InputTest, ValuesTheDecoderWouldRefuse) {
+  const std::string json = "read protojson from file specified by --file: ";
+  const std::string yaml = "read protoyaml from stdin: ";
+  const std::string colors = "(possible values: color_unspecified|red|green|dark_blue)";
+  struct Case {
+    std::string name;
+    Input in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a duration without its unit", JSON(R"({"well_known": {"duration": "2h30"}})"),
+       json + "field well_known.duration: \"2h30\" is no duration such as \"2h30m10s\" or \"9010s\" at line 1, "
+              "column 29"},
+      {"a number for a duration in YAML", YAML("well_known:\n  duration: 30\n"),
+       yaml + "field well_known.duration: \"30\" is no duration such as \"2h30m10s\" or \"9010s\" at line 2, "
+              "column 13"},
+      {"a unit the flags do not take", YAML("wellKnown: {duration: 1d}"),
+       yaml + "field wellKnown.duration: \"1d\" is no duration such as \"2h30m10s\" or \"9010s\" at line 1, "
+              "column 23"},
+      {"a duration past its range", JSON(R"({"well_known": {"duration": "315576000001s"}})"),
+       json + "field well_known.duration: \"315576000001s\" is out of the range of a duration at line 1, column 29"},
+      {"a time that is none",
+       JSON(R"({"wellKnown": {"timestamps": ["1970-01-31T02:30:59Z", "1970-02-31T00:00:00Z"]}})"),
+       json + "field wellKnown.timestamps[1]: \"1970-02-31T00:00:00Z\" is no time such as \"1970-01-31T02:30:59Z\" "
+              "at line 1, column 55"},
+      {"base64 with too much padding", JSON(R"({"blobs": ["aGk="  , "aGk=="]})"),
+       json + "field blobs[1]: \"aGk==\" is not base64 at line 1, column 22"},
+      {"base64 with bits past its bytes", YAML("scalars: {f_bytes: aGl=}"),
+       yaml + "field scalars.f_bytes: \"aGl=\" is not base64 at line 1, column 20"},
+      {"bytes in a wrapper", JSON(R"({"wellKnown": {"bytesValue": "!!"}})"),
+       json + "field wellKnown.bytesValue: \"!!\" is not base64 at line 1, column 30"},
+      {"two members of a oneof", JSON("{\"choiceText\": \"a\",\n \"choice_inner\": {}}"),
+       json + "field choice_inner: cannot be set together with \"choiceText\" (first at line 1, column 2) at line 2, "
+              "column 2"},
+      {"two members of a oneof in YAML", YAML("choice_inner: {}\n15: {}\n"),
+       yaml + "field 15: given twice (first at line 1, column 1) at line 2, column 1"},
+      {"two members of a oneof, one by number", YAML("choice_inner: {}\n14: a\n"),
+       yaml + "field 14: cannot be set together with \"choice_inner\" (first at line 1, column 1) at line 2, "
+              "column 1"},
+      {"a float past its range", JSON(R"({"scalars": {"f_float": 3.4028236e38}})"),
+       json + "field scalars.f_float: 3.4028236e38 is out of the float range at line 1, column 25"},
+      {"a double past its range as a string", JSON(R"({"scalars": {"fDouble": "-1e400"}})"),
+       json + "field scalars.fDouble: -1e400 is out of the double range at line 1, column 25"},
+      {"a float wrapper past its range in YAML", YAML("well_known: {float_value: 1e39}"),
+       yaml + "field well_known.float_value: 1e39 is out of the float range at line 1, column 27"},
+      {"a number of a Struct past the double range", JSON(R"({"wellKnown": {"details": {"a": [1, 1e400]}}})"),
+       json + "field wellKnown.details[\"a\"][1]: 1e400 is out of the double range at line 1, column 37"},
+      {"an enum number past int32", JSON(R"({"color": 2147483648})"),
+       json + "field color: 2147483648 is no value of tarvix.marshaltest.Color " + colors +
+           " at line 1, column 11"},
+      {"an enum number as a string that names no value", JSON(R"({"color": "99"})"),
+       json + "field color: \"99\" is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 11"},
+      {"an enum fraction", YAML("colors: [1.5]"),
+       yaml + "field colors[0]: 1.5 is no value of tarvix.marshaltest.Color " + colors + " at line 1, column 10"},
+      {"an Any without its type", JSON(R"({"anys": [{}, {"name": "a"}]})"),
+       json + "field anys[1]: an Any names the type of its value in \"@type\", which is missing at line 1, column 15"},
+      {"an Any of a type the schema lacks", JSON(R"({"anys": [{"@type": "type.googleapis.com/tarvix.NoSuchType"}]})"),
+       json + "field anys[0].@type: \"type.googleapis.com/tarvix.NoSuchType\" names no type of the schema (write "
+              "\"type.googleapis.com/<type>\") at line 1, column 21"},
+      {"an Any's type under another host", YAML("anys: [{'@type': example.com/tarvix.marshaltest.Inner}]"),
+       yaml + "field anys[0].@type: \"example.com/tarvix.marshaltest.Inner\" names no type of the schema (write "
+              "\"type.googleapis.com/<type>\") at line 1, column 18"},
+      {"an Any's type as a number", JSON(R"({"anys": [{"@type": 7}]})"),
+       json + "field anys[0].@type: expected a string, found a number at line 1, column 21"},
+      {"a list for an enum", YAML("color: [red]"),
+       yaml + "field color: expected a value of tarvix.marshaltest.Color " + colors +
+           ", found a sequence at line 1, column 8"},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    EXPECT_EQ(c.in.Unmarshal(&m).Message(), c.want) << c.name;
+  }
+}
+
+// Where the decoder reads a time or base64 alone, what it takes the
+// converter takes and what it refuses the converter refuses.
+std::string Quoted(std::string_view text) {
+  std::string out;
+  marshal::AppendJSONString(out, text);
+  return out;
+}
+
+TEST(InputTest, TimesAndBase64AsTheDecoderReadsThem) {
+  const char* const times[] = {
+      "1970-01-31T02:30:59Z", "1970-01-31T02:30:59+01:00", "1970-01-31T02:30:59.123456789Z",
+      "1970-01-31T02:30:59.1234567891Z", "1970-01-31t02:30:59z", "1970-01-31 02:30:59Z", "0000-01-01T00:00:00Z",
+      "0001-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "1970-13-01T00:00:00Z", "2024-02-29T00:00:00Z",
+      "2023-02-29T00:00:00Z", "1970-01-31T24:00:00Z", "1970-01-31T02:30:59", "", "now",
+  };
+  const char* const base64[] = {
+      "", "aGk", "aGk=", "aGk==", "aGl=", "aG k=", "aG-_", "aG+/", "aG-/", "a", "aGk=aGk=", "=", "aGlh", "aGlh====",
+      "aGk\n", "\xC3\xA9",
+  };
+  auto decoderTakes = [](pb::Message&& m, const std::string& text) {
+    return pb::util::JsonStringToMessage(Quoted(text), &m).ok();
+  };
+  for (const char* t : times) {
+    marshaltest::WellKnown m;
+    const bool took = !JSON("{\"timestamp\": " + Quoted(t) + "}").Unmarshal(&m);
+    EXPECT_EQ(took, decoderTakes(pb::Timestamp(), t)) << t;
+  }
+  for (const char* b : base64) {
+    marshaltest::Scalars m;
+    const bool took = !JSON("{\"f_bytes\": " + Quoted(b) + "}").Unmarshal(&m);
+    EXPECT_EQ(took, decoderTakes(pb::BytesValue(), b)) << b;
+  }
+}
+
+// A key that names no field, but one in another letter case or with a slip
+// of a letter or two, is told the field it may have meant, in the form its
+// spelling is closest to.
+TEST(InputTest, UnknownFieldsSuggestTheClosest) {
+  struct Case {
+    std::string key;
+    std::string suggestion;  // empty: none
+  };
+  const Case cases[] = {
+      {"Inner", "\"inner\""},
+      {"COLORS", "\"colors\""},
+      {"ChoiceText", "\"choiceText\""},
+      {"choice_txt", "\"choice_text\""},
+      {"wellknown", "\"wellKnown\""},
+      {"tag", "\"tags\""},
+      {"nothing_like_it", ""},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    const std::string want = "read protojson from file specified by --file: field " + c.key + ": unknown field \"" +
+                             c.key + "\" in tarvix.marshaltest.Rich at line 1, column 2" +
+                             (c.suggestion.empty() ? "" : "; did you mean " + c.suggestion + "?");
+    EXPECT_EQ(JSON("{\"" + c.key + "\": 1}").Unmarshal(&m).Message(), want);
+  }
+}
+
 TEST(InputTest, IsEmptyDocument) {
   struct Case {
     Input in;
@@ -216,21 +407,21 @@ TEST(InputTest, DecodingErrors) {
        "column 1"},
       {"YAML unknown nested field", YAML("items:\n  - name: a\n    colour: red\n"),
        "read protoyaml from stdin: field items[0].colour: unknown field \"colour\" in tarvix.marshaltest.Inner at "
-       "line 3, column 5"},
+       "line 3, column 5; did you mean \"color\"?"},
       {"YAML unknown field number", YAML("99: x"),
        "read protoyaml from stdin: field 99: unknown field \"99\" in tarvix.marshaltest.Rich at line 1, "
        "column 1"},
       {"YAML unknown field in an Any",
        YAML("anys: [{'@type': type.googleapis.com/tarvix.marshaltest.Inner, nam: x}]"),
        "read protoyaml from stdin: field anys[0].nam: unknown field \"nam\" in tarvix.marshaltest.Inner at "
-       "line 1, column 64"},
+       "line 1, column 64; did you mean \"name\"?"},
       {"YAML well-known type in an Any with a stray key",
        YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
        "read protoyaml from stdin: field anys[0].x: unknown field \"x\" in google.protobuf.Any at line 1, "
        "column 75"},
       {"YAML enum name that does not exist", YAML("color: purple"),
-       "read protoyaml from stdin: field color: \"purple\" is no value of tarvix.marshaltest.Color at line 1, "
-       "column 8"},
+       "read protoyaml from stdin: field color: \"purple\" is no value of tarvix.marshaltest.Color (possible "
+       "values: color_unspecified|red|green|dark_blue) at line 1, column 8"},
       {"YAML wrong scalar for an integer", YAML("numbers: [1, two]"),
        "read protoyaml from stdin: field numbers[1]: expected an integer, found an unquoted scalar at line 1, "
        "column 14"},
@@ -245,10 +436,10 @@ TEST(InputTest, DecodingErrors) {
        "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
        "read protojson from file specified by --file: field inner.nme: unknown field \"nme\" in "
-       "tarvix.marshaltest.Inner at line 1, column 23"},
-      {"JSON enum in lower case is not folded", JSON(R"({"color": "red"})"),
-       "read protojson from file specified by --file: field color: \"red\" is no value of "
-       "tarvix.marshaltest.Color at line 1, column 11"},
+       "tarvix.marshaltest.Inner at line 1, column 23; did you mean \"name\"?"},
+      {"JSON enum name that does not exist", JSON(R"({"colors": ["red", "Purple"]})"),
+       "read protojson from file specified by --file: field colors[1]: \"Purple\" is no value of "
+       "tarvix.marshaltest.Color (possible values: color_unspecified|red|green|dark_blue) at line 1, column 20"},
       {"JSON number for a string field", JSON(R"({"id": 5})"),
        "read protojson from file specified by --file: field id: expected a string, found a number at line 1, "
        "column 8"},
@@ -262,10 +453,10 @@ TEST(InputTest, DecodingErrors) {
       // Numbers that are not integers of the field's type are refused, not
       // rounded or clamped on the way.
       {"JSON integer below int64", JSON(R"({"scalars": {"f_int64": -9223372036854775809}})"),
-       "read protojson from file specified by --file: field scalars.fInt64: -9223372036854775809 is out of the "
+       "read protojson from file specified by --file: field scalars.f_int64: -9223372036854775809 is out of the "
        "int64 range at line 1, column 25"},
       {"JSON integer below int64 as text", JSON(R"({"scalars": {"f_sint64": "-9223372036854776832"}})"),
-       "read protojson from file specified by --file: field scalars.fSint64: -9223372036854776832 is out of the "
+       "read protojson from file specified by --file: field scalars.f_sint64: -9223372036854776832 is out of the "
        "int64 range at line 1, column 26"},
       {"JSON tiny fraction", JSON(R"({"numbers": [1e-400]})"),
        "read protojson from file specified by --file: field numbers[0]: 1e-400 is not an integer at line 1, "
@@ -274,19 +465,19 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: field numbers[0]: 0." + std::string(38, '0') +
            "… is not an integer at line 1, column 14"},
       {"JSON integer past every range", JSON(R"({"scalars": {"f_uint64": 1234567890123456789012345}})"),
-       "read protojson from file specified by --file: field scalars.fUint64: 1234567890123456789012345 is out of "
+       "read protojson from file specified by --file: field scalars.f_uint64: 1234567890123456789012345 is out of "
        "the uint64 range at line 1, column 26"},
       {"JSON negative for an unsigned field", JSON(R"({"scalars": {"f_uint32": -1}})"),
-       "read protojson from file specified by --file: field scalars.fUint32: -1 is out of the uint32 range at "
+       "read protojson from file specified by --file: field scalars.f_uint32: -1 is out of the uint32 range at "
        "line 1, column 26"},
       {"JSON fraction in a wrapper", JSON(R"({"wellKnown": {"int64Value": 1.5}})"),
        "read protojson from file specified by --file: field wellKnown.int64Value: 1.5 is not an integer at line 1, "
        "column 30"},
       {"YAML integer past int32", YAML("scalars: {f_int32: 2147483648}"),
-       "read protoyaml from stdin: field scalars.fInt32: 2147483648 is out of the int32 range at line 1, column "
+       "read protoyaml from stdin: field scalars.f_int32: 2147483648 is out of the int32 range at line 1, column "
        "20"},
       {"YAML fraction", YAML("opt_count: 1.5"),
-       "read protoyaml from stdin: field optCount: 1.5 is not an integer at line 1, column 12"},
+       "read protoyaml from stdin: field opt_count: 1.5 is not an integer at line 1, column 12"},
       // The JSON reader's own refusals: the place, what it expected, and
       // nothing of the text quoted.
       {"JSON a missing comma on a later line", JSON("{\n  \"metadata\": {\n    \"name\": \"n3\"\n    \"labels\": {}\n  }\n}\n"),
@@ -317,20 +508,20 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
       // Shapes the mapping refuses, with the path of the value.
       {"JSON a string for a bool", JSON(R"({"scalars": {"f_bool": "false"}})"),
-       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a string "
+       "read protojson from file specified by --file: field scalars.f_bool: expected true or false, found a string "
        "at line 1, column 24"},
       {"JSON a number for a bool", JSON(R"({"scalars": {"f_bool": 1}})"),
-       "read protojson from file specified by --file: field scalars.fBool: expected true or false, found a number "
+       "read protojson from file specified by --file: field scalars.f_bool: expected true or false, found a number "
        "at line 1, column 24"},
       {"YAML a quoted bool", YAML("scalars:\n  f_bool: 'true'\n"),
-       "read protoyaml from stdin: field scalars.fBool: expected true or false, found a quoted string at line 2, "
+       "read protoyaml from stdin: field scalars.f_bool: expected true or false, found a quoted string at line 2, "
        "column 11"},
       {"JSON a text that is no number for a double", JSON(R"({"scalars": {"f_double": "1,5"}})"),
-       "read protojson from file specified by --file: field scalars.fDouble: expected a number, found a string at "
+       "read protojson from file specified by --file: field scalars.f_double: expected a number, found a string at "
        "line 1, column 26"},
       {"JSON a bool for an enum", JSON(R"({"color": true})"),
-       "read protojson from file specified by --file: field color: expected a value of tarvix.marshaltest.Color, "
-       "found a boolean at line 1, column 11"},
+       "read protojson from file specified by --file: field color: expected a value of tarvix.marshaltest.Color "
+       "(possible values: color_unspecified|red|green|dark_blue), found a boolean at line 1, column 11"},
       {"JSON one value for a list of scalars", JSON(R"({"numbers": 4})"),
        "read protojson from file specified by --file: field numbers: expected a list, found a number at line 1, "
        "column 13"},
@@ -347,15 +538,15 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: field counters[\"5\"]: given twice (first at line 1, column "
        "15) at line 1, column 23"},
       {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
-       "read protoyaml from stdin: field byId[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
+       "read protoyaml from stdin: field by_id[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
        "19"},
       {"JSON a key given twice in a Struct", JSON(R"({"wellKnown": {"details": {"a": 1, "a": 2}}})"),
        "read protojson from file specified by --file: field wellKnown.details[\"a\"]: given twice (first at line 1, "
        "column 28) at line 1, column 36"},
       // What the decoder alone can tell is told with the place as well.
       {"JSON a timestamp that is no time", JSON("{\"wellKnown\": {\n  \"timestamp\": \"yesterday\"}}"),
-       "read protojson from file specified by --file: field wellKnown.timestamp: invalid value Field 'timestamp', "
-       "Invalid time format: yesterday for type type.googleapis.com/google.protobuf.Timestamp at line 2, column 16"},
+       "read protojson from file specified by --file: field wellKnown.timestamp: \"yesterday\" is no time such as "
+       "\"1970-01-31T02:30:59Z\" at line 2, column 16"},
       // Nothing after the document may be dropped without a word.
       {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
        "read protojson from file specified by --file: unexpected NUL byte at line 1, column 12"},
@@ -445,11 +636,10 @@ TEST(InputTest, RefusalsHideTheValuesOfSecretFields) {
   };
   const Case cases[] = {
       {"tarvix.kms.v1.SymmetricEncryptRequest", JSON(R"({"keyId": "k", "plaintext": "hunter2 my PIN!"})"),
-       "read protojson from file specified by --file: field plaintext: invalid value \"**HIDDEN**\" for type "
-       "TYPE_BYTES at line 1, column 29"},
+       "read protojson from file specified by --file: field plaintext: \"**HIDDEN**\" is not base64 at line "
+       "1, column 29"},
       {"tarvix.kms.v1.SymmetricEncryptRequest", YAML("keyId: k\nplaintext: hunter2 my PIN!\n"),
-       "read protoyaml from stdin: field plaintext: invalid value \"**HIDDEN**\" for type TYPE_BYTES at line 2, "
-       "column 12"},
+       "read protoyaml from stdin: field plaintext: \"**HIDDEN**\" is not base64 at line 2, column 12"},
       {"tarvix.iam.v1.RevokeStaticKeyRequest", JSON(R"({"token": 1234567})"),
        "read protojson from file specified by --file: field token: expected a string, found a number at line 1, "
        "column 11"},
@@ -651,7 +841,7 @@ TEST(InputTest, UnmarshalJSONFlag) {
        "read protojson from --flag-name: field items[0].name: given twice (first at line 1, column 3) at line 1, "
        "column 16"},
       {"a string for a bool", "scalars", R"({"f_bool": "true"})", "",
-       "read protojson from --flag-name: field scalars.fBool: expected true or false, found a string at line 1, "
+       "read protojson from --flag-name: field scalars.f_bool: expected true or false, found a string at line 1, "
        "column 12"},
       {"null is an empty list", "items", "null", "id: 'kept' numbers: 1", ""},
   };
