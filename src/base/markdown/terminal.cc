@@ -624,6 +624,31 @@ size_t leadingBlanks(std::string_view line) {
   return lead;
 }
 
+// The backticks that open a fenced code block on this line (a run of three
+// or more at its start, no backtick after them), else 0. A help line's
+// blanks become no-break spaces: only a fence at the start of the line
+// opens a block.
+size_t openingFence(std::string_view line) {
+  size_t n = 0;
+  while (n < line.size() && line[n] == '`') ++n;
+  if (n < 3 || line.find('`', n) != std::string_view::npos) return 0;
+  return n;
+}
+
+// Whether the line closes a block opened by fence backticks: at most three
+// blanks, at least as many backticks, then nothing but blanks.
+bool closesFence(std::string_view line, size_t fence) {
+  const size_t lead = leadingBlanks(line);
+  if (lead > 3) return false;
+  size_t n = 0;
+  while (lead + n < line.size() && line[lead + n] == '`') ++n;
+  if (n < fence) return false;
+  for (size_t i = lead + n; i < line.size(); ++i) {
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
+}
+
 // The stars of a line that LinesAsMarkdown makes bullets, in order: a star
 // between blanks, the matches taken from the left (a bullet's blanks start
 // no other), and a "* " right after the line's lead leading blanks.
@@ -767,9 +792,7 @@ class SimpleReader {
       if (at >= src_.size()) return false;  // never closed
       std::string_view line = lineAt(at);
       if (isFence(line, false)) break;
-      // (A help line's leading blanks are no-break spaces: it never starts
-      // with a blank.)
-      if ((helpLines_ ? line : trimLeft(line)).substr(0, 3) == "```" || !plainLine(line)) return false;
+      if (trimLeft(line).substr(0, 3) == "```" || !plainLine(line)) return false;
       at = next(at, line);
     }
     if (at == first) return false;
@@ -777,22 +800,8 @@ class SimpleReader {
     r_.EnterBlock(MD_BLOCK_CODE, &detail);
     for (size_t p = first; p < at;) {
       std::string_view line = lineAt(p);
-      if (helpLines_ && !line.empty()) {
-        const size_t lead = leadingBlanks(line);
-        noBreakSpaces(lead);
-        lineBullets_.clear();
-        findBullets(line, lead, lineBullets_);
-        size_t done = lead;
-        for (size_t b : lineBullets_) {
-          r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(b - done));
-          r_.Text(MD_TEXT_CODE, kBullet.data(), static_cast<MD_SIZE>(kBullet.size()));
-          done = b + 1;
-        }
-        r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(line.size() - done));
-        r_.Text(MD_TEXT_CODE, "  ", 2);
-      } else {
-        r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
-      }
+      // (A help line inside a fence is code as written too.)
+      r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
       r_.Text(MD_TEXT_CODE, "\n", 1);
       p = next(p, line);
     }
@@ -1279,11 +1288,22 @@ std::string LinesAsMarkdown(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::vector<size_t> bullets;
+  size_t fence = 0;  // the backticks of the fenced block the line is in; 0: none
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
     const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (!line.empty()) {
+    if (fence > 0 || openingFence(line) > 0) {
+      // Code is copied from the page into a shell: its lines stay as
+      // written, without no-break spaces, bullets or the blanks of a hard
+      // break (after a backslash those would end the command line).
+      if (fence == 0) {
+        fence = openingFence(line);
+      } else if (closesFence(line, fence)) {
+        fence = 0;
+      }
+      out.append(line);
+    } else if (!line.empty()) {
       const size_t lead = leadingBlanks(line);
       for (size_t n = lead; n > 0;) {
         const size_t take = std::min(n, kNoBreakSpaces.size() / kNoBreakSpace.size());

@@ -204,6 +204,16 @@ TEST(LinesAsMarkdownTest, Layout) {
       {"blank-only line keeps its blanks as no-break spaces", "a\n   \nb", "a  \n" + nbsp + nbsp + nbsp + "  \nb  "},
       {"a star right after the indentation needs a blank after it", "  *x\n  * ", nbsp + nbsp + "*x  \n" + nbsp + nbsp + bullet + "   "},
       {"stars in code and after escapes count alike", "`a * b` \\* c", "`a " + bullet + " b` \\* c  "},
+      // Fenced code is pasted into a shell: its lines stay as written.
+      {"fenced code as written", "a\n```\n    x * y \\\n      --z\n```\n b",
+       "a  \n```\n    x * y \\\n      --z\n```\n" + nbsp + "b  "},
+      {"a fence with a language, closed by a longer indented one", "````sh\n  a\n```\n   `````  \nb",
+       "````sh\n  a\n```\n   `````  \nb  "},
+      {"a fence never closed runs to the end", "```\n  a  \n\n b", "```\n  a  \n\n b"},
+      {"an indented fence or one with backticks after it is text", "  ```\n```a`\n  x",
+       nbsp + nbsp + "```  \n```a`  \n" + nbsp + nbsp + "x  "},
+      {"a fence indented four blanks inside code closes nothing", "```\n    ```\n  a\n```\nb",
+       "```\n    ```\n  a\n```\nb  "},
   };
   for (const Case& c : cases) EXPECT_EQ(LinesAsMarkdown(c.in), c.want) << c.name;
 }
@@ -219,7 +229,7 @@ TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
       "\n",   "\n",  "\n  ", "\n   * ", "\n    ", "\n\n",  "\n```\n", "\n## A B\n", "\u00a0", "\u2022", ",",
       "  \n", "\n * x", "*a*", "x * * y", "\"*\"", ":", ".",
   };
-  const char* const rare[] = {"_", "<a:b>", "&x", "](", "#", "1.", "-", "\t", "` a`"};
+  const char* const rare[] = {"_", "<a:b>", "&x", "](", "#", "1.", "-", "\t", "` a`", "\n```sh\n", "\n````\n", "\n  ```"};
   std::mt19937 random(20261219);
   int simple = 0;
   const int documents = 20000;

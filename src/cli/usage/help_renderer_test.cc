@@ -65,8 +65,8 @@ TEST_F(HelpRendererTest, Sections) {
   }
   EXPECT_NE(get.find("**tarvix compute instance get [id]**"), std::string::npos);
   EXPECT_NE(get.find("\u00a0\u2022 BASIC"), std::string::npos) << "enum values are bullets";
-  EXPECT_NE(get.find("\u00a0\u00a0\u00a0\u00a0tarvix compute instance get <id>  \n```"), std::string::npos)
-      << "examples are indented inside their fences";
+  EXPECT_NE(get.find("```\n    tarvix compute instance get <id>\n```\n"), std::string::npos)
+      << "examples are indented inside their fences, as written";
 
   std::string version = markdownOf(*t.version);
   EXPECT_LT(version.find("## EXIT CODES"), version.find("## GLOBAL OPTIONS"));
