@@ -232,6 +232,14 @@ TEST_F(HelpE2E, UsageTextsShowAsWritten) {
   }
 }
 
+// The CLI writes its own descriptions in Markdown: help renders their marks.
+TEST_F(HelpE2E, TheCLIsOwnMarkdownIsRendered) {
+  auto r = run({"quillo", "--help"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("- \x1b[1mService & feature guidance:\x1b[0m explains"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("**"), std::string::npos) << r.out;
+}
+
 TEST_F(HelpE2E, StructuredHelp) {
   auto r = run({"version", "--help", "--format", "json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
