@@ -114,6 +114,8 @@ struct OutputPart {
   size_t size = 0;
 };
 
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+
 class Renderer {
  public:
   // sizeHint: the source's length; the output is about as long.
@@ -461,6 +463,7 @@ class Renderer {
         i = j;
       }
     }
+    const size_t hang = hangingIndent(first, last, avail);
     // Words split across runs of different styles still wrap as one word.
     unsigned active = kPlain;
     int width = 0;
@@ -483,7 +486,8 @@ class Renderer {
           lineStart = out_.size();
           avail = std::max(1, opts_.wordWrap - writePrefix());
           prefixSize = out_.size() - lineStart;
-          width = 0;
+          for (size_t n = 0; n < hang; ++n) out_ += kNoBreakSpace;
+          width = static_cast<int>(hang);
           lineHasWord = false;
         } else {
           writePiece(pieces_[k]);
@@ -496,6 +500,24 @@ class Renderer {
       ++k;
     }
     endLine(lineStart, prefixSize, active);
+  }
+
+  // The columns that the continuation lines of a wrapped line are indented
+  // by: its leading no-break spaces, when the option is set and they leave
+  // at least kHangingRoom columns of the avail ones.
+  size_t hangingIndent(const Run* first, const Run* last, int avail) const {
+    constexpr int kHangingRoom = 20;
+    if (!opts_.hangingIndent) return 0;
+    size_t n = 0;
+    for (const Run* run = first; run != last; ++run) {
+      size_t at = run->begin;
+      while (at + 1 < run->end && text_[at] == '\xc2' && text_[at + 1] == '\xa0') {
+        at += 2;
+        ++n;
+      }
+      if (at != run->end) break;
+    }
+    return static_cast<int>(n) + kHangingRoom <= avail ? n : 0;
   }
 
   // The runs are no wider than avail.
@@ -611,7 +633,6 @@ class Renderer {
   bool forceBlank_ = false;
 };
 
-constexpr std::string_view kNoBreakSpace = "\u00a0";
 // Help indents by a few blanks: sixteen no-break spaces are written at once.
 constexpr std::string_view kNoBreakSpaces =
     "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";

@@ -32,6 +32,10 @@ struct TerminalOptions {
   // written as plain spaces: the look is the same, and a line copied from
   // the terminal reads as typed (a shell takes U+00A0 as part of a word).
   bool plainNoBreakSpaces = false;
+  // A line that starts with no-break spaces (text laid out in a column)
+  // continues, when it is wrapped, in the column of its text rather than at
+  // the margin, as long as that leaves room for a few words.
+  bool hangingIndent = false;
 };
 
 // Raw HTML in the source is shown as text. An error only when the parser

@@ -108,6 +108,43 @@ TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
   }
 }
 
+// A wrapped line laid out in a column continues in that column, on both
+// paths, plain or styled; without the option, or where the column leaves too
+// little room, it continues at the margin.
+TEST(RenderForTerminalTest, HangingIndent) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    int width;
+    bool hanging;
+    std::string want;
+  };
+  const std::string words = "one two three four five six seven";
+  const Case cases[] = {
+      {"under its text", "      " + words + "\n", 31, true, "\n        one two three four five\n        six seven\n"},
+      {"every continuation", "    " + words + " eight nine ten eleven\n", 30, true,
+       "\n      one two three four five\n      six seven eight nine ten\n      eleven\n"},
+      {"a styled first word", "    **one** two three four five six\n", 30, true,
+       "\n      " + B + "one" + R + " two three four five\n      six\n"},
+      {"parser path (a link)", "    [x](y) " + words + "\n", 30, true,
+       "\n      x\x1b[4m y" + R + " one two three four\n      five six seven\n"},
+      {"no indentation", words + "\n", 20, true, "\n  one two three four\n  five six seven\n"},
+      {"too little room left", "      " + words + "\n", 26, true, "\n        one two three four\n  five six seven\n"},
+      {"without the option", "      " + words + "\n", 31, false, "\n        one two three four five\n  six seven\n"},
+  };
+  for (const Case& c : cases) {
+    TerminalOptions opts;
+    opts.wordWrap = c.width;
+    opts.plainNoBreakSpaces = true;
+    opts.hangingIndent = c.hanging;
+    auto direct = RenderLinesForTerminal(c.lines, opts);
+    auto viaMarkdown = RenderForTerminalByParser(LinesAsMarkdown(c.lines), opts);
+    ASSERT_TRUE(direct.ok() && viaMarkdown.ok()) << c.name;
+    EXPECT_EQ(*direct, c.want) << c.name;
+    EXPECT_EQ(*viaMarkdown, c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::markdown
 
@@ -242,6 +279,7 @@ TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
     TerminalOptions opts;
     opts.wordWrap = n % 3 == 0 ? 8 : n % 3 == 1 ? 20 : 80;
     opts.preserveNewLines = n % 5 != 0;
+    opts.hangingIndent = n % 2 == 0;
     auto direct = RenderLinesForTerminal(source, opts);
     auto viaMarkdown = RenderForTerminal(LinesAsMarkdown(source), opts);
     ASSERT_EQ(direct.ok(), viaMarkdown.ok()) << "source:\n" << source;

@@ -232,6 +232,31 @@ TEST_F(HelpE2E, UsageTextsShowAsWritten) {
   }
 }
 
+// A line too long for the help's width, that the terminal rendering wraps,
+// continues in the column of its text: a deprecation notice, a deprecated
+// entry of a group's commands, a line of an input structure's sample.
+TEST_F(HelpE2E, WrappedLinesContinueUnderTheirText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string continuation;  // the start of a wrapped line's second part
+  };
+  const Case cases[] = {
+      {{"iam", "access-key", "--help"}, "accessible through the new command."},
+      {{"ai", "workbay", "--help"}, "case-sensitive; duplicate names can return multiple resources."},
+      {{"storage", "inventory", "create", "--help"}, "\"optional_field_unspecified\"|\"last_access\"|"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string shown = unstyled(r.out);
+    const size_t at = shown.find("\n      " + c.continuation);
+    ASSERT_NE(at, std::string::npos) << c.continuation << "\n" << shown;
+    // The line above starts in the same column (six: margin and indentation).
+    const size_t above = shown.rfind('\n', at - 1) + 1;
+    EXPECT_EQ(shown.find_first_not_of(' ', above) - above, 6u) << shown.substr(above, at - above);
+  }
+}
+
 // The CLI writes its own descriptions in Markdown: help renders their marks.
 TEST_F(HelpE2E, TheCLIsOwnMarkdownIsRendered) {
   auto r = run({"quillo", "--help"});

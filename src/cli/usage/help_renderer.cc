@@ -233,6 +233,7 @@ markdown::TerminalOptions helpTerminalOptions() {
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
   opts.plainNoBreakSpaces = true;
+  opts.hangingIndent = true;
   return opts;
 }
 
