@@ -53,7 +53,9 @@ Result<std::string> RenderForTerminalByParser(std::string_view source, const Ter
 // Lines laid out as they are to be shown, as Markdown: the blanks that start
 // a line become no-break spaces and every non-empty line ends in a hard
 // line break, so that the layout survives; " * " becomes " • " (the matches
-// taken from the left; a "* " right after the leading blanks too).
+// taken from the left; a "* " right after the leading blanks too). A fenced
+// code block (its fence at the start of a line) stays as written, fences
+// included: code is copied into a shell.
 std::string LinesAsMarkdown(std::string_view lines);
 // RenderForTerminal(LinesAsMarkdown(lines), options), without making that
 // text when the lines take the simple path.
