@@ -86,6 +86,8 @@ TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
       {"code lines", "```\n    tarvix compute disk create \\\n      --name d\n```\n", 80,
        "\n        tarvix compute disk create \\\n          --name d\n"},
       {"an empty code line", "```\n  a\n\n  b\n```\n", 80, "\n      a\n\n      b\n"},
+      {"code keeps its stars and is never wrapped", "```\n  ls * | wc -l \\\n    > n\n```\n", 8,
+       "\n      ls * | wc -l \\\n        > n\n"},
       {"a line of blanks only", "a\n   \nb\n", 80, "\n  a\n     \n  b\n"},
       {"bullets", "   * one\n", 80, "\n     \u2022 one\n"},
       {"parser path (a link)", "  see [x](y)\n", 80, "\n    see x\x1b[4m y" + R + "\n"},
