@@ -114,6 +114,8 @@ struct OutputPart {
   size_t size = 0;
 };
 
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+
 class Renderer {
  public:
   // sizeHint: the source's length; the output is about as long.
@@ -461,6 +463,7 @@ class Renderer {
         i = j;
       }
     }
+    const size_t hang = hangingIndent(first, last, avail);
     // Words split across runs of different styles still wrap as one word.
     unsigned active = kPlain;
     int width = 0;
@@ -483,7 +486,8 @@ class Renderer {
           lineStart = out_.size();
           avail = std::max(1, opts_.wordWrap - writePrefix());
           prefixSize = out_.size() - lineStart;
-          width = 0;
+          for (size_t n = 0; n < hang; ++n) out_ += kNoBreakSpace;
+          width = static_cast<int>(hang);
           lineHasWord = false;
         } else {
           writePiece(pieces_[k]);
@@ -496,6 +500,24 @@ class Renderer {
       ++k;
     }
     endLine(lineStart, prefixSize, active);
+  }
+
+  // The columns that the continuation lines of a wrapped line are indented
+  // by: its leading no-break spaces, when the option is set and they leave
+  // at least kHangingRoom columns of the avail ones.
+  size_t hangingIndent(const Run* first, const Run* last, int avail) const {
+    constexpr int kHangingRoom = 20;
+    if (!opts_.hangingIndent) return 0;
+    size_t n = 0;
+    for (const Run* run = first; run != last; ++run) {
+      size_t at = run->begin;
+      while (at + 1 < run->end && text_[at] == '\xc2' && text_[at + 1] == '\xa0') {
+        at += 2;
+        ++n;
+      }
+      if (at != run->end) break;
+    }
+    return static_cast<int>(n) + kHangingRoom <= avail ? n : 0;
   }
 
   // The runs are no wider than avail.
@@ -611,7 +633,6 @@ class Renderer {
   bool forceBlank_ = false;
 };
 
-constexpr std::string_view kNoBreakSpace = "\u00a0";
 // Help indents by a few blanks: sixteen no-break spaces are written at once.
 constexpr std::string_view kNoBreakSpaces =
     "\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0";
@@ -622,6 +643,31 @@ size_t leadingBlanks(std::string_view line) {
   size_t lead = 0;
   while (lead < line.size() && line[lead] == ' ') ++lead;
   return lead;
+}
+
+// The backticks that open a fenced code block on this line (a run of three
+// or more at its start, no backtick after them), else 0. A help line's
+// blanks become no-break spaces: only a fence at the start of the line
+// opens a block.
+size_t openingFence(std::string_view line) {
+  size_t n = 0;
+  while (n < line.size() && line[n] == '`') ++n;
+  if (n < 3 || line.find('`', n) != std::string_view::npos) return 0;
+  return n;
+}
+
+// Whether the line closes a block opened by fence backticks: at most three
+// blanks, at least as many backticks, then nothing but blanks.
+bool closesFence(std::string_view line, size_t fence) {
+  const size_t lead = leadingBlanks(line);
+  if (lead > 3) return false;
+  size_t n = 0;
+  while (lead + n < line.size() && line[lead + n] == '`') ++n;
+  if (n < fence) return false;
+  for (size_t i = lead + n; i < line.size(); ++i) {
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
 }
 
 // The stars of a line that LinesAsMarkdown makes bullets, in order: a star
@@ -767,9 +813,7 @@ class SimpleReader {
       if (at >= src_.size()) return false;  // never closed
       std::string_view line = lineAt(at);
       if (isFence(line, false)) break;
-      // (A help line's leading blanks are no-break spaces: it never starts
-      // with a blank.)
-      if ((helpLines_ ? line : trimLeft(line)).substr(0, 3) == "```" || !plainLine(line)) return false;
+      if (trimLeft(line).substr(0, 3) == "```" || !plainLine(line)) return false;
       at = next(at, line);
     }
     if (at == first) return false;
@@ -777,22 +821,8 @@ class SimpleReader {
     r_.EnterBlock(MD_BLOCK_CODE, &detail);
     for (size_t p = first; p < at;) {
       std::string_view line = lineAt(p);
-      if (helpLines_ && !line.empty()) {
-        const size_t lead = leadingBlanks(line);
-        noBreakSpaces(lead);
-        lineBullets_.clear();
-        findBullets(line, lead, lineBullets_);
-        size_t done = lead;
-        for (size_t b : lineBullets_) {
-          r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(b - done));
-          r_.Text(MD_TEXT_CODE, kBullet.data(), static_cast<MD_SIZE>(kBullet.size()));
-          done = b + 1;
-        }
-        r_.Text(MD_TEXT_CODE, line.data() + done, static_cast<MD_SIZE>(line.size() - done));
-        r_.Text(MD_TEXT_CODE, "  ", 2);
-      } else {
-        r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
-      }
+      // (A help line inside a fence is code as written too.)
+      r_.Text(MD_TEXT_CODE, line.data(), static_cast<MD_SIZE>(line.size()));
       r_.Text(MD_TEXT_CODE, "\n", 1);
       p = next(p, line);
     }
@@ -1279,11 +1309,22 @@ std::string LinesAsMarkdown(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::vector<size_t> bullets;
+  size_t fence = 0;  // the backticks of the fenced block the line is in; 0: none
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
     const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (!line.empty()) {
+    if (fence > 0 || openingFence(line) > 0) {
+      // Code is copied from the page into a shell: its lines stay as
+      // written, without no-break spaces, bullets or the blanks of a hard
+      // break (after a backslash those would end the command line).
+      if (fence == 0) {
+        fence = openingFence(line);
+      } else if (closesFence(line, fence)) {
+        fence = 0;
+      }
+      out.append(line);
+    } else if (!line.empty()) {
       const size_t lead = leadingBlanks(line);
       for (size_t n = lead; n > 0;) {
         const size_t take = std::min(n, kNoBreakSpaces.size() / kNoBreakSpace.size());

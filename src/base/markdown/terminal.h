@@ -32,6 +32,10 @@ struct TerminalOptions {
   // written as plain spaces: the look is the same, and a line copied from
   // the terminal reads as typed (a shell takes U+00A0 as part of a word).
   bool plainNoBreakSpaces = false;
+  // A line that starts with no-break spaces (text laid out in a column)
+  // continues, when it is wrapped, in the column of its text rather than at
+  // the margin, as long as that leaves room for a few words.
+  bool hangingIndent = false;
 };
 
 // Raw HTML in the source is shown as text. An error only when the parser
@@ -49,7 +53,9 @@ Result<std::string> RenderForTerminalByParser(std::string_view source, const Ter
 // Lines laid out as they are to be shown, as Markdown: the blanks that start
 // a line become no-break spaces and every non-empty line ends in a hard
 // line break, so that the layout survives; " * " becomes " • " (the matches
-// taken from the left; a "* " right after the leading blanks too).
+// taken from the left; a "* " right after the leading blanks too). A fenced
+// code block (its fence at the start of a line) stays as written, fences
+// included: code is copied into a shell.
 std::string LinesAsMarkdown(std::string_view lines);
 // RenderForTerminal(LinesAsMarkdown(lines), options), without making that
 // text when the lines take the simple path.

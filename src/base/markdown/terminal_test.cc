@@ -86,6 +86,8 @@ TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
       {"code lines", "```\n    tarvix compute disk create \\\n      --name d\n```\n", 80,
        "\n        tarvix compute disk create \\\n          --name d\n"},
       {"an empty code line", "```\n  a\n\n  b\n```\n", 80, "\n      a\n\n      b\n"},
+      {"code keeps its stars and is never wrapped", "```\n  ls * | wc -l \\\n    > n\n```\n", 8,
+       "\n      ls * | wc -l \\\n        > n\n"},
       {"a line of blanks only", "a\n   \nb\n", 80, "\n  a\n     \n  b\n"},
       {"bullets", "   * one\n", 80, "\n     \u2022 one\n"},
       {"parser path (a link)", "  see [x](y)\n", 80, "\n    see x\x1b[4m y" + R + "\n"},
@@ -104,6 +106,43 @@ TEST(RenderForTerminalTest, PlainNoBreakSpaces) {
     for (size_t p; (p = spaced.find("\u00a0")) != std::string::npos;) spaced.replace(p, 2, " ");
     EXPECT_EQ(*plain, spaced) << c.name;
     EXPECT_EQ(*plain, c.want) << c.name;
+    EXPECT_EQ(*viaMarkdown, c.want) << c.name;
+  }
+}
+
+// A wrapped line laid out in a column continues in that column, on both
+// paths, plain or styled; without the option, or where the column leaves too
+// little room, it continues at the margin.
+TEST(RenderForTerminalTest, HangingIndent) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    int width;
+    bool hanging;
+    std::string want;
+  };
+  const std::string words = "one two three four five six seven";
+  const Case cases[] = {
+      {"under its text", "      " + words + "\n", 31, true, "\n        one two three four five\n        six seven\n"},
+      {"every continuation", "    " + words + " eight nine ten eleven\n", 30, true,
+       "\n      one two three four five\n      six seven eight nine ten\n      eleven\n"},
+      {"a styled first word", "    **one** two three four five six\n", 30, true,
+       "\n      " + B + "one" + R + " two three four five\n      six\n"},
+      {"parser path (a link)", "    [x](y) " + words + "\n", 30, true,
+       "\n      x\x1b[4m y" + R + " one two three four\n      five six seven\n"},
+      {"no indentation", words + "\n", 20, true, "\n  one two three four\n  five six seven\n"},
+      {"too little room left", "      " + words + "\n", 26, true, "\n        one two three four\n  five six seven\n"},
+      {"without the option", "      " + words + "\n", 31, false, "\n        one two three four five\n  six seven\n"},
+  };
+  for (const Case& c : cases) {
+    TerminalOptions opts;
+    opts.wordWrap = c.width;
+    opts.plainNoBreakSpaces = true;
+    opts.hangingIndent = c.hanging;
+    auto direct = RenderLinesForTerminal(c.lines, opts);
+    auto viaMarkdown = RenderForTerminalByParser(LinesAsMarkdown(c.lines), opts);
+    ASSERT_TRUE(direct.ok() && viaMarkdown.ok()) << c.name;
+    EXPECT_EQ(*direct, c.want) << c.name;
     EXPECT_EQ(*viaMarkdown, c.want) << c.name;
   }
 }
@@ -204,6 +243,16 @@ TEST(LinesAsMarkdownTest, Layout) {
       {"blank-only line keeps its blanks as no-break spaces", "a\n   \nb", "a  \n" + nbsp + nbsp + nbsp + "  \nb  "},
       {"a star right after the indentation needs a blank after it", "  *x\n  * ", nbsp + nbsp + "*x  \n" + nbsp + nbsp + bullet + "   "},
       {"stars in code and after escapes count alike", "`a * b` \\* c", "`a " + bullet + " b` \\* c  "},
+      // Fenced code is pasted into a shell: its lines stay as written.
+      {"fenced code as written", "a\n```\n    x * y \\\n      --z\n```\n b",
+       "a  \n```\n    x * y \\\n      --z\n```\n" + nbsp + "b  "},
+      {"a fence with a language, closed by a longer indented one", "````sh\n  a\n```\n   `````  \nb",
+       "````sh\n  a\n```\n   `````  \nb  "},
+      {"a fence never closed runs to the end", "```\n  a  \n\n b", "```\n  a  \n\n b"},
+      {"an indented fence or one with backticks after it is text", "  ```\n```a`\n  x",
+       nbsp + nbsp + "```  \n```a`  \n" + nbsp + nbsp + "x  "},
+      {"a fence indented four blanks inside code closes nothing", "```\n    ```\n  a\n```\nb",
+       "```\n    ```\n  a\n```\nb  "},
   };
   for (const Case& c : cases) EXPECT_EQ(LinesAsMarkdown(c.in), c.want) << c.name;
 }
@@ -219,7 +268,7 @@ TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
       "\n",   "\n",  "\n  ", "\n   * ", "\n    ", "\n\n",  "\n```\n", "\n## A B\n", "\u00a0", "\u2022", ",",
       "  \n", "\n * x", "*a*", "x * * y", "\"*\"", ":", ".",
   };
-  const char* const rare[] = {"_", "<a:b>", "&x", "](", "#", "1.", "-", "\t", "` a`"};
+  const char* const rare[] = {"_", "<a:b>", "&x", "](", "#", "1.", "-", "\t", "` a`", "\n```sh\n", "\n````\n", "\n  ```"};
   std::mt19937 random(20261219);
   int simple = 0;
   const int documents = 20000;
@@ -232,6 +281,7 @@ TEST(RenderLinesForTerminalTest, MatchesTheirMarkdown) {
     TerminalOptions opts;
     opts.wordWrap = n % 3 == 0 ? 8 : n % 3 == 1 ? 20 : 80;
     opts.preserveNewLines = n % 5 != 0;
+    opts.hangingIndent = n % 2 == 0;
     auto direct = RenderLinesForTerminal(source, opts);
     auto viaMarkdown = RenderForTerminal(LinesAsMarkdown(source), opts);
     ASSERT_EQ(direct.ok(), viaMarkdown.ok()) << "source:\n" << source;

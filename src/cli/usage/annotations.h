@@ -58,6 +58,9 @@ inline constexpr const char* kHelpOnly = "help_only";
 // --- command and flag annotations ---
 // "true" on generated commands and on the flags made from the API schema.
 inline constexpr const char* kGeneratedFromProto = "generated_from_proto";
+// "true" on the group of a generated service; its description is the
+// service's schema comment.
+inline constexpr const char* kServiceCommand = "tarvix_service_command";
 
 // --- flag annotations ---
 inline constexpr const char* kJSONSchema = "json_schema";

@@ -137,6 +137,10 @@ bool IsProtoFlag(const command::Flag& flag) {
   return values != nullptr && !values->empty() && values->front() == "true";
 }
 
+bool DescribedBySchema(const Command& cmd) {
+  return AnnotationOf(cmd, kGeneratedFromProto) == "true" || AnnotationOf(cmd, kServiceCommand) == "true";
+}
+
 FlagSet OnlyProtoFlags(const FlagSet& set) {
   FlagSet out;
   for (const FlagPtr& f : set.Sorted()) {
@@ -205,6 +209,7 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
   d.Short = cmd.shortDesc;
   d.Long = cmd.longDesc;
   d.Deprecated = DeprecatedMessage(cmd);
+  d.SchemaText = DescribedBySchema(cmd);
 
   std::string rootName = cmd.Root()->Name();
   for (Command* alias : AliasesUsed(cmd)) {
@@ -235,6 +240,7 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
     info.Short = child->shortDesc;
     info.DeprecationInfo = DeprecatedInfoForSubcommand(AnnotationOf(*child, kDeprecationDetails));
     info.HasSubCommands = child->HasSubCommands();
+    info.SchemaText = DescribedBySchema(*child);
     d.Commands.push_back(std::move(info));
   }
 

@@ -33,6 +33,7 @@ struct CommandInfo {
   std::string Short;
   std::string DeprecationInfo;
   bool HasSubCommands = false;
+  bool SchemaText = false;  // Short is a schema comment (DescribedBySchema)
 };
 
 struct PositionalArgument {
@@ -48,6 +49,10 @@ struct DocData {
   std::string Short;
   std::string Long;
   std::string Deprecated;
+  // Short, Long and the usages of the positional arguments are the
+  // schema's comments, plain text, rather than texts the CLI writes in
+  // Markdown (DescribedBySchema).
+  bool SchemaText = false;
   std::vector<AliasInfo> Aliases;
   std::optional<SynopsisInfo> Synopsis;
   std::vector<CommandInfo> Commands;
@@ -92,6 +97,9 @@ std::vector<command::Command*> AliasesUsed(command::Command& cmd);
 
 // The flag was made from the API schema.
 bool IsProtoFlag(const command::Flag& flag);
+// Whether the command's descriptions come from the API schema's comments: a
+// generated method command or the group of a generated service.
+bool DescribedBySchema(const command::Command& cmd);
 // New flag sets, sorted by name, with the proto flags / the other flags of
 // set (the flag records are shared).
 command::FlagSet OnlyProtoFlags(const command::FlagSet& set);

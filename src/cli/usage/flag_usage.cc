@@ -81,7 +81,7 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   std::string body;
   body.reserve(room);
   const auto plain = [&](std::string_view text) {
-    if (o.EscapeUsage) {
+    if (o.EscapeUsage && FromSchema) {
       AppendEscapedMarkdown(body, text);
     } else {
       body += text;
@@ -156,9 +156,12 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   const std::vector<std::string>* requiredFlag = &kNone;
   const std::vector<std::string>* schema = &kNone;
   const std::vector<std::string>* exclusive = nullptr;
+  const std::vector<std::string>* proto = &kNone;
   for (const auto& [key, values] : flag.annotations) {
     const std::string_view k = key;
-    if (k == kDeprecationDetails) {
+    if (k == kGeneratedFromProto) {
+      proto = &values;
+    } else if (k == kDeprecationDetails) {
       deprecation = &values;
     } else if (k == command::kRequiredFlagAnnotation) {
       required = &values;
@@ -174,6 +177,7 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
     return values->empty() ? std::string_view() : std::string_view(values->front());
   };
   FlagUsageLine line;
+  line.FromSchema = first(proto) == "true";
   if (!flag.deprecated.empty() || !first(deprecation).empty()) line.Tags.push_back(kTagDeprecated);
   if (first(required) == "true" || first(requiredFlag) == "true") line.Tags.push_back(kTagRequired);
   std::string typeName = flag.value ? flag.value->Type() : std::string("string");

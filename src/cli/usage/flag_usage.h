@@ -57,7 +57,9 @@ struct PrintOptions {
   int TextWrap = 0;  // 0: no wrapping
   WrapMemo* Wraps = nullptr;  // lines broken before, shared by the flags of one page
   const usage::TextFunctions* TextFunctions = nullptr;  // none: plain
-  // The usage and the value summary go into Markdown: escaped (EscapeMarkdown).
+  // The usage and the value summary go into Markdown: those of a flag made
+  // from the schema (FromSchema), plain text, are escaped (EscapeMarkdown);
+  // the CLI writes its own flags' texts in Markdown.
   bool EscapeUsage = false;
 };
 
@@ -77,6 +79,7 @@ struct FlagUsageLine {
   std::shared_ptr<const Entry> JSONStructure;
   std::vector<std::string> MutuallyExclusive;
   usage::ValueSpec ValueSpec;
+  bool FromSchema = false;  // a flag made from the API schema (a proto flag)
 
   bool HasTag(const Tag& tag) const;
   // The flag as the options say, without a final line break.

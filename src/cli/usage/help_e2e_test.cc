@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "testing/process/process.h"
 
@@ -121,6 +124,93 @@ TEST_F(HelpE2E, HelpShowsNoNoBreakSpaces) {
   EXPECT_EQ(r.out.substr(lineStart, at - lineStart).find_first_not_of(' '), std::string::npos);
 }
 
+// The lines of a help's EXAMPLES section, styles removed, without the
+// titles: those are bold prose, wrapped to the terminal like any other.
+std::vector<std::string> exampleLines(const std::string& help) {
+  static const std::regex heading("  \x1b\\[1m[A-Z ]+\x1b\\[0m");
+  std::vector<std::string> lines;
+  std::istringstream in(help);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (std::regex_match(line, heading)) {
+      inside = line == "  \x1b[1mEXAMPLES\x1b[0m";
+      continue;
+    }
+    if (inside && line.find("\x1b[1m") == std::string::npos) lines.push_back(unstyled(line));
+  }
+  return lines;
+}
+
+// Examples are command lines: a terminal of 80 columns shows each as the
+// pipe does, none broken where a paste would run its first part alone. Every
+// command of the tree, aliases included, is asked.
+TEST_F(HelpE2E, ExamplesOnANarrowTerminalAreThoseOfThePipe) {
+  auto list = run({"docs", "commands-list", "--format", "json"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::vector<std::vector<std::string>> paths;
+  std::function<void(const json&, std::vector<std::string>)> walk = [&](const json& node,
+                                                                        std::vector<std::string> path) {
+    if (!path.empty() && !startsWith(path.back(), "__")) paths.push_back(path);
+    if (!node.contains("subcommands") || !node["subcommands"].is_array()) return;
+    for (const json& child : node["subcommands"]) {
+      std::vector<std::string> sub = path;
+      sub.push_back(child["name"].get<std::string>());
+      walk(child, sub);
+    }
+  };
+  walk(json::parse(list.out), {});
+  ASSERT_GT(paths.size(), 1000u);
+
+  // A pager that keeps what it is given, in the file the run names.
+  const std::string pager = home_ + "/pager.sh";
+  std::ofstream(pager) << "#!/bin/sh\ncat > \"$HELP_CAPTURE\"\n";
+  ::chmod(pager.c_str(), 0755);
+  struct Outcome {
+    int pipeCode = -1, terminalCode = -1;
+    std::string piped, shown;
+  };
+  std::vector<Outcome> outcomes(paths.size());
+  std::atomic<size_t> nextPath{0};
+  auto worker = [&](int id) {
+    const std::string capture = home_ + "/shown-" + std::to_string(id);
+    for (size_t i; (i = nextPath++) < paths.size();) {
+      std::vector<std::string> args = paths[i];
+      args.push_back("--help");
+      ProcessOptions opts;
+      opts.args = args;
+      opts.env = IsolatedEnv(home_);
+      auto piped = RunProcess(TarvixBinary(), opts);
+      outcomes[i].pipeCode = piped.exitCode;
+      outcomes[i].piped = piped.out;
+      if (piped.out.find("\x1b[1mEXAMPLES\x1b[0m") == std::string::npos) continue;
+      std::map<std::string, std::string> env = IsolatedEnv(home_);
+      env["TARVIX_PAGER"] = pager;
+      env["HELP_CAPTURE"] = capture;
+      std::remove(capture.c_str());
+      outcomes[i].terminalCode = testing::RunOnTerminal(TarvixBinary(), args, env, 80).second;
+      outcomes[i].shown = readFile(capture);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int id = 0; id < 4; ++id) workers.emplace_back(worker, id);
+  for (std::thread& t : workers) t.join();
+
+  size_t withExamples = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string name;
+    for (const std::string& word : paths[i]) name += (name.empty() ? "" : " ") + word;
+    ASSERT_EQ(outcomes[i].pipeCode, 0) << name;
+    if (outcomes[i].terminalCode == -1) continue;
+    ++withExamples;
+    ASSERT_EQ(outcomes[i].terminalCode, 0) << name;
+    const std::vector<std::string> piped = exampleLines(outcomes[i].piped);
+    ASSERT_FALSE(piped.empty()) << name;
+    EXPECT_EQ(exampleLines(outcomes[i].shown), piped) << name << "\n" << outcomes[i].shown;
+  }
+  EXPECT_GT(withExamples, 150u);
+}
+
 // Usage texts are plain text: what Markdown would take as markup shows as
 // written, and code between backticks and the texts' own escapes as before.
 TEST_F(HelpE2E, UsageTextsShowAsWritten) {
@@ -140,6 +230,39 @@ TEST_F(HelpE2E, UsageTextsShowAsWritten) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(unstyled(r.out).find(c.shows), std::string::npos) << c.shows << "\n" << r.out;
   }
+}
+
+// A line too long for the help's width, that the terminal rendering wraps,
+// continues in the column of its text: a deprecation notice, a deprecated
+// entry of a group's commands, a line of an input structure's sample.
+TEST_F(HelpE2E, WrappedLinesContinueUnderTheirText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string continuation;  // the start of a wrapped line's second part
+  };
+  const Case cases[] = {
+      {{"iam", "access-key", "--help"}, "accessible through the new command."},
+      {{"ai", "workbay", "--help"}, "case-sensitive; duplicate names can return multiple resources."},
+      {{"storage", "inventory", "create", "--help"}, "\"optional_field_unspecified\"|\"last_access\"|"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string shown = unstyled(r.out);
+    const size_t at = shown.find("\n      " + c.continuation);
+    ASSERT_NE(at, std::string::npos) << c.continuation << "\n" << shown;
+    // The line above starts in the same column (six: margin and indentation).
+    const size_t above = shown.rfind('\n', at - 1) + 1;
+    EXPECT_EQ(shown.find_first_not_of(' ', above) - above, 6u) << shown.substr(above, at - above);
+  }
+}
+
+// The CLI writes its own descriptions in Markdown: help renders their marks.
+TEST_F(HelpE2E, TheCLIsOwnMarkdownIsRendered) {
+  auto r = run({"quillo", "--help"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("- \x1b[1mService & feature guidance:\x1b[0m explains"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("**"), std::string::npos) << r.out;
 }
 
 TEST_F(HelpE2E, StructuredHelp) {

@@ -21,19 +21,24 @@ std::atomic<int> gHelpTextWidth{kUnset};
 
 std::string ident(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
-// Plain text laid out in the description column, then escaped: the layout
-// is that of the text as shown.
-void appendLaidOut(std::string& s, std::string_view text, int width) {
+// A text laid out in the description column. Plain text (a schema comment)
+// is escaped after the layout, so that the layout is that of the text as
+// shown; the CLI's own texts are Markdown and go in as they are.
+void appendLaidOut(std::string& s, std::string_view text, int width, bool plain) {
+  if (!plain) {
+    AppendGenUsage(s, text, 0, 5, width);
+    return;
+  }
   std::string laidOut;
   AppendGenUsage(laidOut, text, 0, 5, width);
   AppendEscapedMarkdown(s, laidOut);
 }
 
 // Description lines, each laid out in the description column.
-void appendDescription(std::string& s, const std::string& text, int width) {
+void appendDescription(std::string& s, const std::string& text, int width, bool plain) {
   for (const std::string& piece : text::Split(FormatUsage(text), "\n")) {
     s += '\n';
-    if (!piece.empty()) appendLaidOut(s, piece, width);
+    if (!piece.empty()) appendLaidOut(s, piece, width, plain);
   }
 }
 
@@ -97,7 +102,9 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
   s += '\n';
   s += ident(4);
   s += B(d.UsedPath);
-  if (const std::string& desc = !d.Long.empty() ? d.Long : d.Short; !desc.empty()) appendDescription(s, desc, width);
+  if (const std::string& desc = !d.Long.empty() ? d.Long : d.Short; !desc.empty()) {
+    appendDescription(s, desc, width, d.SchemaText);
+  }
   s += "\n\n";
 
   if (!d.Deprecated.empty()) s += H("Deprecated") + "\n" + ident(4) + d.Deprecated + "\n\n";
@@ -137,7 +144,7 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
       s += "\n\n";
       if (CommandEntry) s += CommandEntry(c);
       if (!c.DeprecationInfo.empty()) s += " " + c.DeprecationInfo;
-      if (!c.Short.empty()) appendDescription(s, c.Short, width);
+      if (!c.Short.empty()) appendDescription(s, c.Short, width, c.SchemaText);
     }
     s += "\n\n";
   }
@@ -151,7 +158,12 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
       if (!a.Usage.empty()) {
         for (const std::string& line : text::Split(a.Usage, "\n")) {
           s += '\n';
-          if (!line.empty()) AppendEscapedMarkdown(s += ident(6), line);
+          if (line.empty()) continue;
+          if (d.SchemaText) {
+            AppendEscapedMarkdown(s += ident(6), line);
+          } else {
+            (s += ident(6)) += line;
+          }
         }
       }
       s += "\n";
@@ -187,7 +199,7 @@ Result<std::string> MarkdownRenderer::RenderLines(const DocData& d) const {
       s += ident(4);
       s += B(std::to_string(c.Code));
       s += '\n';
-      appendLaidOut(s, c.Description, width);
+      appendLaidOut(s, c.Description, width, false);
     }
     s += "\n\n" + ident(4) + "The CLI also uses its standard exit codes.\n\n";
   }
@@ -221,6 +233,7 @@ markdown::TerminalOptions helpTerminalOptions() {
   opts.codeMargin = 2;
   opts.preserveNewLines = true;
   opts.plainNoBreakSpaces = true;
+  opts.hangingIndent = true;
   return opts;
 }
 

@@ -52,7 +52,8 @@ void SetHelpTextWidth(int width);
 
 // Blanks at the start of lines become no-break spaces and every non-empty
 // line ends in a hard line break, so that the layout survives Markdown;
-// " * " becomes " • ".
+// " * " becomes " • ". Fenced code blocks stay as written, so that an
+// example pasted from a page runs.
 std::string PrepareMarkdownText(const std::string& markdown);
 
 // The Markdown rendered for the terminal, wrapped at HelpTextWidth() + 20;

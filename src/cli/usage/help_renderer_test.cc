@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "base/text/strings.h"
@@ -65,8 +66,8 @@ TEST_F(HelpRendererTest, Sections) {
   }
   EXPECT_NE(get.find("**tarvix compute instance get [id]**"), std::string::npos);
   EXPECT_NE(get.find("\u00a0\u2022 BASIC"), std::string::npos) << "enum values are bullets";
-  EXPECT_NE(get.find("\u00a0\u00a0\u00a0\u00a0tarvix compute instance get <id>  \n```"), std::string::npos)
-      << "examples are indented inside their fences";
+  EXPECT_NE(get.find("```\n    tarvix compute instance get <id>\n```\n"), std::string::npos)
+      << "examples are indented inside their fences, as written";
 
   std::string version = markdownOf(*t.version);
   EXPECT_LT(version.find("## EXIT CODES"), version.find("## GLOBAL OPTIONS"));
@@ -106,6 +107,53 @@ TEST_F(HelpRendererTest, SmallCases) {
     auto md = TerminalMarkdownRenderer().Render(c.data);
     ASSERT_TRUE(md.ok());
     EXPECT_EQ(*md, PrepareMarkdownText(c.want)) << c.name;
+  }
+}
+
+// The schema's comments are plain text: their marks are escaped and show as
+// written. The CLI writes its own descriptions, positional arguments and
+// flags in Markdown: those marks are rendered, on the command's page and in
+// its parent's list of commands. A flag's usage goes by the flag: one of the
+// CLI's own on a generated command is Markdown too.
+TEST_F(HelpRendererTest, EscapesOnlyTheSchemasText) {
+  const std::string text = "**Bold:** the *x* & <y>";
+  const std::string escaped = "\\*\\*Bold:\\*\\* the \\*x\\* & \\<y>";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> annotations;
+    bool escapes;
+    bool protoFlag;  // the flag is made from the schema: its usage is escaped
+  };
+  const Case cases[] = {
+      {"hand-written command", {}, false, false},
+      {"generated method", {{kGeneratedFromProto, "true"}}, true, true},
+      {"generated method, the CLI's own flag", {{kGeneratedFromProto, "true"}}, true, false},
+      {"generated service group", {{kServiceCommand, "true"}}, true, false},
+  };
+  for (const Case& c : cases) {
+    auto parent = command::Command::New();
+    parent->use = "tarvix";
+    auto cmd = command::Command::New();
+    cmd->use = "thing [x]";
+    cmd->shortDesc = text;
+    cmd->run = [](command::Command&, const command::Args&) {};
+    cmd->annotations = c.annotations;
+    cmd->annotations[kPositionalArgs] = R"([{"name":"x","usage":"**Bold:** the *x* & <y>"}])";
+    std::string value;
+    command::FlagPtr flag = cmd->Flags().StringVar(&value, "mode", "", "", text);
+    if (c.protoFlag) flag->annotations[kGeneratedFromProto] = {"true"};
+    parent->AddCommand(cmd);
+    const std::string page = markdownOf(*cmd);
+    const std::string list = markdownOf(*parent);
+    const std::string& want = c.escapes ? escaped : text;
+    for (const char* section : {"## NAME", "## POSITIONAL ARGUMENTS", "## OPTIONS"}) {
+      const std::string& want = section[3] == 'O' ? (c.protoFlag ? escaped : text) : (c.escapes ? escaped : text);
+      const size_t at = page.find(section);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << section;
+      const std::string shown = page.substr(at, page.find("\n\n", at) + 1 - at);
+      EXPECT_NE(shown.find("\u00a0" + want + ".  \n"), std::string::npos) << c.name << ":\n" << shown;
+    }
+    EXPECT_NE(list.find("\u00a0" + want + ".  \n"), std::string::npos) << c.name << ": list\n" << list;
   }
 }
 

@@ -10,10 +10,11 @@
 #include "cli/command/command.h"
 #include "cli/api/engine/handles.h"
 #include "cli/api/engine/service_table.h"
+#include "cli/usage/annotations.h"
 
 namespace tarvix::engine {
 
-inline constexpr const char* kServiceCommandAnnotation = "tarvix_service_command";
+inline constexpr const char* kServiceCommandAnnotation = usage::kServiceCommand;
 
 // Aborts for a service the generated pool does not know: the tables and the
 // schema are built together, so that is a programming error.

@@ -758,9 +758,11 @@ command::CommandPtr CreateCmd(bool endpoint) {
   cmd->shortDesc = endpoint ? "Creates an endpoint." : "Creates a job.";
   cmd->longDesc = impl->staticCreateLongDescription();
   cmd->args = command::NoArgs();
-  cmd->example = std::string("  # Replace IMAGE with your container image reference.\n  ") +
-                 (endpoint ? "tarvix ai endpoint create --image IMAGE --container-port 8080 --gpu h100"
-                           : "tarvix ai job create --image IMAGE --gpu h100");
+  // Fenced, so that the command line is shown as written.
+  cmd->example = std::string("```\n# Replace IMAGE with your container image reference.\n") +
+                 (endpoint ? "{{ .CLIName }} ai endpoint create --image IMAGE --container-port 8080 --gpu h100"
+                           : "{{ .CLIName }} ai job create --image IMAGE --gpu h100") +
+                 "\n```";
   cmd->SetLazyInit([impl](Command& self) {
     self.Flags().AddFlagSet(impl->NewFlagSet());
     markHardwareSelectorConflicts(self);

@@ -521,34 +521,59 @@ Setup:
       secretPatterns, secretExemptions());
 }
 
-constexpr char kExamples[] = R"(  # A minimal task file, task.yaml:
-  #   name: hello
-  #   workdir: .
-  #   run: echo "Hello from Tarvix"
+// Each example a bold title and a fenced block, so that help and pages show
+// the command lines as written: a line is never wrapped into two commands
+// on a narrow terminal, and a long one is continued with a backslash.
+constexpr char kExamples[] = R"(**A minimal task file, task.yaml**
+```
+name: hello
+workdir: .
+run: echo "Hello from Tarvix"
+```
 
-  # Preview the files a task would package
-  tarvix ai job run task.yaml --cpu amd:16 --show-context
+**Preview the files a task would package**
+```
+{{ .CLIName }} ai job run task.yaml --cpu amd:16 --show-context
+```
 
-  # Validate a task without creating a job
-  tarvix ai job run task.yaml --cpu amd:16 --subnet-id SUBNET_ID --no-output --dry-run
+**Validate a task without creating a job**
+```
+{{ .CLIName }} ai job run task.yaml --cpu amd:16 --subnet-id SUBNET_ID \
+  --no-output --dry-run
+```
 
-  # Run a batch script on one GPU
-  tarvix ai job run train.sbatch --gpu h100:1 --image cr.tarvix.cloud/examples/pytorch:2.5-cuda12
+**Run a batch script on one GPU**
+```
+{{ .CLIName }} ai job run train.sbatch --gpu h100:1 \
+  --image cr.tarvix.cloud/examples/pytorch:2.5-cuda12
+```
 
-  # Run a Python script on a GPU
-  tarvix ai job run main.py --gpu h100 --image cr.tarvix.cloud/examples/pytorch:2.5-cuda12
+**Run a Python script on a GPU**
+```
+{{ .CLIName }} ai job run main.py --gpu h100 \
+  --image cr.tarvix.cloud/examples/pytorch:2.5-cuda12
+```
 
-  # Download the artifacts path printed by the run
-  aws --endpoint-url https://storage.eu-north1.tarvix.cloud s3 cp "s3://${ARTIFACTS_PATH}" ./outputs/ --recursive
+**Download the artifacts path printed by the run**
+```
+aws --endpoint-url https://storage.eu-north1.tarvix.cloud \
+  s3 cp "s3://${ARTIFACTS_PATH}" ./outputs/ --recursive
+```
 
-  # Pass arguments to the script
-  tarvix ai job run main.py --cpu amd:16 -- --epochs 10
+**Pass arguments to the script**
+```
+{{ .CLIName }} ai job run main.py --cpu amd:16 -- --epochs 10
+```
 
-  # Submit and exit, with platform and preset set in tarvix.yaml
-  tarvix ai job run main.py --detach
+**Submit and exit, with platform and preset set in tarvix.yaml**
+```
+{{ .CLIName }} ai job run main.py --detach
+```
 
-  # Print the create Operation as JSON
-  tarvix ai job run main.py --detach --format json)";
+**Print the create Operation as JSON**
+```
+{{ .CLIName }} ai job run main.py --detach --format json
+```)";
 
 void addRunFlags(command::FlagSet& fs, RunImpl& impl, runOptions& opts) {
   fs.StringVar(&opts.runConfig, "run-config", "", "",
