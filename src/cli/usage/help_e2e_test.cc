@@ -243,7 +243,7 @@ TEST_F(HelpE2E, WrappedLinesContinueUnderTheirText) {
   const Case cases[] = {
       {{"iam", "access-key", "--help"}, "accessible through the new command."},
       {{"ai", "workbay", "--help"}, "case-sensitive; duplicate names can return multiple resources."},
-      {{"storage", "inventory", "create", "--help"}, "\"optional_field_unspecified\"|\"last_access\"|"},
+      {{"storage", "inventory", "create", "--help"}, "[\"optional_field_unspecified\"|\"last_access\"|"},
   };
   for (const Case& c : cases) {
     auto r = run(c.args);
