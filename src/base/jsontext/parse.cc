@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
+
+#include "base/text/key_path.h"
 
 namespace tarvix::jsontext {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// "line 2, column 7" of the byte at offset: columns count bytes, from after
-// a byte order mark on the first line.
-std::string place(std::string_view text, size_t offset) {
+// The line and column of the byte at offset: columns count bytes, from
+// after a byte order mark on the first line.
+text::Place placeOf(std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());
   const std::string_view before = text.substr(0, offset);
   const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
@@ -22,8 +25,94 @@ std::string place(std::string_view text, size_t offset) {
   if (line == 1 && text.starts_with(kByteOrderMark) && column > kByteOrderMark.size()) {
     column -= kByteOrderMark.size();
   }
-  return fmt::format("line {}, column {}", line, column);
+  return {static_cast<int>(line), static_cast<int>(column)};
 }
+
+// "line 2, column 7" of the byte at offset.
+std::string place(std::string_view text, size_t offset) {
+  const text::Place p = placeOf(text, offset);
+  return fmt::format("line {}, column {}", p.line, p.column);
+}
+
+// Walks text that the reader has accepted, noting the keys of each object.
+class KeyScan {
+ public:
+  explicit KeyScan(std::string_view text) : text_(text), i_(text.starts_with(kByteOrderMark) ? 3 : 0) {}
+
+  Error Value() {
+    space();
+    if (i_ >= text_.size()) return nullptr;
+    if (text_[i_] == '{') return object();
+    if (text_[i_] == '[') return array();
+    if (text_[i_] == '"') {
+      skipString();
+    } else {
+      while (i_ < text_.size() && std::string_view(" \t\r\n,]}").find(text_[i_]) == std::string_view::npos) ++i_;
+    }
+    return nullptr;
+  }
+
+ private:
+  void space() {
+    while (i_ < text_.size() && std::string_view(" \t\r\n").find(text_[i_]) != std::string_view::npos) ++i_;
+  }
+  void skipString() {
+    for (++i_; text_[i_] != '"'; ++i_) {
+      if (text_[i_] == '\\') ++i_;
+    }
+    ++i_;
+  }
+  // The value at the cursor, whose path ends past pathSize, and the comma
+  // after it.
+  Error item(size_t pathSize) {
+    TARVIX_RETURN_IF_ERROR(Value());
+    path_.resize(pathSize);
+    space();
+    if (text_[i_] == ',') ++i_;
+    space();
+    return nullptr;
+  }
+  Error object() {
+    const size_t size = path_.size();
+    std::unordered_map<std::string, size_t> keys;
+    ++i_;
+    space();
+    while (text_[i_] != '}') {
+      const size_t at = i_;
+      skipString();
+      std::string key;
+      try {
+        key = nlohmann::json::parse(text_.substr(at, i_ - at)).get<std::string>();
+      } catch (const std::exception&) {
+        return errors::New("the text is not JSON");
+      }
+      text::AppendKeyStep(path_, key);
+      if (auto [first, fresh] = keys.emplace(std::move(key), at); !fresh) {
+        return text::GivenTwice(path_, placeOf(text_, first->second), placeOf(text_, at));
+      }
+      space();
+      ++i_;  // ':'
+      TARVIX_RETURN_IF_ERROR(item(size));
+    }
+    ++i_;
+    return nullptr;
+  }
+  Error array() {
+    const size_t size = path_.size();
+    ++i_;
+    space();
+    for (size_t index = 0; text_[i_] != ']'; ++index) {
+      text::AppendIndexStep(path_, index);
+      TARVIX_RETURN_IF_ERROR(item(size));
+    }
+    ++i_;
+    return nullptr;
+  }
+
+  std::string_view text_;
+  size_t i_;
+  std::string path_;
+};
 
 // The library's name of a token as this CLI says it.
 std::string_view tokenName(std::string_view name) {
@@ -159,6 +248,8 @@ Result<Json> parse(std::string_view text, const ParseOptions& options) {
 Error CheckSyntax(std::string_view text, const ParseOptions& options) {
   return read<nlohmann::json>(text, options, nullptr);
 }
+
+Error CheckUniqueKeys(std::string_view text) { return KeyScan(text).Value(); }
 
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options) {
   return parse<nlohmann::json>(text, options);

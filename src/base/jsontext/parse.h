@@ -24,6 +24,14 @@ struct ParseOptions {
 // expected '}'"), or no error.
 Error CheckSyntax(std::string_view text, const ParseOptions& options = {});
 
+// Every object of text, which CheckSyntax has accepted, holds each key
+// once, keys compared after their escapes are read ("a" and "\u0061");
+// the first key given again is refused by its path and both places:
+// "field credHelpers: given twice (first at line 2, column 3) at line 9,
+// column 3" (text::GivenTwice). The library's reader keeps the last of
+// them without a word, and other programs reading the file another.
+Error CheckUniqueKeys(std::string_view text);
+
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options = {});
 Result<nlohmann::ordered_json> ParseOrdered(std::string_view text, const ParseOptions& options = {});
 

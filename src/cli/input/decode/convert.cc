@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/text/key_path.h"
 #include "base/text/quote.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/input/decode/enum_names.h"
@@ -370,7 +371,7 @@ class Converter {
   }
 
   Error Twice(const DocNode& key, const DocNode& first) const {
-    return Fail(key, fmt::format("given twice (first at line {}, column {})", first.line, first.column));
+    return text::GivenTwice(path_, {first.line, first.column}, {key.line, key.column});
   }
 
   const FieldDescriptor* FindField(const Descriptor* type, const std::string& key, bool& byNumber) {
