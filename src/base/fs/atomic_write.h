@@ -92,7 +92,8 @@ class PendingFile : public io::Writer {
 // with the options' mode, syncs it, renames it over the target and syncs the
 // directory. On failure the temporary file is removed and the error names
 // path and the step ("write <path>: No space left on device"); the old file,
-// if any, is left as it was.
+// if any, is left as it was (for a file rewritten in place, see
+// keepHardLinks).
 Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options);
 
 // The same with mode (less the umask), not following a link.
