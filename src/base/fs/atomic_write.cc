@@ -58,7 +58,9 @@ int checkFreeRoom(int fd, off_t size) {
   if (::fstat(fd, &st) != 0) return errno;
   if (size <= st.st_size) return 0;
   struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) != 0) return 0;  // nothing known: the copy tells
+  // Nothing known (a file system that reports no sizes at all): the copy
+  // tells.
+  if (::fstatvfs(fd, &vfs) != 0 || vfs.f_blocks == 0) return 0;
   const auto growth = static_cast<unsigned long long>(size - st.st_size);
   const auto free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
   return free < growth ? ENOSPC : 0;
