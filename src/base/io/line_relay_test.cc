@@ -111,6 +111,20 @@ TEST(LineRelay, AHeldValueCutAtEveryPlace) {
       }
     }
   }
+  // A pause of the child after each read passes its ended lines, and never
+  // the part of a line that a held value goes on from.
+  const std::string& text = texts[0];
+  const std::string want = tokensanitizer::HeldSecrets().Hide(text);
+  for (size_t i = 0; i <= text.size(); ++i) {
+    GatedRelay g;
+    for (const std::string& read : {text.substr(0, i), text.substr(i)}) {
+      ASSERT_FALSE(g.relay.Write(read));
+      ASSERT_FALSE(g.relay.Pause());
+    }
+    EXPECT_FALSE(g.relay.HoldsLines()) << "cut at " << i;
+    ASSERT_FALSE(g.relay.Flush());
+    ASSERT_EQ(g.log->All(), want) << "cut at " << i << " with pauses";
+  }
 }
 
 // Lines pass on before the pause once they have waited kMaxDelay, all but
