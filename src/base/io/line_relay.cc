@@ -20,7 +20,8 @@ size_t startOfLine(std::string_view s, size_t pos) {
 
 Error LineRelay::Write(std::string_view data) {
   if (data.empty()) return Error();
-  if (held_.empty()) heldSince_ = now_();
+  lastWrite_ = now_();
+  if (held_.empty()) heldSince_ = lastWrite_;
   held_.append(data);
   if (held_.size() > kMaxHeld) {
     // Whole lines, where what follows the last line end before the tail
@@ -57,6 +58,11 @@ Error LineRelay::Pause() {
   const size_t last = held_.find_last_of(kLineEnds);
   if (last == std::string::npos) return Error();
   return passUpTo(last + 1);
+}
+
+Error LineRelay::Tick() {
+  if (!HoldsLines() || now_() - lastWrite_ < kQuiet) return Error();
+  return Pause();
 }
 
 Error LineRelay::Flush() {

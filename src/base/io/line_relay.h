@@ -29,9 +29,8 @@ class LineRelay : public Writer {
   // passed on: the relay then passes all but the last line, which may hold
   // the start of a value the next line goes on with.
   static constexpr std::chrono::milliseconds kMaxDelay{200};
-  // How long the caller waits for more output, while HoldsLines, before it
-  // tells the relay of the pause (Pause): a line the child ended is not
-  // kept waiting for its next words.
+  // How long without output counts as a pause of the child (Tick): a line
+  // the child ended is not kept waiting for its next words.
   static constexpr std::chrono::milliseconds kQuiet{50};
 
   explicit LineRelay(Writer& to, std::function<Clock::time_point()> now = Clock::now)
@@ -45,10 +44,14 @@ class LineRelay : public Writer {
   int Fd() const override { return to_.Fd(); }
   // Whether a line the child ended is held, which a pause passes on.
   bool HoldsLines() const { return held_.find_first_of("\r\n") != std::string::npos; }
-  // The child paused (kQuiet without output): passes on what is held up to
-  // the last line end, off any held value as Write does. What follows it
-  // waits on, as a value the child writes in two pieces may stand there.
+  // The child paused: passes on what is held up to the last line end, off
+  // any held value as Write does. What follows it waits on, as a value the
+  // child writes in two pieces may stand there.
   Error Pause();
+  // Pause once kQuiet has passed since the last write. A caller that waits
+  // for output calls it after each wait, waiting no longer than kQuiet
+  // while HoldsLines.
+  Error Tick();
   // Passes on all that is held: at the child's end.
   Error Flush();
 
@@ -60,6 +63,7 @@ class LineRelay : public Writer {
   std::function<Clock::time_point()> now_;
   std::string held_;
   Clock::time_point heldSince_{};
+  Clock::time_point lastWrite_{};
 };
 
 }  // namespace tarvix::io

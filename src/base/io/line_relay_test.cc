@@ -161,6 +161,28 @@ TEST(LineRelay, PassesLinesThatHaveWaited) {
   EXPECT_TRUE(log.writes.empty());
 }
 
+// A pause is kQuiet without a write: lines wait for it while output goes
+// on, and pass once it has come.
+TEST(LineRelay, TickPassesLinesAtAPause) {
+  WriteLog log;
+  StoppedClock clock;
+  LineRelay relay(log, clock.Fn());
+  ASSERT_FALSE(relay.Write("a\nb"));
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  ASSERT_FALSE(relay.Write("c\nd"));
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_TRUE(log.writes.empty()) << "no pause yet";
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_EQ(log.writes, std::vector<std::string>{"a\nbc\n"});
+  EXPECT_FALSE(relay.HoldsLines());
+  clock.now += LineRelay::kQuiet;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_EQ(log.writes.size(), 1u) << "the rest waits for its line end";
+}
+
 // A pause of the child passes on the lines it ended, off a held value that
 // goes on past the last of them; the rest waits for the child's next words
 // or its end.

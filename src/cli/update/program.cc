@@ -102,14 +102,12 @@ ProgramResult RunProgram(const ProgramRun& run) {
         std::any_of(std::begin(relays), std::end(relays), [](const auto& r) { return r && r->HoldsLines(); });
     const int64_t wait = holding ? std::min<int64_t>(left.count(), io::LineRelay::kQuiet.count()) : left.count();
     int n = ::poll(fds, 2, static_cast<int>(wait));
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) {
-      for (auto& relay : relays) {
-        if (relay) (void)relay->Pause();
-      }
-      continue;
+    // One stream may pause while the other goes on.
+    for (auto& relay : relays) {
+      if (relay) (void)relay->Tick();
     }
-    if (n < 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buf[4096];

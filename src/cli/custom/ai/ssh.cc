@@ -464,14 +464,15 @@ struct Pump {
       if (resize != nullptr) fds[count++] = {resize->Fd(), POLLIN, 0};
       const bool holding = errRelay != nullptr && errRelay->HoldsLines();
       const int ready = ::poll(fds, count, holding ? static_cast<int>(io::LineRelay::kQuiet.count()) : -1);
+      // The error output may pause while the session goes on.
+      if (errRelay != nullptr) {
+        if (Error e = errRelay->Tick()) return e;
+      }
       if (ready < 0) {
         if (errno == EINTR) continue;
         return io::ErrnoError("poll", errno);
       }
-      if (ready == 0) {
-        if (Error e = errRelay->Pause()) return e;
-        continue;
-      }
+      if (ready == 0) continue;
       if (inIndex < 3 && (fds[inIndex].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         const ssize_t n = ::read(inFd, buf, sizeof buf);
         if (n > 0) {
