@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "base/fs/create_exclusive.h"
@@ -14,9 +15,14 @@
 namespace tarvix::fs {
 namespace {
 
-Error writeAll(int fd, std::string_view data) {
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+
+// Set by tests only, before the writes they look at.
+testing::InPlaceHooks inPlaceHooks;
+
+Error writeAll(int fd, std::string_view data, WriteFn write = ::write) {
   while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+    const ssize_t n = write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return io::ErrnoError("write", errno);
@@ -31,7 +37,51 @@ int errnoOf(const Error& err) {
   return sys != nullptr ? sys->Errno() : EIO;
 }
 
+// Blocks for the first size bytes of fd's file: 0 or an errno value.
+int systemReserve(int fd, off_t size) {
+#if defined(__linux__)
+  // The length stays: a reservation that the disk cuts short leaves the
+  // file's content as it was.
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+#else
+  (void)fd;
+  (void)size;
+  return EOPNOTSUPP;
+#endif
+}
+
+// Where the file system cannot reserve, the room it says it has free must
+// hold what the file grows by; whether it does stays a guess (another
+// writer may take it meanwhile).
+int checkFreeRoom(int fd, off_t size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (size <= st.st_size) return 0;
+  struct statvfs vfs {};
+  // Nothing known (a file system that reports no sizes at all): the copy
+  // tells.
+  if (::fstatvfs(fd, &vfs) != 0 || vfs.f_blocks == 0) return 0;
+  const auto growth = static_cast<unsigned long long>(size - st.st_size);
+  const auto free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+  return free < growth ? ENOSPC : 0;
+}
+
+// Room for size bytes in fd's file, taken before any of its bytes is
+// overwritten: 0 or an errno value.
+int reserveRoom(int fd, off_t size) {
+  if (size == 0) return 0;
+  const auto reserve = inPlaceHooks.reserve != nullptr ? inPlaceHooks.reserve : systemReserve;
+  int err = 0;
+  do {
+    err = reserve(fd, size);
+  } while (err == EINTR);
+  if (err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL) return checkFreeRoom(fd, size);
+  return err;
+}
+
 }  // namespace
+
+void testing::SetInPlaceHooksForTest(const InPlaceHooks& hooks) { inPlaceHooks = hooks; }
 
 Result<std::string> ResolveSymlinks(const std::string& path) {
   // The kernel's own bound on a chain of links.
@@ -140,37 +190,52 @@ Error PendingFile::Commit() {
 
 Error PendingFile::copyOverTarget() {
   // The complete content, read back from the temporary file.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail("read back", errno);
   if (::lseek(fd_, 0, SEEK_SET) != 0) return fail("read back", errno);
   // The file itself (no link at its place now): its mode, owner and other
-  // names stay; it is never created here.
-  const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  // names stay; it is never created here. Not truncated: its old content
+  // stands until the new one is written over it.
+  const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (out < 0) return fail("open", errno);
+  if (const int err = reserveRoom(out, st.st_size); err != 0) {
+    ::close(out);
+    return fail("write", err);
+  }
+  // From the first byte written on, the target holds part of each content:
+  // a failure keeps the temporary file, the one whole copy of the new.
+  const WriteFn write = inPlaceHooks.write != nullptr ? inPlaceHooks.write : ::write;
+  const auto failOver = [&](std::string_view op, int err) {
+    ::close(out);
+    return keep(op, err);
+  };
   char buf[64 * 1024];
   while (true) {
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(out);
-      return fail("read back", err);
-    }
+    if (n < 0) return failOver("read back", errno);
     if (n == 0) break;
-    if (Error err = writeAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
-      ::close(out);
-      return fail("write", errnoOf(err));
+    if (Error err = writeAll(out, std::string_view(buf, static_cast<size_t>(n)), write)) {
+      return failOver("write", errnoOf(err));
     }
   }
-  if (sync_ && ::fsync(out) != 0) {
-    const int err = errno;
-    ::close(out);
-    return fail("sync", err);
-  }
-  if (::close(out) != 0) return fail("close", errno);
+  // What is left of a longer old content goes.
+  if (::ftruncate(out, st.st_size) != 0) return failOver("truncate", errno);
+  if (sync_ && ::fsync(out) != 0) return failOver("sync", errno);
+  if (::close(out) != 0) return keep("close", errno);
   ::close(fd_);
   fd_ = -1;
   ::unlink(tmpPath_.c_str());
   done_ = true;
   return Error();
+}
+
+Error PendingFile::keep(std::string_view op, int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  done_ = true;
+  const Error cause = io::PathError(op, path_, err);
+  return errors::WithMessage(cause, cause.Message() + "; the whole new content is kept in " + tmpPath_);
 }
 
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {

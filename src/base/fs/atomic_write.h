@@ -28,7 +28,11 @@ struct WriteOptions {
   // A file that has other names (hard links) is rewritten in place once the
   // new content is complete, so that every name keeps showing it: a rename
   // would leave the other names on the old file. Only then can a reader see
-  // the file half copied; a failure before Commit leaves it as it was.
+  // the file half copied; a failure before Commit leaves it as it was. Room
+  // for the new content is reserved before the old is overwritten, so a
+  // full disk leaves the old content; a failure after that (an I/O error, or
+  // a file system that cannot reserve and filled up meanwhile) keeps the
+  // complete temporary file and names it in the error.
   bool keepHardLinks = false;
   // The file and the rename are synced to disk before Commit returns.
   // Off for a writer of many files that can all be written again (generated
@@ -60,7 +64,8 @@ class PendingFile : public io::Writer {
   int Fd() const override { return fd_; }
   // Syncs and closes the file, renames it over the target and syncs the
   // directory (no syncs when the options say so). Once only; a failure
-  // removes the temporary file.
+  // removes the temporary file, unless an in-place rewrite had begun
+  // (keepHardLinks).
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -69,6 +74,9 @@ class PendingFile : public io::Writer {
   PendingFile(std::string path, std::string target, int fd, std::string tmpPath)
       : path_(std::move(path)), target_(std::move(target)), fd_(fd), tmpPath_(std::move(tmpPath)) {}
   Error fail(std::string_view op, int err);
+  // fail's error for a target already changed: the temporary file stays,
+  // named in the error.
+  Error keep(std::string_view op, int err);
   Error copyOverTarget();
 
   std::string path_;    // as the caller named it, for messages
@@ -84,11 +92,25 @@ class PendingFile : public io::Writer {
 // with the options' mode, syncs it, renames it over the target and syncs the
 // directory. On failure the temporary file is removed and the error names
 // path and the step ("write <path>: No space left on device"); the old file,
-// if any, is left as it was.
+// if any, is left as it was (for a file rewritten in place, see
+// keepHardLinks).
 Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options);
 
 // The same with mode (less the umask), not following a link.
 Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
+
+namespace testing {
+
+// The calls the in-place rewrite makes to reserve room in the target and to
+// write it, for tests to put faults in; a null member is the system's own.
+// reserve returns 0 or an errno value; write is as ::write.
+struct InPlaceHooks {
+  int (*reserve)(int fd, off_t size) = nullptr;
+  ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
+};
+void SetInPlaceHooksForTest(const InPlaceHooks& hooks);
+
+}  // namespace testing
 
 // The file a chain of symbolic links at path ends in: path itself when it is
 // no link or does not exist; a link to a missing file gives that file's path.

@@ -1,13 +1,20 @@
 #include "base/fs/atomic_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "base/fs/file.h"
+#include "base/fs/path.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 
@@ -270,6 +277,154 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
   EXPECT_EQ(ModeOf(target), static_cast<int>(0600 & ~CurrentUmask()));
   EXPECT_EQ((*file)->Commit().Message(), "rename " + target + ": Bad file descriptor") << "once only";
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
+}
+
+// The faults the in-place rewrite meets: a reservation refused or not
+// supported, and writes that stop after a number of bytes.
+struct Faults {
+  static inline int reserveErr = 0;  // 0: the system's reservation
+  static inline size_t writeBudget = SIZE_MAX;
+  static inline int writeErr = 0;
+
+  static int reserve(int fd, off_t size) {
+    if (reserveErr != 0) return reserveErr;
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+  }
+  static ssize_t write(int fd, const void* data, size_t size) {
+    if (writeBudget == 0) {
+      errno = writeErr;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, writeBudget));
+    if (n > 0) writeBudget -= static_cast<size_t>(n);
+    return n;
+  }
+};
+
+class InPlaceFaults {
+ public:
+  InPlaceFaults(int reserveErr, size_t writeBudget, int writeErr) {
+    Faults::reserveErr = reserveErr;
+    Faults::writeBudget = writeBudget;
+    Faults::writeErr = writeErr;
+    testing::SetInPlaceHooksForTest({.reserve = Faults::reserve, .write = Faults::write});
+  }
+  ~InPlaceFaults() { testing::SetInPlaceHooksForTest({}); }
+};
+
+// The file's names are the old content or the new, whole; a name never
+// holds a part of the new unless the error names the temporary file that
+// holds all of it.
+TEST(AtomicWriteTest, InPlaceRewriteLosesNoContent) {
+  TempDir dir;
+  const std::string oldText(100000, 'o');
+  const std::string newText = std::string(300000, 'n') + "end";
+  struct Case {
+    const char* name;
+    int reserveErr;
+    size_t writeBudget;
+    int writeErr;
+    std::string wantErr;  // before "; the whole new content is kept in"
+    bool kept;            // the temporary file stays, named in the error
+  };
+  const Case cases[] = {
+      {"no room to reserve: nothing is overwritten", ENOSPC, SIZE_MAX, 0, "write {}: No space left on device", false},
+      {"over quota", EDQUOT, SIZE_MAX, 0, "write {}: Disk quota exceeded", false},
+      {"an I/O error after the reservation", 0, 65536, EIO, "write {}: Input/output error", true},
+      {"no reservation on the file system, then a full disk", EOPNOTSUPP, 1000, ENOSPC,
+       "write {}: No space left on device", true},
+      {"no reservation on the file system, room enough", EOPNOTSUPP, SIZE_MAX, 0, "", false},
+      {"room reserved", 0, SIZE_MAX, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "sub");
+    ASSERT_FALSE(MkdirAll(dir / "sub", 0700));
+    const std::string real = dir / "sub/real.txt", other = dir / "sub/other.txt";
+    ASSERT_FALSE(WriteFileAtomic(real, oldText, WriteOptions{.mode = 0640, .exactMode = true}));
+    std::filesystem::create_hard_link(real, other);
+    Error err;
+    {
+      InPlaceFaults faults(c.reserveErr, c.writeBudget, c.writeErr);
+      err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepMode = true, .keepHardLinks = true});
+    }
+    EXPECT_EQ(std::filesystem::hard_link_count(real), 2u) << c.name;
+    const std::string realText = *ReadFile(real, io::kDocumentSizeLimit);
+    EXPECT_EQ(*ReadFile(other, io::kDocumentSizeLimit), realText) << c.name;
+    std::vector<std::string> names = Names(dir / "sub");
+    if (c.wantErr.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      EXPECT_EQ(realText, newText) << c.name;
+      EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "real.txt"})) << c.name;
+      continue;
+    }
+    const std::string want = fmt::format(fmt::runtime(c.wantErr), real);
+    if (!c.kept) {
+      EXPECT_EQ(err.Message(), want) << c.name;
+      EXPECT_EQ(realText, oldText) << c.name << ": the old content, whole";
+      EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "real.txt"})) << c.name << ": no temporary file";
+      continue;
+    }
+    const std::string keptAt = "; the whole new content is kept in ";
+    ASSERT_EQ(err.Message().substr(0, want.size() + keptAt.size()), want + keptAt) << c.name << ": " << err.Message();
+    const std::string tmp = err.Message().substr(want.size() + keptAt.size());
+    EXPECT_EQ(fs::Dir(tmp), dir / "sub") << c.name;
+    EXPECT_EQ(*ReadFile(tmp, io::kDocumentSizeLimit), newText) << c.name << ": the new content, whole";
+    EXPECT_EQ(ModeOf(tmp), 0640) << c.name << ": with the mode the file keeps";
+    EXPECT_EQ(names.size(), 3u) << c.name;
+    EXPECT_NE(errors::As<io::SystemError>(err), nullptr) << c.name << ": the system's error is kept";
+  }
+}
+
+// A small file system that fills up: the reservation, or where none is made
+// the free room it reports, stops the rewrite before the old content is
+// touched. Needs the right to mount; skipped without it.
+TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
+  TempDir dir;
+  const std::string mnt = dir / "small";
+  ASSERT_FALSE(MkdirAll(mnt, 0700));
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const std::string real = mnt + "/out.txt", second = mnt + "/second";
+  const std::string oldText(100 << 10, 'o'), filler(400 << 10, 'f');
+  ASSERT_FALSE(WriteFileAtomic(mnt + "/filler", filler, 0600));
+  struct Case {
+    const char* name;
+    int reserveErr;
+    size_t newSize;
+    bool fits;
+  };
+  // 1 MiB holds the old text, the filler and the temporary copy of 400 KiB,
+  // but not the 300 KiB the file grows by beside them.
+  const Case cases[] = {
+      {"reserved", 0, 400 << 10, false},
+      {"no reservation: the free room is checked", EOPNOTSUPP, 400 << 10, false},
+      {"room enough", 0, 200 << 10, true},
+  };
+  for (const Case& c : cases) {
+    ::unlink(second.c_str());
+    ASSERT_FALSE(WriteFileAtomic(real, oldText, 0600)) << c.name;
+    std::filesystem::create_hard_link(real, second);
+    const std::string newText(c.newSize, 'n');
+    Error err;
+    {
+      InPlaceFaults faults(c.reserveErr, SIZE_MAX, 0);
+      err = WriteFileAtomic(real, newText, WriteOptions{.mode = 0600, .keepHardLinks = true});
+    }
+    const std::string want = c.fits ? newText : oldText;
+    if (c.fits) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+    } else {
+      EXPECT_EQ(err.Message(), "write " + real + ": No space left on device") << c.name;
+    }
+    EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
+    EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
+    EXPECT_EQ(Names(mnt), (std::vector<std::string>{"filler", "out.txt", "second"})) << c.name;
+  }
 }
 
 }  // namespace

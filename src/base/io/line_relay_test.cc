@@ -11,6 +11,10 @@
 namespace tarvix::io {
 namespace {
 
+using RelayClock = LineRelay::Clock;
+
+constexpr std::string_view kRelayHeld = "relay-held-SECRET-7";
+
 // Keeps each write apart, to see what the relay passes on when.
 class WriteLog : public Writer {
  public:
@@ -18,63 +22,241 @@ class WriteLog : public Writer {
     writes.emplace_back(data);
     return Error();
   }
+  std::string All() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
   std::vector<std::string> writes;
 };
 
-// A child's output arrives in reads cut anywhere; the gate behind the relay
-// sees whole lines, so a held value cut between two reads is still hidden,
-// and what it does not hold passes as the child wrote it.
-TEST(LineRelay, PassesWholeLinesThroughTheGate) {
-  tokensanitizer::HeldSecrets().Add("relay-held-SECRET-7");
+// A clock that moves only when a test moves it.
+struct StoppedClock {
+  RelayClock::time_point now{};
+  std::function<RelayClock::time_point()> Fn() {
+    return [this] { return now; };
+  }
+};
+
+// The relay in front of the gate of standard error, as the commands that
+// relay a child's output build it.
+struct GatedRelay {
+  std::shared_ptr<WriteLog> log = std::make_shared<WriteLog>();
+  FilteredWriter gate{log, StderrGate};
+  StoppedClock clock;
+  LineRelay relay{gate, clock.Fn()};
+
+  // Each read after a pause of the given length.
+  void Read(const std::vector<std::string>& reads, RelayClock::duration pause = {}) {
+    for (const std::string& read : reads) {
+      clock.now += pause;
+      ASSERT_FALSE(relay.Write(read));
+    }
+  }
+};
+
+// Reads without a pause, however they are cut, reach the gate together at
+// the child's end (Flush); what it does not hold passes as the child wrote
+// it.
+TEST(LineRelay, PassesWholeValuesThroughTheGate) {
+  tokensanitizer::HeldSecrets().Add(kRelayHeld);
   struct Case {
     const char* name;
     std::vector<std::string> reads;
-    std::vector<std::string> beforeFlush;  // the writes that reached the gate's writer
-    std::vector<std::string> afterFlush;
+    std::string want;
   };
   const Case cases[] = {
-      {"a held value cut between two reads",
-       {"error: relay-he", "ld-SECRET-7 refused\n"},
-       {"error: **HIDDEN** refused\n"},
-       {}},
-      {"several lines in one read and a rest",
-       {"one\ntwo\nthr", "ee\n"},
-       {"one\ntwo\n", "three\n"},
-       {}},
-      {"a progress line redrawn after carriage returns", {"10%\r", "55%\r"}, {"10%\r", "55%\r"}, {}},
-      {"the last line without its end", {"done\nbye"}, {"done\n"}, {"bye"}},
-      {"a held value in the last line without its end", {"x relay-held-", "SECRET-7"}, {}, {"x **HIDDEN**"}},
-      {"escape sequences and bytes that are not UTF-8", {"\x1b[31mred\x1b[0m \xff\n"}, {"\x1b[31mred\x1b[0m \xff\n"}, {}},
-      {"nothing", {}, {}, {}},
+      {"a held value cut between two reads", {"error: relay-he", "ld-SECRET-7 refused\n"},
+       "error: **HIDDEN** refused\n"},
+      {"a held value wrapped over two lines, cut at the break", {"error: relay-he\n", "  ld-SECRET-7 refused\n"},
+       "error: **HIDDEN** refused\n"},
+      {"several lines in one read and a rest", {"one\ntwo\nthr", "ee\n"}, "one\ntwo\nthree\n"},
+      {"a progress line redrawn after carriage returns", {"10%\r", "55%\r"}, "10%\r55%\r"},
+      {"the last line without its end", {"done\nbye"}, "done\nbye"},
+      {"a held value in the last line without its end", {"x relay-held-", "SECRET-7"}, "x **HIDDEN**"},
+      {"escape sequences and bytes that are not UTF-8", {"\x1b[31mred\x1b[0m \xff\n"}, "\x1b[31mred\x1b[0m \xff\n"},
+      {"nothing", {}, ""},
   };
   for (const Case& c : cases) {
-    auto log = std::make_shared<WriteLog>();
-    FilteredWriter gated(log, StderrGate);
-    LineRelay relay(gated);
-    for (const std::string& read : c.reads) ASSERT_FALSE(relay.Write(read)) << c.name;
-    EXPECT_EQ(log->writes, c.beforeFlush) << c.name;
-    ASSERT_FALSE(relay.Flush()) << c.name;
-    std::vector<std::string> all = c.beforeFlush;
-    all.insert(all.end(), c.afterFlush.begin(), c.afterFlush.end());
-    EXPECT_EQ(log->writes, all) << c.name;
+    GatedRelay g;
+    g.Read(c.reads);
+    EXPECT_TRUE(g.log->writes.empty()) << c.name << ": nothing passes before the pause";
+    ASSERT_FALSE(g.relay.Flush()) << c.name;
+    EXPECT_EQ(g.log->All(), c.want) << c.name;
+    EXPECT_LE(g.log->writes.size(), 1u) << c.name;
+    EXPECT_FALSE(g.relay.HoldsLines()) << c.name;
   }
 }
 
-// A child that never ends a line is passed on once the relay holds the
-// most it keeps: nothing is lost, and nothing piles up.
+// The worst a child writing without a pause can do: each read comes as the
+// relay's time for holding runs out, so it passes on all but the last line
+// at every read. A held value, plain or wrapped over two lines as an echo
+// wraps it, reaches the gate whole wherever two cuts fall.
+TEST(LineRelay, AHeldValueCutAtEveryPlace) {
+  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  const std::string texts[] = {
+      "first line\nerror: relay-held-SECRET-7 refused\nlast\n",
+      "first line\nerror: relay-he\n  ld-SECRET-7 refused\nlast\n",
+      "error: relay-held-SECRET\r\n\t-7\r\nnext\r\n",
+  };
+  for (const std::string& text : texts) {
+    const std::string want = tokensanitizer::HeldSecrets().Hide(text);
+    ASSERT_EQ(want.find("SECRET"), std::string::npos) << text;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      for (size_t j = i; j <= text.size(); ++j) {
+        GatedRelay g;
+        g.Read({text.substr(0, i), text.substr(i, j - i), text.substr(j)}, LineRelay::kMaxDelay);
+        ASSERT_FALSE(g.relay.Flush());
+        ASSERT_EQ(g.log->All(), want) << "cut at " << i << " and " << j << " of " << text;
+      }
+    }
+  }
+  // A pause of the child after each read passes its ended lines, and never
+  // the part of a line that a held value goes on from.
+  const std::string& text = texts[0];
+  const std::string want = tokensanitizer::HeldSecrets().Hide(text);
+  for (size_t i = 0; i <= text.size(); ++i) {
+    GatedRelay g;
+    for (const std::string& read : {text.substr(0, i), text.substr(i)}) {
+      ASSERT_FALSE(g.relay.Write(read));
+      ASSERT_FALSE(g.relay.Pause());
+    }
+    EXPECT_FALSE(g.relay.HoldsLines()) << "cut at " << i;
+    ASSERT_FALSE(g.relay.Flush());
+    ASSERT_EQ(g.log->All(), want) << "cut at " << i << " with pauses";
+  }
+}
+
+// Lines pass on before the pause once they have waited kMaxDelay, all but
+// the last, which the next read may go on with; a CR LF pair stays one.
+TEST(LineRelay, PassesLinesThatHaveWaited) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> beforeFlush;
+  };
+  const Case cases[] = {
+      {"a progress display", {"10%\r", "20%\r", "30%\r"}, {"10%\r", "20%\r"}},
+      {"lines and a rest", {"a\nb\nc", "d\n"}, {"a\nb\n"}},
+      {"CR LF", {"a\r\nb\r\n", "c\r\n"}, {"a\r\nb\r\n"}},
+      {"one line never ended", {"abc", "def"}, {}},
+  };
+  for (const Case& c : cases) {
+    WriteLog log;
+    StoppedClock clock;
+    LineRelay relay(log, clock.Fn());
+    for (const std::string& read : c.reads) {
+      clock.now += LineRelay::kMaxDelay;
+      ASSERT_FALSE(relay.Write(read)) << c.name;
+    }
+    EXPECT_EQ(log.writes, c.beforeFlush) << c.name;
+  }
+  // Without the wait, all is held.
+  WriteLog log;
+  StoppedClock clock;
+  LineRelay relay(log, clock.Fn());
+  clock.now += LineRelay::kMaxDelay / 2;
+  ASSERT_FALSE(relay.Write("a\nb\n"));
+  ASSERT_FALSE(relay.Write("c\n"));
+  EXPECT_TRUE(log.writes.empty());
+}
+
+// A pause is kQuiet without a write: lines wait for it while output goes
+// on, and pass once it has come.
+TEST(LineRelay, TickPassesLinesAtAPause) {
+  WriteLog log;
+  StoppedClock clock;
+  LineRelay relay(log, clock.Fn());
+  ASSERT_FALSE(relay.Write("a\nb"));
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  ASSERT_FALSE(relay.Write("c\nd"));
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_TRUE(log.writes.empty()) << "no pause yet";
+  clock.now += LineRelay::kQuiet / 2;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_EQ(log.writes, std::vector<std::string>{"a\nbc\n"});
+  EXPECT_FALSE(relay.HoldsLines());
+  clock.now += LineRelay::kQuiet;
+  ASSERT_FALSE(relay.Tick());
+  EXPECT_EQ(log.writes.size(), 1u) << "the rest waits for its line end";
+}
+
+// A pause of the child passes on the lines it ended, off a held value that
+// goes on past the last of them; the rest waits for the child's next words
+// or its end.
+TEST(LineRelay, APausePassesTheEndedLines) {
+  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  struct Case {
+    const char* name;
+    std::string held;
+    std::vector<std::string> atPause;
+    bool holdsLines;  // after the pause
+  };
+  const Case cases[] = {
+      {"lines and a rest", "a\nb\nrest", {"a\nb\n"}, false},
+      {"a value wrapped past the last line end", "a\nkey relay-held-\n  SECRET-7 x", {"a\nkey "}, true},
+      {"no line end", "Password: ", {}, false},
+  };
+  for (const Case& c : cases) {
+    GatedRelay g;
+    g.Read({c.held});
+    EXPECT_EQ(g.relay.HoldsLines(), c.held.find('\n') != std::string::npos) << c.name;
+    ASSERT_FALSE(g.relay.Pause()) << c.name;
+    EXPECT_EQ(g.log->writes, c.atPause) << c.name;
+    EXPECT_EQ(g.relay.HoldsLines(), c.holdsLines) << c.name;
+    ASSERT_FALSE(g.relay.Flush()) << c.name;
+    EXPECT_EQ(g.log->All(), tokensanitizer::HeldSecrets().Hide(c.held)) << c.name;
+  }
+}
+
+// A child that never ends a line is passed on in parts once the relay
+// holds the most it keeps: nothing is lost, nothing piles up, and a held
+// value that stands where a part ends still reaches the gate whole.
 TEST(LineRelay, PassesOnAnEndlessLineInParts) {
+  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  const size_t size = 3 * LineRelay::kMaxHeld;
+  // Where the value starts: across the first two cuts (4096-byte reads
+  // cross the bound at 69632 and 106496, so the cuts fall at 36864 and
+  // 73728), across the end of the read that crosses it, and along the line.
+  std::vector<size_t> places;
+  for (size_t cut : {36864, 69632, 73728}) {
+    for (size_t at = cut - kRelayHeld.size() - 2; at <= cut + 2; ++at) places.push_back(at);
+  }
+  for (size_t at = 0; at + kRelayHeld.size() < size; at += 4099) places.push_back(at);
+  for (size_t at : places) {
+    std::string line(size, 'x');
+    line.replace(at, kRelayHeld.size(), kRelayHeld);
+    GatedRelay g;
+    size_t written = 0;
+    for (size_t off = 0; off < line.size(); off += 4096) {
+      const std::string read = line.substr(off, 4096);
+      ASSERT_FALSE(g.relay.Write(read));
+      written += read.size();
+      // What passed the gate is shorter by the value hidden in it, if any.
+      ASSERT_LE(written - g.log->All().size(), LineRelay::kMaxHeld + kRelayHeld.size())
+          << at << ": the relay holds at most kMaxHeld";
+    }
+    EXPECT_GE(g.log->writes.size(), 2u) << at;
+    ASSERT_FALSE(g.relay.Flush());
+    std::string want = line;
+    want.replace(at, kRelayHeld.size(), tokensanitizer::kHiddenSecret);
+    ASSERT_EQ(g.log->All(), want) << "the value at " << at;
+  }
+
+  // Whole lines where they fit, the line's head where they do not.
   WriteLog log;
   LineRelay relay(log);
-  const std::string chunk(4096, 'x');
-  size_t written = 0;
-  while (written <= LineRelay::kMaxHeld) {
-    ASSERT_FALSE(relay.Write(chunk));
-    written += chunk.size();
-  }
+  const std::string head(100, 'h');
+  ASSERT_FALSE(relay.Write(head + "\n" + std::string(LineRelay::kMaxHeld, 'y')));
   ASSERT_EQ(log.writes.size(), 1u);
-  EXPECT_EQ(log.writes[0], std::string(written, 'x'));
+  EXPECT_EQ(log.writes[0], head + "\n");
+  ASSERT_FALSE(relay.Write(std::string(100, 'y')));
+  ASSERT_EQ(log.writes.size(), 2u);
+  EXPECT_EQ(log.writes[1], std::string(LineRelay::kMaxHeld + 100 - LineRelay::kTail, 'y'));
   ASSERT_FALSE(relay.Flush());
-  EXPECT_EQ(log.writes.size(), 1u) << "nothing is left to pass on";
+  EXPECT_EQ(log.writes.back(), std::string(LineRelay::kTail, 'y'));
 }
 
 }  // namespace

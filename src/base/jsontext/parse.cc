@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+
+#include "base/text/key_path.h"
 
 namespace tarvix::jsontext {
 namespace {
@@ -197,11 +200,72 @@ class memberTexts : public Handler {
   size_t item_ = 0;
 };
 
+// Follows the path of every value and refuses the first key given again in
+// one object, keys compared as read (after their escapes).
+class uniqueKeys : public Handler {
+ public:
+  Error BeginObject(const Place&) override {
+    enter();
+    frames_.push_back({true, path_.size(), {}, 0});
+    return nullptr;
+  }
+  Error Key(const Place& at, std::string&& key) override {
+    Frame& f = frames_.back();
+    path_.resize(f.pathSize);
+    text::AppendKeyStep(path_, key);
+    const text::Place here{at.line, at.column};
+    if (auto [first, fresh] = f.keys.emplace(std::move(key), here); !fresh) {
+      return text::GivenTwice(path_, first->second, here);
+    }
+    return nullptr;
+  }
+  Error EndObject(size_t) override { return leave(); }
+  Error BeginArray(const Place&) override {
+    enter();
+    frames_.push_back({false, path_.size(), {}, 0});
+    return nullptr;
+  }
+  Error EndArray(size_t) override { return leave(); }
+  Error Scalar(const Place&, size_t, ScalarKind, std::string&&) override {
+    enter();
+    return nullptr;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    size_t pathSize;  // of the path to the object or list itself
+    std::map<std::string, text::Place> keys;
+    size_t index;
+  };
+
+  // A value starts: an item of a list takes its index as the last step.
+  void enter() {
+    if (frames_.empty() || frames_.back().object) return;
+    Frame& f = frames_.back();
+    path_.resize(f.pathSize);
+    text::AppendIndexStep(path_, f.index++);
+  }
+  Error leave() {
+    path_.resize(frames_.back().pathSize);
+    frames_.pop_back();
+    return nullptr;
+  }
+
+  std::vector<Frame> frames_;
+  std::string path_;
+};
+
 }  // namespace
 
 Error CheckSyntax(std::string_view text, const ParseOptions& options) {
   builder<nlohmann::json> b(nullptr);
   return Read(text, b, options);
+}
+
+Error CheckUniqueKeys(std::string_view text) {
+  uniqueKeys check;
+  return Read(text, check);
 }
 
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options) {

@@ -23,6 +23,14 @@ using ParseOptions = ReadOptions;
 // Parse refuses it.
 Error CheckSyntax(std::string_view text, const ParseOptions& options = {});
 
+// Every object of text, which CheckSyntax has accepted, holds each key
+// once, keys compared after their escapes are read ("a" and "\u0061");
+// the first key given again is refused by its path and both places:
+// "field credHelpers: given twice (first at line 2, column 3) at line 9,
+// column 3" (text::GivenTwice). The library's reader keeps the last of
+// them without a word, and other programs reading the file another.
+Error CheckUniqueKeys(std::string_view text);
+
 // The document: integers that fit 64 bits as integers, other numbers as
 // doubles; of a key given twice the last value counts.
 Result<nlohmann::json> Parse(std::string_view text, const ParseOptions& options = {});

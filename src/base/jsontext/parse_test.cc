@@ -135,5 +135,32 @@ TEST(JSONTextParseTest, MemberTexts) {
   EXPECT_EQ(refused.error().Message(), "line 1, column 8: expected a value, found '}'");
 }
 
+// Keys are the same when their texts are once read; the places count from
+// after a byte order mark, as the reader's refusals do.
+TEST(JSONTextParseTest, CheckUniqueKeys) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;  // empty: every key once
+  };
+  const Case cases[] = {
+      {"distinct keys at every depth", R"({"a": {"a": [ {"a": 1}, {"a": "}"} ]}, "b": ["a", "a"], "c": "\""})", ""},
+      {"a value that is no object", R"([1, "x", null])", ""},
+      {"a member of the root", "{\n  \"auths\": {},\n  \"credHelpers\": {\"a.example\": \"x\"},\n  \"credHelpers\": {}\n}",
+       "field credHelpers: given twice (first at line 3, column 3) at line 4, column 3"},
+      {"an escape that reads as the same key", R"({"helpers": {"ab": 1, "a\u0062": 2}})",
+       "field helpers.ab: given twice (first at line 1, column 14) at line 1, column 23"},
+      {"inside a list", R"({"list": [{}, {"k": 1, "k": 2}]})",
+       "field list[1].k: given twice (first at line 1, column 16) at line 1, column 24"},
+      {"after a byte order mark", "\xEF\xBB\xBF{\"a.b\": 1, \"a.b\": 2}",
+       "field [\"a.b\"]: given twice (first at line 1, column 2) at line 1, column 12"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CheckSyntax(c.text)) << c.name;
+    const Error err = CheckUniqueKeys(c.text);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::jsontext

@@ -85,4 +85,23 @@ IntegerFault ParseUnsignedInteger(std::string_view text, int bits, uint64_t* out
   return IntegerFault::kNone;
 }
 
+IntegerFault ParseDecimal(std::string_view text, uint64_t max, uint64_t* out) {
+  if (text.empty()) return IntegerFault::kSyntax;
+  uint64_t v = 0;
+  bool over = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return IntegerFault::kSyntax;
+    const auto d = static_cast<uint64_t>(c - '0');
+    // Once past max the value only grows: the rest is checked for digits.
+    if (over || v > (max - d) / 10) {
+      over = true;
+      continue;
+    }
+    v = v * 10 + d;
+  }
+  if (over) return IntegerFault::kRange;
+  *out = v;
+  return IntegerFault::kNone;
+}
+
 }  // namespace tarvix::text

@@ -28,6 +28,11 @@ std::string_view IntegerFaultText(IntegerFault fault);
 IntegerFault ParseSignedInteger(std::string_view text, int bits, int64_t* out);
 IntegerFault ParseUnsignedInteger(std::string_view text, int bits, uint64_t* out);
 
+// Decimal digits alone, as a resolver reads a port and a person writes one:
+// leading zeros are the same number ("08080" is 8080), no prefix, sign,
+// "_" or blank. kRange above max, however many digits there are.
+IntegerFault ParseDecimal(std::string_view text, uint64_t max, uint64_t* out);
+
 // The same for an integer type, by its width and signedness.
 template <class T>
 IntegerFault ParseInteger(std::string_view text, T* out) {

@@ -93,5 +93,38 @@ TEST(Integer, Syntax) {
   }
 }
 
+// Decimal only, whatever a leading zero or a prefix would mean to a flag,
+// and never cut to fewer bits.
+TEST(Integer, Decimal) {
+  struct Case {
+    std::string_view text;
+    uint64_t max;
+    IntegerFault want;
+    uint64_t value;
+  };
+  const Case cases[] = {
+      {"8080", 65535, IntegerFault::kNone, 8080},
+      {"08080", 65535, IntegerFault::kNone, 8080},
+      {"0", 65535, IntegerFault::kNone, 0},
+      {"000000000000000000000065535", 65535, IntegerFault::kNone, 65535},
+      {"65536", 65535, IntegerFault::kRange, 0},
+      {"070000", 65535, IntegerFault::kRange, 0},
+      {"4294975784", 65535, IntegerFault::kRange, 0},
+      {"18446744073709551615", UINT64_MAX, IntegerFault::kNone, UINT64_MAX},
+      {"18446744073709551616", UINT64_MAX, IntegerFault::kRange, 0},
+      {"99999999999999999999999x", 65535, IntegerFault::kSyntax, 0},
+      {"", 65535, IntegerFault::kSyntax, 0},
+      {"0x10", 65535, IntegerFault::kSyntax, 0},
+      {"+1", 65535, IntegerFault::kSyntax, 0},
+      {"1_000", 65535, IntegerFault::kSyntax, 0},
+      {" 1", 65535, IntegerFault::kSyntax, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t v = 0;
+    EXPECT_EQ(ParseDecimal(c.text, c.max, &v), c.want) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::text

@@ -7,10 +7,13 @@
 #include <yaml-cpp/yaml.h>
 
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/text/key_path.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::yamldoc {
@@ -114,7 +117,52 @@ Error walk(const YAML::Node& node, int depth, Walk& w) {
   return nullptr;
 }
 
+text::Place placeOf(const YAML::Mark& mark) {
+  if (mark.is_null()) return {};
+  return {mark.line + 1, mark.column + 1};
+}
+
+class KeyCheck {
+ public:
+  Error Node(const YAML::Node& node) {
+    if (!node.IsMap() && !node.IsSequence()) return nullptr;
+    // An alias stands for the node it names, mark and all.
+    if (!node.Mark().is_null() && !seen_.insert(node.Mark().pos).second) return nullptr;
+    const size_t size = path_.size();
+    if (node.IsSequence()) {
+      size_t index = 0;
+      for (const YAML::Node& item : node) {
+        text::AppendIndexStep(path_, index++);
+        TARVIX_RETURN_IF_ERROR(Node(item));
+        path_.resize(size);
+      }
+      return nullptr;
+    }
+    std::unordered_map<std::string, YAML::Mark> keys;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const YAML::Node key = it->first;
+      if (key.IsScalar()) {
+        text::AppendKeyStep(path_, key.Scalar());
+        if (auto [at, fresh] = keys.emplace(key.Scalar(), key.Mark()); !fresh) {
+          return text::GivenTwice(path_, placeOf(at->second), placeOf(key.Mark()));
+        }
+      } else {
+        path_ += "[?]";
+      }
+      TARVIX_RETURN_IF_ERROR(Node(it->second));
+      path_.resize(size);
+    }
+    return nullptr;
+  }
+
+ private:
+  std::string path_;
+  std::unordered_set<int> seen_;
+};
+
 }  // namespace
+
+Error CheckUniqueKeys(const YAML::Node& root) { return KeyCheck().Node(root); }
 
 Error CheckExpansion(const YAML::Node& root, size_t textSize) {
   Walk w{kMinNodes + kNodesPerByte * textSize, {}};

@@ -25,6 +25,14 @@ inline constexpr int kMaxDepth = 1000;
 // those of the node where the walk stopped.
 Error CheckExpansion(const YAML::Node& root, size_t textSize);
 
+// Every mapping of root, at any depth, holds each key once: keys are the
+// same when their texts are, however they were quoted ("a" and a). The
+// first key given again is refused by its path and both places:
+// "field profiles.a: given twice (first at line 3, column 5) at line 6,
+// column 5" (text::GivenTwice). A mapping reached again through an alias is
+// checked once.
+Error CheckUniqueKeys(const YAML::Node& root);
+
 // The one document of a YAML stream, checked by CheckExpansion. An empty
 // stream is a null node; a second document with content is an error ("line
 // 3, column 1: a second document; the input must hold one"), so that nothing

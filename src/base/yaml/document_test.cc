@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <yaml-cpp/yaml.h>
+
 #include <string>
 
 #include "base/yaml/testing_documents.h"
@@ -52,6 +54,36 @@ TEST(YAMLDocument, AllowanceGrowsWithTheText) {
   ASSERT_FALSE(LoadDocument(AliasBomb(6)).ok());
   auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(80000, '.') + "\n");
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
+}
+
+// A key given twice anywhere in a document is refused by its path and the
+// places of both; the same text is the same key however it is quoted.
+TEST(YAMLDocument, CheckUniqueKeys) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // empty: every key once
+  };
+  const Case cases[] = {
+      {"distinct keys at every depth", "a: 1\nb: {a: 1, b: [ {a: 1}, {a: 2} ]}\nc: [a, a]\n", ""},
+      {"a key of the root", "current-context: a\nkind: Config\ncurrent-context: b\n",
+       "field current-context: given twice (first at line 1, column 1) at line 3, column 1"},
+      {"quoted and plain", "\"a\": 1\na: 2\n", "field a: given twice (first at line 1, column 1) at line 2, column 1"},
+      {"single-quoted and escaped", "'a b': 1\n\"a\\x20b\": 2\n",
+       "field [\"a b\"]: given twice (first at line 1, column 1) at line 2, column 1"},
+      {"in a mapping in a list", "users:\n- name: u\n  user: {}\n  name: v\n",
+       "field users[0].name: given twice (first at line 2, column 3) at line 4, column 3"},
+      {"a key that is no plain name", "credHelpers: {a.example: x, b: y, a.example: z}\n",
+       "field credHelpers[\"a.example\"]: given twice (first at line 1, column 15) at line 1, column 35"},
+      {"inside an aliased mapping, told once", "base: &b {k: 1, k: 2}\none: *b\n",
+       "field base.k: given twice (first at line 1, column 11) at line 1, column 17"},
+      {"a mapping that holds itself", "x: &a {k: *a}\n", ""},
+  };
+  for (const Case& c : cases) {
+    const YAML::Node root = YAML::Load(c.text);
+    const Error err = CheckUniqueKeys(root);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
 }
 
 }  // namespace

@@ -160,22 +160,36 @@ class IntValue : public FlagValue {
 // 32-bit count): a value outside [min, max] is refused rather than cut.
 class IntRangeValue : public FlagValue {
  public:
-  IntRangeValue(int64_t* p, int64_t min, int64_t max) : p_(p), min_(min), max_(max) {}
+  // decimal: digits alone are read as decimal, leading zeros too.
+  IntRangeValue(int64_t* p, int64_t min, int64_t max, bool decimal = false)
+      : p_(p), min_(min), max_(max), decimal_(decimal) {}
   std::string String() const override { return std::to_string(*p_); }
   Error Set(std::string_view text) override {
-    auto v = parseInteger<int64_t>(text);
+    Result<int64_t> v = decimal_ ? parseDecimal(text) : parseInteger<int64_t>(text);
     if (!v.ok()) return v.error();
-    if (*v < min_ || *v > max_) {
-      return NewValueError("parsing ", text, true, fmt::format(": value out of range ({} to {})", min_, max_));
-    }
+    if (*v < min_ || *v > max_) return outOfRange(text);
     *p_ = *v;
     return nullptr;
   }
   std::string Type() const override { return "int64"; }
 
  private:
+  Error outOfRange(std::string_view text) const {
+    return NewValueError("parsing ", text, true, fmt::format(": value out of range ({} to {})", min_, max_));
+  }
+  // Anything but decimal digits as every integer flag reads it.
+  Result<int64_t> parseDecimal(std::string_view text) const {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+      return parseInteger<int64_t>(text);
+    }
+    uint64_t v = 0;
+    if (text::ParseDecimal(text, static_cast<uint64_t>(max_), &v) != text::IntegerFault::kNone) return outOfRange(text);
+    return static_cast<int64_t>(v);
+  }
+
   int64_t* p_;
   int64_t min_, max_;
+  bool decimal_;
 };
 
 class UintValue : public FlagValue {
@@ -306,6 +320,7 @@ std::shared_ptr<FlagValue> NewIntValue(int64_t* p) { return std::make_shared<Int
 std::shared_ptr<FlagValue> NewIntRangeValue(int64_t* p, int64_t min, int64_t max) {
   return std::make_shared<IntRangeValue>(p, min, max);
 }
+std::shared_ptr<FlagValue> NewPortValue(int64_t* p) { return std::make_shared<IntRangeValue>(p, 0, 65535, true); }
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p) { return std::make_shared<UintValue>(p); }
 std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p) { return std::make_shared<DurationValue>(p); }
 std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p) {

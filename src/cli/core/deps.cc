@@ -1,5 +1,8 @@
 #include "cli/core/deps.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/text/strings.h"
 #include "cli/aiassistant/assistant_env.h"
 #include "cli/config/config.h"
@@ -54,7 +57,9 @@ Result<std::shared_ptr<sdk::SDK>> newSDK(const Context& ctx, const Deps& deps, c
   if (errors::As<clierrors::BadInputError>(uaErr) != nullptr) return uaErr;
   if (uaErr) deps.Logger->Debug("build user agent", log::Err(uaErr));
   std::vector<pipeline::RetryOption> retry = {
-      pipeline::WithMax(static_cast<unsigned>(flags.Retries)),
+      // --retries is any unsigned value; past what the pipeline counts it
+      // means as many attempts as it can make, never the value cut short.
+      pipeline::WithMax(static_cast<unsigned>(std::min<uint64_t>(flags.Retries, std::numeric_limits<unsigned>::max()))),
       pipeline::WithPerRetryTimeout(std::chrono::duration_cast<Clock::duration>(flags.PerRetryTimeout)),
   };
   // gRPC's own lines become the CLI's records (the log file, --debug) before

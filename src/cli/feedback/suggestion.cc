@@ -12,6 +12,7 @@
 #include "base/fs/path.h"
 #include "base/term/color.h"
 #include "base/text/strings.h"
+#include "base/yaml/document.h"
 #include "cli/output/printer/terminal.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/paths/paths.h"
@@ -106,6 +107,7 @@ Result<State> ReadState() {
   try {
     YAML::Node root = YAML::Load(*data);
     if (!root.IsMap()) return errors::New("feedback suggestion state: not a mapping");
+    if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "feedback suggestion state");
     if (auto n = root["disabled"]) state.Disabled = n.as<bool>();
     if (auto n = root["last_printed_at"]) {
       auto t = parseTime(n);

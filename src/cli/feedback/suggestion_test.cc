@@ -132,6 +132,7 @@ TEST_F(SuggestionTest, ReadingTheStateFile) {
       {"two times", "accepted_command_at:\n  - 2026-03-01T10:00:00Z\n  - 2026-03-01T11:00:00.5+01:00\n", true, 2},
       {"not yaml", "accepted_command_at: [", false, 0},
       {"bad time", "last_printed_at: yesterday\n", false, 0},
+      {"a key given twice", "disabled: true\ndisabled: false\n", false, 0},
   };
   for (const auto& c : cases) {
     writeRaw(c.content);

@@ -4,6 +4,7 @@
 #include <google/protobuf/message.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "base/table/style.h"
@@ -59,7 +60,10 @@ std::vector<logssdk::FetchParams::Option> fetchOptions(const RunOptions& opts, c
   return {logssdk::WithBaseQuery(base.text),
           logssdk::WithQuery(query),
           logssdk::WithLocation(params.location),
-          logssdk::WithRetry(static_cast<int64_t>(opts.retries), kRetryMinWait, kRetryMaxWait),
+          // Saturated: a value past the signed range would read as negative,
+          // which means no retry at all.
+          logssdk::WithRetry(static_cast<int64_t>(std::min<uint64_t>(opts.retries, INT64_MAX)), kRetryMinWait,
+                             kRetryMaxWait),
           logssdk::WithWarningHandler([&warnings](const std::vector<std::string>& w) { warnings.add(w); }),
           logssdk::WithTiming(opts.timing)};
 }

@@ -95,6 +95,19 @@ TEST(PrintLogsTest, StructuredFormatsPrintOneDocumentPerEntry) {
   EXPECT_EQ(empty.out->str(), "") << "nothing at all";
 }
 
+// --retries takes any unsigned value: one past the signed range keeps
+// retrying instead of turning negative, which would mean no retry.
+TEST(PrintLogsTest, RetriesPastTheSignedRangeStillRetry) {
+  for (uint64_t retries : {uint64_t{1} << 63, UINT64_MAX}) {
+    Harness h;
+    h.api.server.SetReply("/query_range", {.status = 503, .body = "\"busy\"", .times = 2});
+    h.opts.retries = retries;
+    ASSERT_FALSE(PrintLogs(h.opts, h.api.client, *params({"--bucket", "b1"}), "", "")) << retries;
+    EXPECT_EQ(h.api.queries("/query_range").size(), 3u) << retries;
+    EXPECT_EQ(h.waits.size(), 2u) << retries;
+  }
+}
+
 TEST(PrintLogsTest, Tables) {
   tz::ScopedTZ ny("America/New_York");
   struct Case {

@@ -19,6 +19,7 @@ Error parse(const std::string& data, Cache& cache) {
   auto root = yamldoc::LoadDocument(data);
   if (!root.ok()) return root.error();
   if (!root->IsMap()) return errors::New("not a mapping");
+  TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));
   const YAML::Node& doc = *root;
   const YAML::Node node = doc["last_check"];
   if (!node) return Error();

@@ -68,6 +68,8 @@ TEST(Cache, UnreadableFilesCountAsNeverChecked) {
        R"(cannot parse \"yesterday\" as \"2006\")"},
       {"a time that is a mapping", "last_check: {a: 1}\n", "last_check: not a timestamp"},
       {"a list", "- 1\n", "not a mapping"},
+      {"a time given twice", "last_check: 2026-01-01T00:00:00Z\nlast_check: 2026-01-02T00:00:00Z\n",
+       "field last_check: given twice (first at line 1, column 1) at line 2, column 1"},
       {"a FIFO", nullptr, "", true},
   };
   for (const auto& c : cases) {

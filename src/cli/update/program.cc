@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "base/io/line_relay.h"
@@ -94,7 +97,15 @@ ProgramResult RunProgram(const ProgramRun& run) {
       timedOut = true;
       break;
     }
-    int n = ::poll(fds, 2, static_cast<int>(left.count()));
+    // While a relay holds lines, a pause of the program passes them on.
+    const bool holding =
+        std::any_of(std::begin(relays), std::end(relays), [](const auto& r) { return r && r->HoldsLines(); });
+    const int64_t wait = holding ? std::min<int64_t>(left.count(), io::LineRelay::kQuiet.count()) : left.count();
+    int n = ::poll(fds, 2, static_cast<int>(wait));
+    // One stream may pause while the other goes on.
+    for (auto& relay : relays) {
+      if (relay) (void)relay->Tick();
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     for (int i = 0; i < 2; ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text/quote.h"
+#include "base/yaml/document.h"
 #include "base/yaml/emit.h"
 #include "base/yaml/reader_text.h"
 
@@ -113,7 +114,11 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
   auto readable = yamldoc::ReaderText(data);
   if (!readable.ok()) return readable.error();
   try {
-    return parseDocument(YAML::Load(*readable), cfg);
+    const YAML::Node root = YAML::Load(*readable);
+    // Which of two values of a key counts would be a guess, and a save
+    // would keep only the one this reader took.
+    TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(root));
+    return parseDocument(root, cfg);
   } catch (const YAML::Exception& e) {
     // The reader's own text only: what() starts with the library's name.
     return errorAt(e.mark, e.msg);

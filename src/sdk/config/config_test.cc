@@ -90,6 +90,29 @@ TEST(ConfigModel, Parsing) {
   EXPECT_EQ(cfg.Profiles.at("b")->Name, "b");
 }
 
+// A key given twice is refused with both places: which value counts would
+// be a guess, and a save would keep only one.
+TEST(ConfigModel, KeysGivenTwice) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a profile", "default: a\nprofiles:\n  a: {endpoint: one}\n  a: {endpoint: two}\n",
+       "field profiles.a: given twice (first at line 3, column 3) at line 4, column 3"},
+      {"a field of a profile", "profiles:\n  a:\n    endpoint: one\n    endpoint: two\n",
+       "field profiles.a.endpoint: given twice (first at line 3, column 5) at line 4, column 5"},
+      {"the default", "default: a\ndefault: b\nprofiles: {a: {}, b: {}}\n",
+       "field default: given twice (first at line 1, column 1) at line 2, column 1"},
+  };
+  for (const Case& c : cases) {
+    Config cfg;
+    const Error err = UnmarshalConfig(c.text, cfg);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
+}
+
 TEST(ConfigModel, RoundTrip) {
   Config cfg;
   EXPECT_EQ(MarshalConfig(cfg), "profiles: {}\n");

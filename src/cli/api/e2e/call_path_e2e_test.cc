@@ -73,6 +73,24 @@ TEST_F(CallPathE2E, RetriesKeepTheIdempotencyKey) {
   EXPECT_EQ(calls[2].Value("x-retry-attempt"), "2");
 }
 
+// --retries is an unsigned value of 64 bits: one past 32 bits is many
+// attempts, not the one its low bits would leave.
+TEST_F(CallPathE2E, RetriesPast32BitsAreNotCut) {
+  for (const char* retries : {"4294967297", "18446744073709551615"}) {
+    SCOPED_TRACE(retries);
+    fakecloud::Fault unavailable;
+    unavailable.code = grpc::StatusCode::UNAVAILABLE;
+    unavailable.message = "try again";
+    unavailable.times = 2;
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    cloud_->InjectFault(kGet, unavailable);
+    auto r = run({"compute", "instance", "get", id_, "--retries", retries});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cloud_->CallsTo(kGet).size(), 3u);
+  }
+}
+
 TEST_F(CallPathE2E, FailuresExitWithTheirCodes) {
   struct Case {
     std::string name;

@@ -123,7 +123,7 @@ command::FlagSet workbayRunImpl::specificFlagSet() {
   // A port: the request's field is 32 bits wide, and a larger number would
   // reach the service cut to another port.
   PrimaryRoutePort = 0;
-  fs.Var(command::NewIntRangeValue(&PrimaryRoutePort, 0, 65535), "primary-route-port", "",
+  fs.Var(command::NewPortValue(&PrimaryRoutePort), "primary-route-port", "",
          "Container port that serves the primary web UI behind the managed HTTPS route. Required without "
          "--template.");
   fs.StringVar(&AuthTokenSecret, "auth-token-secret", "", "",

@@ -421,6 +421,9 @@ struct Pump {
   rawterm::ResizeWatch* resize = nullptr;
   std::function<Error(const char*, size_t)> out;
   std::function<Error(const char*, size_t)> err;
+  // Where the remote side's error output waits for what may go on with its
+  // lines: a pause of the session passes them on.
+  io::LineRelay* errRelay = nullptr;
 
   Error run() {
     char buf[16384];
@@ -459,10 +462,17 @@ struct Pump {
       if (inOpen) fds[count++] = {inFd, POLLIN, 0};
       const nfds_t resizeIndex = resize != nullptr ? count : 3;
       if (resize != nullptr) fds[count++] = {resize->Fd(), POLLIN, 0};
-      if (::poll(fds, count, -1) < 0) {
+      const bool holding = errRelay != nullptr && errRelay->HoldsLines();
+      const int ready = ::poll(fds, count, holding ? static_cast<int>(io::LineRelay::kQuiet.count()) : -1);
+      // The error output may pause while the session goes on.
+      if (errRelay != nullptr) {
+        if (Error e = errRelay->Tick()) return e;
+      }
+      if (ready < 0) {
         if (errno == EINTR) continue;
         return io::ErrnoError("poll", errno);
       }
+      if (ready == 0) continue;
       if (inIndex < 3 && (fds[inIndex].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         const ssize_t n = ::read(inFd, buf, sizeof buf);
         if (n > 0) {
@@ -764,6 +774,7 @@ Error sshImpl::RunShell(command::Command& cmd) {
   io::FilteredWriter gatedErr(std::make_shared<DescriptorWriter>(STDERR_FILENO), io::StderrGate);
   io::LineRelay remoteErr(gatedErr);
   pump.err = [&remoteErr](const char* p, size_t n) { return remoteErr.Write(std::string_view(p, n)); };
+  pump.errRelay = &remoteErr;
   Error pumped = pump.run();
   if (Error flushed = remoteErr.Flush(); flushed && !pumped) pumped = flushed;
   (*raw)->Restore();

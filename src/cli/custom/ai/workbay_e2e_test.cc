@@ -144,6 +144,10 @@ TEST_F(WorkbayE2E, RefusedBeforeAnyCall) {
       {concat(image, {"--primary-route-port", "99999999999"}), 2, "value out of range (0 to 65535)"},
       {concat(image, {"--primary-route-port", "65536"}), 2, "value out of range (0 to 65535)"},
       {concat(image, {"--primary-route-port", "-8080"}), 2, "value out of range (0 to 65535)"},
+      // Decimal, whatever a leading 0 would say to another integer flag.
+      {concat(image, {"--primary-route-port", "070000"}), 2,
+       "invalid argument \"070000\" for \"--primary-route-port\" flag: parsing \"070000\": value out of range (0 to "
+       "65535)"},
       {concat(image, {"--primary-route-port", "80", "--volume", "s3://bucket:/s3"}), 3,
        "workbay S3 volumes require KeyHoard authentication in PROFILE@SECRET_SELECTOR format"},
       // The command framework refuses two flags of one hardware group.
@@ -160,6 +164,16 @@ TEST_F(WorkbayE2E, RefusedBeforeAnyCall) {
     EXPECT_TRUE(contains(r.err, c.err)) << joined(c.args) << "\n" << r.err;
   }
   EXPECT_EQ(creates(), 0u);
+}
+
+// A port's digits are read as decimal, as a person and a resolver read
+// them: a leading 0 makes no octal.
+TEST_F(WorkbayE2E, ARoutePortWithLeadingZerosIsDecimal) {
+  for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{{"08080", 8080}, {"010", 10}}) {
+    auto r = workbay({"create", "--image", "img", "--cpu", "amd:4", "--primary-route-port", text, "--dry-run"});
+    ASSERT_EQ(r.exitCode, 0) << text << ": " << r.err;
+    EXPECT_EQ(lastRequest(kWorkbay + "Create")["spec"]["primary_route"]["container_port"], port) << text;
+  }
 }
 
 TEST_F(WorkbayE2E, AnHTTPPortForTheRouteIsKeptAlone) {

@@ -1,9 +1,12 @@
 // The docs tools in the real binary over the real tree: offline in an empty
 // home, hidden from help, the argument counts, the pages where they belong.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <yaml-cpp/yaml.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -457,6 +460,45 @@ TEST_F(DocsE2E, WritesThroughLinksKeepingModeAndNames) {
   for (const auto& e : sfs::directory_iterator(home_)) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
+}
+
+// A file with a second name on a disk that holds the new list's temporary
+// copy but not the room the file grows by: the run fails before the old
+// text is touched, and both names keep it whole; with room made, both show
+// the new list. Needs the right to mount a file system; skipped without it.
+TEST_F(DocsE2E, CommandsListOnAFullDiskKeepsTheOldText) {
+  const auto listed = run({"docs", "commands-list"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const size_t n = listed.out.size();
+  const std::string mnt = home_ + "/small";
+  sfs::create_directories(mnt);
+  const std::string size = "size=" + std::to_string((3 * n + 4095) / 4096 * 4096);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const std::string out = mnt + "/out.txt", second = mnt + "/second";
+  std::ofstream(mnt + "/filler") << std::string(3 * n / 2, 'f');
+  std::ofstream(out) << "old text\n";
+  sfs::create_hard_link(out, second);
+
+  auto r = run({"docs", "commands-list", out});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error: write " + out + ": No space left on device\n");
+  EXPECT_EQ(readFile(out), "old text\n");
+  EXPECT_EQ(readFile(second), "old text\n");
+  std::set<std::string> names;
+  for (const auto& e : sfs::directory_iterator(mnt)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"filler", "out.txt", "second"})) << "no temporary file is left";
+
+  sfs::remove(mnt + "/filler");
+  r = run({"docs", "commands-list", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(readFile(out) == listed.out);
+  EXPECT_TRUE(readFile(second) == listed.out);
 }
 
 // Hostile input and a full disk end the run with an error of its own, not

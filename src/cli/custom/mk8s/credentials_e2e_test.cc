@@ -476,6 +476,13 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
        "decode kubeconfig " + kc + ": invalid UTF-16 at line 2, column 1"},
       {"a lone surrogate in UTF-16", yamldoc::testing::WideText("users: [{name: a", 2, true) + "\xDC\x01", false,
        "decode kubeconfig " + kc + ": invalid UTF-16 at line 1, column 17"},
+      // The write would change the first while kubectl reads another.
+      {"current-context given twice", "apiVersion: v1\ncurrent-context: old\nkind: Config\ncurrent-context: old\n",
+       false,
+       "decode kubeconfig " + kc +
+           ": field current-context: given twice (first at line 2, column 1) at line 4, column 1"},
+      {"a name given twice in an entry", "users:\n- name: a\n  user: {}\n  name: b\n", true,
+       "decode kubeconfig " + kc + ": field users[0].name: given twice (first at line 2, column 3) at line 4, column 3"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(kc);

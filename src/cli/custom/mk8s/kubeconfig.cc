@@ -108,6 +108,10 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   // cycle or an alias bomb is refused here.
   auto loaded = yamldoc::LoadDocument(text);
   if (!loaded.ok()) return errors::New(prefix + loaded.error().Message());
+  // A key given twice is refused before anything is written: the write
+  // would keep both, and the change would go to the first while kubectl
+  // reads another.
+  if (Error twice = yamldoc::CheckUniqueKeys(*loaded)) return errors::New(prefix + twice.Message());
   const YAML::Node root = *loaded;
   if (!root || root.IsNull()) return Kubeconfig();
   if (!root.IsMap()) return errors::New(prefix + "the document is not a mapping");

@@ -257,6 +257,14 @@ TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
       {"deep nesting", Shape::kFile, std::string(100000, '[') + std::string(100000, ']'),
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
            " - line 1, column 1001: the document nests too deeply"},
+      // The write would keep one of the two objects; Docker reads both.
+      {"credHelpers given twice", Shape::kFile,
+       "{\n  \"credHelpers\": {\"a.example\": \"x\"},\n  \"credHelpers\": {\"b.example\": \"y\"}\n}",
+       "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
+           " - field credHelpers: given twice (first at line 2, column 3) at line 3, column 3"},
+      {"a host given twice", Shape::kFile, R"({"credHelpers": {"a.example": "x", "a.example": "y"}})",
+       "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
+           " - field credHelpers[\"a.example\"]: given twice (first at line 1, column 18) at line 1, column 36"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(dockerConfig());

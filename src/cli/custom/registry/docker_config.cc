@@ -153,9 +153,11 @@ Result<Config> LoadConfig(const std::string& path) {
     return text.error();
   }
   const std::string_view doc = *text;
-  if (Error fault = jsontext::CheckSyntax(doc)) {
-    return errors::New("config is malformed " + path + " - " + fault.Message());
-  }
+  // A key given twice as well: the members are kept by their names, so the
+  // write would drop one of the two while Docker may read both.
+  Error fault = jsontext::CheckSyntax(doc);
+  if (!fault) fault = jsontext::CheckUniqueKeys(doc);
+  if (fault) return errors::New("config is malformed " + path + " - " + fault.Message());
   // The reader takes a byte order mark at the start as white space.
   const size_t start = skipSpace(doc, doc.starts_with("\xEF\xBB\xBF") ? 3 : 0);
   if (doc.compare(start, 4, "null") == 0) return config;

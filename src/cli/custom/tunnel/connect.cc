@@ -394,7 +394,9 @@ bool splitHostPort(const std::string& addr, std::string& host, std::string& port
 
 // The resolver reads a numeric port loosely (blanks, a sign) and keeps only
 // its low 16 bits, so 4294975784 would reach port 8488: a port is decimal
-// digits up to 65535, or a service name, which starts with a letter.
+// digits up to 65535, read as the resolver reads them (a leading 0 is no
+// octal: 08080 is 8080, 070000 out of range), or a service name, which
+// starts with a letter.
 Error checkPort(const std::string& what, const std::string& addr) {
   std::string host, port;
   if (!splitHostPort(addr, host, port) || port.empty()) return Error();
@@ -405,7 +407,7 @@ Error checkPort(const std::string& what, const std::string& addr) {
   };
   if (digits) {
     uint64_t n = 0;
-    if (text::ParseUnsignedInteger(port, 64, &n) != text::IntegerFault::kNone || n > 65535) {
+    if (text::ParseDecimal(port, 65535, &n) != text::IntegerFault::kNone) {
       return refuse("value out of range (0 to 65535)");
     }
     return Error();

@@ -277,6 +277,9 @@ TEST_F(TunnelConnectE2E, Failures) {
        "name\n"},
       {"a listening port above 65535", {"--listen", "127.0.0.1:70000", "x:1"}, 2,
        "Error: invalid port \"70000\" in --listen \"127.0.0.1:70000\": value out of range (0 to 65535)\n"},
+      // Octal it would be 28672, the resolver's low 16 bits of 70000 4464.
+      {"a listening port that is decimal, with a leading 0", {"--listen", "127.0.0.1:070000", "x:1"}, 2,
+       "Error: invalid port \"070000\" in --listen \"127.0.0.1:070000\": value out of range (0 to 65535)\n"},
       {"closed at once", {"--stdio", "--sni", "close.test", edge.Addr()}, 8,
        "edge closed the connection immediately; is a tunnel agent connected and serving this service?"},
       {"reset at once", {"--stdio", "--sni", "reset.test", edge.Addr()}, 8,
@@ -299,6 +302,13 @@ TEST_F(TunnelConnectE2E, Failures) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "x<end>\n");
   EXPECT_EQ(r.err, "WARNING: --insecure: TLS certificate verification is disabled for this connection\n");
+
+  // A leading 0 leaves the port decimal, as the resolver reads it: the edge
+  // is reached.
+  const std::string zeroed = host + ":0" + edge.Addr().substr(edge.Addr().rfind(':') + 1);
+  r = run({"--stdio", "--sni", "echo.test", zeroed}, "y");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "y<end>\n");
 }
 
 // Listener mode: the bound address alone on stdout; every accepted

@@ -18,6 +18,7 @@
 
 #include "base/editdistance/editdistance.h"
 #include "base/text/duration.h"
+#include "base/text/key_path.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/yaml/plain_scalar.h"
@@ -563,7 +564,7 @@ class Converter {
   }
 
   Error Twice(const DocNode& key, const DocNode& first) const {
-    return Fail(key, fmt::format("given twice (first at line {}, column {})", first.line, first.column));
+    return text::GivenTwice(path_, {first.line, first.column}, {key.line, key.column});
   }
 
   const FieldDescriptor* FindField(const Descriptor* type, const std::string& key, bool& byNumber) {

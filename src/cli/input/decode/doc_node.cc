@@ -7,8 +7,10 @@
 
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
+#include "base/text/key_path.h"
 #include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
 
@@ -149,6 +151,41 @@ Error FromYAMLException(const YAML::Exception& e) {
 }
 
 }  // namespace
+
+namespace {
+
+Error checkKeys(const DocNode& node, std::string& path) {
+  const size_t size = path.size();
+  if (node.kind == DocNode::Kind::kSequence) {
+    for (size_t i = 0; i < node.items.size(); ++i) {
+      text::AppendIndexStep(path, i);
+      TARVIX_RETURN_IF_ERROR(checkKeys(node.items[i], path));
+      path.resize(size);
+    }
+    return nullptr;
+  }
+  if (node.kind != DocNode::Kind::kMapping) return nullptr;
+  std::unordered_map<std::string_view, const DocNode*> keys;
+  for (size_t i = 0; i < node.keys.size(); ++i) {
+    const DocNode& key = node.keys[i];
+    if (key.kind == DocNode::Kind::kScalar) {
+      text::AppendKeyStep(path, key.text);
+      if (auto [at, fresh] = keys.emplace(key.text, &key); !fresh) {
+        return text::GivenTwice(path, {at->second->line, at->second->column}, {key.line, key.column});
+      }
+    }
+    TARVIX_RETURN_IF_ERROR(checkKeys(node.items[i], path));
+    path.resize(size);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Error CheckUniqueKeys(const DocNode& root) {
+  std::string path;
+  return checkKeys(root, path);
+}
 
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   auto readable = yamldoc::ReaderText(text);

@@ -54,6 +54,12 @@ struct FirstYAMLDocument {
 };
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 
+// Every mapping of root, at any depth, holds each scalar key once, keys
+// compared by their text however they were quoted; the first key given
+// again is refused by its path and both places, as text::GivenTwice words
+// it. Aliases kept as kAlias nodes are not followed.
+Error CheckUniqueKeys(const DocNode& root);
+
 // A JSON text (RFC 8259, nothing looser), numbers kept as written, every
 // node with its place. Errors name the place and quote none of the text:
 // "line 4, column 5: expected ',' or '}', found a string"; "line 1, column

@@ -65,5 +65,42 @@ TEST(FirstYAMLDocumentTest, EscapesAndNULBytes) {
   EXPECT_EQ(nul.error().Message(), "unexpected NUL byte at line 1, column 7");
 }
 
+// The files the CLI reads by their keys: a key given twice anywhere is
+// refused with its path and both places, in YAML and JSON alike.
+TEST(CheckUniqueKeysTest, NamesThePathAndBothPlaces) {
+  struct Case {
+    const char* name;
+    bool json;
+    std::string text;
+    std::string want;  // empty: every key once
+  };
+  const Case cases[] = {
+      {"distinct keys", false, "env: [A=1]\nresources: {cpus: 2, memory: 4}\nlist: [{a: 1}, {a: 2}]\n", ""},
+      {"a key of the root", false, "env: [A=1]\nimage: x\nenv: [B=2]\n",
+       "field env: given twice (first at line 1, column 1) at line 3, column 1"},
+      {"quoted and plain", false, "envs:\n  'A': 1\n  A: 2\n",
+       "field envs.A: given twice (first at line 2, column 3) at line 3, column 3"},
+      {"in a list item", false, "- {name: a, name: b}\n",
+       "field [0].name: given twice (first at line 1, column 4) at line 1, column 13"},
+      {"an alias stands as itself", false, "a: &x {k: 1}\nb: *x\n", ""},
+      {"JSON", true, "{\"env\": {\"A\": 1,\n \"A\": 2}}",
+       "field env.A: given twice (first at line 1, column 10) at line 2, column 2"},
+  };
+  for (const Case& c : cases) {
+    DocNode root;
+    if (c.json) {
+      auto doc = ParseJSONDocument(c.text);
+      ASSERT_TRUE(doc.ok()) << c.name << ": " << doc.error().Message();
+      root = std::move(*doc);
+    } else {
+      auto doc = ParseFirstYAMLDocument(c.text);
+      ASSERT_TRUE(doc.ok() && doc->document) << c.name;
+      root = std::move(*doc->document);
+    }
+    const Error err = CheckUniqueKeys(root);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::inputdecode

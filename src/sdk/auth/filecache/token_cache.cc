@@ -13,6 +13,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/quote.h"
+#include "base/yaml/document.h"
 #include "base/yaml/emit.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
@@ -91,6 +92,9 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
     YAML::Node root = YAML::Load(data);
     if (!root || root.IsNull()) return entries;
     if (!root.IsMap()) return errors::New("cache file: expected a mapping");
+    // A name given twice is damage like any other: which token counts would
+    // be a guess.
+    if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "cache file");
     YAML::Node tokens = root["tokens"];
     if (!tokens || tokens.IsNull()) return entries;
     if (!tokens.IsMap()) return errors::New("tokens: expected a mapping");

@@ -134,6 +134,9 @@ TEST(TokenCache, DamagedFilesArePurged) {
       {"line break in the token", "tokens:\n  a:\n    token: \"x\\ny\"\n"},
       {"NUL in the token", "tokens:\n  a:\n    token: \"x\\0y\"\n"},
       {"non-ASCII in the token", "tokens:\n  a:\n    token: \"x\\u00e9\"\n"},
+      // Which of two tokens counts would be a guess.
+      {"a name given twice", "tokens:\n  a: {token: x}\n  a: {token: y}\n"},
+      {"a token given twice", "tokens:\n  a:\n    token: x\n    token: y\n"},
       // A comment is valid YAML, but no cache grows this large.
       {"larger than the size limit", "#" + std::string(io::kSmallFileSizeLimit, 'x') + "\n"},
   };

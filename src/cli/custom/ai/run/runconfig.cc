@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 
 #include "base/env/env.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/duration.h"
+#include "base/text/key_path.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/command/command.h"
@@ -161,10 +163,24 @@ Result<runConfigSpec> loadRunConfig(const std::string& path, bool discovered) {
   if (!doc->document || doc->document->kind == DocNode::Kind::kNull) return spec;
   const DocNode& root = *doc->document;
   if (root.kind != DocNode::Kind::kMapping) return clierrors::InvalidArgument(fmt::format("config {} must be a YAML mapping", spec.Path));
+  // A setting given twice, also by two of its spellings (env and ENV,
+  // volumes and inputs), or a name given twice in the map of env, is
+  // refused: the later one would replace the other without a word.
+  if (Error twice = inputdecode::CheckUniqueKeys(root)) {
+    return clierrors::InvalidArgument(twice, fmt::format("parse config {}: {}", spec.Path, twice.Message()));
+  }
+  std::map<std::string, const DocNode*> given;
   for (size_t i = 0; i < root.keys.size(); ++i) {
     const std::string& key = root.keys[i].text;
     const DocNode& value = root.items[i];
     const std::string norm = normalizeRunConfigKey(key);
+    if (auto [first, fresh] = given.emplace(norm, &root.keys[i]); !fresh) {
+      std::string path;
+      text::AppendKeyStep(path, key);
+      const Error twice = text::GivenTwice(path, {first->second->line, first->second->column},
+                                           {root.keys[i].line, root.keys[i].column});
+      return clierrors::InvalidArgument(twice, fmt::format("parse config {}: {}", spec.Path, twice.Message()));
+    }
     std::string* scalar = nullptr;
     std::vector<std::string>* list = nullptr;
     if (norm == "entry") scalar = &spec.Entry;

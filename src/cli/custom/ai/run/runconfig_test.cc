@@ -55,6 +55,16 @@ TEST(RunConfigTest, Errors) {
            {"env: {A: [1]}\n", "config key \"env\" in P must be a string map"},
            {"x: &a [A=1]\nvolumes: *a\n", "unknown config key \"x\" in P"},
            {"volumes: &a [A=1]\nenv: *a\n", "config key \"env\" in P must be a string, list, or map"},
+           // Which of two values counts would be a guess: the later one
+           // replaced the other.
+           {"env: [A=1]\nimage: x\nenv: [B=2]\n",
+            "parse config P: field env: given twice (first at line 1, column 1) at line 3, column 1"},
+           {"env: [A=1]\nENV: [B=2]\n",
+            "parse config P: field ENV: given twice (first at line 1, column 1) at line 2, column 1"},
+           {"inputs: [a]\nvolumes: [b]\n",
+            "parse config P: field volumes: given twice (first at line 1, column 1) at line 2, column 1"},
+           {"env:\n  A: x\n  A: y\n",
+            "parse config P: field env.A: given twice (first at line 2, column 3) at line 3, column 3"},
        }) {
     fs::testing::TempDir dir;
     const std::string path = writeConfig(dir, c.content);

@@ -236,6 +236,7 @@ Result<runTask> loadRunTask(const std::string& path) {
   if (!doc->document) {
     return errors::New(fmt::format("{} contains no YAML task; specify a shell command in run", path));
   }
+  if (Error twice = inputdecode::CheckUniqueKeys(*doc->document)) return errors::Wrap(twice, "yaml");
   runTask task;
   TaskDecoder decoder;
   decoder.Task(*doc->document, task);
