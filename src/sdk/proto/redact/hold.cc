@@ -39,6 +39,12 @@ std::string scalarText(const Message& m, const FieldDescriptor& f, int index) {
   }
 }
 
+// The keys of the secret stores' payload entries: names of values.
+bool namesAnEntry(const FieldDescriptor& f) {
+  const std::string_view name = f.full_name();
+  return name == "tarvix.keyhoard.v1.Payload.key" || name == "tarvix.vaultcrate.v1.Payload.key";
+}
+
 class Collector {
  public:
   explicit Collector(std::vector<std::string>& out) : out_(out) {}
@@ -51,7 +57,7 @@ class Collector {
     if (!HasSanitize(type)) return;
     forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) {
       if (IsSecretField(f)) {
-        whole(m, f, child, index);
+        if (!namesAnEntry(f)) whole(m, f, child, index);
       } else if (child != nullptr) {
         Walk(*child);
       }
@@ -131,6 +137,8 @@ class Collector {
 };
 
 }  // namespace
+
+bool IsHeldField(const FieldDescriptor& field) { return IsSecretField(field) && !namesAnEntry(field); }
 
 std::vector<std::string> SecretValues(const Message& message) {
   std::vector<std::string> values;
