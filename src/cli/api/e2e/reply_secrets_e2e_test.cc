@@ -76,5 +76,55 @@ TEST_P(TokenE2E, TheTokenIsHeldWhenItIsRead) {
 INSTANTIATE_TEST_SUITE_P(FromEnvOrFile, TokenE2E, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TokenFile" : "Environment"; });
 
+// A payload entry's key names its value and is no secret, and a held value
+// that is also an ordinary word leaves the CLI's own wording and the IDs
+// the platform issues whole: the waiting notice reads as written, and a
+// service's text keeps the words it shares with a key. A value the service
+// quotes stays hidden.
+TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
+  const std::string secret = add("tarvix.keyhoard.v1.Secret", R"({"metadata":{"parentId":"project-e00test","name":"s"}})");
+  const std::string kValue = "PAYLOADsecret9";
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> create = {
+      "keyhoard", "secret-version", "create", "--parent-id", secret, "--payload",
+      R"([{"key":"password","stringValue":")" + kValue +
+          R"("},{"key":"operation","stringValue":"complete"},{"key":"secretversion","binaryValue":"c2VjcmV0dmVyc2lvbg=="}])"};
+
+  cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT,
+                                               .message = "value " + kValue +
+                                                          " is refused: see the password policy; payload key "
+                                                          "\"operation\" is given twice",
+                                               .times = 1});
+  auto refused = run(create);
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_TRUE(contains(refused.err, "value **HIDDEN** is refused: see the password policy; payload key \"operation\""))
+      << refused.err;
+  expectNowhere(refused, logFiles(), {kValue}, "a refusal");
+
+  auto r = run(create);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto ops = cloud_->CallsTo(method);
+  ASSERT_FALSE(ops.empty());
+  const std::string logs = logFiles();
+  const size_t at = r.err.find("waiting for operation \"keyhoardoperation-e00");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string notice = r.err.substr(at, r.err.find('\n', at) - at);
+  EXPECT_TRUE(contains(notice, "\" over resource \"keyhoardsecretversion-e00")) << notice;
+  EXPECT_TRUE(notice.ends_with("\" to complete")) << notice;
+  EXPECT_FALSE(contains(notice, "**HIDDEN**")) << notice;
+  const std::string opID = notice.substr(std::string("waiting for operation \"").size(),
+                                         notice.find('"', 23) - std::string("waiting for operation \"").size());
+  EXPECT_TRUE(contains(logs, opID)) << opID << " in the log files:\n" << logs;
+  expectNowhere(r, logs, {kValue, "c2VjcmV0dmVyc2lvbg"}, "the waiting run");
+
+  // A held value that is a word, given by a flag: the CLI's wording stands.
+  auto cloudInit = run({"compute", "instance", "create", "--parent-id", kE2EProject, "--name", "n",
+                        "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
+                        "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])",
+                        "--resources-platform", "p", "--resources-preset", "r", "--cloud-init-user-data", "operation"});
+  EXPECT_TRUE(contains(cloudInit.err, "waiting for operation \"computeoperation-e00")) << cloudInit.err;
+  EXPECT_FALSE(contains(cloudInit.err, "**HIDDEN**")) << cloudInit.err;
+}
+
 }  // namespace
 }  // namespace tarvix
