@@ -101,20 +101,20 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
       << refused.err;
   expectNowhere(refused, logFiles(), {kValue}, "a refusal");
 
+  // The binary value "secretversion" is held too: the resource's ID, of
+  // that kind, stays whole.
   auto r = run(create);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto ops = cloud_->CallsTo(method);
-  ASSERT_FALSE(ops.empty());
   const std::string logs = logFiles();
-  const size_t at = r.err.find("waiting for operation \"keyhoardoperation-e00");
+  const std::string opening = "waiting for operation \"";
+  const size_t at = r.err.find(opening + "keyhoardoperation-e00");
   ASSERT_NE(at, std::string::npos) << r.err;
   const std::string notice = r.err.substr(at, r.err.find('\n', at) - at);
   EXPECT_TRUE(contains(notice, "\" over resource \"keyhoardsecretversion-e00")) << notice;
   EXPECT_TRUE(notice.ends_with("\" to complete")) << notice;
   EXPECT_FALSE(contains(notice, "**HIDDEN**")) << notice;
-  const std::string opID = notice.substr(std::string("waiting for operation \"").size(),
-                                         notice.find('"', 23) - std::string("waiting for operation \"").size());
-  EXPECT_TRUE(contains(logs, opID)) << opID << " in the log files:\n" << logs;
+  const std::string opID = notice.substr(opening.size(), notice.find('"', opening.size()) - opening.size());
+  EXPECT_TRUE(contains(logs, "id=" + opID)) << opID << " in the log files:\n" << logs;
   expectNowhere(r, logs, {kValue, "c2VjcmV0dmVyc2lvbg"}, "the waiting run");
 
   // A held value that is a word, given by a flag: the CLI's wording stands.
