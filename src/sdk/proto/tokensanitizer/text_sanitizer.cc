@@ -146,8 +146,8 @@ std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text,
 
 std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed) {
   const SecretRuns runs = HeldSecrets().Find(text);
-  std::string out;
   if (runs.empty()) return std::string(text);
+  std::string out;
   out.reserve(text.size());
   size_t at = 0;
   auto span = fixed.begin();

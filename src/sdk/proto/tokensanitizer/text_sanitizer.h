@@ -41,7 +41,6 @@ class FixedText {
     return *this;
   }
   const std::string& Text() const { return text_; }
-  const SecretRuns& FixedSpans() const { return fixed_; }
   // Text() with the held secrets hidden outside its fixed wording.
   std::string Hidden() const { return HideSecretsOutside(text_, fixed_); }
 
