@@ -146,12 +146,32 @@ std::vector<std::string> SecretValues(const Message& message) {
   return values;
 }
 
-void Hold(const Message& message) {
-  // Most requests carry no marked field: nothing is walked for them.
+namespace {
+
+// The values of message's held fields; none, without a walk, for the
+// messages that can carry none (most of them).
+std::vector<std::string> valuesToHold(const Message& message) {
   const Descriptor& type = *message.GetDescriptor();
-  if (!IsAny(type) && !IsStatus(type) && !HasSanitize(type)) return;
-  const std::vector<std::string> values = SecretValues(message);
+  if (!IsAny(type) && !IsStatus(type) && !HasSanitize(type)) return {};
+  return SecretValues(message);
+}
+
+}  // namespace
+
+void Hold(const Message& message) {
+  const std::vector<std::string> values = valuesToHold(message);
   if (!values.empty()) tokensanitizer::HeldSecrets().AddAll(values);
+}
+
+void HoldReply(const Message& message) {
+  const std::vector<std::string> values = valuesToHold(message);
+  size_t bytes = 0;
+  for (const std::string& value : values) bytes += value.size();
+  if (bytes > tokensanitizer::SecretRegistry::kMaxFormBytes) {
+    tokensanitizer::HeldSecrets().AddAllAsTheyStand(values);
+  } else if (!values.empty()) {
+    tokensanitizer::HeldSecrets().AddAll(values);
+  }
 }
 
 }  // namespace tarvix::redact
