@@ -20,6 +20,7 @@ class FilteredWriter : public Writer {
   // redrawn frame in one write, so that nothing the filter looks for is
   // split between two.
   Error Write(std::string_view data) override { return under_->Write(filter_(data)); }
+  Error WriteGated(std::string_view data) override { return under_->WriteGated(data); }
   int Fd() const override { return under_->Fd(); }
 
  private:

@@ -15,6 +15,10 @@ class Writer {
  public:
   virtual ~Writer() = default;
   virtual Error Write(std::string_view data) = 0;
+  // Writes data that has passed the secrets gate already, with what it may
+  // leave standing (the CLI's own wording): a gate on the way lets it pass
+  // as it is instead of searching it again.
+  virtual Error WriteGated(std::string_view data) { return Write(data); }
   // The file descriptor behind the writer, or -1 (used for terminal checks).
   virtual int Fd() const { return -1; }
 };

@@ -423,7 +423,8 @@ TEST(CommandExecute, ASecretArgumentIsNotQuotedWhenRefused) {
     std::string wantErr;
   };
   const Case cases[] = {
-      {"read as a flag", {"compute", "instance", "get", "key", "---hunter2"}, "bad input: bad flag syntax: **HIDDEN**"},
+      {"read as a flag", {"compute", "instance", "get", "key", "---hunter2"},
+       "bad input: bad flag syntax: **HIDDEN**; a value that begins with \"-\" is given after \"--\""},
       {"not UTF-8", {"compute", "instance", "get", "key", "--", "hunter2\xff"},
        "bad input: invalid argument \"**HIDDEN**\" for \"tarvix compute instance get\": invalid UTF-8"},
       {"another place, read as a flag", {"compute", "instance", "get", "---x"}, "bad input: bad flag syntax: ---x"},

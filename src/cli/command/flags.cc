@@ -107,6 +107,18 @@ std::string ShownValue(Sensitive sensitive, std::string_view value) {
   return std::string(kHiddenSecret);
 }
 
+std::string ValuePlace(std::string_view flag, size_t index, size_t count) {
+  if (count <= 1) return fmt::format("the {} value", flag);
+  const size_t n = index + 1;
+  const char* suffix = "th";
+  if (n % 100 < 11 || n % 100 > 13) {
+    if (n % 10 == 1) suffix = "st";
+    if (n % 10 == 2) suffix = "nd";
+    if (n % 10 == 3) suffix = "rd";
+  }
+  return fmt::format("the {}{} {} value", n, suffix, flag);
+}
+
 ValueError::ValueError(std::string before, std::string piece, bool quoted, std::string after)
     : before_(std::move(before)), piece_(std::move(piece)), after_(std::move(after)), quoted_(quoted) {}
 
@@ -400,8 +412,10 @@ Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
   if (name.empty() || name[0] == '-' || name[0] == '=') {
     // Such a word is no flag: it may be the secret the command takes next
     // (a PEM key begins with dashes).
-    const bool secret = secretArg && secretArg(args_);
-    return errors::New("bad flag syntax: " + (secret ? std::string(tokensanitizer::kHiddenSecret) : s));
+    if (!secretArg || !secretArg(args_)) return errors::New("bad flag syntax: " + s);
+    tokensanitizer::HeldSecrets().Add(s);
+    return errors::New(fmt::format("bad flag syntax: {}; a value that begins with \"-\" is given after \"--\"",
+                                   tokensanitizer::kHiddenSecret));
   }
   size_t eq = name.find('=');
   bool hasValue = eq != std::string_view::npos;

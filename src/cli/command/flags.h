@@ -48,6 +48,10 @@ enum class Sensitive {
 
 // The value as an error may quote it.
 std::string ShownValue(Sensitive sensitive, std::string_view value);
+// Where a value that a refusal hides stands among the count values of a
+// repeated flag, index counted from 0: "the 2nd --env value", or "the --env
+// value" when it is the only one.
+std::string ValuePlace(std::string_view flag, size_t index, size_t count);
 
 struct Flag;
 // The refusal of a sensitive flag's value that is not UTF-8: the flag and

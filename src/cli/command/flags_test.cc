@@ -354,4 +354,14 @@ TEST(FlagSet, FlagUsagesWrapped) {
 }
 
 }  // namespace
+TEST(ValuePlace, NamesTheValueByItsOrdinalAmongSeveral) {
+  EXPECT_EQ(ValuePlace("--env", 0, 1), "the --env value");
+  const std::pair<size_t, const char*> cases[] = {{0, "1st"},   {1, "2nd"},   {2, "3rd"},   {3, "4th"},
+                                                  {10, "11th"}, {11, "12th"}, {12, "13th"}, {20, "21st"},
+                                                  {21, "22nd"}, {110, "111th"}, {101, "102nd"}};
+  for (const auto& [index, ordinal] : cases) {
+    EXPECT_EQ(ValuePlace("--input", index, 200), std::string("the ") + ordinal + " --input value") << index;
+  }
+}
+
 }  // namespace tarvix::command

@@ -159,6 +159,16 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
   return nullptr;
 }
 
+Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint) {
+  if (words.empty()) return nullptr;
+  const std::string& word = words.front();
+  const bool show = readsAsID(word) || namesExistingFile(word);
+  std::string message = fmt::format("invalid positional arguments: this command takes none, so {} would not be used",
+                                    show ? text::Quote(word) : place(false));
+  if (!hint.empty()) message += "; " + std::string(hint);
+  return badInput(std::move(message));
+}
+
 bool isMostLikelyID(std::string_view text) {
   if (text == "-") return false;
   const std::string_view trimmed = text::TrimSpace(text);

@@ -61,6 +61,13 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // from the hint.
 Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints = {});
 
+// Refuses, as bad input, the words given to a hand-written command that
+// takes none. A word that reads as a resource ID or names an existing file
+// is quoted; any other may be a secret given without its flag ("KEY=VALUE"
+// without --env) and is named by its place. hint, when not empty, follows
+// after "; ".
+Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint = "");
+
 // ParsePositionalArgs for a command that reads its request from a document:
 // where two words both read as IDs and exactly one of them names a file, the
 // refusal adds that the file is given with --file.

@@ -30,7 +30,15 @@ namespace {
 namespace pb = google::protobuf;
 using FD = pb::FieldDescriptor;
 
-bool Marked(const FD& f) { return f.options().GetExtension(sensitive) || f.options().GetExtension(credentials); }
+// The key of a secret store's payload entry is marked so that records hide
+// it, yet it names the value and is no secret: the run does not hold it.
+bool NamesAnEntry(const FD& f) {
+  return f.full_name() == "tarvix.keyhoard.v1.Payload.key" || f.full_name() == "tarvix.vaultcrate.v1.Payload.key";
+}
+
+bool Marked(const FD& f) {
+  return (f.options().GetExtension(sensitive) || f.options().GetExtension(credentials)) && !NamesAnEntry(f);
+}
 
 std::vector<std::string> Words(const command::Command& cmd) {
   std::vector<std::string> words;
@@ -81,6 +89,10 @@ class SecretFiller {
     std::map<const pb::OneofDescriptor*, std::vector<const FD*>> members;
     for (int i = 0; i < type.field_count(); ++i) {
       const FD& f = *type.field(i);
+      if (NamesAnEntry(f)) {
+        r.SetString(&m, &f, "entrykey");
+        continue;
+      }
       if (!Leads(f)) continue;
       if (const pb::OneofDescriptor* oneof = f.real_containing_oneof()) {
         members[oneof].push_back(&f);
@@ -92,7 +104,6 @@ class SecretFiller {
       choices = std::max(choices, fields.size());
       Set(m, *fields[variant_ % fields.size()]);
     }
-    (void)r;
     onPath_.erase(&type);
   }
 

@@ -24,10 +24,12 @@ std::string AsyncUsage(bool returnsResource) {
   return returnsResource ? usage + " and returns its resource" : usage;
 }
 
-std::string WaitingNotice(const std::string& operationID, const std::string& resourceID) {
-  if (resourceID.empty()) return "waiting for operation " + text::Quote(operationID) + " to complete";
-  return "waiting for operation " + text::Quote(operationID) + " over resource " + text::Quote(resourceID) +
-         " to complete";
+tokensanitizer::FixedText WaitingNotice(const std::string& operationID, const std::string& resourceID) {
+  tokensanitizer::FixedText notice;
+  notice.Fixed("waiting for operation ").Quoted(text::Quote(operationID));
+  if (!resourceID.empty()) notice.Fixed(" over resource ").Quoted(text::Quote(resourceID));
+  notice.Fixed(" to complete");
+  return notice;
 }
 
 namespace {
@@ -72,7 +74,7 @@ Error finish(const Context& ctx, command::Command& cmd, const log::Logger& logge
   logger.Debug("Operation created", log::String("id", op->ID()),
                log::String("created_at", tz::FormatDefault(op->CreatedAt(), tz::Zone::UTC())),
                log::String("resource_id", op->ResourceID()));
-  if (!debug) output::PrintWarnCMD(cmd, warnColor, WaitingNotice(op->ID(), op->ResourceID()));
+  if (!debug) output::PrintColoredLine(cmd, warnColor, term::Color::kYellow, WaitingNotice(op->ID(), op->ResourceID()));
 
   if (!op->Successful()) {
     auto waited = waitFor(ctx, cmd, op, color);

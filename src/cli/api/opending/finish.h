@@ -11,6 +11,7 @@
 #include "base/context/context.h"
 #include "base/errors/errors.h"
 #include "cli/api/opending/service_calls.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace google::protobuf {
 class Message;
@@ -67,7 +68,8 @@ Error Finish(const Context& ctx, command::Command& cmd, const log::Logger& logge
 // after the wait.
 std::string AsyncUsage(bool returnsResource);
 
-// The notice on standard error before the wait.
-std::string WaitingNotice(const std::string& operationID, const std::string& resourceID);
+// The notice on standard error before the wait: the CLI's words, and the
+// IDs it quotes.
+tokensanitizer::FixedText WaitingNotice(const std::string& operationID, const std::string& resourceID);
 
 }  // namespace tarvix::opending

@@ -116,7 +116,7 @@ TEST(FinishTest, Outcomes) {
         EXPECT_EQ(out, "") << c.name;
         break;
     }
-    const std::string notice = WaitingNotice(op->ID(), op->ResourceID()) + "\n";
+    const std::string notice = WaitingNotice(op->ID(), op->ResourceID()).Text() + "\n";
     EXPECT_EQ(tc.err->str(), c.wantNotice ? notice : "") << c.name;
     const auto messages = handler->Messages();
     const bool logged = std::find(messages.begin(), messages.end(), "Operation created") != messages.end();
@@ -159,8 +159,8 @@ TEST(FinishTest, OperationCreatedRecordShowsTheCreationTime) {
 }
 
 TEST(FinishTest, NoticeAndDeleteDetection) {
-  EXPECT_EQ(WaitingNotice("op-1", ""), "waiting for operation \"op-1\" to complete");
-  EXPECT_EQ(WaitingNotice("op-1", "widget-\"x\""),
+  EXPECT_EQ(WaitingNotice("op-1", "").Text(), "waiting for operation \"op-1\" to complete");
+  EXPECT_EQ(WaitingNotice("op-1", "widget-\"x\"").Text(),
             "waiting for operation \"op-1\" over resource \"widget-\\\"x\\\"\" to complete");
   struct Case {
     std::string typeURL;

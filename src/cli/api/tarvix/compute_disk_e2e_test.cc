@@ -232,13 +232,13 @@ TEST_F(ComputeDiskE2E, InteractiveCreateEndsAtARefusedPipedAnswer) {
       {"a map the validator refuses", "project-e00accept\ndisk-a\nteam\nteam=ml\n\nhdd\nn\n\n",
        "Error: invalid answer to \"labels (map) string=string[,string=string]\": "},
       {"a yes/no question", "project-e00accept\ndisk-a\n\n\n\nmaybe\nn\n\n",
-       "Error: invalid answer to \"Do you want to populate the optional fields?\": \"maybe\" is not one of y, yes, "
-       "n, no\n"},
+       "Error: invalid answer to \"Do you want to populate the optional fields?\": the answer given is not one of y, "
+       "yes, n, no\n"},
       {"a yes/no answer that is not UTF-8", "project-e00accept\ndisk-a\n\n\n\nn\xe9\nn\n\n",
-       "Error: invalid answer to \"Do you want to populate the optional fields?\": \"n\\xe9\" is not one of y, "
+       "Error: invalid answer to \"Do you want to populate the optional fields?\": the answer given is not one of y, "
        "yes, n, no\n"},
       {"a list search that matches nothing", "project-e00accept\ndisk-a\n\n\nssd-fast\nhdd\nn\n\n",
-       "Error: invalid answer to \"type (required) (enum)\": \"ssd-fast\" matches none of the choices\n"},
+       "Error: invalid answer to \"type (required) (enum)\": the answer given matches none of the choices\n"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();

@@ -107,6 +107,11 @@ command::CommandPtr CreateCmd(bool endpoint);
 
 // {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other; refusal,
 // when given, makes the parser's refusal of a conflict the command's own.
+// The positional rule of the create commands, which take no words: a
+// stray one is refused as a generated command refuses it, by its place
+// unless it reads as an ID or names a file, and a KEY=VALUE word is
+// pointed to --env where the command has it.
+command::PositionalArgs NoStrayWords();
 void markHardwareSelectorConflicts(command::Command& cmd, command::FlagGroupErrorFunc refusal = nullptr);
 void warnRegistryPassword(command::Command& cmd);
 

@@ -272,7 +272,8 @@ TEST_F(AICreateE2E, InitErrorsAndHints) {
        "token or token secret provided but auth method is 'none'"},
       {"unknown auth", {"ai", "endpoint", "create", "--image", "i", "--auth", "basic"}, 2, "basic"},
       {"job has no auth", {"ai", "job", "create", "--image", "i", "--auth", "token"}, 2, "unknown flag --auth"},
-      {"positional", {"ai", "job", "create", "extra"}, 2, "unknown command \"extra\""},
+      {"positional", {"ai", "job", "create", "extra"}, 2,
+       "invalid positional arguments: this command takes none, so the first positional argument would not be used"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
@@ -280,6 +281,37 @@ TEST_F(AICreateE2E, InitErrorsAndHints) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(r.err, c.errHas)) << c.name << ":\n" << r.err;
     EXPECT_TRUE(cloud_->CallsTo(kJob + "Create").empty()) << c.name;
+  }
+}
+
+// A stray word is refused as the generated commands refuse one: by its
+// place, since it may be a secret given without its flag (an environment
+// variable without --env), and quoted where it reads as a resource ID.
+TEST_F(AICreateE2E, StrayWordsAreRefusedByTheirPlace) {
+  const std::string kSecret = "STRAYsecret42";
+  const std::string kTakesNone = "invalid positional arguments: this command takes none, so ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"ai", "job", "create", "--image", "i", "API_KEY=" + kSecret},
+       "Error: " + kTakesNone + "the first positional argument would not be used; did you mean to give it with --env?\n"},
+      {{"ai", "endpoint", "create", "--image", "i", "API_KEY=" + kSecret},
+       "Error: " + kTakesNone + "the first positional argument would not be used; did you mean to give it with --env?\n"},
+      {{"ai", "workbay", "create", "--image", "i", kSecret},
+       "Error: " + kTakesNone + "the first positional argument would not be used\n"},
+      {{"ai", "create", "API_KEY=" + kSecret}, "Error: " + kTakesNone + "the first positional argument would not be used"},
+      {{"ai", "job", "create", "--image", "i", "aijob-e00stray1", kSecret},
+       "Error: " + kTakesNone + "\"aijob-e00stray1\" would not be used\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << joined(c.args) << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << joined(c.args) << ":\n" << r.err;
+    EXPECT_FALSE(contains(r.err, kSecret)) << r.err;
+    EXPECT_FALSE(contains(logFiles(), kSecret)) << logFiles();
   }
 }
 

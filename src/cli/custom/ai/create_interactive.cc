@@ -11,6 +11,7 @@
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/core/deps.h"
+#include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
 #include "cli/custom/ai/helpers.h"
 #include "cli/custom/ai/patterns.h"
@@ -759,7 +760,7 @@ command::CommandPtr InteractiveCreateCmd() {
       "Interactively creates a Serverless AI job, endpoint, or Workbay.\n"
       "\n"
       "Use `tarvix ai <type> create` for scripts and explicit configurations.";
-  cmd->args = command::NoArgs();
+  cmd->args = NoStrayWords();
   cmd->SetLazyInit([impl](Command& self) { self.Flags().AddFlagSet(impl->newFlagSet()); });
   cmd->runE = [impl](Command& c, const command::Args&) -> Error { return impl->Run(c); };
   return cmd;

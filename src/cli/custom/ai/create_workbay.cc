@@ -321,11 +321,13 @@ Error workbayRunImpl::resolveVolumes(const Context& ctx, const cli::Deps& deps) 
 Error workbayRunImpl::resolveInputs() {
   if (InputStrings.empty()) return Error();
   inputFieldValues.clear();
-  for (const std::string& item : InputStrings) {
+  for (size_t i = 0; i < InputStrings.size(); ++i) {
+    const std::string& item = InputStrings[i];
     const size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0) {
-      const std::string shown = command::ShownValue(command::Sensitive::kPairValue, item);
-      return clierrors::InvalidArgument(fmt::format("invalid input {}: expected KEY=VALUE", text::Quote(shown)));
+      // Hidden, the item would not say which one it is: its place does.
+      return clierrors::InvalidArgument(
+          fmt::format("invalid input: {}, expected KEY=VALUE", command::ValuePlace("--input", i, InputStrings.size())));
     }
     const std::string key = item.substr(0, eq);
     if (inputFieldValues.contains(key)) return clierrors::InvalidArgument(fmt::format("duplicate template input {}", text::Quote(key)));
@@ -507,7 +509,7 @@ command::CommandPtr WorkbayCreateCmd() {
       "default workspace path) or --image together with --primary-route-port.\n"
       "\n"
       "Use ai workbay template list to check disk minimums, supported platforms, presets, and required inputs.";
-  cmd->args = command::NoArgs();
+  cmd->args = NoStrayWords();
   cmd->SetLazyInit([impl](Command& self) {
     self.Flags().AddFlagSet(impl->NewFlagSet());
     markHardwareSelectorConflicts(self);

@@ -180,13 +180,14 @@ Result<std::vector<Env>> resolveEnvVars(const Context& ctx, const SecretResolver
                                         const std::vector<std::string>& envSecrets) {
   std::vector<Env> out;
   std::set<std::string> plain, secretNames;
-  for (const std::string& item : envs) {
+  for (size_t i = 0; i < envs.size(); ++i) {
+    const std::string& item = envs[i];
     const size_t eq = item.find('=');
     // The item is the value of a secret: without "=", nothing of it is
-    // known to be the name.
+    // known to be the name, so the refusal names its place instead.
     if (eq == std::string::npos) {
       return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value",
-                                                    command::ShownValue(command::Sensitive::kPairValue, item)));
+                                                    command::ValuePlace("--env", i, envs.size())));
     }
     out.push_back({item.substr(0, eq), item.substr(eq + 1), std::nullopt});
     plain.insert(item.substr(0, eq));

@@ -103,9 +103,9 @@ CommandPtr NewConfigCommand() {
                                     }));
   auto set = propertyCommand("set <property> <value>", "Set value for the specified configuration property", 2,
                              [](Command& self, const Args& args) { return setField(self, args[0], args[1]); });
-  // The inline private key is the one property whose value is a secret, as
-  // list shows it: a refusal of it does not quote the key.
-  set->secretArg = [](const Args& before) { return before.size() == 1 && before[0] == "private-key"; };
+  // The value is held and never quoted whatever the property: a mistyped
+  // one ("privat-key") may be given the inline private key.
+  set->secretArg = [](const Args& before) { return before.size() == 1; };
   group->AddCommand(std::move(set));
   group->AddCommand(propertyCommand("unset <property>", "Unset value for the specified configuration property", 1,
                                     [](Command& self, const Args& args) { return setField(self, args[0], ""); }));

@@ -228,25 +228,28 @@ TEST(ConfigE2E, CharactersAtTheEdgesOfThePrintableSet) {
   EXPECT_EQ(loaded.value, (nlohmann::json{{"default", lastName}, {"profiles", profiles}}));
 }
 
-// The inline private key is a secret: a refusal of it, for its bytes or
+// The value config set is given may be the inline private key, whatever
+// property it names (a mistyped one too): a refusal of it, for its bytes or
 // because its leading dashes read as a flag, does not quote it on standard
-// error or in the log file, and the profiles file stays as it was. Another
-// property's value is quoted as given.
+// error or in the log file, says how such a value is given, and the
+// profiles file stays as it was.
 TEST(ConfigE2E, ARefusedPrivateKeyIsNotQuoted) {
   CLIHome home;
   home.writeConfig("default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n");
   const std::string original = home.config();
   const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANhunter2\n-----END PRIVATE KEY-----\n";
+  const std::string kDashes = "Error: bad flag syntax: **HIDDEN**; a value that begins with \"-\" is given after \"--\"\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
-      {"a key that reads as a flag", {"config", "set", "private-key", key}, "Error: bad flag syntax: **HIDDEN**\n"},
+      {"a key that reads as a flag", {"config", "set", "private-key", key}, kDashes},
       {"a key not UTF-8", {"config", "set", "private-key", "--", key + "\xff"},
        "Error: invalid argument \"**HIDDEN**\" for \"tarvix config set\": invalid UTF-8\n"},
-      {"another value", {"config", "set", "parent-id", "---hunter2"}, "Error: bad flag syntax: ---hunter2\n"},
+      {"a key given to a mistyped property", {"config", "set", "privat-key", key}, kDashes},
+      {"another property's value", {"config", "set", "parent-id", "---hunter2"}, kDashes},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(home.path() + "/.tarvix/logs");
@@ -280,8 +283,8 @@ TEST(ConfigE2E, TextThatIsNotUTF8NeverReachesTheProfilesFile) {
     std::string err;
   };
   const Case cases[] = {
-      {"a value to set", {"config", "set", "tenant-id", "\xff\xfe"},
-       "Error: invalid argument \"\\xff\\xfe\" for \"tarvix config set\": invalid UTF-8\n"},
+      {"a value to set, which may be a secret", {"config", "set", "tenant-id", "\xff\xfe"},
+       "Error: invalid argument \"**HIDDEN**\" for \"tarvix config set\": invalid UTF-8\n"},
       {"a key to set", {"config", "set", "tenant-id\xc0", "x"},
        "Error: invalid argument \"tenant-id\\xc0\" for \"tarvix config set\": invalid UTF-8\n"},
       {"the profile to change", {"config", "set", "parent-id", "p", "--profile", "dev\xff"},

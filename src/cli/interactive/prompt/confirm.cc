@@ -52,7 +52,9 @@ Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer&
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
     if (refuseOnce) {
-      return RefusedAnswer(question, text::Quote(text::TrimSpace(line)) + " is not one of y, yes, n, no");
+      // Not quoted, as a select's refusal: misaligned answers may put a
+      // line meant for an earlier question, a secret among them, here.
+      return RefusedAnswer(question, "the answer given is not one of y, yes, n, no");
     }
     TARVIX_RETURN_IF_ERROR(out.Write("Please choose one of: y, yes, n, no.\n"));
   }

@@ -133,8 +133,8 @@ TEST(ConfirmTest, InASeriesARedirectedLineThatIsNoAnswerIsRefused) {
   const Case cases[] = {
       {"yes", " Y \nnext\n", "yes"},
       {"default", "\nnext\n", "no"},
-      {"no answer", "ye\nnext\n", "invalid answer to \"Proceed?\": \"ye\" is not one of y, yes, n, no"},
-      {"not UTF-8", "y\xe9\nnext\n", "invalid answer to \"Proceed?\": \"y\\xe9\" is not one of y, yes, n, no"},
+      {"no answer", "ye\nnext\n", "invalid answer to \"Proceed?\": the answer given is not one of y, yes, n, no"},
+      {"not UTF-8", "y\xe9\nnext\n", "invalid answer to \"Proceed?\": the answer given is not one of y, yes, n, no"},
   };
   for (const Case& c : cases) {
     auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input));

@@ -143,7 +143,9 @@ Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size
           // matches nothing chose nothing, and the next line answers the
           // next question.
           if (!session.typing() && key->type == rawterm::KeyType::Enter && !list.Current()) {
-            stop = RefusedAnswer(label, text::Quote(list.Search()) + " matches none of the choices");
+            // Not quoted: a line meant for an earlier question, a secret
+            // among them, may land here when the answers are misaligned.
+            stop = RefusedAnswer(label, "the answer given matches none of the choices");
             break;
           }
           continue;

@@ -54,7 +54,7 @@ TEST(SelectItemTest, ARedirectedLineThatMatchesNothingIsRefused) {
   auto out = std::make_shared<io::StringWriter>();
   auto got = SelectItem(Streams{in, out, false}, "Select an action", kActions);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().Message(), "invalid answer to \"Select an action\": \"zz\" matches none of the choices");
+  EXPECT_EQ(got.error().Message(), "invalid answer to \"Select an action\": the answer given matches none of the choices");
   EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr);
   EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr);
   EXPECT_EQ(out->str(), "Select an action: \n");

@@ -6,6 +6,22 @@
 
 namespace tarvix::output {
 
+namespace {
+
+std::string lineOf(const io::Writer& w, bool color, term::Color attribute, std::string_view hidden) {
+  return term::Colorize(term::TerminalText(w, hidden), attribute, color) + "\n";
+}
+
+}  // namespace
+
+void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, const tokensanitizer::FixedText& text) {
+  // Hidden before it is escaped: the spans of the CLI's wording are those of
+  // the text as built.
+  std::string hidden = text.Hidden();
+  if (!hidden.empty() && hidden.back() == '\n') hidden.pop_back();
+  (void)w.WriteGated(lineOf(w, color, attribute, hidden));
+}
+
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   // Errors and warnings carry the server's messages, which may quote the
@@ -13,7 +29,7 @@ void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::str
   // other word reads as written, and the line is escaped on a terminal
   // before our own colour goes around it. Best effort: there is nowhere
   // left to report a failed warning or error.
-  (void)w.Write(term::Colorize(term::TerminalText(w, tokensanitizer::HideSecrets(text)), attribute, color) + "\n");
+  (void)w.Write(lineOf(w, color, attribute, tokensanitizer::HideSecrets(text)));
 }
 
 }  // namespace tarvix::output

@@ -13,6 +13,7 @@
 #include "base/errors/errors.h"
 #include "base/io/io.h"
 #include "base/term/color.h"
+#include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::command {
 class Command;
@@ -25,6 +26,10 @@ namespace tarvix::output {
 // terminal (term::TerminalText) and coloured, and one line break follows the
 // reset sequence.
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text);
+// The same for a text of the CLI's own wording and quoted parts: the held
+// secrets are hidden in the quoted parts only, and the gate of w lets the
+// line pass as it is.
+void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, const tokensanitizer::FixedText& text);
 
 // The values' texts joined by single blanks.
 template <class... V>
@@ -43,6 +48,7 @@ std::string JoinValues(const V&... values) {
 // PrintColoredLine on the command's error stream (its own, an ancestor's, or
 // standard error).
 void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, std::string_view text);
+void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, const tokensanitizer::FixedText& text);
 
 // One yellow line of the values, joined by single blanks.
 template <class... V>

@@ -8,4 +8,9 @@ void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, 
   if (w) PrintColoredLine(*w, color, attribute, text);
 }
 
+void PrintColoredLine(command::Command& cmd, bool color, term::Color attribute, const tokensanitizer::FixedText& text) {
+  auto w = cmd.ErrOrStderr();
+  if (w) PrintColoredLine(*w, color, attribute, text);
+}
+
 }  // namespace tarvix::output

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/io/filtered_writer.h"
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::output {
@@ -52,6 +53,22 @@ TEST(PrintTest, LinesHideTheSecretsTheyQuote) {
   EXPECT_EQ(w.str(),
             "\x1b[31mError: token **HIDDEN** rejected;\nheader was Bearer **HIDDEN**\x1b[0m\n"
             "Warning: Bearer tv1other.signature, v1.2.3\n");
+}
+
+// A line built of the CLI's own words and quoted parts reaches standard
+// error through its gate with the words whole, while the gate still hides a
+// held value in the quoted parts and in any plain write.
+TEST(PrintTest, ALineOfFixedWordsPassesTheGateWithItsWordsWhole) {
+  tokensanitizer::HeldSecrets().AddAll(std::vector<std::string>{"complete", "QUOTEDsecret5"});
+  auto shown = std::make_shared<io::StringWriter>();
+  io::FilteredWriter gated(shown, io::StderrGate);
+  tokensanitizer::FixedText line;
+  line.Fixed("waiting for ").Quoted("\"QUOTEDsecret5\" and complete").Fixed(" to complete");
+  PrintWarn(gated, true, "plain: to complete");
+  PrintColoredLine(gated, true, term::Color::kYellow, line);
+  EXPECT_EQ(shown->str(),
+            "\x1b[33mplain: to **HIDDEN**\x1b[0m\n"
+            "\x1b[33mwaiting for \"**HIDDEN**\" and **HIDDEN** to complete\x1b[0m\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "base/io/io.h"
 #include "base/text/strings.h"
 #include "sdk/config/paths/paths.h"
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -26,6 +27,10 @@ Result<std::shared_ptr<FileTokener>> NewFileTokener(const std::string& path, std
   if (!inner.ok()) return inner.error();
   auto t = std::make_shared<FileTokener>(*inner, refreshPeriod);
   ApplyOptions(t.get(), opts);
+  // The token the file holds now is held before the first call reads it
+  // again to send it: the records written before then may quote it. A file
+  // that cannot be read fails that call, as it always did.
+  (void)(*inner)->read();
   return t;
 }
 
@@ -33,6 +38,9 @@ Result<auth::BearerToken> fileTokener::read() const {
   auto data = fs::ReadFile(path_, io::kSmallFileSizeLimit);
   if (!data.ok()) return errors::Wrap(data.error(), "read file");
   std::string token(text::TrimSpace(*data));
+  // Held as it is read, whatever follows: a refusal of its text names the
+  // file, not the token.
+  tokensanitizer::HeldSecrets().Add(token);
   if (token.find('\n') != std::string::npos) {
     return errors::New("invalid token file: " + path_ + " contains newline");
   }

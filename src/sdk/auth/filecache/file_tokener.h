@@ -27,9 +27,10 @@ class fileTokener : public BearerTokener, public TypedTokener, public MetricsSet
   std::string Type() const override { return "file"; }
   void SetMetrics(std::shared_ptr<Metrics> metrics) override { metrics_.Store(std::move(metrics)); }
   LogGroup LogValue() const override { return {{"type", "fileTokener"}, {"path", path_}}; }
+  // The token the file holds now, held by the secrets registry.
+  Result<auth::BearerToken> read() const;
 
  private:
-  Result<auth::BearerToken> read() const;
 
   std::string path_;
   AtomicMetrics metrics_;

@@ -39,6 +39,12 @@ std::string scalarText(const Message& m, const FieldDescriptor& f, int index) {
   }
 }
 
+// The keys of the secret stores' payload entries: names of values.
+bool namesAnEntry(const FieldDescriptor& f) {
+  const std::string_view name = f.full_name();
+  return name == "tarvix.keyhoard.v1.Payload.key" || name == "tarvix.vaultcrate.v1.Payload.key";
+}
+
 class Collector {
  public:
   explicit Collector(std::vector<std::string>& out) : out_(out) {}
@@ -51,7 +57,7 @@ class Collector {
     if (!HasSanitize(type)) return;
     forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) {
       if (IsSecretField(f)) {
-        whole(m, f, child, index);
+        if (!namesAnEntry(f)) whole(m, f, child, index);
       } else if (child != nullptr) {
         Walk(*child);
       }
@@ -132,18 +138,40 @@ class Collector {
 
 }  // namespace
 
+bool IsHeldField(const FieldDescriptor& field) { return IsSecretField(field) && !namesAnEntry(field); }
+
 std::vector<std::string> SecretValues(const Message& message) {
   std::vector<std::string> values;
   Collector(values).Walk(message);
   return values;
 }
 
-void Hold(const Message& message) {
-  // Most requests carry no marked field: nothing is walked for them.
+namespace {
+
+// The values of message's held fields; none, without a walk, for the
+// messages that can carry none (most of them).
+std::vector<std::string> valuesToHold(const Message& message) {
   const Descriptor& type = *message.GetDescriptor();
-  if (!IsAny(type) && !IsStatus(type) && !HasSanitize(type)) return;
-  const std::vector<std::string> values = SecretValues(message);
+  if (!IsAny(type) && !IsStatus(type) && !HasSanitize(type)) return {};
+  return SecretValues(message);
+}
+
+}  // namespace
+
+void Hold(const Message& message) {
+  const std::vector<std::string> values = valuesToHold(message);
   if (!values.empty()) tokensanitizer::HeldSecrets().AddAll(values);
+}
+
+void HoldReply(const Message& message) {
+  const std::vector<std::string> values = valuesToHold(message);
+  size_t bytes = 0;
+  for (const std::string& value : values) bytes += value.size();
+  if (bytes > tokensanitizer::SecretRegistry::kMaxFormBytes) {
+    tokensanitizer::HeldSecrets().AddAllAsTheyStand(values);
+  } else if (!values.empty()) {
+    tokensanitizer::HeldSecrets().AddAll(values);
+  }
 }
 
 }  // namespace tarvix::redact

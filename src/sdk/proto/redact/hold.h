@@ -9,12 +9,20 @@
 #include <vector>
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
 namespace tarvix::redact {
 
-// The values of the marked fields of message at any depth: nested
+// Whether the value of a field is held: that of every field marked
+// `sensitive` or `credentials`, except the key that names a secret store's
+// payload entry. Records hide that key as they hide the entry's value, yet
+// it is no secret: holding it ("password", "operation") would blank that
+// word in every text, the service's and the CLI's own.
+bool IsHeldField(const google::protobuf::FieldDescriptor& field);
+
+// The values of the held fields of message at any depth: nested
 // messages, lists, map values, the set member of a oneof, the messages
 // packed in an Any or in a google.rpc.Status's details. A marked field's
 // value is taken whole: its text or bytes, an integer as its decimal text,
@@ -24,5 +32,12 @@ std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 
 // Holds SecretValues(message), in one batch.
 void Hold(const google::protobuf::Message& message);
+
+// Hold for a reply: its values are held in every form while they come to
+// no more than a document (SecretRegistry::kMaxFormBytes), else found as
+// they stand, as a document is. A page of a listing brings thousands of
+// texts (the instances' cloud-init), and the forms of them all would cost
+// the run more memory and time at each page than the listing itself.
+void HoldReply(const google::protobuf::Message& message);
 
 }  // namespace tarvix::redact

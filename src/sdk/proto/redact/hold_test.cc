@@ -71,5 +71,20 @@ TEST(Hold, HoldsTheValuesForTheGate) {
             "password=**HIDDEN** text=**HIDDEN**");
 }
 
+// A reply whose values come to more than a document has them found as they
+// stand; a smaller one in every form, as a request's.
+TEST(Hold, AReplyOfManyValuesIsHeldAsItStands) {
+  std::string many = "one { text: \"reply-small-secret\" labels { key: \"k\" value: \"";
+  const std::string large(tokensanitizer::SecretRegistry::kMaxFormBytes, 'x');
+  many += "large-reply-value-" + large + "\" } }";
+  HoldReply(holder(R"(one { text: "few-reply-secret" })"));
+  HoldReply(holder(many));
+  const std::string fewHex = "6665772d7265706c792d736563726574";  // few-reply-secret
+  const std::string smallHex = "7265706c792d736d616c6c2d736563726574";  // reply-small-secret
+  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("few-reply-secret " + fewHex + " reply-small-secret " + smallHex +
+                                               " large-reply-value-" + large),
+            "**HIDDEN** **HIDDEN** **HIDDEN** " + smallHex + " **HIDDEN**");
+}
+
 }  // namespace
 }  // namespace tarvix::redact

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "sdk/proto/redact/hold.h"
 #include "sdk/proto/redact/log_value.h"
 #include "sdk/proto/redact/sanitize.h"
 #include "tarvix/keyhoard/v1/secret_service.pb.h"
@@ -102,6 +104,21 @@ TEST(KeysAndSecretsRedaction, TheLoggedCopyLeavesTheMessageWhole) {
   EXPECT_EQ(logged->Text().find("plain"), std::string::npos) << logged->Text();
   EXPECT_NE(logged->Text().find("**HIDDEN**"), std::string::npos) << logged->Text();
   EXPECT_EQ(request.spec().secret_version().payload(0).string_value(), "plain") << "the request to send keeps it";
+}
+
+// A payload entry's key names its value: records hide it, yet the run does
+// not hold it, in either store, while the value beside it is held.
+TEST(KeysAndSecretsRedaction, AnEntrysKeyIsHiddenInRecordsButNotHeld) {
+  const std::string entry = R"(spec { secret_version { payload { key: "password" string_value: "entry-value-9" } } })";
+  ExpectRedacted<keyhoard::v1::CreateSecretRequest>(
+      "the current store's key", entry,
+      R"(spec { secret_version { payload { key: "**HIDDEN**" string_value: "**HIDDEN**" } } })");
+  EXPECT_EQ(SecretValues(Parse<keyhoard::v1::CreateSecretRequest>(entry)), std::vector<std::string>{"entry-value-9"});
+  EXPECT_EQ(SecretValues(Parse<vaultcrate::v1::CreateSecretRequest>(entry)), std::vector<std::string>{"entry-value-9"});
+  const auto* key = keyhoard::v1::Payload::descriptor()->FindFieldByName("key");
+  const auto* value = keyhoard::v1::Payload::descriptor()->FindFieldByName("string_value");
+  EXPECT_FALSE(IsHeldField(*key));
+  EXPECT_TRUE(IsHeldField(*value));
 }
 
 }  // namespace

@@ -412,6 +412,19 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
   AddAll(views);
 }
 
+void SecretRegistry::AddAllAsTheyStand(std::span<const std::string> secrets) {
+  std::lock_guard lock(mu_);
+  bool grown = false;
+  for (const std::string& value : secrets) {
+    if (!longEnough(value) || known_.contains(value) || exempt_.contains(value)) continue;
+    known_.insert(value);
+    held_.push_back(value);
+    asTheyStand_.insert(value);
+    grown = true;
+  }
+  if (grown) rebuild();
+}
+
 void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   std::lock_guard lock(mu_);
   // A value held already (the token of every call) changes nothing: the
@@ -444,7 +457,7 @@ void SecretRegistry::rebuild() {
   std::vector<std::string> folded;
   std::vector<std::string> whole;
   for (const std::string& value : held_) {
-    if (value.size() > kMaxFormBytes) {
+    if (value.size() > kMaxFormBytes || asTheyStand_.contains(value)) {
       whole.push_back(value);
     } else {
       addForms(value, exact, folded);

@@ -78,6 +78,10 @@ class SecretRegistry {
   // of the process, however many there are: one let go would be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
+  // The same, except that each value is found only as it stands, byte for
+  // byte, as a longer value is: for a batch too large to search in every
+  // form (the documents of a page of a listing).
+  void AddAllAsTheyStand(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
   // and named by the CLI's own messages, so it is never held.
@@ -96,6 +100,7 @@ class SecretRegistry {
   std::vector<std::string> held_;  // in the order they came
   std::unordered_set<std::string> known_;
   std::unordered_set<std::string> exempt_;
+  std::unordered_set<std::string> asTheyStand_;
   std::shared_ptr<const HeldForms::Matchers> matchers_;
 };
 

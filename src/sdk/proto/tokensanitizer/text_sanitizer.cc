@@ -4,6 +4,7 @@
 
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
+#include "sdk/tvid/tvid.h"
 
 namespace tarvix::tokensanitizer {
 namespace {
@@ -119,9 +120,60 @@ bool isDisplayForm(const TokenSanitizer& sanitizer, std::string_view word, std::
   return shown.size() == word.size() + kMark.size() && shown.starts_with(word) && shown.ends_with(kMark);
 }
 
+bool isIDChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// Whether [begin, end) of text lies inside a word that is a resource ID, and
+// is not that whole word. The word is the run of the characters IDs are made
+// of around it, with no letter, digit or "_" next to it: in "Xoperation-e00a"
+// no ID stands.
+bool insideIssuedID(std::string_view text, size_t begin, size_t end) {
+  size_t first = begin;
+  while (first > 0 && isIDChar(text[first - 1])) --first;
+  size_t last = end;
+  while (last < text.size() && isIDChar(text[last])) ++last;
+  if (first == begin && last == end) return false;
+  for (size_t i = begin; i < end; ++i) {
+    if (!isIDChar(text[i])) return false;
+  }
+  const auto joined = [&](size_t i) { return isAlnum(text[i]) || text[i] == '_'; };
+  if ((first > 0 && joined(first - 1)) || (last < text.size() && joined(last))) return false;
+  return tvid::Parse(text.substr(first, last - first)).ok();
+}
+
 }  // namespace
 
-std::string HideSecrets(std::string_view text) { return HeldSecrets().Hide(text); }
+std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text, {}); }
+
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed) {
+  const SecretRuns runs = HeldSecrets().Find(text);
+  if (runs.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  auto span = fixed.begin();
+  for (const auto& [begin, end] : runs) {
+    while (span != fixed.end() && span->second < end) ++span;
+    const bool ownWords = span != fixed.end() && span->first <= begin;
+    if (ownWords || insideIssuedID(text, begin, end)) continue;
+    out.append(text.substr(at, begin - at));
+    out += kHiddenSecret;
+    at = end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+FixedText& FixedText::fixed(std::string_view words) {
+  const size_t begin = text_.size();
+  text_.append(words);
+  // Two fixed parts in a row are one span: a run across both is the CLI's.
+  if (!fixed_.empty() && fixed_.back().second == begin) {
+    fixed_.back().second = text_.size();
+  } else if (!words.empty()) {
+    fixed_.emplace_back(begin, text_.size());
+  }
+  return *this;
+}
 
 std::string SanitizeTraceText(std::string_view text) {
   const TokenSanitizer& sanitizer = CredentialsSanitizer();

@@ -4,14 +4,52 @@
 // process never held, and there a token is known by its shape.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "sdk/proto/tokensanitizer/secret_registry.h"
 
 namespace tarvix::tokensanitizer {
 
 // text with every secret the process holds (HeldSecrets) hidden, in any
-// form it takes there; every other word as it is.
+// form it takes there; every other word as it is. A held value that is
+// also a part of a resource ID the platform issues ("operation" in
+// "operation-e00abc") leaves the ID whole: the platform made it, and only
+// a value that is the whole ID is hidden there.
 std::string HideSecrets(std::string_view text);
+// The same, except that a run of held secrets that lies entirely inside
+// one of fixed (spans [begin, end) of text, in order, that hold the CLI's
+// own fixed wording) is left as it is: the CLI's words show nothing a
+// user gave it. A run that reaches out of a fixed span is hidden whole.
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed);
+
+// A text the CLI builds from its own fixed wording and from what it quotes
+// from elsewhere, which knows where each stands: a held secret that is
+// also one of the CLI's words ("operation", "complete") leaves that word
+// whole, while the quoted parts are searched as any text is.
+class FixedText {
+ public:
+  // Appends the CLI's own words: only a literal of the code.
+  template <size_t N>
+  FixedText& Fixed(const char (&words)[N]) {
+    return fixed(std::string_view(words, N - 1));
+  }
+  // Appends a text from elsewhere (a value, an ID, a server's text).
+  FixedText& Quoted(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
+  const std::string& Text() const { return text_; }
+  // Text() with the held secrets hidden outside its fixed wording.
+  std::string Hidden() const { return HideSecretsOutside(text_, fixed_); }
+
+ private:
+  FixedText& fixed(std::string_view words);
+
+  std::string text_;
+  SecretRuns fixed_;
+};
 
 // A library's trace line, whose held secrets are hidden already, with every
 // word that has a token's shape, and the word after an "authorization:

@@ -129,3 +129,42 @@ TEST(HideSecrets, HidesTheHeldSecretsAndNothingElse) {
 
 }  // namespace
 }  // namespace tarvix::tokensanitizer
+
+namespace tarvix::tokensanitizer {
+namespace {
+
+// Held values that are also ordinary words leave the CLI's own wording and
+// the IDs the platform issues whole; wherever else they stand, and wherever
+// a run reaches out of such a place, they are hidden.
+TEST(HideSecrets, LeavesTheCLIsWordsAndIssuedIDsWhole) {
+  HeldSecrets().AddAll(std::vector<std::string>{"operation", "complete", "operationSECRET7", "computedisk-e00heldwhole"});
+  FixedText notice;
+  notice.Fixed("waiting for operation ").Quoted("\"operation-e00vyw42\"").Fixed(" to complete");
+  EXPECT_EQ(notice.Hidden(), "waiting for operation \"operation-e00vyw42\" to complete");
+  FixedText quotesHeld;
+  quotesHeld.Fixed("waiting for operation ").Quoted("\"complete\"").Fixed(" to complete");
+  EXPECT_EQ(quotesHeld.Hidden(), "waiting for operation \"**HIDDEN**\" to complete");
+  FixedText straddles;
+  straddles.Fixed("waiting for operation").Quoted("SECRET7 done");
+  EXPECT_EQ(straddles.Hidden(), "waiting for **HIDDEN** done");
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"an ID's type", "over resource \"keyhoardoperation-e005hb06onnligq\"",
+       "over resource \"keyhoardoperation-e005hb06onnligq\""},
+      {"an ID in a record's value", "id=operation-e00vyw42 done", "id=operation-e00vyw42 done"},
+      {"the word outside an ID", "the operation of operation-e00vyw42", "the **HIDDEN** of operation-e00vyw42"},
+      {"a held value that is a whole ID", "disk computedisk-e00heldwhole", "disk **HIDDEN**"},
+      {"a word joined to a capital is no ID", "Xoperation-e00vyw42", "X**HIDDEN**-e00vyw42"},
+      {"a word that is no ID", "operation-e0", "**HIDDEN**-e0"},
+      {"a server's text, no fixed wording", "waiting for operation to complete", "waiting for **HIDDEN** to **HIDDEN**"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace tarvix::tokensanitizer

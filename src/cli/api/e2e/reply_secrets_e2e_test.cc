@@ -1,0 +1,130 @@
+// End-to-end tests of the secrets a run learns from elsewhere than a
+// request: a reply's marked fields, and the IAM token from the environment
+// or a profile's token file. Each is hidden on standard error and in every
+// log file from the moment the run has it, before the first text that can
+// quote it is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/api/e2e/e2e_testing.h"
+#include "tarvix/common/v1/warning.pb.h"
+
+namespace tarvix {
+namespace {
+
+// stderr and every log file of the run hold none of the secrets.
+void expectNowhere(const testing::ProcessResult& r, const std::string& logs, const std::vector<std::string>& secrets,
+                   const std::string& name) {
+  for (const std::string& secret : secrets) {
+    EXPECT_FALSE(contains(r.err, secret)) << name << ": " << secret << " on standard error:\n" << r.err;
+    EXPECT_FALSE(contains(logs, secret)) << name << ": " << secret << " in the log files:\n" << logs;
+  }
+}
+
+// A fault that lets the call through with a warning of the text in its
+// trailers.
+fakecloud::Fault warningOf(const std::string& text) {
+  common::v1::Warnings warnings;
+  auto* w = warnings.add_warnings();
+  w->set_target(common::v1::Warning::TARGET_CLI);
+  w->set_summary(text);
+  fakecloud::Fault fault;
+  fault.trailingMetadata = {{fakecloud::kWarningsTrailer, warnings.SerializeAsString()}};
+  return fault;
+}
+
+using ReplySecretsE2E = GeneratedE2E;
+
+TEST_F(ReplySecretsE2E, AReplysSecretIsHeldBeforeItsWarningsAndRecords) {
+  const std::string kSecret = "SECRETRESPaccess01";
+  const std::string method = "/tarvix.iam.v1.AccessKeyService/GetSecretOnce";
+  answer(method, R"({"secret":")" + kSecret + R"("})");
+  cloud_->InjectFault(method, warningOf("secret " + kSecret + " will expire soon"));
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "--debug" : "no --debug");
+    std::vector<std::string> args = {"iam", "access-key", "get-secret-once", "accesskey-e00reply", "--format", "json"};
+    if (debug) args.push_back("--debug");
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, kSecret)) << "the output shows the secret: " << r.out;
+    EXPECT_TRUE(contains(r.err, "Warning: secret **HIDDEN** will expire soon")) << r.err;
+    expectNowhere(r, logFiles(), {kSecret}, "the reply's secret");
+  }
+}
+
+// The token the run sends is held when it is read, from the environment
+// or from the profile's token file: the request's record, written before
+// the call attaches the token, hides it where a flag's value holds it.
+class TokenE2E : public GeneratedE2E, public ::testing::WithParamInterface<bool> {
+ protected:
+  TokenE2E() : GeneratedE2E(E2ESetup{.token = kToken, .tokenFile = GetParam()}) {}
+  static constexpr const char* kToken = "TOKENheldWHENread5";
+};
+
+TEST_P(TokenE2E, TheTokenIsHeldWhenItIsRead) {
+  const std::string token = kToken;
+  auto r = run({"--debug", "compute", "disk", "create", "--parent-id", kE2EProject, "--name", "a" + token + "b",
+                "--size-gibibytes", "1", "--type", "network_ssd", "--block-size-bytes", "4096"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "grpc request")) << r.err;
+  EXPECT_TRUE(contains(r.err, "a**HIDDEN**b")) << r.err;
+  expectNowhere(r, logFiles(), {token}, "the IAM token");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEnvOrFile, TokenE2E, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TokenFile" : "Environment"; });
+
+// A payload entry's key names its value and is no secret, and a held value
+// that is also an ordinary word leaves the CLI's own wording and the IDs
+// the platform issues whole: the waiting notice reads as written, and a
+// service's text keeps the words it shares with a key. A value the service
+// quotes stays hidden.
+TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
+  const std::string secret = add("tarvix.keyhoard.v1.Secret", R"({"metadata":{"parentId":"project-e00test","name":"s"}})");
+  const std::string kValue = "PAYLOADsecret9";
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> create = {
+      "keyhoard", "secret-version", "create", "--parent-id", secret, "--payload",
+      R"([{"key":"password","stringValue":")" + kValue +
+          R"("},{"key":"operation","stringValue":"complete"},{"key":"secretversion","binaryValue":"c2VjcmV0dmVyc2lvbg=="}])"};
+
+  cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT,
+                                               .message = "value " + kValue +
+                                                          " is refused: see the password policy; payload key "
+                                                          "\"operation\" is given twice",
+                                               .times = 1});
+  auto refused = run(create);
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_TRUE(contains(refused.err, "value **HIDDEN** is refused: see the password policy; payload key \"operation\""))
+      << refused.err;
+  expectNowhere(refused, logFiles(), {kValue}, "a refusal");
+
+  // The binary value "secretversion" is held too: the resource's ID, of
+  // that kind, stays whole.
+  auto r = run(create);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string logs = logFiles();
+  const std::string opening = "waiting for operation \"";
+  const size_t at = r.err.find(opening + "keyhoardoperation-e00");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string notice = r.err.substr(at, r.err.find('\n', at) - at);
+  EXPECT_TRUE(contains(notice, "\" over resource \"keyhoardsecretversion-e00")) << notice;
+  EXPECT_TRUE(notice.ends_with("\" to complete")) << notice;
+  EXPECT_FALSE(contains(notice, "**HIDDEN**")) << notice;
+  const std::string opID = notice.substr(opening.size(), notice.find('"', opening.size()) - opening.size());
+  EXPECT_TRUE(contains(logs, "id=" + opID)) << opID << " in the log files:\n" << logs;
+  expectNowhere(r, logs, {kValue, "c2VjcmV0dmVyc2lvbg"}, "the waiting run");
+
+  // A held value that is a word, given by a flag: the CLI's wording stands.
+  auto cloudInit = run({"compute", "instance", "create", "--parent-id", kE2EProject, "--name", "n",
+                        "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
+                        "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])",
+                        "--resources-platform", "p", "--resources-preset", "r", "--cloud-init-user-data", "operation"});
+  EXPECT_TRUE(contains(cloudInit.err, "waiting for operation \"computeoperation-e00")) << cloudInit.err;
+  EXPECT_FALSE(contains(cloudInit.err, "**HIDDEN**")) << cloudInit.err;
+}
+
+}  // namespace
+}  // namespace tarvix
