@@ -21,6 +21,9 @@ struct PositionalArgs {
 struct IDFlag {
   std::string flag;  // "--instance-id"
   std::vector<std::string> types = {};
+  // The field is the resource's own identity ("id"): of untyped flags that
+  // all fit a word, the one a word most likely stands for.
+  bool identity = false;
 };
 
 // What a refusal of a positional word may say, from the request it would
@@ -35,6 +38,17 @@ struct WordHints {
   std::string nameFlag = {};
   // The flags of the request's ID fields.
   std::vector<IDFlag> idFlags = {};
+  // The types of the resource the command's service serves: a word that
+  // begins as one of its IDs but is too short is told apart from a name.
+  std::vector<std::string> ownTypes = {};
+  // The types of the IDs the command sends as --id (empty: the shape is not
+  // known, and any word is sent), and the command that finds such a
+  // resource by name ("tarvix vpc network get-by-name"; empty: none).
+  std::vector<std::string> idTypes = {};
+  std::string byName = {};
+  // The command reads the resource: a word that cannot be its ID was most
+  // likely meant for the by-name command itself.
+  bool reads = false;
 };
 
 // One argument is the ID when it looks like one, else the input; of two,
@@ -60,6 +74,20 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // place ("the first positional argument") and its text is left out, also
 // from the hint.
 Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints = {});
+
+// Refuses, as bad input, an ID the command would send that can name no
+// resource: an empty one (--id given empty; fromFlag tells it is the flag's)
+// and, where its shape is known (hints.idTypes), a word that does not even
+// begin as a platform ID (a type, "-" and a routing code), such as a
+// resource's name. The refusal
+// points to the by-name command where there is one. A word that may be a
+// secret is named by its place, as above (second: the ID was the second
+// argument).
+Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, const WordHints& hints);
+
+// Refuses an empty positional argument, which would otherwise be dropped:
+// as an empty ID where the command takes one, else as a word with no use.
+Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID);
 
 // ParsePositionalArgs for a command that reads its request from a document:
 // where two words both read as IDs and exactly one of them names a file, the

@@ -122,6 +122,9 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const WordHints anyID{.idFlags = {{.flag = "--parent-id", .types = {"*"}}}};
   const WordHints untyped{.idFlags = {{.flag = "--network-id"}}};
   const WordHints twoIDs{.idFlags = {{.flag = "--secret-id"}, {.flag = "--version-id"}}};
+  const WordHints identity{.idFlags = {{.flag = "--id-id", .identity = true}, {.flag = "--id-aws-access-key-id"}}};
+  const WordHints creates{.nameFlag = "--name", .idFlags = {{.flag = "--parent-id", .types = {"project"}}},
+                          .ownTypes = {"computeinstance"}};
   const WordHints secretName{.mayBeSecret = true, .nameFlag = "--token"};
   const WordHints secret{.mayBeSecret = true};
   struct Case {
@@ -153,6 +156,18 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"vpcnetwork-e00abc\" would not be used; did you mean --network-id vpcnetwork-e00abc?"},
       {"an ID that two fields take", {.ID = "vcsec-e00abc"}, twoIDs,
        noID + "\"vcsec-e00abc\"" + fileHint + " vcsec-e00abc" + docHint},
+      {"of untyped flags, the identity", {.ID = "accesskey-e00k"}, identity,
+       noID + "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?"},
+      {"the command's own ID", {.ID = "computeinstance-e00abc"}, creates,
+       noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
+              "command takes one; a name is given with --name"},
+      {"the command's own ID cut short", {.ID = "computeinstance-e0"}, creates,
+       noID + "\"computeinstance-e0\" would not be used; did you mean --name computeinstance-e0?"},
+      {"the command's own ID cut shorter", {.ID = "computeinstance-e00"}, creates,
+       noID + "\"computeinstance-e00\" would not be used; it reads as the start of a computeinstance ID, too short to "
+              "be one; a name is given with --name"},
+      {"a broken document is no name", {.ID = "metadata: {name: x"}, creates,
+       noID + "\"metadata: {name: x\"" + fileHint + " \"metadata: {name: x\"" + docHint},
       {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,
        noID + "\"ubuntu22.04\"" + fileHint + " ubuntu22.04" + docHint},
       {"a document's name beats the name flag", {.ID = "net.yml"}, byName,

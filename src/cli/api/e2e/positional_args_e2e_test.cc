@@ -147,6 +147,102 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   }
 }
 
+// A create's word points to the flag of the new resource's name, or to the
+// one ID flag whose type fits; an ID no flag takes, whole or cut short, is
+// said to be one.
+TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the refusal, after "Error: invalid positional arguments: this command takes no ID, so "
+  };
+  const Case cases[] = {
+      {"a name", {"vpc", "network", "create", "mynet"}, "\"mynet\" would not be used; did you mean --name mynet?\n"},
+      {"a name shaped as an ID", {"vpc", "network", "create", "test-net"},
+       "\"test-net\" would not be used; did you mean --name test-net?\n"},
+      {"a name of a secret", {"keyhoard", "secret", "create", "ks3"},
+       "the first positional argument would not be used; did you mean to give it with --name?\n"},
+      {"the parent's ID", {"vpc", "network", "create", "project-e00abc"},
+       "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
+      {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
+       "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
+      {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
+       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this command "
+       "takes one; a name is given with --name\n"},
+      {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
+       "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
+       "be one; a name is given with --name\n"},
+      {"a key's identity", {"iam", "access-key", "activate", "accesskey-e00k"},
+       "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())),
+              "Error: invalid positional arguments: this command takes no ID, so " + c.want)
+        << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+  }
+}
+
+// A word that cannot be a platform ID, such as a name, is refused before it
+// is sent as one, pointing to get-by-name; an empty ID too. A word of the
+// ID's shape is sent, whether or not it names a resource.
+TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
+  const std::string byName = "tarvix vpc network get-by-name --name mynet";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the whole refusal
+  };
+  const Case cases[] = {
+      {"get", {"vpc", "network", "get", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
+      {"get after a document", {"vpc", "network", "get", "{}", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
+      {"update", {"vpc", "network", "update", "mynet", "--name", "n2"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"delete", {"vpc", "network", "delete", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"edit", {"vpc", "network", "edit", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"--id", {"vpc", "network", "delete", "--id", "mynet"},
+       "invalid argument \"mynet\" for \"--id\" flag: it cannot be a vpcnetwork ID; to find its ID by its name, use " +
+           byName},
+      {"a service without get-by-name", {"vpc", "target-group", "get", "tg1"},
+       "invalid positional arguments: \"tg1\" cannot be a vpctargetgroup ID"},
+      {"beside secrets", {"keyhoard", "secret", "update", "ks3", "--description", "d"},
+       "invalid positional arguments: the first positional argument cannot be a vcsec ID; to find its ID by its name, "
+       "use tarvix keyhoard secret get-by-name --name"},
+      {"an empty ID", {"vpc", "network", "get", ""}, "invalid positional arguments: the ID is empty and names no resource"},
+      {"an empty ID to edit", {"vpc", "network", "edit", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
+      {"an empty --id", {"vpc", "network", "get", "--id", ""},
+       "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
+      {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
+       "invalid positional arguments: the first positional argument is empty, so it would not be used"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, "", {{"TARVIX_EDITOR", "false"}});
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: " + c.want + "\n") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+  }
+
+  // Words that begin as IDs are sent: of the resource's type or another,
+  // found or not, cut short or with letters no ID has.
+  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
+  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcsubnet-e00abc"),
+                                  std::string("vpcnetwork-e00"), std::string("vpcnetwork-e00A_b")}) {
+    cloud_->ClearJournal();
+    auto r = run({"vpc", "network", "get", word});
+    EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
+    EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", word}})) << word;
+  }
+}
+
 TEST_F(PositionalArgsE2E, TheArgumentsFormsKeepWorking) {
   const std::string file = writeFile("net.yaml", "metadata:\n  name: from-file\n");
   struct Case {
