@@ -261,9 +261,30 @@ void SetPreAndPostRun(Command& cmd) {
 }
 
 void WrapPositionalArgsFunc(Command& cmd) {
-  if (!cmd.args) return;
+  if (cmd.args) {
+    command::PositionalArgs inner = cmd.args;
+    cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
+  }
+  RefuseUnreadInputFile(cmd);
+}
+
+void RefuseUnreadInputFile(Command& cmd) {
+  // Only the commands made from an API method read a request document; a
+  // group's validator also decides where a word is a command (see the
+  // unknown-command walk), so groups keep theirs.
+  if (!cmd.Runnable() || cmd.HasSubCommands() || cmd.ChildrenPending()) return;
+  auto generated = cmd.annotations.find("generated_from_proto");
+  if (generated != cmd.annotations.end() && generated->second == "true") return;
   command::PositionalArgs inner = cmd.args;
-  cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
+  cmd.args = [inner](Command& c, const Args& a) -> Error {
+    command::FlagPtr file = c.Flag("file");
+    if (file && file->changed) {
+      return clierrors::NewBadInputError(errors::New(
+          "the --file flag would not be used: " + c.CommandPath() + " reads no request document; give its " +
+          "settings with its own flags (" + c.CommandPath() + " --help lists them)"));
+    }
+    return inner ? inner(c, a) : Error();
+  };
 }
 
 namespace {
