@@ -19,16 +19,19 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
   struct Case {
     std::string path;               // the command
     std::vector<std::string> rest;  // its other arguments
+    std::string flags;              // what the refusal says of its flags
   };
+  const std::string own = "; give its settings with its own flags";
   const Case cases[] = {
-      {"ai job create", {"--image", "i", "--async"}},
-      {"ai endpoint create", {"--image", "i", "--async"}},
-      {"ai workbay create", {"--async"}},
-      {"vpc network edit", {"vpcnetwork-e00abc"}},
-      {"vpc network operation list", {}},
-      {"iam get-access-token", {}},
-      {"profile list", {}},
-      {"version", {}},
+      // The required flags, else the few the command has, are named.
+      {"ai job create", {"--image", "i", "--async"}, own + ", such as --image"},
+      {"ai endpoint create", {"--image", "i", "--async"}, own + ", such as --image"},
+      {"ai workbay create", {"--async"}, own},
+      {"vpc network edit", {"vpcnetwork-e00abc"}, own + ", such as --editor, --id, --async"},
+      {"vpc network operation list", {}, own + ", such as --resource-id"},
+      {"version", {}, own + ", such as --full"},
+      {"iam get-access-token", {}, ""},
+      {"profile list", {}, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words;
@@ -40,9 +43,9 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
       cloud_->ClearJournal();
       auto r = run(concat(concat(words, c.rest), {flag, file}), "", {{"TARVIX_EDITOR", "false"}});
       EXPECT_EQ(r.exitCode, 2) << c.path << ": " << r.err;
-      EXPECT_EQ(r.err, "Error: the --file flag would not be used: tarvix " + c.path +
-                           " reads no request document; give its settings with its own flags (tarvix " + c.path +
-                           " --help lists them)\n")
+      const std::string help = c.flags.empty() ? "" : " (tarvix " + c.path + " --help lists them)";
+      EXPECT_EQ(r.err, "Error: the --file flag would not be used: tarvix " + c.path + " reads no request document" +
+                           c.flags + help + "\n")
           << c.path;
       EXPECT_EQ(r.out, "") << c.path;
       EXPECT_TRUE(cloud_->Calls().empty()) << c.path << ": a call was made";
