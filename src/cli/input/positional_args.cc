@@ -14,6 +14,7 @@
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "cli/command/command.h"
 #include "cli/errors/kinds.h"
 #include "sdk/tvid/tvid.h"
 
@@ -112,6 +113,11 @@ IDShape idShape(std::string_view word) {
   return lowerAlnum ? IDShape::kShort : IDShape::kNone;
 }
 
+// "a vpcnetwork", "an aijob".
+std::string article(std::string_view type) {
+  return (!type.empty() && std::strchr("aeiou", type.front()) != nullptr ? "an " : "a ") + std::string(type);
+}
+
 bool beginsAsID(std::string_view word) {
   const size_t dash = word.find('-');
   return dash != std::string_view::npos && tvid::NewType(word.substr(0, dash)).ok() && word.size() >= dash + 4 &&
@@ -200,8 +206,8 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
     if (!to.flag.empty()) {
       hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
     } else if (!to.idType.empty()) {
-      hint = to.whole ? "it reads as a " + to.idType + " ID, and no flag of this command takes one"
-                      : "it reads as the start of a " + to.idType + " ID, too short to be one";
+      hint = to.whole ? "it reads as " + article(to.idType) + " ID, and no flag of this command takes one"
+                      : "it reads as the start of " + article(to.idType) + " ID, too short to be one";
       if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
     } else {
       hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
@@ -220,36 +226,75 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
   return nullptr;
 }
 
-Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, const WordHints& hints) {
+Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints, command::Command* cmd) {
   if (id.empty()) {
     return fromFlag ? badInput("invalid argument \"\" for \"--id\" flag: an empty ID names no resource") : nullptr;
   }
   // Only a word that does not even begin as an ID (a type, "-" and a
   // routing code) is refused: what follows them is the service's to judge.
   if (hints.idTypes.empty() || beginsAsID(id)) return nullptr;
+  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   const bool show = mayShow(id, hints);
   const bool any = hasType(hints.idTypes, "*");
   std::string kind = "a resource ID";
   if (!any) {
-    kind = "a " + hints.idTypes.front();
+    kind = article(hints.idTypes.front());
     for (size_t i = 1; i < hints.idTypes.size(); ++i) kind += " or " + hints.idTypes[i];
     kind += " ID";
   }
   std::string text = (fromFlag ? (show ? "it" : "the value") : (show ? text::Quote(id) : place(second))) +
                      " cannot be " + kind;
   if (!hints.byName.empty()) {
-    const std::string byName = hints.byName + " --name";
-    if (hints.reads) {
-      text += show ? "; did you mean " + withValue(byName, id) + "?" : "; to read one by its name, use " + byName;
+    // The command with the name, shown only where it may be and where it
+    // needs no quotes of its own inside the filter's.
+    std::string call;
+    if (hints.byNameFilter) {
+      const bool inFilter = show && id.find_first_of("'\"\\") == std::string_view::npos;
+      call = hints.byName + " --filter 'metadata.name = \"" + (inFilter ? std::string(id) : "NAME") + "\"'";
     } else {
-      text += "; to find its ID by its name, use " + (show ? withValue(byName, id) : byName);
+      call = show ? withValue(hints.byName + " --name", id) : hints.byName + " --name NAME";
     }
+    text += hints.reads ? "; did you mean " + call + "?" : "; to find its ID by its name, use " + call;
   }
   if (fromFlag) {
     return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
                     " \"--id\" flag: " + text);
   }
   return badInput("invalid positional arguments: " + text);
+}
+
+void FindByNameSibling(command::Command& cmd, WordHints& hints) {
+  if (cmd.Parent() == nullptr) return;
+  command::Command* byName = nullptr;
+  command::Command* list = nullptr;
+  for (const auto& sibling : cmd.Parent()->Commands()) {
+    if (sibling->Name() == "get-by-name") byName = sibling.get();
+    if (sibling->Name() == "list") list = sibling.get();
+  }
+  if (byName == nullptr) return;
+  const bool deprecated = !byName->deprecated.empty() || byName->annotations.count("deprecated") > 0;
+  if (!deprecated) {
+    hints.byName = byName->CommandPath();
+  } else if (list != nullptr && list->Flag("filter") != nullptr) {
+    hints.byName = list->CommandPath();
+    hints.byNameFilter = true;
+  }
+}
+
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
+                                      std::vector<std::string> types) {
+  TARVIX_RETURN_IF_ERROR(RefuseEmptyPositionalArgs(args, true));
+  auto positional = ParsePositionalArgs(args);
+  if (!positional.ok()) return positional.error();
+  command::FlagPtr flag = cmd.Flags().Lookup("id");
+  auto id = GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
+  if (!id.ok()) return id.error();
+  const bool fromFlag = positional->ID.empty();
+  if (!fromFlag || (flag && flag->changed)) {
+    WordHints hints{.idTypes = std::move(types), .reads = cmd.Name() == "get"};
+    TARVIX_RETURN_IF_ERROR(RefuseImpossibleID(*id, fromFlag, positional->InputFirst, std::move(hints), &cmd));
+  }
+  return id;
 }
 
 Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID) {

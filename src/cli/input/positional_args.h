@@ -8,6 +8,10 @@
 
 #include "base/errors/errors.h"
 
+namespace tarvix::command {
+class Command;
+}  // namespace tarvix::command
+
 namespace tarvix::input {
 
 struct PositionalArgs {
@@ -46,6 +50,9 @@ struct WordHints {
   // resource by name ("tarvix vpc network get-by-name"; empty: none).
   std::vector<std::string> idTypes = {};
   std::string byName = {};
+  // The by-name command is deprecated in favour of a filtered list: byName
+  // is that list command, given the name as a filter.
+  bool byNameFilter = false;
   // The command reads the resource: a word that cannot be its ID was most
   // likely meant for the by-name command itself.
   bool reads = false;
@@ -75,15 +82,26 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // from the hint.
 Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints = {});
 
+// Fills hints.byName from the command's siblings: get-by-name, or, where
+// that is deprecated, the list with a filter on the name.
+void FindByNameSibling(command::Command& cmd, WordHints& hints);
+
 // Refuses, as bad input, an ID the command would send that can name no
 // resource: an empty one (--id given empty; fromFlag tells it is the flag's)
 // and, where its shape is known (hints.idTypes), a word that does not even
 // begin as a platform ID (a type, "-" and a routing code), such as a
 // resource's name. The refusal
-// points to the by-name command where there is one. A word that may be a
+// points to cmd's by-name sibling where there is one (see
+// FindByNameSibling; hints.byName, when set, is taken as it is). A word that may be a
 // secret is named by its place, as above (second: the ID was the second
 // argument).
-Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, const WordHints& hints);
+Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints,
+                         command::Command* cmd = nullptr);
+
+// The ID a hand-written command is given as its argument or --id, with the
+// refusals above: an empty one, and one that cannot be an ID of the types.
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
+                                      std::vector<std::string> types);
 
 // Refuses an empty positional argument, which would otherwise be dropped:
 // as an empty ID where the command takes one, else as a word with no use.

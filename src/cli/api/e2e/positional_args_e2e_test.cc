@@ -214,7 +214,28 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
        "invalid positional arguments: \"tg1\" cannot be a vpctargetgroup ID"},
       {"beside secrets", {"keyhoard", "secret", "update", "ks3", "--description", "d"},
        "invalid positional arguments: the first positional argument cannot be a vcsec ID; to find its ID by its name, "
-       "use tarvix keyhoard secret get-by-name --name"},
+       "use tarvix keyhoard secret get-by-name --name NAME"},
+      // A by-name read that is deprecated gives way to the filtered list.
+      {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
+       "list --filter 'metadata.name = \"myjob\"'"},
+      {"a name the filter cannot hold", {"ai", "job", "delete", "my\"job"},
+       "invalid positional arguments: \"my\\\"job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai "
+       "job list --filter 'metadata.name = \"NAME\"'"},
+      // The hand-written reads refuse as the generated ones do.
+      {"a job's get", {"ai", "job", "get", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob ID; did you mean tarvix ai job list --filter "
+       "'metadata.name = \"myjob\"'?"},
+      {"an endpoint's get", {"ai", "endpoint", "get", "--id", "myep"},
+       "invalid argument \"myep\" for \"--id\" flag: it cannot be an aiendpoint ID; did you mean tarvix ai endpoint "
+       "list --filter 'metadata.name = \"myep\"'?"},
+      {"a Workbay's get", {"ai", "workbay", "get", "wb1"},
+       "invalid positional arguments: \"wb1\" cannot be a workbay ID; did you mean tarvix ai workbay list --filter "
+       "'metadata.name = \"wb1\"'?"},
+      {"the AI get of any kind", {"ai", "get", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob or aiendpoint or workbay ID"},
+      {"an empty ID to a job's get", {"ai", "job", "get", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
       {"an empty ID", {"vpc", "network", "get", ""}, "invalid positional arguments: the ID is empty and names no resource"},
       {"an empty ID to edit", {"vpc", "network", "edit", ""},
        "invalid positional arguments: the ID is empty and names no resource"},

@@ -190,12 +190,7 @@ Error run(Command& cmd, const Args& args, State& st) {
     if (!fromFlag || (flag && flag->changed)) {
       input::WordHints hints{.mayBeSecret = redact::HoldsSecretField(*st.update->input_type()),
                              .idTypes = schemadocs::ServiceResourceTypes(*st.service)};
-      if (cmd.Parent() != nullptr) {
-        for (const auto& sibling : cmd.Parent()->Commands()) {
-          if (sibling->Name() == "get-by-name") hints.byName = sibling->CommandPath();
-        }
-      }
-      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, false, hints));
+      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, false, hints, &cmd));
     }
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);
   }

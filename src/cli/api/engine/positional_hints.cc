@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "cli/api/engine/command_state.h"
-#include "cli/command/command.h"
 #include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/resource_id.h"
 #include "tarvix/annotations.pb.h"
@@ -27,7 +26,7 @@ bool isIDField(const pb::FieldDescriptor& field) {
 
 }  // namespace
 
-input::WordHints PositionalWordHints(const CommandState& state, command::Command& cmd) {
+input::WordHints PositionalWordHints(const CommandState& state) {
   const pb::Descriptor& request = *state.method->input_type();
   const pb::ServiceDescriptor* service = state.method->service();
   input::WordHints hints{.mayBeSecret = redact::HoldsSecretField(request),
@@ -72,12 +71,7 @@ input::WordHints PositionalWordHints(const CommandState& state, command::Command
   }
   if (names != 1) hints.nameFlag.clear();
   if (!metadataName.empty()) hints.nameFlag = metadataName;
-  if (!hints.idTypes.empty() && cmd.Parent() != nullptr) {
-    for (const auto& sibling : cmd.Parent()->Commands()) {
-      if (sibling->Name() == "get-by-name") hints.byName = sibling->CommandPath();
-    }
-    hints.reads = state.method->name() == "Get";
-  }
+  hints.reads = state.method->name() == "Get";
   return hints;
 }
 

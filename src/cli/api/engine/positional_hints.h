@@ -4,10 +4,6 @@
 
 #include "cli/input/positional_args.h"
 
-namespace tarvix::command {
-class Command;
-}  // namespace tarvix::command
-
 namespace tarvix::engine {
 
 struct CommandState;
@@ -15,8 +11,7 @@ struct CommandState;
 // Whether the request holds a secret at any depth, the flag of its name
 // (the resource metadata's, else the one top-level name field), the flags
 // of its ID fields with the resource types they take, and what fixes the
-// shape of the ID it sends as --id, with the sibling that finds one by
-// name.
-input::WordHints PositionalWordHints(const CommandState& state, command::Command& cmd);
+// shape of the ID it sends as --id.
+input::WordHints PositionalWordHints(const CommandState& state);
 
 }  // namespace tarvix::engine

@@ -55,7 +55,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   // Only a refusal of a word reads them: a run without words skips the walk
   // over the request's types.
   const input::WordHints hints =
-      args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state, cmd);
+      args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state);
   TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, state.hasIDFlag));
   auto positional = input::ParseRequestPositionalArgs(args, hints);
   if (!positional) return positional.error();
@@ -72,7 +72,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     // back as not found.
     const bool fromFlag = positional->ID.empty();
     if (!fromFlag || idGiven) {
-      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, positional->InputFirst, hints));
+      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, positional->InputFirst, hints, &cmd));
     }
     // A write error leaves the flag as it was; the request then simply
     // carries what the flag holds.
