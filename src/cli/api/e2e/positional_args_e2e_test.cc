@@ -20,7 +20,20 @@ using nlohmann::json;
 
 constexpr char kNetwork[] = "/tarvix.vpc.v1.NetworkService/";
 
-class PositionalArgsE2E : public GeneratedE2E {};
+class PositionalArgsE2E : public GeneratedE2E {
+ protected:
+  // The run is refused: exit 2, want as the end of standard error (a
+  // deprecated group warns first), and no call. Returns standard error and
+  // the log files.
+  std::string expectRefused(const std::string& name, const std::vector<std::string>& args, const std::string& want) {
+    cloud_->ClearJournal();
+    auto r = run(args, "", {{"TARVIX_EDITOR", "false"}});
+    EXPECT_EQ(r.exitCode, 2) << name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: " + want) << name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << name << ": a call was made";
+    return r.err + logFiles();
+  }
+};
 
 TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
   // The files exist: a word naming one is still not read as one.
@@ -136,14 +149,7 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        "\"null\" is an empty document, so it would not be used; to read the request from a file, use --file" + docHint},
   };
   for (const Case& c : cases) {
-    cloud_->ClearJournal();
-    auto r = run(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    // A deprecated group warns first; the refusal ends the output.
-    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: invalid positional arguments: " + c.want)
-        << c.name;
-    EXPECT_FALSE(contains(r.err + logFiles(), secret)) << c.name;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+    EXPECT_FALSE(contains(expectRefused(c.name, c.args, "invalid positional arguments: " + c.want), secret)) << c.name;
   }
 }
 
@@ -176,13 +182,7 @@ TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
        "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?\n"},
   };
   for (const Case& c : cases) {
-    cloud_->ClearJournal();
-    auto r = run(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())),
-              "Error: invalid positional arguments: this command takes no ID, so " + c.want)
-        << c.name;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+    expectRefused(c.name, c.args, "invalid positional arguments: this command takes no ID, so " + c.want);
   }
 }
 
@@ -244,13 +244,7 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
       {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
        "invalid positional arguments: the first positional argument is empty, so it would not be used"},
   };
-  for (const Case& c : cases) {
-    cloud_->ClearJournal();
-    auto r = run(c.args, "", {{"TARVIX_EDITOR", "false"}});
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: " + c.want + "\n") << c.name;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
-  }
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 
   // Words that begin as IDs are sent: of the resource's type or another,
   // found or not, cut short or with letters no ID has.
