@@ -215,6 +215,9 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
       {"beside secrets", {"keyhoard", "secret", "update", "ks3", "--description", "d"},
        "invalid positional arguments: the first positional argument cannot be a vcsec ID; to find its ID by its name, "
        "use tarvix keyhoard secret get-by-name --name NAME"},
+      {"--id beside secrets", {"keyhoard", "secret", "update", "--id", "ks3", "--description", "d"},
+       "invalid value of \"--id\" flag: the value cannot be a vcsec ID; to find its ID by its name, use tarvix "
+       "keyhoard secret get-by-name --name NAME"},
       // A by-name read that is deprecated gives way to the filtered list.
       {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
        "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
