@@ -311,8 +311,9 @@ void RefuseUnreadInputFile(Command& cmd) {
   if (generated != cmd.annotations.end() && generated->second == "true") return;
   command::PositionalArgs inner = cmd.args;
   cmd.args = [inner](Command& c, const Args& a) -> Error {
+    // The global flag only: a command's own --file would be its input.
     command::FlagPtr file = c.Flag("file");
-    if (file && file->changed) return unreadFileError(c);
+    if (file && file->changed && file == c.Root()->PersistentFlags().Lookup("file")) return unreadFileError(c);
     return inner ? inner(c, a) : Error();
   };
 }
