@@ -176,7 +176,17 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   if (shape != IDShape::kNone && known) return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull};
   // A document that does not parse is no name.
   if (looksLikeDocument(word)) return {};
-  return {.flag = hints.nameFlag};
+  // Where the request holds a secret, such a word may be it, not an ID.
+  if (!hints.nameFlag.empty() || shape != IDShape::kNone || hints.mayBeSecret) return {.flag = hints.nameFlag};
+  // A word of no platform ID's shape may be an ID of another form (an
+  // access key's): the one untyped ID flag that is neither the identity nor
+  // a parent's.
+  std::vector<const IDFlag*> other;
+  for (const IDFlag& f : hints.idFlags) {
+    if (f.types.empty() && !f.identity && !f.flag.ends_with("parent-id")) other.push_back(&f);
+  }
+  if (other.size() == 1) return {.flag = other.front()->flag};
+  return {};
 }
 
 // A word of a request that may hold secrets is quoted only when it cannot

@@ -158,6 +158,11 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"vcsec-e00abc\"" + fileHint + " vcsec-e00abc" + docHint},
       {"of untyped flags, the identity", {.ID = "accesskey-e00k"}, identity,
        noID + "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?"},
+      {"an ID of another form", {.ID = "AKIAEXAMPLE"}, identity,
+       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?"},
+      {"an ID of another form, never the parent's", {.ID = "AKIAEXAMPLE"},
+       WordHints{.idFlags = {{.flag = "--parent-id"}, {.flag = "--aws-access-key-id"}}},
+       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?"},
       {"the command's own ID", {.ID = "computeinstance-e00abc"}, creates,
        noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
               "command takes one; a name is given with --name"},

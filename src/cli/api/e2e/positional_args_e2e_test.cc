@@ -180,6 +180,10 @@ TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
        "be one; a name is given with --name\n"},
       {"a key's identity", {"iam", "access-key", "activate", "accesskey-e00k"},
        "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?\n"},
+      {"a key's identity of another form", {"iam", "access-key", "deactivate", "AKIAEXAMPLE"},
+       "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?\n"},
+      {"a key's ID of another form", {"iam", "access-key", "get-by-aws-id", "AKIAEXAMPLE"},
+       "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?\n"},
   };
   for (const Case& c : cases) {
     expectRefused(c.name, c.args, "invalid positional arguments: this command takes no ID, so " + c.want);
