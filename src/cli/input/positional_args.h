@@ -74,9 +74,14 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // comments alone), which would leave the request as if no argument were
 // given. The argument "-" and every other document pass. The refusal
 // names the flag the word most likely belongs to: --file for a file's name
-// (an existing file, or a name ending in .json, .yaml or .yml), the one ID
-// flag whose resource types the word's type fits for a word that reads as
-// an ID, the one name flag for another; the --file form otherwise. Where
+// (an existing file, or a name ending in .json, .yaml or .yml); for a word
+// that reads as an ID, whole or with its type and routing code only, the
+// one ID flag whose resource types its type fits (of several, one naming
+// the type, then the identity); for a word that reads as an ID of a type
+// the command knows but that no flag takes, that it reads as one; for
+// another, the name flag, else the one ID flag of another form (where no
+// secret may be meant); the --file form otherwise and for a document that
+// does not parse. Where
 // the request may hold a secret, a word that may be one is named by its
 // place ("the first positional argument") and its text is left out, also
 // from the hint.
