@@ -72,8 +72,8 @@ TEST(PreflightUnknownCommandTest, Cases) {
        {"compute", "image", "--boot-"},
        "unknown flag --boot- for \"tarvix compute image\", did you mean --boot-a or --boot-b or --boot-c or --boot-d or "
        "--boot-e ?\n\nTo see available options, use:\n    $ tarvix compute image --help"},
-      {"too many flags begun, none close", {"compute", "image", "--bo"},
-       "unknown flag --bo for \"tarvix compute image\"\n\nTo see available options, use:\n    $ tarvix compute image --help"},
+      {"too many flags begun, none close", {"compute", "image", "--boo"},
+       "unknown flag --boo for \"tarvix compute image\"\n\nTo see available options, use:\n    $ tarvix compute image --help"},
       {"a short word begins none", {"compute", "instance", "get", "--si"},
        "unknown flag --si for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
       {"far flag", {"compute", "--xyz"}, "unknown flag --xyz for \"tarvix compute\"\n\nTo see available options, use:\n    $ tarvix compute --help"},
