@@ -243,6 +243,11 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
        "invalid positional arguments: \"myjob\" cannot be an aijob or aiendpoint or workbay ID"},
       {"an empty ID to a job's get", {"ai", "job", "get", ""},
        "invalid positional arguments: the ID is empty and names no resource"},
+      {"a Workbay's shell", {"ai", "workbay", "ssh", "wb1"},
+       "invalid positional arguments: \"wb1\" cannot be a workbay ID; to find its ID by its name, use tarvix ai "
+       "workbay list --filter 'metadata.name = \"wb1\"'"},
+      {"an empty ID to a job's shell", {"ai", "job", "ssh", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
       {"an empty ID", {"vpc", "network", "get", ""}, "invalid positional arguments: the ID is empty and names no resource"},
       {"an empty ID to edit", {"vpc", "network", "edit", ""},
        "invalid positional arguments: the ID is empty and names no resource"},
