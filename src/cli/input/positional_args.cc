@@ -310,7 +310,9 @@ Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<s
 Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID) {
   for (size_t i = 0; i < args.size() && i < 2; ++i) {
     if (!args[i].empty()) continue;
-    if (takesID) return badInput("invalid positional arguments: the ID is empty and names no resource");
+    // Alone, the word stands where the ID goes; beside another, it is the
+    // empty one of the pair.
+    if (takesID && args.size() == 1) return badInput("invalid positional arguments: the ID is empty and names no resource");
     return badInput("invalid positional arguments: " + place(i == 1) + " is empty, so it would not be used");
   }
   return nullptr;

@@ -109,7 +109,8 @@ Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<s
                                       std::vector<std::string> types);
 
 // Refuses an empty positional argument, which would otherwise be dropped:
-// as an empty ID where the command takes one, else as a word with no use.
+// as an empty ID where the command takes one and it stands alone, else as
+// a word with no use.
 Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID);
 
 // ParsePositionalArgs for a command that reads its request from a document:

@@ -255,6 +255,8 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
        "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
       {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
        "invalid positional arguments: the first positional argument is empty, so it would not be used"},
+      {"an empty document beside an ID", {"vpc", "network", "update", "vpcnetwork-e00abc", ""},
+       "invalid positional arguments: the second positional argument is empty, so it would not be used"},
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 
