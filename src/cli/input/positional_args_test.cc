@@ -204,6 +204,57 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   }
 }
 
+// An ID is refused only where its shape is known and the word does not even
+// begin as one: a type, "-" and a routing code; what follows is the
+// service's to judge.
+TEST(PositionalArgsTest, RefuseImpossibleID) {
+  const WordHints network{.idTypes = {"vpcnetwork"}, .byName = "tarvix vpc network get-by-name", .reads = true};
+  const WordHints any{.idTypes = {"*"}};
+  const WordHints unknown{};
+  const WordHints secret{.mayBeSecret = true, .idTypes = {"vcsec"}};
+  struct Case {
+    std::string name;
+    std::string id;
+    bool fromFlag;
+    WordHints hints;
+    std::string wantErr;  // empty: not refused
+  };
+  const Case cases[] = {
+      {"an ID", "vpcnetwork-e00abc", false, network, ""},
+      {"an ID of another type", "vpcsubnet-e00abc", false, network, ""},
+      {"an ID cut short after its routing code", "vpcnetwork-e00", false, network, ""},
+      {"an ID with letters no ID has", "vpcnetwork-e00ABC", false, network, ""},
+      {"a name shaped as an ID", "web-server", false, network, ""},
+      {"a shape nothing fixes", "mynet", false, unknown, ""},
+      {"an absent ID", "", false, network, ""},
+      {"a name", "mynet", false, network,
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name mynet?"},
+      {"a routing code cut short", "vpcnetwork-e0", false, network,
+       "invalid positional arguments: \"vpcnetwork-e0\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name vpcnetwork-e0?"},
+      {"a name the shell must be told about", "my net", true, network,
+       "invalid argument \"my net\" for \"--id\" flag: it cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name \"my net\"?"},
+      {"any type", "mynet", false, any, "invalid positional arguments: \"mynet\" cannot be a resource ID"},
+      {"an empty --id", "", true, network, "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
+      {"a possible secret", "hunter2", false, secret,
+       "invalid positional arguments: the first positional argument cannot be a vcsec ID"},
+      {"a possible secret in --id", "hunter2", true, secret,
+       "invalid value of \"--id\" flag: the value cannot be a vcsec ID"},
+  };
+  for (const Case& c : cases) {
+    Error err = RefuseImpossibleID(c.id, c.fromFlag, false, c.hints);
+    if (c.wantErr.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      continue;
+    }
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+  }
+}
+
 // Two words that both read as IDs, one of them a file's name: the refusal
 // says to give the file with --file; other refusals stay as they are.
 TEST(PositionalArgsTest, ParseRequestPositionalArgs) {
