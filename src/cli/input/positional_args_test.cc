@@ -12,6 +12,17 @@
 namespace tarvix::input {
 namespace {
 
+// No refusal where want is empty, else a bad-input one with that message.
+void expectRefusal(const Error& err, const std::string& want, const std::string& name) {
+  if (want.empty()) {
+    EXPECT_FALSE(err) << name << ": " << err.Message();
+    return;
+  }
+  ASSERT_TRUE(err) << name;
+  EXPECT_EQ(err.Message(), want) << name;
+  EXPECT_EQ(clierrors::ExitCode(err), 2) << name;
+}
+
 const char* const kIDAndInput =
     "invalid positional arguments: use one for ID and another for input data (json or yaml)";
 
@@ -98,14 +109,7 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
       {"comments alone", {.Input = "# a\n# b\n"}, false, "invalid positional arguments: \"# a\\n# b\\n\"" + empty},
   };
   for (const Case& c : cases) {
-    Error err = RefuseUnusedPositionalArgs(c.args, c.takesID);
-    if (c.wantErr.empty()) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-      continue;
-    }
-    ASSERT_TRUE(err) << c.name;
-    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
-    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+    expectRefusal(RefuseUnusedPositionalArgs(c.args, c.takesID), c.wantErr, c.name);
   }
 
 }
@@ -244,14 +248,7 @@ TEST(PositionalArgsTest, RefuseImpossibleID) {
        "invalid value of \"--id\" flag: the value cannot be a vcsec ID"},
   };
   for (const Case& c : cases) {
-    Error err = RefuseImpossibleID(c.id, c.fromFlag, false, c.hints);
-    if (c.wantErr.empty()) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-      continue;
-    }
-    ASSERT_TRUE(err) << c.name;
-    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
-    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+    expectRefusal(RefuseImpossibleID(c.id, c.fromFlag, false, c.hints), c.wantErr, c.name);
   }
 }
 
