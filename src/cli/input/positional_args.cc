@@ -296,6 +296,11 @@ Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<s
   TARVIX_RETURN_IF_ERROR(RefuseEmptyPositionalArgs(args, true));
   auto positional = ParsePositionalArgs(args);
   if (!positional.ok()) return positional.error();
+  // A document, or "-" for standard input, would be dropped unread.
+  if (!positional->Input.empty()) {
+    return badInput(fmt::format("invalid positional arguments: {} reads no request document, so {} would not be used",
+                                cmd.CommandPath(), place(args.size() == 2 && !positional->InputFirst)));
+  }
   command::FlagPtr flag = cmd.Flags().Lookup("id");
   auto id = GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
   if (!id.ok()) return id.error();

@@ -104,7 +104,8 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
                          command::Command* cmd = nullptr);
 
 // The ID a hand-written command is given as its argument or --id, with the
-// refusals above: an empty one, and one that cannot be an ID of the types.
+// refusals above: an empty one, one that cannot be an ID of the types, and
+// a document or "-" among the arguments, which such a command never reads.
 Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
                                       std::vector<std::string> types);
 

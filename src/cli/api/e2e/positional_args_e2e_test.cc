@@ -243,6 +243,12 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
        "invalid positional arguments: \"myjob\" cannot be an aijob or aiendpoint or workbay ID"},
       {"an empty ID to a job's get", {"ai", "job", "get", ""},
        "invalid positional arguments: the ID is empty and names no resource"},
+      {"a document to a job's get", {"ai", "job", "get", "aijob-e00abc", "{}"},
+       "invalid positional arguments: tarvix ai job get reads no request document, so the second positional argument "
+       "would not be used"},
+      {"standard input to a Workbay's get", {"ai", "workbay", "get", "-"},
+       "invalid positional arguments: tarvix ai workbay get reads no request document, so the first positional "
+       "argument would not be used"},
       {"a Workbay's shell", {"ai", "workbay", "ssh", "wb1"},
        "invalid positional arguments: \"wb1\" cannot be a workbay ID; to find its ID by its name, use tarvix ai "
        "workbay list --filter 'metadata.name = \"wb1\"'"},
