@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,10 +31,49 @@ std::string_view OpText(ast::CompareOp op) {
   return "";
 }
 
+// A 64-bit integer is a string in the JSON form of a message ("size": "10"):
+// beside a number, such a string is that number. nullopt for other text.
+std::optional<json> integerText(const json& v) {
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  const size_t digits = s.starts_with('-') ? 1 : 0;
+  if (s.size() == digits || s.size() > 21) return std::nullopt;
+  if (!std::all_of(s.begin() + digits, s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return json::parse(s, nullptr, /*allow_exceptions=*/false);
+}
+
+// Numbers of any kind compared exactly: a long double holds every 64-bit
+// integer and every double, where the JSON library would cast an unsigned
+// beyond the signed range.
+long double asLongDouble(const json& v) {
+  if (v.is_number_unsigned()) return static_cast<long double>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<long double>(v.get<std::int64_t>());
+  return static_cast<long double>(v.get<double>());
+}
+
+bool compareNumbers(const json& left, ast::CompareOp op, const json& right) {
+  const long double l = asLongDouble(left), r = asLongDouble(right);
+  switch (op) {
+    case ast::CompareOp::kEq: return l == r;
+    case ast::CompareOp::kNe: return l != r;
+    case ast::CompareOp::kLt: return l < r;
+    case ast::CompareOp::kLe: return l <= r;
+    case ast::CompareOp::kGt: return l > r;
+    default: return l >= r;
+  }
+}
+
 // Missing and null operands never match; values of different types, and
-// ordering of anything but numbers and strings, are errors.
-Result<bool> Compare(const json& left, ast::CompareOp op, const json& right) {
+// ordering of anything but numbers and strings, are errors. An integer's
+// text that the document holds (leftRead, rightRead: the operand is read
+// from it) counts as the number beside a number; a literal is as written.
+Result<bool> Compare(const json& left, ast::CompareOp op, const json& right, bool leftRead, bool rightRead) {
   if (left.is_null() || right.is_null()) return false;
+  if (left.is_number() != right.is_number()) {
+    auto l = left.is_number() ? std::optional<json>(left) : leftRead ? integerText(left) : std::nullopt;
+    auto r = right.is_number() ? std::optional<json>(right) : rightRead ? integerText(right) : std::nullopt;
+    if (l && r && l->is_number() && r->is_number()) return compareNumbers(*l, op, *r);
+  }
   if (!(left.is_number() && right.is_number()) && left.type() != right.type()) {
     return errors::New(
         fmt::format("cannot compare {} with {}", left.type_name(), right.type_name()));
@@ -291,8 +332,9 @@ class Evaluator {
     }
     if (left->empty() || right->empty()) return false;
     json leftScratch, rightScratch;
-    return Compare(read_.AsJSON(left->front(), leftScratch), filter.op,
-                   read_.AsJSON(right->front(), rightScratch));
+    return Compare(read_.AsJSON(left->front(), leftScratch), filter.op, read_.AsJSON(right->front(), rightScratch),
+                   std::holds_alternative<ast::Path>(filter.left.value),
+                   std::holds_alternative<ast::Path>(filter.right.value));
   }
 
   Ref root_;

@@ -137,6 +137,15 @@ TEST(JsonPathTest, Filters) {
       {"no match", "[{.items[?(@.status.state == \"GONE\")].metadata.name}]", "[]"},
       {"double quote inside single quotes", "{.tags[?(@ == 'b\"c')]}", "b\"c"},
       {"escaped quote in literal", "{.tags[?(@ == \"b\\\"c\")]}", "b\"c"},
+      // A 64-bit integer is a string in the JSON form of a message: beside a
+      // number it is that number, exactly, at either end of the range.
+      {"integer text greater", "{.volumes[?(@.size > 5)].vid}", "d2 d4"},
+      {"integer text equal", "{.volumes[?(@.size == 10)].vid}", "d2"},
+      {"integer text on the right", "{.volumes[?(5 >= @.size)].vid}", "d1 d3"},
+      {"negative integer text", "{.volumes[?(@.size < 0)].vid}", "d3"},
+      {"integer text beyond doubles", "{.volumes[?(@.size > 9007199254740992)].vid}", "d4"},
+      {"integer text beside a float", "{.volumes[?(@.size > 4.5)].vid}", "d1 d2 d4"},
+      {"other text stays text", "{.volumes[?(@.tag == \"5\")].vid}", "d1"},
   });
 }
 
@@ -241,6 +250,8 @@ TEST(JsonPathTest, ComparisonErrors) {
        "can only compare one element at a time"},
       {"still an error with missing keys allowed", "{.items[?(@.spec.cpu == \"4\")]}", "",
        "cannot compare number with string", true},
+      {"text that is no integer beside a number", "{.volumes[?(@.vid > 1)]}", "", "cannot compare string with number"},
+      {"an integer written as a float", "{.volumes[?(@.label > 1)]}", "", "cannot compare string with number"},
   });
 }
 

@@ -322,8 +322,10 @@ TEST_F(EchoedSecretsE2E, WordsThatAreNoSecretReadAsTheyAre) {
        }},
       {"the request under --debug",
        [&](const std::string& word) {
-         return Shown{home_.run({"compute", "disk", "get", "--id", word, "--debug"}).err,
-                      "msg=\"grpc request\" data=\"id: \\\"" + word + "\\\"\""};
+         // A name, which takes any text (an ID that cannot be one is
+         // refused before any request).
+         return Shown{home_.run({"compute", "disk", "get-by-name", "--name", word, "--debug"}).err,
+                      "msg=\"grpc request\" data=\"name: \\\"" + word + "\\\"\""};
        }},
       {"a warning",
        [&](const std::string& word) {

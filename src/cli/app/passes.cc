@@ -12,6 +12,7 @@
 #include "cli/app/hooks.h"
 #include "cli/completion/completion.h"
 #include "cli/errors/kinds.h"
+#include "cli/flags/annotations.h"
 #include "cli/api/root/groups.h"
 #include "cli/usage/help.h"
 
@@ -261,9 +262,60 @@ void SetPreAndPostRun(Command& cmd) {
 }
 
 void WrapPositionalArgsFunc(Command& cmd) {
-  if (!cmd.args) return;
+  if (cmd.args) {
+    command::PositionalArgs inner = cmd.args;
+    cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
+  }
+  RefuseUnreadInputFile(cmd);
+}
+
+namespace {
+
+bool isRequired(const command::Flag& flag) {
+  for (const char* key : {command::kRequiredFlagAnnotation, flags::kAnnotationRequiredFlag}) {
+    auto it = flag.annotations.find(key);
+    if (it != flag.annotations.end() && !it->second.empty() && it->second.front() == "true") return true;
+  }
+  return false;
+}
+
+// The refusal names the flags that stand in for a document: the required
+// ones, else all of the few the command has.
+Error unreadFileError(Command& c) {
+  std::vector<std::string> own, required;
+  const command::FlagSet local = c.LocalNonPersistentFlags();
+  for (const auto& f : local.InOrder()) {
+    if (f->hidden || f->name == "help") continue;
+    own.push_back("--" + f->name);
+    if (isRequired(*f)) required.push_back("--" + f->name);
+  }
+  std::string text = "the --file flag would not be used: " + c.CommandPath() + " reads no request document";
+  if (!own.empty()) {
+    constexpr size_t kFew = 4;
+    const std::vector<std::string>& named = !required.empty() ? required : own;
+    text += "; give its settings with its own flags";
+    if (named.size() <= kFew) text += ", such as " + text::Join(named, ", ");
+    text += " (" + c.CommandPath() + " --help lists them)";
+  }
+  return clierrors::NewBadInputError(errors::New(text));
+}
+
+}  // namespace
+
+void RefuseUnreadInputFile(Command& cmd) {
+  // Only the commands made from an API method read a request document; a
+  // group's validator also decides where a word is a command (see the
+  // unknown-command walk), so groups keep theirs.
+  if (!cmd.Runnable() || cmd.HasSubCommands() || cmd.ChildrenPending()) return;
+  auto generated = cmd.annotations.find("generated_from_proto");
+  if (generated != cmd.annotations.end() && generated->second == "true") return;
   command::PositionalArgs inner = cmd.args;
-  cmd.args = [inner](Command& c, const Args& a) { return clierrors::NewBadInputError(inner(c, a)); };
+  cmd.args = [inner](Command& c, const Args& a) -> Error {
+    // The global flag only: a command's own --file would be its input.
+    command::FlagPtr file = c.Flag("file");
+    if (file && file->changed && file == c.Root()->PersistentFlags().Lookup("file")) return unreadFileError(c);
+    return inner ? inner(c, a) : Error();
+  };
 }
 
 namespace {

@@ -22,6 +22,9 @@ void CheckDuplicates(command::Command& cmd);
 void MaybeRemove(command::Command& cmd);
 void SetPreAndPostRun(command::Command& cmd);
 void WrapPositionalArgsFunc(command::Command& cmd);
+// Refuses --file on a leaf command that reads no request document, where it
+// would do nothing.
+void RefuseUnreadInputFile(command::Command& cmd);
 void SetNoFileCompletionFunc(command::Command& cmd);
 
 bool IsRemovableEmpty(command::Command* cmd);

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <iterator>
 #include <optional>
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "cli/command/command.h"
 #include "cli/errors/kinds.h"
 #include "sdk/tvid/tvid.h"
 
@@ -95,25 +97,96 @@ bool namesFile(std::string_view word) { return hasDocumentExtension(word) || nam
 
 bool readsAsID(std::string_view word) { return tvid::Parse(word).ok(); }
 
-// The ID flag's resource types admit the word's type.
-bool fits(const IDFlag& flag, std::string_view word) {
-  auto id = tvid::Parse(word);
-  if (!id.ok()) return false;
-  if (flag.types.empty()) return true;
-  return std::any_of(flag.types.begin(), flag.types.end(),
-                     [&](const std::string& t) { return t == "*" || t == id->Type.String(); });
+// How much of a platform ID a word reads as: all of one, or its type and
+// routing code with too short a unique part after them (a cut copy).
+enum class IDShape { kNone, kShort, kFull };
+
+IDShape idShape(std::string_view word) {
+  if (readsAsID(word)) return IDShape::kFull;
+  const size_t dash = word.find('-');
+  if (dash == std::string_view::npos || !tvid::NewType(word.substr(0, dash)).ok()) return IDShape::kNone;
+  const std::string_view rest = word.substr(dash + 1);
+  if (rest.size() < 3 || rest.size() > 4 || !tvid::NewRoutingCode(rest.substr(0, 3)).ok()) return IDShape::kNone;
+  const bool lowerAlnum = std::all_of(rest.begin(), rest.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  return lowerAlnum ? IDShape::kShort : IDShape::kNone;
 }
 
-// The flag a word that reads as an ID (or not) most likely belongs to; empty
-// for a file's name or when no flag fits (the --file form).
-std::string flagFor(std::string_view word, const WordHints& hints) {
+// "a vpcnetwork", "an aijob".
+std::string article(std::string_view type) {
+  return (!type.empty() && std::strchr("aeiou", type.front()) != nullptr ? "an " : "a ") + std::string(type);
+}
+
+bool beginsAsID(std::string_view word) {
+  const size_t dash = word.find('-');
+  return dash != std::string_view::npos && tvid::NewType(word.substr(0, dash)).ok() && word.size() >= dash + 4 &&
+         tvid::NewRoutingCode(word.substr(dash + 1, 3)).ok();
+}
+
+std::string_view typeOf(std::string_view word) { return word.substr(0, word.find('-')); }
+
+bool typed(const IDFlag& flag) {
+  return !flag.types.empty() && std::find(flag.types.begin(), flag.types.end(), "*") == flag.types.end();
+}
+
+bool hasType(const std::vector<std::string>& types, std::string_view type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// The ID flag's resource types admit the word's type.
+bool fits(const IDFlag& flag, std::string_view word, IDShape shape) {
+  if (shape == IDShape::kNone) return false;
+  return !typed(flag) || hasType(flag.types, typeOf(word));
+}
+
+bool looksLikeDocument(std::string_view word) {
+  return word.find_first_of("{}[]\n") != std::string_view::npos || word.find(": ") != std::string_view::npos ||
+         word.starts_with("- ");
+}
+
+// Where a word most likely belongs: a flag, or, for a word that reads as an
+// ID that no flag takes, that ID's type (whole: a full ID). All empty: a
+// file's name, or nothing fits (the --file form).
+struct Belonging {
+  std::string flag = {};
+  std::string idType = {};
+  bool whole = false;
+};
+
+Belonging belongingOf(std::string_view word, const WordHints& hints) {
   if (namesFile(word)) return {};
+  const IDShape shape = idShape(word);
   std::vector<const IDFlag*> fitting;
   for (const IDFlag& f : hints.idFlags) {
-    if (fits(f, word)) fitting.push_back(&f);
+    if (fits(f, word, shape)) fitting.push_back(&f);
   }
-  if (fitting.size() == 1) return fitting.front()->flag;
-  return hints.nameFlag;
+  // Of several, a flag that names the word's type, then the identity.
+  for (auto narrower : {+[](const IDFlag& f) { return typed(f); }, +[](const IDFlag& f) { return f.identity; }}) {
+    if (fitting.size() <= 1) break;
+    std::vector<const IDFlag*> kept;
+    std::copy_if(fitting.begin(), fitting.end(), std::back_inserter(kept), [&](const IDFlag* f) { return narrower(*f); });
+    if (!kept.empty()) fitting = std::move(kept);
+  }
+  if (fitting.size() == 1) return {.flag = fitting.front()->flag};
+  // An ID is told from a name ("web-server" reads as one) by its type: one
+  // the command knows.
+  bool known = hasType(hints.ownTypes, typeOf(word));
+  for (const IDFlag& f : hints.idFlags) known = known || hasType(f.types, typeOf(word));
+  if (shape != IDShape::kNone && known) return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull};
+  // A document that does not parse is no name.
+  if (looksLikeDocument(word)) return {};
+  // Where the request holds a secret, such a word may be it, not an ID.
+  if (!hints.nameFlag.empty() || shape != IDShape::kNone || hints.mayBeSecret) return {.flag = hints.nameFlag};
+  // A word of no platform ID's shape may be an ID of another form (an
+  // access key's): the one untyped ID flag that is neither the identity nor
+  // a parent's.
+  std::vector<const IDFlag*> other;
+  for (const IDFlag& f : hints.idFlags) {
+    if (f.types.empty() && !f.identity && !f.flag.ends_with("parent-id")) other.push_back(&f);
+  }
+  if (other.size() == 1) return {.flag = other.front()->flag};
+  return {};
 }
 
 // A word of a request that may hold secrets is quoted only when it cannot
@@ -138,13 +211,17 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
   if (!takesID && !args.ID.empty()) {
     const std::string& word = args.ID;
     const bool show = mayShow(word, hints);
-    const std::string flag = flagFor(word, hints);
+    const Belonging to = belongingOf(word, hints);
     std::string hint;
-    if (flag.empty()) {
+    if (!to.flag.empty()) {
+      hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
+    } else if (!to.idType.empty()) {
+      hint = to.whole ? "it reads as " + article(to.idType) + " ID, and no flag of this command takes one"
+                      : "it reads as the start of " + article(to.idType) + " ID, too short to be one";
+      if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
+    } else {
       hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
                          show ? withValue("--file", word) : std::string("--file"));
-    } else {
-      hint = show ? "did you mean " + withValue(flag, word) + "?" : "did you mean to give it with " + flag + "?";
     }
     return badInput(fmt::format("invalid positional arguments: this command takes no ID, so {} would not be used; {}",
                                 show ? text::Quote(word) : place(args.InputFirst), hint));
@@ -167,6 +244,93 @@ Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view h
                                     show ? text::Quote(word) : place(false));
   if (!hint.empty()) message += "; " + std::string(hint);
   return badInput(std::move(message));
+}
+
+Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints, command::Command* cmd) {
+  if (id.empty()) {
+    return fromFlag ? badInput("invalid argument \"\" for \"--id\" flag: an empty ID names no resource") : nullptr;
+  }
+  // Only a word that does not even begin as an ID (a type, "-" and a
+  // routing code) is refused: what follows them is the service's to judge.
+  if (hints.idTypes.empty() || beginsAsID(id)) return nullptr;
+  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
+  const bool show = mayShow(id, hints);
+  const bool any = hasType(hints.idTypes, "*");
+  std::string kind = "a resource ID";
+  if (!any) {
+    kind = article(hints.idTypes.front());
+    for (size_t i = 1; i < hints.idTypes.size(); ++i) kind += " or " + hints.idTypes[i];
+    kind += " ID";
+  }
+  std::string text = (fromFlag ? (show ? "it" : "the value") : (show ? text::Quote(id) : place(second))) +
+                     " cannot be " + kind;
+  if (!hints.byName.empty()) {
+    // The command with the name, shown only where it may be and where it
+    // needs no quotes of its own inside the filter's.
+    std::string call;
+    if (hints.byNameFilter) {
+      const bool inFilter = show && id.find_first_of("'\"\\") == std::string_view::npos;
+      call = hints.byName + " --filter 'metadata.name = \"" + (inFilter ? std::string(id) : "NAME") + "\"'";
+    } else {
+      call = show ? withValue(hints.byName + " --name", id) : hints.byName + " --name NAME";
+    }
+    text += hints.reads ? "; did you mean " + call + "?" : "; to find its ID by its name, use " + call;
+  }
+  if (fromFlag) {
+    return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
+                    " \"--id\" flag: " + text);
+  }
+  return badInput("invalid positional arguments: " + text);
+}
+
+void FindByNameSibling(command::Command& cmd, WordHints& hints) {
+  if (cmd.Parent() == nullptr) return;
+  command::Command* byName = nullptr;
+  command::Command* list = nullptr;
+  for (const auto& sibling : cmd.Parent()->Commands()) {
+    if (sibling->Name() == "get-by-name") byName = sibling.get();
+    if (sibling->Name() == "list") list = sibling.get();
+  }
+  if (byName == nullptr) return;
+  const bool deprecated = !byName->deprecated.empty() || byName->annotations.count("deprecated") > 0;
+  if (!deprecated) {
+    hints.byName = byName->CommandPath();
+  } else if (list != nullptr && list->Flag("filter") != nullptr) {
+    hints.byName = list->CommandPath();
+    hints.byNameFilter = true;
+  }
+}
+
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
+                                      std::vector<std::string> types) {
+  TARVIX_RETURN_IF_ERROR(RefuseEmptyPositionalArgs(args, true));
+  auto positional = ParsePositionalArgs(args);
+  if (!positional.ok()) return positional.error();
+  // A document, or "-" for standard input, would be dropped unread.
+  if (!positional->Input.empty()) {
+    return badInput(fmt::format("invalid positional arguments: {} reads no request document, so {} would not be used",
+                                cmd.CommandPath(), place(args.size() == 2 && !positional->InputFirst)));
+  }
+  command::FlagPtr flag = cmd.Flags().Lookup("id");
+  auto id = GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
+  if (!id.ok()) return id.error();
+  const bool fromFlag = positional->ID.empty();
+  if (!fromFlag || (flag && flag->changed)) {
+    WordHints hints{.idTypes = std::move(types), .reads = cmd.Name() == "get"};
+    TARVIX_RETURN_IF_ERROR(RefuseImpossibleID(*id, fromFlag, positional->InputFirst, std::move(hints), &cmd));
+  }
+  return id;
+}
+
+Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID) {
+  for (size_t i = 0; i < args.size() && i < 2; ++i) {
+    if (!args[i].empty()) continue;
+    // Alone, the word stands where the ID goes; beside another, it is the
+    // empty one of the pair.
+    if (takesID && args.size() == 1) return badInput("invalid positional arguments: the ID is empty and names no resource");
+    return badInput("invalid positional arguments: " + place(i == 1) + " is empty, so it would not be used");
+  }
+  return nullptr;
 }
 
 bool isMostLikelyID(std::string_view text) {

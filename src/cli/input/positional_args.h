@@ -8,6 +8,10 @@
 
 #include "base/errors/errors.h"
 
+namespace tarvix::command {
+class Command;
+}  // namespace tarvix::command
+
 namespace tarvix::input {
 
 struct PositionalArgs {
@@ -21,6 +25,9 @@ struct PositionalArgs {
 struct IDFlag {
   std::string flag;  // "--instance-id"
   std::vector<std::string> types = {};
+  // The field is the resource's own identity ("id"): of untyped flags that
+  // all fit a word, the one a word most likely stands for.
+  bool identity = false;
 };
 
 // What a refusal of a positional word may say, from the request it would
@@ -35,6 +42,20 @@ struct WordHints {
   std::string nameFlag = {};
   // The flags of the request's ID fields.
   std::vector<IDFlag> idFlags = {};
+  // The types of the resource the command's service serves: a word that
+  // begins as one of its IDs but is too short is told apart from a name.
+  std::vector<std::string> ownTypes = {};
+  // The types of the IDs the command sends as --id (empty: the shape is not
+  // known, and any word is sent), and the command that finds such a
+  // resource by name ("tarvix vpc network get-by-name"; empty: none).
+  std::vector<std::string> idTypes = {};
+  std::string byName = {};
+  // The by-name command is deprecated in favour of a filtered list: byName
+  // is that list command, given the name as a filter.
+  bool byNameFilter = false;
+  // The command reads the resource: a word that cannot be its ID was most
+  // likely meant for the by-name command itself.
+  bool reads = false;
 };
 
 // One argument is the ID when it looks like one, else the input; of two,
@@ -53,9 +74,14 @@ Result<std::string> GetResourceID(std::string_view positional, std::string_view 
 // comments alone), which would leave the request as if no argument were
 // given. The argument "-" and every other document pass. The refusal
 // names the flag the word most likely belongs to: --file for a file's name
-// (an existing file, or a name ending in .json, .yaml or .yml), the one ID
-// flag whose resource types the word's type fits for a word that reads as
-// an ID, the one name flag for another; the --file form otherwise. Where
+// (an existing file, or a name ending in .json, .yaml or .yml); for a word
+// that reads as an ID, whole or with its type and routing code only, the
+// one ID flag whose resource types its type fits (of several, one naming
+// the type, then the identity); for a word that reads as an ID of a type
+// the command knows but that no flag takes, that it reads as one; for
+// another, the name flag, else the one ID flag of another form (where no
+// secret may be meant); the --file form otherwise and for a document that
+// does not parse. Where
 // the request may hold a secret, a word that may be one is named by its
 // place ("the first positional argument") and its text is left out, also
 // from the hint.
@@ -67,6 +93,33 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
 // without --env) and is named by its place. hint, when not empty, follows
 // after "; ".
 Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint = "");
+
+// Fills hints.byName from the command's siblings: get-by-name, or, where
+// that is deprecated, the list with a filter on the name.
+void FindByNameSibling(command::Command& cmd, WordHints& hints);
+
+// Refuses, as bad input, an ID the command would send that can name no
+// resource: an empty one (--id given empty; fromFlag tells it is the flag's)
+// and, where its shape is known (hints.idTypes), a word that does not even
+// begin as a platform ID (a type, "-" and a routing code), such as a
+// resource's name. The refusal
+// points to cmd's by-name sibling where there is one (see
+// FindByNameSibling; hints.byName, when set, is taken as it is). A word that may be a
+// secret is named by its place, as above (second: the ID was the second
+// argument).
+Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints,
+                         command::Command* cmd = nullptr);
+
+// The ID a hand-written command is given as its argument or --id, with the
+// refusals above: an empty one, one that cannot be an ID of the types, and
+// a document or "-" among the arguments, which such a command never reads.
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
+                                      std::vector<std::string> types);
+
+// Refuses an empty positional argument, which would otherwise be dropped:
+// as an empty ID where the command takes one and it stands alone, else as
+// a word with no use.
+Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID);
 
 // ParsePositionalArgs for a command that reads its request from a document:
 // where two words both read as IDs and exactly one of them names a file, the

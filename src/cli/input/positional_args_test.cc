@@ -12,6 +12,17 @@
 namespace tarvix::input {
 namespace {
 
+// No refusal where want is empty, else a bad-input one with that message.
+void expectRefusal(const Error& err, const std::string& want, const std::string& name) {
+  if (want.empty()) {
+    EXPECT_FALSE(err) << name << ": " << err.Message();
+    return;
+  }
+  ASSERT_TRUE(err) << name;
+  EXPECT_EQ(err.Message(), want) << name;
+  EXPECT_EQ(clierrors::ExitCode(err), 2) << name;
+}
+
 const char* const kIDAndInput =
     "invalid positional arguments: use one for ID and another for input data (json or yaml)";
 
@@ -98,14 +109,7 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
       {"comments alone", {.Input = "# a\n# b\n"}, false, "invalid positional arguments: \"# a\\n# b\\n\"" + empty},
   };
   for (const Case& c : cases) {
-    Error err = RefuseUnusedPositionalArgs(c.args, c.takesID);
-    if (c.wantErr.empty()) {
-      EXPECT_FALSE(err) << c.name << ": " << err.Message();
-      continue;
-    }
-    ASSERT_TRUE(err) << c.name;
-    EXPECT_EQ(err.Message(), c.wantErr) << c.name;
-    EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+    expectRefusal(RefuseUnusedPositionalArgs(c.args, c.takesID), c.wantErr, c.name);
   }
 
 }
@@ -122,6 +126,9 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const WordHints anyID{.idFlags = {{.flag = "--parent-id", .types = {"*"}}}};
   const WordHints untyped{.idFlags = {{.flag = "--network-id"}}};
   const WordHints twoIDs{.idFlags = {{.flag = "--secret-id"}, {.flag = "--version-id"}}};
+  const WordHints identity{.idFlags = {{.flag = "--id-id", .identity = true}, {.flag = "--id-aws-access-key-id"}}};
+  const WordHints creates{.nameFlag = "--name", .idFlags = {{.flag = "--parent-id", .types = {"project"}}},
+                          .ownTypes = {"computeinstance"}};
   const WordHints secretName{.mayBeSecret = true, .nameFlag = "--token"};
   const WordHints secret{.mayBeSecret = true};
   struct Case {
@@ -153,6 +160,23 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"vpcnetwork-e00abc\" would not be used; did you mean --network-id vpcnetwork-e00abc?"},
       {"an ID that two fields take", {.ID = "vcsec-e00abc"}, twoIDs,
        noID + "\"vcsec-e00abc\"" + fileHint + " vcsec-e00abc" + docHint},
+      {"of untyped flags, the identity", {.ID = "accesskey-e00k"}, identity,
+       noID + "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?"},
+      {"an ID of another form", {.ID = "AKIAEXAMPLE"}, identity,
+       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?"},
+      {"an ID of another form, never the parent's", {.ID = "AKIAEXAMPLE"},
+       WordHints{.idFlags = {{.flag = "--parent-id"}, {.flag = "--aws-access-key-id"}}},
+       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?"},
+      {"the command's own ID", {.ID = "computeinstance-e00abc"}, creates,
+       noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
+              "command takes one; a name is given with --name"},
+      {"the command's own ID cut short", {.ID = "computeinstance-e0"}, creates,
+       noID + "\"computeinstance-e0\" would not be used; did you mean --name computeinstance-e0?"},
+      {"the command's own ID cut shorter", {.ID = "computeinstance-e00"}, creates,
+       noID + "\"computeinstance-e00\" would not be used; it reads as the start of a computeinstance ID, too short to "
+              "be one; a name is given with --name"},
+      {"a broken document is no name", {.ID = "metadata: {name: x"}, creates,
+       noID + "\"metadata: {name: x\"" + fileHint + " \"metadata: {name: x\"" + docHint},
       {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,
        noID + "\"ubuntu22.04\"" + fileHint + " ubuntu22.04" + docHint},
       {"a document's name beats the name flag", {.ID = "net.yml"}, byName,
@@ -181,6 +205,50 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err.Message(), "invalid positional arguments: " + c.want) << c.name;
     EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
+  }
+}
+
+// An ID is refused only where its shape is known and the word does not even
+// begin as one: a type, "-" and a routing code; what follows is the
+// service's to judge.
+TEST(PositionalArgsTest, RefuseImpossibleID) {
+  const WordHints network{.idTypes = {"vpcnetwork"}, .byName = "tarvix vpc network get-by-name", .reads = true};
+  const WordHints any{.idTypes = {"*"}};
+  const WordHints unknown{};
+  const WordHints secret{.mayBeSecret = true, .idTypes = {"vcsec"}};
+  struct Case {
+    std::string name;
+    std::string id;
+    bool fromFlag;
+    WordHints hints;
+    std::string wantErr;  // empty: not refused
+  };
+  const Case cases[] = {
+      {"an ID", "vpcnetwork-e00abc", false, network, ""},
+      {"an ID of another type", "vpcsubnet-e00abc", false, network, ""},
+      {"an ID cut short after its routing code", "vpcnetwork-e00", false, network, ""},
+      {"an ID with letters no ID has", "vpcnetwork-e00ABC", false, network, ""},
+      {"a name shaped as an ID", "web-server", false, network, ""},
+      {"a shape nothing fixes", "mynet", false, unknown, ""},
+      {"an absent ID", "", false, network, ""},
+      {"a name", "mynet", false, network,
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name mynet?"},
+      {"a routing code cut short", "vpcnetwork-e0", false, network,
+       "invalid positional arguments: \"vpcnetwork-e0\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name vpcnetwork-e0?"},
+      {"a name the shell must be told about", "my net", true, network,
+       "invalid argument \"my net\" for \"--id\" flag: it cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name \"my net\"?"},
+      {"any type", "mynet", false, any, "invalid positional arguments: \"mynet\" cannot be a resource ID"},
+      {"an empty --id", "", true, network, "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
+      {"a possible secret", "hunter2", false, secret,
+       "invalid positional arguments: the first positional argument cannot be a vcsec ID"},
+      {"a possible secret in --id", "hunter2", true, secret,
+       "invalid value of \"--id\" flag: the value cannot be a vcsec ID"},
+  };
+  for (const Case& c : cases) {
+    expectRefusal(RefuseImpossibleID(c.id, c.fromFlag, false, c.hints), c.wantErr, c.name);
   }
 }
 

@@ -64,6 +64,21 @@ std::string suggestedCommands(Command& cmd, const std::string& word) {
   return out + " ?";
 }
 
+// A word that begins a few flags' names is most likely one of them cut
+// short (--size for --size-gibibytes), whatever its distance to others.
+constexpr size_t kMaxBegun = 4;
+
+std::vector<std::string> flagsBegunBy(const std::vector<std::string>& candidates, const std::string& word) {
+  if (word.size() < 3) return {};
+  std::vector<std::string> out;
+  for (const auto& c : candidates) {
+    if (c.size() > word.size() && text::HasPrefix(c, word)) out.push_back(c);
+  }
+  if (out.size() > kMaxBegun) return {};
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::string suggestedFlags(Command& cmd, std::string word) {
   std::set<std::string> seen;
   std::vector<std::string> candidates;
@@ -73,7 +88,8 @@ std::string suggestedFlags(Command& cmd, std::string word) {
     }
   }
   if (word.size() > 1 && text::HasPrefix(word, "--")) word = word.substr(2);
-  auto names = editdistance::Closest(candidates, word);
+  auto names = flagsBegunBy(candidates, word);
+  if (names.empty()) names = editdistance::Closest(candidates, word);
   if (names.empty()) return "";
   std::string out = ", did you mean ";
   for (size_t i = 0; i < names.size(); ++i) {

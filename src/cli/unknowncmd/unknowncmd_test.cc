@@ -16,7 +16,7 @@ struct Tree {
   CommandPtr get = Command::New();
   CommandPtr image = Command::New();
   bool debug = false;
-  std::string format, value;
+  std::string format, value, file, size;
   bool verbose = false, quiet = false;
 
   Tree() {
@@ -31,6 +31,9 @@ struct Tree {
     get->Flags().StringVar(&value, "value", "v", "", "");
     get->Flags().BoolVar(&verbose, "verbose", "b", false, "");
     get->Flags().BoolVar(&quiet, "quiet", "q", false, "");
+    root->PersistentFlags().StringVar(&file, "file", "f", "", "");
+    for (const char* name : {"size-bytes", "size-gibibytes"}) get->Flags().StringVar(&size, name, "", "", "");
+    for (const char* name : {"boot-a", "boot-b", "boot-c", "boot-d", "boot-e"}) image->Flags().StringVar(&size, name, "", "", "");
     instance->AddCommand(get);
     compute->AddCommands({instance, image});
     root->AddCommand(compute);
@@ -55,6 +58,24 @@ TEST(PreflightUnknownCommandTest, Cases) {
       {"misspelled flag",
        {"--formt", "json"},
        "unknown flag --formt for \"tarvix\", did you mean --format ?\n\nTo see available options, use:\n    $ tarvix --help"},
+      // A word that begins a few flags' names is offered those, before any
+      // flag close in spelling; for one that begins many, spelling decides.
+      {"flags the word begins",
+       {"compute", "instance", "get", "--size", "5"},
+       "unknown flag --size for \"tarvix compute instance get\", did you mean --size-bytes or --size-gibibytes ?\n\n"
+       "To see available options, use:\n    $ tarvix compute instance get --help"},
+      {"the one flag the word begins",
+       {"compute", "instance", "get", "--size-g=5"},
+       "unknown flag --size-g for \"tarvix compute instance get\", did you mean --size-gibibytes ?\n\n"
+       "To see available options, use:\n    $ tarvix compute instance get --help"},
+      {"too many flags begun",
+       {"compute", "image", "--boot-"},
+       "unknown flag --boot- for \"tarvix compute image\", did you mean --boot-a or --boot-b or --boot-c or --boot-d or "
+       "--boot-e ?\n\nTo see available options, use:\n    $ tarvix compute image --help"},
+      {"too many flags begun, none close", {"compute", "image", "--boo"},
+       "unknown flag --boo for \"tarvix compute image\"\n\nTo see available options, use:\n    $ tarvix compute image --help"},
+      {"a short word begins none", {"compute", "instance", "get", "--si"},
+       "unknown flag --si for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
       {"far flag", {"compute", "--xyz"}, "unknown flag --xyz for \"tarvix compute\"\n\nTo see available options, use:\n    $ tarvix compute --help"},
       {"unknown short flag", {"compute", "instance", "get", "-z"}, "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
       {"value of a flag is skipped", {"--format", "compute", "compute"}, ""},

@@ -20,7 +20,20 @@ using nlohmann::json;
 
 constexpr char kNetwork[] = "/tarvix.vpc.v1.NetworkService/";
 
-class PositionalArgsE2E : public GeneratedE2E {};
+class PositionalArgsE2E : public GeneratedE2E {
+ protected:
+  // The run is refused: exit 2, want as the end of standard error (a
+  // deprecated group warns first), and no call. Returns standard error and
+  // the log files.
+  std::string expectRefused(const std::string& name, const std::vector<std::string>& args, const std::string& want) {
+    cloud_->ClearJournal();
+    auto r = run(args, "", {{"TARVIX_EDITOR", "false"}});
+    EXPECT_EQ(r.exitCode, 2) << name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: " + want) << name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << name << ": a call was made";
+    return r.err + logFiles();
+  }
+};
 
 TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
   // The files exist: a word naming one is still not read as one.
@@ -136,14 +149,132 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        "\"null\" is an empty document, so it would not be used; to read the request from a file, use --file" + docHint},
   };
   for (const Case& c : cases) {
+    EXPECT_FALSE(contains(expectRefused(c.name, c.args, "invalid positional arguments: " + c.want), secret)) << c.name;
+  }
+}
+
+// A create's word points to the flag of the new resource's name, or to the
+// one ID flag whose type fits; an ID no flag takes, whole or cut short, is
+// said to be one.
+TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the refusal, after "Error: invalid positional arguments: this command takes no ID, so "
+  };
+  const Case cases[] = {
+      {"a name", {"vpc", "network", "create", "mynet"}, "\"mynet\" would not be used; did you mean --name mynet?\n"},
+      {"a name shaped as an ID", {"vpc", "network", "create", "test-net"},
+       "\"test-net\" would not be used; did you mean --name test-net?\n"},
+      {"a name of a secret", {"keyhoard", "secret", "create", "ks3"},
+       "the first positional argument would not be used; did you mean to give it with --name?\n"},
+      {"the parent's ID", {"vpc", "network", "create", "project-e00abc"},
+       "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
+      {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
+       "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
+      {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
+       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this command "
+       "takes one; a name is given with --name\n"},
+      {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
+       "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
+       "be one; a name is given with --name\n"},
+      {"a key's identity", {"iam", "access-key", "activate", "accesskey-e00k"},
+       "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?\n"},
+      {"a key's identity of another form", {"iam", "access-key", "deactivate", "AKIAEXAMPLE"},
+       "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?\n"},
+      {"a key's ID of another form", {"iam", "access-key", "get-by-aws-id", "AKIAEXAMPLE"},
+       "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?\n"},
+  };
+  for (const Case& c : cases) {
+    expectRefused(c.name, c.args, "invalid positional arguments: this command takes no ID, so " + c.want);
+  }
+}
+
+// A word that cannot be a platform ID, such as a name, is refused before it
+// is sent as one, pointing to get-by-name; an empty ID too. A word of the
+// ID's shape is sent, whether or not it names a resource.
+TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
+  const std::string byName = "tarvix vpc network get-by-name --name mynet";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the whole refusal
+  };
+  const Case cases[] = {
+      {"get", {"vpc", "network", "get", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
+      {"get after a document", {"vpc", "network", "get", "{}", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
+      {"update", {"vpc", "network", "update", "mynet", "--name", "n2"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"delete", {"vpc", "network", "delete", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"edit", {"vpc", "network", "edit", "mynet"},
+       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
+      {"--id", {"vpc", "network", "delete", "--id", "mynet"},
+       "invalid argument \"mynet\" for \"--id\" flag: it cannot be a vpcnetwork ID; to find its ID by its name, use " +
+           byName},
+      {"a service without get-by-name", {"vpc", "target-group", "get", "tg1"},
+       "invalid positional arguments: \"tg1\" cannot be a vpctargetgroup ID"},
+      {"beside secrets", {"keyhoard", "secret", "update", "ks3", "--description", "d"},
+       "invalid positional arguments: the first positional argument cannot be a vcsec ID; to find its ID by its name, "
+       "use tarvix keyhoard secret get-by-name --name NAME"},
+      {"--id beside secrets", {"keyhoard", "secret", "update", "--id", "ks3", "--description", "d"},
+       "invalid value of \"--id\" flag: the value cannot be a vcsec ID; to find its ID by its name, use tarvix "
+       "keyhoard secret get-by-name --name NAME"},
+      // A by-name read that is deprecated gives way to the filtered list.
+      {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
+       "list --filter 'metadata.name = \"myjob\"'"},
+      {"a name the filter cannot hold", {"ai", "job", "delete", "my\"job"},
+       "invalid positional arguments: \"my\\\"job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai "
+       "job list --filter 'metadata.name = \"NAME\"'"},
+      // The hand-written reads refuse as the generated ones do.
+      {"a job's get", {"ai", "job", "get", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob ID; did you mean tarvix ai job list --filter "
+       "'metadata.name = \"myjob\"'?"},
+      {"an endpoint's get", {"ai", "endpoint", "get", "--id", "myep"},
+       "invalid argument \"myep\" for \"--id\" flag: it cannot be an aiendpoint ID; did you mean tarvix ai endpoint "
+       "list --filter 'metadata.name = \"myep\"'?"},
+      {"a Workbay's get", {"ai", "workbay", "get", "wb1"},
+       "invalid positional arguments: \"wb1\" cannot be a workbay ID; did you mean tarvix ai workbay list --filter "
+       "'metadata.name = \"wb1\"'?"},
+      {"the AI get of any kind", {"ai", "get", "myjob"},
+       "invalid positional arguments: \"myjob\" cannot be an aijob or aiendpoint or workbay ID"},
+      {"an empty ID to a job's get", {"ai", "job", "get", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
+      {"a document to a job's get", {"ai", "job", "get", "aijob-e00abc", "{}"},
+       "invalid positional arguments: tarvix ai job get reads no request document, so the second positional argument "
+       "would not be used"},
+      {"standard input to a Workbay's get", {"ai", "workbay", "get", "-"},
+       "invalid positional arguments: tarvix ai workbay get reads no request document, so the first positional "
+       "argument would not be used"},
+      {"a Workbay's shell", {"ai", "workbay", "ssh", "wb1"},
+       "invalid positional arguments: \"wb1\" cannot be a workbay ID; to find its ID by its name, use tarvix ai "
+       "workbay list --filter 'metadata.name = \"wb1\"'"},
+      {"an empty ID to a job's shell", {"ai", "job", "ssh", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
+      {"an empty ID", {"vpc", "network", "get", ""}, "invalid positional arguments: the ID is empty and names no resource"},
+      {"an empty ID to edit", {"vpc", "network", "edit", ""},
+       "invalid positional arguments: the ID is empty and names no resource"},
+      {"an empty --id", {"vpc", "network", "get", "--id", ""},
+       "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
+      {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
+       "invalid positional arguments: the first positional argument is empty, so it would not be used"},
+      {"an empty document beside an ID", {"vpc", "network", "update", "vpcnetwork-e00abc", ""},
+       "invalid positional arguments: the second positional argument is empty, so it would not be used"},
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
+
+  // Words that begin as IDs are sent: of the resource's type or another,
+  // found or not, cut short or with letters no ID has.
+  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
+  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcsubnet-e00abc"),
+                                  std::string("vpcnetwork-e00"), std::string("vpcnetwork-e00A_b")}) {
     cloud_->ClearJournal();
-    auto r = run(c.args);
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    // A deprecated group warns first; the refusal ends the output.
-    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), "Error: invalid positional arguments: " + c.want)
-        << c.name;
-    EXPECT_FALSE(contains(r.err + logFiles(), secret)) << c.name;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+    auto r = run({"vpc", "network", "get", word});
+    EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
+    EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", word}})) << word;
   }
 }
 

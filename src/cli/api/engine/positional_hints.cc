@@ -6,6 +6,7 @@
 
 #include "cli/api/engine/command_state.h"
 #include "sdk/proto/redact/sanitize.h"
+#include "sdk/schemadocs/resource_id.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::engine {
@@ -17,36 +18,60 @@ namespace {
 // Fields that shape a listing rather than name what is asked for.
 bool isListControl(std::string_view name) { return name == "page_token" || name == "filter" || name == "region"; }
 
+constexpr std::string_view kMetadata = "tarvix.common.v1.ResourceMetadata";
+
 bool isIDField(const pb::FieldDescriptor& field) {
-  return field.name().ends_with("_id") || field.options().HasExtension(tarvix::tvid);
+  return field.name() == "id" || field.name().ends_with("_id") || field.options().HasExtension(tarvix::tvid);
 }
 
 }  // namespace
 
 input::WordHints PositionalWordHints(const CommandState& state) {
   const pb::Descriptor& request = *state.method->input_type();
-  input::WordHints hints{.mayBeSecret = redact::HoldsSecretField(request)};
+  const pb::ServiceDescriptor* service = state.method->service();
+  input::WordHints hints{.mayBeSecret = redact::HoldsSecretField(request),
+                         .ownTypes = schemadocs::ServiceResourceTypes(*service)};
   int names = 0;
+  std::string metadataName;
   for (const auto& pf : state.protoFlags) {
     const pb::FieldDescriptor* f = pf->field;
-    // Only the request's own text fields: a word is one value, and a nested
-    // field's flag is rarely what a bare word stands for.
-    if (f == nullptr || f->containing_type() != &request || pf->path != f->name() || f->is_repeated() ||
-        f->type() != pb::FieldDescriptor::TYPE_STRING || f->name() == "id") {
-      continue;
-    }
+    if (f == nullptr || f->is_repeated() || f->type() != pb::FieldDescriptor::TYPE_STRING) continue;
     // A hint never points to a flag the help does not show or advise.
     if (pf->flag->hidden || !pf->flag->deprecated.empty() || pf->deprecatedBy != nullptr) continue;
     const std::string flag = "--" + pf->flag->name;
+    if (pf->flag->name == "id") {
+      hints.idTypes = schemadocs::IDFieldTypes(*f, service);
+      continue;
+    }
+    const bool top = f->containing_type() == &request && pf->path == f->name();
+    // The resource's metadata names it and its parent in a create or an
+    // update, as the top-level fields do in other requests.
+    const bool metadata = f->containing_type()->full_name() == kMetadata && pf->path == "metadata." + f->name();
+    // A key's identity is a message of its own: its members are the ID.
+    const bool identity = !top && pf->path == "id." + f->name();
     if (isIDField(*f)) {
-      const auto& types = f->options().GetExtension(tarvix::tvid).resource();
-      hints.idFlags.push_back({.flag = flag, .types = {types.begin(), types.end()}});
-    } else if (!isListControl(f->name())) {
+      std::vector<std::string> types = schemadocs::IDFieldTypes(*f, nullptr);
+      if (metadata && f->name() == "parent_id") {
+        const pb::FieldDescriptor* meta = request.FindFieldByName("metadata");
+        if (meta != nullptr) {
+          const auto& parents = meta->options().GetExtension(tarvix::tvid).parent_resource();
+          types.assign(parents.begin(), parents.end());
+        }
+      }
+      // A nested ID flag is what a bare word stands for only when it takes
+      // the word's very type.
+      if (!top && !metadata && !identity && types.empty()) continue;
+      hints.idFlags.push_back({.flag = flag, .types = std::move(types), .identity = f->name() == "id"});
+    } else if (metadata && f->name() == "name") {
+      metadataName = flag;
+    } else if (top && !isListControl(f->name())) {
       ++names;
       hints.nameFlag = flag;
     }
   }
   if (names != 1) hints.nameFlag.clear();
+  if (!metadataName.empty()) hints.nameFlag = metadataName;
+  hints.reads = state.method->name() == "Get";
   return hints;
 }
 

@@ -50,9 +50,13 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   if (!deps) return deps.error();
   out.deps = *deps;
 
+  command::FlagPtr idFlag = state.hasIDFlag ? cmd.Flags().Lookup("id") : nullptr;
+  const bool idGiven = idFlag && idFlag->changed;
   // Only a refusal of a word reads them: a run without words skips the walk
   // over the request's types.
-  const input::WordHints hints = args.empty() ? input::WordHints{} : PositionalWordHints(state);
+  const input::WordHints hints =
+      args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state);
+  TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, state.hasIDFlag));
   auto positional = input::ParseRequestPositionalArgs(args, hints);
   if (!positional) return positional.error();
   // A word the request has no place for is refused before anything runs: a
@@ -61,10 +65,15 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   TARVIX_RETURN_IF_ERROR(input::RefuseUnusedPositionalArgs(*positional, state.hasIDFlag, hints));
 
   if (state.hasIDFlag) {
-    command::FlagPtr idFlag = cmd.Flags().Lookup("id");
     std::string current = idFlag && idFlag->value ? idFlag->value->String() : std::string();
     auto id = input::GetResourceID(positional->ID, current);
     if (!id) return id.error();
+    // An ID that can name nothing (a name, an empty text) would only come
+    // back as not found.
+    const bool fromFlag = positional->ID.empty();
+    if (!fromFlag || idGiven) {
+      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, positional->InputFirst, hints, &cmd));
+    }
     // A write error leaves the flag as it was; the request then simply
     // carries what the flag holds.
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);

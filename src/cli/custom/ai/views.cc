@@ -55,7 +55,7 @@ Error runGet(Command& cmd, const std::string& id, const char* kind, Fetch fetch,
   return Error();
 }
 
-command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& idUsage,
+command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& idUsage, std::vector<std::string> types,
                               std::function<Error(Command&, const cli::Deps&, const std::string&)> step) {
   auto cmd = Command::New();
   cmd->use = "get [id]";
@@ -63,8 +63,9 @@ command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& i
   cmd->args = command::MaximumNArgs(2);
   auto id = std::make_shared<std::string>();
   cmd->SetLazyInit([id, idUsage](Command& self) { self.Flags().StringVar(id.get(), "id", "", "", idUsage); });
-  cmd->runE = [id, step](Command& self, const command::Args& args) -> Error {
-    auto resolved = resolveID(self, args, *id);
+  // The run keeps the flag's value alive: the lazy part is dropped once run.
+  cmd->runE = [id, types, step](Command& self, const command::Args& args) -> Error {
+    auto resolved = resolveID(self, args, types);
     if (!resolved.ok()) return resolved.error();
     return step(self, *resolved->first, resolved->second);
   };
@@ -168,12 +169,10 @@ std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows) 
 }
 
 Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(Command& cmd, const command::Args& args,
-                                                                           const std::string& idFlag) {
+                                                                           std::vector<std::string> types) {
   auto deps = cli::GetDepsFromContext(cmd.GetContext());
   if (!deps.ok()) return deps.error();
-  auto positional = input::ParsePositionalArgs(args);
-  if (!positional.ok()) return positional.error();
-  auto id = input::GetResourceID(positional->ID, idFlag);
+  auto id = input::ResolveResourceID(cmd, args, std::move(types));
   if (!id.ok()) return id.error();
   return std::make_pair(*deps, *id);
 }
@@ -202,6 +201,7 @@ Error runGetEndpoint(Command& cmd, const cli::Deps& deps, const std::string& id)
 
 command::CommandPtr GetCmd() {
   return newGetCmd("Returns the specified job, endpoint, or Workbay.", "Job, Endpoint, or Workbay ID.",
+                   {"aijob", "aiendpoint", "workbay"},
                    [](Command& cmd, const cli::Deps& deps, const std::string& id) -> Error {
                      auto parts = parseTvid(id);
                      if (!parts.ok()) return parts.error();
@@ -213,10 +213,10 @@ command::CommandPtr GetCmd() {
                    });
 }
 
-command::CommandPtr JobGetCmd() { return newGetCmd("Returns the specified job.", "Job ID.", runGetJob); }
+command::CommandPtr JobGetCmd() { return newGetCmd("Returns the specified job.", "Job ID.", {"aijob"}, runGetJob); }
 
 command::CommandPtr EndpointGetCmd() {
-  return newGetCmd("Returns the specified endpoint.", "Endpoint ID.", runGetEndpoint);
+  return newGetCmd("Returns the specified endpoint.", "Endpoint ID.", {"aiendpoint"}, runGetEndpoint);
 }
 
 Error runList(Command& cmd, const listImpl& list, ListMode mode) {

@@ -153,14 +153,11 @@ command::CommandPtr WorkbayGetCmd() {
   cmd->args = command::MaximumNArgs(2);
   auto id = std::make_shared<std::string>();
   cmd->SetLazyInit([id](command::Command& self) { self.Flags().StringVar(id.get(), "id", "", "", "Workbay ID."); });
+  // The run keeps the flag's value alive: the lazy part is dropped once run.
   cmd->runE = [id](command::Command& self, const command::Args& args) -> Error {
-    auto deps = cli::GetDepsFromContext(self.GetContext());
-    if (!deps.ok()) return deps.error();
-    auto positional = input::ParsePositionalArgs(args);
-    if (!positional.ok()) return positional.error();
-    auto resolved = input::GetResourceID(positional->ID, *id);
+    auto resolved = resolveID(self, args, {"workbay"});
     if (!resolved.ok()) return resolved.error();
-    return runGetWorkbay(self, **deps, *resolved);
+    return runGetWorkbay(self, *resolved->first, resolved->second);
   };
   return cmd;
 }

@@ -68,6 +68,13 @@ command::CommandPtr instanceServiceLogs() {
     params->RegisterCompletions(self);
   });
   cmd->runE = [st](Command& self, const Args& args) -> Error {
+    // An ID given empty is refused: left out, it would show the logs of every
+    // resource of the project.
+    TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, true));
+    command::FlagPtr idFlag = self.Flags().Lookup("id");
+    if (args.empty() && idFlag && idFlag->changed) {
+      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(st->id, true, false, {}));
+    }
     InstanceLogsOptions opts;
     opts.instanceParent = readInstanceParent;
     opts.buildClient = o11y::BuildClient;

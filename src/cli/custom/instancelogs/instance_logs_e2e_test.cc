@@ -113,7 +113,19 @@ TEST_F(InstanceLogsE2E, Refusals) {
   EXPECT_TRUE(contains(differ.err, "ids from positional arguments and from flag are different")) << differ.err;
   auto bucket = logs({id_, "--bucket", "other"});
   EXPECT_EQ(bucket.exitCode, 2) << "the bucket is fixed: " << bucket.err;
+  // An ID given empty would show every resource's logs.
+  struct Empty {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Empty& e : {Empty{{""}, "Error: invalid positional arguments: the ID is empty and names no resource\n"},
+                         Empty{{"--id", ""}, "Error: invalid argument \"\" for \"--id\" flag: an empty ID names no resource\n"}}) {
+    auto r = logs(e.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, e.err);
+  }
   EXPECT_TRUE(reads().empty());
+  EXPECT_EQ(cloud_->CallsTo(kGet).size(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "cli/output/format/outputformat.h"
 
 #include <algorithm>
+#include <map>
 
+#include "base/editdistance/editdistance.h"
 #include "base/jsonpath/jsonpath.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
@@ -58,6 +60,36 @@ OutputFormat::~OutputFormat() = default;
 
 std::optional<std::vector<std::string>> OutputFormat::PossibleValuesSet() const { return kinds(); }
 
+namespace {
+
+// The kind a mistyped value most likely meant, the rest of the value kept
+// ("jsonpth={.id}" → "jsonpath={.id}"): the kind in other letter case, else
+// the kinds the word begins, else the nearest by edit distance within half
+// the typed word's length.
+std::string formatSuggestion(const std::string& value) {
+  const std::string word = value.substr(0, value.find_first_of("=("));
+  const std::string rest = value.substr(word.size());
+  std::vector<std::string> nearest;
+  for (const std::string& kind : kinds()) {
+    if (text::ToLower(word) == kind) return "; did you mean " + kind + rest + "?";
+  }
+  // A kind the word begins, as a flag's name is found.
+  for (const std::string& kind : kinds()) {
+    if (word.size() >= 2 && kind.size() > word.size() && text::HasPrefix(kind, word)) nearest.push_back(kind + rest);
+  }
+  if (nearest.empty()) {
+    std::map<size_t, std::vector<std::string>> byDistance;
+    for (const std::string& kind : kinds()) byDistance[editdistance::Levenshtein(kind, word)].push_back(kind + rest);
+    if (byDistance.begin()->first <= word.size() / 2) nearest = byDistance.begin()->second;
+  }
+  if (nearest.empty()) return "";
+  std::string out = "; did you mean ";
+  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + nearest[i];
+  return out + "?";
+}
+
+}  // namespace
+
 Error OutputFormat::Set(std::string_view textValue) {
   std::string value(textValue);
   if (text::HasPrefix(value, "table")) {
@@ -83,7 +115,7 @@ Error OutputFormat::Set(std::string_view textValue) {
     rawValue_ = value;
     return Error();
   }
-  return errors::New("unknown format: " + value);
+  return errors::New("unknown format: " + value + formatSuggestion(value));
 }
 
 bool IsCommandFormat(const command::Flag& flag, const std::string& value) {

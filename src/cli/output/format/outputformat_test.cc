@@ -33,8 +33,14 @@ TEST(OutputFormatTest, SetCases) {
       {"jsonpath = {.id}", "", "jsonpath", false, true},
       {"jsonpath=", "invalid jsonpath format: jsonpath=", "jsonpath", false, false},
       {"jsonpath:{.id}", "invalid jsonpath format: jsonpath:{.id}", "jsonpath", false, false},
-      {"YAML", "unknown format: YAML", "yaml", false, false},
-      {"jsonp", "unknown format: jsonp", "yaml", false, false},
+      // A mistyped kind is offered the kinds it most likely means.
+      {"YAML", "unknown format: YAML; did you mean yaml?", "yaml", false, false},
+      {"jsonp", "unknown format: jsonp; did you mean jsonpath?", "yaml", false, false},
+      {"js", "unknown format: js; did you mean json or jsonpath?", "yaml", false, false},
+      {"jsn", "unknown format: jsn; did you mean json?", "yaml", false, false},
+      {"jsonpth={.id}", "unknown format: jsonpth={.id}; did you mean jsonpath={.id}?", "yaml", false, false},
+      {"tabel(id)", "unknown format: tabel(id); did you mean table(id)?", "yaml", false, false},
+      {"xml", "unknown format: xml", "yaml", false, false},
   };
   for (const auto& c : cases) {
     OutputFormat f;

@@ -56,6 +56,7 @@ void ChunkedWriter::Write(bool last) {
     err_ = err;
     stopped_ = true;
   }
+  last_ = piece.back();
   text_.erase(0, piece.size());
 }
 

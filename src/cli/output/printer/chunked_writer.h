@@ -27,6 +27,8 @@ class ChunkedWriter {
   void Flush() {
     if (text_.size() >= chunk_) Write(false);
   }
+  // Whether what was appended so far ends with a line break.
+  bool EndsLine() const { return (text_.empty() ? last_ : text_.back()) == '\n'; }
   // Writes the rest; the first failure of the writing, if any.
   Error Finish();
   // Drops what has gathered and writes nothing more.
@@ -40,6 +42,7 @@ class ChunkedWriter {
   bool terminal_;
   std::string text_;
   std::string escaped_;
+  char last_ = 0;  // the last byte of what was written
   bool stopped_ = false;
   Error err_;
 };

@@ -210,7 +210,9 @@ class rangeOutputs {
       }
       TARVIX_RETURN_IF_ERROR(writeHeld(out, outputs_[node]));
     }
-    out.Text() += '\n';
+    // The output ends as the template ends it: a line break only where the
+    // template wrote none, so a loop over its lines meets no empty one.
+    if (!out.EndsLine()) out.Text() += '\n';
     return clierrors::NewInternalError(out.Finish());
   }
 

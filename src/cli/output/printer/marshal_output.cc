@@ -28,11 +28,19 @@ const cli::OutputFormat& GlobalFormat() {
   return format ? *format : fallback;
 }
 
+// A template's output is printed with a line break after it; one that ends
+// with a line break of its own gives up that line break, so the output ends
+// as the template ends it (a loop over its lines meets no empty one).
+std::string withoutLastLineBreak(std::string text) {
+  if (text.ends_with('\n')) text.pop_back();
+  return text;
+}
+
 Result<std::string> marshalJSONPath(const nlohmann::json& value, const jsonpath::Template* tmpl) {
   if (tmpl == nullptr) return std::string();
   auto out = tmpl->ExecuteToString(value);
   if (!out.ok()) return errors::Wrap(out.error(), "failed to execute jsonpath");
-  return out;
+  return withoutLastLineBreak(std::move(*out));
 }
 
 namespace {
@@ -90,7 +98,7 @@ Result<std::string> marshalProtoMessage(const google::protobuf::Message& message
     auto out = lenient.ExecuteOnDocument(document);
     if (document.Failure()) return document.Failure();
     if (!out.ok()) return errors::Wrap(out.error(), "failed to execute jsonpath");
-    return out;
+    return withoutLastLineBreak(std::move(*out));
   }
   return errors::New("unsupported output format: " + kind);
 }

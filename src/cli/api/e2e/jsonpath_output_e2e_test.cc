@@ -1,0 +1,79 @@
+// End-to-end tests of JSONPath output of generated commands: filters compare
+// 64-bit integers, which the JSON form writes as strings, as numbers, and the
+// output ends as the template ends it, so that a loop over its lines reads
+// every ID and no empty one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/api/e2e/e2e_testing.h"
+
+namespace tarvix::jsonpath_output_e2e {
+namespace {
+
+constexpr char kDiskList[] = "/tarvix.compute.v1.DiskService/List";
+
+class JSONPathOutputE2E : public GeneratedE2E {
+ protected:
+  std::string addDisk(const std::string& name, const std::string& gibibytes) {
+    return add("tarvix.compute.v1.Disk", R"({"metadata":{"parent_id":"project-e00test","name":")" + name +
+                                              R"("},"spec":{"size_gibibytes":")" + gibibytes + R"("}})");
+  }
+};
+
+TEST_F(JSONPathOutputE2E, FiltersCompareIntegersAsNumbersAndTheOutputEndsAsTheTemplateDoes) {
+  const std::string small = addDisk("small", "5");
+  const std::string big = addDisk("big", "10");
+  const std::string huge = addDisk("huge", "9007199254740993");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // after "compute disk"
+    std::string out;
+  };
+  const std::string byID = "{range .items[*]}{.metadata.id}{\"\\n\"}{end}";
+  const Case cases[] = {
+      {"greater", {"list", "--format", "jsonpath={.items[?(@.spec.size_gibibytes>5)].metadata.name}"}, "big huge\n"},
+      {"equal", {"list", "--format", "jsonpath={.items[?(@.spec.size_gibibytes==10)].metadata.name}"}, "big\n"},
+      {"beyond doubles", {"list", "--format", "jsonpath={.items[?(@.spec.size_gibibytes>9007199254740992)].metadata.name}"},
+       "huge\n"},
+      {"a line per item", {"list", "--format", "jsonpath=" + byID}, small + "\n" + big + "\n" + huge + "\n"},
+      {"a line per item, page by page", {"list", "--all", "--page-size", "1", "--format", "jsonpath=" + byID},
+       small + "\n" + big + "\n" + huge + "\n"},
+      {"lines of a filter", {"list", "--format", "jsonpath={range .items[?(@.spec.size_gibibytes<10)]}{.metadata.name}{\"\\n\"}{end}"},
+       "small\n"},
+      {"a template without a line break gets one", {"list", "--format", "jsonpath={.items[0].metadata.name}"}, "small\n"},
+      {"two line breaks of the template stay two", {"get", small, "--format", "jsonpath={.metadata.name}{\"\\n\\n\"}"},
+       "small\n\n"},
+      {"one resource", {"get", small, "--format", "jsonpath={.metadata.id}{\"\\n\"}"}, small + "\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(concat({"compute", "disk"}, c.args));
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+
+  // The script the output feeds: every line is an ID that is read, and the
+  // loop ends with the last one.
+  auto listed = run({"compute", "disk", "list", "--format", "jsonpath=" + byID});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  size_t lines = 0;
+  for (size_t at = 0; at < listed.out.size(); at = listed.out.find('\n', at) + 1, ++lines) {
+    const std::string id = listed.out.substr(at, listed.out.find('\n', at) - at);
+    auto got = run({"compute", "disk", "get", id, "--format", "jsonpath={.metadata.id}"});
+    EXPECT_EQ(got.exitCode, 0) << "line " << lines << " '" << id << "': " << got.err;
+  }
+  EXPECT_EQ(lines, 3u);
+}
+
+TEST_F(JSONPathOutputE2E, AnIntegerTheFilterCannotReadIsStillAnError) {
+  addDisk("small", "5");
+  cloud_->ClearJournal();
+  auto r = run({"compute", "disk", "list", "--format", "jsonpath={.items[?(@.metadata.name>5)].metadata.id}"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_TRUE(contains(r.err, "cannot compare string with number")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace tarvix::jsonpath_output_e2e

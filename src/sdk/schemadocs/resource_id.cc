@@ -1,0 +1,36 @@
+#include "sdk/schemadocs/resource_id.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include "tarvix/annotations.pb.h"
+
+namespace tarvix::schemadocs {
+
+namespace pb = google::protobuf;
+
+namespace {
+
+std::vector<std::string> ownTypes(const pb::FieldDescriptor& field) {
+  const auto& types = field.options().GetExtension(::tarvix::tvid).resource();
+  return {types.begin(), types.end()};
+}
+
+}  // namespace
+
+std::vector<std::string> ServiceResourceTypes(const pb::ServiceDescriptor& service) {
+  const pb::MethodDescriptor* get = service.FindMethodByName("Get");
+  if (get == nullptr) return {};
+  const pb::FieldDescriptor* id = get->input_type()->FindFieldByName("id");
+  if (id == nullptr || id->type() != pb::FieldDescriptor::TYPE_STRING) return {};
+  return ownTypes(*id);
+}
+
+std::vector<std::string> IDFieldTypes(const pb::FieldDescriptor& field, const pb::ServiceDescriptor* service) {
+  if (field.type() != pb::FieldDescriptor::TYPE_STRING) return {};
+  std::vector<std::string> types = ownTypes(field);
+  if (!types.empty() || service == nullptr) return types;
+  if (field.full_name() == "tarvix.common.v1.ResourceMetadata.id") return ServiceResourceTypes(*service);
+  return {};
+}
+
+}  // namespace tarvix::schemadocs

@@ -1,0 +1,25 @@
+// The resource types of the platform IDs a field holds, from the schema's
+// ID annotations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace google::protobuf {
+class FieldDescriptor;
+class ServiceDescriptor;
+}  // namespace google::protobuf
+
+namespace tarvix::schemadocs {
+
+// The types the field's own ID annotation names, or, for the identifier of
+// a resource's metadata (which carries none), those of the ID that the
+// service's Get takes. Empty: nothing fixes the shape of the field's IDs.
+std::vector<std::string> IDFieldTypes(const google::protobuf::FieldDescriptor& field,
+                                      const google::protobuf::ServiceDescriptor* service);
+
+// The types of the resource the service serves, read from its Get; empty
+// when it has none or the ID there carries no annotation.
+std::vector<std::string> ServiceResourceTypes(const google::protobuf::ServiceDescriptor& service);
+
+}  // namespace tarvix::schemadocs
