@@ -37,6 +37,10 @@ TEST(YAMLDocument, LoadDocument) {
       {"eleven levels of ten-fold aliases", AliasBomb(11),
        "line 1, column 10: the document expands too much through aliases"},
       {"deep without a loop", std::string(1200, '[') + std::string(1200, ']'),
+       "line 1, column 1001: the document nests too deeply"},
+      // Below the depth that the text is scanned for, the reader's own guard
+      // speaks (at the start of a document that is all flow).
+      {"deeper than the reader goes", std::string(600, '[') + std::string(600, ']'),
        "line 1, column 1: the document nests too deeply"},
       {"syntax", "a: b: c\n", "line 1, column 5: illegal map value"},
   };

@@ -239,7 +239,7 @@ TEST(InputTest, DecodingErrors) {
       {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
        "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
       {"YAML nested too deeply", YAML(std::string(3000, '[')),
-       "read protoyaml from stdin: line 1, column 1: the document nests too deeply"},
+       "read protoyaml from stdin: line 1, column 1001: the document nests too deeply"},
       {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
        "read protoyaml from stdin: line 1, column 12: the document expands too much through "
        "aliases"},
