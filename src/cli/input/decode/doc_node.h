@@ -60,4 +60,9 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 // 1: the document nests too deeply" past kMaxDocumentDepth.
 Result<DocNode> ParseJSONDocument(std::string_view text);
 
+// As ParseJSONDocument, for a text whose value must be an object: a list
+// is refused at its first byte, unread, in the words of a value of the wrong
+// kind ("expected an object, found a list at line 1, column 1").
+Result<DocNode> ParseJSONObjectDocument(std::string_view text);
+
 }  // namespace tarvix::inputdecode

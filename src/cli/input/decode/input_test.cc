@@ -256,6 +256,10 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: line 1, column 8: expected a value, found '}'"},
       {"JSON list for the request", JSON("[]"),
        "read protojson from file specified by --file: expected an object, found a list at line 1, column 1"},
+      // A list is refused at its first byte, so what is wrong further on is
+      // never read.
+      {"JSON list for the request, unfinished", JSON("\n  [0, 0, 0,"),
+       "read protojson from file specified by --file: expected an object, found a list at line 2, column 3"},
       {"YAML list for the request", YAML("- a\n"),
        "read protoyaml from stdin: expected a mapping, found a sequence at line 1, column 1"},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
@@ -311,8 +315,8 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: line 2, column 1: expected the end of the text, found '{'"},
       {"JSON columns begin after a byte order mark", JSON("\xEF\xBB\xBF{\"id\" 1}"),
        "read protojson from file specified by --file: line 1, column 7: expected ':', found a number"},
-      {"JSON nested too deeply", JSON(std::string(3000, '[')),
-       "read protojson from file specified by --file: line 1, column 1001: the document nests too deeply"},
+      {"JSON nested too deeply", JSON("{\"a\": " + std::string(3000, '[')),
+       "read protojson from file specified by --file: line 1, column 1006: the document nests too deeply"},
       {"JSON null for the request", Input{"null", "file specified by --file", "json"},
        "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
       // Shapes the mapping refuses, with the path of the value.

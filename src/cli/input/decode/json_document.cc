@@ -21,7 +21,7 @@ bool IsJSONDigit(char c) { return c >= '0' && c <= '9'; }
 
 class JSONReader {
  public:
-  explicit JSONReader(std::string_view text) : text_(text) {
+  JSONReader(std::string_view text, bool objectRoot) : text_(text), objectRoot_(objectRoot) {
     // Columns begin after a byte order mark, as the other readers count them.
     if (text_.starts_with(kJSONByteOrderMark)) {
       pos_ = kJSONByteOrderMark.size();
@@ -32,6 +32,11 @@ class JSONReader {
   Result<DocNode> Document() {
     DocNode root;
     SkipSpace();
+    // A list where an object must stand is refused before it is read: a
+    // long one would be held whole only to be refused.
+    if (objectRoot_ && pos_ < text_.size() && text_[pos_] == '[') {
+      return errors::New(fmt::format("expected an object, found a list at line {}, column {}", line_, Column()));
+    }
     TARVIX_RETURN_IF_ERROR(Value(root, 0, "a value"));
     SkipSpace();
     if (pos_ < text_.size()) return Unexpected("the end of the text");
@@ -310,6 +315,7 @@ class JSONReader {
   }
 
   std::string_view text_;
+  bool objectRoot_;
   size_t pos_ = 0;
   size_t lineStart_ = 0;
   int line_ = 1;
@@ -317,6 +323,8 @@ class JSONReader {
 
 }  // namespace
 
-Result<DocNode> ParseJSONDocument(std::string_view text) { return JSONReader(text).Document(); }
+Result<DocNode> ParseJSONDocument(std::string_view text) { return JSONReader(text, false).Document(); }
+
+Result<DocNode> ParseJSONObjectDocument(std::string_view text) { return JSONReader(text, true).Document(); }
 
 }  // namespace tarvix::inputdecode
