@@ -16,10 +16,11 @@
 namespace tarvix::yamldoc {
 namespace {
 
-// Without aliases a document has fewer nodes than bytes; the allowance is
-// generous for real documents and still stops a "billion laughs" at once.
+// The densest text without aliases, "[:,:,:]", has three nodes for two
+// bytes; the allowance holds every real document and still stops a
+// "billion laughs" at once, before its copies fill the memory.
 constexpr size_t kMinNodes = 100000;
-constexpr size_t kNodesPerByte = 16;
+constexpr size_t kNodesPerByte = 2;
 
 Error errorAt(const YAML::Mark& mark, std::string_view what) {
   const int line = mark.is_null() ? 0 : mark.line + 1;
@@ -116,8 +117,10 @@ Error walk(const YAML::Node& node, int depth, Walk& w) {
 
 }  // namespace
 
+size_t ExpansionAllowance(size_t textSize) { return kMinNodes + kNodesPerByte * textSize; }
+
 Error CheckExpansion(const YAML::Node& root, size_t textSize) {
-  Walk w{kMinNodes + kNodesPerByte * textSize, {}};
+  Walk w{ExpansionAllowance(textSize), {}};
   return walk(root, 0, w);
 }
 

@@ -37,9 +37,12 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
-// illegal map value". Aliases are expanded; a document that expands to many
-// times more nodes than it has bytes is refused.
-Result<DocNode> ParseYAMLDocument(std::string_view text);
+// illegal map value". Aliases are expanded; a document that expands to more
+// nodes than yamldoc::ExpansionAllowance gives its text is refused. The
+// stream is read once. With mappingRoot, a sequence for the document is
+// refused at its start, unread ("expected a mapping, found a sequence at
+// line 1, column 1").
+Result<DocNode> ParseYAMLDocument(std::string_view text, bool mappingRoot = false);
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves

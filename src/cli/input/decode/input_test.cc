@@ -241,7 +241,7 @@ TEST(InputTest, DecodingErrors) {
       {"YAML nested too deeply", YAML(std::string(3000, '[')),
        "read protoyaml from stdin: line 1, column 1001: the document nests too deeply"},
       {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
-       "read protoyaml from stdin: line 1, column 12: the document expands too much through "
+       "read protoyaml from stdin: line 1, column 33: the document expands too much through "
        "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
        "read protojson from file specified by --file: field inner.nme: unknown field \"nme\" in "
@@ -262,6 +262,8 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: expected an object, found a list at line 2, column 3"},
       {"YAML list for the request", YAML("- a\n"),
        "read protoyaml from stdin: expected a mapping, found a sequence at line 1, column 1"},
+      {"YAML list for the request, unfinished", YAML("---\n  - a\n  - [b,"),
+       "read protoyaml from stdin: expected a mapping, found a sequence at line 2, column 3"},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
       // Numbers that are not integers of the field's type are refused, not
       // rounded or clamped on the way.
