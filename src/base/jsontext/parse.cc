@@ -1,6 +1,7 @@
 #include "base/jsontext/parse.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -139,6 +140,8 @@ Error read(std::string_view text, const ParseOptions& options, Json* doc) {
   bool ok = false;
   try {
     ok = Json::sax_parse(text, &r, Json::input_format_t::json, !options.firstValue);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the text");
   } catch (const std::exception&) {
     // The library's message may quote the text.
     return errors::New("the text is not JSON");

@@ -6,6 +6,7 @@
 #include <yaml-cpp/parser.h>
 #include <yaml-cpp/yaml.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -125,9 +126,9 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize) {
 }
 
 Result<YAML::Node> LoadDocument(std::string_view text) {
-  auto readable = ReaderText(text);
-  if (!readable.ok()) return readable.error();
   try {
+    auto readable = ReaderText(text);
+    if (!readable.ok()) return readable.error();
     // The whole stream is read: a second document would otherwise be
     // dropped without a word.
     {
@@ -142,6 +143,8 @@ Result<YAML::Node> LoadDocument(std::string_view text) {
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return errors::New(e.msg);
     return errorAt(e.mark, e.msg);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   } catch (const std::exception& e) {
     return errors::New(e.what());
   }

@@ -5,6 +5,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -351,11 +352,11 @@ void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
 }  // namespace
 
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
-  auto readable = yamldoc::ReaderText(text);
-  if (!readable.ok()) return readable.error();
-  std::istringstream in{*readable};
   FirstYAMLDocument out;
   try {
+    auto readable = yamldoc::ReaderText(text);
+    if (!readable.ok()) return readable.error();
+    std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);
     YAMLEventBuilder first;
     if (!parser.HandleNextDocument(first)) return out;
@@ -372,14 +373,16 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
                                    e.mark.line + 1, e.mark.column + 1));
   } catch (const YAML::Exception& e) {
     return FromYAMLException(e);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   }
 }
 
 Result<DocNode> ParseYAMLDocument(std::string_view text, bool mappingRoot) {
-  auto readable = yamldoc::ReaderText(text);
-  if (!readable.ok()) return readable.error();
   StreamReader reader(yamldoc::ExpansionAllowance(text.size()), mappingRoot);
   try {
+    auto readable = yamldoc::ReaderText(text);
+    if (!readable.ok()) return readable.error();
     std::istringstream in{std::move(*readable)};
     TARVIX_RETURN_IF_ERROR(reader.Run(in));
   } catch (const StopReading&) {
@@ -389,6 +392,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, bool mappingRoot) {
                                    e.mark.column + 1));
   } catch (const YAML::Exception& e) {
     return FromYAMLException(e);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   }
   // The reader counts positions after a byte order mark.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;

@@ -6,6 +6,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
+#include <new>
 
 #include "base/text/quote.h"
 #include "base/yaml/reader_text.h"
@@ -231,8 +232,15 @@ bool IsEmptyDocument(const Input& in) {
 }
 
 Error Input::Unmarshal(google::protobuf::Message* message) const {
-  if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
-  if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+  try {
+    if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
+    if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+  } catch (const std::bad_alloc&) {
+    // What was read of the document is freed by now; the message may hold
+    // part of it.
+    message->Clear();
+    return errors::OutOfMemory(fmt::format("read proto{} from {}: the document", Type, Source));
+  }
   return errors::New(fmt::format("unknown input type: {}", Type));
 }
 
