@@ -1,6 +1,7 @@
 #include "cli/input/decode/doc_node.h"
 
 #include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
@@ -12,6 +13,7 @@
 
 #include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
+#include "cli/input/decode/convert.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -117,6 +119,69 @@ struct StopReading {};
 
 std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}", n.line, n.column); }
 
+// How the converter reads the value at a place of a document, as far as
+// the schema tells: a field as a whole, or one value of a field (a singular
+// one, an element of a list, a value of a map); unknown otherwise.
+struct Slot {
+  enum Kind { kUnknown, kField, kValue } kind = kUnknown;
+  const google::protobuf::FieldDescriptor* field = nullptr;
+};
+
+// How the converter reads the members of a container: as the fields of a
+// message, as the values of a map or the elements of a list of a field, or
+// without guidance.
+struct Members {
+  enum Kind { kUnknown, kMessage, kValues } kind = kUnknown;
+  const google::protobuf::Descriptor* type = nullptr;
+  const google::protobuf::FieldDescriptor* field = nullptr;
+};
+
+// The field a key of a mapping read as a message names, found as the
+// converter finds it in a YAML document: by name, then by number.
+const google::protobuf::FieldDescriptor* FieldOfKey(const google::protobuf::Descriptor* type,
+                                                     const std::string& key) {
+  if (const google::protobuf::FieldDescriptor* field = FindFieldByKey(type, key)) return field;
+  if (key.empty() || key.size() > 10 || key.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+  const uint64_t number = std::stoull(key);
+  return number > INT32_MAX ? nullptr : type->FindFieldByNumber(static_cast<int>(number));
+}
+
+// Whether the converter refuses a container (a sequence, or a mapping) at
+// slot whatever it holds, as one of the wrong shape; if not, inner tells how
+// it reads the members.
+bool RefusedWhole(const Slot& slot, bool sequence, Members& inner) {
+  using google::protobuf::Descriptor;
+  using google::protobuf::FieldDescriptor;
+  inner = Members();
+  const FieldDescriptor* field = slot.field;
+  if (slot.kind == Slot::kUnknown) return false;
+  if (slot.kind == Slot::kField && field->is_map()) {
+    inner = {Members::kValues, nullptr, field->message_type()->map_value()};
+    return sequence;
+  }
+  if (slot.kind == Slot::kField && field->is_repeated()) {
+    inner = {Members::kValues, nullptr, field};
+    return !sequence;
+  }
+  // Enums and scalars take scalars only.
+  if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) return true;
+  const Descriptor* type = field->message_type();
+  switch (type->well_known_type()) {
+    case Descriptor::WELLKNOWNTYPE_UNSPECIFIED:
+      inner = {Members::kMessage, type, nullptr};
+      return sequence;
+    case Descriptor::WELLKNOWNTYPE_LISTVALUE:
+      return !sequence;
+    case Descriptor::WELLKNOWNTYPE_VALUE:
+      return false;
+    case Descriptor::WELLKNOWNTYPE_STRUCT:
+    case Descriptor::WELLKNOWNTYPE_ANY:
+      return sequence;
+    default:  // strings in JSON (a timestamp, a duration), or a wrapped scalar
+      return true;
+  }
+}
+
 // Reads a YAML stream by its events in one pass: its first document into a
 // DocNode, every alias expanded to a copy of what it stands for, and of the
 // documents after it only whether they hold content. The copies are kept
@@ -129,7 +194,11 @@ std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}",
 // the one before it started is text the reader cannot pass.
 class StreamReader : public YAML::EventHandler {
  public:
-  StreamReader(size_t allowance, bool mappingRoot) : nodesLeft_(allowance), mappingRoot_(mappingRoot) {}
+  StreamReader(size_t allowance, const google::protobuf::Descriptor* type) : nodesLeft_(allowance) {
+    if (type != nullptr && type->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
+      rootType_ = type;
+    }
+  }
 
   DocNode root;
   // Where the first document's last scalar starts.
@@ -154,26 +223,32 @@ class StreamReader : public YAML::EventHandler {
   void OnDocumentEnd() override {}
   // A null root is no content.
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    if (Skipped(anchor)) return;
     if (DocNode* n = Next(mark, anchor)) n->kind = DocNode::Kind::kNull;
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override;
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     Content(mark);
-    DocNode* n = Next(mark, anchor);
+    if (document_ == 0 && !mark.is_null() && (!lastScalar || mark.pos > lastScalar->pos)) lastScalar = mark;
+    if (Skipped(anchor)) return;
+    Step step{};
+    DocNode* n = Next(mark, anchor, step);
     if (n == nullptr) return;
-    if (!mark.is_null() && (!lastScalar || mark.pos > lastScalar->pos)) lastScalar = mark;
     n->kind = DocNode::Kind::kScalar;
     n->text = value;
     // "?" marks a plain scalar whose type the content decides; "!" a quoted
     // one; a tag such as !!str also makes it a string.
     n->quoted = tag != "?";
+    if (step.key && stack_.back().members.kind == Members::kMessage) {
+      stack_.back().field = FieldOfKey(stack_.back().members.type, value);
+    }
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
     Content(mark);
     // A list where a mapping must stand is refused before it is read.
-    if (mappingRoot_ && document_ == 0 && !rootSeen_) {
+    if (rootType_ != nullptr && document_ == 0 && !rootSeen_) {
       fault_ = errors::New(fmt::format("expected a mapping, found a sequence at line {}, column {}", mark.line + 1,
                                        mark.column + 1));
       throw StopReading();
@@ -270,16 +345,55 @@ class StreamReader : public YAML::EventHandler {
     return Next(mark, anchor, step);
   }
 
+  // How the converter will read the node the next event adds.
+  Slot NextSlot() const {
+    if (stack_.empty()) return {};
+    const Container& parent = stack_.back();
+    const DocNode& node = *parent.node;
+    if (node.kind == DocNode::Kind::kMapping && node.keys.size() == node.items.size()) return {};
+    if (parent.members.kind == Members::kValues) return {Slot::kValue, parent.members.field};
+    if (parent.members.kind == Members::kMessage && parent.field != nullptr) return {Slot::kField, parent.field};
+    return {};
+  }
+
+  // Inside a container the converter refuses whole, events add nothing; an
+  // anchor there stands for nothing kept.
+  bool Skipped(YAML::anchor_t anchor) {
+    if (skipped_ == 0) return false;
+    if (anchor != YAML::NullAnchor) {
+      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+      anchors_[anchor] = Anchor{{}, false, true};
+    }
+    return true;
+  }
+
   void Open(const YAML::Mark& mark, YAML::anchor_t anchor, DocNode::Kind kind) {
+    if (Skipped(anchor)) {
+      ++skipped_;
+      return;
+    }
+    const Slot slot = NextSlot();
     Step step{};
     DocNode* n = Next(mark, anchor, step);
     if (n == nullptr) return;
     n->kind = kind;
+    Members members;
+    // A container the converter refuses for its kind is kept empty: holding
+    // a long list only to refuse it took gigabytes.
+    if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
+      skipped_ = 1;
+      return;
+    }
+    if (stack_.empty() && rootType_ != nullptr) members = {Members::kMessage, rootType_, nullptr};
     if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
-    stack_.push_back(Container{n, step, anchor});
+    stack_.push_back(Container{n, step, anchor, members, nullptr});
   }
 
   void Close() {
+    if (skipped_ > 0) {
+      --skipped_;
+      return;
+    }
     if (!Building() || stack_.empty()) return;
     if (stack_.back().anchor != YAML::NullAnchor) anchors_[stack_.back().anchor].open = false;
     stack_.pop_back();
@@ -312,16 +426,24 @@ class StreamReader : public YAML::EventHandler {
     std::vector<Step> path;
     // Still being read: an alias of it inside it makes the node hold itself.
     bool open = false;
+    // Inside a container kept empty.
+    bool skipped = false;
   };
   struct Container {
     DocNode* node;
     // Its place in the container around it.
     Step step;
     YAML::anchor_t anchor;
+    Members members;
+    // The field its last key names, for a mapping read as a message.
+    const google::protobuf::FieldDescriptor* field;
   };
 
   size_t nodesLeft_;
-  bool mappingRoot_;
+  // The message the document is read as, for one that reads from a mapping.
+  const google::protobuf::Descriptor* rootType_ = nullptr;
+  // The depth of the events inside a container kept empty.
+  size_t skipped_ = 0;
   size_t document_ = 0;
   bool rootSeen_ = false;
   Error fault_;
@@ -337,7 +459,13 @@ class StreamReader : public YAML::EventHandler {
 void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
   Content(mark);
   // The reader itself refuses an alias of no anchor.
-  if (!Building() || anchor >= anchors_.size()) return;
+  if (Skipped(YAML::NullAnchor) || !Building() || anchor >= anchors_.size()) return;
+  // What the alias stands for was not kept; the container that held it is
+  // refused before the converter comes to the alias.
+  if (anchors_[anchor].skipped) {
+    if (DocNode* n = Next(mark, YAML::NullAnchor)) n->kind = DocNode::Kind::kNull;
+    return;
+  }
   if (anchors_[anchor].open) {
     Stop(errors::New(PlaceOf(Resolve(anchors_[anchor].path)) + ": the document refers to itself through an alias"));
     return;
@@ -378,8 +506,8 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   }
 }
 
-Result<DocNode> ParseYAMLDocument(std::string_view text, bool mappingRoot) {
-  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), mappingRoot);
+Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
+  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), type);
   try {
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();

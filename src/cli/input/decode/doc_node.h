@@ -10,6 +10,10 @@
 
 #include "base/errors/errors.h"
 
+namespace google::protobuf {
+class Descriptor;
+}  // namespace google::protobuf
+
 namespace tarvix::inputdecode {
 
 struct DocNode {
@@ -39,10 +43,13 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // of the input cuts off. Errors carry the position: "line 2, column 5:
 // illegal map value". Aliases are expanded; a document that expands to more
 // nodes than yamldoc::ExpansionAllowance gives its text is refused. The
-// stream is read once. With mappingRoot, a sequence for the document is
-// refused at its start, unread ("expected a mapping, found a sequence at
-// line 1, column 1").
-Result<DocNode> ParseYAMLDocument(std::string_view text, bool mappingRoot = false);
+// stream is read once. Given the message type the document is read as (one
+// that reads from a mapping), a sequence for the document is refused at its
+// start, unread ("expected a mapping, found a sequence at line 1, column
+// 1"), and a container the type's fields refuse for its kind (a list for a
+// message field, a mapping for a string) is kept without its members, for
+// the converter to refuse as it is.
+Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves

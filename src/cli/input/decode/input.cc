@@ -186,7 +186,7 @@ Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
 
 Error UnmarshalYAML(const Input& in, google::protobuf::Message* message) {
   const std::string prefix = fmt::format("read protoyaml from {}", in.Source);
-  auto doc = ParseYAMLDocument(in.Data, ReadsFromMapping(*message));
+  auto doc = ParseYAMLDocument(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
   return errors::Wrap(Decode(*doc, message, kYAMLDocumentOptions), prefix);
 }

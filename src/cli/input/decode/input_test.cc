@@ -204,6 +204,49 @@ std::string AliasBomb() {
   return yaml;
 }
 
+// The YAML reader keeps no members of a container the converter refuses for
+// its kind; what is refused, and where, stays as the converter says it, and
+// the shapes the fields take are read whole.
+TEST(InputTest, ContainersOfTheWrongKind) {
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string want;  // the error after "read protoyaml from stdin: "
+  };
+  const Case cases[] = {
+      {"a list for a message", "id: a\ninner: [{name: x}, [1]]\n",
+       "field inner: expected a mapping, found a sequence at line 2, column 8"},
+      {"a list for a string", "id: [a, b]\n", "field id: expected a string, found a sequence at line 1, column 5"},
+      {"a mapping for a list", "numbers: {a: [1]}\n",
+       "field numbers: expected a sequence, found a mapping at line 1, column 10"},
+      {"a list for a map", "labels: [a]\n", "field labels: expected a mapping, found a sequence at line 1, column 9"},
+      {"a list in a list of messages", "items: [{name: a}, [b]]\n",
+       "field items[1]: expected a mapping, found a sequence at line 1, column 20"},
+      {"a list for a message in a map", "byId: {1: [x]}\n",
+       "field byId[\"1\"]: expected a mapping, found a sequence at line 1, column 11"},
+      {"a list for a timestamp", "wellKnown: {timestamp: [1]}\n",
+       "field wellKnown.timestamp: expected a string, found a sequence at line 1, column 24"},
+      {"a field by number", "4: [x]\n", "field inner: expected a mapping, found a sequence at line 1, column 4"},
+      // What an anchor in such a container stands for is not needed: the
+      // container is refused first.
+      {"an anchor inside, aliased later", "inner: [&a {name: x}]\nitems: [*a]\n",
+       "field inner: expected a mapping, found a sequence at line 1, column 8"},
+      // Faults of the text still come first.
+      {"a fault of the text after it", "inner: [1, 2]\nid: [\n",
+       "line 3, column 1: end of sequence flow not found"},
+  };
+  for (const Case& c : cases) {
+    Rich msg;
+    Error err = YAML(c.yaml).Unmarshal(&msg);
+    EXPECT_EQ(err ? err.Message() : "", "read protoyaml from stdin: " + c.want) << c.name;
+  }
+  ExpectDecodes("lists where lists go",
+                YAML("numbers: [1, 2]\nitems: [{name: a}]\nwellKnown: {listValue: [[1]], value: [a], details: {x: [1]}}\n"),
+                "numbers: [1, 2] items {name: 'a'} well_known {list_value {values {list_value {values {number_value: "
+                "1}}}} value {list_value {values {string_value: 'a'}}} details {fields {key: 'x' value {list_value "
+                "{values {number_value: 1}}}}}}");
+}
+
 TEST(InputTest, DecodingErrors) {
   struct Case {
     std::string name;
