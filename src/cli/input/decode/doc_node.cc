@@ -13,7 +13,7 @@
 
 #include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
-#include "cli/input/decode/convert.h"
+#include "cli/input/decode/shape.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -119,69 +119,6 @@ struct StopReading {};
 
 std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}", n.line, n.column); }
 
-// How the converter reads the value at a place of a document, as far as
-// the schema tells: a field as a whole, or one value of a field (a singular
-// one, an element of a list, a value of a map); unknown otherwise.
-struct Slot {
-  enum Kind { kUnknown, kField, kValue } kind = kUnknown;
-  const google::protobuf::FieldDescriptor* field = nullptr;
-};
-
-// How the converter reads the members of a container: as the fields of a
-// message, as the values of a map or the elements of a list of a field, or
-// without guidance.
-struct Members {
-  enum Kind { kUnknown, kMessage, kValues } kind = kUnknown;
-  const google::protobuf::Descriptor* type = nullptr;
-  const google::protobuf::FieldDescriptor* field = nullptr;
-};
-
-// The field a key of a mapping read as a message names, found as the
-// converter finds it in a YAML document: by name, then by number.
-const google::protobuf::FieldDescriptor* FieldOfKey(const google::protobuf::Descriptor* type,
-                                                     const std::string& key) {
-  if (const google::protobuf::FieldDescriptor* field = FindFieldByKey(type, key)) return field;
-  if (key.empty() || key.size() > 10 || key.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-  const uint64_t number = std::stoull(key);
-  return number > INT32_MAX ? nullptr : type->FindFieldByNumber(static_cast<int>(number));
-}
-
-// Whether the converter refuses a container (a sequence, or a mapping) at
-// slot whatever it holds, as one of the wrong shape; if not, inner tells how
-// it reads the members.
-bool RefusedWhole(const Slot& slot, bool sequence, Members& inner) {
-  using google::protobuf::Descriptor;
-  using google::protobuf::FieldDescriptor;
-  inner = Members();
-  const FieldDescriptor* field = slot.field;
-  if (slot.kind == Slot::kUnknown) return false;
-  if (slot.kind == Slot::kField && field->is_map()) {
-    inner = {Members::kValues, nullptr, field->message_type()->map_value()};
-    return sequence;
-  }
-  if (slot.kind == Slot::kField && field->is_repeated()) {
-    inner = {Members::kValues, nullptr, field};
-    return !sequence;
-  }
-  // Enums and scalars take scalars only.
-  if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) return true;
-  const Descriptor* type = field->message_type();
-  switch (type->well_known_type()) {
-    case Descriptor::WELLKNOWNTYPE_UNSPECIFIED:
-      inner = {Members::kMessage, type, nullptr};
-      return sequence;
-    case Descriptor::WELLKNOWNTYPE_LISTVALUE:
-      return !sequence;
-    case Descriptor::WELLKNOWNTYPE_VALUE:
-      return false;
-    case Descriptor::WELLKNOWNTYPE_STRUCT:
-    case Descriptor::WELLKNOWNTYPE_ANY:
-      return sequence;
-    default:  // strings in JSON (a timestamp, a duration), or a wrapped scalar
-      return true;
-  }
-}
-
 // Reads a YAML stream by its events in one pass: its first document into a
 // DocNode, every alias expanded to a copy of what it stands for, and of the
 // documents after it only whether they hold content. The copies are kept
@@ -241,7 +178,7 @@ class StreamReader : public YAML::EventHandler {
     // one; a tag such as !!str also makes it a string.
     n->quoted = tag != "?";
     if (step.key && stack_.back().members.kind == Members::kMessage) {
-      stack_.back().field = FieldOfKey(stack_.back().members.type, value);
+      stack_.back().field = FieldOfKey(stack_.back().members.type, value, true);
     }
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -351,9 +288,7 @@ class StreamReader : public YAML::EventHandler {
     const Container& parent = stack_.back();
     const DocNode& node = *parent.node;
     if (node.kind == DocNode::Kind::kMapping && node.keys.size() == node.items.size()) return {};
-    if (parent.members.kind == Members::kValues) return {Slot::kValue, parent.members.field};
-    if (parent.members.kind == Members::kMessage && parent.field != nullptr) return {Slot::kField, parent.field};
-    return {};
+    return MemberSlot(parent.members, parent.field);
   }
 
   // Inside a container the converter refuses whole, events add nothing; an
@@ -384,7 +319,7 @@ class StreamReader : public YAML::EventHandler {
       skipped_ = 1;
       return;
     }
-    if (stack_.empty() && rootType_ != nullptr) members = {Members::kMessage, rootType_, nullptr};
+    if (stack_.empty()) members = DocumentMembers(rootType_);
     if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
     stack_.push_back(Container{n, step, anchor, members, nullptr});
   }

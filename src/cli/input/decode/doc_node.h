@@ -67,12 +67,12 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text);
 // A JSON text (RFC 8259, nothing looser), numbers kept as written, every
 // node with its place. Errors name the place and quote none of the text:
 // "line 4, column 5: expected ',' or '}', found a string"; "line 1, column
-// 1: the document nests too deeply" past kMaxDocumentDepth.
-Result<DocNode> ParseJSONDocument(std::string_view text);
-
-// As ParseJSONDocument, for a text whose value must be an object: a list
-// is refused at its first byte, unread, in the words of a value of the wrong
-// kind ("expected an object, found a list at line 1, column 1").
-Result<DocNode> ParseJSONObjectDocument(std::string_view text);
+// 1: the document nests too deeply" past kMaxDocumentDepth. Given the
+// message type the text is read as (one that reads from an object), a list
+// for it is refused at its first byte, unread ("expected an object, found a
+// list at line 1, column 1"), and a container the type's fields refuse for
+// its kind is kept without its members (which are still read as strictly),
+// for the converter to refuse as it is.
+Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 }  // namespace tarvix::inputdecode

@@ -153,15 +153,9 @@ Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(t
 // The document, read strictly as JSON: protobuf's decoder reads a looser
 // syntax, and on some such text aborts the process (an Any with more after
 // its "value"), so it only ever sees the JSON the converter writes.
-Result<DocNode> ReadJSON(std::string_view text, bool objectRoot = false) {
+Result<DocNode> ReadJSON(std::string_view text, const google::protobuf::Descriptor* type = nullptr) {
   TARVIX_RETURN_IF_ERROR(CheckJSONText(text));
-  return objectRoot ? ParseJSONObjectDocument(text) : ParseJSONDocument(text);
-}
-
-// Whether the message is read only from a mapping (the request messages; a
-// well-known type such as a list value reads other shapes).
-bool ReadsFromMapping(const google::protobuf::Message& message) {
-  return message.GetDescriptor()->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED;
+  return ParseJSONDocument(text, type);
 }
 
 // Decodes the document into the message by the schema's JSON mapping.
@@ -173,7 +167,7 @@ Error Decode(const DocNode& doc, google::protobuf::Message* message, const Conve
 
 Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
   const std::string prefix = fmt::format("read protojson from {}", in.Source);
-  auto doc = ReadJSON(in.Data, ReadsFromMapping(*message));
+  auto doc = ReadJSON(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
   // A JSON null is no message (an empty YAML stream is an empty one).
   if (doc->kind == DocNode::Kind::kNull) {

@@ -204,8 +204,8 @@ std::string AliasBomb() {
   return yaml;
 }
 
-// The YAML reader keeps no members of a container the converter refuses for
-// its kind; what is refused, and where, stays as the converter says it, and
+// The readers keep no members of a container the converter refuses for its
+// kind; what is refused, and where, stays as the converter says it, and
 // the shapes the fields take are read whole.
 TEST(InputTest, ContainersOfTheWrongKind) {
   struct Case {
@@ -239,6 +239,24 @@ TEST(InputTest, ContainersOfTheWrongKind) {
     Rich msg;
     Error err = YAML(c.yaml).Unmarshal(&msg);
     EXPECT_EQ(err ? err.Message() : "", "read protoyaml from stdin: " + c.want) << c.name;
+  }
+  const Case jsonCases[] = {
+      {"a list for a message", R"({"id": "a", "inner": [{"name": "x"}, [1]]})",
+       "field inner: expected an object, found a list at line 1, column 22"},
+      {"an object for a list", R"({"numbers": {"a": [1]}})",
+       "field numbers: expected a list, found an object at line 1, column 13"},
+      {"a list in a list of messages", R"({"items": [{"name": "a"}, ["b"]]})",
+       "field items[1]: expected an object, found a list at line 1, column 27"},
+      // What is not kept is still read as strictly.
+      {"a fault of the text inside it", R"({"inner": [1, 2,, 3]})",
+       "line 1, column 17: expected a value, found ','"},
+      {"a fault of the text after it", R"({"inner": [1, 2], "id": })",
+       "line 1, column 25: expected a value, found '}'"},
+  };
+  for (const Case& c : jsonCases) {
+    Rich msg;
+    Error err = JSON(c.yaml).Unmarshal(&msg);
+    EXPECT_EQ(err ? err.Message() : "", "read protojson from file specified by --file: " + c.want) << c.name;
   }
   ExpectDecodes("lists where lists go",
                 YAML("numbers: [1, 2]\nitems: [{name: a}]\nwellKnown: {listValue: [[1]], value: [a], details: {x: [1]}}\n"),

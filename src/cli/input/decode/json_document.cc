@@ -3,6 +3,7 @@
 // expected and what it found in words of its own: the text it refuses may
 // hold a secret, so it quotes none of it.
 #include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "base/text/utf8.h"
 #include "cli/input/decode/doc_node.h"
+#include "cli/input/decode/shape.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -21,7 +23,8 @@ bool IsJSONDigit(char c) { return c >= '0' && c <= '9'; }
 
 class JSONReader {
  public:
-  JSONReader(std::string_view text, bool objectRoot) : text_(text), objectRoot_(objectRoot) {
+  JSONReader(std::string_view text, const google::protobuf::Descriptor* type)
+      : text_(text), rootMembers_(DocumentMembers(type)) {
     // Columns begin after a byte order mark, as the other readers count them.
     if (text_.starts_with(kJSONByteOrderMark)) {
       pos_ = kJSONByteOrderMark.size();
@@ -34,10 +37,10 @@ class JSONReader {
     SkipSpace();
     // A list where an object must stand is refused before it is read: a
     // long one would be held whole only to be refused.
-    if (objectRoot_ && pos_ < text_.size() && text_[pos_] == '[') {
+    if (rootMembers_.kind == Members::kMessage && pos_ < text_.size() && text_[pos_] == '[') {
       return errors::New(fmt::format("expected an object, found a list at line {}, column {}", line_, Column()));
     }
-    TARVIX_RETURN_IF_ERROR(Value(root, 0, "a value"));
+    TARVIX_RETURN_IF_ERROR(Value(root, 0, "a value", Slot(), true));
     SkipSpace();
     if (pos_ < text_.size()) return Unexpected("the end of the text");
     return root;
@@ -110,13 +113,19 @@ class JSONReader {
     n.column = Column();
   }
 
-  Error Value(DocNode& out, int depth, std::string_view expected) {
+  // The value at pos_ into out, which the converter reads at slot. With
+  // keep off, or for a container the converter refuses whole, the members
+  // are read as strictly but not kept.
+  Error Value(DocNode& out, int depth, std::string_view expected, const Slot& slot, bool keep) {
     Mark(out);
     if (pos_ >= text_.size()) return Unexpected(expected);
     const char c = text_[pos_];
     if (c == '{' || c == '[') {
       if (depth >= kMaxDocumentDepth) return At(line_, Column(), "the document nests too deeply");
-      return c == '{' ? Object(out, depth + 1) : Array(out, depth + 1);
+      Members members;
+      if (keep && RefusedWhole(slot, c == '[', members)) keep = false;
+      if (depth == 0) members = rootMembers_;
+      return c == '{' ? Object(out, depth + 1, members, keep) : Array(out, depth + 1, members, keep);
     }
     if (c == '"') {
       out.kind = DocNode::Kind::kScalar;
@@ -135,7 +144,7 @@ class JSONReader {
     return Unexpected(expected);
   }
 
-  Error Object(DocNode& out, int depth) {
+  Error Object(DocNode& out, int depth, const Members& members, bool keep) {
     out.kind = DocNode::Kind::kMapping;
     ++pos_;
     SkipSpace();
@@ -143,9 +152,11 @@ class JSONReader {
       ++pos_;
       return nullptr;
     }
+    DocNode scratchKey;
+    DocNode scratchValue;
     for (bool first = true;; first = false) {
       if (pos_ >= text_.size() || text_[pos_] != '"') return Unexpected(first ? "a string or '}'" : "a string");
-      DocNode& key = out.keys.emplace_back();
+      DocNode& key = keep ? out.keys.emplace_back() : (scratchKey = DocNode());
       Mark(key);
       key.kind = DocNode::Kind::kScalar;
       key.quoted = true;
@@ -154,7 +165,10 @@ class JSONReader {
       if (pos_ >= text_.size() || text_[pos_] != ':') return Unexpected("':'");
       ++pos_;
       SkipSpace();
-      TARVIX_RETURN_IF_ERROR(Value(out.items.emplace_back(), depth, "a value"));
+      const google::protobuf::FieldDescriptor* field =
+          members.kind == Members::kMessage ? FieldOfKey(members.type, key.text, false) : nullptr;
+      DocNode& value = keep ? out.items.emplace_back() : (scratchValue = DocNode());
+      TARVIX_RETURN_IF_ERROR(Value(value, depth, "a value", MemberSlot(members, field), keep));
       SkipSpace();
       if (pos_ < text_.size() && text_[pos_] == '}') {
         ++pos_;
@@ -166,7 +180,7 @@ class JSONReader {
     }
   }
 
-  Error Array(DocNode& out, int depth) {
+  Error Array(DocNode& out, int depth, const Members& members, bool keep) {
     out.kind = DocNode::Kind::kSequence;
     ++pos_;
     SkipSpace();
@@ -174,8 +188,10 @@ class JSONReader {
       ++pos_;
       return nullptr;
     }
+    DocNode scratch;
     for (;;) {
-      TARVIX_RETURN_IF_ERROR(Value(out.items.emplace_back(), depth, "a value"));
+      DocNode& item = keep ? out.items.emplace_back() : (scratch = DocNode());
+      TARVIX_RETURN_IF_ERROR(Value(item, depth, "a value", MemberSlot(members, nullptr), keep));
       SkipSpace();
       if (pos_ < text_.size() && text_[pos_] == ']') {
         ++pos_;
@@ -315,7 +331,8 @@ class JSONReader {
   }
 
   std::string_view text_;
-  bool objectRoot_;
+  // How the converter reads the members of the document's root.
+  Members rootMembers_;
   size_t pos_ = 0;
   size_t lineStart_ = 0;
   int line_ = 1;
@@ -323,8 +340,8 @@ class JSONReader {
 
 }  // namespace
 
-Result<DocNode> ParseJSONDocument(std::string_view text) { return JSONReader(text, false).Document(); }
-
-Result<DocNode> ParseJSONObjectDocument(std::string_view text) { return JSONReader(text, true).Document(); }
+Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type) {
+  return JSONReader(text, type).Document();
+}
 
 }  // namespace tarvix::inputdecode
