@@ -2,27 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "cli/app/app.h"
-
-// operator new as the standard has it, over the C allocator. The shipped
-// executable's allocator (mimalloc) brings an operator new of its own that
-// aborts the process without a word when the memory runs out, whatever
-// handler is set; this one throws std::bad_alloc, which the readers of
-// documents and the command's runner report as an error.
-void* operator new(std::size_t size) {
-  if (size == 0) size = 1;
-  for (;;) {
-    if (void* p = std::malloc(size)) return p;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void* operator new[](std::size_t size) { return ::operator new(size); }
 
 namespace {
 
