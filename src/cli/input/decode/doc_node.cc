@@ -254,6 +254,8 @@ class StreamReader : public YAML::EventHandler {
     // A mapping's events alternate key and value.
     step.key = parent.kind == DocNode::Kind::kMapping && parent.keys.size() == parent.items.size();
     step.index = step.key ? parent.keys.size() : parent.items.size();
+    // A new key names no field until it is read as one.
+    if (step.key) stack_.back().field = nullptr;
     return step.key ? &parent.keys.emplace_back() : &parent.items.emplace_back();
   }
 
