@@ -265,6 +265,35 @@ TEST(InputTest, ContainersOfTheWrongKind) {
                 "{values {number_value: 1}}}}}}");
 }
 
+// The bounds hold no real document back: long lists where lists stand, deep
+// but legal nesting, and aliases used as they are meant to be are read whole.
+TEST(InputTest, LargeLegalDocumentsAreRead) {
+  constexpr int kCount = 300'000;
+  std::string flow;
+  std::string block;
+  for (int i = 0; i < kCount; ++i) {
+    flow += (i > 0 ? ", " : "") + std::to_string(i % 100);
+    block += "  - " + std::to_string(i % 100) + "\n";
+  }
+  const Input inputs[] = {YAML("numbers: [" + flow + "]\n"), YAML("numbers:\n" + block),
+                          JSON("{\"numbers\": [" + flow + "]}")};
+  for (const Input& in : inputs) {
+    Rich msg;
+    Error err = in.Unmarshal(&msg);
+    ASSERT_FALSE(err) << in.Type << ": " << err.Message();
+    EXPECT_EQ(msg.numbers_size(), kCount) << in.Type;
+    EXPECT_EQ(msg.numbers(kCount - 1), (kCount - 1) % 100) << in.Type;
+  }
+  // Twenty thousand items that share one anchored message.
+  std::string items = "inner: &n {name: shared}\nitems:\n";
+  for (int i = 0; i < 20'000; ++i) items += "  - *n\n";
+  Rich msg;
+  Error err = YAML(items).Unmarshal(&msg);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(msg.items_size(), 20'000);
+  EXPECT_EQ(msg.items(19'999).name(), "shared");
+}
+
 TEST(InputTest, DecodingErrors) {
   struct Case {
     std::string name;
