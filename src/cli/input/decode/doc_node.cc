@@ -128,7 +128,9 @@ std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}",
 // its text come first). The YAML reader takes a "," outside a flow
 // collection for an empty document and stays there, so every further read is
 // another empty document at the same place: a document that starts where
-// the one before it started is text the reader cannot pass.
+// the one before it started is text the reader cannot pass. Given the type
+// the document is read as, a container the converter refuses for its kind
+// is kept without its members.
 class StreamReader : public YAML::EventHandler {
  public:
   StreamReader(size_t allowance, const google::protobuf::Descriptor* type) : nodesLeft_(allowance) {
