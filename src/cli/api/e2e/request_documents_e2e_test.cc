@@ -207,8 +207,8 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
 }
 
 // Documents under the size limit that would take gigabytes to hold are
-// refused as soon as what is wrong shows, and one that really needs more
-// memory than the process may take fails in words, never with an abort.
+// refused as soon as what is wrong shows; one that really needs more memory
+// than the process may take fails in words, never with an abort.
 TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   std::string zeros;
   for (int i = 0; i < 2'000'000; ++i) zeros += "0,";
@@ -233,7 +233,12 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
                                                                                                    << r.err;
     EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
   }
+}
 
+TEST_F(RequestDocumentsE2E, ADocumentThatNeedsMoreMemoryThanThereIsFailsInWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
   // A million labels are a legal document that takes more than 600 MiB to
   // read and send; a run of a small one needs less than 150 MiB of address
   // space.
