@@ -57,6 +57,13 @@ class Scan {
       if (!marker && (blank || static_cast<int>(indent) > blockIndent_)) return SkipLine();
       blockScalar_ = false;
     }
+    if (plainScalar_) {
+      // A plain scalar goes on over the lines indented deeper than its
+      // owner: brackets and quotes there are its text. A comment ends it.
+      const bool marker = indent == 0 && DocumentMarker(content);
+      if (!marker && (blank || (static_cast<int>(indent) > plainIndent_ && At(content) != '#'))) return SkipLine();
+      plainScalar_ = false;
+    }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
     // or none for the document's first node.
@@ -72,6 +79,8 @@ class Scan {
     bool nodeStart = true;
     int keyColumn = Column();
     bool afterBlank = true;
+    // Whether the line ends inside a plain scalar.
+    bool inPlain = false;
     while (!AtEnd() && text_[pos_] != '\n') {
       const char c = text_[pos_];
       if (IsSeparationBlank(c)) {
@@ -79,13 +88,17 @@ class Scan {
         ++pos_;
         continue;
       }
-      if (c == '#' && afterBlank) return SkipLine();
+      if (c == '#' && afterBlank) {
+        inPlain = false;
+        break;
+      }
       afterBlank = false;
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
         // An entry, a complex key or a value: a node may begin after it.
         owner = c == ':' && !nodeStart ? keyColumn : Column();
         ++pos_;
         nodeStart = true;
+        inPlain = false;
         continue;
       }
       if (!nodeStart) {
@@ -105,6 +118,7 @@ class Scan {
         case '\'':
           if (!Quoted()) return nullptr;
           nodeStart = false;
+          inPlain = false;
           continue;
         case '|':
         case '>':
@@ -120,11 +134,16 @@ class Scan {
           // A plain scalar (or an alias): up to a value indicator or a
           // comment, quotes and brackets in it are text.
           nodeStart = false;
+          inPlain = c != '*';
           ++pos_;
           continue;
       }
     }
-    if (!AtEnd()) NewLine();
+    if (inPlain) {
+      plainScalar_ = true;
+      plainIndent_ = owner;
+    }
+    return SkipLine();
     return nullptr;
   }
 
@@ -243,6 +262,10 @@ class Scan {
   bool blockScalar_ = false;
   // The lines of a block scalar are those indented deeper than this.
   int blockIndent_ = -1;
+  // The line before ended inside a plain scalar whose further lines are
+  // those indented deeper than plainIndent_.
+  bool plainScalar_ = false;
+  int plainIndent_ = -1;
   bool stopped_ = false;
 };
 

@@ -49,6 +49,9 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"block scalar ended by a key", "a: |\n  [[[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
       {"block scalar of the document ended", "--- |\n[[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
+      {"on a further line of a plain scalar", "a: b\n  [[[[\n\n  {{{{\nc: [[[x]]]\n", ""},
+      {"on a further line of a plain entry", "- b\n  [[[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
       // What the scan cannot follow is the reader's to refuse.
       {"unclosed quote", "a: \"[[\n[[[[\n", ""},
   };
