@@ -69,6 +69,10 @@ std::vector<Error> Error::Unwrap() const { return impl_ ? impl_->Unwrap() : std:
 
 Error New(std::string message) { return Error(std::make_shared<PlainError>(std::move(message))); }
 
+Error OutOfMemory(std::string_view what) {
+  return New(std::string(what) + " needs more memory than the process may take");
+}
+
 Error Wrap(const Error& cause, std::string_view prefix) {
   if (!cause) return Error();
   return Error(std::make_shared<PrefixError>(std::string(prefix), cause));

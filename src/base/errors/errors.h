@@ -57,6 +57,11 @@ class Error {
 // A plain error with a message.
 Error New(std::string message);
 
+// What a reader of outside text returns when the memory runs out under it
+// (it catches std::bad_alloc at its edge): "<what> needs more memory than
+// the process may take". The memory the reader held is free again by then.
+Error OutOfMemory(std::string_view what);
+
 // "prefix: <cause text>", wrapping cause. A nil cause gives nil.
 Error Wrap(const Error& cause, std::string_view prefix);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <new>
 
 #include "base/text/key_path.h"
 
@@ -105,10 +106,14 @@ class builder : public Handler {
 
 template <class Json>
 Result<Json> parse(std::string_view text, const ParseOptions& options) {
-  Json doc;
-  builder<Json> b(&doc);
-  TARVIX_RETURN_IF_ERROR(Read(text, b, options));
-  return doc;
+  try {
+    Json doc;
+    builder<Json> b(&doc);
+    TARVIX_RETURN_IF_ERROR(Read(text, b, options));
+    return doc;
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the text");
+  }
 }
 
 // Follows the path of every value and keeps the text of the members that

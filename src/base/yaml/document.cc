@@ -6,6 +6,7 @@
 #include <yaml-cpp/parser.h>
 #include <yaml-cpp/yaml.h>
 
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,10 +20,11 @@
 namespace tarvix::yamldoc {
 namespace {
 
-// Without aliases a document has fewer nodes than bytes; the allowance is
-// generous for real documents and still stops a "billion laughs" at once.
+// The densest text without aliases, "[:,:,:]", has three nodes for two
+// bytes; the allowance holds every real document and still stops a
+// "billion laughs" at once, before its copies fill the memory.
 constexpr size_t kMinNodes = 100000;
-constexpr size_t kNodesPerByte = 16;
+constexpr size_t kNodesPerByte = 2;
 
 Error errorAt(const YAML::Mark& mark, std::string_view what) {
   const int line = mark.is_null() ? 0 : mark.line + 1;
@@ -164,15 +166,17 @@ class KeyCheck {
 
 Error CheckUniqueKeys(const YAML::Node& root) { return KeyCheck().Node(root); }
 
+size_t ExpansionAllowance(size_t textSize) { return kMinNodes + kNodesPerByte * textSize; }
+
 Error CheckExpansion(const YAML::Node& root, size_t textSize) {
-  Walk w{kMinNodes + kNodesPerByte * textSize, {}};
+  Walk w{ExpansionAllowance(textSize), {}};
   return walk(root, 0, w);
 }
 
 Result<YAML::Node> LoadDocument(std::string_view text) {
-  auto readable = ReaderText(text);
-  if (!readable.ok()) return readable.error();
   try {
+    auto readable = ReaderText(text);
+    if (!readable.ok()) return readable.error();
     // The whole stream is read: a second document would otherwise be
     // dropped without a word.
     {
@@ -187,6 +191,8 @@ Result<YAML::Node> LoadDocument(std::string_view text) {
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return errors::New(e.msg);
     return errorAt(e.mark, e.msg);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   } catch (const std::exception& e) {
     return errors::New(e.what());
   }

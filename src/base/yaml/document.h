@@ -16,12 +16,18 @@ namespace tarvix::yamldoc {
 // comes close, and readers walk documents recursively.
 inline constexpr int kMaxDepth = 1000;
 
+// The most nodes a document whose text is textSize bytes long may expand
+// to through its aliases. Without aliases a document has fewer nodes than
+// twice its bytes, so only aliases reach the bound; it is kept that low
+// because readers copy what aliases stand for.
+size_t ExpansionAllowance(size_t textSize);
+
 // Walks root as a reader does, every alias expanded, and refuses what such a
 // walk cannot finish: a node that contains itself through an alias ("line 1,
 // column 4: the document refers to itself through an alias"), nesting deeper
 // than kMaxDepth ("...: the document nests too deeply"), and a document that
-// expands to many times more nodes than textSize, the length of its text
-// ("...: the document expands too much through aliases"). Positions are
+// expands to more nodes than ExpansionAllowance(textSize), textSize the
+// length of its text ("...: the document expands too much through aliases"). Positions are
 // those of the node where the walk stopped.
 Error CheckExpansion(const YAML::Node& root, size_t textSize);
 

@@ -37,8 +37,12 @@ TEST(YAMLDocument, LoadDocument) {
       {"loop through two nodes", "x: &a {b: &b [1, *a]}\ny: *b\n",
        "line 1, column 4: the document refers to itself through an alias"},
       {"eleven levels of ten-fold aliases", AliasBomb(11),
-       "line 1, column 10: the document expands too much through aliases"},
+       "line 1, column 34: the document expands too much through aliases"},
       {"deep without a loop", std::string(1200, '[') + std::string(1200, ']'),
+       "line 1, column 1001: the document nests too deeply"},
+      // Below the depth that the text is scanned for, the reader's own guard
+      // speaks (at the start of a document that is all flow).
+      {"deeper than the reader goes", std::string(600, '[') + std::string(600, ']'),
        "line 1, column 1: the document nests too deeply"},
       {"syntax", "a: b: c\n", "line 1, column 5: illegal map value"},
   };
@@ -49,10 +53,10 @@ TEST(YAMLDocument, LoadDocument) {
 }
 
 TEST(YAMLDocument, AllowanceGrowsWithTheText) {
-  // A million scalars need a text of tens of kilobytes, which padding in a
-  // comment provides.
+  // A million scalars need a text of hundreds of kilobytes, which padding
+  // in a comment provides.
   ASSERT_FALSE(LoadDocument(AliasBomb(6)).ok());
-  auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(80000, '.') + "\n");
+  auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(600000, '.') + "\n");
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
 }
 

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "base/text/utf8.h"
+#include "base/yaml/document.h"
+#include "base/yaml/flow_depth.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -254,9 +256,11 @@ Result<std::string> ReaderText(std::string_view text) {
     auto wide = DecodeWideText(text, encoding);
     if (!wide.ok()) return wide.error();
     TARVIX_RETURN_IF_ERROR(CheckUTF8(*wide));
+    TARVIX_RETURN_IF_ERROR(CheckFlowDepth(*wide, kMaxDepth));
     return RewriteEscapes(std::move(*wide));
   }
   TARVIX_RETURN_IF_ERROR(CheckDocumentText(text));
+  TARVIX_RETURN_IF_ERROR(CheckFlowDepth(text, kMaxDepth));
   return RewriteEscapes(std::string(text));
 }
 

@@ -27,9 +27,10 @@ namespace tarvix::yamldoc {
 // stay too. Other text is refused as CheckDocumentText refuses it; in a
 // wide text a NUL character as a NUL byte, a lone surrogate or a code unit
 // the end cuts off as "invalid UTF-16 at line 1, column 4", a value above
-// U+10FFFF as "invalid UTF-32 at ...", at the place in the UTF-8. Every
-// reader of YAML that someone else may have written reads its text through
-// this.
+// U+10FFFF as "invalid UTF-32 at ...", at the place in the UTF-8. Flow
+// collections nested deeper than kMaxDepth are refused before the reader
+// runs, as CheckFlowDepth refuses them. Every reader of YAML that someone
+// else may have written reads its text through this.
 Result<std::string> ReaderText(std::string_view text);
 
 // What keeps a text without the byte order mark of UTF-16 or UTF-32 from

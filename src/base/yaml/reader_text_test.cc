@@ -122,8 +122,8 @@ TEST(ReaderText, PositionsStay) {
       {"fault on a later line", "v: \"\\N\"\nw: \"\\N\\q\"\n", "line 2, column 9: unknown escape character: q"},
       {"second document", "v: \"\\N\"\n---\nw: \"\\_\"\n", "line 3, column 1: a second document; the input must hold one"},
       {"text the reader cannot pass", "v: \"\\N\"\n---\n, \"\\N\"\n", "line 3, column 1: the text here is not YAML"},
-      {"nesting too deep", "v: \"\\N\"\nw: " + std::string(1200, '[') + std::string(1200, ']') + "\n",
-       "line 2, column 2404: the document nests too deeply"},
+      {"nesting too deep", "v: \"\\N\"\nw: " + std::string(600, '[') + std::string(600, ']') + "\n",
+       "line 2, column 1204: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);

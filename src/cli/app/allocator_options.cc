@@ -3,6 +3,8 @@
 #include <mimalloc.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -69,3 +71,20 @@ __attribute__((constructor)) void tuneAllocator() {
 }
 
 }  // namespace
+
+// operator new as the standard has it, over malloc (which is mimalloc's).
+// mimalloc's own operator new aborts the process without a word when the
+// memory runs out, whatever handler is set; this one throws std::bad_alloc,
+// which the readers of documents and the command's runner report as an
+// error.
+void* operator new(std::size_t size) {
+  if (size == 0) size = 1;
+  for (;;) {
+    if (void* p = std::malloc(size)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "base/term/terminal.h"
@@ -307,6 +308,18 @@ CommandPtr BuildRootCommand(TreeBuild build) {
   return root;
 }
 
+// A command whose memory runs out fails with an error report like any
+// other, not an abort without a word: the memory its work held is free again
+// once the exception has left it. The readers of outside documents catch it
+// themselves and name what they were reading.
+std::pair<Command*, Error> executeCatchingOutOfMemory(Command& root, const Context& ctx) {
+  try {
+    return root.ExecuteContextC(ctx);
+  } catch (const std::bad_alloc&) {
+    return {nullptr, clierrors::NewInternalError(errors::OutOfMemory("the command"))};
+  }
+}
+
 int Run(const Args& rawArgs) {
   InstallRunHooks();
   // Warning templates may name the configuration that the default pre-run
@@ -368,7 +381,7 @@ int Run(const Args& rawArgs) {
   auto out = std::make_shared<io::CheckedFdWriter>(STDOUT_FILENO);
   root->SetOut(out);
   root->SetArgs(args);
-  auto [executed, err] = root->ExecuteContextC(ctx);
+  auto [executed, err] = executeCatchingOutOfMemory(*root, ctx);
   if (Error lost = out->FirstFailure()) {
     // Output that did not reach its reader fails the run as an internal
     // error, as a failed write of a command's result does.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <new>
+
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/text/quote.h"
@@ -34,6 +36,17 @@ Result<mask::MaskPtr> unmarshalInput(io::Reader& stdinReader, std::string_view t
   if (withMask) return UnmarshalWithMask(doc, message);
   if (Error err = doc.Unmarshal(message)) return err;
   return mask::MaskPtr();
+}
+
+// A document too large for the memory the process may take is refused as
+// the input it is (the decoder names its source where it can).
+Result<mask::MaskPtr> readInput(io::Reader& stdinReader, std::string_view text, google::protobuf::Message* message,
+                                bool withMask) {
+  try {
+    return unmarshalInput(stdinReader, text, message, withMask);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the input document");
+  }
 }
 
 }  // namespace
@@ -72,13 +85,13 @@ Result<mask::MaskPtr> UnmarshalWithMask(const Input& in, google::protobuf::Messa
 }
 
 Error UnmarshalInput(io::Reader& stdinReader, std::string_view text, google::protobuf::Message* message) {
-  auto got = unmarshalInput(stdinReader, text, message, false);
+  auto got = readInput(stdinReader, text, message, false);
   return got.ok() ? Error() : clierrors::NewBadInputError(got.error());
 }
 
 Result<mask::MaskPtr> UnmarshalInputWithMask(io::Reader& stdinReader, std::string_view text,
                                              google::protobuf::Message* message) {
-  auto got = unmarshalInput(stdinReader, text, message, true);
+  auto got = readInput(stdinReader, text, message, true);
   if (!got.ok()) return clierrors::NewBadInputError(got.error());
   return got;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,16 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  // posix_spawn returns once the program has replaced the child, which is
+  // then still in its loader.
+  if (rc == 0 && options.addressSpaceLimit > 0) {
+    const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+    if (::prlimit(pid, RLIMIT_AS, &limit, nullptr) != 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      throw std::runtime_error("prlimit failed");
+    }
+  }
   if (deadPipe[1] >= 0) close(deadPipe[1]);
   close(inPipe[0]);
   close(outPipe[1]);

@@ -38,6 +38,10 @@ struct ProcessOptions {
   // Descriptors (0, 1 or 2) the program starts without, as after `>&-`:
   // nothing is fed to a closed input, nothing captured from a closed output.
   std::vector<int> closedFds;
+  // When above 0, the bytes of address space (RLIMIT_AS) the program may
+  // take, set on it the moment it has started, before it can have read its
+  // arguments: a container's memory limit, whatever this machine's is.
+  size_t addressSpaceLimit = 0;
   // Runs on a thread of its own once the program has started, with its
   // process ID (to signal it), and must return by itself; the program is not
   // reaped before it has.

@@ -253,5 +253,55 @@ TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
+// Documents under the size limit that would take gigabytes to hold are
+// refused as soon as what is wrong shows; one that really needs more memory
+// than the process may take fails in words, never with an abort.
+TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
+  std::string zeros;
+  for (int i = 0; i < 2'000'000; ++i) zeros += "0,";
+  zeros += "0";
+  struct Case {
+    std::string name;
+    std::string document;
+    std::string want;  // the error after "read proto... from file specified by --file: "
+  };
+  const Case cases[] = {
+      {"megabytes of brackets", "metadata: " + std::string(5'000'000, '['),
+       "line 1, column 1011: the document nests too deeply"},
+      {"a long JSON list", "[" + zeros + "]", "expected an object, found a list at line 1, column 1"},
+      {"a long YAML list", "--- [" + zeros + "]", "expected a mapping, found a sequence at line 1, column 5"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    const std::string file = writeFile("large.txt", c.document);
+    auto r = run({"compute", "instance", "create", "--file", file});
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("Error: read proto") && r.err.ends_with(": " + c.want + "\n")) << c.name << ": "
+                                                                                                   << r.err;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+  }
+}
+
+TEST_F(RequestDocumentsE2E, ADocumentThatNeedsMoreMemoryThanThereIsFailsInWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  // A million labels are a legal document that takes more than 600 MiB to
+  // read and send; a run of a small one needs less than 150 MiB of address
+  // space.
+  std::string labels = "metadata:\n  labels:\n";
+  for (int i = 0; i < 1'000'000; ++i) labels += fmt::format("    k{}: v\n", i);
+  const std::string file = writeFile("labels.yaml", labels);
+  testing::ProcessOptions opts = options({"compute", "instance", "create", "--file", file});
+  opts.addressSpaceLimit = size_t{384} << 20;
+  cloud_->ClearJournal();
+  auto r = runWith(opts);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "Error: read protoyaml from file specified by --file: the document needs more memory than the process "
+            "may take\n");
+  EXPECT_TRUE(cloud_->Calls().empty()) << "a call was made";
+}
+
 }  // namespace
 }  // namespace tarvix::request_documents_e2e

@@ -465,6 +465,9 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
   const Case cases[] = {
       {"a cycle through an alias", "x: &a {k: *a}\n", false, "the document refers to itself through an alias"},
       {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
+      // Read as it is, it took more than a gigabyte.
+      {"megabytes of brackets", std::string(5'000'000, '['), false,
+       "line 1, column 1001: the document nests too deeply"},
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},

@@ -1,10 +1,12 @@
 #include "cli/input/decode/doc_node.h"
 
 #include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 #include "base/text/key_path.h"
 #include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
+#include "cli/input/decode/shape.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -22,11 +25,6 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
   out.line = mark.line + 1;
   out.column = mark.column + 1;
 }
-
-// Where the document's last scalar starts, noted while it is converted.
-struct LastScalar {
-  std::optional<YAML::Mark> mark;
-};
 
 // Whether the quoted scalar at pos (after any tag or anchor) has its closing
 // quote; true for a scalar that is not quoted. The YAML reader takes a
@@ -57,38 +55,6 @@ bool quoteClosed(std::string_view text, size_t pos) {
     }
   }
   return false;
-}
-
-// The document has passed yamldoc::CheckExpansion, so the recursion ends.
-void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
-  SetMark(out, node.Mark());
-  switch (node.Type()) {
-    case YAML::NodeType::Scalar:
-      if (!node.Mark().is_null() && (!last.mark || node.Mark().pos > last.mark->pos)) last.mark = node.Mark();
-      out.kind = DocNode::Kind::kScalar;
-      out.text = node.Scalar();
-      // "?" marks a plain scalar whose type the content decides; "!" a quoted
-      // one; a tag such as !!str also makes it a string.
-      out.quoted = node.Tag() != "?";
-      return;
-    case YAML::NodeType::Sequence:
-      out.kind = DocNode::Kind::kSequence;
-      out.items.reserve(node.size());
-      for (const YAML::Node& item : node) FromYAML(item, last, out.items.emplace_back());
-      return;
-    case YAML::NodeType::Map:
-      out.kind = DocNode::Kind::kMapping;
-      out.items.reserve(node.size());
-      out.keys.reserve(node.size());
-      for (auto it = node.begin(); it != node.end(); ++it) {
-        FromYAML(it->first, last, out.keys.emplace_back());
-        FromYAML(it->second, last, out.items.emplace_back());
-      }
-      return;
-    default:
-      out.kind = DocNode::Kind::kNull;
-      return;
-  }
 }
 
 // Builds a DocNode from the YAML parser's events, one document, aliases kept.
@@ -150,6 +116,308 @@ Error FromYAMLException(const YAML::Exception& e) {
   return errors::New(fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
 }
 
+// Ends the reading of a stream whose outcome is known.
+struct StopReading {};
+
+std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}", n.line, n.column); }
+
+// Reads a YAML stream by its events in one pass: its first document into a
+// DocNode, every alias expanded to a copy of what it stands for, and of the
+// documents after it only whether they hold content. The copies are kept
+// within the bounds of yamldoc::CheckExpansion: a node that holds itself,
+// nesting deeper than yamldoc::kMaxDepth and more nodes than the allowance
+// end the building (the rest of the stream is still read, for the faults of
+// its text come first). The YAML reader takes a "," outside a flow
+// collection for an empty document and stays there, so every further read is
+// another empty document at the same place: a document that starts where
+// the one before it started is text the reader cannot pass. Given the type
+// the document is read as, a container the converter refuses for its kind
+// is kept without its members.
+class StreamReader : public YAML::EventHandler {
+ public:
+  StreamReader(size_t allowance, const google::protobuf::Descriptor* type) : nodesLeft_(allowance) {
+    if (type != nullptr && type->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
+      rootType_ = type;
+    }
+  }
+
+  DocNode root;
+  // Where the first document's last scalar starts.
+  std::optional<YAML::Mark> lastScalar;
+
+  // Errors: a second document with content, text the reader cannot pass, a
+  // bound of the expansion; the reader's own exceptions pass.
+  Error Run(std::istream& in) {
+    YAML::Parser parser(in);
+    for (size_t index = 0;; ++index) {
+      document_ = index;
+      content_ = std::nullopt;
+      if (!parser.HandleNextDocument(*this)) break;
+      if (index > 0 && start_.pos == previousStart_.pos) return At(start_, "the text here is not YAML");
+      previousStart_ = start_;
+      if (index > 0 && content_) return At(*content_, "a second document; the input must hold one");
+    }
+    return fault_;
+  }
+
+  void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
+  void OnDocumentEnd() override {}
+  // A null root is no content.
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    if (Skipped(anchor)) return;
+    if (DocNode* n = Next(mark, anchor)) n->kind = DocNode::Kind::kNull;
+  }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override;
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    Content(mark);
+    if (document_ == 0 && !mark.is_null() && (!lastScalar || mark.pos > lastScalar->pos)) lastScalar = mark;
+    if (Skipped(anchor)) return;
+    Step step{};
+    DocNode* n = Next(mark, anchor, step);
+    if (n == nullptr) return;
+    n->kind = DocNode::Kind::kScalar;
+    n->text = value;
+    // "?" marks a plain scalar whose type the content decides; "!" a quoted
+    // one; a tag such as !!str also makes it a string.
+    n->quoted = tag != "?";
+    if (step.key && stack_.back().members.kind == Members::kMessage) {
+      stack_.back().field = FieldOfKey(stack_.back().members.type, value, true);
+    }
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    Content(mark);
+    // A list where a mapping must stand is refused before it is read.
+    if (rootType_ != nullptr && document_ == 0 && !rootSeen_) {
+      fault_ = errors::New(fmt::format("expected a mapping, found a sequence at line {}, column {}", mark.line + 1,
+                                       mark.column + 1));
+      throw StopReading();
+    }
+    Open(mark, anchor, DocNode::Kind::kSequence);
+  }
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    Content(mark);
+    Open(mark, anchor, DocNode::Kind::kMapping);
+  }
+  void OnMapEnd() override { Close(); }
+
+  Error Fault() const { return fault_; }
+
+ private:
+  // One step from a container to one of its children.
+  struct Step {
+    bool key;
+    size_t index;
+  };
+
+  static Error At(const YAML::Mark& mark, std::string_view what) {
+    const int line = mark.is_null() ? 0 : mark.line + 1;
+    const int column = mark.is_null() ? 0 : mark.column + 1;
+    return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
+  }
+
+  bool Building() const { return document_ == 0 && !fault_; }
+
+  // The root's event comes first: its mark is where a document's content
+  // begins.
+  void Content(const YAML::Mark& mark) {
+    if (document_ > 0 && !content_) content_ = mark;
+  }
+
+  // The first fault of the building ends it, and what was built goes.
+  void Stop(Error fault) {
+    fault_ = std::move(fault);
+    root = DocNode();
+    stack_.clear();
+    anchors_.clear();
+  }
+
+  // Counts a node against the bounds; false, and the building stopped, past
+  // one of them.
+  bool Count(const DocNode& n, size_t depth) {
+    if (depth > static_cast<size_t>(yamldoc::kMaxDepth)) {
+      Stop(errors::New(PlaceOf(n) + ": the document nests too deeply"));
+      return false;
+    }
+    if (nodesLeft_ == 0) {
+      Stop(errors::New(PlaceOf(n) + ": the document expands too much through aliases"));
+      return false;
+    }
+    --nodesLeft_;
+    return true;
+  }
+
+  // The place for the node an event adds, as the last child of the
+  // innermost open container, and the step to it.
+  DocNode* Place(Step& step) {
+    if (stack_.empty()) return &root;
+    DocNode& parent = *stack_.back().node;
+    // A mapping's events alternate key and value.
+    step.key = parent.kind == DocNode::Kind::kMapping && parent.keys.size() == parent.items.size();
+    step.index = step.key ? parent.keys.size() : parent.items.size();
+    // A new key names no field until it is read as one.
+    if (step.key) stack_.back().field = nullptr;
+    return step.key ? &parent.keys.emplace_back() : &parent.items.emplace_back();
+  }
+
+  // The node an event adds; null when the building is over or this
+  // document is not built.
+  DocNode* Next(const YAML::Mark& mark, YAML::anchor_t anchor, Step& step) {
+    if (!Building()) return nullptr;
+    rootSeen_ = true;
+    DocNode* n = Place(step);
+    SetMark(*n, mark);
+    if (!Count(*n, stack_.size())) return nullptr;
+    if (anchor != YAML::NullAnchor) {
+      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+      // The way from the root: the steps of the open containers but the
+      // root, then this one.
+      Anchor& a = anchors_[anchor];
+      a.path.clear();
+      for (size_t i = 1; i < stack_.size(); ++i) a.path.push_back(stack_[i].step);
+      if (!stack_.empty()) a.path.push_back(step);
+      a.open = false;
+    }
+    return n;
+  }
+  DocNode* Next(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    Step step{};
+    return Next(mark, anchor, step);
+  }
+
+  // How the converter will read the node the next event adds.
+  Slot NextSlot() const {
+    if (stack_.empty()) return {};
+    const Container& parent = stack_.back();
+    const DocNode& node = *parent.node;
+    if (node.kind == DocNode::Kind::kMapping && node.keys.size() == node.items.size()) return {};
+    return MemberSlot(parent.members, parent.field);
+  }
+
+  // Inside a container the converter refuses whole, events add nothing; an
+  // anchor there stands for nothing kept.
+  bool Skipped(YAML::anchor_t anchor) {
+    if (skipped_ == 0) return false;
+    if (anchor != YAML::NullAnchor) {
+      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+      anchors_[anchor] = Anchor{{}, false, true};
+    }
+    return true;
+  }
+
+  void Open(const YAML::Mark& mark, YAML::anchor_t anchor, DocNode::Kind kind) {
+    if (Skipped(anchor)) {
+      ++skipped_;
+      return;
+    }
+    const Slot slot = NextSlot();
+    Step step{};
+    DocNode* n = Next(mark, anchor, step);
+    if (n == nullptr) return;
+    n->kind = kind;
+    Members members;
+    // A container the converter refuses for its kind is kept empty: holding
+    // a long list only to refuse it took gigabytes.
+    if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
+      skipped_ = 1;
+      return;
+    }
+    if (stack_.empty()) members = DocumentMembers(rootType_);
+    if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
+    stack_.push_back(Container{n, step, anchor, members, nullptr});
+  }
+
+  void Close() {
+    if (skipped_ > 0) {
+      --skipped_;
+      return;
+    }
+    if (!Building() || stack_.empty()) return;
+    if (stack_.back().anchor != YAML::NullAnchor) anchors_[stack_.back().anchor].open = false;
+    stack_.pop_back();
+  }
+
+  const DocNode& Resolve(const std::vector<Step>& path) const {
+    const DocNode* n = &root;
+    for (const Step& step : path) n = step.key ? &n->keys[step.index] : &n->items[step.index];
+    return *n;
+  }
+
+  // Copies from into to, a node at depth, counting every node copied.
+  bool Copy(const DocNode& from, DocNode& to, size_t depth) {
+    to.kind = from.kind;
+    to.quoted = from.quoted;
+    to.text = from.text;
+    to.line = from.line;
+    to.column = from.column;
+    if (!Count(to, depth)) return false;
+    to.items.reserve(from.items.size());
+    to.keys.reserve(from.keys.size());
+    for (size_t i = 0; i < from.items.size(); ++i) {
+      if (i < from.keys.size() && !Copy(from.keys[i], to.keys.emplace_back(), depth + 1)) return false;
+      if (!Copy(from.items[i], to.items.emplace_back(), depth + 1)) return false;
+    }
+    return true;
+  }
+
+  struct Anchor {
+    std::vector<Step> path;
+    // Still being read: an alias of it inside it makes the node hold itself.
+    bool open = false;
+    // Inside a container kept empty.
+    bool skipped = false;
+  };
+  struct Container {
+    DocNode* node;
+    // Its place in the container around it.
+    Step step;
+    YAML::anchor_t anchor;
+    Members members;
+    // The field its last key names, for a mapping read as a message.
+    const google::protobuf::FieldDescriptor* field;
+  };
+
+  size_t nodesLeft_;
+  // The message the document is read as, for one that reads from a mapping.
+  const google::protobuf::Descriptor* rootType_ = nullptr;
+  // The depth of the events inside a container kept empty.
+  size_t skipped_ = 0;
+  size_t document_ = 0;
+  bool rootSeen_ = false;
+  Error fault_;
+  // The open containers, the root first; a container's children only grow
+  // while it is the innermost one, so the pointers stay valid.
+  std::vector<Container> stack_;
+  std::vector<Anchor> anchors_;
+  YAML::Mark start_;
+  YAML::Mark previousStart_;
+  std::optional<YAML::Mark> content_;
+};
+
+void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
+  Content(mark);
+  // The reader itself refuses an alias of no anchor.
+  if (Skipped(YAML::NullAnchor) || !Building() || anchor >= anchors_.size()) return;
+  // What the alias stands for was not kept; the container that held it is
+  // refused before the converter comes to the alias.
+  if (anchors_[anchor].skipped) {
+    if (DocNode* n = Next(mark, YAML::NullAnchor)) n->kind = DocNode::Kind::kNull;
+    return;
+  }
+  if (anchors_[anchor].open) {
+    Stop(errors::New(PlaceOf(Resolve(anchors_[anchor].path)) + ": the document refers to itself through an alias"));
+    return;
+  }
+  // The copy's place is made first: making it may move its siblings, the
+  // node copied among them.
+  Step step{};
+  DocNode* to = Place(step);
+  Copy(Resolve(anchors_[anchor].path), *to, stack_.size());
+}
+
 }  // namespace
 
 namespace {
@@ -188,11 +456,11 @@ Error CheckUniqueKeys(const DocNode& root) {
 }
 
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
-  auto readable = yamldoc::ReaderText(text);
-  if (!readable.ok()) return readable.error();
-  std::istringstream in{*readable};
   FirstYAMLDocument out;
   try {
+    auto readable = yamldoc::ReaderText(text);
+    if (!readable.ok()) return readable.error();
+    std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);
     YAMLEventBuilder first;
     if (!parser.HandleNextDocument(first)) return out;
@@ -209,22 +477,35 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
                                    e.mark.line + 1, e.mark.column + 1));
   } catch (const YAML::Exception& e) {
     return FromYAMLException(e);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   }
 }
 
-Result<DocNode> ParseYAMLDocument(std::string_view text) {
-  auto node = yamldoc::LoadDocument(text);
-  if (!node.ok()) return node.error();
-  DocNode out;
-  LastScalar last;
-  FromYAML(*node, last, out);
+Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
+  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), type);
+  try {
+    auto readable = yamldoc::ReaderText(text);
+    if (!readable.ok()) return readable.error();
+    std::istringstream in{std::move(*readable)};
+    TARVIX_RETURN_IF_ERROR(reader.Run(in));
+  } catch (const StopReading&) {
+    return reader.Fault();
+  } catch (const YAML::DeepRecursion& e) {
+    return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
+                                   e.mark.column + 1));
+  } catch (const YAML::Exception& e) {
+    return FromYAMLException(e);
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
+  }
   // The reader counts positions after a byte order mark.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  if (last.mark && !quoteClosed(text, static_cast<size_t>(last.mark->pos) + bom)) {
+  if (reader.lastScalar && !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
     return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
-                                   last.mark->line + 1, last.mark->column + 1));
+                                   reader.lastScalar->line + 1, reader.lastScalar->column + 1));
   }
-  return out;
+  return std::move(reader.root);
 }
 
 }  // namespace tarvix::inputdecode

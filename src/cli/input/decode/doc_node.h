@@ -10,6 +10,10 @@
 
 #include "base/errors/errors.h"
 
+namespace google::protobuf {
+class Descriptor;
+}  // namespace google::protobuf
+
 namespace tarvix::inputdecode {
 
 struct DocNode {
@@ -37,9 +41,15 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
-// illegal map value". Aliases are expanded; a document that expands to many
-// times more nodes than it has bytes is refused.
-Result<DocNode> ParseYAMLDocument(std::string_view text);
+// illegal map value". Aliases are expanded; a document that expands to more
+// nodes than yamldoc::ExpansionAllowance gives its text is refused. The
+// stream is read once. Given the message type the document is read as (one
+// that reads from a mapping), a sequence for the document is refused at its
+// start, unread ("expected a mapping, found a sequence at line 1, column
+// 1"), and a container the type's fields refuse for its kind (a list for a
+// message field, a mapping for a string) is kept without its members, for
+// the converter to refuse as it is.
+Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
@@ -63,7 +73,12 @@ Error CheckUniqueKeys(const DocNode& root);
 // A JSON text (RFC 8259, nothing looser), numbers kept as written, every
 // node with its place. Errors name the place and quote none of the text:
 // "line 4, column 5: expected ',' or '}', found a string"; "line 1, column
-// 1: the document nests too deeply" past kMaxDocumentDepth.
-Result<DocNode> ParseJSONDocument(std::string_view text);
+// 1: the document nests too deeply" past kMaxDocumentDepth. Given the
+// message type the text is read as (one that reads from an object), a list
+// for it is refused at its first byte, unread ("expected an object, found a
+// list at line 1, column 1"), and a container the type's fields refuse for
+// its kind is kept without its members (which are still read as strictly),
+// for the converter to refuse as it is.
+Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 }  // namespace tarvix::inputdecode

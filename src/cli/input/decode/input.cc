@@ -6,6 +6,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
+#include <new>
 
 #include "base/text/quote.h"
 #include "base/yaml/reader_text.h"
@@ -154,9 +155,9 @@ Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(t
 // The document, read strictly as JSON: protobuf's decoder reads a looser
 // syntax, and on some such text aborts the process (an Any with more after
 // its "value"), so it only ever sees the JSON the converter writes.
-Result<DocNode> ReadJSON(std::string_view text) {
+Result<DocNode> ReadJSON(std::string_view text, const google::protobuf::Descriptor* type = nullptr) {
   TARVIX_RETURN_IF_ERROR(CheckJSONText(text));
-  return ParseJSONDocument(text);
+  return ParseJSONDocument(text, type);
 }
 
 // Decodes the document into the message by the schema's JSON mapping.
@@ -168,7 +169,7 @@ Error Decode(const DocNode& doc, google::protobuf::Message* message, const Conve
 
 Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
   const std::string prefix = fmt::format("read protojson from {}", in.Source);
-  auto doc = ReadJSON(in.Data);
+  auto doc = ReadJSON(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
   // A JSON null is no message (an empty YAML stream is an empty one).
   if (doc->kind == DocNode::Kind::kNull) {
@@ -181,7 +182,7 @@ Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
 
 Error UnmarshalYAML(const Input& in, google::protobuf::Message* message) {
   const std::string prefix = fmt::format("read protoyaml from {}", in.Source);
-  auto doc = ParseYAMLDocument(in.Data);
+  auto doc = ParseYAMLDocument(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
   return errors::Wrap(Decode(*doc, message, kYAMLDocumentOptions), prefix);
 }
@@ -227,8 +228,15 @@ bool IsEmptyDocument(const Input& in) {
 }
 
 Error Input::Unmarshal(google::protobuf::Message* message) const {
-  if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
-  if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+  try {
+    if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
+    if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+  } catch (const std::bad_alloc&) {
+    // What was read of the document is freed by now; the message may hold
+    // part of it.
+    message->Clear();
+    return errors::OutOfMemory(fmt::format("read proto{} from {}: the document", Type, Source));
+  }
   return errors::New(fmt::format("unknown input type: {}", Type));
 }
 

@@ -395,6 +395,96 @@ std::string AliasBomb() {
   return yaml;
 }
 
+// The readers keep no members of a container the converter refuses for its
+// kind; what is refused, and where, stays as the converter says it, and
+// the shapes the fields take are read whole.
+TEST(InputTest, ContainersOfTheWrongKind) {
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string want;  // the error after "read protoyaml from stdin: "
+  };
+  const Case cases[] = {
+      {"a list for a message", "id: a\ninner: [{name: x}, [1]]\n",
+       "field inner: expected a mapping, found a sequence at line 2, column 8"},
+      {"a list for a string", "id: [a, b]\n", "field id: expected a string, found a sequence at line 1, column 5"},
+      {"a mapping for a list", "numbers: {a: [1]}\n",
+       "field numbers: expected a sequence, found a mapping at line 1, column 10"},
+      {"a list for a map", "labels: [a]\n", "field labels: expected a mapping, found a sequence at line 1, column 9"},
+      {"a list in a list of messages", "items: [{name: a}, [b]]\n",
+       "field items[1]: expected a mapping, found a sequence at line 1, column 20"},
+      {"a list for a message in a map", "byId: {1: [x]}\n",
+       "field byId[\"1\"]: expected a mapping, found a sequence at line 1, column 11"},
+      {"a list for a timestamp", "wellKnown: {timestamp: [1]}\n",
+       "field wellKnown.timestamp: expected a string, found a sequence at line 1, column 24"},
+      {"a field by number", "4: [x]\n", "field inner: expected a mapping, found a sequence at line 1, column 4"},
+      // What an anchor in such a container stands for is not needed: the
+      // container is refused first.
+      {"an anchor inside, aliased later", "inner: [&a {name: x}]\nitems: [*a]\n",
+       "field inner: expected a mapping, found a sequence at line 1, column 8"},
+      // Faults of the text still come first.
+      {"a fault of the text after it", "inner: [1, 2]\nid: [\n",
+       "line 3, column 1: end of sequence flow not found"},
+  };
+  for (const Case& c : cases) {
+    Rich msg;
+    Error err = YAML(c.yaml).Unmarshal(&msg);
+    EXPECT_EQ(err ? err.Message() : "", "read protoyaml from stdin: " + c.want) << c.name;
+  }
+  const Case jsonCases[] = {
+      {"a list for a message", R"({"id": "a", "inner": [{"name": "x"}, [1]]})",
+       "field inner: expected an object, found a list at line 1, column 22"},
+      {"an object for a list", R"({"numbers": {"a": [1]}})",
+       "field numbers: expected a list, found an object at line 1, column 13"},
+      {"a list in a list of messages", R"({"items": [{"name": "a"}, ["b"]]})",
+       "field items[1]: expected an object, found a list at line 1, column 27"},
+      // What is not kept is still read as strictly.
+      {"a fault of the text inside it", R"({"inner": [1, 2,, 3]})",
+       "line 1, column 17: expected a value, found ','"},
+      {"a fault of the text after it", R"({"inner": [1, 2], "id": })",
+       "line 1, column 25: expected a value, found '}'"},
+  };
+  for (const Case& c : jsonCases) {
+    Rich msg;
+    Error err = JSON(c.yaml).Unmarshal(&msg);
+    EXPECT_EQ(err ? err.Message() : "", "read protojson from file specified by --file: " + c.want) << c.name;
+  }
+  ExpectDecodes("lists where lists go",
+                YAML("numbers: [1, 2]\nitems: [{name: a}]\nwellKnown: {listValue: [[1]], value: [a], details: {x: [1]}}\n"),
+                "numbers: [1, 2] items {name: 'a'} well_known {list_value {values {list_value {values {number_value: "
+                "1}}}} value {list_value {values {string_value: 'a'}}} details {fields {key: 'x' value {list_value "
+                "{values {number_value: 1}}}}}}");
+}
+
+// The bounds hold no real document back: long lists where lists stand, deep
+// but legal nesting, and aliases used as they are meant to be are read whole.
+TEST(InputTest, LargeLegalDocumentsAreRead) {
+  constexpr int kCount = 300'000;
+  std::string flow;
+  std::string block;
+  for (int i = 0; i < kCount; ++i) {
+    flow += (i > 0 ? ", " : "") + std::to_string(i % 100);
+    block += "  - " + std::to_string(i % 100) + "\n";
+  }
+  const Input inputs[] = {YAML("numbers: [" + flow + "]\n"), YAML("numbers:\n" + block),
+                          JSON("{\"numbers\": [" + flow + "]}")};
+  for (const Input& in : inputs) {
+    Rich msg;
+    Error err = in.Unmarshal(&msg);
+    ASSERT_FALSE(err) << in.Type << ": " << err.Message();
+    EXPECT_EQ(msg.numbers_size(), kCount) << in.Type;
+    EXPECT_EQ(msg.numbers(kCount - 1), (kCount - 1) % 100) << in.Type;
+  }
+  // Twenty thousand items that share one anchored message.
+  std::string items = "inner: &n {name: shared}\nitems:\n";
+  for (int i = 0; i < 20'000; ++i) items += "  - *n\n";
+  Rich msg;
+  Error err = YAML(items).Unmarshal(&msg);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(msg.items_size(), 20'000);
+  EXPECT_EQ(msg.items(19'999).name(), "shared");
+}
+
 TEST(InputTest, DecodingErrors) {
   struct Case {
     std::string name;
@@ -430,9 +520,9 @@ TEST(InputTest, DecodingErrors) {
       {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
        "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
       {"YAML nested too deeply", YAML(std::string(3000, '[')),
-       "read protoyaml from stdin: line 1, column 1: the document nests too deeply"},
+       "read protoyaml from stdin: line 1, column 1001: the document nests too deeply"},
       {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
-       "read protoyaml from stdin: line 1, column 12: the document expands too much through "
+       "read protoyaml from stdin: line 1, column 33: the document expands too much through "
        "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
        "read protojson from file specified by --file: field inner.nme: unknown field \"nme\" in "
@@ -447,8 +537,14 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: line 1, column 8: expected a value, found '}'"},
       {"JSON list for the request", JSON("[]"),
        "read protojson from file specified by --file: expected an object, found a list at line 1, column 1"},
+      // A list is refused at its first byte, so what is wrong further on is
+      // never read.
+      {"JSON list for the request, unfinished", JSON("\n  [0, 0, 0,"),
+       "read protojson from file specified by --file: expected an object, found a list at line 2, column 3"},
       {"YAML list for the request", YAML("- a\n"),
        "read protoyaml from stdin: expected a mapping, found a sequence at line 1, column 1"},
+      {"YAML list for the request, unfinished", YAML("---\n  - a\n  - [b,"),
+       "read protoyaml from stdin: expected a mapping, found a sequence at line 2, column 3"},
       {"blank document", Input{" \n", "file specified by --file", ""}, "unknown input type: "},
       // Numbers that are not integers of the field's type are refused, not
       // rounded or clamped on the way.
@@ -502,8 +598,8 @@ TEST(InputTest, DecodingErrors) {
        "read protojson from file specified by --file: line 2, column 1: expected the end of the text, found '{'"},
       {"JSON columns begin after a byte order mark", JSON("\xEF\xBB\xBF{\"id\" 1}"),
        "read protojson from file specified by --file: line 1, column 7: expected ':', found a number"},
-      {"JSON nested too deeply", JSON(std::string(3000, '[')),
-       "read protojson from file specified by --file: line 1, column 1001: the document nests too deeply"},
+      {"JSON nested too deeply", JSON("{\"a\": " + std::string(3000, '[')),
+       "read protojson from file specified by --file: line 1, column 1006: the document nests too deeply"},
       {"JSON null for the request", Input{"null", "file specified by --file", "json"},
        "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
       // Shapes the mapping refuses, with the path of the value.

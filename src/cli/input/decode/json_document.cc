@@ -1,24 +1,31 @@
 // Request documents read as JSON by the strict reader of every JSON text the
 // CLI takes in: every value and key keeps where it stands, so that later
-// refusals can name the place.
+// refusals can name the place. What the converter refuses for its shape
+// alone is not kept beyond the container itself: a long list where a message
+// stands would be held whole only to be refused.
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+
+#include <string>
 #include <vector>
 
 #include "base/jsontext/reader.h"
 #include "cli/input/decode/doc_node.h"
+#include "cli/input/decode/shape.h"
 
 namespace tarvix::inputdecode {
 namespace {
 
 class docBuilder : public jsontext::Handler {
  public:
-  explicit docBuilder(DocNode& root) : root_(root) {}
+  docBuilder(DocNode& root, const google::protobuf::Descriptor* type) : root_(root), rootMembers_(DocumentMembers(type)) {}
 
-  Error BeginObject(const jsontext::Place& at) override {
-    open_.push_back(&put(at, DocNode::Kind::kMapping));
-    return nullptr;
-  }
+  Error BeginObject(const jsontext::Place& at) override { return open(at, DocNode::Kind::kMapping); }
   Error Key(const jsontext::Place& at, std::string&& key) override {
-    DocNode& k = open_.back()->keys.emplace_back();
+    Frame& f = open_.back();
+    f.keyField = f.members.kind == Members::kMessage ? FieldOfKey(f.members.type, key, false) : nullptr;
+    if (!f.keep) return nullptr;
+    DocNode& k = f.node->keys.emplace_back();
     mark(k, at);
     k.kind = DocNode::Kind::kScalar;
     k.quoted = true;
@@ -30,28 +37,32 @@ class docBuilder : public jsontext::Handler {
     return nullptr;
   }
   Error BeginArray(const jsontext::Place& at) override {
-    open_.push_back(&put(at, DocNode::Kind::kSequence));
-    return nullptr;
+    // A list where an object must stand is refused at its bracket.
+    if (open_.empty() && rootMembers_.kind == Members::kMessage) {
+      return errors::New(fmt::format("expected an object, found a list at line {}, column {}", at.line, at.column));
+    }
+    return open(at, DocNode::Kind::kSequence);
   }
   Error EndArray(size_t) override {
     open_.pop_back();
     return nullptr;
   }
   Error Scalar(const jsontext::Place& at, size_t, jsontext::ScalarKind kind, std::string&& text) override {
-    DocNode& n = put(at, kind == jsontext::ScalarKind::kNull ? DocNode::Kind::kNull : DocNode::Kind::kScalar);
+    DocNode* n = put(at, kind == jsontext::ScalarKind::kNull ? DocNode::Kind::kNull : DocNode::Kind::kScalar);
+    if (n == nullptr) return nullptr;
     switch (kind) {
       case jsontext::ScalarKind::kString:
-        n.quoted = true;
-        n.text = std::move(text);
+        n->quoted = true;
+        n->text = std::move(text);
         break;
       case jsontext::ScalarKind::kNumber:
-        n.text = std::move(text);
+        n->text = std::move(text);
         break;
       case jsontext::ScalarKind::kTrue:
-        n.text = "true";
+        n->text = "true";
         break;
       case jsontext::ScalarKind::kFalse:
-        n.text = "false";
+        n->text = "false";
         break;
       case jsontext::ScalarKind::kNull:
         break;
@@ -60,29 +71,60 @@ class docBuilder : public jsontext::Handler {
   }
 
  private:
+  struct Frame {
+    DocNode* node;  // null where the container itself is not kept
+    bool object;
+    Members members;
+    bool keep;  // whether its members are kept
+    const google::protobuf::FieldDescriptor* keyField = nullptr;  // of the key just read
+  };
+
   static void mark(DocNode& n, const jsontext::Place& at) {
     n.line = at.line;
     n.column = at.column;
   }
 
-  // The node of a value: the document, an item of the open list, or the
-  // value of the key just read (keys[i] names items[i]).
-  DocNode& put(const jsontext::Place& at, DocNode::Kind kind) {
-    DocNode& n = open_.empty() ? root_ : open_.back()->items.emplace_back();
-    mark(n, at);
-    n.kind = kind;
+  // The node of a value: the document, an item of the open container, or
+  // the value of the key just read (keys[i] names items[i]); null inside a
+  // container whose members are not kept.
+  DocNode* put(const jsontext::Place& at, DocNode::Kind kind) {
+    DocNode* n = &root_;
+    if (!open_.empty()) {
+      if (!open_.back().keep) return nullptr;
+      n = &open_.back().node->items.emplace_back();
+    }
+    mark(*n, at);
+    n->kind = kind;
     return n;
   }
 
+  Error open(const jsontext::Place& at, DocNode::Kind kind) {
+    const bool sequence = kind == DocNode::Kind::kSequence;
+    Members members;
+    bool keep = true;
+    if (open_.empty()) {
+      members = rootMembers_;
+    } else {
+      const Frame& parent = open_.back();
+      const Slot slot = MemberSlot(parent.members, parent.object ? parent.keyField : nullptr);
+      keep = parent.keep && !RefusedWhole(slot, sequence, members);
+    }
+    DocNode* n = put(at, kind);
+    open_.push_back({n, !sequence, members, keep});
+    return nullptr;
+  }
+
   DocNode& root_;
-  std::vector<DocNode*> open_;
+  // How the converter reads the members of the document's root.
+  Members rootMembers_;
+  std::vector<Frame> open_;
 };
 
 }  // namespace
 
-Result<DocNode> ParseJSONDocument(std::string_view text) {
+Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   DocNode root;
-  docBuilder b(root);
+  docBuilder b(root, type);
   TARVIX_RETURN_IF_ERROR(jsontext::Read(text, b, jsontext::ReadOptions{.maxDepth = kMaxDocumentDepth}));
   return root;
 }

@@ -15,6 +15,7 @@
 #include "base/text/quote.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
+#include "base/yaml/flow_depth.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/metadata/metadata.h"
@@ -88,6 +89,9 @@ std::string MarshalCacheContents(const CacheEntries& entries) {
 
 Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
   CacheEntries entries;
+  // The YAML reader holds every token of a deep flow before its own guard
+  // speaks: a megabyte of brackets took hundreds of megabytes.
+  TARVIX_RETURN_IF_ERROR(yamldoc::CheckFlowDepth(data, yamldoc::kMaxDepth));
   try {
     YAML::Node root = YAML::Load(data);
     if (!root || root.IsNull()) return entries;

@@ -184,6 +184,12 @@ TEST(TokenCache, SomethingElseThanAFileIsRefused) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left in place";
 }
 
+TEST(TokenCache, ACacheOfDeepBracketsIsRefusedUnread) {
+  auto entries = UnmarshalCacheContents("tokens: " + std::string(1'000'000, '['));
+  ASSERT_FALSE(entries.ok());
+  EXPECT_EQ(entries.error().Message(), "line 1, column 1009: the document nests too deeply");
+}
+
 TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {
   auto entries = UnmarshalCacheContents(
       "tokens:\n  late:\n    token: x\n    expires_at: 9223372036\n"

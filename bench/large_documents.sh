@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Large-document benchmark (not a test): the peak memory (RSS), wall time
+# and exit status of tarvix given documents under the 32 MiB input limit that
+# are wrong in ways that once took gigabytes to find, and the cost of a
+# normal YAML create against the fake cloud on loopback:
+#   brackets      `compute instance create --file`: "metadata: " and 15M "["
+#   json-list     the same with a JSON list of 15M zeros (30 MB)
+#   yaml-list     the same with "metadata: " and a YAML flow list of 5M zeros
+#   kubeconfig    `mk8s cluster get-credentials --kubeconfig` of 5 MB of "["
+#   create        a valid YAML create of an instance with 20,000 labels
+#                 (about 0.5 MB), which the fake cloud answers: the median
+#                 over the runs of peak memory and wall time
+#   create-small  the same with a document of a few lines
+#
+#   bench/large_documents.sh [runs]          (default 5, for the creates)
+#   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
+#
+# Each failing input is run once (they take seconds at most now, minutes
+# and gigabytes before); the line shows "peak MiB, seconds, exit status" and
+# the first line the command wrote on standard error.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${TARVIX_BIN:-$root/build/tarvix}
+fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
+runs=${1:-5}
+for exe in "$bin" "$fakebin"; do
+  [ -x "$exe" ] || { echo "build first: $exe not found (targets tarvix, tarvix_fakecloud)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package 'time')" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed to write the documents" >&2; exit 1; }
+
+work=$(mktemp -d)
+fakepid=
+cleanup() {
+  if [ -n "$fakepid" ]; then
+    kill "$fakepid" 2>/dev/null || true
+    wait "$fakepid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$fakebin" --ca-file "$work/ca.pem" >"$work/fake.out" 2>&1 &
+fakepid=$!
+address=
+for _ in $(seq 100); do
+  address=$(sed -n 's/^tarvix fake cloud listening on \([^ ]*\) .*/\1/p' "$work/fake.out")
+  [ -n "$address" ] && [ -s "$work/ca.pem" ] && break
+  sleep 0.05
+done
+[ -n "$address" ] || { echo "the fake cloud did not start: $(cat "$work/fake.out")" >&2; exit 1; }
+mkdir -p "$work/home/.tarvix"
+printf 'default: dev\nprofiles:\n  dev:\n    parent-id: project-e00bench\n' >"$work/home/.tarvix/config.yaml"
+run_env=(env -u GRPC_DEFAULT_SSL_ROOTS_FILE_PATH -u SSL_CERT_FILE -u SSL_CERT_DIR HOME="$work/home"
+  TARVIX_CLI_TEST=1 TARVIX_IAM_TOKEN=bench-token GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/ca.pem"
+  ZORP_OVERRIDE_RESOLVERS="*=$address")
+
+python3 - "$work" <<'EOF'
+import sys
+work = sys.argv[1]
+def write(name, text):
+    with open(f"{work}/{name}", "w") as f:
+        f.write(text)
+write("brackets.yaml", "metadata: " + "[" * 15_000_000)
+write("list.json", "[" + ",".join(["0"] * 15_000_000) + "]")
+write("list.yaml", "metadata: [" + ",".join(["0"] * 5_000_000) + "]")
+write("kubeconfig", "[" * 5_000_000)
+spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
+        "  bootDisk: {attachMode: READ_WRITE, existingDisk: {id: disk-e00boot}}\n"
+        "  networkInterfaces:\n  - name: eth0\n    subnetId: vpcsubnet-e00bench\n    ipAddress: {}\n")
+write("create-small.yaml", "metadata:\n  name: NAME\n" + spec)
+labels = "".join(f"    label-{i}: value-{i}\n" for i in range(20_000))
+write("create.yaml", "metadata:\n  name: NAME\n  labels:\n" + labels + spec)
+EOF
+
+# One run: "KIB SECONDS STATUS", the first line of standard error in
+# $work/err.
+run_once() {
+  local status=0
+  "${run_env[@]}" /usr/bin/time -f '%M %e' -o "$work/time" "$bin" "$@" >/dev/null 2>"$work/err" || status=$?
+  read -r kib secs < <(tail -n 1 "$work/time")
+  echo "$kib $secs $status"
+}
+
+mib() { awk -v k="$1" 'BEGIN {printf "%.0f", k / 1024}'; }
+median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+
+printf '%-13s %9s %8s %5s  %s\n' input "peak MiB" seconds exit "standard error"
+once() {
+  local name=$1
+  shift
+  local kib secs status
+  read -r kib secs status < <(run_once "$@")
+  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$(head -n 1 "$work/err" | cut -c1-100)"
+}
+once brackets compute instance create --file "$work/brackets.yaml"
+once json-list compute instance create --file "$work/list.json"
+once yaml-list compute instance create --file "$work/list.yaml"
+once kubeconfig mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kubeconfig"
+
+# The creates: each run creates an instance of a name of its own, from the
+# document NAME stands in.
+medians() {
+  local name=$1 document=$2
+  local peaks=() times=() kib secs status
+  for i in $(seq "$runs"); do
+    sed "s/NAME/bench-$name-$i/" "$document" >"$work/run.yaml"
+    read -r kib secs status < <(run_once compute instance create --file "$work/run.yaml" --format json)
+    if [ "$status" != 0 ]; then
+      echo "$name: tarvix failed: $(cat "$work/err")" >&2
+      exit 1
+    fi
+    peaks+=("$kib")
+    times+=("$secs")
+  done
+  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$(printf '%s\n' "${peaks[@]}" | median)")" \
+    "$(printf '%s\n' "${times[@]}" | median)" 0 "median of $runs runs"
+}
+medians create "$work/create.yaml"
+medians create-small "$work/create-small.yaml"

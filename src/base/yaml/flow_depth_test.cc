@@ -1,0 +1,75 @@
+#include "base/yaml/flow_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvix::yamldoc {
+namespace {
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The limit is 3 here: four brackets are one too many.
+TEST(FlowDepth, RefusesAtTheBracketTooMany) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // the error, or empty
+  };
+  const Case cases[] = {
+      {"at the limit", "a: [[[x]]]\n", ""},
+      {"one level too many", "a: [[[[x]]]]\n", "line 1, column 7: the document nests too deeply"},
+      {"unclosed", "[[[[[[[[", "line 1, column 4: the document nests too deeply"},
+      {"mappings and sequences", "a:\n  - {b: [{c: [x]}]}\n", "line 2, column 14: the document nests too deeply"},
+      {"across lines", "a: [\n [\n  [\n   [x]]]]\n", "line 4, column 4: the document nests too deeply"},
+      {"after a byte order mark", "\xEF\xBB\xBF[[[[", "line 1, column 4: the document nests too deeply"},
+      {"in a later document", "a: 1\n---\n[[[[\n", "line 3, column 4: the document nests too deeply"},
+      {"after a tag and an anchor", "a: !!seq &x [[[[", "line 1, column 16: the document nests too deeply"},
+      {"after a complex key", "? [[[[", "line 1, column 6: the document nests too deeply"},
+      {"after a quoted key in a flow", R"({"a":[[[x]]]})", "line 1, column 8: the document nests too deeply"},
+      {"closed and opened again", "a: [[[x]]]\nb: [[[[x]]]]\n", "line 2, column 7: the document nests too deeply"},
+      // Brackets that are text.
+      {"in a double-quoted scalar", R"(a: "[[[[\"[[[[")" "\n", ""},
+      {"in a single-quoted scalar", "a: '[[[['' [[[['\n", ""},
+      {"in quoted scalars in a flow", R"(a: ["[[[[", '[[[[', x])", ""},
+      {"in a quoted scalar over lines", "a: \"[[\n  [[[[\"\n", ""},
+      {"in a comment", "a: 1 # [[[[\n# [[[[\n", ""},
+      {"in a comment in a flow", "a: [x, # [[[[\n  y]\n", ""},
+      {"in a plain scalar", "a: b[[[[\nc[[[[: d\n", ""},
+      {"quotes in a plain scalar in a flow", "a: [b\"c, [[[x]]], d\"]\n",
+       "line 1, column 12: the document nests too deeply"},
+      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", ""},
+      {"in a folded scalar of an entry", "- x: >-\n   [[[[\n  y: [[[x]]]\n", ""},
+      {"in a block scalar of the document", "--- |\n[[[[\n", ""},
+      {"in a block scalar on its own line", "a:\n  |\n    [[[[\n", ""},
+      {"block scalar ended by a key", "a: |\n  [[[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
+      {"block scalar of the document ended", "--- |\n[[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
+      {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
+      {"on a further line of a plain scalar", "a: b\n  [[[[\n\n  {{{{\nc: [[[x]]]\n", ""},
+      {"on a further line of a plain entry", "- b\n  [[[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      // What the scan cannot follow is the reader's to refuse.
+      {"unclosed quote", "a: \"[[\n[[[[\n", ""},
+  };
+  for (const Case& c : cases) {
+    const Error err = CheckFlowDepth(c.text, 3);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
+}
+
+TEST(FlowDepth, ScansDeepTextOnce) {
+  // Megabytes of brackets are refused at the first one too many, and a long
+  // flat flow passes.
+  const std::string deep = "metadata: " + std::string(5'000'000, '[');
+  const Error err = CheckFlowDepth(deep, 1000);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
+  EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
+}
+
+}  // namespace
+}  // namespace tarvix::yamldoc
