@@ -417,7 +417,7 @@ TEST(InputTest, ContainersOfTheWrongKind) {
        "field byId[\"1\"]: expected a mapping, found a sequence at line 1, column 11"},
       {"a list for a timestamp", "wellKnown: {timestamp: [1]}\n",
        "field wellKnown.timestamp: expected a string, found a sequence at line 1, column 24"},
-      {"a field by number", "4: [x]\n", "field inner: expected a mapping, found a sequence at line 1, column 4"},
+      {"a field by number", "4: [x]\n", "field 4: expected a mapping, found a sequence at line 1, column 4"},
       // What an anchor in such a container stands for is not needed: the
       // container is refused first.
       {"an anchor inside, aliased later", "inner: [&a {name: x}]\nitems: [*a]\n",
