@@ -8,47 +8,42 @@
 
 namespace tarvix::tokensanitizer {
 
-// Two streams of symbols are read from a text, both without its line
-// breaks and the blanks and tabs that indent the line after one (where an
-// echo wraps a long token, and where the error report indents the lines of
-// a server's message):
-// - the exact one, where "%XX" is the byte XX (also with line breaks and
-//   their indentation inside the escape) and every other byte is itself: a
-//   held value, its percent-encodings and its base64 forms are found there;
-// - the folded one, every byte in lower case: the hex forms, in any case.
+// One automaton holds every held value as the stream of a text reads it
+// (see HeldForms::Find); the encoded forms cost it nothing, as the search
+// decodes them: it reads the stream's base64 at each of the four places a
+// group of four characters can start, and the text's hex at each of two,
+// and steps the same automaton with the bytes those give.
 struct HeldForms::Matchers {
-  Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms);
+  explicit Matchers(const PatternMatcher::Patterns& forms);
 
-  PatternMatcher exact;
-  PatternMatcher folded;
-  // The values longer than SecretRegistry::kMaxFormBytes, found as they
-  // stand only (see there).
+  PatternMatcher forms;
+  // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
+  // found as they stand only (see there).
   std::vector<std::string> whole;
-  // The bytes that leave both streams where they start and are never left
-  // out: most of a text, passed over while no form has begun.
+  // The bytes that begin no form, no escape, no encoded text and are never
+  // left out: passed over while no form has begun.
   std::array<bool, 256> passed{};
+  // The bytes that begin a form, and line breaks, which make the blanks
+  // after them indentation: where none has begun, a byte an encoded text
+  // gives that is not one of these changes nothing.
+  std::array<bool, 256> begins{};
 };
 
 namespace {
+
+unsigned char byteAt(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
 bool isLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Whether the streams leave out c, the next byte read forwards; indent
+bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
+
+// Whether the stream leaves out c, the next byte read forwards; indent
 // keeps whether the bytes left out before it end in a line break.
 bool leavesOut(unsigned char c, bool& indent) {
   indent = isLineBreak(c) || (indent && isBlank(c));
   return indent;
-}
-
-// Whether the streams leave out text[i], found reading backwards.
-bool leftOut(std::string_view text, size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (isLineBreak(c)) return true;
-  if (!isBlank(c)) return false;
-  while (i > 0 && isBlank(static_cast<unsigned char>(text[i - 1]))) --i;
-  return i > 0 && isLineBreak(static_cast<unsigned char>(text[i - 1]));
 }
 
 int hexValue(unsigned char c) {
@@ -58,103 +53,295 @@ int hexValue(unsigned char c) {
   return -1;
 }
 
-// Where the streams' next byte from text[i] on stands, past the line breaks,
-// and the blanks and tabs that indent the line after one, at i.
+// The value of a base64 character of either alphabet; -1 for other bytes.
+int base64Value(unsigned char c) {
+  static const std::array<int8_t, 256> table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int v = 0; v < 26; ++v) {
+      t['A' + v] = static_cast<int8_t>(v);
+      t['a' + v] = static_cast<int8_t>(v + 26);
+    }
+    for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v + 52);
+    t['+'] = t['-'] = 62;
+    t['/'] = t['_'] = 63;
+    return t;
+  }();
+  return table[c];
+}
+
+// The byte a backslash and c stand for in JSON, C or Go; -1 for none.
+int simpleEscape(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+    case '\'':
+      return c;
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'v':
+      return '\v';
+    default:
+      return -1;
+  }
+}
+
+// Where the stream's next byte from text[i] on stands, past the line breaks,
+// and the blanks and tabs that indent the line after one, at i. An echo that
+// wraps a long escaped token may break the line inside an escape too.
 size_t pastBreaks(std::string_view text, size_t i) {
   bool indent = false;
-  while (i < text.size() && leavesOut(static_cast<unsigned char>(text[i]), indent)) ++i;
+  while (i < text.size() && leavesOut(byteAt(text, i), indent)) ++i;
   return i;
 }
 
-// Where the last byte before end that the streams do not leave out stands;
-// end when there is none.
-size_t beforeBreaks(std::string_view text, size_t end) {
-  size_t at = end;
-  while (at > 0 && leftOut(text, at - 1)) --at;
-  return at == 0 ? end : at - 1;
-}
-
-bool isHexAt(std::string_view text, size_t i) {
-  return i < text.size() && hexValue(static_cast<unsigned char>(text[i])) >= 0;
-}
-
-// The places of an escape's "%" and its two hex digits. An echo that wraps
-// a long escaped token may break the line inside an escape too, so line
-// breaks and the indentation after them may stand between the three.
-struct Escape {
-  size_t percent;
-  size_t high;
-  size_t low;
-  size_t end() const { return low + 1; }
+// What one place of the text stands for in the stream: the bytes of an
+// escape (a character's UTF-8), or a byte itself, and where it ends.
+struct Decoded {
+  std::array<unsigned char, 4> bytes{};
+  uint8_t count = 0;
+  bool escaped = true;
+  size_t end = 0;
 };
 
-// The escape that begins at text[i], when the exact stream reads one there.
-// A "%" is never a hex digit of an escape, so this holds wherever i starts
-// a symbol.
-std::optional<Escape> escapeAt(std::string_view text, size_t i) {
-  if (i >= text.size() || text[i] != '%') return std::nullopt;
-  const size_t high = pastBreaks(text, i + 1);
-  if (!isHexAt(text, high)) return std::nullopt;
-  const size_t low = pastBreaks(text, high + 1);
-  if (!isHexAt(text, low)) return std::nullopt;
-  return Escape{i, high, low};
+// Whether the stream leaves out byte, one of d's. An escaped line break is
+// one, so a value's line breaks read alike in a JSON text; an escaped blank
+// is never indentation.
+bool leavesOut(const Decoded& d, unsigned char byte, bool& indent) {
+  if (!d.escaped) return leavesOut(byte, indent);
+  indent = isLineBreak(byte);
+  return indent;
 }
 
-// The escape whose last hex digit is the last byte before end that the
-// streams do not leave out, read backwards: the same escapes as escapeAt.
-std::optional<Escape> escapeEndingBefore(std::string_view text, size_t end) {
-  const size_t low = beforeBreaks(text, end);
-  if (low == end || !isHexAt(text, low)) return std::nullopt;
-  const size_t high = beforeBreaks(text, low);
-  if (high == low || !isHexAt(text, high)) return std::nullopt;
-  const size_t percent = beforeBreaks(text, high);
-  if (percent == high || text[percent] != '%') return std::nullopt;
-  return Escape{percent, high, low};
+void appendUtf8(Decoded& d, uint32_t cp) {
+  // Lone surrogates as the three bytes their code point would take: no
+  // UTF-8 value holds them, so they match nothing.
+  if (cp < 0x80) {
+    d.bytes[d.count++] = static_cast<unsigned char>(cp);
+  } else if (cp < 0x800) {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xc0 | cp >> 6);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xe0 | cp >> 12);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  } else {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xf0 | cp >> 18);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  }
 }
 
-unsigned char escapedByte(std::string_view text, const Escape& escape) {
-  return static_cast<unsigned char>(hexValue(static_cast<unsigned char>(text[escape.high])) * 16 +
-                                    hexValue(static_cast<unsigned char>(text[escape.low])));
+// Reads count digits of base from the first place past line breaks at i
+// on; where they end, or nothing when they are not there.
+std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int base, uint32_t& value) {
+  value = 0;
+  for (int k = 0; k < count; ++k) {
+    i = pastBreaks(text, i);
+    if (i >= text.size()) return std::nullopt;
+    const int digit = hexValue(byteAt(text, i));
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    ++i;
+  }
+  return i;
 }
 
-// text as the exact stream reads it.
-std::string exactSymbols(std::string_view text) {
+// The escape that begins with the "%" or backslash at text[i], if one does.
+std::optional<Decoded> escapeAt(std::string_view text, size_t i) {
+  Decoded d;
+  uint32_t value = 0;
+  if (text[i] == '%') {
+    const auto end = readDigits(text, i + 1, 2, 16, value);
+    if (!end) return std::nullopt;
+    d.bytes[d.count++] = static_cast<unsigned char>(value);
+    d.end = *end;
+    return d;
+  }
+  const size_t at = pastBreaks(text, i + 1);
+  if (at >= text.size()) return std::nullopt;
+  const unsigned char c = byteAt(text, at);
+  std::optional<size_t> end;
+  if (const int simple = simpleEscape(c); simple >= 0) {
+    d.bytes[d.count++] = static_cast<unsigned char>(simple);
+    d.end = at + 1;
+    return d;
+  }
+  if (c == 'x') {
+    end = readDigits(text, at + 1, 2, 16, value);
+  } else if (c >= '0' && c <= '3') {
+    end = readDigits(text, at, 3, 8, value);
+  } else if (c == 'u') {
+    end = readDigits(text, at + 1, 4, 16, value);
+    if (end && value >= 0xd800 && value < 0xdc00) {
+      // A high surrogate and the low one after it are one character.
+      const size_t backslash = pastBreaks(text, *end);
+      const size_t u = backslash < text.size() && text[backslash] == '\\' ? pastBreaks(text, backslash + 1) : text.size();
+      uint32_t low = 0;
+      if (u < text.size() && text[u] == 'u') {
+        if (const auto lowEnd = readDigits(text, u + 1, 4, 16, low); lowEnd && low >= 0xdc00 && low < 0xe000) {
+          value = 0x10000 + ((value - 0xd800) << 10) + (low - 0xdc00);
+          end = lowEnd;
+        }
+      }
+    }
+    if (end) {
+      appendUtf8(d, value);
+      d.end = *end;
+      return d;
+    }
+    return std::nullopt;
+  }
+  if (!end) return std::nullopt;
+  d.bytes[d.count++] = static_cast<unsigned char>(value);
+  d.end = *end;
+  return d;
+}
+
+Decoded decodeAt(std::string_view text, size_t i) {
+  const unsigned char c = byteAt(text, i);
+  if (c == '%' || c == '\\') {
+    if (auto escape = escapeAt(text, i)) return *escape;
+  }
+  Decoded d;
+  d.bytes[d.count++] = c;
+  d.escaped = false;
+  d.end = i + 1;
+  return d;
+}
+
+// text as the stream reads it.
+std::string streamOf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool indent = false;
   for (size_t i = 0; i < text.size();) {
-    if (leavesOut(static_cast<unsigned char>(text[i]), indent)) {
-      ++i;
-    } else if (const auto escape = escapeAt(text, i)) {
-      out += static_cast<char>(escapedByte(text, *escape));
-      i = escape->end();
-    } else {
-      out += text[i++];
+    const Decoded d = decodeAt(text, i);
+    for (size_t k = 0; k < d.count; ++k) {
+      if (!leavesOut(d, d.bytes[k], indent)) out += static_cast<char>(d.bytes[k]);
+    }
+    i = d.end;
+  }
+  return out;
+}
+
+// text without the line breaks and indentation the stream leaves out, its
+// escapes as they stand: where an echo quoted a value, the stream reads
+// this.
+std::string withoutLayout(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool indent = false;
+  for (const char c : text) {
+    if (!leavesOut(static_cast<unsigned char>(c), indent)) out += c;
+  }
+  return out;
+}
+
+// The shapes of the escapes the stream reads, one letter a character:
+// H a hex digit, O an octal one, C a character a backslash makes a byte of;
+// any other letter stands for itself.
+constexpr std::string_view kEscapeShapes[] = {"%HH", "\\C", "\\xHH", "\\OOO", "\\uHHHH", "\\uHHHH\\uHHHH"};
+
+bool fitsShape(char letter, unsigned char c) {
+  switch (letter) {
+    case 'H':
+      return hexValue(c) >= 0;
+    case 'O':
+      return c >= '0' && c <= '7';
+    case 'C':
+      return simpleEscape(c) >= 0;
+    default:
+      return static_cast<unsigned char>(letter) == c;
+  }
+}
+
+// The places of value's first (or all) bytes that the stream does not leave
+// out, read from `from` on where no line break comes before.
+std::vector<size_t> significant(std::string_view value, size_t from, size_t most) {
+  std::vector<size_t> out;
+  bool indent = false;
+  for (size_t i = from; i < value.size() && out.size() < most; ++i) {
+    if (!leavesOut(byteAt(value, i), indent)) out.push_back(i);
+  }
+  return out;
+}
+
+// Whether the bytes of value at places[first, first + part.size()) have
+// the shape part.
+bool fits(std::string_view part, std::string_view value, const std::vector<size_t>& places, size_t first) {
+  for (size_t k = 0; k < part.size(); ++k) {
+    if (!fitsShape(part[k], byteAt(value, places[first + k]))) return false;
+  }
+  return true;
+}
+
+// Variants shorter than this would hide ordinary words.
+constexpr size_t kMinVariant = 4;
+
+// The forms of a held value, as the stream reads them, into forms.
+void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+  // Where the text before the value ends in the beginning of an escape
+  // ("%", "%4", a backslash, "\u00", ...), the stream reads the value's
+  // first bytes into it; where the value ends in one, its last ones into an
+  // escape the text after it completes; after a line break it leaves out
+  // the blanks the value begins with. The value is found from where such an
+  // escape or blanks end, or to where the escape begins. An escape may hold
+  // line breaks and their indentation, so the bytes meant are those the
+  // stream does not leave out.
+  size_t blanks = 0;
+  while (blanks < value.size() && isBlank(byteAt(value, blanks))) ++blanks;
+  constexpr size_t kLongestShape = 12;
+  std::vector<size_t> starts = {0};
+  for (const size_t from : {size_t{0}, blanks}) {
+    const std::vector<size_t> first = significant(value, from, kLongestShape);
+    for (const std::string_view shape : kEscapeShapes) {
+      for (size_t k = 1; k < shape.size() && k <= first.size(); ++k) {
+        if (fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+      }
     }
   }
-  return out;
-}
-
-const std::array<unsigned char, 256>& lowerCase() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return t;
-  }();
-  return table;
-}
-
-std::string hexOf(std::string_view bytes, bool spaced) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (spaced && !out.empty()) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xf];
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  const std::vector<size_t> all = significant(value, 0, value.size());
+  for (const std::string_view shape : kEscapeShapes) {
+    for (size_t k = 1; k < shape.size() && k <= all.size(); ++k) {
+      if (fits(shape.substr(0, k), value, all, all.size() - k)) trims.push_back(value.size() - all[all.size() - k]);
+    }
   }
-  return out;
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::sort(trims.begin(), trims.end());
+  trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  const std::string whole = streamOf(value);
+  forms.Add(whole);
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
+      if (start + trim == 0 || start + trim >= value.size()) continue;
+      const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
+      if (variant.size() >= kMinVariant && variant != whole) forms.Add(variant);
+    }
+  }
+  // Quoted by an echo, the value reads as it stands; a form encodes a blank
+  // as "+".
+  std::string quoted = withoutLayout(value);
+  if (quoted != whole) forms.Add(quoted);
+  if (quoted.find(' ') != std::string::npos) {
+    std::replace(quoted.begin(), quoted.end(), ' ', '+');
+    forms.Add(quoted);
+  }
 }
 
 // The standard base64 of bytes, without padding.
@@ -176,204 +363,273 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string urlSafe(std::string text) {
-  std::replace(text.begin(), text.end(), '+', '-');
-  std::replace(text.begin(), text.end(), '/', '_');
-  return text;
+// The places in the text of the last bytes a stream of the search read,
+// those it read in the middle of a form, so that a form found ends where
+// the byte it ends with ends and begins where its first byte begins.
+class Channel {
+ public:
+  explicit Channel(size_t capacity) : begins_(capacity), mask_(capacity - 1) {}
+
+  // Reads byte, which the text gives at [begin, end), into runs when a form
+  // ends with it.
+  void Step(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    state_ = forms.Next(state_, byte);
+    // A byte after which no form has begun is in no form found later.
+    if (state_ != PatternMatcher::kStart) keep(forms, begin, end, runs);
+  }
+  // The same for a byte that an encoded text gives: it leaves out line
+  // breaks and the indentation after them as the stream does.
+  void Decoded(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    if (!leavesOut(byte, indent_)) Step(forms, byte, begin, end, runs);
+  }
+  void Reset() {
+    state_ = PatternMatcher::kStart;
+    indent_ = false;
+  }
+  bool Idle() const { return state_ == PatternMatcher::kStart; }
+
+ private:
+  [[gnu::noinline]] void keep(const PatternMatcher& forms, size_t begin, size_t end, SecretRuns& runs) {
+    begins_[read_++ & mask_] = begin;
+    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+  }
+
+  PatternMatcher::State state_ = PatternMatcher::kStart;
+  bool indent_ = false;
+  std::vector<size_t> begins_;
+  size_t read_ = 0;
+  size_t mask_;
+};
+
+size_t capacityFor(const PatternMatcher& forms, size_t textSize) {
+  size_t capacity = 1;
+  while (capacity <= std::min(forms.MaxLength(), textSize)) capacity <<= 1;
+  return capacity;
 }
 
-// The forms a held value is found in, as the streams read them.
-void addForms(std::string_view value, std::vector<std::string>& exact, std::vector<std::string>& folded) {
-  // The value as it stands (a "%XX" in it reads as a byte there too), and
-  // as its percent-encodings read: the value itself, whichever bytes the
-  // encoder escaped; forms encode a blank as "+".
-  exact.push_back(exactSymbols(value));
-  // Where the text before the value ends in "%" or "%" and a hex digit,
-  // the exact stream reads the value's first hex digits into that escape;
-  // where the value ends in "%" or "%" and a hex digit, its last ones into
-  // an escape the text after it completes; after a line break it leaves out
-  // the blanks the value begins with. It is found from where such an escape
-  // or blanks end, or to where the escape begins.
-  // An escape may hold line breaks and their indentation, so the digits and
-  // the "%" meant are the value's first and last bytes the stream does not
-  // leave out: after a line break in the text before, the blanks it begins
-  // with are indentation too.
-  const auto hex = [&](size_t i) { return i < value.size() && hexValue(static_cast<unsigned char>(value[i])) >= 0; };
-  size_t blanks = 0;
-  while (blanks < value.size() && isBlank(static_cast<unsigned char>(value[blanks]))) ++blanks;
-  std::vector<size_t> starts = {0};
-  for (const size_t from : {size_t{0}, blanks}) {
-    const size_t first = pastBreaks(value, from);
-    const size_t second = pastBreaks(value, first + 1);
-    if (hex(first)) starts.push_back(first + 1);
-    if (hex(first) && hex(second)) starts.push_back(second + 1);
+// A character of an encoded text: its value and where it stands.
+struct Digit {
+  uint32_t value;
+  size_t begin;
+  size_t end;
+};
+
+// One search of a text for the forms of Matchers.
+class Search {
+ public:
+  Search(const HeldForms::Matchers& m, std::string_view text)
+      : m_(m),
+        text_(text),
+        exact_(capacityFor(m.forms, text.size())),
+        base64_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size())),
+                Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))},
+        hex_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))} {}
+
+  void Run(SecretRuns& runs) {
+    const auto& passed = m_.passed;
+    bool indent = false;
+    for (size_t i = 0; i < text_.size();) {
+      if (exact_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
+        const size_t from = i;
+        while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
+        if (i == text_.size()) break;
+        if (i != from) {
+          indent = false;
+          padFrom_ = npos;
+        }
+      }
+      const unsigned char c = byteAt(text_, i);
+      if (!isLayout(c) && c != '%' && c != '\\') {
+        // Most of a text: a byte that is itself.
+        indent = false;
+        if (const int digit = hexValue(c); digit >= 0) {
+          readHexDigit(digit, i, runs);
+        } else if (hexDigits_ != 0) {
+          endHex();
+        }
+        if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
+        if (const int value = base64Value(c); value >= 0) {
+          readBase64Char(value, i, i + 1);
+        } else {
+          endBase64(c, i + 1);
+        }
+        ++i;
+        continue;
+      }
+      const Decoded d = decodeAt(text_, i);
+      for (size_t j = i; j < d.end; ++j) readHex(j, runs);
+      for (size_t k = 0; k < d.count; ++k) {
+        if (leavesOut(d, d.bytes[k], indent)) continue;
+        exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
+        readBase64(d.bytes[k], i, d.end);
+      }
+      i = d.end;
+    }
+    endBase64();
+    runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
   }
-  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
-  std::vector<size_t> trims = {0};
-  const size_t last = beforeBreaks(value, value.size());
-  if (last < value.size()) {
-    if (value[last] == '%') trims.push_back(value.size() - last);
-    const size_t percent = beforeBreaks(value, last);
-    if (hex(last) && percent < last && value[percent] == '%') trims.push_back(value.size() - percent);
+
+ private:
+  static constexpr size_t npos = std::string_view::npos;
+
+  // The hex of the text is read from each of the two places a pair of
+  // digits can start at in a run of them: each digit ends a pair of one.
+  void readHex(size_t at, SecretRuns& runs) {
+    const unsigned char c = byteAt(text_, at);
+    // Blanks stand between the bytes of a dump, line breaks where it wraps.
+    if (isLayout(c)) return;
+    if (const int digit = hexValue(c); digit >= 0) {
+      readHexDigit(digit, at, runs);
+    } else if (hexDigits_ != 0) {
+      endHex();
+    }
   }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  for (const size_t start : starts) {
-    for (const size_t trim : trims) {
-      if (start + trim > 0 && start + trim < value.size()) {
-        exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+
+  void endHex() {
+    hexDigits_ = 0;
+    for (Channel& channel : hex_) channel.Reset();
+  }
+
+  void readHexDigit(int digit, size_t at, SecretRuns& runs) {
+    hexBegins_[hexDigits_ & 1] = at;
+    hexPair_ = (hexPair_ << 4 | static_cast<uint32_t>(digit)) & 0xff;
+    if (hexDigits_ >= 1) {
+      Channel& channel = hex_[(hexDigits_ - 1) & 1];
+      if (!channel.Idle() || m_.begins[hexPair_]) {
+        channel.Decoded(m_.forms, static_cast<unsigned char>(hexPair_), hexBegins_[(hexDigits_ - 1) & 1], at + 1, runs);
       }
     }
+    ++hexDigits_;
   }
-  exact.emplace_back(value);
-  if (value.find(' ') != std::string_view::npos) {
-    std::string plus(value);
-    std::replace(plus.begin(), plus.end(), ' ', '+');
-    exact.push_back(std::move(plus));
-  }
-  // Base64 alone, with and without padding, and inside a longer encoded
-  // text: with `shift` bytes of that text before the value in its group of
-  // three, the characters from the first whose six bits are all the
-  // value's to the last such.
-  std::vector<std::string> base64;
-  std::string alone = base64Of(value);
-  base64.push_back(alone);
-  alone.append((3 - value.size() % 3) % 3, '=');
-  base64.push_back(std::move(alone));
-  for (size_t shift = 0; shift < 3; ++shift) {
-    const std::string encoded = base64Of(std::string(shift, '\0') + std::string(value));
-    const size_t first = (8 * shift + 5) / 6;
-    const size_t last = (8 * (shift + value.size())) / 6;
-    base64.push_back(encoded.substr(first, last - first));
-  }
-  for (std::string& form : base64) {
-    exact.push_back(urlSafe(form));
-    exact.push_back(std::move(form));
-  }
-  folded.push_back(hexOf(value, false));
-  folded.push_back(hexOf(value, true));
-}
 
-// Adds [begin, end) to runs, whose ends come in order, merging it with the
-// runs it overlaps or touches.
-void addRun(SecretRuns& runs, size_t begin, size_t end) {
-  while (!runs.empty() && begin <= runs.back().second) {
-    begin = std::min(begin, runs.back().first);
-    end = std::max(end, runs.back().second);
-    runs.pop_back();
-  }
-  runs.emplace_back(begin, end);
-}
-
-// Where the last `symbols` symbols of the exact stream before end start.
-size_t exactStart(std::string_view text, size_t end, size_t symbols) {
-  size_t at = end;
-  while (symbols > 0) {
-    if (leftOut(text, at - 1)) {
-      --at;
-      continue;
+  // The base64 of the stream is read from each of the four places a group
+  // of four characters can start at in a run of them: each character ends
+  // a group of one.
+  void readBase64(unsigned char c, size_t begin, size_t end) {
+    if (const int value = base64Value(c); value >= 0) {
+      readBase64Char(value, begin, end);
+    } else {
+      endBase64(c, end);
     }
-    const auto escape = escapeEndingBefore(text, at);
-    at = escape ? escape->percent : at - 1;
-    --symbols;
   }
-  return at;
-}
 
-// The same for the folded stream.
-size_t foldedStart(std::string_view text, size_t end, size_t symbols) {
-  size_t at = end;
-  while (symbols > 0) {
-    if (!leftOut(text, --at)) --symbols;
+  // A byte other than a base64 character, which ends at end, ends the run.
+  void endBase64(unsigned char c, size_t end) {
+    endBase64();
+    // The padding of a text that ends with a form is its own.
+    if (c == '=' && padFrom_ != npos) {
+      for (auto run = base64Runs_.rbegin(); run != base64Runs_.rend() && run->second >= padFrom_; ++run) {
+        if (run->second == padFrom_) run->second = end;
+      }
+      padFrom_ = end;
+    } else {
+      padFrom_ = npos;
+    }
   }
-  return at;
-}
 
-}  // namespace
-
-HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms)
-    : exact(std::move(exactForms)), folded(std::move(foldedForms)) {
-  const auto& lower = lowerCase();
-  for (int c = 0; c < 256; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    passed[b] = exact.Next(PatternMatcher::kStart, b) == PatternMatcher::kStart &&
-                folded.Next(PatternMatcher::kStart, lower[b]) == PatternMatcher::kStart && b != '%' &&
-                !isLineBreak(b) && !isBlank(b);
+  void readBase64Char(int value, size_t begin, size_t end) {
+    chars_[base64Chars_ & 3] = {static_cast<uint32_t>(value), begin, end};
+    group_ = (group_ << 6 | static_cast<uint32_t>(value)) & 0xffffff;
+    // Most groups give bytes that begin no form, in a channel where none
+    // has begun.
+    if (base64Chars_ >= 3 && (!base64_[(base64Chars_ - 3) & 3].Idle() || m_.begins[group_ >> 16] ||
+                              m_.begins[group_ >> 8 & 0xff] || m_.begins[group_ & 0xff])) {
+      readGroup(base64Chars_ - 3, 4);
+    }
+    ++base64Chars_;
+    padFrom_ = end;
   }
-}
 
-namespace {
+  // The bytes of the group of `have` characters from the run's character
+  // first on. A byte begins with the first character all of whose bits are
+  // its own (or a later byte's) and ends with the last such, or with the
+  // character after it where the rest of that one's bits are zero, as where
+  // the encoded text ended with the byte.
+  void readGroup(size_t first, size_t have) {
+    Channel& channel = base64_[first & 3];
+    const auto at = [&](size_t k) -> const Digit& { return chars_[(first + k) & 3]; };
+    uint32_t bits = 0;
+    for (size_t k = 0; k < have; ++k) bits = bits << 6 | at(k).value;
+    bits <<= 6 * (4 - have);
+    const auto read = [&](uint32_t byte, size_t from, size_t to) {
+      channel.Decoded(m_.forms, static_cast<unsigned char>(byte & 0xff), at(from).begin, at(to).end, base64Runs_);
+    };
+    if (have >= 2) read(bits >> 16, 0, have > 1 && (at(1).value & 0xf) == 0 ? 1 : 0);
+    if (have >= 3) read(bits >> 8, 2, (at(2).value & 0x3) == 0 ? 2 : 1);
+    if (have == 4) read(bits, 3, 3);
+  }
 
-// Adds to runs (in order) where each of values stands in text, merging what
-// overlaps or touches.
+  // The run of base64 ends: a group it ends in the middle of gives its last
+  // bytes.
+  void endBase64() {
+    if (base64Chars_ == 0) return;
+    for (size_t phase = 0; phase < 4 && phase < base64Chars_; ++phase) {
+      const size_t have = (base64Chars_ - phase) % 4;
+      if (have >= 2) readGroup(base64Chars_ - have, have);
+    }
+    for (Channel& channel : base64_) channel.Reset();
+    base64Chars_ = 0;
+  }
+
+  const HeldForms::Matchers& m_;
+  std::string_view text_;
+  Channel exact_;
+  std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
+  std::array<Channel, 2> hex_;
+  std::array<Digit, 4> chars_{};  // the run's last base64 characters
+  size_t base64Chars_ = 0;        // base64 characters of the run read
+  uint32_t group_ = 0;             // the bits of the last four of them
+  std::array<size_t, 2> hexBegins_{};
+  uint32_t hexPair_ = 0;  // the last two hex digits
+  size_t hexDigits_ = 0;  // hex digits of the run read
+  // Where the last base64 character or padding ends, while padding may
+  // follow.
+  size_t padFrom_ = npos;
+  SecretRuns base64Runs_;
+};
+
+// Where each of values stands in text, as it stands, into runs.
 void addWhole(SecretRuns& runs, std::string_view text, const std::vector<std::string>& values) {
-  SecretRuns found;
   for (const std::string& value : values) {
     for (size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
-      found.emplace_back(at, at + value.size());
-    }
-  }
-  if (found.empty()) return;
-  found.insert(found.end(), runs.begin(), runs.end());
-  std::sort(found.begin(), found.end());
-  runs.clear();
-  for (const auto& [begin, end] : found) {
-    if (!runs.empty() && begin <= runs.back().second) {
-      runs.back().second = std::max(runs.back().second, end);
-    } else {
-      runs.emplace_back(begin, end);
+      runs.emplace_back(at, at + value.size());
     }
   }
 }
 
+// runs in order, with those that overlap or touch merged.
+void normalise(SecretRuns& runs) {
+  std::sort(runs.begin(), runs.end());
+  size_t kept = 0;
+  for (const auto& [begin, end] : runs) {
+    if (kept > 0 && begin <= runs[kept - 1].second) {
+      runs[kept - 1].second = std::max(runs[kept - 1].second, end);
+    } else {
+      runs[kept++] = {begin, end};
+    }
+  }
+  runs.resize(kept);
+}
+
 }  // namespace
+
+HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart || isLineBreak(b);
+    passed[b] = !begins[b] && base64Value(b) < 0 && b != '%' && b != '\\' && b != '=' && !isLayout(b);
+  }
+}
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  if (!matchers_) return runs;
-  findForms(text, runs);
-  if (!matchers_->whole.empty()) addWhole(runs, text, matchers_->whole);
-  return runs;
-}
-
-void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
-  const PatternMatcher& exact = matchers_->exact;
-  const PatternMatcher& folded = matchers_->folded;
-  const auto& lower = lowerCase();
-  PatternMatcher::State e = PatternMatcher::kStart;
-  PatternMatcher::State f = PatternMatcher::kStart;
-  bool indent = false;
-  // The folded stream reads byte i; the exact one reads symbol, which ends
-  // before next.
-  auto readFolded = [&](size_t i) {
-    f = folded.Next(f, lower[static_cast<unsigned char>(text[i])]);
-    if (const uint32_t length = folded.Longest(f)) addRun(runs, foldedStart(text, i + 1, length), i + 1);
-  };
-  auto readExact = [&](unsigned char symbol, size_t next) {
-    e = exact.Next(e, symbol);
-    if (const uint32_t length = exact.Longest(e)) addRun(runs, exactStart(text, next, length), next);
-  };
-  const auto& passed = matchers_->passed;
-  for (size_t i = 0; i < text.size();) {
-    if (e == PatternMatcher::kStart && f == PatternMatcher::kStart) {
-      const size_t from = i;
-      while (i < text.size() && passed[static_cast<unsigned char>(text[i])]) ++i;
-      if (i == text.size()) break;
-      if (i != from) indent = false;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (leavesOut(c, indent)) {
-      ++i;
-    } else if (const auto escape = c == '%' ? escapeAt(text, i) : std::nullopt) {
-      for (const size_t j : {escape->percent, escape->high, escape->low}) readFolded(j);
-      readExact(escapedByte(text, *escape), escape->end());
-      i = escape->end();
-    } else {
-      readFolded(i);
-      readExact(c, i + 1);
-      ++i;
-    }
+  for (const auto* m : {main_.get(), recent_.get()}) {
+    if (m == nullptr) continue;
+    Search(*m, text).Run(runs);
+    if (!m->whole.empty()) addWhole(runs, text, m->whole);
   }
+  normalise(runs);
+  return runs;
 }
 
 std::string HeldForms::Hide(std::string_view text) const {
@@ -394,14 +650,40 @@ void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
 
 namespace {
 
-// Blanks and line breaks do not count: the streams leave some of them out,
+// Blanks and line breaks do not count: the stream leaves some of them out,
 // and a value made of them is layout, no credential.
 bool longEnough(std::string_view secret) {
-  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
-    return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
-  });
+  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) { return isLayout(static_cast<unsigned char>(c)); });
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
+
+// The automaton of values.
+std::shared_ptr<const HeldForms::Matchers> build(const std::deque<std::string>& held, size_t from, size_t to) {
+  PatternMatcher::Patterns forms;
+  std::vector<std::string> whole;
+  for (size_t i = from; i < to; ++i) {
+    const std::string& value = held[i];
+    if (value.size() > SecretRegistry::kMaxFormBytes) {
+      whole.push_back(value);
+      const std::string base64 = base64Of(value);
+      std::string urlSafe = base64;
+      std::replace(urlSafe.begin(), urlSafe.end(), '+', '-');
+      std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
+      if (urlSafe != base64) whole.push_back(std::move(urlSafe));
+      whole.push_back(base64);
+    } else {
+      addForms(value, forms);
+    }
+  }
+  auto matchers = std::make_shared<HeldForms::Matchers>(forms);
+  matchers->whole = std::move(whole);
+  return matchers;
+}
+
+// Values that came since the automaton was built are searched by one of
+// their own while they are few, so that a value joining many (the bearer
+// token after a request's secrets) does not build them all again.
+constexpr size_t kMostRecent = 512;
 
 }  // namespace
 
@@ -414,50 +696,46 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
 
 void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   std::lock_guard lock(mu_);
-  // A value held already (the token of every call) changes nothing: the
-  // automaton is built again only for a batch that brings a new one.
-  bool grown = false;
+  // A value held already (the token of every call) changes nothing.
   for (const std::string_view secret : secrets) {
-    const std::string value(secret);
-    if (!longEnough(secret) || known_.contains(value) || exempt_.contains(value)) continue;
-    known_.insert(value);
-    held_.push_back(value);
-    grown = true;
+    if (!longEnough(secret) || known_.contains(secret)) continue;
+    if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
+    known_.insert(held_.emplace_back(secret));
   }
-  if (grown) rebuild();
 }
 
 void SecretRegistry::Exempt(std::string_view value) {
   std::lock_guard lock(mu_);
   exempt_.emplace(value);
-  if (known_.erase(std::string(value)) == 0) return;
+  if (!known_.contains(value)) return;
+  known_.erase(value);
   held_.erase(std::find(held_.begin(), held_.end(), value));
-  rebuild();
+  // The views of the values after it moved with them.
+  known_.clear();
+  for (const std::string& v : held_) known_.insert(v);
+  mainCount_ = recentCount_ = 0;
+  main_.reset();
+  recent_.reset();
 }
 
-void SecretRegistry::rebuild() {
-  if (held_.empty()) {
-    matchers_.reset();
+void SecretRegistry::refresh() const {
+  const size_t built = mainCount_ + recentCount_;
+  if (built == held_.size()) return;
+  if (main_ && held_.size() - mainCount_ <= kMostRecent) {
+    recent_ = build(held_, mainCount_, held_.size());
+    recentCount_ = held_.size() - mainCount_;
     return;
   }
-  std::vector<std::string> exact;
-  std::vector<std::string> folded;
-  std::vector<std::string> whole;
-  for (const std::string& value : held_) {
-    if (value.size() > kMaxFormBytes) {
-      whole.push_back(value);
-    } else {
-      addForms(value, exact, folded);
-    }
-  }
-  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(exact), std::move(folded));
-  matchers->whole = std::move(whole);
-  matchers_ = std::move(matchers);
+  recent_.reset();
+  recentCount_ = 0;
+  main_ = build(held_, 0, held_.size());
+  mainCount_ = held_.size();
 }
 
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
-  return HeldForms(matchers_);
+  refresh();
+  return HeldForms(main_, recent_);
 }
 
 SecretRegistry& HeldSecrets() {
