@@ -8,6 +8,11 @@
 
 namespace tarvix::tokensanitizer {
 
+// The kinds of bytes of HeldForms::Matchers::plain.
+constexpr uint16_t kPlain = 0x8000;
+constexpr uint16_t kBreak = 0x4000;
+constexpr uint16_t kBlank = 0x2000;
+
 // One automaton holds every held value as the stream of a text reads it
 // (see HeldForms::Find); the encoded forms cost it nothing, as the search
 // decodes them: it reads the stream's base64 at each of the four places a
@@ -23,10 +28,14 @@ struct HeldForms::Matchers {
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.
   std::array<bool, 256> passed{};
-  // The bytes that begin a form, and line breaks, which make the blanks
-  // after them indentation: where none has begun, a byte an encoded text
-  // gives that is not one of these changes nothing.
+  // The bytes that begin a form: where none has begun, a byte an encoded
+  // text gives that is not one of these changes nothing.
   std::array<bool, 256> begins{};
+  // The bytes the search passes over where no form has begun, unless an
+  // encoded text they end gives a byte that begins one: 0 for other bytes,
+  // else kPlain, kBreak or kBlank with the value of a base64 character plus
+  // one in the low bits and the value of a hex digit plus one from bit 8.
+  std::array<uint16_t, 256> plain{};
 };
 
 namespace {
@@ -47,10 +56,14 @@ bool leavesOut(unsigned char c, bool& indent) {
 }
 
 int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  static const std::array<int8_t, 256> table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v);
+    for (int v = 0; v < 6; ++v) t['a' + v] = t['A' + v] = static_cast<int8_t>(v + 10);
+    return t;
+  }();
+  return table[c];
 }
 
 // The value of a base64 character of either alphabet; -1 for other bytes.
@@ -115,14 +128,27 @@ struct Decoded {
   size_t end = 0;
 };
 
-// Whether the stream leaves out byte, one of d's. An escaped line break is
-// one, so a value's line breaks read alike in a JSON text; an escaped blank
-// is never indentation.
-bool leavesOut(const Decoded& d, unsigned char byte, bool& indent) {
-  if (!d.escaped) return leavesOut(byte, indent);
-  indent = isLineBreak(byte);
-  return indent;
-}
+// The line breaks the stream read last, to know the blanks that indent the
+// line after them.
+struct Layout {
+  bool indent = false;   // the bytes left out last end in a line break
+  bool escaped = false;  // ... in an escaped one
+
+  // Whether the stream leaves out byte, one of d's. An escaped line break
+  // is one, so that a value's line breaks read alike in a JSON text; an
+  // escaped blank indents only after an escaped line break, as in a value
+  // escaped whole, and not where an echo wrapped the line.
+  bool LeavesOut(const Decoded& d, unsigned char byte) {
+    if (isLineBreak(byte)) {
+      escaped = d.escaped || (indent && escaped);
+      indent = true;
+      return true;
+    }
+    if (indent && isBlank(byte) && (!d.escaped || escaped)) return true;
+    indent = escaped = false;
+    return false;
+  }
+};
 
 void appendUtf8(Decoded& d, uint32_t cp) {
   // Lone surrogates as the three bytes their code point would take: no
@@ -204,6 +230,13 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i) {
     }
     return std::nullopt;
   }
+  if (c == 'U') {
+    end = readDigits(text, at + 1, 8, 16, value);
+    if (!end || value > 0x10ffff) return std::nullopt;
+    appendUtf8(d, value);
+    d.end = *end;
+    return d;
+  }
   if (!end) return std::nullopt;
   d.bytes[d.count++] = static_cast<unsigned char>(value);
   d.end = *end;
@@ -226,11 +259,11 @@ Decoded decodeAt(std::string_view text, size_t i) {
 std::string streamOf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool indent = false;
+  Layout layout;
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
     for (size_t k = 0; k < d.count; ++k) {
-      if (!leavesOut(d, d.bytes[k], indent)) out += static_cast<char>(d.bytes[k]);
+      if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
     }
     i = d.end;
   }
@@ -253,7 +286,8 @@ std::string withoutLayout(std::string_view text) {
 // The shapes of the escapes the stream reads, one letter a character:
 // H a hex digit, O an octal one, C a character a backslash makes a byte of;
 // any other letter stands for itself.
-constexpr std::string_view kEscapeShapes[] = {"%HH", "\\C", "\\xHH", "\\OOO", "\\uHHHH", "\\uHHHH\\uHHHH"};
+constexpr std::string_view kEscapeShapes[] = {"%HH",    "\\C",          "\\xHH",       "\\OOO",
+                                              "\\uHHHH", "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH"};
 
 bool fitsShape(char letter, unsigned char c) {
   switch (letter) {
@@ -427,21 +461,27 @@ class Search {
 
   void Run(SecretRuns& runs) {
     const auto& passed = m_.passed;
-    bool indent = false;
+    Layout layout;
     for (size_t i = 0; i < text_.size();) {
       if (exact_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
         const size_t from = i;
         while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
         if (i == text_.size()) break;
         if (i != from) {
-          indent = false;
+          layout = Layout();
           padFrom_ = npos;
         }
+      }
+      if (idle()) {
+        const size_t from = i;
+        i = passPlain(i, layout);
+        if (i == text_.size()) break;
+        if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
       }
       const unsigned char c = byteAt(text_, i);
       if (!isLayout(c) && c != '%' && c != '\\') {
         // Most of a text: a byte that is itself.
-        indent = false;
+        layout = Layout();
         if (const int digit = hexValue(c); digit >= 0) {
           readHexDigit(digit, i, runs);
         } else if (hexDigits_ != 0) {
@@ -459,7 +499,7 @@ class Search {
       const Decoded d = decodeAt(text_, i);
       for (size_t j = i; j < d.end; ++j) readHex(j, runs);
       for (size_t k = 0; k < d.count; ++k) {
-        if (leavesOut(d, d.bytes[k], indent)) continue;
+        if (layout.LeavesOut(d, d.bytes[k])) continue;
         exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
         readBase64(d.bytes[k], i, d.end);
       }
@@ -471,6 +511,87 @@ class Search {
 
  private:
   static constexpr size_t npos = std::string_view::npos;
+
+  // Whether no form has begun in any stream.
+  bool idle() const {
+    for (const Channel& channel : base64_) {
+      if (!channel.Idle()) return false;
+    }
+    return exact_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+  }
+
+  // Where no form has begun in any stream, passes from i over the bytes
+  // that are themselves and begin none: neither as they stand, nor in the
+  // bytes the base64 and the hex they end give. Most of a text is read
+  // here, with the streams' state in registers.
+  size_t passPlain(size_t i, Layout& layout) {
+    const auto& begins = m_.begins;
+    const auto& kinds = m_.plain;
+    const size_t from = i;
+    uint32_t group = group_;
+    uint32_t pair = hexPair_;
+    size_t chars = base64Chars_;
+    size_t digits = hexDigits_;
+    for (; i < text_.size(); ++i) {
+      const uint16_t kind = kinds[byteAt(text_, i)];
+      if (kind == 0) break;
+      // Padding after a form found is its own.
+      if (i == padFrom_ && text_[i] == '=') break;
+      // Line breaks and indentation are left out: encoded texts run on
+      // across them.
+      if (kind & kBreak) {
+        layout.escaped = layout.indent && layout.escaped;
+        layout.indent = true;
+        continue;
+      }
+      if ((kind & kBlank) && layout.indent) continue;
+      layout = Layout();
+      const int value = (kind & 0x7f) - 1;
+      if (value >= 0) {
+        const uint32_t next = (group << 6 | static_cast<uint32_t>(value)) & 0xffffff;
+        if (chars >= 3 && (begins[next >> 16] || begins[next >> 8 & 0xff] || begins[next & 0xff])) break;
+        group = next;
+      } else if (chars >= 2) {
+        // The run ends: the groups it ends in the middle of give bytes.
+        const bool two = begins[(group & 0xfff) >> 4];
+        const bool three = chars >= 3 && (begins[(group & 0x3ffff) >> 10] || begins[(group >> 2) & 0xff]);
+        if (two || three) break;
+      }
+      chars = value >= 0 ? chars + 1 : 0;
+      // Blanks stand between the bytes of a hex dump.
+      if (kind & kBlank) continue;
+      const int digit = (kind >> 8 & 0x1f) - 1;
+      if (digit >= 0) {
+        const uint32_t next = (pair << 4 | static_cast<uint32_t>(digit)) & 0xff;
+        if (digits >= 1 && begins[next]) break;
+        pair = next;
+      }
+      digits = digit >= 0 ? digits + 1 : 0;
+    }
+    if (i == from) return i;
+    // The slow path reads the last characters of a run from their ring.
+    size_t found = 0;
+    bool lastDigit = false;
+    for (size_t at = i; at > from && (found < std::min(chars, size_t{3}) || !lastDigit);) {
+      --at;
+      const uint16_t kind = kinds[byteAt(text_, at)];
+      if (kind & (kBreak | kBlank)) continue;
+      if (!lastDigit) {
+        lastDigit = true;
+        if (digits >= 1) hexBegins_[(digits - 1) & 1] = at;
+      }
+      if (found < std::min(chars, size_t{3})) {
+        ++found;
+        chars_[(chars - found) & 3] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
+      }
+    }
+    group_ = group;
+    hexPair_ = pair;
+    base64Chars_ = chars;
+    hexDigits_ = digits;
+    padFrom_ = chars > 0 ? chars_[(chars - 1) & 3].end : npos;
+    return i;
+  }
 
   // The hex of the text is read from each of the two places a pair of
   // digits can start at in a run of them: each digit ends a pair of one.
@@ -616,8 +737,12 @@ void normalise(SecretRuns& runs) {
 HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart || isLineBreak(b);
-    passed[b] = !begins[b] && base64Value(b) < 0 && b != '%' && b != '\\' && b != '=' && !isLayout(b);
+    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
+    if (!begins[b] && b != '%' && b != '\\') {
+      const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
+      plain[b] = static_cast<uint16_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1));
+    }
+    passed[b] = plain[b] == kPlain && b != '=';
   }
 }
 

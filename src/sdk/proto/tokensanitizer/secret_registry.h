@@ -34,11 +34,11 @@ class HeldForms {
   // escapes stand for the bytes they encode: "%XX" of a URL or a form, the
   // escapes of a JSON text (\/ \" \\ \b \f \n \r \t, \uXXXX for any
   // character, surrogate pairs too) and of C or Go quoting (\xNN, three
-  // octal digits, \a \v \'). Line breaks (CR, LF, also escaped), with the
-  // blanks and tabs that indent the next line, are left out of it, inside an
-  // escape too: where an echo wraps a long token, and the error report
-  // indents the lines of a server's message. A secret is found in that
-  // stream as
+  // octal digits, \UXXXXXXXX, \a \v \'). Line breaks (CR, LF, also
+  // escaped), with the blanks and tabs that indent the next line, are left
+  // out of it, inside an escape too: where an echo wraps a long token, and
+  // the error report indents the lines of a server's message. A secret is
+  // found in that stream as
   // - its bytes, as they stand (a server's echo quoted them once) or as
   //   their own escapes read, and with "+" for a blank as forms encode it;
   // - its base64, standard or URL-safe, alone (with or without padding) or
