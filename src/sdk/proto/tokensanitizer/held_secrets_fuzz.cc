@@ -123,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
     if (!bare) continue;
     fuzz::Check(shown == before + std::string(tokensanitizer::kHiddenSecret) + after, "a quoted value shows");
+    // A percent escape of the value's own that holds a line break reads so
+    // only where the break's escape is whole.
+    if (value.find('%') != std::string_view::npos && value.find_first_of("\r\n") != std::string_view::npos) continue;
     for (size_t at = 1; at < quoted.size(); ++at) {
       // The blanks after a break are its indentation.
       if (isLayout(quoted[at])) continue;

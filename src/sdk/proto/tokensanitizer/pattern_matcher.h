@@ -61,6 +61,14 @@ class PatternMatcher {
   uint32_t Longest(State s) const { return longest_[s]; }
   // The length of the longest pattern.
   size_t MaxLength() const { return maxLength_; }
+  // Calls f(first, second) for the first two bytes of every pattern of two
+  // bytes or more.
+  template <typename F>
+  void ForEachPair(F f) const {
+    for (uint32_t v = firstChild_[kStart]; v < firstChild_[kStart + 1]; ++v) {
+      for (uint32_t w = firstChild_[v]; w < firstChild_[v + 1]; ++w) f(byte_[v], byte_[w]);
+    }
+  }
 
  private:
   void build(const Patterns& patterns);

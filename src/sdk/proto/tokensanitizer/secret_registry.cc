@@ -8,6 +8,9 @@
 
 namespace tarvix::tokensanitizer {
 
+// The bits of six base64 characters.
+constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
+
 // The kinds of bytes of HeldForms::Matchers::plain.
 constexpr uint16_t kPlain = 0x8000;
 constexpr uint16_t kBreak = 0x4000;
@@ -31,6 +34,14 @@ struct HeldForms::Matchers {
   // The bytes that begin a form: where none has begun, a byte an encoded
   // text gives that is not one of these changes nothing.
   std::array<bool, 256> begins{};
+  // The pairs of bytes a form begins with, and those of a byte that begins
+  // one and a line break, either way round, which the stream of an encoded
+  // text may leave out between them.
+  std::vector<uint64_t> pairs = std::vector<uint64_t>(1024, 0);
+  bool BeginPair(uint32_t first, uint32_t second) const {
+    const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
+    return (pairs[bit >> 6] >> (bit & 63)) & 1;
+  }
   // The bytes the search passes over where no form has begun, unless an
   // encoded text they end gives a byte that begins one: 0 for other bytes,
   // else kPlain, kBreak or kBlank with the value of a base64 character plus
@@ -110,12 +121,37 @@ int simpleEscape(unsigned char c) {
   }
 }
 
+// The length of the escape of a line break at text[i] (\n, \r, their octal,
+// \x, \u and percent escapes, written as they stand), or 0.
+size_t escapedBreakAt(std::string_view text, size_t i) {
+  static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
+                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D",
+                                                  "%0a",     "%0d",     "%0A",     "%0D"};
+  if (text[i] != '\\' && text[i] != '%') return 0;
+  for (const std::string_view escape : kEscapes) {
+    if (text.substr(i, escape.size()) == escape) return escape.size();
+  }
+  return 0;
+}
+
 // Where the stream's next byte from text[i] on stands, past the line breaks,
 // and the blanks and tabs that indent the line after one, at i. An echo that
 // wraps a long escaped token may break the line inside an escape too.
-size_t pastBreaks(std::string_view text, size_t i) {
+// Inside a percent escape (escaped), a line break escaped there counts too:
+// a value's own percent escape may hold one, which a JSON writer quoting the
+// value escapes.
+size_t pastBreaks(std::string_view text, size_t i, bool escaped = false) {
   bool indent = false;
-  while (i < text.size() && leavesOut(byteAt(text, i), indent)) ++i;
+  while (i < text.size()) {
+    if (leavesOut(byteAt(text, i), indent)) {
+      ++i;
+    } else if (const size_t length = escaped ? escapedBreakAt(text, i) : 0) {
+      indent = true;
+      i += length;
+    } else {
+      break;
+    }
+  }
   return i;
 }
 
@@ -172,10 +208,11 @@ void appendUtf8(Decoded& d, uint32_t cp) {
 
 // Reads count digits of base from the first place past line breaks at i
 // on; where they end, or nothing when they are not there.
-std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int base, uint32_t& value) {
+std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int base, uint32_t& value,
+                                 bool percent = false) {
   value = 0;
   for (int k = 0; k < count; ++k) {
-    i = pastBreaks(text, i);
+    i = pastBreaks(text, i, percent);
     if (i >= text.size()) return std::nullopt;
     const int digit = hexValue(byteAt(text, i));
     if (digit < 0 || digit >= base) return std::nullopt;
@@ -190,7 +227,7 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i) {
   Decoded d;
   uint32_t value = 0;
   if (text[i] == '%') {
-    const auto end = readDigits(text, i + 1, 2, 16, value);
+    const auto end = readDigits(text, i + 1, 2, 16, value, true);
     if (!end) return std::nullopt;
     d.bytes[d.count++] = static_cast<unsigned char>(value);
     d.end = *end;
@@ -243,9 +280,12 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i) {
   return d;
 }
 
-Decoded decodeAt(std::string_view text, size_t i) {
+// The escapes the stream reads.
+enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kAllEscapes = 3 };
+
+Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes) {
   const unsigned char c = byteAt(text, i);
-  if (c == '%' || c == '\\') {
+  if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash))) {
     if (auto escape = escapeAt(text, i)) return *escape;
   }
   Decoded d;
@@ -255,13 +295,16 @@ Decoded decodeAt(std::string_view text, size_t i) {
   return d;
 }
 
-// text as the stream reads it.
-std::string streamOf(std::string_view text) {
+// text as the stream reads it, or with only some of its escapes read: a
+// value quoted for JSON reads in the stream with its own backslashes as
+// they stand but its percent escapes read, one percent-encoded the other
+// way round.
+std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes) {
   std::string out;
   out.reserve(text.size());
   Layout layout;
   for (size_t i = 0; i < text.size();) {
-    const Decoded d = decodeAt(text, i);
+    const Decoded d = decodeAt(text, i, escapes);
     for (size_t k = 0; k < d.count; ++k) {
       if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
     }
@@ -322,8 +365,14 @@ bool fits(std::string_view part, std::string_view value, const std::vector<size_
   return true;
 }
 
-// Variants shorter than this would hide ordinary words.
-constexpr size_t kMinVariant = 4;
+// Forms shorter than this would hide ordinary words (a value of escapes of
+// line breaks reads as next to nothing); the search relies on every form
+// having two bytes at least.
+constexpr size_t kMinForm = 4;
+
+void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
+  if (form.size() >= kMinForm) forms.Add(form);
+}
 
 // The forms of a held value, as the stream reads them, into forms.
 void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
@@ -360,21 +409,25 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   std::sort(trims.begin(), trims.end());
   trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
   const std::string whole = streamOf(value);
-  forms.Add(whole);
+  addForm(forms, whole);
   for (const size_t start : starts) {
     for (const size_t trim : trims) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
-      if (variant.size() >= kMinVariant && variant != whole) forms.Add(variant);
+      if (variant != whole) addForm(forms, variant);
     }
+  }
+  for (const unsigned escapes : {kPercent, kBackslash}) {
+    const std::string partly = streamOf(value, escapes);
+    if (partly != whole) addForm(forms, partly);
   }
   // Quoted by an echo, the value reads as it stands; a form encodes a blank
   // as "+".
   std::string quoted = withoutLayout(value);
-  if (quoted != whole) forms.Add(quoted);
+  if (quoted != whole) addForm(forms, quoted);
   if (quoted.find(' ') != std::string::npos) {
     std::replace(quoted.begin(), quoted.end(), ' ', '+');
-    forms.Add(quoted);
+    addForm(forms, quoted);
   }
 }
 
@@ -522,21 +575,24 @@ class Search {
 
   // Where no form has begun in any stream, passes from i over the bytes
   // that are themselves and begin none: neither as they stand, nor in the
-  // bytes the base64 and the hex they end give. Most of a text is read
-  // here, with the streams' state in registers.
+  // bytes the base64 and the hex they end give. A form begins with two
+  // bytes (none is shorter), so a byte begins one only with the byte after
+  // it; the base64 a group gives is read from the last byte of the group
+  // before it on. Most of a text is read here, with the streams' state in
+  // registers.
   size_t passPlain(size_t i, Layout& layout) {
-    const auto& begins = m_.begins;
     const auto& kinds = m_.plain;
     const size_t from = i;
-    uint32_t group = group_;
-    uint32_t pair = hexPair_;
+    uint64_t window = base64Window_;
+    uint32_t digitsWindow = hexWindow_;
     size_t chars = base64Chars_;
     size_t digits = hexDigits_;
     for (; i < text_.size(); ++i) {
-      const uint16_t kind = kinds[byteAt(text_, i)];
+      const unsigned char c = byteAt(text_, i);
+      const uint16_t kind = kinds[c];
       if (kind == 0) break;
       // Padding after a form found is its own.
-      if (i == padFrom_ && text_[i] == '=') break;
+      if (i == padFrom_ && c == '=') break;
       // Line breaks and indentation are left out: encoded texts run on
       // across them.
       if (kind & kBreak) {
@@ -545,52 +601,64 @@ class Search {
         continue;
       }
       if ((kind & kBlank) && layout.indent) continue;
-      layout = Layout();
+      if (m_.begins[c]) {
+        // The byte the stream reads next, where it is one to read here.
+        if (i + 1 == text_.size()) break;
+        const uint16_t next = kinds[byteAt(text_, i + 1)];
+        if (next == 0 || (next & kBreak) || m_.BeginPair(c, byteAt(text_, i + 1))) break;
+      }
       const int value = (kind & 0x7f) - 1;
       if (value >= 0) {
-        const uint32_t next = (group << 6 | static_cast<uint32_t>(value)) & 0xffffff;
-        if (chars >= 3 && (begins[next >> 16] || begins[next >> 8 & 0xff] || begins[next & 0xff])) break;
-        group = next;
-      } else if (chars >= 2) {
-        // The run ends: the groups it ends in the middle of give bytes.
-        const bool two = begins[(group & 0xfff) >> 4];
-        const bool three = chars >= 3 && (begins[(group & 0x3ffff) >> 10] || begins[(group >> 2) & 0xff]);
-        if (two || three) break;
+        const uint64_t moved = (window << 6 | static_cast<uint64_t>(value)) & kWindowMask;
+        if (chars >= 3 && beginsInGroup(moved, chars)) break;
+        window = moved;
       }
+      uint32_t movedDigits = digitsWindow;
+      const int digit = (kind >> 8 & 0x1f) - 1;
+      if (digit >= 0 && !(kind & kBlank)) {
+        movedDigits = (digitsWindow << 4 | static_cast<uint32_t>(digit)) & 0xffff;
+        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits & 0xff)) break;
+      }
+      layout = Layout();
       chars = value >= 0 ? chars + 1 : 0;
       // Blanks stand between the bytes of a hex dump.
       if (kind & kBlank) continue;
-      const int digit = (kind >> 8 & 0x1f) - 1;
-      if (digit >= 0) {
-        const uint32_t next = (pair << 4 | static_cast<uint32_t>(digit)) & 0xff;
-        if (digits >= 1 && begins[next]) break;
-        pair = next;
-      }
+      digitsWindow = movedDigits;
       digits = digit >= 0 ? digits + 1 : 0;
     }
     if (i == from) return i;
-    // The slow path reads the last characters of a run from their ring.
-    size_t found = 0;
-    bool lastDigit = false;
-    for (size_t at = i; at > from && (found < std::min(chars, size_t{3}) || !lastDigit);) {
+    // The slow path reads the last characters and digits from their rings.
+    size_t foundChars = 0;
+    size_t foundDigits = 0;
+    const size_t wantChars = std::min(chars, size_t{4});
+    const size_t wantDigits = std::min(digits, size_t{3});
+    for (size_t at = i; at > from && (foundChars < wantChars || foundDigits < wantDigits);) {
       --at;
       const uint16_t kind = kinds[byteAt(text_, at)];
+      // Blanks in the run are indentation: any other ends it.
       if (kind & (kBreak | kBlank)) continue;
-      if (!lastDigit) {
-        lastDigit = true;
-        if (digits >= 1) hexBegins_[(digits - 1) & 1] = at;
+      if (foundChars < wantChars) {
+        ++foundChars;
+        chars_[(chars - foundChars) & 7] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
       }
-      if (found < std::min(chars, size_t{3})) {
-        ++found;
-        chars_[(chars - found) & 3] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
-      }
+      if (foundDigits < wantDigits) hexAt_[(digits - ++foundDigits) & 3] = at;
     }
-    group_ = group;
-    hexPair_ = pair;
+    base64Window_ = window;
+    hexWindow_ = digitsWindow;
     base64Chars_ = chars;
     hexDigits_ = digits;
-    padFrom_ = chars > 0 ? chars_[(chars - 1) & 3].end : npos;
+    padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
     return i;
+  }
+
+  // Whether the group the window's last four characters make (the run's
+  // characters chars - 3 ... chars) gives two bytes in a row that begin a
+  // form, with the last byte of the group before it too.
+  bool beginsInGroup(uint64_t window, size_t chars) const {
+    const auto b0 = static_cast<unsigned char>(window >> 16 & 0xff);
+    const auto b1 = static_cast<unsigned char>(window >> 8 & 0xff);
+    const auto b2 = static_cast<unsigned char>(window & 0xff);
+    return m_.BeginPair(b0, b1) || m_.BeginPair(b1, b2) || (chars >= 7 && m_.BeginPair(window >> 24 & 0xff, b0));
   }
 
   // The hex of the text is read from each of the two places a pair of
@@ -612,12 +680,19 @@ class Search {
   }
 
   void readHexDigit(int digit, size_t at, SecretRuns& runs) {
-    hexBegins_[hexDigits_ & 1] = at;
-    hexPair_ = (hexPair_ << 4 | static_cast<uint32_t>(digit)) & 0xff;
+    hexAt_[hexDigits_ & 3] = at;
+    hexWindow_ = (hexWindow_ << 4 | static_cast<uint32_t>(digit)) & 0xffff;
     if (hexDigits_ >= 1) {
       Channel& channel = hex_[(hexDigits_ - 1) & 1];
-      if (!channel.Idle() || m_.begins[hexPair_]) {
-        channel.Decoded(m_.forms, static_cast<unsigned char>(hexPair_), hexBegins_[(hexDigits_ - 1) & 1], at + 1, runs);
+      const auto byte = static_cast<unsigned char>(hexWindow_ & 0xff);
+      const size_t begin = hexAt_[(hexDigits_ - 1) & 3];
+      if (!channel.Idle()) {
+        channel.Decoded(m_.forms, byte, begin, at + 1, runs);
+      } else if (hexDigits_ >= 3 && m_.BeginPair(hexWindow_ >> 8, byte)) {
+        // A form begins with the pair before.
+        channel.Decoded(m_.forms, static_cast<unsigned char>(hexWindow_ >> 8), hexAt_[(hexDigits_ - 3) & 3],
+                        hexAt_[(hexDigits_ - 2) & 3] + 1, runs);
+        channel.Decoded(m_.forms, byte, begin, at + 1, runs);
       }
     }
     ++hexDigits_;
@@ -649,13 +724,22 @@ class Search {
   }
 
   void readBase64Char(int value, size_t begin, size_t end) {
-    chars_[base64Chars_ & 3] = {static_cast<uint32_t>(value), begin, end};
-    group_ = (group_ << 6 | static_cast<uint32_t>(value)) & 0xffffff;
-    // Most groups give bytes that begin no form, in a channel where none
-    // has begun.
-    if (base64Chars_ >= 3 && (!base64_[(base64Chars_ - 3) & 3].Idle() || m_.begins[group_ >> 16] ||
-                              m_.begins[group_ >> 8 & 0xff] || m_.begins[group_ & 0xff])) {
-      readGroup(base64Chars_ - 3, 4);
+    chars_[base64Chars_ & 7] = {static_cast<uint32_t>(value), begin, end};
+    base64Window_ = (base64Window_ << 6 | static_cast<uint32_t>(value)) & kWindowMask;
+    if (base64Chars_ >= 3) {
+      const size_t first = base64Chars_ - 3;
+      Channel& channel = base64_[first & 3];
+      if (!channel.Idle()) {
+        readGroup(first, 4);
+      } else if (beginsInGroup(base64Window_, base64Chars_)) {
+        // A form may begin with the last byte of the group before.
+        if (base64Chars_ >= 7) {
+          const Digit& last = chars_[(first - 1) & 7];
+          channel.Decoded(m_.forms, static_cast<unsigned char>(base64Window_ >> 24 & 0xff), last.begin, last.end,
+                          base64Runs_);
+        }
+        readGroup(first, 4);
+      }
     }
     ++base64Chars_;
     padFrom_ = end;
@@ -668,25 +752,25 @@ class Search {
   // the encoded text ended with the byte.
   void readGroup(size_t first, size_t have) {
     Channel& channel = base64_[first & 3];
-    const auto at = [&](size_t k) -> const Digit& { return chars_[(first + k) & 3]; };
+    const auto at = [&](size_t k) -> const Digit& { return chars_[(first + k) & 7]; };
     uint32_t bits = 0;
     for (size_t k = 0; k < have; ++k) bits = bits << 6 | at(k).value;
     bits <<= 6 * (4 - have);
     const auto read = [&](uint32_t byte, size_t from, size_t to) {
       channel.Decoded(m_.forms, static_cast<unsigned char>(byte & 0xff), at(from).begin, at(to).end, base64Runs_);
     };
-    if (have >= 2) read(bits >> 16, 0, have > 1 && (at(1).value & 0xf) == 0 ? 1 : 0);
+    if (have >= 2) read(bits >> 16, 0, (at(1).value & 0xf) == 0 ? 1 : 0);
     if (have >= 3) read(bits >> 8, 2, (at(2).value & 0x3) == 0 ? 2 : 1);
     if (have == 4) read(bits, 3, 3);
   }
 
   // The run of base64 ends: a group it ends in the middle of gives its last
-  // bytes.
+  // bytes, where a form has begun (those bytes are too few to begin one).
   void endBase64() {
     if (base64Chars_ == 0) return;
     for (size_t phase = 0; phase < 4 && phase < base64Chars_; ++phase) {
       const size_t have = (base64Chars_ - phase) % 4;
-      if (have >= 2) readGroup(base64Chars_ - have, have);
+      if (have >= 2 && !base64_[(base64Chars_ - have) & 3].Idle()) readGroup(base64Chars_ - have, have);
     }
     for (Channel& channel : base64_) channel.Reset();
     base64Chars_ = 0;
@@ -697,11 +781,11 @@ class Search {
   Channel exact_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
-  std::array<Digit, 4> chars_{};  // the run's last base64 characters
+  std::array<Digit, 8> chars_{};  // the run's last base64 characters
   size_t base64Chars_ = 0;        // base64 characters of the run read
-  uint32_t group_ = 0;             // the bits of the last four of them
-  std::array<size_t, 2> hexBegins_{};
-  uint32_t hexPair_ = 0;  // the last two hex digits
+  uint64_t base64Window_ = 0;     // the bits of the last six of them
+  std::array<size_t, 4> hexAt_{};  // where the run's last hex digits stand
+  uint32_t hexWindow_ = 0;         // the last four of them
   size_t hexDigits_ = 0;  // hex digits of the run read
   // Where the last base64 character or padding ends, while padding may
   // follow.
@@ -735,14 +819,26 @@ void normalise(SecretRuns& runs) {
 }  // namespace
 
 HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
+  const auto mark = [&](uint32_t first, uint32_t second) {
+    const uint32_t bit = first << 8 | second;
+    pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+  };
+  forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
     begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
-    if (!begins[b] && b != '%' && b != '\\') {
+    if (b != '%' && b != '\\') {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = static_cast<uint16_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1));
     }
-    passed[b] = plain[b] == kPlain && b != '=';
+    passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (!begins[c]) continue;
+    for (const uint32_t lineBreak : {'\n', '\r'}) {
+      mark(static_cast<uint32_t>(c), lineBreak);
+      mark(lineBreak, static_cast<uint32_t>(c));
+    }
   }
 }
 
