@@ -4,8 +4,8 @@
 //   request  the secrets of a secret version of 100,000 payload entries (a
 //            key and a value each) held in one batch and searched once, then
 //            the bearer token joining and a second search; beside it one pass
-//            of the gate over the request's document (6 MB), the plain
-//            reading of the same bytes
+//            of the gate over the request's document (6 MB) where only the
+//            bearer token is held, the reading of the same bytes
 //   flags    1,000 and 3,000 sensitive KEY=VALUE flags held one at a time as
 //            they are read, then one search
 //   search   instructions per byte of a search over 4 MiB of log-like text
@@ -150,7 +150,14 @@ void request() {
     (void)registry->Hide("rpc error: code = InvalidArgument desc = bad payload");
   });
   printCost("hold, search, token joins, search", hold, static_cast<double>(values.size()), "value");
-  const Cost plain = measure([&] {}, [&] { (void)SecretRegistry().Hide(document); });
+  SecretRegistry* tokenOnly = nullptr;
+  const Cost plain = measure(
+      [&] {
+        tokenOnly = new SecretRegistry;
+        tokenOnly->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
+        (void)tokenOnly->Hide("warm");
+      },
+      [&] { (void)tokenOnly->Hide(document); });
   printCost("the document through the gate", plain, static_cast<double>(document.size()), "byte");
 }
 
