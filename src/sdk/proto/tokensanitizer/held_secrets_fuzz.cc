@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(registry.Hide(broken) == tokensanitizer::kHiddenSecret, "an escaped value broken over lines shows");
     }
   }
-  // A value that begins with an escape of layout reads without it.
-  const bool bare = value.front() != '%' && value.front() != '\\';
+  // A value that begins or ends with an escape of layout reads without it.
+  const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
+  const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
   for (auto* escaper : {jsonEscaped, octalEscaped, hexEscaped}) {
     const std::string quoted = escaper(value);
     const std::string before = "{\"message\":\"bad value \\\"";

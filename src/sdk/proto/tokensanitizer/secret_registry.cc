@@ -223,11 +223,13 @@ std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int
 }
 
 // The escape that begins with the "%" or backslash at text[i], if one does.
-std::optional<Decoded> escapeAt(std::string_view text, size_t i) {
+// Escaped line breaks inside a percent escape count only where the stream
+// reads backslash escapes too (escapedBreaks).
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true) {
   Decoded d;
   uint32_t value = 0;
   if (text[i] == '%') {
-    const auto end = readDigits(text, i + 1, 2, 16, value, true);
+    const auto end = readDigits(text, i + 1, 2, 16, value, escapedBreaks);
     if (!end) return std::nullopt;
     d.bytes[d.count++] = static_cast<unsigned char>(value);
     d.end = *end;
@@ -286,7 +288,7 @@ enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kAllEscapes = 3 };
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes) {
   const unsigned char c = byteAt(text, i);
   if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash))) {
-    if (auto escape = escapeAt(text, i)) return *escape;
+    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0)) return *escape;
   }
   Decoded d;
   d.bytes[d.count++] = c;

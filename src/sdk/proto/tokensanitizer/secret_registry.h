@@ -72,11 +72,11 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
-  // A value takes room in the automaton many times its size. A longer value
-  // (a document: a cloud-init text, a file's payload) is found by a search
-  // of its own, as it stands byte for byte and as its base64 (standard or
-  // URL-safe, alone), so that what the process holds stays in proportion to
-  // what it was given.
+  // A value takes room in the automaton some ten times its size. A longer
+  // value (a document: a cloud-init text, a file's payload) is found by a
+  // search of its own, as it stands byte for byte and as its base64
+  // (standard or URL-safe, alone), so that what the process holds stays in
+  // proportion to what it was given.
   static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
