@@ -589,20 +589,22 @@ class Search {
     uint32_t digitsWindow = hexWindow_;
     size_t chars = base64Chars_;
     size_t digits = hexDigits_;
+    // Padding after a form found is its own.
+    if (i < text_.size() && i == padFrom_ && text_[i] == '=') return i;
     for (; i < text_.size(); ++i) {
       const unsigned char c = byteAt(text_, i);
       const uint16_t kind = kinds[c];
       if (kind == 0) break;
-      // Padding after a form found is its own.
-      if (i == padFrom_ && c == '=') break;
-      // Line breaks and indentation are left out: encoded texts run on
-      // across them.
-      if (kind & kBreak) {
-        layout.escaped = layout.indent && layout.escaped;
-        layout.indent = true;
-        continue;
+      if (kind & (kBreak | kBlank)) {
+        // Line breaks and indentation are left out: encoded texts run on
+        // across them.
+        if (kind & kBreak) {
+          layout.escaped = layout.indent && layout.escaped;
+          layout.indent = true;
+          continue;
+        }
+        if (layout.indent) continue;
       }
-      if ((kind & kBlank) && layout.indent) continue;
       if (m_.begins[c]) {
         // The byte the stream reads next, where it is one to read here.
         if (i + 1 == text_.size()) break;
@@ -660,7 +662,10 @@ class Search {
     const auto b0 = static_cast<unsigned char>(window >> 16 & 0xff);
     const auto b1 = static_cast<unsigned char>(window >> 8 & 0xff);
     const auto b2 = static_cast<unsigned char>(window & 0xff);
-    return m_.BeginPair(b0, b1) || m_.BeginPair(b1, b2) || (chars >= 7 && m_.BeginPair(window >> 24 & 0xff, b0));
+    const auto before = static_cast<unsigned char>(window >> 24 & 0xff);
+    // A pair begins a form only where its first byte does.
+    if (!(m_.begins[b0] | m_.begins[b1] | m_.begins[before])) return false;
+    return m_.BeginPair(b0, b1) || m_.BeginPair(b1, b2) || (chars >= 7 && m_.BeginPair(before, b0));
   }
 
   // The hex of the text is read from each of the two places a pair of
