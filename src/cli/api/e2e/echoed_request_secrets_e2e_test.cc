@@ -18,6 +18,18 @@
 namespace tarvix {
 namespace {
 
+// Standard base64 with padding, as a server encodes a long text.
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0);
+    for (size_t k = 0; k < 4; ++k) out += k <= (bytes.size() - i) ? kAlphabet[(group >> (18 - 6 * k)) & 0x3f] : '=';
+  }
+  return out;
+}
+
 class EchoedRequestSecretsE2E : public GeneratedE2E {
  protected:
   void SetUp() override {
@@ -101,6 +113,43 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
     EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
     expectHidden(r, c.secrets, c.name);
     if (!c.shownName.empty()) EXPECT_TRUE(contains(r.err, c.shownName + "=**HIDDEN**")) << c.name << ": " << r.err;
+  }
+}
+
+// A server quotes a value inside a JSON text or a quoted string escaped,
+// and a long text in its base64: each form is hidden as the value is.
+TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
+  std::string cloudInit = "#cloud-config\n";
+  while (cloudInit.size() < 5000) cloudInit += "write_files: LONGCLOUDINITsecret line of the document\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"payload values with a slash, a quote and a letter beyond ASCII",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "pass/wordSECRETQ78"}, {"key": "k2", "stringValue": "pass\"wordSECRETQ79"},)"
+        R"( {"key": "k3", "stringValue": "p\u00e4sswordSECRETQ80"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       R"({"d":"pass\/wordSECRETQ78"} "pass\"wordSECRETQ79" p\u00e4sswordSECRETQ80 p\303\244sswordSECRETQ80)"},
+      {"a cloud-init text of 5,000 bytes in base64",
+       {"compute", "instance", "create", "--parent-id", "project-e00test", "--name", "n",
+        "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
+        "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])", "--resources-platform", "p",
+        "--resources-preset", "r", "--cloud-init-user-data", cloudInit},
+       "/tarvix.compute.v1.InstanceService/Create", "user_data=" + base64(cloudInit)},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearFaults();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(c.echo)});
+    auto r = run(c.args);
+    ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
+    expectHidden(r, {"SECRETQ78", "SECRETQ79", "SECRETQ80", "LONGCLOUDINITsecret", base64(cloudInit).substr(0, 40)},
+                 c.name);
   }
 }
 

@@ -4,7 +4,8 @@
 // and the runs found are in order, apart and inside the text. The shape
 // rule of trace lines leaves its own display forms as they are. The value
 // with every byte escaped is hidden whole wherever a line break, indented or
-// not, stands in it, inside an escape too.
+// not, stands in it, inside an escape too; so is the value quoted by a JSON
+// writer, by C's octal escapes or with every byte as \xNN inside a JSON text.
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,50 @@ std::string hexOf(std::string_view bytes, const char* digits) {
   }
   return out;
 }
+
+// JSON's escapes of the bytes a JSON writer escapes, every other byte as it
+// is.
+std::string jsonEscaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || c == '/') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f') {
+      out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\b' ? "\\b" : "\\f";
+    } else if (b < 0x20 || b == 0x7f) {
+      out += "\\u00" + hexOf(std::string_view(&c, 1), "0123456789abcdef");
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string octalEscaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f && c != '"' && c != '\\') {
+      out += c;
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (b >> 6));
+      out += static_cast<char>('0' + (b >> 3 & 7));
+      out += static_cast<char>('0' + (b & 7));
+    }
+  }
+  return out;
+}
+
+std::string hexEscaped(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) out += "\\x" + hexOf(bytes.substr(i, 1), "0123456789ABCDEF");
+  return out;
+}
+
+bool isLayout(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -56,14 +101,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Long values would make every input slow: the places of a short one
-  // cover every kind of place.
-  if (value.size() > 32) return 0;
+  // cover every kind of place. Line breaks and blanks at the ends of a
+  // value are layout, escaped or not: the stream leaves them out, so the
+  // escapes of those stay beside the mark.
+  if (value.size() > 32 || isLayout(value.front()) || isLayout(value.back())) return 0;
   std::string escaped;
   for (size_t i = 0; i < value.size(); ++i) escaped += "%" + hexOf(value.substr(i, 1), "0123456789ABCDEF");
   for (size_t at = 1; at < escaped.size(); ++at) {
     for (const std::string_view wrap : {"\n", "\r\n\t "}) {
       const std::string broken = escaped.substr(0, at) + std::string(wrap) + escaped.substr(at);
       fuzz::Check(registry.Hide(broken) == tokensanitizer::kHiddenSecret, "an escaped value broken over lines shows");
+    }
+  }
+  // A value that begins or ends with an escape of layout reads without it.
+  const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
+  const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
+  for (auto* escaper : {jsonEscaped, octalEscaped, hexEscaped}) {
+    const std::string quoted = escaper(value);
+    const std::string before = "{\"message\":\"bad value \\\"";
+    const std::string after = "\\\"\"}";
+    const std::string shown = registry.Hide(before + quoted + after);
+    fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
+    if (!bare) continue;
+    fuzz::Check(shown == before + std::string(tokensanitizer::kHiddenSecret) + after, "a quoted value shows");
+    // A percent escape of the value's own that holds a line break reads so
+    // only where the break's escape is whole.
+    if (value.find('%') != std::string_view::npos && value.find_first_of("\r\n") != std::string_view::npos) continue;
+    for (size_t at = 1; at < quoted.size(); ++at) {
+      // The blanks after a break are its indentation.
+      if (isLayout(quoted[at])) continue;
+      const std::string broken = quoted.substr(0, at) + "\r\n  " + quoted.substr(at);
+      fuzz::Check(registry.Hide(before + broken + after) == before + std::string(tokensanitizer::kHiddenSecret) + after,
+                  "a quoted value broken over lines shows");
     }
   }
   return 0;

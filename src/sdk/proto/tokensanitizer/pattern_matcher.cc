@@ -1,34 +1,67 @@
 #include "sdk/proto/tokensanitizer/pattern_matcher.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace tarvix::tokensanitizer {
+namespace {
 
-PatternMatcher::PatternMatcher(std::vector<std::string> patterns) {
-  // In byte order (char_traits<char> compares bytes as unsigned) each
-  // pattern shares with the one before it the longest prefix it shares with
-  // any before it, so the trie's nodes are made in one walk, and the
-  // children of a node in the order of their bytes.
-  std::sort(patterns.begin(), patterns.end());
-  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+// The rows of the shallow states take at most this many entries: a table
+// row per state of depth two of a great many patterns would outgrow them.
+constexpr size_t kMaxDenseEntries = size_t{1} << 20;
+
+}  // namespace
+
+void PatternMatcher::Patterns::Add(std::string_view pattern) {
+  if (pattern.empty()) return;
+  spans_.push_back({bytes_.size(), static_cast<uint32_t>(pattern.size())});
+  bytes_.append(pattern);
+}
+
+PatternMatcher::PatternMatcher(const Patterns& patterns) { build(patterns); }
+
+PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns) {
+  Patterns all;
+  for (const std::string& pattern : patterns) all.Add(pattern);
+  build(all);
+}
+
+void PatternMatcher::build(const Patterns& patterns) {
+  // In byte order each pattern shares with the one before it the longest
+  // prefix it shares with any before it, so the trie's nodes are made in one
+  // walk. The first eight bytes, compared as a number, order most pairs.
+  struct Key {
+    uint64_t head;
+    uint32_t index;
+  };
+  std::vector<Key> keys(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    const std::string_view p = patterns[i];
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < p.size() ? static_cast<unsigned char>(p[k]) : 0);
+    keys[i] = {head, static_cast<uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    return a.head != b.head ? a.head < b.head : patterns[a.index] < patterns[b.index];
+  });
+
+  // The trie in the order of the walk: node 0 is the root.
   size_t bytes = 1;
-  for (const std::string& pattern : patterns) bytes += pattern.size();
-  std::vector<State> parent = {kStart};
+  for (size_t i = 0; i < patterns.size(); ++i) bytes += patterns[i].size();
+  std::vector<uint32_t> parent = {kStart};
   std::vector<unsigned char> byteOf = {0};
   std::vector<uint32_t> ends = {0};  // the length of the pattern that ends at a node, else 0
   parent.reserve(bytes);
   byteOf.reserve(bytes);
   ends.reserve(bytes);
-  std::vector<State> path = {kStart};
+  std::vector<uint32_t> path = {kStart};
   std::string_view previous;
-  for (const std::string& pattern : patterns) {
-    if (pattern.empty()) continue;
+  for (const Key& key : keys) {
+    const std::string_view pattern = patterns[key.index];
     size_t common = 0;
     while (common < previous.size() && common < pattern.size() && previous[common] == pattern[common]) ++common;
     path.resize(common + 1);
     for (size_t depth = common; depth < pattern.size(); ++depth) {
-      const auto node = static_cast<State>(parent.size());
+      const auto node = static_cast<uint32_t>(parent.size());
       parent.push_back(path[depth]);
       byteOf.push_back(static_cast<unsigned char>(pattern[depth]));
       ends.push_back(0);
@@ -38,35 +71,68 @@ PatternMatcher::PatternMatcher(std::vector<std::string> patterns) {
     maxLength_ = std::max(maxLength_, pattern.size());
     previous = pattern;
   }
-
+  keys = {};
   const size_t nodes = parent.size();
-  firstEdge_.assign(nodes + 1, 0);
-  for (size_t v = 1; v < nodes; ++v) ++firstEdge_[parent[v] + 1];
-  for (size_t s = 0; s < nodes; ++s) firstEdge_[s + 1] += firstEdge_[s];
-  edgeBytes_.resize(nodes - 1);
-  edgeTargets_.resize(nodes - 1);
-  std::vector<uint32_t> cursor(firstEdge_.begin(), firstEdge_.end() - 1);
-  for (size_t v = 1; v < nodes; ++v) {
-    const uint32_t k = cursor[parent[v]]++;
-    edgeBytes_[k] = byteOf[v];
-    edgeTargets_[k] = static_cast<State>(v);
+
+  // Children of each node of the walk, in the order of their bytes (the
+  // walk makes them in that order).
+  std::vector<uint32_t> firstEdge(nodes + 1, 0);
+  for (size_t v = 1; v < nodes; ++v) ++firstEdge[parent[v] + 1];
+  for (size_t s = 0; s < nodes; ++s) firstEdge[s + 1] += firstEdge[s];
+  std::vector<uint32_t> children(nodes > 0 ? nodes - 1 : 0);
+  {
+    std::vector<uint32_t> cursor(firstEdge.begin(), firstEdge.end() - 1);
+    for (size_t v = 1; v < nodes; ++v) children[cursor[parent[v]]++] = static_cast<uint32_t>(v);
   }
-  for (uint32_t k = firstEdge_[kStart]; k < firstEdge_[kStart + 1]; ++k) fromStart_[edgeBytes_[k]] = edgeTargets_[k];
+  parent = {};
+
+  // Numbered again breadth first: the children of a node are then
+  // consecutive, and the shallow states first.
+  std::vector<uint32_t> order;  // old number of each new one
+  order.reserve(nodes);
+  order.push_back(kStart);
+  firstChild_.assign(nodes + 1, 0);
+  byte_.assign(nodes, 0);
+  longest_.assign(nodes, 0);
+  size_t depthTwoEnd = 1;
+  size_t depthOneEnd = 1;
+  for (size_t head = 0; head < order.size(); ++head) {
+    const uint32_t old = order[head];
+    firstChild_[head] = static_cast<uint32_t>(order.size());
+    for (uint32_t k = firstEdge[old]; k < firstEdge[old + 1]; ++k) {
+      const uint32_t child = children[k];
+      byte_[order.size()] = byteOf[child];
+      longest_[order.size()] = ends[child];
+      order.push_back(child);
+    }
+    if (head == 0) depthOneEnd = order.size();
+    if (head + 1 == depthOneEnd) depthTwoEnd = order.size();
+  }
+  firstChild_[nodes] = static_cast<uint32_t>(nodes);
+  order = {};
+  children = {};
+  firstEdge = {};
+  ends = {};
+  byteOf = {};
+
+  for (size_t v = 1; v < nodes; ++v) {
+    if (class_[byte_[v]] == 0) class_[byte_[v]] = classes_++;
+  }
+  dense_ = static_cast<State>(depthTwoEnd * classes_ <= kMaxDenseEntries ? depthTwoEnd : depthOneEnd);
+  delta_.assign(static_cast<size_t>(dense_) * classes_, kStart);
 
   // Breadth first, so that the state a failure leads to, always shallower,
-  // is complete before it is used.
+  // is complete, its row too, before it is used.
   fail_.assign(nodes, kStart);
-  longest_.assign(nodes, 0);
-  std::vector<State> queue;
-  queue.reserve(nodes);
-  queue.push_back(kStart);
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const State u = queue[head];
-    for (uint32_t k = firstEdge_[u]; k < firstEdge_[u + 1]; ++k) {
-      const State v = edgeTargets_[k];
-      fail_[v] = u == kStart ? kStart : Next(fail_[u], edgeBytes_[k]);
-      longest_[v] = std::max(ends[v], longest_[fail_[v]]);
-      queue.push_back(v);
+  for (size_t u = 0; u < nodes; ++u) {
+    if (u < dense_) {
+      State* row = &delta_[u * classes_];
+      if (u != kStart) std::copy_n(&delta_[static_cast<size_t>(fail_[u]) * classes_], classes_, row);
+      for (uint32_t v = firstChild_[u]; v < firstChild_[u + 1]; ++v) row[class_[byte_[v]]] = v;
+    }
+    for (uint32_t v = firstChild_[u]; v < firstChild_[u + 1]; ++v) {
+      fail_[v] = u == kStart ? kStart : Next(fail_[u], byte_[v]);
+      longest_[v] = std::max(longest_[v], longest_[fail_[v]]);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvix::tokensanitizer {
@@ -17,37 +18,76 @@ class PatternMatcher {
   // pattern.
   static constexpr State kStart = 0;
 
-  // Empty patterns are left out; a matcher without patterns matches nothing.
-  explicit PatternMatcher(std::vector<std::string> patterns);
+  // Patterns written one after another into one buffer: the forms of many
+  // held values are many short strings, each of which would otherwise take
+  // an allocation of its own.
+  class Patterns {
+   public:
+    // Empty patterns are left out.
+    void Add(std::string_view pattern);
+    size_t size() const { return spans_.size(); }
+    std::string_view operator[](size_t i) const { return {bytes_.data() + spans_[i].begin, spans_[i].size}; }
 
-  // The state after reading byte in state s.
+   private:
+    struct Span {
+      uint64_t begin;
+      uint32_t size;
+    };
+    std::string bytes_;
+    std::vector<Span> spans_;
+  };
+
+  // A matcher without patterns matches nothing.
+  explicit PatternMatcher(const Patterns& patterns);
+  explicit PatternMatcher(const std::vector<std::string>& patterns);
+
+  // The state after reading byte in state s. The shallow states, where most
+  // of a text is read, step by a table of every byte class; deeper ones,
+  // which have few edges, by their edges and failure links, down to a
+  // shallow one at worst.
   State Next(State s, unsigned char byte) const {
-    while (s != kStart) {
-      for (uint32_t k = firstEdge_[s]; k < firstEdge_[s + 1]; ++k) {
-        if (edgeBytes_[k] == byte) return edgeTargets_[k];
+    const uint32_t c = class_[byte];
+    if (c == 0) return kStart;
+    for (;;) {
+      if (s < dense_) return delta_[static_cast<size_t>(s) * classes_ + c];
+      for (uint32_t v = firstChild_[s]; v < firstChild_[s + 1]; ++v) {
+        if (byte_[v] == byte) return v;
       }
       s = fail_[s];
     }
-    return fromStart_[byte];
   }
   // The length of the longest pattern that ends where the bytes read into s
   // end; 0 when none does.
   uint32_t Longest(State s) const { return longest_[s]; }
   // The length of the longest pattern.
   size_t MaxLength() const { return maxLength_; }
+  // Calls f(first, second) for the first two bytes of every pattern of two
+  // bytes or more.
+  template <typename F>
+  void ForEachPair(F f) const {
+    for (uint32_t v = firstChild_[kStart]; v < firstChild_[kStart + 1]; ++v) {
+      for (uint32_t w = firstChild_[v]; w < firstChild_[v + 1]; ++w) f(byte_[v], byte_[w]);
+    }
+  }
 
  private:
-  // The trie's nodes are the states; the edges of node s are
-  // [firstEdge_[s], firstEdge_[s + 1]), in the order of their bytes.
-  std::vector<uint32_t> firstEdge_;
-  std::vector<unsigned char> edgeBytes_;
-  std::vector<State> edgeTargets_;
+  void build(const Patterns& patterns);
+
+  // The trie's nodes are the states, numbered breadth first, so that the
+  // children of node s are the nodes [firstChild_[s], firstChild_[s + 1]),
+  // in the order of their bytes, and the shallow states come first.
+  std::vector<uint32_t> firstChild_;
+  std::vector<unsigned char> byte_;  // the byte of the edge into a node
   // The state of the longest proper suffix of s's bytes that is a node.
   std::vector<State> fail_;
   std::vector<uint32_t> longest_;
-  // The start state's transitions, one per byte: most bytes of a text are
-  // read there.
-  std::array<State, 256> fromStart_{};
+  // Bytes that stand in some pattern have a class 1 ... classes_ - 1, other
+  // bytes class 0, which leads to kStart from any state.
+  std::array<uint32_t, 256> class_{};
+  uint32_t classes_ = 1;
+  // The states [0, dense_) have a row of delta_, the state after each class.
+  State dense_ = 1;
+  std::vector<State> delta_;
   size_t maxLength_ = 0;
 };
 

@@ -8,153 +8,429 @@
 
 namespace tarvix::tokensanitizer {
 
-// Two streams of symbols are read from a text, both without its line
-// breaks and the blanks and tabs that indent the line after one (where an
-// echo wraps a long token, and where the error report indents the lines of
-// a server's message):
-// - the exact one, where "%XX" is the byte XX (also with line breaks and
-//   their indentation inside the escape) and every other byte is itself: a
-//   held value, its percent-encodings and its base64 forms are found there;
-// - the folded one, every byte in lower case: the hex forms, in any case.
-struct HeldForms::Matchers {
-  Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms);
+// The bits of six base64 characters.
+constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
 
-  PatternMatcher exact;
-  PatternMatcher folded;
-  // The values longer than SecretRegistry::kMaxFormBytes, found as they
-  // stand only (see there).
+// The kinds of bytes of HeldForms::Matchers::plain.
+constexpr uint16_t kPlain = 0x8000;
+constexpr uint16_t kBreak = 0x4000;
+constexpr uint16_t kBlank = 0x2000;
+
+// One automaton holds every held value as the stream of a text reads it
+// (see HeldForms::Find); the encoded forms cost it nothing, as the search
+// decodes them: it reads the stream's base64 at each of the four places a
+// group of four characters can start, and the text's hex at each of two,
+// and steps the same automaton with the bytes those give.
+struct HeldForms::Matchers {
+  explicit Matchers(const PatternMatcher::Patterns& forms);
+
+  PatternMatcher forms;
+  // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
+  // found as they stand only (see there).
   std::vector<std::string> whole;
-  // The bytes that leave both streams where they start and are never left
-  // out: most of a text, passed over while no form has begun.
+  // The bytes that begin no form, no escape, no encoded text and are never
+  // left out: passed over while no form has begun.
   std::array<bool, 256> passed{};
+  // The bytes that begin a form: where none has begun, a byte an encoded
+  // text gives that is not one of these changes nothing.
+  std::array<bool, 256> begins{};
+  // The pairs of bytes a form begins with, and those of a byte that begins
+  // one and a line break, either way round, which the stream of an encoded
+  // text may leave out between them.
+  std::vector<uint64_t> pairs = std::vector<uint64_t>(1024, 0);
+  bool BeginPair(uint32_t first, uint32_t second) const {
+    const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
+    return (pairs[bit >> 6] >> (bit & 63)) & 1;
+  }
+  // The bytes the search passes over where no form has begun, unless an
+  // encoded text they end gives a byte that begins one: 0 for other bytes,
+  // else kPlain, kBreak or kBlank with the value of a base64 character plus
+  // one in the low bits and the value of a hex digit plus one from bit 8.
+  std::array<uint16_t, 256> plain{};
 };
 
 namespace {
+
+unsigned char byteAt(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
 bool isLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Whether the streams leave out c, the next byte read forwards; indent
+bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
+
+// Whether the stream leaves out c, the next byte read forwards; indent
 // keeps whether the bytes left out before it end in a line break.
 bool leavesOut(unsigned char c, bool& indent) {
   indent = isLineBreak(c) || (indent && isBlank(c));
   return indent;
 }
 
-// Whether the streams leave out text[i], found reading backwards.
-bool leftOut(std::string_view text, size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (isLineBreak(c)) return true;
-  if (!isBlank(c)) return false;
-  while (i > 0 && isBlank(static_cast<unsigned char>(text[i - 1]))) --i;
-  return i > 0 && isLineBreak(static_cast<unsigned char>(text[i - 1]));
-}
-
 int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  static const std::array<int8_t, 256> table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v);
+    for (int v = 0; v < 6; ++v) t['a' + v] = t['A' + v] = static_cast<int8_t>(v + 10);
+    return t;
+  }();
+  return table[c];
 }
 
-// Where the streams' next byte from text[i] on stands, past the line breaks,
-// and the blanks and tabs that indent the line after one, at i.
-size_t pastBreaks(std::string_view text, size_t i) {
+// The value of a base64 character of either alphabet; -1 for other bytes.
+int base64Value(unsigned char c) {
+  static const std::array<int8_t, 256> table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int v = 0; v < 26; ++v) {
+      t['A' + v] = static_cast<int8_t>(v);
+      t['a' + v] = static_cast<int8_t>(v + 26);
+    }
+    for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v + 52);
+    t['+'] = t['-'] = 62;
+    t['/'] = t['_'] = 63;
+    return t;
+  }();
+  return table[c];
+}
+
+// The byte a backslash and c stand for in JSON, C or Go; -1 for none.
+int simpleEscape(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+    case '\'':
+      return c;
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'v':
+      return '\v';
+    default:
+      return -1;
+  }
+}
+
+// The length of the escape of a line break at text[i] (\n, \r, their octal,
+// \x, \u and percent escapes, written as they stand), or 0.
+size_t escapedBreakAt(std::string_view text, size_t i) {
+  static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
+                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D",
+                                                  "%0a",     "%0d",     "%0A",     "%0D"};
+  if (text[i] != '\\' && text[i] != '%') return 0;
+  for (const std::string_view escape : kEscapes) {
+    if (text.substr(i, escape.size()) == escape) return escape.size();
+  }
+  return 0;
+}
+
+// Where the stream's next byte from text[i] on stands, past the line breaks,
+// and the blanks and tabs that indent the line after one, at i. An echo that
+// wraps a long escaped token may break the line inside an escape too.
+// Inside a percent escape (escaped), a line break escaped there counts too:
+// a value's own percent escape may hold one, which a JSON writer quoting the
+// value escapes.
+size_t pastBreaks(std::string_view text, size_t i, bool escaped = false) {
   bool indent = false;
-  while (i < text.size() && leavesOut(static_cast<unsigned char>(text[i]), indent)) ++i;
+  while (i < text.size()) {
+    if (leavesOut(byteAt(text, i), indent)) {
+      ++i;
+    } else if (const size_t length = escaped ? escapedBreakAt(text, i) : 0) {
+      indent = true;
+      i += length;
+    } else {
+      break;
+    }
+  }
   return i;
 }
 
-// Where the last byte before end that the streams do not leave out stands;
-// end when there is none.
-size_t beforeBreaks(std::string_view text, size_t end) {
-  size_t at = end;
-  while (at > 0 && leftOut(text, at - 1)) --at;
-  return at == 0 ? end : at - 1;
-}
-
-bool isHexAt(std::string_view text, size_t i) {
-  return i < text.size() && hexValue(static_cast<unsigned char>(text[i])) >= 0;
-}
-
-// The places of an escape's "%" and its two hex digits. An echo that wraps
-// a long escaped token may break the line inside an escape too, so line
-// breaks and the indentation after them may stand between the three.
-struct Escape {
-  size_t percent;
-  size_t high;
-  size_t low;
-  size_t end() const { return low + 1; }
+// What one place of the text stands for in the stream: the bytes of an
+// escape (a character's UTF-8), or a byte itself, and where it ends.
+struct Decoded {
+  std::array<unsigned char, 4> bytes{};
+  uint8_t count = 0;
+  bool escaped = true;
+  size_t end = 0;
 };
 
-// The escape that begins at text[i], when the exact stream reads one there.
-// A "%" is never a hex digit of an escape, so this holds wherever i starts
-// a symbol.
-std::optional<Escape> escapeAt(std::string_view text, size_t i) {
-  if (i >= text.size() || text[i] != '%') return std::nullopt;
-  const size_t high = pastBreaks(text, i + 1);
-  if (!isHexAt(text, high)) return std::nullopt;
-  const size_t low = pastBreaks(text, high + 1);
-  if (!isHexAt(text, low)) return std::nullopt;
-  return Escape{i, high, low};
+// The line breaks the stream read last, to know the blanks that indent the
+// line after them.
+struct Layout {
+  bool indent = false;   // the bytes left out last end in a line break
+  bool escaped = false;  // ... in an escaped one
+
+  // Whether the stream leaves out byte, one of d's. An escaped line break
+  // is one, so that a value's line breaks read alike in a JSON text; an
+  // escaped blank indents only after an escaped line break, as in a value
+  // escaped whole, and not where an echo wrapped the line.
+  bool LeavesOut(const Decoded& d, unsigned char byte) {
+    if (isLineBreak(byte)) {
+      escaped = d.escaped || (indent && escaped);
+      indent = true;
+      return true;
+    }
+    if (indent && isBlank(byte) && (!d.escaped || escaped)) return true;
+    indent = escaped = false;
+    return false;
+  }
+};
+
+void appendUtf8(Decoded& d, uint32_t cp) {
+  // Lone surrogates as the three bytes their code point would take: no
+  // UTF-8 value holds them, so they match nothing.
+  if (cp < 0x80) {
+    d.bytes[d.count++] = static_cast<unsigned char>(cp);
+  } else if (cp < 0x800) {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xc0 | cp >> 6);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xe0 | cp >> 12);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  } else {
+    d.bytes[d.count++] = static_cast<unsigned char>(0xf0 | cp >> 18);
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3f));
+    d.bytes[d.count++] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+  }
 }
 
-// The escape whose last hex digit is the last byte before end that the
-// streams do not leave out, read backwards: the same escapes as escapeAt.
-std::optional<Escape> escapeEndingBefore(std::string_view text, size_t end) {
-  const size_t low = beforeBreaks(text, end);
-  if (low == end || !isHexAt(text, low)) return std::nullopt;
-  const size_t high = beforeBreaks(text, low);
-  if (high == low || !isHexAt(text, high)) return std::nullopt;
-  const size_t percent = beforeBreaks(text, high);
-  if (percent == high || text[percent] != '%') return std::nullopt;
-  return Escape{percent, high, low};
+// Reads count digits of base from the first place past line breaks at i
+// on; where they end, or nothing when they are not there.
+std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int base, uint32_t& value,
+                                 bool percent = false) {
+  value = 0;
+  for (int k = 0; k < count; ++k) {
+    i = pastBreaks(text, i, percent);
+    if (i >= text.size()) return std::nullopt;
+    const int digit = hexValue(byteAt(text, i));
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    ++i;
+  }
+  return i;
 }
 
-unsigned char escapedByte(std::string_view text, const Escape& escape) {
-  return static_cast<unsigned char>(hexValue(static_cast<unsigned char>(text[escape.high])) * 16 +
-                                    hexValue(static_cast<unsigned char>(text[escape.low])));
+// The escape that begins with the "%" or backslash at text[i], if one does.
+// Escaped line breaks inside a percent escape count only where the stream
+// reads backslash escapes too (escapedBreaks).
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true) {
+  Decoded d;
+  uint32_t value = 0;
+  if (text[i] == '%') {
+    const auto end = readDigits(text, i + 1, 2, 16, value, escapedBreaks);
+    if (!end) return std::nullopt;
+    d.bytes[d.count++] = static_cast<unsigned char>(value);
+    d.end = *end;
+    return d;
+  }
+  const size_t at = pastBreaks(text, i + 1);
+  if (at >= text.size()) return std::nullopt;
+  const unsigned char c = byteAt(text, at);
+  std::optional<size_t> end;
+  if (const int simple = simpleEscape(c); simple >= 0) {
+    d.bytes[d.count++] = static_cast<unsigned char>(simple);
+    d.end = at + 1;
+    return d;
+  }
+  if (c == 'x') {
+    end = readDigits(text, at + 1, 2, 16, value);
+  } else if (c >= '0' && c <= '3') {
+    end = readDigits(text, at, 3, 8, value);
+  } else if (c == 'u') {
+    end = readDigits(text, at + 1, 4, 16, value);
+    if (end && value >= 0xd800 && value < 0xdc00) {
+      // A high surrogate and the low one after it are one character.
+      const size_t backslash = pastBreaks(text, *end);
+      const size_t u = backslash < text.size() && text[backslash] == '\\' ? pastBreaks(text, backslash + 1) : text.size();
+      uint32_t low = 0;
+      if (u < text.size() && text[u] == 'u') {
+        if (const auto lowEnd = readDigits(text, u + 1, 4, 16, low); lowEnd && low >= 0xdc00 && low < 0xe000) {
+          value = 0x10000 + ((value - 0xd800) << 10) + (low - 0xdc00);
+          end = lowEnd;
+        }
+      }
+    }
+    if (end) {
+      appendUtf8(d, value);
+      d.end = *end;
+      return d;
+    }
+    return std::nullopt;
+  }
+  if (c == 'U') {
+    end = readDigits(text, at + 1, 8, 16, value);
+    if (!end || value > 0x10ffff) return std::nullopt;
+    appendUtf8(d, value);
+    d.end = *end;
+    return d;
+  }
+  if (!end) return std::nullopt;
+  d.bytes[d.count++] = static_cast<unsigned char>(value);
+  d.end = *end;
+  return d;
 }
 
-// text as the exact stream reads it.
-std::string exactSymbols(std::string_view text) {
+// The escapes the stream reads.
+enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kAllEscapes = 3 };
+
+Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes) {
+  const unsigned char c = byteAt(text, i);
+  if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash))) {
+    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0)) return *escape;
+  }
+  Decoded d;
+  d.bytes[d.count++] = c;
+  d.escaped = false;
+  d.end = i + 1;
+  return d;
+}
+
+// text as the stream reads it, or with only some of its escapes read: a
+// value quoted for JSON reads in the stream with its own backslashes as
+// they stand but its percent escapes read, one percent-encoded the other
+// way round.
+std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes) {
+  std::string out;
+  out.reserve(text.size());
+  Layout layout;
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = decodeAt(text, i, escapes);
+    for (size_t k = 0; k < d.count; ++k) {
+      if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
+    }
+    i = d.end;
+  }
+  return out;
+}
+
+// text without the line breaks and indentation the stream leaves out, its
+// escapes as they stand: where an echo quoted a value, the stream reads
+// this.
+std::string withoutLayout(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool indent = false;
-  for (size_t i = 0; i < text.size();) {
-    if (leavesOut(static_cast<unsigned char>(text[i]), indent)) {
-      ++i;
-    } else if (const auto escape = escapeAt(text, i)) {
-      out += static_cast<char>(escapedByte(text, *escape));
-      i = escape->end();
-    } else {
-      out += text[i++];
+  for (const char c : text) {
+    if (!leavesOut(static_cast<unsigned char>(c), indent)) out += c;
+  }
+  return out;
+}
+
+// The shapes of the escapes the stream reads, one letter a character:
+// H a hex digit, O an octal one, C a character a backslash makes a byte of;
+// any other letter stands for itself.
+constexpr std::string_view kEscapeShapes[] = {"%HH",    "\\C",          "\\xHH",       "\\OOO",
+                                              "\\uHHHH", "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH"};
+
+bool fitsShape(char letter, unsigned char c) {
+  switch (letter) {
+    case 'H':
+      return hexValue(c) >= 0;
+    case 'O':
+      return c >= '0' && c <= '7';
+    case 'C':
+      return simpleEscape(c) >= 0;
+    default:
+      return static_cast<unsigned char>(letter) == c;
+  }
+}
+
+// The places of value's first (or all) bytes that the stream does not leave
+// out, read from `from` on where no line break comes before.
+std::vector<size_t> significant(std::string_view value, size_t from, size_t most) {
+  std::vector<size_t> out;
+  bool indent = false;
+  for (size_t i = from; i < value.size() && out.size() < most; ++i) {
+    if (!leavesOut(byteAt(value, i), indent)) out.push_back(i);
+  }
+  return out;
+}
+
+// Whether the bytes of value at places[first, first + part.size()) have
+// the shape part.
+bool fits(std::string_view part, std::string_view value, const std::vector<size_t>& places, size_t first) {
+  for (size_t k = 0; k < part.size(); ++k) {
+    if (!fitsShape(part[k], byteAt(value, places[first + k]))) return false;
+  }
+  return true;
+}
+
+// Forms shorter than this would hide ordinary words (a value of escapes of
+// line breaks reads as next to nothing); the search relies on every form
+// having two bytes at least.
+constexpr size_t kMinForm = 4;
+
+void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
+  if (form.size() >= kMinForm) forms.Add(form);
+}
+
+// The forms of a held value, as the stream reads them, into forms.
+void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+  // Where the text before the value ends in the beginning of an escape
+  // ("%", "%4", a backslash, "\u00", ...), the stream reads the value's
+  // first bytes into it; where the value ends in one, its last ones into an
+  // escape the text after it completes; after a line break it leaves out
+  // the blanks the value begins with. The value is found from where such an
+  // escape or blanks end, or to where the escape begins. An escape may hold
+  // line breaks and their indentation, so the bytes meant are those the
+  // stream does not leave out.
+  size_t blanks = 0;
+  while (blanks < value.size() && isBlank(byteAt(value, blanks))) ++blanks;
+  constexpr size_t kLongestShape = 12;
+  std::vector<size_t> starts = {0};
+  for (const size_t from : {size_t{0}, blanks}) {
+    const std::vector<size_t> first = significant(value, from, kLongestShape);
+    for (const std::string_view shape : kEscapeShapes) {
+      for (size_t k = 1; k < shape.size() && k <= first.size(); ++k) {
+        if (fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+      }
     }
   }
-  return out;
-}
-
-const std::array<unsigned char, 256>& lowerCase() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return t;
-  }();
-  return table;
-}
-
-std::string hexOf(std::string_view bytes, bool spaced) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (spaced && !out.empty()) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xf];
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  const std::vector<size_t> all = significant(value, 0, value.size());
+  for (const std::string_view shape : kEscapeShapes) {
+    for (size_t k = 1; k < shape.size() && k <= all.size(); ++k) {
+      if (fits(shape.substr(0, k), value, all, all.size() - k)) trims.push_back(value.size() - all[all.size() - k]);
+    }
   }
-  return out;
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::sort(trims.begin(), trims.end());
+  trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  const std::string whole = streamOf(value);
+  addForm(forms, whole);
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
+      if (start + trim == 0 || start + trim >= value.size()) continue;
+      const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
+      if (variant != whole) addForm(forms, variant);
+    }
+  }
+  for (const unsigned escapes : {kPercent, kBackslash}) {
+    const std::string partly = streamOf(value, escapes);
+    if (partly != whole) addForm(forms, partly);
+  }
+  // Quoted by an echo, the value reads as it stands; a form encodes a blank
+  // as "+".
+  std::string quoted = withoutLayout(value);
+  if (quoted != whole) addForm(forms, quoted);
+  if (quoted.find(' ') != std::string::npos) {
+    std::replace(quoted.begin(), quoted.end(), ' ', '+');
+    addForm(forms, quoted);
+  }
 }
 
 // The standard base64 of bytes, without padding.
@@ -176,204 +452,412 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string urlSafe(std::string text) {
-  std::replace(text.begin(), text.end(), '+', '-');
-  std::replace(text.begin(), text.end(), '/', '_');
-  return text;
+// The places in the text of the last bytes a stream of the search read,
+// those it read in the middle of a form, so that a form found ends where
+// the byte it ends with ends and begins where its first byte begins.
+class Channel {
+ public:
+  explicit Channel(size_t capacity) : begins_(capacity), mask_(capacity - 1) {}
+
+  // Reads byte, which the text gives at [begin, end), into runs when a form
+  // ends with it.
+  void Step(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    state_ = forms.Next(state_, byte);
+    // A byte after which no form has begun is in no form found later.
+    if (state_ != PatternMatcher::kStart) keep(forms, begin, end, runs);
+  }
+  // The same for a byte that an encoded text gives: it leaves out line
+  // breaks and the indentation after them as the stream does.
+  void Decoded(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    if (!leavesOut(byte, indent_)) Step(forms, byte, begin, end, runs);
+  }
+  void Reset() {
+    state_ = PatternMatcher::kStart;
+    indent_ = false;
+  }
+  bool Idle() const { return state_ == PatternMatcher::kStart; }
+
+ private:
+  [[gnu::noinline]] void keep(const PatternMatcher& forms, size_t begin, size_t end, SecretRuns& runs) {
+    begins_[read_++ & mask_] = begin;
+    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+  }
+
+  PatternMatcher::State state_ = PatternMatcher::kStart;
+  bool indent_ = false;
+  std::vector<size_t> begins_;
+  size_t read_ = 0;
+  size_t mask_;
+};
+
+size_t capacityFor(const PatternMatcher& forms, size_t textSize) {
+  size_t capacity = 1;
+  while (capacity <= std::min(forms.MaxLength(), textSize)) capacity <<= 1;
+  return capacity;
 }
 
-// The forms a held value is found in, as the streams read them.
-void addForms(std::string_view value, std::vector<std::string>& exact, std::vector<std::string>& folded) {
-  // The value as it stands (a "%XX" in it reads as a byte there too), and
-  // as its percent-encodings read: the value itself, whichever bytes the
-  // encoder escaped; forms encode a blank as "+".
-  exact.push_back(exactSymbols(value));
-  // Where the text before the value ends in "%" or "%" and a hex digit,
-  // the exact stream reads the value's first hex digits into that escape;
-  // where the value ends in "%" or "%" and a hex digit, its last ones into
-  // an escape the text after it completes; after a line break it leaves out
-  // the blanks the value begins with. It is found from where such an escape
-  // or blanks end, or to where the escape begins.
-  // An escape may hold line breaks and their indentation, so the digits and
-  // the "%" meant are the value's first and last bytes the stream does not
-  // leave out: after a line break in the text before, the blanks it begins
-  // with are indentation too.
-  const auto hex = [&](size_t i) { return i < value.size() && hexValue(static_cast<unsigned char>(value[i])) >= 0; };
-  size_t blanks = 0;
-  while (blanks < value.size() && isBlank(static_cast<unsigned char>(value[blanks]))) ++blanks;
-  std::vector<size_t> starts = {0};
-  for (const size_t from : {size_t{0}, blanks}) {
-    const size_t first = pastBreaks(value, from);
-    const size_t second = pastBreaks(value, first + 1);
-    if (hex(first)) starts.push_back(first + 1);
-    if (hex(first) && hex(second)) starts.push_back(second + 1);
+// A character of an encoded text: its value and where it stands.
+struct Digit {
+  uint32_t value;
+  size_t begin;
+  size_t end;
+};
+
+// One search of a text for the forms of Matchers.
+class Search {
+ public:
+  Search(const HeldForms::Matchers& m, std::string_view text)
+      : m_(m),
+        text_(text),
+        exact_(capacityFor(m.forms, text.size())),
+        base64_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size())),
+                Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))},
+        hex_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))} {}
+
+  void Run(SecretRuns& runs) {
+    const auto& passed = m_.passed;
+    Layout layout;
+    for (size_t i = 0; i < text_.size();) {
+      if (exact_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
+        const size_t from = i;
+        while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
+        if (i == text_.size()) break;
+        if (i != from) {
+          layout = Layout();
+          padFrom_ = npos;
+        }
+      }
+      if (idle()) {
+        const size_t from = i;
+        i = passPlain(i, layout);
+        if (i == text_.size()) break;
+        if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
+      }
+      const unsigned char c = byteAt(text_, i);
+      if (!isLayout(c) && c != '%' && c != '\\') {
+        // Most of a text: a byte that is itself.
+        layout = Layout();
+        if (const int digit = hexValue(c); digit >= 0) {
+          readHexDigit(digit, i, runs);
+        } else if (hexDigits_ != 0) {
+          endHex();
+        }
+        if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
+        if (const int value = base64Value(c); value >= 0) {
+          readBase64Char(value, i, i + 1);
+        } else {
+          endBase64(c, i + 1);
+        }
+        ++i;
+        continue;
+      }
+      const Decoded d = decodeAt(text_, i);
+      for (size_t j = i; j < d.end; ++j) readHex(j, runs);
+      for (size_t k = 0; k < d.count; ++k) {
+        if (layout.LeavesOut(d, d.bytes[k])) continue;
+        exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
+        readBase64(d.bytes[k], i, d.end);
+      }
+      i = d.end;
+    }
+    endBase64();
+    runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
   }
-  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
-  std::vector<size_t> trims = {0};
-  const size_t last = beforeBreaks(value, value.size());
-  if (last < value.size()) {
-    if (value[last] == '%') trims.push_back(value.size() - last);
-    const size_t percent = beforeBreaks(value, last);
-    if (hex(last) && percent < last && value[percent] == '%') trims.push_back(value.size() - percent);
+
+ private:
+  static constexpr size_t npos = std::string_view::npos;
+
+  // Whether no form has begun in any stream.
+  bool idle() const {
+    for (const Channel& channel : base64_) {
+      if (!channel.Idle()) return false;
+    }
+    return exact_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  for (const size_t start : starts) {
-    for (const size_t trim : trims) {
-      if (start + trim > 0 && start + trim < value.size()) {
-        exact.push_back(exactSymbols(value.substr(start, value.size() - start - trim)));
+
+  // Where no form has begun in any stream, passes from i over the bytes
+  // that are themselves and begin none: neither as they stand, nor in the
+  // bytes the base64 and the hex they end give. A form begins with two
+  // bytes (none is shorter), so a byte begins one only with the byte after
+  // it; the base64 a group gives is read from the last byte of the group
+  // before it on. Most of a text is read here, with the streams' state in
+  // registers.
+  size_t passPlain(size_t i, Layout& layout) {
+    const auto& kinds = m_.plain;
+    const size_t from = i;
+    uint64_t window = base64Window_;
+    uint32_t digitsWindow = hexWindow_;
+    size_t chars = base64Chars_;
+    size_t digits = hexDigits_;
+    // Padding after a form found is its own.
+    if (i < text_.size() && i == padFrom_ && text_[i] == '=') return i;
+    for (; i < text_.size(); ++i) {
+      const unsigned char c = byteAt(text_, i);
+      const uint16_t kind = kinds[c];
+      if (kind == 0) break;
+      if (kind & (kBreak | kBlank)) {
+        // Line breaks and indentation are left out: encoded texts run on
+        // across them.
+        if (kind & kBreak) {
+          layout.escaped = layout.indent && layout.escaped;
+          layout.indent = true;
+          continue;
+        }
+        if (layout.indent) continue;
+      }
+      if (m_.begins[c]) {
+        // The byte the stream reads next, where it is one to read here.
+        if (i + 1 == text_.size()) break;
+        const uint16_t next = kinds[byteAt(text_, i + 1)];
+        if (next == 0 || (next & kBreak) || m_.BeginPair(c, byteAt(text_, i + 1))) break;
+      }
+      const int value = (kind & 0x7f) - 1;
+      if (value >= 0) {
+        const uint64_t moved = (window << 6 | static_cast<uint64_t>(value)) & kWindowMask;
+        if (chars >= 3 && beginsInGroup(moved, chars)) break;
+        window = moved;
+      }
+      uint32_t movedDigits = digitsWindow;
+      const int digit = (kind >> 8 & 0x1f) - 1;
+      if (digit >= 0 && !(kind & kBlank)) {
+        movedDigits = (digitsWindow << 4 | static_cast<uint32_t>(digit)) & 0xffff;
+        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits & 0xff)) break;
+      }
+      layout = Layout();
+      chars = value >= 0 ? chars + 1 : 0;
+      // Blanks stand between the bytes of a hex dump.
+      if (kind & kBlank) continue;
+      digitsWindow = movedDigits;
+      digits = digit >= 0 ? digits + 1 : 0;
+    }
+    if (i == from) return i;
+    // The slow path reads the last characters and digits from their rings.
+    size_t foundChars = 0;
+    size_t foundDigits = 0;
+    const size_t wantChars = std::min(chars, size_t{4});
+    const size_t wantDigits = std::min(digits, size_t{3});
+    for (size_t at = i; at > from && (foundChars < wantChars || foundDigits < wantDigits);) {
+      --at;
+      const uint16_t kind = kinds[byteAt(text_, at)];
+      // Blanks in the run are indentation: any other ends it.
+      if (kind & (kBreak | kBlank)) continue;
+      if (foundChars < wantChars) {
+        ++foundChars;
+        chars_[(chars - foundChars) & 7] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
+      }
+      if (foundDigits < wantDigits) hexAt_[(digits - ++foundDigits) & 3] = at;
+    }
+    base64Window_ = window;
+    hexWindow_ = digitsWindow;
+    base64Chars_ = chars;
+    hexDigits_ = digits;
+    padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
+    return i;
+  }
+
+  // Whether the group the window's last four characters make (the run's
+  // characters chars - 3 ... chars) gives two bytes in a row that begin a
+  // form, with the last byte of the group before it too.
+  bool beginsInGroup(uint64_t window, size_t chars) const {
+    const auto b0 = static_cast<unsigned char>(window >> 16 & 0xff);
+    const auto b1 = static_cast<unsigned char>(window >> 8 & 0xff);
+    const auto b2 = static_cast<unsigned char>(window & 0xff);
+    const auto before = static_cast<unsigned char>(window >> 24 & 0xff);
+    // A pair begins a form only where its first byte does.
+    if (!(m_.begins[b0] | m_.begins[b1] | m_.begins[before])) return false;
+    return m_.BeginPair(b0, b1) || m_.BeginPair(b1, b2) || (chars >= 7 && m_.BeginPair(before, b0));
+  }
+
+  // The hex of the text is read from each of the two places a pair of
+  // digits can start at in a run of them: each digit ends a pair of one.
+  void readHex(size_t at, SecretRuns& runs) {
+    const unsigned char c = byteAt(text_, at);
+    // Blanks stand between the bytes of a dump, line breaks where it wraps.
+    if (isLayout(c)) return;
+    if (const int digit = hexValue(c); digit >= 0) {
+      readHexDigit(digit, at, runs);
+    } else if (hexDigits_ != 0) {
+      endHex();
+    }
+  }
+
+  void endHex() {
+    hexDigits_ = 0;
+    for (Channel& channel : hex_) channel.Reset();
+  }
+
+  void readHexDigit(int digit, size_t at, SecretRuns& runs) {
+    hexAt_[hexDigits_ & 3] = at;
+    hexWindow_ = (hexWindow_ << 4 | static_cast<uint32_t>(digit)) & 0xffff;
+    if (hexDigits_ >= 1) {
+      Channel& channel = hex_[(hexDigits_ - 1) & 1];
+      const auto byte = static_cast<unsigned char>(hexWindow_ & 0xff);
+      const size_t begin = hexAt_[(hexDigits_ - 1) & 3];
+      if (!channel.Idle()) {
+        channel.Decoded(m_.forms, byte, begin, at + 1, runs);
+      } else if (hexDigits_ >= 3 && m_.BeginPair(hexWindow_ >> 8, byte)) {
+        // A form begins with the pair before.
+        channel.Decoded(m_.forms, static_cast<unsigned char>(hexWindow_ >> 8), hexAt_[(hexDigits_ - 3) & 3],
+                        hexAt_[(hexDigits_ - 2) & 3] + 1, runs);
+        channel.Decoded(m_.forms, byte, begin, at + 1, runs);
       }
     }
+    ++hexDigits_;
   }
-  exact.emplace_back(value);
-  if (value.find(' ') != std::string_view::npos) {
-    std::string plus(value);
-    std::replace(plus.begin(), plus.end(), ' ', '+');
-    exact.push_back(std::move(plus));
-  }
-  // Base64 alone, with and without padding, and inside a longer encoded
-  // text: with `shift` bytes of that text before the value in its group of
-  // three, the characters from the first whose six bits are all the
-  // value's to the last such.
-  std::vector<std::string> base64;
-  std::string alone = base64Of(value);
-  base64.push_back(alone);
-  alone.append((3 - value.size() % 3) % 3, '=');
-  base64.push_back(std::move(alone));
-  for (size_t shift = 0; shift < 3; ++shift) {
-    const std::string encoded = base64Of(std::string(shift, '\0') + std::string(value));
-    const size_t first = (8 * shift + 5) / 6;
-    const size_t last = (8 * (shift + value.size())) / 6;
-    base64.push_back(encoded.substr(first, last - first));
-  }
-  for (std::string& form : base64) {
-    exact.push_back(urlSafe(form));
-    exact.push_back(std::move(form));
-  }
-  folded.push_back(hexOf(value, false));
-  folded.push_back(hexOf(value, true));
-}
 
-// Adds [begin, end) to runs, whose ends come in order, merging it with the
-// runs it overlaps or touches.
-void addRun(SecretRuns& runs, size_t begin, size_t end) {
-  while (!runs.empty() && begin <= runs.back().second) {
-    begin = std::min(begin, runs.back().first);
-    end = std::max(end, runs.back().second);
-    runs.pop_back();
-  }
-  runs.emplace_back(begin, end);
-}
-
-// Where the last `symbols` symbols of the exact stream before end start.
-size_t exactStart(std::string_view text, size_t end, size_t symbols) {
-  size_t at = end;
-  while (symbols > 0) {
-    if (leftOut(text, at - 1)) {
-      --at;
-      continue;
+  // The base64 of the stream is read from each of the four places a group
+  // of four characters can start at in a run of them: each character ends
+  // a group of one.
+  void readBase64(unsigned char c, size_t begin, size_t end) {
+    if (const int value = base64Value(c); value >= 0) {
+      readBase64Char(value, begin, end);
+    } else {
+      endBase64(c, end);
     }
-    const auto escape = escapeEndingBefore(text, at);
-    at = escape ? escape->percent : at - 1;
-    --symbols;
   }
-  return at;
-}
 
-// The same for the folded stream.
-size_t foldedStart(std::string_view text, size_t end, size_t symbols) {
-  size_t at = end;
-  while (symbols > 0) {
-    if (!leftOut(text, --at)) --symbols;
+  // A byte other than a base64 character, which ends at end, ends the run.
+  void endBase64(unsigned char c, size_t end) {
+    endBase64();
+    // The padding of a text that ends with a form is its own.
+    if (c == '=' && padFrom_ != npos) {
+      for (auto run = base64Runs_.rbegin(); run != base64Runs_.rend() && run->second >= padFrom_; ++run) {
+        if (run->second == padFrom_) run->second = end;
+      }
+      padFrom_ = end;
+    } else {
+      padFrom_ = npos;
+    }
   }
-  return at;
-}
 
-}  // namespace
-
-HeldForms::Matchers::Matchers(std::vector<std::string> exactForms, std::vector<std::string> foldedForms)
-    : exact(std::move(exactForms)), folded(std::move(foldedForms)) {
-  const auto& lower = lowerCase();
-  for (int c = 0; c < 256; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    passed[b] = exact.Next(PatternMatcher::kStart, b) == PatternMatcher::kStart &&
-                folded.Next(PatternMatcher::kStart, lower[b]) == PatternMatcher::kStart && b != '%' &&
-                !isLineBreak(b) && !isBlank(b);
+  void readBase64Char(int value, size_t begin, size_t end) {
+    chars_[base64Chars_ & 7] = {static_cast<uint32_t>(value), begin, end};
+    base64Window_ = (base64Window_ << 6 | static_cast<uint32_t>(value)) & kWindowMask;
+    if (base64Chars_ >= 3) {
+      const size_t first = base64Chars_ - 3;
+      Channel& channel = base64_[first & 3];
+      if (!channel.Idle()) {
+        readGroup(first, 4);
+      } else if (beginsInGroup(base64Window_, base64Chars_)) {
+        // A form may begin with the last byte of the group before.
+        if (base64Chars_ >= 7) {
+          const Digit& last = chars_[(first - 1) & 7];
+          channel.Decoded(m_.forms, static_cast<unsigned char>(base64Window_ >> 24 & 0xff), last.begin, last.end,
+                          base64Runs_);
+        }
+        readGroup(first, 4);
+      }
+    }
+    ++base64Chars_;
+    padFrom_ = end;
   }
-}
 
-namespace {
+  // The bytes of the group of `have` characters from the run's character
+  // first on. A byte begins with the first character all of whose bits are
+  // its own (or a later byte's) and ends with the last such, or with the
+  // character after it where the rest of that one's bits are zero, as where
+  // the encoded text ended with the byte.
+  void readGroup(size_t first, size_t have) {
+    Channel& channel = base64_[first & 3];
+    const auto at = [&](size_t k) -> const Digit& { return chars_[(first + k) & 7]; };
+    uint32_t bits = 0;
+    for (size_t k = 0; k < have; ++k) bits = bits << 6 | at(k).value;
+    bits <<= 6 * (4 - have);
+    const auto read = [&](uint32_t byte, size_t from, size_t to) {
+      channel.Decoded(m_.forms, static_cast<unsigned char>(byte & 0xff), at(from).begin, at(to).end, base64Runs_);
+    };
+    if (have >= 2) read(bits >> 16, 0, (at(1).value & 0xf) == 0 ? 1 : 0);
+    if (have >= 3) read(bits >> 8, 2, (at(2).value & 0x3) == 0 ? 2 : 1);
+    if (have == 4) read(bits, 3, 3);
+  }
 
-// Adds to runs (in order) where each of values stands in text, merging what
-// overlaps or touches.
+  // The run of base64 ends: a group it ends in the middle of gives its last
+  // bytes, where a form has begun (those bytes are too few to begin one).
+  void endBase64() {
+    if (base64Chars_ == 0) return;
+    for (size_t phase = 0; phase < 4 && phase < base64Chars_; ++phase) {
+      const size_t have = (base64Chars_ - phase) % 4;
+      if (have >= 2 && !base64_[(base64Chars_ - have) & 3].Idle()) readGroup(base64Chars_ - have, have);
+    }
+    for (Channel& channel : base64_) channel.Reset();
+    base64Chars_ = 0;
+  }
+
+  const HeldForms::Matchers& m_;
+  std::string_view text_;
+  Channel exact_;
+  std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
+  std::array<Channel, 2> hex_;
+  std::array<Digit, 8> chars_{};  // the run's last base64 characters
+  size_t base64Chars_ = 0;        // base64 characters of the run read
+  uint64_t base64Window_ = 0;     // the bits of the last six of them
+  std::array<size_t, 4> hexAt_{};  // where the run's last hex digits stand
+  uint32_t hexWindow_ = 0;         // the last four of them
+  size_t hexDigits_ = 0;  // hex digits of the run read
+  // Where the last base64 character or padding ends, while padding may
+  // follow.
+  size_t padFrom_ = npos;
+  SecretRuns base64Runs_;
+};
+
+// Where each of values stands in text, as it stands, into runs.
 void addWhole(SecretRuns& runs, std::string_view text, const std::vector<std::string>& values) {
-  SecretRuns found;
   for (const std::string& value : values) {
     for (size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
-      found.emplace_back(at, at + value.size());
-    }
-  }
-  if (found.empty()) return;
-  found.insert(found.end(), runs.begin(), runs.end());
-  std::sort(found.begin(), found.end());
-  runs.clear();
-  for (const auto& [begin, end] : found) {
-    if (!runs.empty() && begin <= runs.back().second) {
-      runs.back().second = std::max(runs.back().second, end);
-    } else {
-      runs.emplace_back(begin, end);
+      runs.emplace_back(at, at + value.size());
     }
   }
 }
 
+// runs in order, with those that overlap or touch merged.
+void normalise(SecretRuns& runs) {
+  std::sort(runs.begin(), runs.end());
+  size_t kept = 0;
+  for (const auto& [begin, end] : runs) {
+    if (kept > 0 && begin <= runs[kept - 1].second) {
+      runs[kept - 1].second = std::max(runs[kept - 1].second, end);
+    } else {
+      runs[kept++] = {begin, end};
+    }
+  }
+  runs.resize(kept);
+}
+
 }  // namespace
+
+HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
+  const auto mark = [&](uint32_t first, uint32_t second) {
+    const uint32_t bit = first << 8 | second;
+    pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+  };
+  forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
+    if (b != '%' && b != '\\') {
+      const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
+      plain[b] = static_cast<uint16_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1));
+    }
+    passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (!begins[c]) continue;
+    for (const uint32_t lineBreak : {'\n', '\r'}) {
+      mark(static_cast<uint32_t>(c), lineBreak);
+      mark(lineBreak, static_cast<uint32_t>(c));
+    }
+  }
+}
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  if (!matchers_) return runs;
-  findForms(text, runs);
-  if (!matchers_->whole.empty()) addWhole(runs, text, matchers_->whole);
-  return runs;
-}
-
-void HeldForms::findForms(std::string_view text, SecretRuns& runs) const {
-  const PatternMatcher& exact = matchers_->exact;
-  const PatternMatcher& folded = matchers_->folded;
-  const auto& lower = lowerCase();
-  PatternMatcher::State e = PatternMatcher::kStart;
-  PatternMatcher::State f = PatternMatcher::kStart;
-  bool indent = false;
-  // The folded stream reads byte i; the exact one reads symbol, which ends
-  // before next.
-  auto readFolded = [&](size_t i) {
-    f = folded.Next(f, lower[static_cast<unsigned char>(text[i])]);
-    if (const uint32_t length = folded.Longest(f)) addRun(runs, foldedStart(text, i + 1, length), i + 1);
-  };
-  auto readExact = [&](unsigned char symbol, size_t next) {
-    e = exact.Next(e, symbol);
-    if (const uint32_t length = exact.Longest(e)) addRun(runs, exactStart(text, next, length), next);
-  };
-  const auto& passed = matchers_->passed;
-  for (size_t i = 0; i < text.size();) {
-    if (e == PatternMatcher::kStart && f == PatternMatcher::kStart) {
-      const size_t from = i;
-      while (i < text.size() && passed[static_cast<unsigned char>(text[i])]) ++i;
-      if (i == text.size()) break;
-      if (i != from) indent = false;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (leavesOut(c, indent)) {
-      ++i;
-    } else if (const auto escape = c == '%' ? escapeAt(text, i) : std::nullopt) {
-      for (const size_t j : {escape->percent, escape->high, escape->low}) readFolded(j);
-      readExact(escapedByte(text, *escape), escape->end());
-      i = escape->end();
-    } else {
-      readFolded(i);
-      readExact(c, i + 1);
-      ++i;
-    }
+  for (const auto* m : {main_.get(), recent_.get()}) {
+    if (m == nullptr) continue;
+    Search(*m, text).Run(runs);
+    if (!m->whole.empty()) addWhole(runs, text, m->whole);
   }
+  normalise(runs);
+  return runs;
 }
 
 std::string HeldForms::Hide(std::string_view text) const {
@@ -394,14 +878,45 @@ void HeldForms::AppendHidden(std::string& out, std::string_view text) const {
 
 namespace {
 
-// Blanks and line breaks do not count: the streams leave some of them out,
+// Blanks and line breaks do not count: the stream leaves some of them out,
 // and a value made of them is layout, no credential.
 bool longEnough(std::string_view secret) {
-  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) {
-    return isBlank(static_cast<unsigned char>(c)) || isLineBreak(static_cast<unsigned char>(c));
-  });
+  const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) { return isLayout(static_cast<unsigned char>(c)); });
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
+
+// The automaton of values.
+std::shared_ptr<const HeldForms::Matchers> build(const std::deque<std::string>& held, size_t from, size_t to,
+                                                 const std::unordered_set<std::string>& asTheyStand) {
+  PatternMatcher::Patterns forms;
+  std::vector<std::string> whole;
+  for (size_t i = from; i < to; ++i) {
+    const std::string& value = held[i];
+    if (asTheyStand.contains(value)) {
+      whole.push_back(value);
+      continue;
+    }
+    if (value.size() > SecretRegistry::kMaxFormBytes) {
+      whole.push_back(value);
+      const std::string base64 = base64Of(value);
+      std::string urlSafe = base64;
+      std::replace(urlSafe.begin(), urlSafe.end(), '+', '-');
+      std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
+      if (urlSafe != base64) whole.push_back(std::move(urlSafe));
+      whole.push_back(base64);
+    } else {
+      addForms(value, forms);
+    }
+  }
+  auto matchers = std::make_shared<HeldForms::Matchers>(forms);
+  matchers->whole = std::move(whole);
+  return matchers;
+}
+
+// Values that came since the automaton was built are searched by one of
+// their own while they are few, so that a value joining many (the bearer
+// token after a request's secrets) does not build them all again.
+constexpr size_t kMostRecent = 512;
 
 }  // namespace
 
@@ -414,63 +929,55 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
 
 void SecretRegistry::AddAllAsTheyStand(std::span<const std::string> secrets) {
   std::lock_guard lock(mu_);
-  bool grown = false;
   for (const std::string& value : secrets) {
     if (!longEnough(value) || known_.contains(value) || exempt_.contains(value)) continue;
-    known_.insert(value);
-    held_.push_back(value);
     asTheyStand_.insert(value);
-    grown = true;
+    known_.insert(held_.emplace_back(value));
   }
-  if (grown) rebuild();
 }
 
 void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
   std::lock_guard lock(mu_);
-  // A value held already (the token of every call) changes nothing: the
-  // automaton is built again only for a batch that brings a new one.
-  bool grown = false;
+  // A value held already (the token of every call) changes nothing.
   for (const std::string_view secret : secrets) {
-    const std::string value(secret);
-    if (!longEnough(secret) || known_.contains(value) || exempt_.contains(value)) continue;
-    known_.insert(value);
-    held_.push_back(value);
-    grown = true;
+    if (!longEnough(secret) || known_.contains(secret)) continue;
+    if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
+    known_.insert(held_.emplace_back(secret));
   }
-  if (grown) rebuild();
 }
 
 void SecretRegistry::Exempt(std::string_view value) {
   std::lock_guard lock(mu_);
   exempt_.emplace(value);
-  if (known_.erase(std::string(value)) == 0) return;
+  if (!known_.contains(value)) return;
+  known_.erase(value);
   held_.erase(std::find(held_.begin(), held_.end(), value));
-  rebuild();
+  // The views of the values after it moved with them.
+  known_.clear();
+  for (const std::string& v : held_) known_.insert(v);
+  mainCount_ = recentCount_ = 0;
+  main_.reset();
+  recent_.reset();
 }
 
-void SecretRegistry::rebuild() {
-  if (held_.empty()) {
-    matchers_.reset();
+void SecretRegistry::refresh() const {
+  const size_t built = mainCount_ + recentCount_;
+  if (built == held_.size()) return;
+  if (main_ && held_.size() - mainCount_ <= kMostRecent) {
+    recent_ = build(held_, mainCount_, held_.size(), asTheyStand_);
+    recentCount_ = held_.size() - mainCount_;
     return;
   }
-  std::vector<std::string> exact;
-  std::vector<std::string> folded;
-  std::vector<std::string> whole;
-  for (const std::string& value : held_) {
-    if (value.size() > kMaxFormBytes || asTheyStand_.contains(value)) {
-      whole.push_back(value);
-    } else {
-      addForms(value, exact, folded);
-    }
-  }
-  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(exact), std::move(folded));
-  matchers->whole = std::move(whole);
-  matchers_ = std::move(matchers);
+  recent_.reset();
+  recentCount_ = 0;
+  main_ = build(held_, 0, held_.size(), asTheyStand_);
+  mainCount_ = held_.size();
 }
 
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
-  return HeldForms(matchers_);
+  refresh();
+  return HeldForms(main_, recent_);
 }
 
 SecretRegistry& HeldSecrets() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,33 +30,40 @@ using SecretRuns = std::vector<std::pair<size_t, size_t>>;
 class HeldForms {
  public:
   // Where the held secrets stand in text, found in one pass over it
-  // whatever their number. A secret is found as
-  // - its bytes,
-  // - the hex of its bytes, in either case, with or without a blank between
-  //   the bytes,
+  // whatever their number. The text is read as a stream of bytes in which
+  // escapes stand for the bytes they encode: "%XX" of a URL or a form, the
+  // escapes of a JSON text (\/ \" \\ \b \f \n \r \t, \uXXXX for any
+  // character, surrogate pairs too) and of C or Go quoting (\xNN, three
+  // octal digits, \UXXXXXXXX, \a \v \'). Line breaks (CR, LF, also
+  // escaped), with the blanks and tabs that indent the next line, are left
+  // out of it, inside an escape too: where an echo wraps a long token, and
+  // the error report indents the lines of a server's message. A secret is
+  // found in that stream as
+  // - its bytes, as they stand (a server's echo quoted them once) or as
+  //   their own escapes read, and with "+" for a blank as forms encode it;
   // - its base64, standard or URL-safe, alone (with or without padding) or
-  //   inside a longer encoded text (the characters that depend on its bytes
-  //   alone, for each of the three places it can start at in a group),
-  // - percent-encoded: any of its bytes as %XX in either case, and "+" for
-  //   a blank as forms encode it;
-  // and in each form also when line breaks (CR, LF), with the blanks and
-  // tabs that indent the next line, stand between its characters: where an
-  // echo wraps a long token, and the error report indents the lines of a
-  // server's message.
+  //   inside a longer encoded text: the characters that depend on its bytes
+  //   alone;
+  // - the hex of its bytes, in either case, with or without blanks between
+  //   them.
   SecretRuns Find(std::string_view text) const;
   // text with each run that Find finds replaced by "**HIDDEN**".
   std::string Hide(std::string_view text) const;
   // Appends Hide(text) to out.
   void AppendHidden(std::string& out, std::string_view text) const;
 
+  // The automaton of a set of held values; only the registry makes one.
+  struct Matchers;
+
  private:
   friend class SecretRegistry;
-  struct Matchers;
-  // The runs of the forms the automaton finds, in order, into runs.
-  void findForms(std::string_view text, SecretRuns& runs) const;
-  explicit HeldForms(std::shared_ptr<const Matchers> matchers) : matchers_(std::move(matchers)) {}
+  HeldForms(std::shared_ptr<const Matchers> main, std::shared_ptr<const Matchers> recent)
+      : main_(std::move(main)), recent_(std::move(recent)) {}
 
-  std::shared_ptr<const Matchers> matchers_;  // null when no secret is held
+  // The values held when the automaton was last built, and those that came
+  // since, in one of their own (null when there are none).
+  std::shared_ptr<const Matchers> main_;
+  std::shared_ptr<const Matchers> recent_;
 };
 
 class SecretRegistry {
@@ -64,18 +72,21 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
-  // The forms of a value take room in the automaton many times its size. A
-  // longer value (a document: a cloud-init text, a file's payload) is found
-  // only as it stands, byte for byte, by a search of its own, so that what
-  // the process holds stays in proportion to what it was given.
+  // A value takes room in the automaton some ten times its size. A longer
+  // value (a document: a cloud-init text, a file's payload) is found by a
+  // search of its own, as it stands byte for byte and as its base64
+  // (standard or URL-safe, alone), so that what the process holds stays in
+  // proportion to what it was given.
   static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);
-  // The same for every one of secrets, at the cost of one Add: the forms of
-  // all held values are searched by one automaton, built again only when a
-  // batch brings a value not held yet. Every value stays held for the rest
-  // of the process, however many there are: one let go would be shown.
+  // The same for every one of secrets. A value is only kept here: the
+  // automaton that searches the forms of the held values is built when a
+  // text is first searched after values came, once however many came, so
+  // that the cost of holding is linear in the values. Every value stays held
+  // for the rest of the process, however many there are: one let go would
+  // be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
   // The same, except that each value is found only as it stands, byte for
@@ -86,22 +97,28 @@ class SecretRegistry {
   // secret itself (the folder a job's artifacts are mounted at): no secret,
   // and named by the CLI's own messages, so it is never held.
   void Exempt(std::string_view value);
-  // The secrets held now.
+  // The secrets held now (the automaton is built here when values came).
   HeldForms Held() const;
   // Held().Find(text) and Held().Hide(text).
   SecretRuns Find(std::string_view text) const { return Held().Find(text); }
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
  private:
-  // Builds the matchers anew from held_; mu_ is held.
-  void rebuild();
+  // Builds the automata for the values that came since they were last
+  // built; mu_ is held.
+  void refresh() const;
 
   mutable std::mutex mu_;
-  std::vector<std::string> held_;  // in the order they came
-  std::unordered_set<std::string> known_;
+  std::deque<std::string> held_;  // in the order they came; the views of known_ point here
+  std::unordered_set<std::string_view> known_;
   std::unordered_set<std::string> exempt_;
-  std::unordered_set<std::string> asTheyStand_;
-  std::shared_ptr<const HeldForms::Matchers> matchers_;
+  std::unordered_set<std::string> asTheyStand_;  // held by AddAllAsTheyStand alone
+  // held_[0, mainCount_) are searched by main_, the next recentCount_ by
+  // recent_; the rest came since.
+  mutable size_t mainCount_ = 0;
+  mutable size_t recentCount_ = 0;
+  mutable std::shared_ptr<const HeldForms::Matchers> main_;
+  mutable std::shared_ptr<const HeldForms::Matchers> recent_;
 };
 
 // The one registry of the process: every token, assertion and key the SDK

@@ -139,6 +139,197 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
   for (const Case& c : kept) EXPECT_EQ(registry.Hide(c.text), c.text) << c.name;
 }
 
+// A server that quotes a held value in a JSON text or a quoted string
+// writes it escaped.
+TEST(SecretRegistry, HidesASecretInItsEscapes) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"pass/wordSECRETQ78", "pass\"wordSECRETQ79", "p\xc3\xa4sswordSECRETQ80",
+                                           "key\xf0\x9f\x98\x80SECRETQ81", "tab\tand\nlineSECRETQ82",
+                                           "C:\\newSECRETQ83"});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a slash escaped", R"({"d":"pass\/wordSECRETQ78"})", R"({"d":"**HIDDEN**"})"},
+      {"a quote escaped", R"(error: "pass\"wordSECRETQ79")", R"(error: "**HIDDEN**")"},
+      {"a character as a u escape", R"(p\u00e4sswordSECRETQ80)", "**HIDDEN**"},
+      {"a character as a u escape in capitals", R"(p\u00E4sswordSECRETQ80)", "**HIDDEN**"},
+      {"a character as octal", R"("p\303\244sswordSECRETQ80")", R"("**HIDDEN**")"},
+      {"a character as x escapes", R"(p\xc3\xa4sswordSECRETQ80)", "**HIDDEN**"},
+      {"a character as a U escape", R"(p\U000000e4sswordSECRETQ80)", "**HIDDEN**"},
+      {"a surrogate pair", R"(key\ud83d\ude00SECRETQ81!)", "**HIDDEN**!"},
+      {"a character beyond the first plane as a U escape", R"(key\U0001F600SECRETQ81)", "**HIDDEN**"},
+      {"a tab and a line break escaped", R"(tab\tand\nlineSECRETQ82)", "**HIDDEN**"},
+      {"as Go quotes it", R"(value "tab\tand\nlineSECRETQ82" refused)", R"(value "**HIDDEN**" refused)"},
+      {"a backslash that escapes nothing", R"(C:\newSECRETQ83)", "**HIDDEN**"},
+      {"a backslash escaped", R"(C:\\newSECRETQ83)", "**HIDDEN**"},
+      {"every byte as an x escape", R"(\x70\x61\x73\x73\x2f\x77\x6f\x72\x64\x53\x45\x43\x52\x45\x54\x51\x37\x38)", "**HIDDEN**"},
+      {"an escape broken over lines", "p\\u00\n    e4sswordSECRETQ80", "**HIDDEN**"},
+      {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
+      // A high surrogate without its low one is no character a value holds.
+      {"a lone surrogate", R"(key\ud83dSECRETQ81)", R"(key\ud83dSECRETQ81)"},
+      {"another character", R"(p\u00e5sswordSECRETQ80)", R"(p\u00e5sswordSECRETQ80)"},
+      {"an escape of the wrong length", R"(pass\x2wordSECRETQ78)", R"(pass\x2wordSECRETQ78)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
+// UTF-8 of the code point cp, and its code points back.
+std::string utf8(uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xc0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xe0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+  return out;
+}
+
+std::string hex(uint32_t value, int digits, bool upper = false) {
+  std::string out(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 0xf];
+  return out;
+}
+
+// The escapers of the JSON writers, Go's and C's quoting, each from a value's
+// code points.
+std::string jsonEscape(const std::vector<uint32_t>& cps, bool ascii, bool slash, bool everyCharacter) {
+  std::string out;
+  auto unit = [&](uint32_t u) { out += "\\u" + hex(u, 4, ascii); };
+  for (const uint32_t cp : cps) {
+    const bool wide = everyCharacter || cp < 0x20 || (ascii && cp >= 0x80);
+    if (cp == '"' || cp == '\\' || (slash && cp == '/')) {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (!everyCharacter && (cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t')) {
+      out += cp == '\b' ? "\\b" : cp == '\f' ? "\\f" : cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
+    } else if (wide && cp >= 0x10000) {
+      unit(0xd800 + ((cp - 0x10000) >> 10));
+      unit(0xdc00 + ((cp - 0x10000) & 0x3ff));
+    } else if (wide) {
+      unit(cp);
+    } else {
+      out += utf8(cp);
+    }
+  }
+  return out;
+}
+
+std::string goQuote(const std::vector<uint32_t>& cps, bool ascii) {
+  std::string out;
+  for (const uint32_t cp : cps) {
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (cp < 0x20 || cp == 0x7f) {
+          out += "\\x" + hex(cp, 2);
+        } else if (ascii && cp >= 0x10000) {
+          out += "\\U" + hex(cp, 8);
+        } else if (ascii && cp >= 0x80) {
+          out += "\\u" + hex(cp, 4);
+        } else {
+          out += utf8(cp);
+        }
+    }
+  }
+  return out;
+}
+
+// C's octal for the bytes outside printable ASCII, or \x for every byte.
+std::string cEscape(const std::vector<uint32_t>& cps, bool everyByte) {
+  std::string out;
+  for (const uint32_t cp : cps) {
+    for (const char c : utf8(cp)) {
+      const auto b = static_cast<unsigned char>(c);
+      if (everyByte) {
+        out += "\\x" + hex(b, 2, true);
+      } else if (b == '"' || b == '\\') {
+        out += '\\';
+        out += c;
+      } else if (b < 0x20 || b >= 0x7f) {
+        out += '\\';
+        out += static_cast<char>('0' + (b >> 6));
+        out += static_cast<char>('0' + (b >> 3 & 7));
+        out += static_cast<char>('0' + (b & 7));
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+// Values made of every byte an escaper escapes, and of characters of every
+// width, quoted by every escaper inside a JSON text, whole and broken over
+// lines at every place (inside an escape too): the escaped value is hidden
+// whole and the text around it stays.
+TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
+  const std::vector<uint32_t> alphabet = {'/', '"', '\\', '\b', '\f', '\n', '\r', '\t', ' ', '\'', '\a', '\v', 0x01,
+                                          0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600};
+  struct Escaper {
+    const char* name;
+    std::string (*escape)(const std::vector<uint32_t>&);
+  };
+  const Escaper escapers[] = {
+      {"JSON", [](const std::vector<uint32_t>& v) { return jsonEscape(v, false, false, false); }},
+      {"JSON in ASCII with slashes", [](const std::vector<uint32_t>& v) { return jsonEscape(v, true, true, false); }},
+      {"JSON, every character", [](const std::vector<uint32_t>& v) { return jsonEscape(v, false, false, true); }},
+      {"Go", [](const std::vector<uint32_t>& v) { return goQuote(v, false); }},
+      {"Go in ASCII", [](const std::vector<uint32_t>& v) { return goQuote(v, true); }},
+      {"C octal", [](const std::vector<uint32_t>& v) { return cEscape(v, false); }},
+      {"C, every byte", [](const std::vector<uint32_t>& v) { return cEscape(v, true); }},
+  };
+  const auto isLayout = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; };
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint32_t> cps;
+    // Every character of the alphabet in one value or another; the value's
+    // ends are no layout, which the stream leaves out.
+    for (size_t i = 0; i < 10 + alphabet.size() / 2; ++i) cps.push_back(alphabet[(round * 7 + i * 3 + random() % 2) % alphabet.size()]);
+    if (isLayout(cps.front())) cps.front() = 'S';
+    if (isLayout(cps.back())) cps.back() = 'Q';
+    std::string value;
+    for (const uint32_t cp : cps) value += utf8(cp);
+    SecretRegistry registry;
+    registry.Add(value);
+    for (const Escaper& escaper : escapers) {
+      const std::string escaped = escaper.escape(cps);
+      const std::string before = R"({"error":{"message":"invalid value \")";
+      const std::string after = R"(\" for field"}})";
+      EXPECT_EQ(registry.Hide(before + escaped + after), before + "**HIDDEN**" + after)
+          << escaper.name << ": " << escaped;
+      for (size_t at = 1; at < escaped.size(); ++at) {
+        // The blanks after a break are its indentation.
+        if (escaped[at] == ' ' || escaped[at] == '\t') continue;
+        const std::string wrap = at % 2 == 0 ? "\n" : "\r\n    ";
+        const std::string broken = escaped.substr(0, at) + wrap + escaped.substr(at);
+        EXPECT_EQ(registry.Hide(before + broken + after), before + "**HIDDEN**" + after)
+            << escaper.name << " broken at " << at << ": " << broken;
+      }
+    }
+  }
+}
+
 std::string base64(std::string_view bytes, bool urlSafe) {
   const std::string alphabet = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
                                (urlSafe ? "-_" : "+/");
@@ -292,6 +483,36 @@ TEST(SecretRegistry, FindsALongValueAsItStands) {
   EXPECT_EQ(registry.Hide("before " + document + "short-held-secret after " + document),
             "before **HIDDEN** after **HIDDEN**");
   EXPECT_EQ(registry.Hide("a part of it: #cloud-config"), "a part of it: #cloud-config");
+  // Its base64, as an echo of a cloud-init text gives it.
+  for (const bool urlSafe : {false, true}) {
+    const std::string encoded = base64(document, urlSafe);
+    EXPECT_EQ(registry.Hide("user_data: " + encoded + "==\n"), "user_data: **HIDDEN**==\n") << urlSafe;
+  }
+}
+
+// Values come before any text is searched (a request's secrets), between
+// searches one at a time (the bearer token) and in batches larger than the
+// few a later automaton of their own takes: each is found from the search
+// after it came, the older ones still are, and the forms of old and new
+// values found in one text are hidden as one.
+TEST(SecretRegistry, FindsValuesThatCameAfterASearch) {
+  SecretRegistry registry;
+  std::vector<std::string> request;
+  for (int i = 0; i < 100; ++i) request.push_back("request-secret-" + std::to_string(i));
+  registry.AddAll(request);
+  EXPECT_EQ(registry.Hide("request-secret-7 bearer-token-of-the-run"), "**HIDDEN** bearer-token-of-the-run");
+  registry.Add("bearer-token-of-the-run");
+  EXPECT_EQ(registry.Hide("request-secret-7 bearer-token-of-the-run"), "**HIDDEN** **HIDDEN**");
+  // Touching runs of an old and a new value merge.
+  EXPECT_EQ(registry.Hide("request-secret-99bearer-token-of-the-run!"), "**HIDDEN**!");
+  std::vector<std::string> flags;
+  for (int i = 0; i < 2000; ++i) flags.push_back("flag-value-" + std::to_string(i));
+  for (const std::string& flag : flags) registry.Add(flag);
+  EXPECT_EQ(registry.Hide("flag-value-0 flag-value-1999 request-secret-0 bearer-token-of-the-run"),
+            "**HIDDEN** **HIDDEN** **HIDDEN** **HIDDEN**");
+  registry.Add("one-more-after-all");
+  registry.Exempt("flag-value-5");
+  EXPECT_EQ(registry.Hide("one-more-after-all flag-value-5 flag-value-6"), "**HIDDEN** flag-value-5 **HIDDEN**");
 }
 
 TEST(SecretRegistry, FindsABatchHeldAsItStandsByteForByte) {

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Held secrets benchmark (not a test): what holding secrets and searching
+# texts for them cost, from held_secrets_perftest (its cases: request, flags,
+# search; default all). Prints the program's time and peak memory per case,
+# then the instructions of each case's measured work under callgrind
+# (--toggle-collect), in the same order.
+#
+#   bench/held_secrets.sh [case...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${TARVIX_HELD_SECRETS_PERFTEST:-$root/build/src/sdk/proto/tokensanitizer/held_secrets_perftest}
+[ -x "$bin" ] || { echo "build first: $bin not found (target held_secrets_perftest)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package 'valgrind')" >&2; exit 1; }
+
+echo "== time and peak"
+"$bin" "$@"
+echo "== instructions (callgrind), per case in the order above"
+valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='*measuredWork*' "$bin" "$@" 2>&1 >/dev/null |
+  awk '/Collected :/ && $NF > 0 {printf "  %.1fM\n", $NF / 1e6}'

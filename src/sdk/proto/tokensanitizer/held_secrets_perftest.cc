@@ -1,0 +1,222 @@
+// Figures, not a test: what holding secrets costs and what searching a text
+// for them costs as their number grows. Each case runs in a process of its
+// own, so that its peak memory is its own.
+//   request  the secrets of a secret version of 100,000 payload entries (a
+//            key and a value each) held in one batch and searched once, then
+//            the bearer token joining and a second search; beside it one pass
+//            of the gate over the request's document (6 MB) where only the
+//            bearer token is held, the reading of the same bytes
+//   flags    1,000 and 3,000 sensitive KEY=VALUE flags held one at a time as
+//            they are read, then one search
+//   search   instructions per byte of a search over 4 MiB of log-like text
+//            with 1 ... 10,000 held values
+// Instructions are counted by the CPU (perf events, user space only); where
+// the kernel does not allow that they are left out.
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sdk/proto/tokensanitizer/secret_registry.h"
+
+using tarvix::tokensanitizer::SecretRegistry;
+
+namespace {
+
+class Instructions {
+ public:
+  Instructions() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof(attr);
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~Instructions() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Instructions so far; -1 when they cannot be counted.
+  long long Read() const {
+    long long n = 0;
+    if (fd_ < 0 || read(fd_, &n, sizeof(n)) != sizeof(n)) return -1;
+    return n;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+long statusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  }
+  return 0;
+}
+
+struct Cost {
+  double instructions = 0;  // -1 when not counted
+  double seconds = 0;
+  double peakMiB = 0;  // above the resident size before
+};
+
+// The work measured: callgrind's --toggle-collect names it (bench/held_secrets.sh).
+[[gnu::noinline]] void measuredWork(const std::function<void()>& work) { work(); }
+
+// Runs work in a child process and returns what it cost there.
+Cost measure(const std::function<void()>& prepare, const std::function<void()>& work) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipefd[0]);
+    prepare();
+    {
+      std::ofstream clear("/proc/self/clear_refs");
+      clear << "5";  // the peak resident size starts again from now
+    }
+    const long before = statusKiB("VmRSS:");
+    Instructions counter;
+    const long long i0 = counter.Read();
+    const auto t0 = std::chrono::steady_clock::now();
+    measuredWork(work);
+    const auto t1 = std::chrono::steady_clock::now();
+    const long long i1 = counter.Read();
+    Cost cost;
+    cost.instructions = i0 < 0 || i1 < 0 ? -1 : static_cast<double>(i1 - i0);
+    cost.seconds = std::chrono::duration<double>(t1 - t0).count();
+    cost.peakMiB = static_cast<double>(statusKiB("VmHWM:") - before) / 1024;
+    (void)!write(pipefd[1], &cost, sizeof(cost));
+    _exit(0);
+  }
+  close(pipefd[1]);
+  Cost cost;
+  (void)!read(pipefd[0], &cost, sizeof(cost));
+  close(pipefd[0]);
+  waitpid(pid, nullptr, 0);
+  return cost;
+}
+
+std::string randomText(std::mt19937& random, size_t n, std::string_view alphabet) {
+  std::string s(n, ' ');
+  for (char& c : s) c = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+  return s;
+}
+
+constexpr std::string_view kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+void printCost(const char* name, const Cost& c, double per, const char* unit) {
+  if (c.instructions >= 0) {
+    std::printf("  %-34s %10.1fM instr %8.3f s %8.1f MiB peak  %8.0f instr/%s %7.0f B/%s\n", name, c.instructions / 1e6,
+                c.seconds, c.peakMiB, c.instructions / per, unit, c.peakMiB * 1048576 / per, unit);
+  } else {
+    std::printf("  %-34s %8.3f s %8.1f MiB peak %7.0f B/%s\n", name, c.seconds, c.peakMiB, c.peakMiB * 1048576 / per,
+                unit);
+  }
+}
+
+void request() {
+  constexpr int kEntries = 100000;
+  std::mt19937 random(1);
+  std::vector<std::string> values;
+  std::string document = "{\"parentId\":\"secret-e00bench\",\"payload\":[";
+  for (int i = 0; i < kEntries; ++i) {
+    std::string key = "entry-key-" + std::to_string(i);
+    std::string value = randomText(random, 24, kAlnum);
+    document += (i ? "," : "") + std::string("{\"key\":\"") + key + "\",\"stringValue\":\"" + value + "\"}";
+    values.push_back(std::move(key));
+    values.push_back(std::move(value));
+  }
+  document += "]}";
+  std::printf("request: a secret version of %d payload entries, %zu held values, document %.1f MB\n", kEntries,
+              values.size(), static_cast<double>(document.size()) / 1e6);
+  SecretRegistry* registry = nullptr;
+  const Cost hold = measure([&] { registry = new SecretRegistry; }, [&] {
+    registry->AddAll(values);
+    (void)registry->Hide("rpc error: code = InvalidArgument desc = bad payload");
+    registry->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
+    (void)registry->Hide("rpc error: code = InvalidArgument desc = bad payload");
+  });
+  printCost("hold, search, token joins, search", hold, static_cast<double>(values.size()), "value");
+  SecretRegistry* tokenOnly = nullptr;
+  const Cost plain = measure(
+      [&] {
+        tokenOnly = new SecretRegistry;
+        tokenOnly->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
+        (void)tokenOnly->Hide("warm");
+      },
+      [&] { (void)tokenOnly->Hide(document); });
+  printCost("the document through the gate", plain, static_cast<double>(document.size()), "byte");
+}
+
+void flags() {
+  std::printf("flags: sensitive KEY=VALUE flags held as they are read, then one search\n");
+  std::mt19937 random(2);
+  for (const int n : {1000, 3000}) {
+    std::vector<std::string> values;
+    for (int i = 0; i < n; ++i) values.push_back(randomText(random, 20, kAlnum));
+    SecretRegistry* registry = nullptr;
+    const Cost c = measure([&] { registry = new SecretRegistry; }, [&] {
+      for (const std::string& v : values) registry->Add(v);
+      (void)registry->Hide("error: the job was refused");
+    });
+    printCost((std::to_string(n) + " flags").c_str(), c, n, "flag");
+  }
+}
+
+void search() {
+  constexpr size_t kText = 4 << 20;
+  std::printf("search: instructions per byte over %zu MiB of log-like text\n", kText >> 20);
+  std::mt19937 random(3);
+  std::string text;
+  while (text.size() < kText) {
+    text += "time=2026-12-30T20:00:00Z level=debug msg=\"request\" id=" + randomText(random, 20, kAlnum) +
+            " hex=" + randomText(random, 32, "0123456789abcdef") + " body={\"name\":\"" +
+            randomText(random, 12, "abcdefghijklmnopqrstuvwxyz") + "\",\"data\":\"" + randomText(random, 40, kAlnum) +
+            "==\"}\n";
+  }
+  for (const int n : {1, 10, 100, 1000, 10000}) {
+    std::vector<std::string> values;
+    for (int i = 0; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
+    SecretRegistry* registry = nullptr;
+    const Cost c = measure(
+        [&] {
+          registry = new SecretRegistry;
+          registry->AddAll(values);
+          (void)registry->Hide("warm");
+        },
+        [&] { (void)registry->Find(text); });
+    printCost((std::to_string(n) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> all = {"request", "flags", "search"};
+  std::vector<std::string> chosen(argv + 1, argv + argc);
+  if (chosen.empty()) chosen = all;
+  for (const std::string& name : chosen) {
+    std::fflush(stdout);
+    if (name == "request") request();
+    else if (name == "flags") flags();
+    else if (name == "search") search();
+    else {
+      std::fprintf(stderr, "unknown case %s (known: request flags search)\n", name.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
