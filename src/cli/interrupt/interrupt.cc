@@ -28,6 +28,9 @@ int bitOf(int sig) { return sig == SIGINT ? 1 : sig == SIGTERM ? 2 : 0; }
 volatile sig_atomic_t notifyFd = -1;
 // The signals some claim holds (bitOf); the others end the process.
 std::atomic<int> claimedSignals{0};
+// The signals ignored for the rest of the process: those of a claim that
+// ignored later signals and was interrupted, once it has been released.
+std::atomic<int> lastingIgnored{0};
 
 // The files to remove before the process ends by a signal: fixed storage,
 // so that the handler reads it without allocating or locking.
@@ -72,6 +75,8 @@ void onSignal(int sig) {
   if ((claimedSignals.load() & bitOf(sig)) != 0) {
     const char byte = static_cast<char>(sig);
     if (notifyFd >= 0) (void)!::write(notifyFd, &byte, 1);
+  } else if ((lastingIgnored.load() & bitOf(sig)) != 0) {
+    // The interrupted command is on its way out with its own status.
   } else {
     heldSignal.store(sig);
     if (endingHolds.load() == 0 && heldSignal.exchange(0) != 0) endBySignal(sig);
@@ -96,7 +101,14 @@ class Registry {
 
   void remove(int id) {
     std::lock_guard<std::mutex> lock(mu_);
-    claims_.erase(id);
+    const auto it = claims_.find(id);
+    if (it == claims_.end()) return;
+    // An interrupted claimant that stops on its own is now returning to
+    // end the process with its own status: a later signal must not end it
+    // first, however late it comes.
+    const claim& c = it->second;
+    if (c.interrupted && c.options.ignoreLater) lastingIgnored.fetch_or(signalsOf(c.options));
+    claims_.erase(it);
     update();
   }
 
@@ -127,16 +139,21 @@ class Registry {
   struct claim {
     CancelFunc cancel;
     ClaimOptions options;
+    bool interrupted = false;  // a signal has cancelled it
   };
+
+  static int signalsOf(const ClaimOptions& options) {
+    return bitOf(SIGINT) | (options.terminate ? bitOf(SIGTERM) : 0);
+  }
 
   // Called with the lock held: the handler is in place while anything is
   // claimed or registered, and the previous handling comes back after.
   void update() {
     int mask = 0;
-    for (const auto& [id, c] : claims_) mask |= bitOf(SIGINT) | (c.options.terminate ? bitOf(SIGTERM) : 0);
+    for (const auto& [id, c] : claims_) mask |= signalsOf(c.options);
     claimedSignals.store(mask);
     if (claims_.empty()) interrupted_ = false;
-    const bool needed = !claims_.empty() || files_ > 0;
+    const bool needed = !claims_.empty() || files_ > 0 || lastingIgnored.load() != 0;
     if (needed && !installed_) {
       install();
     } else if (!needed && installed_) {
@@ -170,8 +187,8 @@ class Registry {
       {
         std::lock_guard<std::mutex> lock(mu_);
         if (!installed_) continue;  // reported just before the last release
-        std::vector<const claim*> holders;
-        for (const auto& [id, c] : claims_) {
+        std::vector<claim*> holders;
+        for (auto& [id, c] : claims_) {
           if (sig == SIGINT || c.options.terminate) holders.push_back(&c);
         }
         if (holders.empty()) continue;  // released meanwhile
@@ -187,7 +204,10 @@ class Registry {
           continue;
         }
         interrupted_ = true;
-        for (const claim* c : holders) cancels.push_back(c->cancel);
+        for (claim* c : holders) {
+          c->interrupted = true;
+          cancels.push_back(c->cancel);
+        }
       }
       for (auto& cancel : cancels) cancel();
     }

@@ -4,7 +4,9 @@
 // cancel the context it was given instead, and a second signal ends the
 // process as before, so nothing can hold the user there, unless the claim
 // says the first one is all it needs. Releasing the last claim restores the
-// previous handling.
+// previous handling, except that a claim which ignores later signals and
+// was interrupted keeps them ignored until the process ends: the command
+// is then on its way out with its own status.
 //
 // Temporary files that must not outlive the process can be registered too:
 // a signal that ends the process removes them first.
@@ -27,8 +29,9 @@ class Claim {
 struct ClaimOptions {
   // SIGTERM is claimed as well as SIGINT.
   bool terminate = true;
-  // Signals after the first are ignored while the claim is held, for a
-  // claimant that stops within a bounded time on its own.
+  // Signals after the first are ignored, for a claimant that stops within
+  // a bounded time on its own: while the claim is held and, once one has
+  // interrupted it, after its release too, up to the end of the process.
   bool ignoreLater = false;
 };
 

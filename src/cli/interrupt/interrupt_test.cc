@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -71,6 +73,39 @@ void interruptTwiceIgnoringLater() {
 
 TEST(InterruptDeathTest, ClaimThatIgnoresLaterSignalsKeepsTheProcess) {
   EXPECT_EXIT(interruptTwiceIgnoringLater(), ::testing::ExitedWithCode(7), "");
+}
+
+// A signal after the release of a claim that ignores later ones: once the
+// claim was interrupted, the process is on its way out with its own status
+// and a later SIGINT leaves it be, however late it comes; a signal the
+// claim never held, or one after a claim nobody interrupted, ends it.
+void signalAfterRelease(bool interrupted, int later) {
+  {
+    auto [ctx, claim] = CancelOnInterrupt(Context::Background(), {.terminate = false, .ignoreLater = true});
+    if (interrupted) {
+      ::raise(SIGINT);
+      (void)ctx.WaitDone(std::chrono::seconds(10));
+    }
+  }
+  ::raise(later);
+  std::exit(7);
+}
+
+TEST(InterruptDeathTest, InterruptedClaimThatIgnoresLaterSignalsKeepsIgnoringThemAfterRelease) {
+  struct Case {
+    bool interrupted;
+    int later;
+    std::function<bool(int)> ended;
+  };
+  const Case cases[] = {
+      {true, SIGINT, ::testing::ExitedWithCode(7)},
+      {false, SIGINT, ::testing::KilledBySignal(SIGINT)},
+      {true, SIGTERM, ::testing::KilledBySignal(SIGTERM)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(signalAfterRelease(c.interrupted, c.later), c.ended, "")
+        << (c.interrupted ? "interrupted, then " : "not interrupted, then ") << strsignal(c.later);
+  }
 }
 
 // SIGTERM keeps its default effect under a claim of SIGINT alone, and a

@@ -131,7 +131,11 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   } else {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!options.stderrPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  }
   for (int fd : options.closedFds) posix_spawn_file_actions_addclose(&actions, fd);
   if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
 
@@ -194,7 +198,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
     inFd = -1;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  bool outOpen = true, errOpen = true;
+  bool outOpen = true, errOpen = options.stderrPath.empty();
   char buf[65536];
   while (outOpen || errOpen) {
     std::vector<pollfd> fds;

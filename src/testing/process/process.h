@@ -30,6 +30,9 @@ struct ProcessOptions {
   // Standard output goes to this file instead of being captured
   // ("/dev/full" for a full disk).
   std::string stdoutPath;
+  // Standard error goes to this file instead of being captured, for a
+  // whileRunning that acts on what the program has reported so far.
+  std::string stderrPath;
   // Standard output is a pipe whose reader has already gone.
   bool stdoutClosedPipe = false;
   // When above 0, standard output is a terminal of this many columns and 40

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <random>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,9 +59,9 @@ class AIRunE2E : public GeneratedE2E {
     return path;
   }
 
-  // Runs `tarvix ai job run ARGS` in the project directory.
-  testing::ProcessResult runJob(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
-                                std::function<void(int)> whileRunning = nullptr) {
+  // How `tarvix ai job run ARGS` runs in the project directory.
+  testing::ProcessOptions jobOptions(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
+                                     std::function<void(int)> whileRunning = nullptr) {
     testing::ProcessOptions opts;
     opts.args = concat({"ai", "job", "run"}, args);
     opts.env = testing::IsolatedEnv(home_);
@@ -69,7 +71,13 @@ class AIRunE2E : public GeneratedE2E {
     for (auto& [k, v] : extra) opts.env[k] = v;
     opts.workDir = proj_;
     opts.whileRunning = std::move(whileRunning);
-    return testing::RunProcess(testing::TarvixBinary(), opts);
+    return opts;
+  }
+
+  testing::ProcessResult runJob(std::vector<std::string> args, std::map<std::string, std::string> extra = {},
+                                std::function<void(int)> whileRunning = nullptr) {
+    return testing::RunProcess(testing::TarvixBinary(), jobOptions(std::move(args), std::move(extra),
+                                                                   std::move(whileRunning)));
   }
 
   // Job gets answer these documents in turn, the last one from then on.
@@ -664,23 +672,46 @@ void awaitCall(fakecloud::FakeCloud& cloud, const std::string& method) {
   for (int i = 0; i < 3000 && cloud.CallsTo(method).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Ctrl+C while following stops following only (also when pressed twice);
-// Ctrl+C before that ends the process as usual. The package's temporary
-// files are gone either way (checked after every test).
+// Waits until the file holds text.
+void awaitText(const std::string& path, const std::string& text) {
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream in(path);
+    if (std::string((std::istreambuf_iterator<char>(in)), {}).find(text) != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Ctrl+C while following stops following only, also when pressed again:
+// while following still stops, and after the command has returned with its
+// report, up to the exit. Ctrl+C before that ends the process as usual. The
+// package's temporary files are gone either way (checked after every test).
 TEST_F(AIRunE2E, CtrlC) {
   put("main.py", "print(1)\n");
   jobStates({job("RUNNING")});
-  for (int presses : {1, 2}) {
+  const std::string stopping = "\n[tarvix-run] interrupted; the job keeps running.\n  follow: tarvix ai job logs ";
+  const std::string reported = "interrupted; job aijob-";
+  // Each later press waits for its text on standard error first.
+  const std::vector<std::vector<std::string>> laterPresses = {{}, {stopping}, {stopping, reported}};
+  int n = 0;
+  for (const auto& later : laterPresses) {
     cloud_->ClearJournal();
-    auto r = runJob({"main.py", "--cpu", "amd:16", "--no-output", "--name", "ctrl-c-" + std::to_string(presses)}, {},
-                    [&](int pid) {
-                      awaitCall(*cloud_, kJob + "Get");
-                      for (int i = 0; i < presses; ++i) ::kill(pid, SIGINT);
-                    });
-    EXPECT_EQ(r.exitCode, 6) << presses << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, "\n[tarvix-run] interrupted; the job keeps running.\n  follow: tarvix ai job logs "))
-        << r.err;
-    EXPECT_TRUE(contains(r.err, "interrupted; job aijob-")) << r.err;
+    const std::string errPath = home_ + "/ctrl-c-" + std::to_string(++n) + ".err";
+    auto opts = jobOptions({"main.py", "--cpu", "amd:16", "--no-output", "--name", "ctrl-c-" + std::to_string(n)}, {},
+                           [&](int pid) {
+                             awaitCall(*cloud_, kJob + "Get");
+                             ::kill(pid, SIGINT);
+                             for (const std::string& text : later) {
+                               awaitText(errPath, text);
+                               ::kill(pid, SIGINT);
+                             }
+                           });
+    opts.stderrPath = errPath;
+    auto r = testing::RunProcess(testing::TarvixBinary(), opts);
+    std::ifstream in(errPath);
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(r.exitCode, 6) << later.size() + 1 << " presses: " << err;
+    EXPECT_TRUE(contains(err, stopping)) << err;
+    EXPECT_TRUE(contains(err, reported)) << err;
     EXPECT_TRUE(requests(kJob + "Cancel").empty()) << "the job is never cancelled";
   }
 

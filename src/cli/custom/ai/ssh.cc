@@ -289,7 +289,8 @@ Error appendKnownHost(const std::string& path, std::string entry) {
   if (created && ::fchmod(fd, 0600) != 0) return io::ErrnoError("chmod " + path, errno);
   // An entry must start on a line of its own.
   struct stat st{};
-  if (!created && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (::fstat(fd, &st) != 0) return io::ErrnoError("stat " + path, errno);
+  if (st.st_size > 0) {
     char last = '\n';
     if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') entry.insert(entry.begin(), '\n');
   }
@@ -299,7 +300,17 @@ Error appendKnownHost(const std::string& path, std::string entry) {
   while (left > 0) {
     const ssize_t w = ::write(fd, p, left);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return io::ErrnoError("write " + path, errno);
+    if (w < 0) {
+      // A full disk must not leave the start of an entry behind: the file
+      // goes back to its old end, unless another writer has appended since.
+      const int err = errno;
+      struct stat now{};
+      const off_t written = static_cast<off_t>(entry.size() - left);
+      if (written > 0 && ::fstat(fd, &now) == 0 && now.st_size == st.st_size + written) {
+        (void)::ftruncate(fd, st.st_size);
+      }
+      return io::ErrnoError("write " + path, err);
+    }
     p += w;
     left -= static_cast<size_t>(w);
   }

@@ -50,7 +50,8 @@ struct sshImpl {
 
 // Appends one entry to the known-hosts file at path. A new folder is 0700
 // and a new file 0600 whatever the umask; an existing file keeps its content
-// and mode, and the entry starts on a line of its own.
+// and mode, and the entry starts on a line of its own. A write that fails
+// part way leaves the file as it was, not with the start of the entry.
 Error appendKnownHost(const std::string& path, std::string entry);
 
 // The job or endpoint (by kind) with the ID, as the SSH command needs it.

@@ -1,6 +1,8 @@
 #include "cli/custom/ai/ssh.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -64,6 +66,31 @@ TEST(KnownHostsFile, NewFilesAreClosedAndOldContentStays) {
   EXPECT_EQ(modeOf(other), 0644);
   EXPECT_EQ(modeOf(home + "/other"), 0755);
   ::umask(old);
+  testing::RemoveAll(home);
+}
+
+// A write cut short (here by a file size limit, as a full disk would) leaves
+// no start of the entry: a later run appends the whole entry on its own line.
+TEST(KnownHostsFile, WriteCutShortLeavesTheOldContent) {
+  const std::string home = testing::MakeTempDir();
+  const std::string path = home + "/known_hosts";
+  const std::string old = "example.org ssh-rsa BBBB\n";
+  std::ofstream(path) << old;
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto xfsz = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit cut = before;
+  cut.rlim_cur = old.size() + 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+  const Error err = appendKnownHost(path, "[10.0.0.1]:2222 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, xfsz);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("write " + path), std::string::npos) << err.Message();
+  EXPECT_EQ(readFile(path), old);
+
+  ASSERT_FALSE(appendKnownHost(path, "[10.0.0.1]:2222 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5"));
+  EXPECT_EQ(readFile(path), old + "[10.0.0.1]:2222 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5\n");
   testing::RemoveAll(home);
 }
 
