@@ -206,9 +206,10 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
   EXPECT_TRUE(updated) << "{} is still sent as a full update";
 }
 
-// Enum names and durations as help and the flags write them are sent as the
-// values they name, from a JSON document, a YAML file and a JSON-list flag;
-// a value that is none is refused in words that say what would do.
+// Enum names and durations as help and the flags write them, and integers as
+// the input schema allows them, are sent as the values they name, from a JSON
+// document, a YAML file and a JSON-list flag; a value that is none is refused
+// in words that say what would do.
 TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
   const std::string yaml = writeFile("delay.yaml", "id: kms-e00key\ndeletion_delay: 2h30m10s\n");
   const std::vector<std::string> nodeGroup = {"mk8s", "v1alpha1", "node-group", "create", "--name", "n",
@@ -223,6 +224,10 @@ TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
       {"a lower-case enum in a JSON document",
        {"compute", "disk", "create", R"({"metadata":{"name":"d"},"spec":{"size_gibibytes":1,"type":"network_ssd"}})"},
        "/tarvix.compute.v1.DiskService/Create", R"("type":"NETWORK_SSD")"},
+      {"a 64-bit integer as digits with leading zeros, as the input schema allows",
+       {"compute", "disk", "create",
+        R"({"metadata":{"name":"d"},"spec":{"size_bytes":"01073741824","type":"network_ssd"}})"},
+       "/tarvix.compute.v1.DiskService/Create", R"("size_bytes":"1073741824")"},
       {"a duration in a YAML file", {"kms", "symmetric-key", "update-deletion-delay", "--file", yaml},
        "/tarvix.kms.v1.SymmetricKeyService/UpdateDeletionDelay", R"("deletion_delay":"9010s")"},
       {"a duration in a JSON-list flag",

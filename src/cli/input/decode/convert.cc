@@ -173,6 +173,18 @@ std::string Shortened(std::string_view text) {
   return std::string(text.substr(0, kShown)) + "…";
 }
 
+// The text of an integer as a string ("0010", "-007") without the zeros
+// that lead its digits: the input schema takes any string of digits for a
+// 64-bit integer, and they are decimal, as the flags read them. Other text
+// is returned as it is.
+std::string WithoutLeadingZeros(std::string s) {
+  const size_t sign = s.starts_with('-') ? 1 : 0;
+  if (s.size() < sign + 2 || s[sign] != '0' || !std::all_of(s.begin() + sign, s.end(), IsDigit)) return s;
+  const size_t first = std::min(s.find_first_not_of('0', sign), s.size() - 1);
+  s.erase(sign, first - sign);
+  return s;
+}
+
 // The integer a JSON number (IsJSONNumber) stands for, as exact decimal
 // text, when it is integral and fits the field's type: "1e3" is 1000, "-0"
 // is 0; "1.5" and "1e-400" are not integers, "-9223372036854775809" is
@@ -721,6 +733,8 @@ class Converter {
     std::string text = n.text;
     if (options_.yamlScalars && !n.quoted) {
       if (auto number = YAMLNumber(text)) text = std::move(*number);
+    } else if (n.quoted) {
+      text = WithoutLeadingZeros(std::move(text));
     }
     if (!IsJSONNumber(text)) return Mismatch(n, Expected(fd));
     auto exact = ExactInteger(text, fd->cpp_type());

@@ -206,6 +206,9 @@ TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
        R"({"scalars": {"f_float": 3.4028235e38, "f_double": -1.7976931348623157e308},
            "well_known": {"value": 1e-400}})",
        "scalars {f_float: 3.4028235e38 f_double: -1.7976931348623157e308} well_known {value {number_value: 0}}"},
+      {"64-bit integers as strings of digits with leading zeros, in decimal",
+       R"({"scalars": {"f_int64": "-0010", "f_uint64": "0018446744073709551615", "f_int32": "000"}})",
+       "scalars {f_int64: -10 f_uint64: 18446744073709551615}"},
       {"base64 in either alphabet, padded or not", R"({"blobs": ["aGk=", "aGk", "-_8", "+/8="]})",
        R"(blobs: "hi" blobs: "hi" blobs: "\373\377" blobs: "\373\377")"},
   };
