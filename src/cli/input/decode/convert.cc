@@ -617,6 +617,7 @@ class Converter {
         if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a map key must be a scalar");
         std::string name = MapKey(key, keyField);
         Step step(path_, KeyStep(name));
+        TARVIX_RETURN_IF_ERROR(KeyOfType(key, keyField, name));
         if (auto [at, fresh] = seen.emplace(name, &key); !fresh) return Twice(key, *at->second);
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(std::move(name), Node())));
       }
@@ -633,6 +634,24 @@ class Converter {
       return nullptr;
     }
     return Value(n, fd, out);
+  }
+
+  // A map key of a bool or integer type as the JSON mapping writes it,
+  // "true" or "false", a decimal integer ("05" is "5"); the decoder would
+  // refuse other text in its own words, or take "yes" for true.
+  Error KeyOfType(const DocNode& key, const FieldDescriptor* keyField, std::string& name) const {
+    if (keyField->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) {
+      if (name == "true" || name == "false") return nullptr;
+      return Fail(key, "the key is not true or false");
+    }
+    if (!IsIntegerField(keyField)) return nullptr;
+    name = WithoutLeadingZeros(std::move(name));
+    const std::string_view digits = std::string_view(name).substr(name.starts_with('-') ? 1 : 0);
+    if (!AllDigits(digits)) return Fail(key, "the key is not an integer");
+    auto exact = ExactInteger(name, keyField->cpp_type());
+    if (!exact.ok()) return Fail(key, fmt::format("the key {}", exact.error().Message()));
+    name = std::move(*exact);
+    return nullptr;
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {

@@ -543,6 +543,18 @@ TEST(InputTest, DecodingErrors) {
       {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
        "read protoyaml from stdin: field by_id[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
        "19"},
+      {"JSON a map key given twice, once with a leading zero", JSON(R"({"counters": {"5": 1, "05": 2}})"),
+       "read protojson from file specified by --file: field counters[\"05\"]: given twice (first at line 1, column "
+       "15) at line 1, column 23"},
+      {"JSON a map key that is no integer", JSON(R"({"by_id": {"1e3": {}}})"),
+       "read protojson from file specified by --file: field by_id[\"1e3\"]: the key is not an integer at line 1, "
+       "column 12"},
+      {"YAML a map key past its range", YAML("counters: {9223372036854775808: 1}"),
+       "read protoyaml from stdin: field counters[\"9223372036854775808\"]: the key is out of the int64 range at line "
+       "1, column 12"},
+      {"JSON a bool map key in other words", JSON(R"({"flags": {"yes": "a"}})"),
+       "read protojson from file specified by --file: field flags[\"yes\"]: the key is not true or false at line 1, "
+       "column 12"},
       {"JSON a key given twice in a Struct", JSON(R"({"wellKnown": {"details": {"a": 1, "a": 2}}})"),
        "read protojson from file specified by --file: field wellKnown.details[\"a\"]: given twice (first at line 1, "
        "column 28) at line 1, column 36"},
