@@ -629,6 +629,11 @@ class Converter {
       out.Reserve(n.items.size());
       for (size_t i = 0; i < n.items.size(); ++i) {
         Step step(path_, Index(i));
+        // The decoder drops a null element without a word, which moves the
+        // ones after it; only a list of values holds null as a value.
+        if (n.items[i].kind == DocNode::Kind::kNull && !NullIsAValue(fd)) {
+          return Mismatch(n.items[i], Expected(fd));
+        }
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], fd, out.Append(Node())));
       }
       return nullptr;
@@ -652,6 +657,11 @@ class Converter {
     if (!exact.ok()) return Fail(key, fmt::format("the key {}", exact.error().Message()));
     name = std::move(*exact);
     return nullptr;
+  }
+
+  static bool NullIsAValue(const FieldDescriptor* fd) {
+    if (fd->message_type() != nullptr) return fd->message_type()->well_known_type() == Descriptor::WELLKNOWNTYPE_VALUE;
+    return fd->enum_type() != nullptr && fd->enum_type()->full_name() == "google.protobuf.NullValue";
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {

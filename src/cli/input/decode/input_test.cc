@@ -209,6 +209,8 @@ TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
       {"64-bit integers as strings of digits with leading zeros, in decimal",
        R"({"scalars": {"f_int64": "-0010", "f_uint64": "0018446744073709551615", "f_int32": "000"}})",
        "scalars {f_int64: -10 f_uint64: 18446744073709551615}"},
+      {"null in a list of values, which holds it as a value", R"({"well_known": {"list_value": [1, null]}})",
+       "well_known {list_value {values {number_value: 1} values {null_value: NULL_VALUE}}}"},
       {"base64 in either alphabet, padded or not", R"({"blobs": ["aGk=", "aGk", "-_8", "+/8="]})",
        R"(blobs: "hi" blobs: "hi" blobs: "\373\377" blobs: "\373\377")"},
   };
@@ -543,6 +545,11 @@ TEST(InputTest, DecodingErrors) {
       {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
        "read protoyaml from stdin: field by_id[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
        "19"},
+      {"JSON a null element of a list", JSON(R"({"tags": ["a", null, "b"]})"),
+       "read protojson from file specified by --file: field tags[1]: expected a string, found null at line 1, "
+       "column 16"},
+      {"YAML a null item of a list", YAML("items:\n  - name: a\n  - ~\n  - name: b\n"),
+       "read protoyaml from stdin: field items[1]: expected a mapping, found null at line 3, column 5"},
       {"JSON a map key given twice, once with a leading zero", JSON(R"({"counters": {"5": 1, "05": 2}})"),
        "read protojson from file specified by --file: field counters[\"05\"]: given twice (first at line 1, column "
        "15) at line 1, column 23"},
