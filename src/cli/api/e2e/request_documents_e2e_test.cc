@@ -144,6 +144,12 @@ TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
                    {"storage", "bucket", "create", "--name", "b", "--cors-rules", R"([{"allowedMethods":"GET"}])"}, "",
                    "read protojson from --cors-rules: field rules[0].allowedMethods: expected a list, found a string "
                    "at line 1, column 20"});
+  cases.push_back({"an empty method in the flag's list, which the decoder dropped",
+                   {"storage", "bucket", "create", "--name", "b", "--cors-rules",
+                    R"([{"allowedMethods":["GET",null,"PUT"]}])"},
+                   "",
+                   "read protojson from --cors-rules: field rules[0].allowedMethods[1]: expected a string, found null "
+                   "at line 1, column 27"});
   for (const Case& c : cases) {
     cloud_->ClearJournal();
     auto r = run(c.args, c.stdinData);
