@@ -194,8 +194,9 @@ Error merge(const YAML::Node& map, int depth, Merge& m) {
       }
       continue;
     }
-    // A key that is no scalar is kept as it is, for the reader to refuse.
-    if (key.IsScalar() && !m.given.insert(key.Scalar()).second) continue;
+    // A key that is no scalar is kept as it is, for the reader to refuse;
+    // so is one the mapping gives twice, which is for its reader to tell.
+    if (key.IsScalar() && !m.given.insert(key.Scalar()).second && depth > 0) continue;
     m.out.emplace_back(key, it->second);
   }
   for (const YAML::Node& next : merged) TARVIX_RETURN_IF_ERROR(merge(next, depth + 1, m));

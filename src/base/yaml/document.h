@@ -44,7 +44,8 @@ bool IsMergeKey(const YAML::Node& key);
 // The entries of a mapping as readers that take merge keys see them: its own
 // entries in order, then those of each mapping it merges ("<<: *base", or
 // "<<: [*a, *b]", earlier ones first) under keys it has not given yet, the
-// merged mappings' own merges resolved alike. Merging anything but a
+// merged mappings' own merges resolved alike. A key the mapping itself gives
+// twice stays twice, for the reader to refuse. Merging anything but a
 // mapping, or merges nested deeper than kMaxDepth, is an error at its place.
 Result<std::vector<std::pair<YAML::Node, YAML::Node>>> MergedEntries(const YAML::Node& map);
 

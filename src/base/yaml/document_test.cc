@@ -106,6 +106,7 @@ TEST(YAMLDocument, MergedEntries) {
       {"two merge keys in order", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: *p, <<: *q}\n", "a=1 b=2"},
       {"a merged mapping's own merges", "p: &p {a: 1}\nq: &q {<<: *p, b: 2}\nx: {<<: *q, c: 3}\n", "c=3 b=2 a=1"},
       {"a quoted << is a key", "x: {'<<': 1}\n", "<<=1"},
+      {"a key given twice stays for the reader to refuse", "b: &b {a: 0}\nx: {a: 1, <<: *b, a: 2}\n", "a=1 a=2"},
       {"a mapping that merges itself", "x: &x {a: 1, <<: *x}\n", "a=1"},
       {"a merge of a scalar", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
       {"a merge of a list with a scalar", "p: &p {a: 1}\nx: {<<: [*p, 5]}\n",

@@ -60,7 +60,9 @@ bool quoteClosed(std::string_view text, size_t pos) {
 }
 
 // The document has passed yamldoc::CheckExpansion, so the recursion ends.
-void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
+// A mapping's merge keys ("<<: *base") are resolved: the keys they bring
+// are the mapping's own.
+Error FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
   SetMark(out, node.Mark());
   switch (node.Type()) {
     case YAML::NodeType::Scalar:
@@ -70,24 +72,27 @@ void FromYAML(const YAML::Node& node, LastScalar& last, DocNode& out) {
       // "?" marks a plain scalar whose type the content decides; "!" a quoted
       // one; a tag such as !!str also makes it a string.
       out.quoted = node.Tag() != "?";
-      return;
+      return nullptr;
     case YAML::NodeType::Sequence:
       out.kind = DocNode::Kind::kSequence;
       out.items.reserve(node.size());
-      for (const YAML::Node& item : node) FromYAML(item, last, out.items.emplace_back());
-      return;
-    case YAML::NodeType::Map:
+      for (const YAML::Node& item : node) TARVIX_RETURN_IF_ERROR(FromYAML(item, last, out.items.emplace_back()));
+      return nullptr;
+    case YAML::NodeType::Map: {
       out.kind = DocNode::Kind::kMapping;
-      out.items.reserve(node.size());
-      out.keys.reserve(node.size());
-      for (auto it = node.begin(); it != node.end(); ++it) {
-        FromYAML(it->first, last, out.keys.emplace_back());
-        FromYAML(it->second, last, out.items.emplace_back());
+      auto entries = yamldoc::MergedEntries(node);
+      if (!entries.ok()) return entries.error();
+      out.items.reserve(entries->size());
+      out.keys.reserve(entries->size());
+      for (const auto& [key, value] : *entries) {
+        TARVIX_RETURN_IF_ERROR(FromYAML(key, last, out.keys.emplace_back()));
+        TARVIX_RETURN_IF_ERROR(FromYAML(value, last, out.items.emplace_back()));
       }
-      return;
+      return nullptr;
+    }
     default:
       out.kind = DocNode::Kind::kNull;
-      return;
+      return nullptr;
   }
 }
 
@@ -217,7 +222,7 @@ Result<DocNode> ParseYAMLDocument(std::string_view text) {
   if (!node.ok()) return node.error();
   DocNode out;
   LastScalar last;
-  FromYAML(*node, last, out);
+  TARVIX_RETURN_IF_ERROR(FromYAML(*node, last, out));
   // The reader counts positions after a byte order mark.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   if (last.mark && !quoteClosed(text, static_cast<size_t>(last.mark->pos) + bom)) {

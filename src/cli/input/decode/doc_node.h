@@ -37,8 +37,9 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
-// illegal map value". Aliases are expanded; a document that expands to many
-// times more nodes than it has bytes is refused.
+// illegal map value". Aliases are expanded and merge keys resolved
+// (yamldoc::MergedEntries); a document that expands to many times more nodes
+// than it has bytes is refused.
 Result<DocNode> ParseYAMLDocument(std::string_view text);
 
 // The first document of a YAML stream, for files whose readers must see

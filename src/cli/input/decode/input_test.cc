@@ -66,6 +66,9 @@ TEST(InputTest, YAMLDocuments) {
        "colors: [red, Green]\ncolor_by_code: {7: dark_BLUE}\nitems:\n  - color: green\n",
        "colors: RED colors: GREEN color_by_code {key: 7 value: DARK_BLUE} items {color: GREEN}"},
       {"enum by number", "color: 2", "color: GREEN"},
+      {"merge keys bring the keys the mapping does not give",
+       "items:\n  - &base {name: a, color: red}\n  - <<: *base\n    name: b\n  - {<<: [{size: 3}, *base]}\n",
+       "items {name: 'a' color: RED} items {name: 'b' color: RED} items {name: 'a' color: RED size: 3}"},
       {"fields by JSON name, schema name and number", "choiceText: a\nopt_count: 3\n2: the-id\n",
        "choice_text: 'a' opt_count: 3 id: 'the-id'"},
       {"64-bit integers as numbers or strings",
@@ -548,6 +551,11 @@ TEST(InputTest, DecodingErrors) {
       {"JSON a null element of a list", JSON(R"({"tags": ["a", null, "b"]})"),
        "read protojson from file specified by --file: field tags[1]: expected a string, found null at line 1, "
        "column 16"},
+      {"YAML a quoted merge key, which is a key", YAML("inner: {'<<': {name: a}}"),
+       "read protoyaml from stdin: field inner.<<: unknown field \"<<\" in tarvix.marshaltest.Inner at line 1, column "
+       "9"},
+      {"YAML a merge key of a scalar", YAML("inner:\n  <<: a\n"),
+       "read protoyaml from stdin: line 2, column 7: a merge key merges a mapping or a list of mappings"},
       {"YAML a null item of a list", YAML("items:\n  - name: a\n  - ~\n  - name: b\n"),
        "read protoyaml from stdin: field items[1]: expected a mapping, found null at line 3, column 5"},
       {"JSON a map key given twice, once with a leading zero", JSON(R"({"counters": {"5": 1, "05": 2}})"),
