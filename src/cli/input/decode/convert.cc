@@ -557,13 +557,20 @@ class Converter {
   // "; did you mean ..." with the fields whose names, in either form, are
   // closest to the key in any letter case; empty when none is close.
   static std::string Suggestion(const Descriptor* type, const std::string& key) {
+    std::vector<std::string> fields;
+    for (int i = 0; i < type->field_count(); ++i) {
+      fields.push_back(type->field(i)->name());
+      fields.push_back(type->field(i)->json_name());
+    }
+    return Suggestion(fields, key);
+  }
+
+  static std::string Suggestion(const std::vector<std::string>& fields, const std::string& key) {
     std::vector<std::string> lowered;
     std::unordered_map<std::string, std::string> names;  // lowered → as declared
-    for (int i = 0; i < type->field_count(); ++i) {
-      for (const std::string& name : {type->field(i)->name(), type->field(i)->json_name()}) {
-        std::string low = text::ToLower(name);
-        if (names.emplace(low, name).second) lowered.push_back(std::move(low));
-      }
+    for (const std::string& name : fields) {
+      std::string low = text::ToLower(name);
+      if (names.emplace(low, name).second) lowered.push_back(std::move(low));
     }
     const std::vector<std::string> closest = editdistance::Closest(lowered, text::ToLower(key));
     if (closest.empty()) return "";
@@ -849,7 +856,8 @@ class Converter {
       if (key.text == "@type") continue;
       Step step(path_, key.text);
       if (key.text != "value") {
-        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)));
+        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)),
+                    Suggestion({"@type", "value"}, key.text));
       }
       if (valueKey != nullptr) return Twice(key, *valueKey);
       valueKey = &key;

@@ -427,6 +427,10 @@ TEST(InputTest, DecodingErrors) {
        YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
        "read protoyaml from stdin: field anys[0].x: unknown field \"x\" in google.protobuf.Any at line 1, "
        "column 75"},
+      {"JSON well-known type in an Any with its value misspelt",
+       JSON(R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", "Value": "1s"}]})"),
+       "read protojson from file specified by --file: field anys[0].Value: unknown field \"Value\" in "
+       "google.protobuf.Any at line 1, column 69; did you mean \"value\"?"},
       {"YAML enum name that does not exist", YAML("color: purple"),
        "read protoyaml from stdin: field color: \"purple\" is no value of tarvix.marshaltest.Color (possible "
        "values: color_unspecified|red|green|dark_blue) at line 1, column 8"},
