@@ -626,6 +626,11 @@ class Converter {
         Step step(path_, KeyStep(name));
         TARVIX_RETURN_IF_ERROR(KeyOfType(key, keyField, name));
         if (auto [at, fresh] = seen.emplace(name, &key); !fresh) return Twice(key, *at->second);
+        // The decoder takes a null value for the type's zero, which the
+        // user did not write.
+        if (n.items[i].kind == DocNode::Kind::kNull && !NullIsAValue(valueField)) {
+          return Mismatch(n.items[i], Expected(valueField));
+        }
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(std::move(name), Node())));
       }
       return nullptr;
