@@ -629,7 +629,10 @@ class Converter {
         // The decoder takes a null value for the type's zero, which the
         // user did not write.
         if (n.items[i].kind == DocNode::Kind::kNull && !NullIsAValue(valueField)) {
-          return Mismatch(n.items[i], Expected(valueField));
+          // A value left empty ("b:" at the end of its line) stands where
+          // the next token does; the key shows where it was meant to be.
+          const bool empty = n.items[i].line > key.line;
+          return Fail(empty ? key : n.items[i], fmt::format("expected {}, found null", Expected(valueField)));
         }
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(std::move(name), Node())));
       }

@@ -564,6 +564,8 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: line 2, column 7: a merge key merges a mapping or a list of mappings"},
       {"YAML a map value left empty", YAML("labels:\n  a: x\n  b: ~\n"),
        "read protoyaml from stdin: field labels[\"b\"]: expected a string, found null at line 3, column 6"},
+      {"YAML a map value left empty, at its key", YAML("labels:\n  a:\n  b: x\n"),
+       "read protoyaml from stdin: field labels[\"a\"]: expected a string, found null at line 2, column 3"},
       {"JSON a null message in a map", JSON(R"({"by_id": {"1": null}})"),
        "read protojson from file specified by --file: field by_id[\"1\"]: expected an object, found null at line 1, "
        "column 17"},
