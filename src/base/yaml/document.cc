@@ -143,7 +143,9 @@ class KeyCheck {
     std::unordered_map<std::string, YAML::Mark> keys;
     for (auto it = node.begin(); it != node.end(); ++it) {
       const YAML::Node key = it->first;
-      if (key.IsScalar()) {
+      if (IsMergeKey(key)) {
+        path_ += "[\"<<\"]";
+      } else if (key.IsScalar()) {
         text::AppendKeyStep(path_, key.Scalar());
         if (auto [at, fresh] = keys.emplace(key.Scalar(), key.Mark()); !fresh) {
           return text::GivenTwice(path_, placeOf(at->second), placeOf(key.Mark()));
@@ -162,7 +164,56 @@ class KeyCheck {
   std::unordered_set<int> seen_;
 };
 
+using Entries = std::vector<std::pair<YAML::Node, YAML::Node>>;
+
+struct Merge {
+  std::unordered_set<std::string> given;  // the keys out has
+  std::vector<YAML::Node> done;           // the mappings merged: again, they add nothing
+  Entries out;
+};
+
+// Adds the entries of map under keys not given yet, its own first, then
+// those of what it merges.
+Error merge(const YAML::Node& map, int depth, Merge& m) {
+  if (depth > kMaxDepth) return errorAt(map.Mark(), "merge keys nest too deeply");
+  for (const YAML::Node& done : m.done) {
+    if (done.is(map)) return nullptr;
+  }
+  m.done.push_back(map);
+  std::vector<YAML::Node> merged;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    const YAML::Node key = it->first;
+    if (IsMergeKey(key)) {
+      const YAML::Node value = it->second;
+      if (value.IsMap()) {
+        merged.push_back(value);
+        continue;
+      }
+      if (!value.IsSequence()) return errorAt(value.Mark(), "a merge key merges a mapping or a list of mappings");
+      for (const YAML::Node& item : value) {
+        if (!item.IsMap()) return errorAt(item.Mark(), "a merge key merges a mapping or a list of mappings");
+        merged.push_back(item);
+      }
+      continue;
+    }
+    // A key that is no scalar is kept as it is, for the reader to refuse;
+    // so is one the mapping gives twice, which is for its reader to tell.
+    if (key.IsScalar() && !m.given.insert(key.Scalar()).second && depth > 0) continue;
+    m.out.emplace_back(key, it->second);
+  }
+  for (const YAML::Node& next : merged) TARVIX_RETURN_IF_ERROR(merge(next, depth + 1, m));
+  return nullptr;
+}
+
 }  // namespace
+
+bool IsMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?"; }
+
+Result<Entries> MergedEntries(const YAML::Node& map) {
+  Merge m;
+  TARVIX_RETURN_IF_ERROR(merge(map, 0, m));
+  return std::move(m.out);
+}
 
 Error CheckUniqueKeys(const YAML::Node& root) { return KeyCheck().Node(root); }
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/errors/errors.h"
 
@@ -32,12 +34,26 @@ size_t ExpansionAllowance(size_t textSize);
 Error CheckExpansion(const YAML::Node& root, size_t textSize);
 
 // Every mapping of root, at any depth, holds each key once: keys are the
-// same when their texts are, however they were quoted ("a" and a). The
+// same when their texts are, however they were quoted ("a" and a). Merge
+// keys are not keys of the mapping and may stand more than once. The
 // first key given again is refused by its path and both places:
 // "field profiles.a: given twice (first at line 3, column 5) at line 6,
 // column 5" (text::GivenTwice). A mapping reached again through an alias is
 // checked once.
 Error CheckUniqueKeys(const YAML::Node& root);
+
+// Whether key is YAML's merge key, a plain "<<": "<<: *base" in a mapping
+// stands for the keys of base that the mapping does not give itself. A
+// quoted "<<" is a key like any other.
+bool IsMergeKey(const YAML::Node& key);
+
+// The entries of a mapping as readers that take merge keys see them: its own
+// entries in order, then those of each mapping it merges ("<<: *base", or
+// "<<: [*a, *b]", earlier ones first) under keys it has not given yet, the
+// merged mappings' own merges resolved alike. A key the mapping itself gives
+// twice stays twice, for the reader to refuse. Merging anything but a
+// mapping, or merges nested deeper than kMaxDepth, is an error at its place.
+Result<std::vector<std::pair<YAML::Node, YAML::Node>>> MergedEntries(const YAML::Node& map);
 
 // The one document of a YAML stream, checked by CheckExpansion. An empty
 // stream is a null node; a second document with content is an error ("line

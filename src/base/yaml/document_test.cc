@@ -82,11 +82,49 @@ TEST(YAMLDocument, CheckUniqueKeys) {
       {"inside an aliased mapping, told once", "base: &b {k: 1, k: 2}\none: *b\n",
        "field base.k: given twice (first at line 1, column 11) at line 1, column 17"},
       {"a mapping that holds itself", "x: &a {k: *a}\n", ""},
+      {"merge keys, more than one", "a: &a {k: 1}\nb: &b {j: 1}\nc: {<<: *a, <<: *b, k: 2}\n", ""},
+      {"a quoted << is a key", "c: {\"<<\": 1, '<<': 2}\n",
+       "field c[\"<<\"]: given twice (first at line 1, column 5) at line 1, column 14"},
+      {"a key given twice beside a merge key", "a: &a {k: 1}\nc: {<<: *a, k: 2, k: 3}\n",
+       "field c.k: given twice (first at line 2, column 13) at line 2, column 19"},
   };
   for (const Case& c : cases) {
     const YAML::Node root = YAML::Load(c.text);
     const Error err = CheckUniqueKeys(root);
     EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
+}
+
+// A mapping's entries with its merge keys resolved: its own keys win, then
+// the merged mappings in order, a merged mapping's merges after its keys.
+TEST(YAMLDocument, MergedEntries) {
+  struct Case {
+    std::string name;
+    std::string text;  // the entries of "x"
+    std::string want;  // key=value in order, or the error
+  };
+  const Case cases[] = {
+      {"no merge key", "x: {b: 1, a: 2}\n", "b=1 a=2"},
+      {"own keys win wherever they stand", "base: &b {a: 1, c: 3}\nx: {a: 0, <<: *b, d: 4}\n", "a=0 d=4 c=3"},
+      {"earlier merges win", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: [*p, *q]}\n", "a=1 b=2"},
+      {"two merge keys in order", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: *p, <<: *q}\n", "a=1 b=2"},
+      {"a merged mapping's own merges", "p: &p {a: 1}\nq: &q {<<: *p, b: 2}\nx: {<<: *q, c: 3}\n", "c=3 b=2 a=1"},
+      {"a quoted << is a key", "x: {'<<': 1}\n", "<<=1"},
+      {"a key given twice stays for the reader to refuse", "b: &b {a: 0}\nx: {a: 1, <<: *b, a: 2}\n", "a=1 a=2"},
+      {"a mapping that merges itself", "x: &x {a: 1, <<: *x}\n", "a=1"},
+      {"a merge of a scalar", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
+      {"a merge of a list with a scalar", "p: &p {a: 1}\nx: {<<: [*p, 5]}\n",
+       "line 2, column 14: a merge key merges a mapping or a list of mappings"},
+  };
+  for (const Case& c : cases) {
+    auto entries = MergedEntries(YAML::Load(c.text)["x"]);
+    std::string got;
+    if (!entries.ok()) {
+      got = entries.error().Message();
+    } else {
+      for (const auto& [key, value] : *entries) got += (got.empty() ? "" : " ") + key.Scalar() + "=" + value.Scalar();
+    }
+    EXPECT_EQ(got, c.want) << c.name;
   }
 }
 

@@ -33,7 +33,11 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAM
   // An entry without a mapping behind it reads as a profile with no settings.
   if (node.IsNull()) return profile;
   if (!node.IsMap()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
-  for (const auto& entry : node) {
+  // The settings a merge key brings ("<<: *base") are the profile's as much
+  // as its own: a save writes them out, where it dropped them.
+  auto entries = yamldoc::MergedEntries(node);
+  if (!entries.ok()) return entries.error();
+  for (const auto& entry : *entries) {
     if (!entry.first.IsScalar()) continue;
     const std::string key = entry.first.Scalar();
     for (const ProfileField& field : ProfileFields()) {
@@ -49,7 +53,9 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAM
 Error parseDocument(const YAML::Node& root, Config& cfg) {
   if (!root || root.IsNull()) return Error();
   if (!root.IsMap()) return modelError(root, "expected a mapping at the top level");
-  for (const auto& entry : root) {
+  auto entries = yamldoc::MergedEntries(root);
+  if (!entries.ok()) return entries.error();
+  for (const auto& entry : *entries) {
     if (!entry.first.IsScalar()) continue;
     const std::string key = entry.first.Scalar();
     if (key == "default") {
@@ -60,7 +66,9 @@ Error parseDocument(const YAML::Node& root, Config& cfg) {
       const YAML::Node& profiles = entry.second;
       if (profiles.IsNull()) continue;
       if (!profiles.IsMap()) return modelError(profiles, "profiles: expected a mapping");
-      for (const auto& p : profiles) {
+      auto named = yamldoc::MergedEntries(profiles);
+      if (!named.ok()) return named.error();
+      for (const auto& p : *named) {
         if (!p.first.IsScalar()) return modelError(p.first, "profiles: expected a profile name");
         auto profile = parseProfile(p.first.Scalar(), p.second);
         if (!profile.ok()) return profile.error();

@@ -113,6 +113,35 @@ TEST(ConfigModel, KeysGivenTwice) {
   }
 }
 
+// A profile's settings from a merge key are its own: read, and written out
+// by a save, where the save dropped them with the merge key.
+TEST(ConfigModel, MergeKeys) {
+  const std::string text =
+      "default: c\n"
+      "profiles:\n"
+      "  a: &a\n"
+      "    endpoint: api.example:443\n"
+      "    token-file: /t\n"
+      "  c:\n"
+      "    <<: *a\n"
+      "    <<: {parent-id: project-1, endpoint: other:443}\n"
+      "    token-file: /c\n";
+  Config cfg;
+  ASSERT_FALSE(UnmarshalConfig(text, cfg));
+  const Profile& c = *cfg.Profiles.at("c");
+  EXPECT_EQ(c.Endpoint, "api.example:443");
+  EXPECT_EQ(c.TokenFile, "/c");
+  EXPECT_EQ(c.ParentID, "project-1");
+  Config back;
+  ASSERT_FALSE(UnmarshalConfig(MarshalConfig(cfg), back));
+  EXPECT_EQ(back.Profiles.at("c")->Endpoint, "api.example:443");
+  EXPECT_EQ(back.Profiles.at("c")->ParentID, "project-1");
+
+  Config bad;
+  EXPECT_EQ(UnmarshalConfig("profiles:\n  c:\n    <<: [x]\n", bad).Message(),
+            "line 3, column 10: a merge key merges a mapping or a list of mappings");
+}
+
 TEST(ConfigModel, RoundTrip) {
   Config cfg;
   EXPECT_EQ(MarshalConfig(cfg), "profiles: {}\n");

@@ -141,6 +141,19 @@ TEST_F(ComputeInstanceE2E, UpdateWithADocument) {
     for (const auto& part : c.maskParts) EXPECT_TRUE(contains(mask, part)) << mask;
     for (const auto& part : c.maskLacks) EXPECT_FALSE(contains(mask, part)) << mask;
   }
+
+  // The keys a YAML merge key brings are the document's, in the request and
+  // in the mask alike.
+  cloud_->ClearJournal();
+  const std::string id = addInstance();
+  const std::string merged = writeFile(
+      "merged.yaml", "metadata:\n  id: " + id + "\n  name: from-doc\nspec:\n  <<: {hostname: merged-host}\n");
+  auto r = run({"compute", "instance", "update", "--file", merged, "--patch"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto updates = cloud_->CallsTo(kUpdate);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(contains(updates[0].requestJSON, "merged-host")) << updates[0].requestJSON;
+  EXPECT_EQ(updates[0].Value("x-resetmask"), "metadata.(id,name),spec.hostname");
 }
 
 // A reset mask whose text a request header cannot carry (gRPC sends

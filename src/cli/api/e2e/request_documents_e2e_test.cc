@@ -144,6 +144,12 @@ TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
                    {"storage", "bucket", "create", "--name", "b", "--cors-rules", R"([{"allowedMethods":"GET"}])"}, "",
                    "read protojson from --cors-rules: field rules[0].allowedMethods: expected a list, found a string "
                    "at line 1, column 20"});
+  cases.push_back({"an empty method in the flag's list, which the decoder dropped",
+                   {"storage", "bucket", "create", "--name", "b", "--cors-rules",
+                    R"([{"allowedMethods":["GET",null,"PUT"]}])"},
+                   "",
+                   "read protojson from --cors-rules: field rules[0].allowedMethods[1]: expected a string, found null "
+                   "at line 1, column 27"});
   for (const Case& c : cases) {
     cloud_->ClearJournal();
     auto r = run(c.args, c.stdinData);
@@ -206,9 +212,10 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
   EXPECT_TRUE(updated) << "{} is still sent as a full update";
 }
 
-// Enum names and durations as help and the flags write them are sent as the
-// values they name, from a JSON document, a YAML file and a JSON-list flag;
-// a value that is none is refused in words that say what would do.
+// Enum names and durations as help and the flags write them, and integers as
+// the input schema allows them, are sent as the values they name, from a JSON
+// document, a YAML file and a JSON-list flag; a value that is none is refused
+// in words that say what would do.
 TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
   const std::string yaml = writeFile("delay.yaml", "id: kms-e00key\ndeletion_delay: 2h30m10s\n");
   const std::vector<std::string> nodeGroup = {"mk8s", "v1alpha1", "node-group", "create", "--name", "n",
@@ -223,6 +230,10 @@ TEST_F(RequestDocumentsE2E, ValuesAsHelpWritesThemAreSent) {
       {"a lower-case enum in a JSON document",
        {"compute", "disk", "create", R"({"metadata":{"name":"d"},"spec":{"size_gibibytes":1,"type":"network_ssd"}})"},
        "/tarvix.compute.v1.DiskService/Create", R"("type":"NETWORK_SSD")"},
+      {"a 64-bit integer as digits with leading zeros, as the input schema allows",
+       {"compute", "disk", "create",
+        R"({"metadata":{"name":"d"},"spec":{"size_bytes":"01073741824","type":"network_ssd"}})"},
+       "/tarvix.compute.v1.DiskService/Create", R"("size_bytes":"1073741824")"},
       {"a duration in a YAML file", {"kms", "symmetric-key", "update-deletion-delay", "--file", yaml},
        "/tarvix.kms.v1.SymmetricKeyService/UpdateDeletionDelay", R"("deletion_delay":"9010s")"},
       {"a duration in a JSON-list flag",

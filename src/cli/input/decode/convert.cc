@@ -173,6 +173,18 @@ std::string Shortened(std::string_view text) {
   return std::string(text.substr(0, kShown)) + "…";
 }
 
+// The text of an integer as a string ("0010", "-007") without the zeros
+// that lead its digits: the input schema takes any string of digits for a
+// 64-bit integer, and they are decimal, as the flags read them. Other text
+// is returned as it is.
+std::string WithoutLeadingZeros(std::string s) {
+  const size_t sign = s.starts_with('-') ? 1 : 0;
+  if (s.size() < sign + 2 || s[sign] != '0' || !std::all_of(s.begin() + sign, s.end(), IsDigit)) return s;
+  const size_t first = std::min(s.find_first_not_of('0', sign), s.size() - 1);
+  s.erase(sign, first - sign);
+  return s;
+}
+
 // The integer a JSON number (IsJSONNumber) stands for, as exact decimal
 // text, when it is integral and fits the field's type: "1e3" is 1000, "-0"
 // is 0; "1.5" and "1e-400" are not integers, "-9223372036854775809" is
@@ -545,13 +557,20 @@ class Converter {
   // "; did you mean ..." with the fields whose names, in either form, are
   // closest to the key in any letter case; empty when none is close.
   static std::string Suggestion(const Descriptor* type, const std::string& key) {
+    std::vector<std::string> fields;
+    for (int i = 0; i < type->field_count(); ++i) {
+      fields.push_back(type->field(i)->name());
+      fields.push_back(type->field(i)->json_name());
+    }
+    return Suggestion(fields, key);
+  }
+
+  static std::string Suggestion(const std::vector<std::string>& fields, const std::string& key) {
     std::vector<std::string> lowered;
     std::unordered_map<std::string, std::string> names;  // lowered → as declared
-    for (int i = 0; i < type->field_count(); ++i) {
-      for (const std::string& name : {type->field(i)->name(), type->field(i)->json_name()}) {
-        std::string low = text::ToLower(name);
-        if (names.emplace(low, name).second) lowered.push_back(std::move(low));
-      }
+    for (const std::string& name : fields) {
+      std::string low = text::ToLower(name);
+      if (names.emplace(low, name).second) lowered.push_back(std::move(low));
     }
     const std::vector<std::string> closest = editdistance::Closest(lowered, text::ToLower(key));
     if (closest.empty()) return "";
@@ -605,7 +624,16 @@ class Converter {
         if (key.kind != DocNode::Kind::kScalar) return Fail(key, "a map key must be a scalar");
         std::string name = MapKey(key, keyField);
         Step step(path_, KeyStep(name));
+        TARVIX_RETURN_IF_ERROR(KeyOfType(key, keyField, name));
         if (auto [at, fresh] = seen.emplace(name, &key); !fresh) return Twice(key, *at->second);
+        // The decoder takes a null value for the type's zero, which the
+        // user did not write.
+        if (n.items[i].kind == DocNode::Kind::kNull && !NullIsAValue(valueField)) {
+          // A value left empty ("b:" at the end of its line) stands where
+          // the next token does; the key shows where it was meant to be.
+          const bool empty = n.items[i].line > key.line;
+          return Fail(empty ? key : n.items[i], fmt::format("expected {}, found null", Expected(valueField)));
+        }
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], valueField, out.Add(std::move(name), Node())));
       }
       return nullptr;
@@ -616,11 +644,39 @@ class Converter {
       out.Reserve(n.items.size());
       for (size_t i = 0; i < n.items.size(); ++i) {
         Step step(path_, Index(i));
+        // The decoder drops a null element without a word, which moves the
+        // ones after it; only a list of values holds null as a value.
+        if (n.items[i].kind == DocNode::Kind::kNull && !NullIsAValue(fd)) {
+          return Mismatch(n.items[i], Expected(fd));
+        }
         TARVIX_RETURN_IF_ERROR(Value(n.items[i], fd, out.Append(Node())));
       }
       return nullptr;
     }
     return Value(n, fd, out);
+  }
+
+  // A map key of a bool or integer type as the JSON mapping writes it,
+  // "true" or "false", a decimal integer ("05" is "5"); the decoder would
+  // refuse other text in its own words, or take "yes" for true.
+  Error KeyOfType(const DocNode& key, const FieldDescriptor* keyField, std::string& name) const {
+    if (keyField->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) {
+      if (name == "true" || name == "false") return nullptr;
+      return Fail(key, "the key is not true or false");
+    }
+    if (!IsIntegerField(keyField)) return nullptr;
+    name = WithoutLeadingZeros(std::move(name));
+    const std::string_view digits = std::string_view(name).substr(name.starts_with('-') ? 1 : 0);
+    if (!AllDigits(digits)) return Fail(key, "the key is not an integer");
+    auto exact = ExactInteger(name, keyField->cpp_type());
+    if (!exact.ok()) return Fail(key, fmt::format("the key {}", exact.error().Message()));
+    name = std::move(*exact);
+    return nullptr;
+  }
+
+  static bool NullIsAValue(const FieldDescriptor* fd) {
+    if (fd->message_type() != nullptr) return fd->message_type()->well_known_type() == Descriptor::WELLKNOWNTYPE_VALUE;
+    return fd->enum_type() != nullptr && fd->enum_type()->full_name() == "google.protobuf.NullValue";
   }
 
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {
@@ -721,6 +777,8 @@ class Converter {
     std::string text = n.text;
     if (options_.yamlScalars && !n.quoted) {
       if (auto number = YAMLNumber(text)) text = std::move(*number);
+    } else if (n.quoted) {
+      text = WithoutLeadingZeros(std::move(text));
     }
     if (!IsJSONNumber(text)) return Mismatch(n, Expected(fd));
     auto exact = ExactInteger(text, fd->cpp_type());
@@ -806,7 +864,8 @@ class Converter {
       if (key.text == "@type") continue;
       Step step(path_, key.text);
       if (key.text != "value") {
-        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)));
+        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)),
+                    Suggestion({"@type", "value"}, key.text));
       }
       if (valueKey != nullptr) return Twice(key, *valueKey);
       valueKey = &key;

@@ -21,7 +21,8 @@
 // given as a string, one value where the field is a list or a map, a key
 // given twice, two members of one oneof, a number out of its type's range,
 // an enum name, a duration, a time, base64 text or an Any's type that is
-// none.
+// none, a map key that is no integer or bool of the key's type, null as an
+// element of a list or a value of a map.
 #pragma once
 
 #include <string_view>

@@ -9,7 +9,9 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text/key_path.h"
@@ -482,6 +484,73 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   }
 }
 
+namespace {
+
+// A plain "<<" key: "<<: *base" stands for the keys of base that the
+// mapping does not give itself. A quoted "<<" is a key like any other.
+bool isMergeKey(const DocNode& key) { return key.kind == DocNode::Kind::kScalar && !key.quoted && key.text == "<<"; }
+
+Error mergeFault(const DocNode& at, std::string_view what) {
+  return errors::New(fmt::format("line {}, column {}: {}", at.line, at.column, what));
+}
+
+struct Merge {
+  std::unordered_set<std::string> given;  // the keys of out
+  std::vector<DocNode> keys;
+  std::vector<DocNode> items;
+};
+
+// Adds the entries of map under keys not given yet, its own first, then
+// those of what it merges (earlier ones first), their merges alike. A key
+// the mapping itself gives twice stays twice, for the converter to refuse.
+Error merge(const DocNode& map, int depth, Merge& m) {
+  if (depth > yamldoc::kMaxDepth) return mergeFault(map, "merge keys nest too deeply");
+  std::vector<const DocNode*> merged;
+  for (size_t i = 0; i < map.keys.size() && i < map.items.size(); ++i) {
+    const DocNode& key = map.keys[i];
+    const DocNode& value = map.items[i];
+    if (isMergeKey(key)) {
+      if (value.kind == DocNode::Kind::kMapping) {
+        merged.push_back(&value);
+        continue;
+      }
+      if (value.kind != DocNode::Kind::kSequence) return mergeFault(value, "a merge key merges a mapping or a list of mappings");
+      for (const DocNode& item : value.items) {
+        if (item.kind != DocNode::Kind::kMapping) return mergeFault(item, "a merge key merges a mapping or a list of mappings");
+        merged.push_back(&item);
+      }
+      continue;
+    }
+    if (key.kind == DocNode::Kind::kScalar && !m.given.insert(key.text).second && depth > 0) continue;
+    m.keys.push_back(key);
+    m.items.push_back(value);
+  }
+  for (const DocNode* next : merged) TARVIX_RETURN_IF_ERROR(merge(*next, depth + 1, m));
+  return nullptr;
+}
+
+bool hasMergeKey(const DocNode& map) {
+  for (const DocNode& key : map.keys) {
+    if (isMergeKey(key)) return true;
+  }
+  return false;
+}
+
+// Resolves the merge keys of every mapping of node, at any depth: the keys
+// they bring are the mapping's own, as the readers that take them see it.
+Error resolveMerges(DocNode& node) {
+  if (node.kind == DocNode::Kind::kMapping && hasMergeKey(node)) {
+    Merge m;
+    TARVIX_RETURN_IF_ERROR(merge(node, 0, m));
+    node.keys = std::move(m.keys);
+    node.items = std::move(m.items);
+  }
+  for (DocNode& item : node.items) TARVIX_RETURN_IF_ERROR(resolveMerges(item));
+  return nullptr;
+}
+
+}  // namespace
+
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   StreamReader reader(yamldoc::ExpansionAllowance(text.size()), type);
   try {
@@ -504,6 +573,11 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
   if (reader.lastScalar && !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
     return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
                                    reader.lastScalar->line + 1, reader.lastScalar->column + 1));
+  }
+  try {
+    TARVIX_RETURN_IF_ERROR(resolveMerges(reader.root));
+  } catch (const std::bad_alloc&) {
+    return errors::OutOfMemory("the document");
   }
   return std::move(reader.root);
 }

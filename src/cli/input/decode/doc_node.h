@@ -41,7 +41,8 @@ inline constexpr int kMaxDocumentDepth = 1000;
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
-// illegal map value". Aliases are expanded; a document that expands to more
+// illegal map value". Aliases are expanded and merge keys ("<<: *base")
+// resolved; a document that expands to more
 // nodes than yamldoc::ExpansionAllowance gives its text is refused. The
 // stream is read once. Given the message type the document is read as (one
 // that reads from a mapping), a sequence for the document is refused at its

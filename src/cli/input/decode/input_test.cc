@@ -66,6 +66,9 @@ TEST(InputTest, YAMLDocuments) {
        "colors: [red, Green]\ncolor_by_code: {7: dark_BLUE}\nitems:\n  - color: green\n",
        "colors: RED colors: GREEN color_by_code {key: 7 value: DARK_BLUE} items {color: GREEN}"},
       {"enum by number", "color: 2", "color: GREEN"},
+      {"merge keys bring the keys the mapping does not give",
+       "items:\n  - &base {name: a, color: red}\n  - <<: *base\n    name: b\n  - {<<: [{size: 3}, *base]}\n",
+       "items {name: 'a' color: RED} items {name: 'b' color: RED} items {name: 'a' color: RED size: 3}"},
       {"fields by JSON name, schema name and number", "choiceText: a\nopt_count: 3\n2: the-id\n",
        "choice_text: 'a' opt_count: 3 id: 'the-id'"},
       {"64-bit integers as numbers or strings",
@@ -206,6 +209,13 @@ TEST(InputTest, ValuesAsHelpAndTheFlagsWriteThem) {
        R"({"scalars": {"f_float": 3.4028235e38, "f_double": -1.7976931348623157e308},
            "well_known": {"value": 1e-400}})",
        "scalars {f_float: 3.4028235e38 f_double: -1.7976931348623157e308} well_known {value {number_value: 0}}"},
+      {"64-bit integers as strings of digits with leading zeros, in decimal",
+       R"({"scalars": {"f_int64": "-0010", "f_uint64": "0018446744073709551615", "f_int32": "000"}})",
+       "scalars {f_int64: -10 f_uint64: 18446744073709551615}"},
+      {"null in a map of values, which holds it as a value", R"({"well_known": {"values": {"a": null}}})",
+       "well_known {values {key: 'a' value {null_value: NULL_VALUE}}}"},
+      {"null in a list of values, which holds it as a value", R"({"well_known": {"list_value": [1, null]}})",
+       "well_known {list_value {values {number_value: 1} values {null_value: NULL_VALUE}}}"},
       {"base64 in either alphabet, padded or not", R"({"blobs": ["aGk=", "aGk", "-_8", "+/8="]})",
        R"(blobs: "hi" blobs: "hi" blobs: "\373\377" blobs: "\373\377")"},
   };
@@ -509,6 +519,10 @@ TEST(InputTest, DecodingErrors) {
        YAML("anys: [{'@type': type.googleapis.com/google.protobuf.Duration, value: 1s, x: 1}]"),
        "read protoyaml from stdin: field anys[0].x: unknown field \"x\" in google.protobuf.Any at line 1, "
        "column 75"},
+      {"JSON well-known type in an Any with its value misspelt",
+       JSON(R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", "Value": "1s"}]})"),
+       "read protojson from file specified by --file: field anys[0].Value: unknown field \"Value\" in "
+       "google.protobuf.Any at line 1, column 69; did you mean \"value\"?"},
       {"YAML enum name that does not exist", YAML("color: purple"),
        "read protoyaml from stdin: field color: \"purple\" is no value of tarvix.marshaltest.Color (possible "
        "values: color_unspecified|red|green|dark_blue) at line 1, column 8"},
@@ -636,6 +650,35 @@ TEST(InputTest, DecodingErrors) {
       {"YAML a map key given twice in two forms", YAML("by_id: {0x10: {}, 16: {}}"),
        "read protoyaml from stdin: field by_id[\"16\"]: given twice (first at line 1, column 9) at line 1, column "
        "19"},
+      {"JSON a null element of a list", JSON(R"({"tags": ["a", null, "b"]})"),
+       "read protojson from file specified by --file: field tags[1]: expected a string, found null at line 1, "
+       "column 16"},
+      {"YAML a quoted merge key, which is a key", YAML("inner: {'<<': {name: a}}"),
+       "read protoyaml from stdin: field inner.<<: unknown field \"<<\" in tarvix.marshaltest.Inner at line 1, column "
+       "9"},
+      {"YAML a merge key of a scalar", YAML("inner:\n  <<: a\n"),
+       "read protoyaml from stdin: line 2, column 7: a merge key merges a mapping or a list of mappings"},
+      {"YAML a map value left empty", YAML("labels:\n  a: x\n  b: ~\n"),
+       "read protoyaml from stdin: field labels[\"b\"]: expected a string, found null at line 3, column 6"},
+      {"YAML a map value left empty, at its key", YAML("labels:\n  a:\n  b: x\n"),
+       "read protoyaml from stdin: field labels[\"a\"]: expected a string, found null at line 2, column 3"},
+      {"JSON a null message in a map", JSON(R"({"by_id": {"1": null}})"),
+       "read protojson from file specified by --file: field by_id[\"1\"]: expected an object, found null at line 1, "
+       "column 17"},
+      {"YAML a null item of a list", YAML("items:\n  - name: a\n  - ~\n  - name: b\n"),
+       "read protoyaml from stdin: field items[1]: expected a mapping, found null at line 3, column 5"},
+      {"JSON a map key given twice, once with a leading zero", JSON(R"({"counters": {"5": 1, "05": 2}})"),
+       "read protojson from file specified by --file: field counters[\"05\"]: given twice (first at line 1, column "
+       "15) at line 1, column 23"},
+      {"JSON a map key that is no integer", JSON(R"({"by_id": {"1e3": {}}})"),
+       "read protojson from file specified by --file: field by_id[\"1e3\"]: the key is not an integer at line 1, "
+       "column 12"},
+      {"YAML a map key past its range", YAML("counters: {9223372036854775808: 1}"),
+       "read protoyaml from stdin: field counters[\"9223372036854775808\"]: the key is out of the int64 range at line "
+       "1, column 12"},
+      {"JSON a bool map key in other words", JSON(R"({"flags": {"yes": "a"}})"),
+       "read protojson from file specified by --file: field flags[\"yes\"]: the key is not true or false at line 1, "
+       "column 12"},
       {"JSON a key given twice in a Struct", JSON(R"({"wellKnown": {"details": {"a": 1, "a": 2}}})"),
        "read protojson from file specified by --file: field wellKnown.details[\"a\"]: given twice (first at line 1, "
        "column 28) at line 1, column 36"},

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/jsontext/parse.h"
+#include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mask {
@@ -117,18 +119,38 @@ class YAMLWalker {
     // Aliases let a short document describe an exponentially large tree.
     if (budget_ == 0) return errors::New("yaml unmarshal: document contains excessive aliasing");
     --budget_;
-    bool object = v.IsMap() && std::all_of(v.begin(), v.end(), [](const auto& kv) { return isTextKey(kv.first); });
+    // The keys a merge key ("<<: *base") brings are the mapping's, as the
+    // request reader takes them.
+    std::vector<std::pair<YAML::Node, YAML::Node>> entries;
+    if (v.IsMap()) {
+      auto merged = yamldoc::MergedEntries(v);
+      if (!merged.ok()) return errors::Wrap(merged.error(), "yaml unmarshal");
+      entries = std::move(*merged);
+    }
+    const bool object =
+        v.IsMap() && std::all_of(entries.begin(), entries.end(), [](const auto& kv) { return isTextKey(kv.first); });
     if (c_.TooDeep() || !(object || v.IsSequence())) {
       added = true;
       return c_.Leaf();
     }
     added = false;
+    if (object) {
+      for (const auto& [key, value] : entries) {
+        c_.Push(key.Scalar());
+        bool sub = false;
+        Error err = Walk(value, sub);
+        c_.Pop();
+        if (err) return err;
+        added = added || sub;
+      }
+      return nullptr;
+    }
     size_t index = 0;
     for (auto it = v.begin(); it != v.end(); ++it, ++index) {
-      c_.Push(object ? it->first.Scalar() : std::to_string(index));
+      c_.Push(std::to_string(index));
       bool sub = false;
-      Error err = Walk(object ? it->second : *it, sub);
-      if (!err && !sub && !object) {
+      Error err = Walk(*it, sub);
+      if (!err && !sub) {
         sub = true;
         err = c_.Leaf();
       }

@@ -27,6 +27,8 @@ TEST(DocumentTest, LeafPaths) {
       {"list of empty list", "[[]]", "[[]]", "0"},
       {"empty list under a key", R"({"a": []})", "a: []", ""},
       {"indexes", "[1,2,3,4,5,6,7,8,9,10,11]", "[1,2,3,4,5,6,7,8,9,10,11]", "0,1,10,2,3,4,5,6,7,8,9"},
+      {"the keys a merge key brings", R"({"b": {"c": 1, "d": 2}, "x": {"e": 3, "c": 1, "d": 2}})",
+       "b: &b {c: 1, d: 2}\nx: {<<: *b, e: 3}\n", "b.(c,d),x.(c,d,e)"},
       {"keys that need quotes", R"({"app.io/name": {"": 1}})", "app.io/name: {\"\": 1}", R"("app.io/name"."")"},
       {"keys with escapes", R"({"k\u0085": {"\u00a0": 1}})", "\"k\\N\": {\"\\_\": 1}", "\"k\xC2\x85\".\"\xC2\xA0\""},
       {"keys with escapes in UTF-16", R"({"k\u0085": {"\u00a0": 1}})",
