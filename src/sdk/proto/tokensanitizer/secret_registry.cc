@@ -664,7 +664,7 @@ class Search {
     const auto b2 = static_cast<unsigned char>(window & 0xff);
     const auto before = static_cast<unsigned char>(window >> 24 & 0xff);
     // A pair begins a form only where its first byte does.
-    if (!(m_.begins[b0] | m_.begins[b1] | m_.begins[before])) return false;
+    if (!(m_.begins[b0] || m_.begins[b1] || m_.begins[before])) return false;
     return m_.BeginPair(b0, b1) || m_.BeginPair(b1, b2) || (chars >= 7 && m_.BeginPair(before, b0));
   }
 
