@@ -121,13 +121,15 @@ int simpleEscape(unsigned char c) {
   }
 }
 
-// The length of the escape of a line break at text[i] (\n, \r, their octal,
-// \x, \u and percent escapes, written as they stand), or 0.
+// The length of the backslash escape of a line break at text[i] (\n, \r,
+// their octal, \x and \u escapes, written as they stand), or 0. A percent
+// escape of one is none here: a percent encoder writes no escape inside
+// another, and "%7%0A4" read as "%74" would hide a value ending "%7%0A"
+// from the text that follows it.
 size_t escapedBreakAt(std::string_view text, size_t i) {
   static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
-                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D",
-                                                  "%0a",     "%0d",     "%0A",     "%0D"};
-  if (text[i] != '\\' && text[i] != '%') return 0;
+                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D"};
+  if (text[i] != '\\') return 0;
   for (const std::string_view escape : kEscapes) {
     if (text.substr(i, escape.size()) == escape) return escape.size();
   }

@@ -176,6 +176,17 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
+// A value that ends in a percent escape cut short and an escaped line break
+// is found before text that would complete the escape: a percent escape
+// holds no other percent escape, so "%7%0A4" reads as "%7", a line break
+// and "4".
+TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
+  SecretRegistry registry;
+  registry.Add("4uquth4urF%4D%7%0A");
+  EXPECT_EQ(registry.Hide("EoHcA4uquth4urF%4D%7%0A4dF0gKiT5uAw"), "EoHcA**HIDDEN**%0A4dF0gKiT5uAw");
+  EXPECT_EQ(registry.Hide("x 4uquth4urF%4D%7%0A y"), "x **HIDDEN**%0A y");
+}
+
 // UTF-8 of the code point cp, and its code points back.
 std::string utf8(uint32_t cp) {
   std::string out;
