@@ -418,7 +418,11 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
     for (const size_t trim : trims) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
-      if (variant != whole) addForm(forms, variant);
+      // What is left once the text takes in a few of the value's bytes must
+      // still be no ordinary word, as a value must not be: "ab4\u000Avalue"
+      // after a text's "\u0" leaves "value", which blanked the word
+      // wherever it stood.
+      if (variant != whole && variant.size() >= SecretRegistry::kMinBytes) addForm(forms, variant);
     }
   }
   for (const unsigned escapes : {kPercent, kBackslash}) {

@@ -187,6 +187,16 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
   EXPECT_EQ(registry.Hide("x 4uquth4urF%4D%7%0A y"), "x **HIDDEN**%0A y");
 }
 
+// The part of a value left where a text's escape takes in its first bytes
+// is held only while it is no ordinary word: "value" of "ab4\u000Avalue"
+// stays in the text around it.
+TEST(SecretRegistry, APartOfAValueThatIsAWordIsNotHeld) {
+  SecretRegistry registry;
+  registry.Add("ab4\\u000Avalue");
+  EXPECT_EQ(registry.Hide(R"({"message":"bad value \"ab4\\u000Avalue\""})"), R"({"message":"bad value \"**HIDDEN**\""})");
+  EXPECT_EQ(registry.Hide("x ab4\\u000Avalue y"), "x **HIDDEN** y");
+}
+
 // UTF-8 of the code point cp, and its code points back.
 std::string utf8(uint32_t cp) {
   std::string out;
