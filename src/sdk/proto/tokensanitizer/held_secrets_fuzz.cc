@@ -121,9 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = "{\"message\":\"bad value \\\"";
     const std::string after = "\\\"\"}";
     const std::string shown = registry.Hide(before + quoted + after);
+    // The words around it are hidden only as they would be alone: what is
+    // left of a value where an escape of the text takes in its first bytes
+    // ("value" of "ab4\\u000Avalue" after "\\u0") is held too.
+    const std::string around = registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + registry.Hide(after);
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
     if (!bare) continue;
-    fuzz::Check(shown == before + std::string(tokensanitizer::kHiddenSecret) + after, "a quoted value shows");
+    fuzz::Check(shown == around, "a quoted value shows");
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
     if (value.find('%') != std::string_view::npos && value.find_first_of("\r\n") != std::string_view::npos) continue;
@@ -131,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // The blanks after a break are its indentation.
       if (isLayout(quoted[at])) continue;
       const std::string broken = quoted.substr(0, at) + "\r\n  " + quoted.substr(at);
-      fuzz::Check(registry.Hide(before + broken + after) == before + std::string(tokensanitizer::kHiddenSecret) + after,
-                  "a quoted value broken over lines shows");
+      fuzz::Check(registry.Hide(before + broken + after) == around, "a quoted value broken over lines shows");
     }
   }
   return 0;

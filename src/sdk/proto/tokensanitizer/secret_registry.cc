@@ -351,11 +351,19 @@ bool fitsShape(char letter, unsigned char c) {
 
 // The places of value's first (or all) bytes that the stream does not leave
 // out, read from `from` on where no line break comes before.
+// A backslash escape of a line break counts as one: inside a percent escape
+// the stream passes over it, so a value ending "%4\n" is taken in by a
+// text going on with "7".
 std::vector<size_t> significant(std::string_view value, size_t from, size_t most) {
   std::vector<size_t> out;
   bool indent = false;
   for (size_t i = from; i < value.size() && out.size() < most; ++i) {
-    if (!leavesOut(byteAt(value, i), indent)) out.push_back(i);
+    if (const size_t length = escapedBreakAt(value, i)) {
+      indent = true;
+      i += length - 1;
+    } else if (!leavesOut(byteAt(value, i), indent)) {
+      out.push_back(i);
+    }
   }
   return out;
 }
@@ -418,11 +426,7 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
     for (const size_t trim : trims) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
-      // What is left once the text takes in a few of the value's bytes must
-      // still be no ordinary word, as a value must not be: "ab4\u000Avalue"
-      // after a text's "\u0" leaves "value", which blanked the word
-      // wherever it stood.
-      if (variant != whole && variant.size() >= SecretRegistry::kMinBytes) addForm(forms, variant);
+      if (variant != whole) addForm(forms, variant);
     }
   }
   for (const unsigned escapes : {kPercent, kBackslash}) {

@@ -187,14 +187,14 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
   EXPECT_EQ(registry.Hide("x 4uquth4urF%4D%7%0A y"), "x **HIDDEN**%0A y");
 }
 
-// The part of a value left where a text's escape takes in its first bytes
-// is held only while it is no ordinary word: "value" of "ab4\u000Avalue"
-// stays in the text around it.
-TEST(SecretRegistry, APartOfAValueThatIsAWordIsNotHeld) {
+// Where the text's escape takes in a value's first bytes ("%" and "4f" read
+// as one byte) or its last ones ("%4", an escaped line break and the text's
+// "7"), what is left of the value is found.
+TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
-  registry.Add("ab4\\u000Avalue");
-  EXPECT_EQ(registry.Hide(R"({"message":"bad value \"ab4\\u000Avalue\""})"), R"({"message":"bad value \"**HIDDEN**\""})");
-  EXPECT_EQ(registry.Hide("x ab4\\u000Avalue y"), "x **HIDDEN** y");
+  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r"});
+  EXPECT_EQ(registry.Hide("100%4fSECRETFOUR"), "100%4f**HIDDEN**FOUR");
+  EXPECT_EQ(registry.Hide("a q7#kX9vL%4\\n\r\n7 b"), "a **HIDDEN**%4\\n\r\n7 b");
 }
 
 // UTF-8 of the code point cp, and its code points back.
