@@ -12,9 +12,15 @@ namespace tarvix::tokensanitizer {
 constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
 
 // The kinds of bytes of HeldForms::Matchers::plain.
-constexpr uint16_t kPlain = 0x8000;
-constexpr uint16_t kBreak = 0x4000;
-constexpr uint16_t kBlank = 0x2000;
+constexpr uint32_t kPlain = 0x8000;
+constexpr uint32_t kBreak = 0x4000;
+constexpr uint32_t kBlank = 0x2000;
+constexpr uint32_t kBegins = 0x0080;  // the byte begins a form
+// A base64 character that begins no form, and is no hex digit (kLetter) or
+// is one (kHexLetter): most of a text, which the search reads by the
+// shortest path.
+constexpr uint32_t kLetter = 0x10000;
+constexpr uint32_t kHexLetter = 0x20000;
 
 // One automaton holds every held value as the stream of a text reads it
 // (see HeldForms::Find); the encoded forms cost it nothing, as the search
@@ -45,8 +51,18 @@ struct HeldForms::Matchers {
   // The bytes the search passes over where no form has begun, unless an
   // encoded text they end gives a byte that begins one: 0 for other bytes,
   // else kPlain, kBreak or kBlank with the value of a base64 character plus
-  // one in the low bits and the value of a hex digit plus one from bit 8.
-  std::array<uint16_t, 256> plain{};
+  // one in the low bits and the value of a hex digit plus one from bit 8;
+  // kBegins where the byte begins a form.
+  std::array<uint32_t, 256> plain{};
+  // For two base64 characters x and y in a row (x << 6 | y), whether the
+  // byte each of the three ways they can share one (x << 2 | y >> 4,
+  // (x & 15) << 4 | y >> 2, (x & 3) << 6 | y) begins a form: bits 1, 2, 4.
+  // The search keeps these bits of the characters it read, and so asks for
+  // a group's bytes only where one of them begins a form.
+  std::array<uint8_t, 4096> groupBegins{};
+  // Whether few pairs of characters have bits in groupBegins: where most
+  // do (many values held), asking for them only costs.
+  bool fewGroupBegins = false;
 };
 
 namespace {
@@ -539,7 +555,7 @@ class Search {
       }
       if (idle()) {
         const size_t from = i;
-        i = passPlain(i, layout);
+        i = m_.fewGroupBegins ? passPlain<true>(i, layout) : passPlain<false>(i, layout);
         if (i == text_.size()) break;
         if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
       }
@@ -592,54 +608,100 @@ class Search {
   // it; the base64 a group gives is read from the last byte of the group
   // before it on. Most of a text is read here, with the streams' state in
   // registers.
-  size_t passPlain(size_t i, Layout& layout) {
+  // Out of line, so that the streams' state in its loop keeps to
+  // registers.
+  template <bool kAskGroupBegins>
+  [[gnu::noinline]] size_t passPlain(size_t i, Layout& layout) {
     const auto& kinds = m_.plain;
+    const auto& groups = m_.groupBegins;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    const size_t size = text_.size();
     const size_t from = i;
     uint64_t window = base64Window_;
     uint32_t digitsWindow = hexWindow_;
     size_t chars = base64Chars_;
     size_t digits = hexDigits_;
+    bool indent = layout.indent;
+    bool escaped = layout.escaped;
+    // groupBegins of the characters read, three bits each, the latest
+    // lowest; those read before this pass are not known, so the first
+    // groups are asked for whole.
+    uint32_t seen = ~uint32_t{0};
+    // The bits that say a group's first byte (its first two characters),
+    // its second byte (its second and third) or the last byte of the group
+    // before (the two characters before it) begins a form: a form begins in
+    // the group only where one does.
+    constexpr uint32_t kGroupMask = 1u << 6 | 1u << 4 | 1u << 14;
     // Padding after a form found is its own.
-    if (i < text_.size() && i == padFrom_ && text_[i] == '=') return i;
-    for (; i < text_.size(); ++i) {
-      const unsigned char c = byteAt(text_, i);
-      const uint16_t kind = kinds[c];
+    if (i < size && i == padFrom_ && text_[i] == '=') return i;
+    for (; i < size; ++i) {
+      const unsigned char c = bytes[i];
+      const uint32_t kind = kinds[c];
+      // Where many values are held, few characters begin none.
+      if (kAskGroupBegins && (kind & (kLetter | kHexLetter))) {
+        // The same as below for a base64 character that begins no form.
+        const uint64_t moved = window << 6 | ((kind & 0x7f) - 1);
+        seen = seen << 3 | groups[moved & 0xfff];
+        if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        if (kind & kHexLetter) {
+          const uint32_t movedDigits = digitsWindow << 4 | ((kind >> 8 & 0x1f) - 1);
+          if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
+          digitsWindow = movedDigits;
+          ++digits;
+        } else {
+          digits = 0;
+        }
+        indent = escaped = false;
+        window = moved;
+        ++chars;
+        continue;
+      }
       if (kind == 0) break;
-      if (kind & (kBreak | kBlank)) {
+      if (kind & (kBreak | kBlank | kBegins)) {
         // Line breaks and indentation are left out: encoded texts run on
         // across them.
         if (kind & kBreak) {
-          layout.escaped = layout.indent && layout.escaped;
-          layout.indent = true;
+          escaped = indent && escaped;
+          indent = true;
           continue;
         }
-        if (layout.indent) continue;
+        if ((kind & kBlank) && indent) continue;
+        if (kind & kBegins) {
+          // The byte the stream reads next, where it is one to read here.
+          if (i + 1 == size) break;
+          const uint32_t next = kinds[bytes[i + 1]];
+          if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+        }
       }
-      if (m_.begins[c]) {
-        // The byte the stream reads next, where it is one to read here.
-        if (i + 1 == text_.size()) break;
-        const uint16_t next = kinds[byteAt(text_, i + 1)];
-        if (next == 0 || (next & kBreak) || m_.BeginPair(c, byteAt(text_, i + 1))) break;
+      const uint32_t value = kind & 0x7f;
+      uint64_t moved = window;
+      if (value != 0) {
+        moved = window << 6 | (value - 1);
+        if constexpr (kAskGroupBegins) {
+          seen = seen << 3 | groups[moved & 0xfff];
+          if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        } else {
+          if (chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        }
       }
-      const int value = (kind & 0x7f) - 1;
-      if (value >= 0) {
-        const uint64_t moved = (window << 6 | static_cast<uint64_t>(value)) & kWindowMask;
-        if (chars >= 3 && beginsInGroup(moved, chars)) break;
-        window = moved;
-      }
+      const uint32_t digit = kind >> 8 & 0x1f;
       uint32_t movedDigits = digitsWindow;
-      const int digit = (kind >> 8 & 0x1f) - 1;
-      if (digit >= 0 && !(kind & kBlank)) {
-        movedDigits = (digitsWindow << 4 | static_cast<uint32_t>(digit)) & 0xffff;
-        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits & 0xff)) break;
+      if (digit != 0) {
+        movedDigits = digitsWindow << 4 | (digit - 1);
+        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
       }
-      layout = Layout();
-      chars = value >= 0 ? chars + 1 : 0;
+      indent = escaped = false;
+      window = moved;
+      chars = value != 0 ? chars + 1 : 0;
       // Blanks stand between the bytes of a hex dump.
       if (kind & kBlank) continue;
       digitsWindow = movedDigits;
-      digits = digit >= 0 ? digits + 1 : 0;
+      digits = digit != 0 ? digits + 1 : 0;
     }
+    layout.indent = indent;
+    layout.escaped = escaped;
+    window &= kWindowMask;
+    digitsWindow &= 0xffff;
     if (i == from) return i;
     // The slow path reads the last characters and digits from their rings.
     size_t foundChars = 0;
@@ -648,7 +710,7 @@ class Search {
     const size_t wantDigits = std::min(digits, size_t{3});
     for (size_t at = i; at > from && (foundChars < wantChars || foundDigits < wantDigits);) {
       --at;
-      const uint16_t kind = kinds[byteAt(text_, at)];
+      const uint32_t kind = kinds[byteAt(text_, at)];
       // Blanks in the run are indentation: any other ends it.
       if (kind & (kBreak | kBlank)) continue;
       if (foundChars < wantChars) {
@@ -846,10 +908,19 @@ HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(
     begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
     if (b != '%' && b != '\\') {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
-      plain[b] = static_cast<uint16_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1));
+      plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
+      if (base64Value(b) >= 0 && !begins[b]) plain[b] |= hexValue(b) >= 0 ? kHexLetter : kLetter;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
   }
+  for (uint32_t x = 0; x < 64; ++x) {
+    for (uint32_t y = 0; y < 64; ++y) {
+      groupBegins[x << 6 | y] = static_cast<uint8_t>((begins[(x << 2 | y >> 4) & 0xff] ? 1 : 0) |
+                                                     (begins[((x & 15) << 4 | y >> 2) & 0xff] ? 2 : 0) |
+                                                     (begins[((x & 3) << 6 | y) & 0xff] ? 4 : 0));
+    }
+  }
+  fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
   for (int c = 0; c < 256; ++c) {
     if (!begins[c]) continue;
     for (const uint32_t lineBreak : {'\n', '\r'}) {
