@@ -319,12 +319,15 @@ Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes
 // value quoted for JSON reads in the stream with its own backslashes as
 // they stand but its percent escapes read, one percent-encoded the other
 // way round.
-std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes) {
+// With breaksEscaped, its own line breaks count as escaped ones, as a JSON
+// writer that quotes it makes them.
+std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool breaksEscaped = false) {
   std::string out;
   out.reserve(text.size());
   Layout layout;
   for (size_t i = 0; i < text.size();) {
-    const Decoded d = decodeAt(text, i, escapes);
+    Decoded d = decodeAt(text, i, escapes);
+    if (breaksEscaped && d.count == 1 && isLineBreak(d.bytes[0])) d.escaped = true;
     for (size_t k = 0; k < d.count; ++k) {
       if (!layout.LeavesOut(d, d.bytes[k])) out += static_cast<char>(d.bytes[k]);
     }
@@ -448,6 +451,13 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   for (const unsigned escapes : {kPercent, kBackslash}) {
     const std::string partly = streamOf(value, escapes);
     if (partly != whole) addForm(forms, partly);
+  }
+  // Quoted by a JSON writer, the value's backslashes stand as they are
+  // while its line breaks become escapes, after which the blanks its
+  // percent escapes make indent.
+  if (value.find_first_of("\r\n") != std::string_view::npos && value.find('%') != std::string_view::npos) {
+    const std::string quotedBreaks = streamOf(value, kPercent, true);
+    if (quotedBreaks != whole && quotedBreaks != streamOf(value, kPercent)) addForm(forms, quotedBreaks);
   }
   // Quoted by an echo, the value reads as it stands; a form encodes a blank
   // as "+".
