@@ -321,10 +321,13 @@ Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes
 // way round.
 // With breaksEscaped, its own line breaks count as escaped ones, as a JSON
 // writer that quotes it makes them.
-std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool breaksEscaped = false) {
+// With afterBreak, it starts where an escaped line break ended: the blanks
+// it begins with are indentation.
+std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool breaksEscaped = false,
+                     bool afterBreak = false) {
   std::string out;
   out.reserve(text.size());
-  Layout layout;
+  Layout layout{afterBreak, afterBreak};
   for (size_t i = 0; i < text.size();) {
     Decoded d = decodeAt(text, i, escapes);
     if (breaksEscaped && d.count == 1 && isLineBreak(d.bytes[0])) d.escaped = true;
@@ -444,8 +447,15 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   for (const size_t start : starts) {
     for (const size_t trim : trims) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
-      const std::string variant = streamOf(value.substr(start, value.size() - start - trim));
+      const std::string_view part = value.substr(start, value.size() - start - trim);
+      const std::string variant = streamOf(part);
       if (variant != whole) addForm(forms, variant);
+      // The escape the text's backslash makes of the value's first bytes may
+      // be a line break ("\" before "n\t..."): the blanks after it indent.
+      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\')) {
+        const std::string indented = streamOf(part, kAllEscapes, false, true);
+        if (indented != whole && indented != variant) addForm(forms, indented);
+      }
     }
   }
   for (const unsigned escapes : {kPercent, kBackslash}) {
