@@ -23,10 +23,15 @@ struct Entry {
   std::vector<std::string> Oneofs;
   std::map<std::string, Entry> Children;
   std::vector<Entry> EnumValues;
+  // The value a sample shows for a scalar whose rules refuse its type's own
+  // sample value (a count of at least 1, a name of at least one character),
+  // as JSON text; empty when the type's own one fits.
+  std::string Sample;
 };
 
 // Decodes the JSON form (keys "name", "is_list", "type", "tags",
-// "comments", "oneofs", "children", "enum_values"; entry_json.h writes it).
+// "comments", "oneofs", "sample", "children", "enum_values"; entry_json.h
+// writes it).
 Result<Entry> UnmarshalEntry(const std::string& json);
 
 struct MarshalOptions {

@@ -30,8 +30,10 @@
 #include "cli/input/request_input.h"
 #include "cli/output/marshal/yaml_writer.h"
 #include "cli/usage/docgen.h"
+#include "cli/usage/input_schema.h"
 #include "cli/usage/json_sample.h"
 #include "testing/areas/tree.h"
+#include "testing/jsonschema/jsonschema.h"
 
 namespace tarvix::areas::input_samples_test {
 namespace {
@@ -229,6 +231,118 @@ TEST(AreaInputSamples, EverySampleIsReadAsPrinted) {
   EXPECT_GT(samples.size(), 500u);
   EXPECT_GT(sends, 1500u);
   EXPECT_GT(flags, 50u);
+}
+
+// The command a sample's words name.
+command::Command* CommandOf(const Sample& s) {
+  command::Command* cmd = TheGeneratedTree().root.get();
+  for (const std::string& word : s.command) {
+    command::Command* next = nullptr;
+    for (const auto& child : cmd->Commands()) {
+      if (child->Name() == word) next = child.get();
+    }
+    if (next == nullptr) return nullptr;
+    cmd = next;
+  }
+  return cmd;
+}
+
+// A program that checks its input against --schema before it sends it
+// takes the help's sample as an instance of that schema: every alternative
+// it shows, as it stands. The reader takes the same texts (above), so the
+// schema says what the reader takes, for the texts help teaches.
+TEST(AreaInputSamples, EverySampleSatisfiesItsSchema) {
+  std::vector<std::string> unplaced;
+  const std::vector<Sample> samples = AllSamples(unplaced);
+  size_t commands = 0, instances = 0;
+  for (const Sample& s : samples) {
+    if (s.field != nullptr) continue;
+    command::Command* cmd = CommandOf(s);
+    ASSERT_NE(cmd, nullptr) << s.where;
+    Result<std::string> text = usage::InputSchemaJSON(*cmd);
+    ASSERT_TRUE(text.ok()) << s.where << ": " << text.error().Message();
+    const json schema = json::parse(*text);
+    ++commands;
+    size_t alternatives = 1;
+    for (size_t choice = 0; choice < alternatives; ++choice) {
+      const std::string instance = Choose(s.text, choice, alternatives);
+      const auto errors = jsonschema::Validate(schema, json::parse(instance));
+      EXPECT_TRUE(errors.empty()) << s.where << ", alternative " << choice << ":\n"
+                                  << instance << "\n" << ::testing::PrintToString(errors);
+      ++instances;
+    }
+  }
+  EXPECT_GT(commands, 500u);
+  EXPECT_GT(instances, commands);
+}
+
+// The schema and the reader agree on what a duration is, and on the enum
+// names help writes: a text the one takes the other takes.
+TEST(AreaInputSamples, TheSchemaTakesWhatTheReaderTakes) {
+  std::vector<std::string> unplaced;
+  const std::vector<Sample> samples = AllSamples(unplaced);
+  auto find = [&](const std::string& where) -> const Sample* {
+    for (const Sample& s : samples) {
+      if (s.where == where) return &s;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* where;
+    const char* field;  // a top-level member, or "spec.<member>"
+    std::vector<std::string> taken;
+    std::vector<std::string> refused;
+  };
+  const Case cases[] = {
+      {"tarvix kms symmetric-key update-deletion-delay",
+       "deletion_delay",
+       {"2h30m10s", "9010s", "-1.5s", "1.5h", "300ms", "0", "-0", "+5m", ".5s", "1.s", "1h0m0.25s", "3\u00b5s", "3us",
+        "2ns"},
+       {"", "2x", "s", "1", "h", "5 m", "00", "1d", "--1s", "1s ", "P1D"}},
+      {"tarvix kms symmetric-key create",
+       "spec.algorithm",
+       {"AES_256", "aes_256"},
+       {"", "aes", "AES_256 ", "symmetric_algorithm_unspecified", "SYMMETRIC_ALGORITHM_UNSPECIFIED"}},
+  };
+  for (const Case& c : cases) {
+    const Sample* s = find(c.where);
+    ASSERT_NE(s, nullptr) << c.where;
+    command::Command* cmd = CommandOf(*s);
+    ASSERT_NE(cmd, nullptr) << c.where;
+    Result<std::string> text = usage::InputSchemaJSON(*cmd);
+    ASSERT_TRUE(text.ok()) << text.error().Message();
+    const json schema = json::parse(*text);
+    const std::string field = c.field;
+    const bool inSpec = field.starts_with("spec.");
+    const std::string member = inSpec ? field.substr(5) : field;
+    // The request with the one member set, and what the reader makes of it.
+    auto document = [&](const std::string& value) {
+      json doc = json::object();
+      if (inSpec) {
+        doc["spec"][member] = value;
+      } else {
+        doc[member] = value;
+      }
+      return doc;
+    };
+    // Only the member's own rule counts: other required members may be
+    // missing.
+    auto schemaTakes = [&](const json& doc) {
+      for (const std::string& e : jsonschema::Validate(schema, doc)) {
+        if (e.starts_with("/" + (inSpec ? "spec/" + member : member) + ":")) return false;
+      }
+      return true;
+    };
+    for (const std::string& value : c.taken) {
+      const json doc = document(value);
+      EXPECT_FALSE(ReadRequest(*s, doc.dump(), nullptr)) << c.where << ": the reader refuses " << doc.dump();
+      EXPECT_TRUE(schemaTakes(doc)) << c.where << ": the schema refuses " << doc.dump();
+    }
+    for (const std::string& value : c.refused) {
+      const json doc = document(value);
+      EXPECT_FALSE(schemaTakes(doc)) << c.where << ": the schema takes " << doc.dump();
+    }
+  }
 }
 
 // The alternatives a sample shows are picked one run at a time; a string
