@@ -435,6 +435,56 @@ TEST_F(HelpE2E, Schema) {
   EXPECT_EQ(bad.exitCode, 2) << bad.err;
 }
 
+// A command whose request has a field named format has a --format of its
+// own, which hides the global one: with --schema it takes an output format
+// as well, and without --schema it refuses one as it always has.
+TEST_F(HelpE2E, SchemaThroughACommandsOwnFormatFlag) {
+  const std::vector<std::string> cmd = {"billing", "v1alpha1", "one-time-export", "create"};
+  const std::string refusal =
+      "Error: invalid argument \"json\" for \"--format\" flag: unexpected flag value \"json\". Possible values: "
+      "export_format_focus_1_2_csv|export_format_consumption_breakdown_pdf\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int wantExit;
+    const char* wantOut;  // the start of the output
+    std::string wantErr;  // a line of the error report
+  };
+  const Case cases[] = {
+      {"json after --schema", {"--schema", "--format", "json"}, 0, "{\n  \"$defs\": {", ""},
+      {"json before --schema", {"--format=json", "--schema"}, 0, "{\n  \"$defs\": {", ""},
+      {"yaml", {"--schema", "--format", "yaml"}, 0, "$defs:\n", ""},
+      {"table prints the help", {"--schema", "--format", "table"}, 0, "\n  NAME", ""},
+      {"a value of its own", {"--schema", "--format", "export_format_focus_1_2_csv"}, 0, "$defs:\n", ""},
+      {"the last value counts", {"--format", "json", "--format", "export_format_focus_1_2_csv", "--schema"}, 0,
+       "$defs:\n", ""},
+      {"neither", {"--schema", "--format", "bogus"}, 2, "",
+       "Error: invalid argument \"bogus\" for \"--format\" flag: unexpected flag value \"bogus\"."},
+      {"no --schema: an output format is refused", {"--format", "json", "--parent-id", "project-e00x"}, 2, "", refusal},
+      {"no --schema, a later flag", {"--format", "json", "--start-period", "2025-01"}, 2, "", refusal},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = cmd;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, c.wantExit) << c.name << ": " << r.err;
+    EXPECT_TRUE(startsWith(unstyled(r.out), c.wantOut)) << c.name << ": " << r.out.substr(0, 200);
+    if (c.wantExit == 0) {
+      EXPECT_EQ(r.err, "") << c.name;
+    } else {
+      EXPECT_NE(r.err.find(c.wantErr), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+  auto schema = run({"billing", "v1alpha1", "one-time-export", "create", "--schema", "--format", "json"});
+  json doc = json::parse(schema.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << schema.out;
+  EXPECT_EQ(doc["x-tarvix-input"], "request");
+  EXPECT_EQ(doc["$defs"]["tarvix.billing.v1alpha1.OneTimeExportSpec"]["properties"]["format"]["enum"],
+            json::parse(R"(["EXPORT_FORMAT_FOCUS_1_2_CSV","EXPORT_FORMAT_CONSUMPTION_BREAKDOWN_PDF",)"
+                        R"("export_format_focus_1_2_csv","export_format_consumption_breakdown_pdf"])"));
+}
+
 TEST_F(HelpE2E, PagerOnATerminal) {
   std::string record = home_ + "/pager.sh";
   std::ofstream(record) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << home_ << "/pager.args\"\ncat > \"" << home_
