@@ -238,7 +238,8 @@ TEST_F(ComputeDiskE2E, InteractiveCreateEndsAtARefusedPipedAnswer) {
        "Error: invalid answer to \"Do you want to populate the optional fields?\": the answer given is not one of y, "
        "yes, n, no\n"},
       {"a list search that matches nothing", "project-e00accept\ndisk-a\n\n\nssd-fast\nhdd\nn\n\n",
-       "Error: invalid answer to \"type (required) (enum)\": the answer given matches none of the choices\n"},
+       "Error: invalid answer to \"type (required) (enum)\": the answer given matches none of the choices: "
+       "NETWORK_SSD, NETWORK_HDD, NETWORK_SSD_NON_REPLICATED, NETWORK_SSD_IO_M3\n"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();

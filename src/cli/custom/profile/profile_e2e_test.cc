@@ -328,7 +328,8 @@ TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
        refused + "\"Profile name\": the name must contain at least one character"},
       {"an authorization type that is none",
        {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth"}, "kerberos\n\nhttps://auth.example\n",
-       refused + "\"Select authorization type\": the answer given matches none of the choices"},
+       refused +
+           "\"Select authorization type\": the answer given matches none of the choices: federation, service account"},
   };
   for (const Case& c : cases) {
     auto r = home_.run(c.args, {}, c.answers);

@@ -89,7 +89,11 @@ class Walker {
           if (!required) options.push_back("do not set any");
           std::string label = flagName(extend(path, std::string(o->name())));
           if (required) label += " (required)";
-          auto chosen = p_.Select(fmt::format("Select one of ({})", label), options);
+          // A member already set (by a flag, say) is where the cursor
+          // starts: Enter keeps it.
+          const FD* set = m.GetReflection()->GetOneofFieldDescriptor(m, o);
+          const size_t initial = set != nullptr ? static_cast<size_t>(set->index_in_oneof()) : 0;
+          auto chosen = p_.Select(fmt::format("Select one of ({})", label), options, initial);
           if (!chosen) return internal(chosen.error());
           if (*chosen >= o->field_count()) continue;
           f = o->field(*chosen);
@@ -120,9 +124,22 @@ class Walker {
         if (e->value(i)->number() == 0 && isEffectivelyRequired(f)) continue;
         values.push_back(e->value(i));
       }
+      // The value a flag or the input document gave is where the cursor
+      // starts, so that Enter keeps it; a field nobody set starts on the
+      // first option.
+      size_t initial = 0;
+      if (r->HasField(m, f)) {
+        const int current = r->GetEnumValue(m, f);
+        for (size_t i = 0; i < values.size(); ++i) {
+          if (values[i]->number() == current) {
+            initial = i;
+            break;
+          }
+        }
+      }
       std::vector<std::string> names;
       for (const auto* v : values) names.push_back(std::string(v->name()));
-      auto chosen = p_.Select(label, names);
+      auto chosen = p_.Select(label, names, initial);
       if (!chosen) return internal(chosen.error());
       const auto* v = values[static_cast<size_t>(*chosen)];
       if (v->number() == 0) return false;
@@ -134,7 +151,7 @@ class Walker {
       std::string current = valueText(m, f);
       if (current.empty()) current = "false";
       std::vector<std::string> options = {current, current == "true" ? "false" : "true"};
-      auto chosen = p_.Select(label, options);
+      auto chosen = p_.Select(label, options, 0);
       if (!chosen) return internal(chosen.error());
       answer = options[static_cast<size_t>(*chosen)];
     } else {
@@ -247,7 +264,7 @@ class Walker {
         actions.push_back("Update existing key-value pair");
         actions.push_back("Delete existing key-value pair");
       }
-      auto action = p_.Select(fmt::format("Choose an action for the {} map", label), actions);
+      auto action = p_.Select(fmt::format("Choose an action for the {} map", label), actions, 0);
       if (!action) return action.error();
       if (*action == 0) break;
       int index = -1;
@@ -267,7 +284,7 @@ class Walker {
       } else {
         std::vector<std::string> texts;
         for (const auto& k : keys) texts.push_back(k.first);
-        auto chosen = p_.Select("Choose the key", texts);
+        auto chosen = p_.Select("Choose the key", texts, 0);
         if (!chosen) return chosen.error();
         keyText = keys[static_cast<size_t>(*chosen)].first;
         index = keys[static_cast<size_t>(*chosen)].second;
@@ -429,7 +446,7 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
     }
     prompts.Print(term::Colorize("\nResource will be created:\n\n", term::Color::kBold, options.color));
     prompts.Print(term::Colorize(rendered, term::Color::kGreen, options.color) + "\n");
-    auto action = prompts.Select("Select an action", {"Apply", "Correct the values", "Abort"});
+    auto action = prompts.Select("Select an action", {"Apply", "Correct the values", "Abort"}, 0);
     if (!action) return action.error();
     if (*action == 0) return Error();
     if (*action == 2) return clierrors::NewCancelledByUserError(errors::New("cancelled by the user"));

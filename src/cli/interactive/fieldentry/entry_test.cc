@@ -126,6 +126,25 @@ TEST(EntryTest, WalkProducesTheRequest) {
        "spec { " + kRequired + R"pb( note: "" subnet_id: "s-1" })pb",
        {},
        {"input subnet-id"}},
+      {"values given before the entry are what Enter keeps: an enum, a member of a oneof",
+       R"pb(spec { size: LARGE public_address { static: true } snapshot_id: "snap-1" })pb",
+       {{"boot-disk-name (required) (string)", {"b"}},
+        {"start-at (required) (timestamp) 2006-01-02T15:04:05Z07:00", {"2026-01-02T03:04:05Z"}},
+        {"Do you want to populate the optional fields?", {"y"}},
+        {"Do you want to populate the extra-disks message ?", {"n"}}},
+       R"pb(spec {
+              size: LARGE
+              boot_disk { name: "b" }
+              start_at { seconds: 1767323045 }
+              public_address { static: true }
+              snapshot_id: "snap-1"
+              note: ""
+            })pb",
+       {"select size (required) (enum) [SMALL|LARGE]",
+        "select Select one of (network) [subnet-id (string)|public-address (message)|do not set any]",
+        "select Select one of (source (required)) [image-id (string)|snapshot-id (string)]",
+        "input snapshot-id (string) [snap-1]"},
+       {"input image-id", "input subnet-id"}},
       {"a list answer replaces the list; an empty answer keeps it",
        R"pb(spec { ports: 1 ports: 2 })pb",
        withRequired({{"Do you want to populate the optional fields?", {"y"}},

@@ -14,9 +14,10 @@ namespace tarvix::interactive {
 using rawterm::Key;
 using rawterm::KeyType;
 
-SelectList::SelectList(size_t count, size_t pageSize, SelectSearcher search)
+SelectList::SelectList(size_t count, size_t pageSize, SelectSearcher search, size_t initial)
     : count_(count), pageSize_(std::max<size_t>(pageSize, 1)), searcher_(std::move(search)) {
   setSearch("");
+  if (initial < visible_.size()) moveTo(static_cast<long>(initial));
 }
 
 std::optional<size_t> SelectList::Current() const {
@@ -109,13 +110,30 @@ std::vector<std::string> RenderSelect(const SelectList& list, const SelectTempla
   return lines;
 }
 
+namespace {
+
+// Why a line of redirected input chose nothing: with the items named when
+// they can be.
+std::string noMatch(const SelectTemplates& t, size_t count) {
+  std::string reason = "the answer given matches none of the choices";
+  if (!t.choice || count == 0) return reason;
+  reason += ": ";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) reason += ", ";
+    reason += t.choice(i);
+  }
+  return reason;
+}
+
+}  // namespace
+
 Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size_t count, const SelectTemplates& t,
-                                  SelectSearcher search) {
+                                  SelectSearcher search, size_t initial) {
   auto opened = KeySession::Open(s, true);
   if (!opened.ok()) return opened.error();
   KeySession& session = **opened;
   Frame& frame = session.frame();
-  SelectList list(count, kSelectPageSize, std::move(search));
+  SelectList list(count, kSelectPageSize, std::move(search), initial);
   SelectTemplates drawn = t;
   if (drawn.label.empty()) drawn.label = std::string(label);
 
@@ -145,7 +163,8 @@ Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size
           if (!session.typing() && key->type == rawterm::KeyType::Enter && !list.Current()) {
             // Not quoted: a line meant for an earlier question, a secret
             // among them, may land here when the answers are misaligned.
-            stop = RefusedAnswer(label, "the answer given matches none of the choices");
+            // The choices are the program's own texts.
+            stop = RefusedAnswer(label, noMatch(t, count));
             break;
           }
           continue;
@@ -193,7 +212,8 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
-Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items) {
+Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items,
+                       size_t initial) {
   bool styled = Interactive(s);
   SelectTemplates t;
   t.label = std::string(label) + ": ";
@@ -205,10 +225,11 @@ Result<int> SelectItem(const Streams& s, std::string_view label, const std::vect
     std::string head = std::string(label) + ":";
     return term::Colorize(head, term::Color::kFaint, styled) + " " + items[i];
   };
+  t.choice = [&](size_t i) { return items[i]; };
   auto search = [&](std::string_view input, size_t i) {
     return i < items.size() && lower(items[i]).find(lower(input)) != std::string::npos;
   };
-  return SelectItemWithOptions(s, label, items.size(), t, search);
+  return SelectItemWithOptions(s, label, items.size(), t, search, initial);
 }
 
 }  // namespace tarvix::interactive

@@ -54,13 +54,48 @@ TEST(SelectItemTest, ARedirectedLineThatMatchesNothingIsRefused) {
   auto out = std::make_shared<io::StringWriter>();
   auto got = SelectItem(Streams{in, out, false}, "Select an action", kActions);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().Message(), "invalid answer to \"Select an action\": the answer given matches none of the choices");
+  EXPECT_EQ(got.error().Message(),
+            "invalid answer to \"Select an action\": the answer given matches none of the choices: Apply, Correct the "
+            "values, Abort");
   EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr);
   EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr);
   EXPECT_EQ(out->str(), "Select an action: \n");
   std::string rest;
   ASSERT_FALSE(in->Read(rest, 64));
   EXPECT_EQ(rest, "Apply\n");
+}
+
+// The cursor may start on another item than the first (the value a field
+// already holds): Enter alone, typed or as an empty line of redirected input,
+// chooses it, and the keys and the search move on from there.
+TEST(SelectItemTest, StartsOnTheGivenItem) {
+  const std::string down = "\x1b[B", up = "\x1b[A";
+  struct Case {
+    std::string name;
+    std::string input;
+    bool redirected;
+    size_t initial;
+    int want;
+  };
+  const Case cases[] = {
+      {"enter takes it", "\r", false, 2, 2},
+      {"an empty line takes it", "\n", true, 1, 1},
+      {"up from it", up + "\r", false, 2, 1},
+      {"down stops at the end", down + "\r", false, 2, 2},
+      {"a search starts at the first match", "a\r", false, 2, 0},
+      {"a line that searches", "abo\n", true, 1, 2},
+      {"past the end: the first", "\r", false, 7, 0},
+  };
+  for (const Case& c : cases) {
+    auto out = std::make_shared<io::StringWriter>();
+    Streams streams = c.redirected
+                          ? Streams{std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input)),
+                                    out, false}
+                          : FakeStreams(c.input, out);
+    auto got = SelectItem(streams, "Select an action", kActions, c.initial);
+    ExpectOutcome(got, c.want, Error(), c.name);
+    EXPECT_EQ(out->str(), "Select an action: " + kActions[static_cast<size_t>(c.want)] + "\n") << c.name;
+  }
 }
 
 TEST(SelectListTest, KeepsTheCursorInTheWindow) {
