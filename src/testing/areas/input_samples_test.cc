@@ -123,6 +123,7 @@ struct Sample {
   const pb::Descriptor* type = nullptr;  // the request, or the message holding the flag's field
   const pb::FieldDescriptor* field = nullptr;  // the flag's field; null for a request's sample
   std::vector<std::string> command;  // the command's words, for a run
+  std::string path;  // the flag's field in the request ("spec.ports"); empty for a request's sample
 };
 
 std::vector<std::string> Words(const command::Command& cmd) {
@@ -171,7 +172,7 @@ std::vector<Sample> AllSamples(std::vector<std::string>& unplaced) {
           continue;
         }
         samples.push_back({where, kSampleOptions.Marshal(**entry), pf->field->containing_type(), pf->field,
-                           Words(*child)});
+                           Words(*child), pf->path});
       }
       walk(*child);
     }
@@ -251,18 +252,45 @@ command::Command* CommandOf(const Sample& s) {
 // takes the help's sample as an instance of that schema: every alternative
 // it shows, as it stands. The reader takes the same texts (above), so the
 // schema says what the reader takes, for the texts help teaches.
+// The part of a request's schema that describes the field at the dotted
+// path, with the definitions it may refer to; null where the schema has no
+// such field.
+json FieldSchema(const json& request, const std::string& path) {
+  const json* at = &request;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t dot = std::min(path.find('.', start), path.size());
+    while (at->contains("$ref")) {
+      const std::string ref = (*at)["$ref"].get<std::string>();
+      at = &request.at(json::json_pointer(ref.substr(1)));
+    }
+    if (!at->contains("properties") || !(*at)["properties"].contains(path.substr(start, dot - start))) return nullptr;
+    at = &(*at)["properties"][path.substr(start, dot - start)];
+    start = dot + 1;
+  }
+  json field = *at;
+  if (request.contains("$defs")) field["$defs"] = request["$defs"];
+  return field;
+}
+
 TEST(AreaInputSamples, EverySampleSatisfiesItsSchema) {
   std::vector<std::string> unplaced;
   const std::vector<Sample> samples = AllSamples(unplaced);
-  size_t commands = 0, instances = 0;
+  size_t commands = 0, flags = 0, instances = 0;
   for (const Sample& s : samples) {
-    if (s.field != nullptr) continue;
     command::Command* cmd = CommandOf(s);
     ASSERT_NE(cmd, nullptr) << s.where;
     Result<std::string> text = usage::InputSchemaJSON(*cmd);
     ASSERT_TRUE(text.ok()) << s.where << ": " << text.error().Message();
-    const json schema = json::parse(*text);
-    ++commands;
+    json schema = json::parse(*text);
+    if (s.field != nullptr) {
+      // A JSON-list flag's sample is a value of its field.
+      schema = FieldSchema(schema, s.path);
+      ASSERT_FALSE(schema.is_null()) << s.where << ": no field " << s.path << " in the schema";
+      ++flags;
+    } else {
+      ++commands;
+    }
     size_t alternatives = 1;
     for (size_t choice = 0; choice < alternatives; ++choice) {
       const std::string instance = Choose(s.text, choice, alternatives);
@@ -273,7 +301,8 @@ TEST(AreaInputSamples, EverySampleSatisfiesItsSchema) {
     }
   }
   EXPECT_GT(commands, 500u);
-  EXPECT_GT(instances, commands);
+  EXPECT_GT(flags, 50u);
+  EXPECT_GT(instances, commands + flags);
 }
 
 // The schema and the reader agree on what a duration is, and on the enum
