@@ -322,11 +322,7 @@ class FastEntryReader {
             e.IsList = false;
           }
           break;
-        // A sample leaves out the zero value of a required enum, which it
-        // learns from the tags (the type stands before them).
-        case kTags:
-          ok = skips_.labels && (seen & kType) && e.Type != "enum" ? skipValue(depth + 1) : strings(e.Tags);
-          break;
+        case kTags: ok = skips_.labels ? skipValue(depth + 1) : strings(e.Tags); break;
         case kComments: ok = skips_.labels ? skipValue(depth + 1) : strings(e.Comments); break;
         case kOneofs: ok = strings(e.Oneofs); break;
         case kChildren: ok = shallow ? skipValue(depth + 1) : children(e, depth); break;
@@ -488,14 +484,16 @@ class SamplePrinter {
         s += "enum(";
         return s.size() - before;
       }
-      // The alternatives of one value; a list holds such values. A required
-      // enum refuses its first value, the zero one, as the schema does.
+      // The alternatives of one value (those the field's rules take, where
+      // they take fewer than all); a list holds such values.
       if (e.IsList) s += '[';
-      const bool required = std::find(e.Tags.begin(), e.Tags.end(), "[required]") != e.Tags.end();
-      const size_t first = required && e.EnumValues.size() > 1 ? 1 : 0;
-      for (size_t i = first; i < e.EnumValues.size(); ++i) {
-        if (i > first) s += '|';
-        s += text::ToLower(e.EnumValues[i].Name);
+      if (!e.Sample.empty()) {
+        s += e.Sample;
+      } else {
+        for (size_t i = 0; i < e.EnumValues.size(); ++i) {
+          if (i > 0) s += '|';
+          s += text::ToLower(e.EnumValues[i].Name);
+        }
       }
       if (e.IsList) s += ']';
       return s.size() - before;

@@ -137,19 +137,21 @@ TEST(MarshalTest, CommentColumnsAndLists) {
   EXPECT_EQ(MarshalOptions({false, false, true, 0, true}).Marshal(*enumList), "{\"e\":[\"a\"|\"b_c\"],\"z\":false}");
 }
 
-// A sample is an instance of the request's schema: a required enum offers
-// no zero value, and a field whose rules refuse its type's value shows the
-// value the structure gives it. Printing the types, and every way of reading
-// the text, keep to that.
+// A sample is an instance of the request's schema: a field whose rules
+// refuse what its type would show (a required enum's zero value, a count of
+// 0) shows the value the structure gives it. Printing the types, and every
+// way of reading the text, keep to that.
 TEST(MarshalTest, SamplesKeepToTheRules) {
   const std::string text = R"({"type": "structure", "children": {
     "count": {"name": "count", "type": "int32", "sample": "1"},
     "mode": {"name": "mode", "type": "enum", "tags": ["[required]"],
              "enum_values": [{"name": "\"MODE_UNSPECIFIED\"", "type": "enum_value"},
-                             {"name": "\"FAST\"", "type": "enum_value"}, {"name": "\"SLOW\"", "type": "enum_value"}]},
+                             {"name": "\"FAST\"", "type": "enum_value"}, {"name": "\"SLOW\"", "type": "enum_value"}],
+             "sample": "\"fast\"|\"slow\""},
     "modes": {"name": "modes", "is_list": true, "type": "enum", "tags": ["[required]"],
               "enum_values": [{"name": "\"MODE_UNSPECIFIED\"", "type": "enum_value"},
-                              {"name": "\"FAST\"", "type": "enum_value"}]},
+                              {"name": "\"FAST\"", "type": "enum_value"}],
+              "sample": "\"fast\""},
     "names": {"name": "names", "is_list": true, "type": "string", "sample": "\"a\""},
     "only": {"name": "only", "type": "enum", "tags": ["[required]"],
              "enum_values": [{"name": "\"ONLY\"", "type": "enum_value"}]},

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "buf/validate/validate.pb.h"
 #include "sdk/schemadocs/schema_pool.h"
@@ -147,13 +148,28 @@ std::string scalarSample(const Rules& rules) {
   }
 }
 
+// The alternatives of a required enum, which takes no zero value.
+std::string enumSample(const google::protobuf::FieldDescriptor& field) {
+  if (!ValidationRequired(field)) return std::string();
+  const google::protobuf::EnumDescriptor& e = *field.enum_type();
+  std::string alternatives;
+  bool dropped = false;
+  for (int i = 0; i < e.value_count(); ++i) {
+    if (e.value(i)->number() == 0) {
+      dropped = true;
+      continue;
+    }
+    if (!alternatives.empty()) alternatives += '|';
+    alternatives += nlohmann::json(text::ToLower(e.value(i)->name())).dump();
+  }
+  return dropped ? alternatives : std::string();
+}
+
 }  // namespace
 
 std::string SampleValue(const google::protobuf::FieldDescriptor& field) {
-  if (field.is_map() || field.cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE ||
-      field.cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_ENUM) {
-    return std::string();
-  }
+  if (field.is_map() || field.cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) return std::string();
+  if (field.cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_ENUM) return enumSample(field);
   const google::protobuf::FieldOptions& o = field.options();
   if (!o.HasExtension(buf::validate::field)) return std::string();
   const Rules& rules = o.GetExtension(buf::validate::field);
