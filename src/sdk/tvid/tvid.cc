@@ -165,4 +165,43 @@ Result<Tvid> Parse(std::string_view text) {
   return Tvid{std::move(t).value(), std::move(rc).value(), std::move(w).value(), std::move(r).value()};
 }
 
+namespace {
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isLowerOrDigit(char c) { return isLower(c) || (c >= '0' && c <= '9'); }
+
+// [a-z-][a-z0-9-]{0,9}: a reserved part that is not empty.
+bool reservedPart(std::string_view s) {
+  if (s.empty() || s.size() > 10 || !(isLower(s[0]) || s[0] == '-')) return false;
+  for (const char c : s) {
+    if (!isLowerOrDigit(c) && c != '-') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Valid(std::string_view text) {
+  if (text.empty() || text.size() > kMaxLength) return false;
+  // The type runs to the first "-": it holds none.
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos || dash < 3 || dash > 50 || !isLower(text[0])) return false;
+  for (size_t i = 1; i < dash; ++i) {
+    if (!isLowerOrDigit(text[i])) return false;
+  }
+  std::string_view rest = text.substr(dash + 1);
+  if (rest.size() < 4 || !isLower(rest[0]) || !isLowerOrDigit(rest[1]) || !isLowerOrDigit(rest[2])) return false;
+  rest.remove_prefix(3);
+  // As the pattern splits it: the weak ID is the shortest start of the rest
+  // after which "--" and a reserved part, or nothing, end the text.
+  size_t weak = 1;
+  while (weak < rest.size() && !(rest.substr(weak, 2) == "--" && reservedPart(rest.substr(weak + 2)))) ++weak;
+  const std::string_view id = rest.substr(0, weak);
+  if (id.size() < 2 || id.size() > 72 || id.back() == '-' || id.find("--") != std::string_view::npos) return false;
+  for (const char c : id) {
+    if (!isLowerOrDigit(c) && c != '-') return false;
+  }
+  return true;
+}
+
 }  // namespace tarvix::tvid

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,29 @@ TEST(TvidParse, Table) {
   }
 }
 
+
+// Valid answers as Parse does, without its patterns: on the edges of each
+// part and on texts made at random from the pieces IDs are made of.
+TEST(TvidValid, AgreesWithParse) {
+  std::vector<std::string> texts = {
+      "project-e00abc123", "project-e00abc--x", "project-e00abc---x", "tenant-e00-ab", "project-e00ab--abcdefghij",
+      "project-e00ab--abcdefghijk", "project-e00ab--1x", "project-e00abc--", "project-e00a", "project-e00ABC",
+      "project-e00abc-", "project-e00ab\xff", "Project-e00abc", "pr-e00abc", "project-0e0abc", "project-e00ab\ncd",
+      "", "project-e00" + std::string(72, 'a'), "project-e00" + std::string(73, 'a'),
+      "project-e00" + std::string(1013, 'a'), "project-e00" + std::string(1014, 'a'), std::string(50, 'a') + "-e00ab",
+      std::string(51, 'a') + "-e00ab", "key-correcthorsebatterystaple", "user-secret-old99", "abc-e00", "abc-e0",
+      "abc-e00a--b--c", "abc-e00a----b", "abc-e00ab--b-", "abc--e00ab", "abc-e00ab--", "a1b-e00ab", "1ab-e00ab",
+      "operation-e00vyw42", "abc-e00ab-----",
+  };
+  const char* const pieces[] = {"a", "z", "0", "9", "-", "--", "e00", "abc", "A", "_", "\n", "\xff"};
+  std::mt19937 random(82);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 2 ? "abc-e00" : "";
+    for (int n = static_cast<int>(random() % 16); n > 0; --n) text += pieces[random() % std::size(pieces)];
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) EXPECT_EQ(Valid(text), Parse(text).ok()) << "\"" << text << "\"";
+}
 TEST(TvidParts, NewAndIsValid) {
   struct Case {
     std::string name;
