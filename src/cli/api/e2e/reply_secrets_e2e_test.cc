@@ -126,6 +126,40 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
   EXPECT_FALSE(contains(cloudInit.err, "**HIDDEN**")) << cloudInit.err;
 }
 
+// The messages and keys of the records are the CLI's own words: held
+// values that are also such words leave them whole, on standard error and
+// in the log, and are hidden where a record quotes a text from elsewhere.
+TEST_F(ReplySecretsE2E, TheRecordsOwnWordsStandWhole) {
+  const std::string secret = add("tarvix.keyhoard.v1.Secret", R"({"metadata":{"parentId":"project-e00test","name":"s"}})");
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> create = {
+      "keyhoard", "secret-version", "create", "--parent-id", secret, "--debug", "--payload",
+      R"([{"key":"a","stringValue":"complete"},{"key":"b","stringValue":"resource_id"},)"
+      R"({"key":"c","stringValue":"Operation created"},{"key":"d","stringValue":"grpc request"}])"};
+  cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT,
+                                               .message = "payload value complete is refused",
+                                               .times = 1});
+  auto refused = run(create);
+  EXPECT_NE(refused.exitCode, 0);
+  std::string logs = logFiles();
+  for (const std::string& where : {refused.err, logs}) {
+    EXPECT_TRUE(contains(where, "msg=\"CLI command completed\" error=")) << where;
+    EXPECT_TRUE(contains(where, "payload value **HIDDEN** is refused")) << where;
+    EXPECT_FALSE(contains(where, "value complete")) << where;
+  }
+
+  auto r = run(create);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  logs = logFiles();
+  for (const std::string& where : {r.err, logs}) {
+    for (const char* words : {"msg=\"grpc request\" data=", "msg=\"Operation created\" id=", " resource_id=",
+                              "msg=\"CLI command completed\"\n"}) {
+      EXPECT_TRUE(contains(where, words)) << words << " in:\n" << where;
+    }
+    EXPECT_FALSE(contains(where, "**HIDDEN**d")) << where;
+  }
+}
+
 // In a server's text a held value is hidden whatever word it stands in:
 // an ID-like prefix or suffix around it is the server's text too. The
 // bearer token the run sends is held the same way.
