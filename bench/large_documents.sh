@@ -11,6 +11,11 @@
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
 #   create-small  the same with a document of a few lines
+#   create-json   the instructions (callgrind) of one JSON create of an
+#                 instance with 40,000 labels (about 1.2 MB), and of one
+#                 with a document of a few lines: what the run pays for a
+#                 large request (its decoding, the "grpc request" record of
+#                 the log file, the call)
 #
 #   bench/large_documents.sh [runs]          (default 5, for the creates)
 #   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
@@ -71,6 +76,15 @@ spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
 write("create-small.yaml", "metadata:\n  name: NAME\n" + spec)
 labels = "".join(f"    label-{i}: value-{i}\n" for i in range(20_000))
 write("create.yaml", "metadata:\n  name: NAME\n  labels:\n" + labels + spec)
+import json
+def document(labels):
+    return json.dumps({"metadata": {"name": "NAME", "labels": {f"label-{i}": f"value-{i}" for i in range(labels)}},
+                       "spec": {"resources": {"platform": "cpu-e2", "preset": "4vcpu-16gb"},
+                                "bootDisk": {"attachMode": "READ_WRITE", "existingDisk": {"id": "disk-e00boot"}},
+                                "networkInterfaces": [{"name": "eth0", "subnetId": "vpcsubnet-e00bench",
+                                                       "ipAddress": {}}]}})
+write("create.json", document(40_000))
+write("create-small.json", document(2))
 EOF
 
 # One run: "KIB SECONDS STATUS", the first line of standard error in
@@ -118,3 +132,16 @@ medians() {
 }
 medians create "$work/create.yaml"
 medians create-small "$work/create-small.yaml"
+
+# The instructions of one JSON create of each size.
+if command -v valgrind >/dev/null; then
+  for name in create create-small; do
+    sed "s/NAME/bench-$name-json/" "$work/$name.json" >"$work/run.json"
+    n=$("${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" compute instance create \
+      --file "$work/run.json" --format json 2>&1 >/dev/null | awk '/Collected :/ {print $NF}')
+    printf '%-13s %s instructions (callgrind), %s bytes of JSON\n' "$name-json" \
+      "$(awk -v n="${n:-0}" 'BEGIN {printf "%.1fM", n / 1e6}')" "$(stat -c %s "$work/$name.json")"
+  done
+else
+  echo "create-json: install valgrind for the instructions"
+fi

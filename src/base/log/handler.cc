@@ -3,7 +3,7 @@
 namespace tarvix::log {
 namespace {
 
-Attr filtered(const Attr& attr, TextFilter filter) {
+Attr filtered(const Attr& attr, TextFilter filter, FilterScope scope) {
   Value v = attr.value.Resolve();
   switch (v.kind()) {
     case Value::Kind::kString:
@@ -15,14 +15,14 @@ Attr filtered(const Attr& attr, TextFilter filter) {
     case Value::Kind::kGroup: {
       std::vector<Attr> members;
       members.reserve(v.group().size());
-      for (const Attr& a : v.group()) members.push_back(filtered(a, filter));
+      for (const Attr& a : v.group()) members.push_back(filtered(a, filter, scope));
       v = GroupValue(std::move(members));
       break;
     }
     default:
       break;
   }
-  return {filter(attr.key), std::move(v)};
+  return {scope == FilterScope::kEveryText ? filter(attr.key) : attr.key, std::move(v)};
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ std::shared_ptr<Handler> FanoutHandler::WithAttrs(std::vector<Attr> attrs) const
   return std::make_shared<FanoutHandler>(std::move(derived));
 }
 
-FilterHandler::FilterHandler(std::shared_ptr<Handler> next, TextFilter filter)
-    : next_(next ? std::move(next) : std::make_shared<DiscardHandler>()), filter_(filter) {}
+FilterHandler::FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope)
+    : next_(next ? std::move(next) : std::make_shared<DiscardHandler>()), filter_(filter), scope_(scope) {}
 
 bool FilterHandler::Enabled(Level level) const { return next_->Enabled(level); }
 
@@ -69,19 +69,21 @@ Error FilterHandler::Handle(const Record& record) {
   Record out;
   out.time = record.time;
   out.level = record.level;
-  out.message = filter_(record.message);
+  const bool ownWords = record.fixedMessage && scope_ == FilterScope::kQuotedText;
+  out.message = ownWords ? record.message : filter_(record.message);
+  out.fixedMessage = record.fixedMessage;
   out.attrs.reserve(record.attrs.size());
-  for (const Attr& a : record.attrs) out.attrs.push_back(filtered(a, filter_));
+  for (const Attr& a : record.attrs) out.attrs.push_back(filtered(a, filter_, scope_));
   out.filtered = true;
   return next_->Handle(out);
 }
 
 std::shared_ptr<Handler> FilterHandler::WithAttrs(std::vector<Attr> attrs) const {
-  if (filter_ == nullptr) return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(attrs)), filter_);
+  if (filter_ == nullptr) return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(attrs)), filter_, scope_);
   std::vector<Attr> out;
   out.reserve(attrs.size());
-  for (const Attr& a : attrs) out.push_back(filtered(a, filter_));
-  return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(out)), filter_);
+  for (const Attr& a : attrs) out.push_back(filtered(a, filter_, scope_));
+  return std::make_shared<FilterHandler>(next_->WithAttrs(std::move(out)), filter_, scope_);
 }
 
 }  // namespace tarvix::log

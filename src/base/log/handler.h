@@ -47,15 +47,25 @@ class FanoutHandler : public Handler {
 // Rewrites a text before it is written, such as to hide the secrets in it.
 using TextFilter = std::string (*)(std::string_view text);
 
-// Passes every text of a record (its message, each key, each value that is
-// text or an error's message, in groups and in what a LogValuer gives too)
-// through filter, and those of WithAttrs when they are given, and hands the
-// filtered record on: the handlers behind it share one filtering of each
-// record, and one resolving of its LogValuers. A record marked filtered
-// passes as it is.
+// Which texts of a record a FilterHandler rewrites.
+enum class FilterScope {
+  // Its message, each key, each value that is text or an error's message.
+  kEveryText,
+  // Only those that may quote a text from elsewhere: the values, and a
+  // message the code did not write as a literal. A literal message and the
+  // keys are the code's own words: a secret that is also one of its words
+  // ("complete") leaves "CLI command completed" whole.
+  kQuotedText,
+};
+
+// Passes the texts of a record that scope names (in groups and in what a
+// LogValuer gives too) through filter, and those of WithAttrs when they are
+// given, and hands the filtered record on: the handlers behind it share one
+// filtering of each record, and one resolving of its LogValuers. A record
+// marked filtered passes as it is.
 class FilterHandler : public Handler {
  public:
-  FilterHandler(std::shared_ptr<Handler> next, TextFilter filter);
+  FilterHandler(std::shared_ptr<Handler> next, TextFilter filter, FilterScope scope = FilterScope::kEveryText);
   bool Enabled(Level level) const override;
   Error Handle(const Record& record) override;
   std::shared_ptr<Handler> WithAttrs(std::vector<Attr> attrs) const override;
@@ -63,6 +73,7 @@ class FilterHandler : public Handler {
  private:
   std::shared_ptr<Handler> next_;
   TextFilter filter_;
+  FilterScope scope_;
 };
 
 }  // namespace tarvix::log

@@ -9,7 +9,7 @@ Logger::Logger(std::shared_ptr<Handler> handler)
 
 Logger Logger::Discard() { return Logger(); }
 
-void Logger::LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs) const {
+void Logger::LogAttrs(Level level, Message msg, std::vector<Attr> attrs) const {
   if (!handler_->Enabled(level)) return;
   emit(level, msg, std::move(attrs));
 }
@@ -19,11 +19,12 @@ void Logger::LogFiltered(Level level, std::string_view msg, std::vector<Attr> at
   emit(level, msg, std::move(attrs), true);
 }
 
-void Logger::emit(Level level, std::string_view msg, std::vector<Attr> attrs, bool filtered) const {
+void Logger::emit(Level level, Message msg, std::vector<Attr> attrs, bool filtered) const {
   Record record;
   record.time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   record.level = level;
-  record.message.assign(msg);
+  record.message.assign(msg.Text());
+  record.fixedMessage = msg.Fixed();
   record.attrs = std::move(attrs);
   record.filtered = filtered;
   (void)handler_->Handle(record);

@@ -3,6 +3,10 @@
 // call costs a virtual call and the construction of its arguments.
 //
 //   logger.Debug("request sent", log::String("method", name), log::Duration("took", d));
+//
+// A message written as a literal is the code's own wording and a record's
+// keys are the code's names: the secrets gate reads only the values, and a
+// message made at run time (see Message).
 #pragma once
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "base/log/handler.h"
+#include "base/log/message.h"
 
 namespace tarvix::log {
 
@@ -27,29 +32,29 @@ class Logger {
   bool Enabled(Level level) const { return handler_->Enabled(level); }
 
   template <class... A>
-  void Log(Level level, std::string_view msg, A&&... attrs) const {
+  void Log(Level level, Message msg, A&&... attrs) const {
     if (!handler_->Enabled(level)) return;
     emit(level, msg, attrList(std::forward<A>(attrs)...));
   }
-  void LogAttrs(Level level, std::string_view msg, std::vector<Attr> attrs) const;
+  void LogAttrs(Level level, Message msg, std::vector<Attr> attrs) const;
   // For a record whose texts the caller has filtered as a FilterHandler on
   // the way would: it passes that handler as it is.
   void LogFiltered(Level level, std::string_view msg, std::vector<Attr> attrs) const;
 
   template <class... A>
-  void Debug(std::string_view msg, A&&... attrs) const {
+  void Debug(Message msg, A&&... attrs) const {
     Log(Level::kDebug, msg, std::forward<A>(attrs)...);
   }
   template <class... A>
-  void Info(std::string_view msg, A&&... attrs) const {
+  void Info(Message msg, A&&... attrs) const {
     Log(Level::kInfo, msg, std::forward<A>(attrs)...);
   }
   template <class... A>
-  void Warn(std::string_view msg, A&&... attrs) const {
+  void Warn(Message msg, A&&... attrs) const {
     Log(Level::kWarn, msg, std::forward<A>(attrs)...);
   }
   template <class... A>
-  void Error(std::string_view msg, A&&... attrs) const {
+  void Error(Message msg, A&&... attrs) const {
     Log(Level::kError, msg, std::forward<A>(attrs)...);
   }
 
@@ -74,7 +79,7 @@ class Logger {
 
   // Stamps the time and hands the record over; a handler's write error has
   // nowhere to go and is dropped (handlers report it their own way).
-  void emit(Level level, std::string_view msg, std::vector<Attr> attrs, bool filtered = false) const;
+  void emit(Level level, Message msg, std::vector<Attr> attrs, bool filtered = false) const;
 
   std::shared_ptr<Handler> handler_;
 };

@@ -18,6 +18,9 @@ struct Record {
   // Its texts need no FilterHandler: they went through the filter already,
   // or the one who logs it filtered them as the filter would.
   bool filtered = false;
+  // The message is the code's own wording (a literal), not a text from
+  // elsewhere.
+  bool fixedMessage = false;
 };
 
 }  // namespace tarvix::log

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/log/logger.h"
 #include "base/text/rfc3339.h"
 
 namespace tarvix::log {
@@ -146,6 +147,32 @@ TEST(FilterHandlerTest, EveryTextPassesTheFilterBeforeItIsQuoted) {
                                       {Err(errors::New("s\"s")), Any("creds", Credentials()), Int("n", 5)}}));
   EXPECT_EQ(out->str(),
             "level=INFO msg=\" \" et=\"a b\" g.=\"\" error=\"\\\"\" cred.type=token cred.value=**HIDDEN** n=5\n");
+}
+
+// In the scope of quoted texts the code's own words pass as they are: a
+// message written as a literal and every key, of the record, of a group and
+// of WithAttrs. Values, errors and a message made at run time pass the
+// filter.
+TEST(FilterHandlerTest, TheCodesOwnWordsPassAsTheyAreInTheScopeOfQuotedTexts) {
+  auto out = std::make_shared<io::StringWriter>();
+  Logger logger(std::make_shared<FilterHandler>(std::make_shared<TextHandler>(out, Level::kDebug), dropS,
+                                                FilterScope::kQuotedText));
+  logger = logger.With(String("set", "as b"));
+  const std::string made = "its message";
+  logger.Info("this message", String("keys", "values"), Err(errors::New("s\"s")), Group("gs", {String("s", "s")}));
+  logger.Info(made, String("k", "s"));
+  logger.Info(std::string_view("view s"));
+  Logger(std::make_shared<FilterHandler>(std::make_shared<TextHandler>(out, Level::kDebug), dropS))
+      .Info("this message", String("keys", "values"));
+  const std::string text = out->str();
+  for (const std::string want : {
+           " level=INFO msg=\"this message\" set=\"a b\" keys=value error=\"\\\"\" gs.s=\"\"\n",
+           " level=INFO msg=\"it meage\" set=\"a b\" k=\"\"\n",
+           " level=INFO msg=\"view \" set=\"a b\"\n",
+           " level=INFO msg=\"thi meage\" key=value\n",
+       }) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in:\n" << text;
+  }
 }
 
 // Counts Write calls and notices two of them running at once.

@@ -87,6 +87,8 @@ class LogValuer {
 };
 
 struct Attr {
+  // The code's own name for the value (a literal, or one made of literals),
+  // never a text from elsewhere: that belongs in the value.
   std::string key;
   Value value;
 };

@@ -9,7 +9,7 @@ class sdkLogHandler : public sdklog::Handler {
  public:
   explicit sdkLogHandler(log::Logger logger) : logger_(std::move(logger)) {}
   bool Enabled(sdklog::Level level) const override { return logger_.Enabled(toLevel(level)); }
-  void Handle(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {
+  void Handle(sdklog::Level level, sdklog::Message message, const std::vector<sdklog::Attr>& attrs) override {
     logger_.LogAttrs(toLevel(level), message, convert(attrs));
   }
   void HandleHidden(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {

@@ -37,7 +37,7 @@ std::shared_ptr<CommandRun> commandRunFrom(const Context& ctx) {
   return run == nullptr ? nullptr : *run;
 }
 
-void logDebug(const log::Logger* logger, std::string_view message, const Error& err) {
+void logDebug(const log::Logger* logger, log::Message message, const Error& err) {
   if (logger != nullptr && err) logger->Debug(message, log::Err(err));
 }
 

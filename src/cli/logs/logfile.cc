@@ -148,11 +148,13 @@ Error RotateLogFiles(const std::string& dir) {
 
 log::Logger NewDefaultLogger(int fd, const Error& prepareErr, std::shared_ptr<io::Writer> stderrWriter, bool debug) {
   // Records carry whatever text the run met: a server's message may quote
-  // the token it was sent. Every text of every record has the secrets the
-  // process holds hidden, once, before the record goes to either
-  // destination.
+  // the token it was sent. Every text of every record that may quote one
+  // has the secrets the process holds hidden, once, before the record goes
+  // to either destination; the CLI's own words (its messages written as
+  // literals, the keys) read as written.
   const auto hide = [](std::shared_ptr<log::Handler> next) {
-    return std::make_shared<log::FilterHandler>(std::move(next), tokensanitizer::HideSecrets);
+    return std::make_shared<log::FilterHandler>(std::move(next), tokensanitizer::HideSecrets,
+                                                log::FilterScope::kQuotedText);
   };
   std::shared_ptr<log::Handler> debugHandler;
   if (debug) {

@@ -22,7 +22,7 @@ Logger Logger::With(std::vector<Attr> attrs) const {
   return out;
 }
 
-void Logger::Log(Level level, std::string_view message, std::vector<Attr> attrs) const {
+void Logger::Log(Level level, Message message, std::vector<Attr> attrs) const {
   if (!Enabled(level)) return;
   if (attrs_.empty()) {
     handler_->Handle(level, message, attrs);
@@ -34,7 +34,7 @@ void Logger::Log(Level level, std::string_view message, std::vector<Attr> attrs)
 }
 
 void Logger::LogHidden(Level level, std::string_view message, std::vector<Attr> attrs) const {
-  if (!attrs_.empty()) return Log(level, message, std::move(attrs));
+  if (!attrs_.empty()) return Log(level, Message(message), std::move(attrs));
   if (Enabled(level)) handler_->HandleHidden(level, message, attrs);
 }
 

@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log/message.h"
+
 namespace tarvix::sdklog {
+
+// A record's message: a literal is the SDK's own wording, any other text
+// may quote one from elsewhere (see log::Message).
+using Message = log::Message;
 
 enum class Level : int { Debug = -4, Info = 0, Warn = 4, Error = 8 };
 
@@ -25,11 +31,11 @@ class Handler {
   virtual ~Handler() = default;
   virtual bool Enabled(Level level) const = 0;
   // attrs holds the logger's own attributes first, then the record's.
-  virtual void Handle(Level level, std::string_view message, const std::vector<Attr>& attrs) = 0;
+  virtual void Handle(Level level, Message message, const std::vector<Attr>& attrs) = 0;
   // The same for a record whose texts had their secrets hidden by the one
   // who logs it, so that a gate on the way need not search them again.
   virtual void HandleHidden(Level level, std::string_view message, const std::vector<Attr>& attrs) {
-    Handle(level, message, attrs);
+    Handle(level, Message(message), attrs);
   }
 };
 
@@ -42,20 +48,20 @@ class Logger {
   // A logger that adds attrs to every record.
   Logger With(std::vector<Attr> attrs) const;
   bool Enabled(Level level) const { return handler_ && handler_->Enabled(level); }
-  void Log(Level level, std::string_view message, std::vector<Attr> attrs = {}) const;
+  void Log(Level level, Message message, std::vector<Attr> attrs = {}) const;
   // Log for a message and attributes whose secrets the caller has hidden
   // (the logger's own attributes, if any, still pass the gate).
   void LogHidden(Level level, std::string_view message, std::vector<Attr> attrs) const;
-  void Debug(std::string_view message, std::vector<Attr> attrs = {}) const {
+  void Debug(Message message, std::vector<Attr> attrs = {}) const {
     Log(Level::Debug, message, std::move(attrs));
   }
-  void Info(std::string_view message, std::vector<Attr> attrs = {}) const {
+  void Info(Message message, std::vector<Attr> attrs = {}) const {
     Log(Level::Info, message, std::move(attrs));
   }
-  void Warn(std::string_view message, std::vector<Attr> attrs = {}) const {
+  void Warn(Message message, std::vector<Attr> attrs = {}) const {
     Log(Level::Warn, message, std::move(attrs));
   }
-  void Error(std::string_view message, std::vector<Attr> attrs = {}) const {
+  void Error(Message message, std::vector<Attr> attrs = {}) const {
     Log(Level::Error, message, std::move(attrs));
   }
   const std::shared_ptr<Handler>& GetHandler() const { return handler_; }

@@ -26,9 +26,9 @@ class RecordingHandler : public Handler {
   };
 
   bool Enabled(Level) const override { return true; }
-  void Handle(Level level, std::string_view message, const std::vector<Attr>& attrs) override {
+  void Handle(Level level, Message message, const std::vector<Attr>& attrs) override {
     std::lock_guard lock(mu_);
-    records_.push_back(Record{level, std::string(message), attrs});
+    records_.push_back(Record{level, std::string(message.Text()), attrs});
   }
   // The records whose message is message.
   std::vector<Record> Find(std::string_view message) const {

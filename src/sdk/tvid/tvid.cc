@@ -1,9 +1,8 @@
 #include "sdk/tvid/tvid.h"
 
-#include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
-#include <memory>
+#include <optional>
 
 #include "base/text/quote.h"
 
@@ -14,32 +13,51 @@ namespace {
 constexpr std::string_view kTvidPattern =
     "^([a-z][a-z0-9]{2,49})-([a-z][a-z0-9]{2})(.+?)(?:--([a-z-][a-z0-9-]{0,9}))?$";
 
-// Latin-1 matching makes "." take any byte but a line feed, so a text that is
-// not valid UTF-8 still splits into parts and then fails the weak-ID check,
-// as any other bad character does.
-std::unique_ptr<const RE2> Compile(std::string_view pattern) {
-  RE2::Options options;
-  options.set_encoding(RE2::Options::EncodingLatin1);
-  options.set_log_errors(false);
-  return std::make_unique<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isLowerOrDigit(char c) { return isLower(c) || (c >= '0' && c <= '9'); }
+
+// Checked by hand as the patterns read, byte by byte: a run that checks an
+// ID builds no pattern.
+// [a-z][a-z0-9]{n,m}
+bool lowerWord(std::string_view text, size_t least, size_t most) {
+  if (text.size() < least || text.size() > most || !isLower(text[0])) return false;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (!isLowerOrDigit(text[i])) return false;
+  }
+  return true;
 }
 
-// Compiled on first use, once; RE2 objects are safe to share across threads.
-struct Patterns {
-  std::unique_ptr<const RE2> tvid = Compile(kTvidPattern);
-  std::unique_ptr<const RE2> type = Compile("^[a-z][a-z0-9]{2,49}$");
-  std::unique_ptr<const RE2> routingCode = Compile("^[a-z][a-z0-9]{2}$");
-  std::unique_ptr<const RE2> weakID = Compile("^[a-z0-9-]{1,71}[a-z0-9]$");
-  std::unique_ptr<const RE2> reserved = Compile("^([a-z-][a-z0-9-]{0,9})?$");
+// [a-z-][a-z0-9-]{0,9}: a reserved part that is not empty.
+bool reservedPart(std::string_view text) {
+  if (text.empty() || text.size() > 10 || !(isLower(text[0]) || text[0] == '-')) return false;
+  for (const char c : text) {
+    if (!isLowerOrDigit(c) && c != '-') return false;
+  }
+  return true;
+}
+
+struct Parts {
+  std::string_view type, routingCode, weakID, reserved;
 };
 
-const Patterns& P() {
-  static const Patterns* patterns = new Patterns();
-  return *patterns;
-}
-
-bool Matches(const RE2& re, std::string_view text) {
-  return RE2::FullMatch(re2::StringPiece(text.data(), text.size()), re);
+// The parts as the whole-ID pattern splits text, or nothing where it does
+// not match it. The type runs to the first "-", which it cannot hold; the
+// weak ID is the shortest start of what follows the routing code after
+// which "--" and a reserved part, or nothing, end the text. Any byte but a
+// line feed may stand in the weak ID here (its own check comes after).
+std::optional<Parts> split(std::string_view text) {
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos || !lowerWord(text.substr(0, dash), 3, 50)) return std::nullopt;
+  std::string_view rest = text.substr(dash + 1);
+  if (rest.size() < 4 || !lowerWord(rest.substr(0, 3), 3, 3)) return std::nullopt;
+  Parts parts{text.substr(0, dash), rest.substr(0, 3), {}, {}};
+  rest.remove_prefix(3);
+  if (rest.find('\n') != std::string_view::npos) return std::nullopt;
+  size_t weak = 1;
+  while (weak < rest.size() && !(rest.substr(weak, 2) == "--" && reservedPart(rest.substr(weak + 2)))) ++weak;
+  parts.weakID = rest.substr(0, weak);
+  if (weak < rest.size()) parts.reserved = rest.substr(weak + 2);
+  return parts;
 }
 
 Error Invalid(std::string_view what, std::string_view text) {
@@ -64,12 +82,19 @@ std::string SourceTypeName(const DriverValue& v) {
 
 namespace detail {
 
-bool TypeRule::Valid(std::string_view text) { return Matches(*P().type, text); }
-bool RoutingCodeRule::Valid(std::string_view text) { return Matches(*P().routingCode, text); }
+bool TypeRule::Valid(std::string_view text) { return lowerWord(text, 3, 50); }
+bool RoutingCodeRule::Valid(std::string_view text) { return lowerWord(text, 3, 3); }
+// [a-z0-9-]{1,71}[a-z0-9], never holding "--".
 bool WeakIDRule::Valid(std::string_view text) {
-  return Matches(*P().weakID, text) && text.find("--") == std::string_view::npos;
+  if (text.size() < 2 || text.size() > 72 || text.back() == '-' || text.find("--") != std::string_view::npos) {
+    return false;
+  }
+  for (const char c : text) {
+    if (!isLowerOrDigit(c) && c != '-') return false;
+  }
+  return true;
 }
-bool ReservedRule::Valid(std::string_view text) { return Matches(*P().reserved, text); }
+bool ReservedRule::Valid(std::string_view text) { return text.empty() || reservedPart(text); }
 
 }  // namespace detail
 
@@ -149,20 +174,23 @@ Result<Tvid> Parse(std::string_view text) {
   if (text.empty()) return errors::New("empty string");
   if (text.size() > kMaxLength) return errors::New("maximum TVID length exceeded");
 
-  re2::StringPiece type, routingCode, weakID, reserved;
-  if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), *P().tvid, &type, &routingCode, &weakID,
-                      &reserved)) {
-    return errors::New("tvid " + text::Quote(text) + " does not match to " + std::string(kTvidPattern));
-  }
-  Result<tvid::RoutingCode> rc = NewRoutingCode(std::string_view(routingCode.data(), routingCode.size()));
+  const std::optional<Parts> parts = split(text);
+  if (!parts) return errors::New("tvid " + text::Quote(text) + " does not match to " + std::string(kTvidPattern));
+  Result<tvid::RoutingCode> rc = NewRoutingCode(parts->routingCode);
   if (!rc.ok()) return rc.error();
-  Result<tvid::Type> t = NewType(std::string_view(type.data(), type.size()));
+  Result<tvid::Type> t = NewType(parts->type);
   if (!t.ok()) return t.error();
-  Result<tvid::WeakID> w = NewWeakID(std::string_view(weakID.data(), weakID.size()));
+  Result<tvid::WeakID> w = NewWeakID(parts->weakID);
   if (!w.ok()) return w.error();
-  Result<tvid::Reserved> r = NewReserved(std::string_view(reserved.data(), reserved.size()));
+  Result<tvid::Reserved> r = NewReserved(parts->reserved);
   if (!r.ok()) return r.error();
   return Tvid{std::move(t).value(), std::move(rc).value(), std::move(w).value(), std::move(r).value()};
+}
+
+bool Valid(std::string_view text) {
+  if (text.empty() || text.size() > kMaxLength) return false;
+  const std::optional<Parts> parts = split(text);
+  return parts && detail::WeakIDRule::Valid(parts->weakID);
 }
 
 }  // namespace tarvix::tvid

@@ -120,4 +120,7 @@ inline constexpr std::size_t kMaxLength = 1024;
 // routing code, type, weak ID, reserved.
 Result<Tvid> Parse(std::string_view text);
 
+// Whether Parse accepts text, without making the ID or its error.
+bool Valid(std::string_view text);
+
 }  // namespace tarvix::tvid

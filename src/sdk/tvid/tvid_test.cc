@@ -1,8 +1,11 @@
 #include "sdk/tvid/tvid.h"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <yaml-cpp/yaml.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,58 @@ TEST(TvidParse, Table) {
     EXPECT_EQ(got->Serialize(), c.text) << c.name;
     EXPECT_EQ(got->String(), c.text) << c.name;
     EXPECT_FALSE(got->Validate()) << c.name;
+  }
+}
+
+
+// The checks read texts as the patterns they stand for do: Parse splits a
+// text where the whole-ID pattern does and fails where it or a part's
+// pattern fails, Valid answers as Parse does, and each part's check
+// answers as its pattern. On the edges of each part, and on texts made at
+// random from the pieces IDs are made of.
+TEST(TvidParse, ReadsAsThePatterns) {
+  RE2::Options latin1;
+  latin1.set_encoding(RE2::Options::EncodingLatin1);
+  const RE2 whole(kPattern, latin1);
+  const RE2 type("[a-z][a-z0-9]{2,49}", latin1);
+  const RE2 routingCode("[a-z][a-z0-9]{2}", latin1);
+  const RE2 weakID("[a-z0-9-]{1,71}[a-z0-9]", latin1);
+  const RE2 reserved("([a-z-][a-z0-9-]{0,9})?", latin1);
+  std::vector<std::string> texts = {
+      "project-e00abc123", "project-e00abc--x", "project-e00abc---x", "tenant-e00-ab", "project-e00ab--abcdefghij",
+      "project-e00ab--abcdefghijk", "project-e00ab--1x", "project-e00abc--", "project-e00a", "project-e00ABC",
+      "project-e00abc-", "project-e00ab\xff", "Project-e00abc", "pr-e00abc", "project-0e0abc", "project-e00ab\ncd",
+      "project-e00ab--x\n", "project-e00" + std::string(72, 'a'), "project-e00" + std::string(73, 'a'),
+      "project-e00" + std::string(1013, 'a'), std::string(50, 'a') + "-e00ab", std::string(51, 'a') + "-e00ab",
+      "key-correcthorsebatterystaple", "user-secret-old99", "abc-e00", "abc-e0", "abc-e00a--b--c", "abc-e00a----b",
+      "abc-e00ab--b-", "abc--e00ab", "abc-e00ab--", "a1b-e00ab", "1ab-e00ab", "operation-e00vyw42", "abc-e00ab-----",
+      "abc-e00a--", "abc-e00--ab", "abc-e00---",
+  };
+  const char* const pieces[] = {"a", "z", "0", "9", "-", "--", "e00", "abc", "A", "_", "\n", "\xff"};
+  std::mt19937 random(82);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 2 ? "abc-e00" : "";
+    for (int n = static_cast<int>(random() % 16); n > 0; --n) text += pieces[random() % std::size(pieces)];
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    const std::string name = "\"" + text + "\"";
+    std::string t, rc, weak, res;
+    const bool matches = RE2::FullMatch(text, whole, &t, &rc, &weak, &res);
+    const bool want = matches && RE2::FullMatch(weak, weakID) && weak.find("--") == std::string::npos;
+    const Result<Tvid> parsed = Parse(text);
+    EXPECT_EQ(parsed.ok(), want) << name;
+    EXPECT_EQ(Valid(text), want) << name;
+    if (parsed.ok()) {
+      EXPECT_EQ(*parsed, Make(t, rc, weak, res)) << name;
+    } else if (!text.empty()) {
+      EXPECT_EQ(parsed.error().Message().find("does not match") != std::string::npos, !matches) << name;
+    }
+    EXPECT_EQ(tvid::Type(text).IsValid(), RE2::FullMatch(text, type)) << name;
+    EXPECT_EQ(tvid::RoutingCode(text).IsValid(), RE2::FullMatch(text, routingCode)) << name;
+    EXPECT_EQ(tvid::WeakID(text).IsValid(), RE2::FullMatch(text, weakID) && text.find("--") == std::string::npos)
+        << name;
+    EXPECT_EQ(tvid::Reserved(text).IsValid(), RE2::FullMatch(text, reserved)) << name;
   }
 }
 

@@ -126,5 +126,91 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
   EXPECT_FALSE(contains(cloudInit.err, "**HIDDEN**")) << cloudInit.err;
 }
 
+// The messages and keys of the records are the CLI's own words: held
+// values that are also such words leave them whole, on standard error and
+// in the log, and are hidden where a record quotes a text from elsewhere.
+TEST_F(ReplySecretsE2E, TheRecordsOwnWordsStandWhole) {
+  const std::string secret = add("tarvix.keyhoard.v1.Secret", R"({"metadata":{"parentId":"project-e00test","name":"s"}})");
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> create = {
+      "keyhoard", "secret-version", "create", "--parent-id", secret, "--debug", "--payload",
+      R"([{"key":"a","stringValue":"complete"},{"key":"b","stringValue":"resource_id"},)"
+      R"({"key":"c","stringValue":"Operation created"},{"key":"d","stringValue":"grpc request"}])"};
+  cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT,
+                                               .message = "payload value complete is refused",
+                                               .times = 1});
+  auto refused = run(create);
+  EXPECT_NE(refused.exitCode, 0);
+  std::string logs = logFiles();
+  for (const std::string& where : {refused.err, logs}) {
+    EXPECT_TRUE(contains(where, "msg=\"CLI command completed\" error=")) << where;
+    EXPECT_TRUE(contains(where, "payload value **HIDDEN** is refused")) << where;
+    EXPECT_FALSE(contains(where, "value complete")) << where;
+  }
+
+  auto r = run(create);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  logs = logFiles();
+  for (const std::string& where : {r.err, logs}) {
+    for (const char* words : {"msg=\"grpc request\" data=", "msg=\"Operation created\" id=", " resource_id=",
+                              "msg=\"CLI command completed\"\n"}) {
+      EXPECT_TRUE(contains(where, words)) << words << " in:\n" << where;
+    }
+    EXPECT_FALSE(contains(where, "**HIDDEN**d")) << where;
+  }
+}
+
+// In a server's text a held value is hidden whatever word it stands in:
+// an ID-like prefix or suffix around it is the server's text too. The
+// bearer token the run sends is held the same way.
+class IDLikeWordsE2E : public GeneratedE2E {
+ protected:
+  IDLikeWordsE2E() : GeneratedE2E(E2ESetup{.token = kToken}) {}
+  static constexpr const char* kToken = "v1.ZqBEARER81x7KpAbCdEfGhIj";
+};
+
+TEST_F(IDLikeWordsE2E, AHeldValueInsideAnIDLikeWordIsHidden) {
+  const std::string secret = add("tarvix.keyhoard.v1.Secret", R"({"metadata":{"parentId":"project-e00test","name":"s"}})");
+  const std::vector<std::string> values = {"correcthorsebatterystaple", "9f3b2c4d5e6f708192a3b4c5",
+                                           "123e4567-e89b-12d3-a456-426614174000"};
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  std::string payload = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    payload += (i ? "," : "") + std::string(R"({"key":"k)") + std::to_string(i) + R"(","stringValue":")" + values[i] + "\"}";
+  }
+  payload += "]";
+  // "%" is where the value stands in the server's message.
+  const std::vector<std::string> around = {"bad value key-% here", "computeinstance-%", "user-%-old99", "token-%",
+                                           "project-e00%", "%-e00abc"};
+  std::vector<std::string> secrets = values;
+  secrets.push_back(kToken);
+  std::string message;
+  std::vector<std::string> wanted;
+  for (const std::string& value : secrets) {
+    for (const std::string& words : around) {
+      const size_t at = words.find('%');
+      message += words.substr(0, at) + value + words.substr(at + 1) + "; ";
+      wanted.push_back(words.substr(0, at) + "**HIDDEN**" + words.substr(at + 1) + "; ");
+    }
+  }
+  message += std::string("key-") + kToken + "-rotation";
+  wanted.push_back("key-**HIDDEN**-rotation");
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "--debug" : "no --debug");
+    cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT, .message = message,
+                                                 .times = 1});
+    std::vector<std::string> args = {"keyhoard", "secret-version", "create", "--parent-id", secret, "--payload", payload};
+    if (debug) args.push_back("--debug");
+    auto r = run(args);
+    EXPECT_NE(r.exitCode, 0);
+    const std::string logs = logFiles();
+    for (const std::string& want : wanted) {
+      EXPECT_TRUE(contains(r.err, want)) << want << " on standard error:\n" << r.err;
+      EXPECT_TRUE(contains(logs, want)) << want << " in the log files:\n" << logs;
+    }
+    expectNowhere(r, logs, secrets, "a refusal that quotes them");
+  }
+}
+
 }  // namespace
 }  // namespace tarvix

@@ -26,8 +26,8 @@ std::string AsyncUsage(bool returnsResource) {
 
 tokensanitizer::FixedText WaitingNotice(const std::string& operationID, const std::string& resourceID) {
   tokensanitizer::FixedText notice;
-  notice.Fixed("waiting for operation ").Quoted(text::Quote(operationID));
-  if (!resourceID.empty()) notice.Fixed(" over resource ").Quoted(text::Quote(resourceID));
+  notice.Fixed("waiting for operation ").QuotedID(operationID);
+  if (!resourceID.empty()) notice.Fixed(" over resource ").QuotedID(resourceID);
   notice.Fixed(" to complete");
   return notice;
 }

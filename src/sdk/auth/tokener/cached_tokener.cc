@@ -108,6 +108,7 @@ Result<auth::BearerToken> CachedServiceTokener::acquire(const Context& ctx, bool
   if (tarvix::Error err = ctx.Err()) return err;
   std::shared_ptr<Flight> flight;
   bool joined = false;
+  std::thread worker;  // the flight's thread, when this call starts it
   {
     std::lock_guard lock(flightMu_);
     flight = flight_;
@@ -115,7 +116,7 @@ Result<auth::BearerToken> CachedServiceTokener::acquire(const Context& ctx, bool
     if (!flight) {
       flight = std::make_shared<Flight>();
       flight_ = flight;
-      std::thread([self = shared_from_this(), flight, ctx, foreground] {
+      worker = std::thread([self = shared_from_this(), flight, ctx, foreground] {
         auto result = self->flightBody(ctx, foreground);
         {
           std::lock_guard lock(self->flightMu_);
@@ -127,12 +128,26 @@ Result<auth::BearerToken> CachedServiceTokener::acquire(const Context& ctx, bool
           flight->done = true;
         }
         flight->cv.notify_all();
-      }).detach();
+      });
     }
   }
   if (joined && onJoinFlight_) onJoinFlight_();
   std::unique_lock lock(flight->mu);
-  if (WaitFor(lock, flight->cv, ctx, [&] { return flight->done; }) == WaitResult::kContextDone) return ctx.Err();
+  const bool done = WaitFor(lock, flight->cv, ctx, [&] { return flight->done; }) != WaitResult::kContextDone;
+  lock.unlock();
+  if (worker.joinable()) {
+    // The caller that started the flight waits for its thread to end once
+    // it has the result: the state that the libraries the flight called
+    // keep for each thread (OpenSSL's error queue of a signed assertion)
+    // is gone before the caller goes on, and before the process can exit.
+    // A caller that gives up leaves the flight to finish for the others.
+    if (done) {
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
+  if (!done) return ctx.Err();
   return *flight->result;
 }
 

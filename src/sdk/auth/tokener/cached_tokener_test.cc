@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -91,6 +92,34 @@ TEST(CachedServiceTokener, ACallerThatGivesUpLeavesTheFlightRunning) {
   ASSERT_TRUE(eventually([&] { return cached->BearerToken(Context::Background()).ok(); }));
   EXPECT_EQ(cached->BearerToken(Context::Background())->Token, "late");
   EXPECT_EQ(fake->calls.load(), 1);
+}
+
+// Set when the thread that made it ends, as the per-thread state of a
+// library is let go then; slowly, as a loaded machine ends a thread.
+struct ThreadEnd {
+  std::shared_ptr<std::atomic<bool>> ended;
+  ~ThreadEnd() {
+    if (!ended) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    *ended = true;
+  }
+};
+
+// The caller that starts a flight returns once the flight's thread has
+// ended: nothing the thread holds outlives the call, and a process that
+// exits right after it leaves no thread behind.
+TEST(CachedServiceTokener, TheFlightsThreadHasEndedWhenItsStarterReturns) {
+  for (int i = 0; i < 3; ++i) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto fake = std::make_shared<FakeTokener>(std::vector<Result<BearerToken>>{Token("t")});
+    fake->onCall = [ended](const Context&) {
+      thread_local ThreadEnd end;
+      end.ended = ended;
+    };
+    auto cached = NewCachedTokener(fake);
+    ASSERT_TRUE(cached->BearerToken(Context::Background()).ok());
+    EXPECT_TRUE(*ended) << "attempt " << i;
+  }
 }
 
 TEST(CachedServiceTokener, RenewalPlan) {

@@ -28,7 +28,7 @@ const Context bg = Context::Background();
 // Keeps every record, and every attribute value in one list.
 class LogRecorder : public sdklog::RecordingHandler {
  public:
-  void Handle(sdklog::Level level, std::string_view message, const std::vector<sdklog::Attr>& attrs) override {
+  void Handle(sdklog::Level level, sdklog::Message message, const std::vector<sdklog::Attr>& attrs) override {
     RecordingHandler::Handle(level, message, attrs);
     std::lock_guard lock(mu_);
     for (const auto& a : attrs) values_.push_back(a.value);

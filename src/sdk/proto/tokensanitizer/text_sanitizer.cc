@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/text/quote.h"
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "sdk/tvid/tvid.h"
@@ -120,47 +121,50 @@ bool isDisplayForm(const TokenSanitizer& sanitizer, std::string_view word, std::
   return shown.size() == word.size() + kMark.size() && shown.starts_with(word) && shown.ends_with(kMark);
 }
 
-bool isIDChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
-
-// Whether [begin, end) of text lies inside a word that is a resource ID, and
-// is not that whole word. The word is the run of the characters IDs are made
-// of around it, with no letter, digit or "_" next to it: in "Xoperation-e00a"
-// no ID stands.
-bool insideIssuedID(std::string_view text, size_t begin, size_t end) {
-  size_t first = begin;
-  while (first > 0 && isIDChar(text[first - 1])) --first;
-  size_t last = end;
-  while (last < text.size() && isIDChar(text[last])) ++last;
-  if (first == begin && last == end) return false;
-  for (size_t i = begin; i < end; ++i) {
-    if (!isIDChar(text[i])) return false;
-  }
-  const auto joined = [&](size_t i) { return isAlnum(text[i]) || text[i] == '_'; };
-  if ((first > 0 && joined(first - 1)) || (last < text.size() && joined(last))) return false;
-  return tvid::Parse(text.substr(first, last - first)).ok();
+// Whether [begin, end) of text lies inside the type of the resource ID
+// that stands in id (a span of text): "operation" in
+// "computeoperation-e00abc". Only an ID of the platform's exact form has a
+// type; it is checked here, where a held value was found in it, so that a
+// run that finds none checks nothing.
+bool insideIDType(std::string_view text, const std::pair<size_t, size_t>& id, size_t begin, size_t end) {
+  if (begin < id.first || end > id.second) return false;
+  const std::string_view word = text.substr(id.first, id.second - id.first);
+  const size_t dash = word.find('-');
+  if (dash == std::string_view::npos || end > id.first + dash) return false;
+  return tvid::Valid(word);
 }
 
 }  // namespace
 
 std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text, {}); }
 
-std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed) {
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids) {
   const SecretRuns runs = HeldSecrets().Find(text);
   if (runs.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   auto span = fixed.begin();
+  auto id = ids.begin();
   for (const auto& [begin, end] : runs) {
     while (span != fixed.end() && span->second < end) ++span;
+    while (id != ids.end() && id->second < end) ++id;
     const bool ownWords = span != fixed.end() && span->first <= begin;
-    if (ownWords || insideIssuedID(text, begin, end)) continue;
+    if (ownWords || (id != ids.end() && insideIDType(text, *id, begin, end))) continue;
     out.append(text.substr(at, begin - at));
     out += kHiddenSecret;
     at = end;
   }
   out.append(text.substr(at));
   return out;
+}
+
+FixedText& FixedText::QuotedID(std::string_view id) {
+  const size_t begin = text_.size();
+  text::AppendQuote(text_, id);
+  // An ID that needed escapes is no ID of the platform: it is quoted text.
+  if (text_.size() == begin + id.size() + 2) ids_.emplace_back(begin + 1, begin + 1 + id.size());
+  return *this;
 }
 
 FixedText& FixedText::fixed(std::string_view words) {

@@ -13,16 +13,20 @@
 namespace tarvix::tokensanitizer {
 
 // text with every secret the process holds (HeldSecrets) hidden, in any
-// form it takes there; every other word as it is. A held value that is
-// also a part of a resource ID the platform issues ("operation" in
-// "operation-e00abc") leaves the ID whole: the platform made it, and only
-// a value that is the whole ID is hidden there.
+// form it takes there, inside any word; every other word as it is. Text
+// from elsewhere (a server's message, a trailer, a library's line) has no
+// word that lets a held value stand: an ID-like word around it
+// ("key-<secret>", "user-<secret>-old99") is the sender's text too.
 std::string HideSecrets(std::string_view text);
 // The same, except that a run of held secrets that lies entirely inside
 // one of fixed (spans [begin, end) of text, in order, that hold the CLI's
-// own fixed wording) is left as it is: the CLI's words show nothing a
-// user gave it. A run that reaches out of a fixed span is hidden whole.
-std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed);
+// own fixed wording) is left as it is: the CLI's words show nothing a user
+// gave it. So is a run that lies entirely inside the type of one of ids
+// (spans, in order, where the CLI wrote a resource ID it names) when that
+// ID has the platform's exact form ("operation" in "computeoperation-e00…"):
+// a resource's type is the platform's word. Any other run is hidden whole,
+// also one that reaches out of such a place.
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids = {});
 
 // A text the CLI builds from its own fixed wording and from what it quotes
 // from elsewhere, which knows where each stands: a held secret that is
@@ -35,20 +39,25 @@ class FixedText {
   FixedText& Fixed(const char (&words)[N]) {
     return fixed(std::string_view(words, N - 1));
   }
-  // Appends a text from elsewhere (a value, an ID, a server's text).
+  // Appends a text from elsewhere (a value, a server's text).
   FixedText& Quoted(std::string_view text) {
     text_.append(text);
     return *this;
   }
+  // Appends a resource ID the CLI names, in double quotes as text::Quote
+  // writes it. A held secret inside the ID's type stands when the ID has
+  // the platform's exact form; anywhere else in the ID it is hidden.
+  FixedText& QuotedID(std::string_view id);
   const std::string& Text() const { return text_; }
   // Text() with the held secrets hidden outside its fixed wording.
-  std::string Hidden() const { return HideSecretsOutside(text_, fixed_); }
+  std::string Hidden() const { return HideSecretsOutside(text_, fixed_, ids_); }
 
  private:
   FixedText& fixed(std::string_view words);
 
   std::string text_;
   SecretRuns fixed_;
+  SecretRuns ids_;  // the IDs of QuotedID, without their quotes
 };
 
 // A library's trace line, whose held secrets are hidden already, with every

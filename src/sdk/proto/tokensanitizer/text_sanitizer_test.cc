@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
@@ -133,37 +136,97 @@ TEST(HideSecrets, HidesTheHeldSecretsAndNothingElse) {
 namespace tarvix::tokensanitizer {
 namespace {
 
-// Held values that are also ordinary words leave the CLI's own wording and
-// the IDs the platform issues whole; wherever else they stand, and wherever
-// a run reaches out of such a place, they are hidden.
-TEST(HideSecrets, LeavesTheCLIsWordsAndIssuedIDsWhole) {
-  HeldSecrets().AddAll(std::vector<std::string>{"operation", "complete", "operationSECRET7", "computedisk-e00heldwhole"});
-  FixedText notice;
-  notice.Fixed("waiting for operation ").Quoted("\"operation-e00vyw42\"").Fixed(" to complete");
-  EXPECT_EQ(notice.Hidden(), "waiting for operation \"operation-e00vyw42\" to complete");
-  FixedText quotesHeld;
-  quotesHeld.Fixed("waiting for operation ").Quoted("\"complete\"").Fixed(" to complete");
-  EXPECT_EQ(quotesHeld.Hidden(), "waiting for operation \"**HIDDEN**\" to complete");
-  FixedText straddles;
-  straddles.Fixed("waiting for operation").Quoted("SECRET7 done");
-  EXPECT_EQ(straddles.Hidden(), "waiting for **HIDDEN** done");
-
+// In a text from elsewhere no word lets a held value stand: whatever is
+// around it, an ID's prefix or suffix, a whole ID of the platform's form,
+// the value is hidden.
+TEST(HideSecrets, NoWordAroundAHeldValueLetsItStand) {
+  const std::string token = kAccess + kBody + "." + kSignature;
+  const std::vector<std::string> secrets = {"correcthorsebatterystaple", "9f3b2c4d5e6f708192a3b4c5",
+                                            "123e4567-e89b-12d3-a456-426614174000", token};
+  HeldSecrets().AddAll(secrets);
+  HeldSecrets().AddAll(std::vector<std::string>{"operation", "complete"});
+  // "%" is where the held value stands.
+  const std::vector<std::string> around = {
+      "%",  "bad value key-% here", "computeinstance-%", "user-%-old99", "token-%", "key-%-rotation",
+      "project-e00%", "%-e00abc", "(%)", "id=%",
+  };
+  for (const std::string& secret : secrets) {
+    for (const std::string& words : around) {
+      const size_t at = words.find('%');
+      const std::string text = words.substr(0, at) + secret + words.substr(at + 1);
+      const std::string want = words.substr(0, at) + std::string(kHiddenSecret) + words.substr(at + 1);
+      EXPECT_EQ(HideSecrets(text), want) << text;
+    }
+  }
   struct Case {
     const char* name;
     std::string text;
     std::string want;
   };
   const Case cases[] = {
-      {"an ID's type", "over resource \"keyhoardoperation-e005hb06onnligq\"",
-       "over resource \"keyhoardoperation-e005hb06onnligq\""},
-      {"an ID in a record's value", "id=operation-e00vyw42 done", "id=operation-e00vyw42 done"},
-      {"the word outside an ID", "the operation of operation-e00vyw42", "the **HIDDEN** of operation-e00vyw42"},
-      {"a held value that is a whole ID", "disk computedisk-e00heldwhole", "disk **HIDDEN**"},
-      {"a word joined to a capital is no ID", "Xoperation-e00vyw42", "X**HIDDEN**-e00vyw42"},
-      {"a word that is no ID", "operation-e0", "**HIDDEN**-e0"},
+      {"a word that is an ID's type", "operation-e00vyw42 is done", "**HIDDEN**-e00vyw42 is done"},
+      {"a word inside an ID's type", "over resource \"keyhoardoperation-e005hb06onnligq\"",
+       "over resource \"keyhoard**HIDDEN**-e005hb06onnligq\""},
+      {"an ID in a record's value", "id=operation-e00vyw42 done", "id=**HIDDEN**-e00vyw42 done"},
       {"a server's text, no fixed wording", "waiting for operation to complete", "waiting for **HIDDEN** to **HIDDEN**"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.want) << c.name;
+}
+
+// The CLI's own notices: held values that are also ordinary words leave its
+// fixed wording whole, and the type of the IDs it names when they have the
+// platform's exact form. Anywhere else in what it quotes, and wherever a
+// run reaches out of such a place, they are hidden.
+TEST(HideSecrets, LeavesTheCLIsWordsAndTheTypesOfItsIDsWhole) {
+  HeldSecrets().AddAll(std::vector<std::string>{"operation", "complete", "operationSECRET7", "computedisk-e00heldwhole",
+                                                "correcthorsebatterystaple", "9f3b2c4d5e6f708192a3b4c5"});
+  struct Case {
+    const char* name;
+    FixedText text;
+    std::string want;
+  };
+  const auto notice = [](std::string_view id) {
+    FixedText t;
+    t.Fixed("waiting for operation ").QuotedID(id).Fixed(" to complete");
+    return t;
+  };
+  const auto quoted = [](std::string_view text) {
+    FixedText t;
+    t.Fixed("waiting for operation ").Quoted(text).Fixed(" to complete");
+    return t;
+  };
+  FixedText straddles;
+  straddles.Fixed("waiting for operation").Quoted("SECRET7 done");
+  FixedText two;
+  two.Fixed("waiting for operation ").QuotedID("operation-e00vyw42").Fixed(" over resource ");
+  two.QuotedID("keyhoardoperation-e005hb06onnligq").Fixed(" to complete");
+  const Case cases[] = {
+      {"an ID whose type is a held word", notice("operation-e00vyw42"),
+       "waiting for operation \"operation-e00vyw42\" to complete"},
+      {"two IDs", two,
+       "waiting for operation \"operation-e00vyw42\" over resource \"keyhoardoperation-e005hb06onnligq\" to "
+       "complete"},
+      {"an ID with a reserved part", notice("computeoperation-e00abc--x1"),
+       "waiting for operation \"computeoperation-e00abc--x1\" to complete"},
+      {"a held word in the ID's unique part", notice("operation-e00operation"),
+       "waiting for operation \"operation-e00**HIDDEN**\" to complete"},
+      {"a secret after an ID-like type", notice("key-correcthorsebatterystaple"),
+       "waiting for operation \"key-**HIDDEN**\" to complete"},
+      {"hex after the routing code", notice("computeinstance-e009f3b2c4d5e6f708192a3b4c5"),
+       "waiting for operation \"computeinstance-e00**HIDDEN**\" to complete"},
+      {"a held value that is the whole ID", notice("computedisk-e00heldwhole"),
+       "waiting for operation \"**HIDDEN**\" to complete"},
+      {"an ID of no exact form", notice("operation-e0"), "waiting for operation \"**HIDDEN**-e0\" to complete"},
+      {"an ID with a capital", notice("Xoperation-e00vyw42"),
+       "waiting for operation \"X**HIDDEN**-e00vyw42\" to complete"},
+      {"an ID that needs escapes", notice("operation-e00\"x"),
+       "waiting for operation \"**HIDDEN**-e00\\\"x\" to complete"},
+      {"an ID quoted as text", quoted("\"operation-e00vyw42\""),
+       "waiting for operation \"**HIDDEN**-e00vyw42\" to complete"},
+      {"a held word quoted as text", quoted("\"complete\""), "waiting for operation \"**HIDDEN**\" to complete"},
+      {"a run reaching out of the fixed words", straddles, "waiting for **HIDDEN** done"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text.Hidden(), c.want) << c.name;
 }
 
 }  // namespace
