@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,7 +13,9 @@
 #include <optional>
 
 #include "base/text/quote.h"
+#include "base/text/shell_quote.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "base/text/utf8.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
@@ -73,13 +76,9 @@ bool isNullDocument(std::string_view text) {
   return doc && doc->IsNull();
 }
 
-// The flag and the word as a user would copy them: the word as it is when
-// the shell reads it so, else in double quotes.
+// The flag and the word as a user would paste them into a shell.
 std::string withValue(std::string_view flag, std::string_view word) {
-  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._/@:=+,%", c) != nullptr;
-  });
-  return std::string(flag) + " " + (plain ? std::string(word) : text::Quote(word));
+  return std::string(flag) + " " + text::ShellQuote(word);
 }
 
 bool namesExistingFile(std::string_view word) {
@@ -125,6 +124,48 @@ bool beginsAsID(std::string_view word) {
 }
 
 std::string_view typeOf(std::string_view word) { return word.substr(0, word.find('-')); }
+
+// The word begins as an ID of one of the types ("*": of any type): the type,
+// "-" and a routing code. A name whose first dash happens to follow three
+// letters ("web-server-1") is no ID of a type it does not name.
+bool beginsAsIDOf(std::string_view word, const std::vector<std::string>& types) {
+  if (!beginsAsID(word)) return false;
+  return std::find(types.begin(), types.end(), "*") != types.end() ||
+         std::find(types.begin(), types.end(), typeOf(word)) != types.end();
+}
+
+// What an ID holds that no ID does and a user cannot see: a control
+// character or a blank (a line end left by a file with CRLF line ends, a
+// blank copied with the ID). Empty when it holds none.
+std::string invisibleCharacter(std::string_view id) {
+  size_t at = 0;
+  while (at < id.size()) {
+    const text::DecodedRune d = text::DecodeRune(id.substr(at));
+    const char32_t r = d.rune;
+    std::string what;
+    if (r == '\r') {
+      what = "a carriage return";
+    } else if (r == '\n') {
+      what = "a line break";
+    } else if (r == '\t') {
+      what = "a tab";
+    } else if (r == ' ') {
+      what = "a blank";
+    } else if (text::IsSpace(r)) {
+      what = fmt::format("a blank (U+{:04X})", static_cast<std::uint32_t>(r));
+    } else if (r < 0x20 || (r >= 0x7f && r < 0xa0)) {
+      what = fmt::format("a control character (U+{:04X})", static_cast<std::uint32_t>(r));
+    } else if (!text::IsPrint(r)) {
+      what = fmt::format("an invisible character (U+{:04X})", static_cast<std::uint32_t>(r));
+    }
+    if (!what.empty()) {
+      const char* where = at == 0 ? "begins with " : at + d.size == id.size() ? "ends in " : "holds ";
+      return where + what;
+    }
+    at += d.size;
+  }
+  return {};
+}
 
 bool typed(const IDFlag& flag) {
   return !flag.types.empty() && std::find(flag.types.begin(), flag.types.end(), "*") == flag.types.end();
@@ -250,11 +291,31 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
   if (id.empty()) {
     return fromFlag ? badInput("invalid argument \"\" for \"--id\" flag: an empty ID names no resource") : nullptr;
   }
-  // Only a word that does not even begin as an ID (a type, "-" and a
-  // routing code) is refused: what follows them is the service's to judge.
-  if (hints.idTypes.empty() || beginsAsID(id)) return nullptr;
-  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   const bool show = mayShow(id, hints);
+  auto refuse = [&](const std::string& text) {
+    if (fromFlag) {
+      return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
+                      " \"--id\" flag: " + text);
+    }
+    return badInput("invalid positional arguments: " + text);
+  };
+  // Whatever the kind, such an ID would come back as not found, quoted
+  // with a character that looks like none.
+  // A name with blanks stays a name: only a word that is an ID with them
+  // left out, or one of no known kind, is told what it holds.
+  if (const std::string what = invisibleCharacter(id); !what.empty()) {
+    std::string visible;
+    for (char c : id) {
+      if (!std::isspace(static_cast<unsigned char>(c)) && !std::iscntrl(static_cast<unsigned char>(c))) visible += c;
+    }
+    if (hints.idTypes.empty() || beginsAsIDOf(visible, hints.idTypes)) {
+      return refuse("the ID " + (show ? text::Quote(id) + " " : std::string()) + what);
+    }
+  }
+  // Only a word that does not even begin as an ID of its kind (the type,
+  // "-" and a routing code) is refused: what follows them is the service's
+  // to judge.
+  if (hints.idTypes.empty() || beginsAsIDOf(id, hints.idTypes)) return nullptr;
   const bool any = hasType(hints.idTypes, "*");
   std::string kind = "a resource ID";
   if (!any) {
@@ -264,6 +325,12 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
   }
   std::string text = (fromFlag ? (show ? "it" : "the value") : (show ? text::Quote(id) : place(second))) +
                      " cannot be " + kind;
+  // An ID copied in upper case is no name: the same letters in lower case
+  // are the ID.
+  if (const std::string lower = text::ToLower(id); lower != id && beginsAsIDOf(lower, hints.idTypes)) {
+    return refuse(text + ": IDs are lower case" + (show ? ", as in " + text::Quote(lower) : std::string()));
+  }
+  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   if (!hints.byName.empty()) {
     // The command with the name, shown only where it may be and where it
     // needs no quotes of its own inside the filter's.
@@ -276,11 +343,7 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
     }
     text += hints.reads ? "; did you mean " + call + "?" : "; to find its ID by its name, use " + call;
   }
-  if (fromFlag) {
-    return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
-                    " \"--id\" flag: " + text);
-  }
-  return badInput("invalid positional arguments: " + text);
+  return refuse(text);
 }
 
 void FindByNameSibling(command::Command& cmd, WordHints& hints) {

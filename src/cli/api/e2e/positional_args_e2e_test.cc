@@ -59,8 +59,8 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
                    "use --file net.yaml, or give the request document's text (json or yaml)"},
       {"transfer.json", "\"transfer.json\" would not be used; to read the request from a file, use --file "
                         "transfer.json,"},
-      {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file \"my "
-                      "net.yaml\","},
+      {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file 'my "
+                      "net.yaml',"},
       {"42", "this command takes no ID, so \"42\" would not be used"},
       {"my-network", "this command takes no ID, so \"my-network\" would not be used"},
       {"null", "\"null\" is an empty document, so it would not be used; to read the request from a file, use "
@@ -222,6 +222,29 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
       {"--id beside secrets", {"keyhoard", "secret", "update", "--id", "ks3", "--description", "d"},
        "invalid value of \"--id\" flag: the value cannot be a vcsec ID; to find its ID by its name, use tarvix "
        "keyhoard secret get-by-name --name NAME"},
+      // One rule for every ID the CLI reads, whether the schema marks its
+      // kind or the table beside it gives it.
+      {"a name to a kind from the table", {"iam", "federation", "get", "My Fed"},
+       "invalid positional arguments: \"My Fed\" cannot be a federation ID; did you mean tarvix iam federation "
+       "get-by-name --name 'My Fed'?"},
+      {"a name to a command that waits", {"iam", "tenant-user-account", "block", "someuser"},
+       "invalid positional arguments: \"someuser\" cannot be a tenantuseraccount ID"},
+      {"a name whose dashes fall as an ID's", {"compute", "disk", "get", "web-server-1"},
+       "invalid positional arguments: \"web-server-1\" cannot be a computedisk ID; did you mean tarvix compute disk "
+       "get-by-name --name web-server-1?"},
+      {"an ID of another kind", {"vpc", "network", "get", "vpcsubnet-e00abc"},
+       "invalid positional arguments: \"vpcsubnet-e00abc\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name vpcsubnet-e00abc?"},
+      {"an ID in upper case", {"compute", "disk", "get", "COMPUTEDISK-E00ABC"},
+       "invalid positional arguments: \"COMPUTEDISK-E00ABC\" cannot be a computedisk ID: IDs are lower case, as in "
+       "\"computedisk-e00abc\""},
+      {"an ID with a CRLF line end", {"compute", "disk", "get", "computedisk-e00abc\r"},
+       "invalid positional arguments: the ID \"computedisk-e00abc\\r\" ends in a carriage return"},
+      {"an ID with a line end to --id", {"iam", "group", "delete", "--id", "group-e00abc\n"},
+       "invalid argument \"group-e00abc\\n\" for \"--id\" flag: the ID \"group-e00abc\\n\" ends in a line break"},
+      {"a job's logs", {"ai", "job", "logs", "my-job"},
+       "invalid positional arguments: \"my-job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
+       "list --filter 'metadata.name = \"my-job\"'"},
       // A by-name read that is deprecated gives way to the filtered list.
       {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
        "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
@@ -266,11 +289,11 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 
-  // Words that begin as IDs are sent: of the resource's type or another,
-  // found or not, cut short or with letters no ID has.
+  // Words that begin as IDs of the resource's kind are sent: found or not,
+  // cut short or with letters no ID has.
   const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
-  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcsubnet-e00abc"),
-                                  std::string("vpcnetwork-e00"), std::string("vpcnetwork-e00A_b")}) {
+  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcnetwork-e00"),
+                                  std::string("vpcnetwork-e00A_b")}) {
     cloud_->ClearJournal();
     auto r = run({"vpc", "network", "get", word});
     EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
