@@ -175,10 +175,15 @@ bool hasType(const std::vector<std::string>& types, std::string_view type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// The ID flag's resource types admit the word's type.
-bool fits(const IDFlag& flag, std::string_view word, IDShape shape) {
+bool isParentFlag(const IDFlag& flag) { return flag.flag.ends_with("parent-id"); }
+
+// The ID flag's resource types admit the word's type. A parent whose types
+// nothing fixes is still never of the kind the service serves: a resource
+// is not the parent of its own kind.
+bool fits(const IDFlag& flag, std::string_view word, IDShape shape, const WordHints& hints) {
   if (shape == IDShape::kNone) return false;
-  return !typed(flag) || hasType(flag.types, typeOf(word));
+  if (!typed(flag)) return !(isParentFlag(flag) && hasType(hints.ownTypes, typeOf(word)));
+  return hasType(flag.types, typeOf(word));
 }
 
 bool looksLikeDocument(std::string_view word) {
@@ -193,6 +198,7 @@ struct Belonging {
   std::string flag = {};
   std::string idType = {};
   bool whole = false;
+  bool own = false;  // idType is the kind the service serves
 };
 
 Belonging belongingOf(std::string_view word, const WordHints& hints) {
@@ -200,7 +206,7 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   const IDShape shape = idShape(word);
   std::vector<const IDFlag*> fitting;
   for (const IDFlag& f : hints.idFlags) {
-    if (fits(f, word, shape)) fitting.push_back(&f);
+    if (fits(f, word, shape, hints)) fitting.push_back(&f);
   }
   // Of several, a flag that names the word's type, then the identity.
   for (auto narrower : {+[](const IDFlag& f) { return typed(f); }, +[](const IDFlag& f) { return f.identity; }}) {
@@ -212,9 +218,16 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   if (fitting.size() == 1) return {.flag = fitting.front()->flag};
   // An ID is told from a name ("web-server" reads as one) by its type: one
   // the command knows.
-  bool known = hasType(hints.ownTypes, typeOf(word));
+  const bool own = hasType(hints.ownTypes, typeOf(word));
+  bool known = own;
   for (const IDFlag& f : hints.idFlags) known = known || hasType(f.types, typeOf(word));
-  if (shape != IDShape::kNone && known) return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull};
+  if (shape != IDShape::kNone && known) {
+    return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull, .own = own};
+  }
+  // A whole ID of a type the command does not know, where the request is
+  // its one ID flag and nothing else: that flag's, whatever the type its
+  // schema gives.
+  if (shape == IDShape::kFull && hints.idOnly && hints.idFlags.size() == 1) return {.flag = hints.idFlags.front().flag};
   // A document that does not parse is no name.
   if (looksLikeDocument(word)) return {};
   // Where the request holds a secret, such a word may be it, not an ID.
@@ -224,7 +237,7 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   // a parent's.
   std::vector<const IDFlag*> other;
   for (const IDFlag& f : hints.idFlags) {
-    if (f.types.empty() && !f.identity && !f.flag.ends_with("parent-id")) other.push_back(&f);
+    if (f.types.empty() && !f.identity && !isParentFlag(f)) other.push_back(&f);
   }
   if (other.size() == 1) return {.flag = other.front()->flag};
   return {};
@@ -254,12 +267,25 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
     const bool show = mayShow(word, hints);
     const Belonging to = belongingOf(word, hints);
     std::string hint;
-    if (!to.flag.empty()) {
+    const auto& given = hints.givenFlags;
+    if (!to.flag.empty() && std::find(given.begin(), given.end(), to.flag) != given.end()) {
+      // Followed, a hint to give it with that flag would replace the value
+      // given.
+      hint = to.flag + " is given already, so it is a word too many";
+    } else if (!to.flag.empty()) {
       hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
     } else if (!to.idType.empty()) {
       hint = to.whole ? "it reads as " + article(to.idType) + " ID, and no flag of this command takes one"
                       : "it reads as the start of " + article(to.idType) + " ID, too short to be one";
-      if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
+      if (to.own && to.whole && !hints.getCommand.empty()) {
+        hint += "; to read that resource, use " + hints.getCommand + " " + (show ? text::ShellQuote(word) : "ID");
+      } else if (!hints.nameFlag.empty()) {
+        hint += "; a name is given with " + hints.nameFlag;
+      }
+    } else if (hints.emptyRequest && !looksLikeDocument(word)) {
+      hint = "it takes no arguments";
+    } else if (hasDocumentExtension(word) && !namesExistingFile(word)) {
+      hint = "it reads as a file's name, but no such file exists";
     } else {
       hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
                          show ? withValue("--file", word) : std::string("--file"));
@@ -330,6 +356,12 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
   if (const std::string lower = text::ToLower(id); lower != id && beginsAsIDOf(lower, hints.idTypes)) {
     return refuse(text + ": IDs are lower case" + (show ? ", as in " + text::Quote(lower) : std::string()));
   }
+  // An update given only a file's name most likely meant it as the request.
+  if (!fromFlag && hints.readsDocument && namesFile(id)) {
+    if (!namesExistingFile(id)) return refuse(text + "; it reads as a file's name, but no such file exists");
+    return refuse(text + "; " +
+                  (show ? "did you mean " + withValue("--file", id) + "?" : "did you mean to give it with --file?"));
+  }
   if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   if (!hints.byName.empty()) {
     // The command with the name, shown only where it may be and where it
@@ -353,6 +385,9 @@ void FindByNameSibling(command::Command& cmd, WordHints& hints) {
   for (const auto& sibling : cmd.Parent()->Commands()) {
     if (sibling->Name() == "get-by-name") byName = sibling.get();
     if (sibling->Name() == "list") list = sibling.get();
+    if (sibling->Name() == "get" && cmd.Name() != "get" && !cmd.Name().starts_with("create")) {
+      hints.getCommand = sibling->CommandPath();
+    }
   }
   if (byName == nullptr) return;
   const bool deprecated = !byName->deprecated.empty() || byName->annotations.count("deprecated") > 0;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "base/fs/testing_tempdir.h"
+#include "base/text/quote.h"
 
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
@@ -81,20 +83,31 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
   const std::string noID = "invalid positional arguments: this command takes no ID, so ";
   const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
                             "--file, or give the request document's text (json or yaml)";
+  fs::testing::TempDir dir;
+  const std::string net = dir / "net.yaml";
+  const std::string path = dir / "conf/v1.2/net_1+x@y.json";
+  const std::string odd = dir / "my net's.yaml";
+  std::filesystem::create_directories(dir / "conf/v1.2");
+  for (const std::string& f : {net, path, odd}) std::ofstream(f) << "{}";
   const Case cases[] = {
       {"nothing", {}, false, ""},
       {"ID where the command takes one", {.ID = "net.yaml"}, true, ""},
       {"file name without ID",
-       {.ID = "net.yaml"},
+       {.ID = net},
        false,
-       noID + "\"net.yaml\" would not be used; to read the request from a file, use --file net.yaml, or give the "
-              "request document's text (json or yaml)"},
-      {"path without ID", {.ID = "conf/v1.2/net_1+x@y.json"}, false,
-       noID + "\"conf/v1.2/net_1+x@y.json\" would not be used; to read the request from a file, use --file "
-              "conf/v1.2/net_1+x@y.json, or give the request document's text (json or yaml)"},
-      {"a name the shell must be told about", {.ID = "my net's.yaml"}, false,
-       noID + "\"my net's.yaml\" would not be used; to read the request from a file, use --file 'my net'\\''s.yaml', or "
-              "give the request document's text (json or yaml)"},
+       noID + "\"" + net + "\" would not be used; to read the request from a file, use --file " + net +
+           ", or give the request document's text (json or yaml)"},
+      {"path without ID", {.ID = path}, false,
+       noID + "\"" + path + "\" would not be used; to read the request from a file, use --file " + path +
+           ", or give the request document's text (json or yaml)"},
+      {"a name the shell must be told about", {.ID = odd}, false,
+       noID + text::Quote(odd) + " would not be used; to read the request from a file, use --file '" + dir.path() +
+           "/my net'\\''s.yaml', or give the request document's text (json or yaml)"},
+      {"a file that does not exist", {.ID = "missing.yaml"}, false,
+       noID + "\"missing.yaml\" would not be used; it reads as a file's name, but no such file exists"},
+      {"a path that does not exist", {.ID = dir / "conf/missing.JSON"}, false,
+       noID + "\"" + (dir / "conf/missing.JSON") + "\" would not be used; it reads as a file's name, but no such file "
+              "exists"},
       {"number without ID", {.ID = "42"}, false,
        noID + "\"42\" would not be used; to read the request from a file, use --file 42, or give the request "
               "document's text (json or yaml)"},
@@ -180,14 +193,14 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
       {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,
        noID + "\"ubuntu22.04\"" + fileHint + " ubuntu22.04" + docHint},
       {"a document's name beats the name flag", {.ID = "net.yml"}, byName,
-       noID + "\"net.yml\"" + fileHint + " net.yml" + docHint},
+       noID + "\"net.yml\" would not be used; it reads as a file's name, but no such file exists"},
       {"an existing file beats the name flag", {.ID = file}, byName, noID + "\"" + file + "\"" + fileHint + " " + file + docHint},
       {"a possible secret", {.ID = "tv1.SECRETpayload"}, secretName,
        noID + "the first positional argument would not be used; did you mean to give it with --token?"},
       {"a possible secret after a document", {.ID = "hunter2", .Input = "{}", .InputFirst = true}, secret,
        noID + "the second positional argument" + fileHint + docHint},
       {"a possible secret ending as a document", {.ID = "pw.yaml"}, secret,
-       noID + "the first positional argument" + fileHint + docHint},
+       noID + "the first positional argument would not be used; it reads as a file's name, but no such file exists"},
       {"an ID beside secrets", {.ID = "tenant-e00abc"}, secret,
        noID + "\"tenant-e00abc\"" + fileHint + " tenant-e00abc" + docHint},
       {"an existing file beside secrets", {.ID = file}, secretName,

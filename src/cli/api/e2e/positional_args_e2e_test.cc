@@ -39,6 +39,7 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
   // The files exist: a word naming one is still not read as one.
   writeFile("net.yaml", "metadata:\n  name: from-file\n");
   writeFile("transfer.json", R"({"metadata":{"name":"from-file"}})");
+  writeFile("my net.yaml", "metadata:\n  name: from-file\n");
   struct Kind {
     std::string name;
     std::vector<std::string> command;
@@ -61,6 +62,8 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
                         "transfer.json,"},
       {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file 'my "
                       "net.yaml',"},
+      {"missing.yaml", "this command takes no ID, so \"missing.yaml\" would not be used; it reads as a file's name, "
+                       "but no such file exists"},
       {"42", "this command takes no ID, so \"42\" would not be used"},
       {"my-network", "this command takes no ID, so \"my-network\" would not be used"},
       {"null", "\"null\" is an empty document, so it would not be used; to read the request from a file, use "
@@ -299,6 +302,88 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
     EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
     EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", word}})) << word;
   }
+}
+
+// A word that reads as an ID, where the command wants it by flag, points to
+// the flag the request has for it: the one ID flag of a request that holds
+// nothing else, under the name help shows; the flag of its kind. An ID is
+// never the parent of its own kind: a read points to get, a create says that
+// no flag takes one. A command whose request has no field takes no word.
+TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
+  const std::string noID = "invalid positional arguments: this command takes no ID, so ";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"an export's operation", {"logging", "export", "get", "operation-e00abc"},
+       noID + "\"operation-e00abc\" would not be used; did you mean --id operation-e00abc?"},
+      {"an export to cancel", {"logging", "v1", "export", "cancel", "oplogexport-e00abc"},
+       noID + "\"oplogexport-e00abc\" would not be used; did you mean --id oplogexport-e00abc?"},
+      {"a request without fields", {"iam", "profile", "get", "useraccount-e00abc"},
+       noID + "\"useraccount-e00abc\" would not be used; it takes no arguments"},
+      {"a kind from the table", {"iam", "federation-user", "update", "tenantuseraccount-e00abc"},
+       noID + "\"tenantuseraccount-e00abc\" would not be used; did you mean --federation-user-account-id "
+              "tenantuseraccount-e00abc?"},
+      {"a payload's version", {"vaultcrate", "payload", "get", "vcsecver-e00abc"},
+       noID + "\"vcsecver-e00abc\" would not be used; did you mean --version-id vcsecver-e00abc?"},
+      {"a by-name read given the ID", {"compute", "instance", "get-by-name", "computeinstance-e00abc"},
+       noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
+              "command takes one; to read that resource, use tarvix compute instance get computeinstance-e00abc"},
+      {"a create given an ID of its kind", {"iam", "service-account", "create", "serviceaccount-e00abc"},
+       noID + "\"serviceaccount-e00abc\" would not be used; it reads as a serviceaccount ID, and no flag of this "
+              "command takes one; a name is given with --name"},
+      {"a group's create", {"iam", "group", "create", "group-e00abc"},
+       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and no flag of this command takes one; a "
+              "name is given with --name"},
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
+
+  // The cluster's credentials take its ID as the help shows, on every path.
+  for (const std::vector<std::string>& path :
+       {std::vector<std::string>{"mk8s", "cluster"}, {"mk8s", "v1", "cluster"}}) {
+    cloud_->ClearJournal();
+    auto r = run(concat(path, {"get-credentials", "mk8scluster-e00abc", "--external"}));
+    EXPECT_EQ(r.exitCode, 13) << joined(path) << ": " << r.err;
+    EXPECT_EQ(lastRequest("/tarvix.mk8s.v1.ClusterService/Get"), json({{"id", "mk8scluster-e00abc"}})) << joined(path);
+    expectRefused(joined(path), concat(path, {"get-credentials", "my-cluster", "--external"}),
+                  "invalid positional arguments: \"my-cluster\" cannot be a mk8scluster ID; to find its ID by its name, "
+                  "use tarvix mk8s cluster get-by-name --name my-cluster\n");
+  }
+  // Where only a flag takes the ID, the help lists no argument.
+  auto help = run({"logging", "export", "get", "--help"});
+  EXPECT_FALSE(contains(help.out, "POSITIONAL ARGUMENTS")) << help.out;
+  EXPECT_TRUE(contains(run({"mk8s", "cluster", "get-credentials", "--help"}).out, "POSITIONAL ARGUMENTS"));
+}
+
+// A hint never makes a word replace or stand for what it is not: a word
+// beside a flag already given is extra, a file's name that names no file
+// says so, and an update's file is given with --file.
+TEST_F(PositionalArgsE2E, HintsThatNeitherReplaceNorInvent) {
+  writeFile("net.yaml", "metadata:\n  name: from-file\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a word beside the name given", {"vpc", "network", "create", "--name", "mynet2", "extra"},
+       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
+       "already, so it is a word too many"},
+      {"a word beside the name given after it", {"vpc", "network", "create", "extra", "--name", "mynet2"},
+       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
+       "already, so it is a word too many"},
+      {"a file that does not exist", {"vpc", "network", "create", "missing.yaml"},
+       "invalid positional arguments: this command takes no ID, so \"missing.yaml\" would not be used; it reads as a "
+       "file's name, but no such file exists"},
+      {"an update's file", {"vpc", "network", "update", "net.yaml"},
+       "invalid positional arguments: \"net.yaml\" cannot be a vpcnetwork ID; did you mean --file net.yaml?"},
+      {"an update's file that does not exist", {"vpc", "network", "update", "missing.yaml"},
+       "invalid positional arguments: \"missing.yaml\" cannot be a vpcnetwork ID; it reads as a file's name, but no "
+       "such file exists"},
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 }
 
 TEST_F(PositionalArgsE2E, TheArgumentsFormsKeepWorking) {
