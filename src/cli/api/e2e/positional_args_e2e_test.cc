@@ -245,6 +245,11 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
        "invalid positional arguments: the ID \"computedisk-e00abc\\r\" ends in a carriage return"},
       {"an ID with a line end to --id", {"iam", "group", "delete", "--id", "group-e00abc\n"},
        "invalid argument \"group-e00abc\\n\" for \"--id\" flag: the ID \"group-e00abc\\n\" ends in a line break"},
+      {"an operation ID with a CRLF line end", {"vpc", "network", "operation", "get", "vpcoperation-e00abc\r"},
+       "invalid positional arguments: the ID \"vpcoperation-e00abc\\r\" ends in a carriage return"},
+      {"an instance's logs", {"compute", "instance", "logs", "my-vm"},
+       "invalid positional arguments: \"my-vm\" cannot be a computeinstance ID; to find its ID by its name, use "
+       "tarvix compute instance get-by-name --name my-vm"},
       {"a job's logs", {"ai", "job", "logs", "my-job"},
        "invalid positional arguments: \"my-job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
        "list --filter 'metadata.name = \"my-job\"'"},
