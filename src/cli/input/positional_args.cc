@@ -275,8 +275,10 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
     } else if (!to.flag.empty()) {
       hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
     } else if (!to.idType.empty()) {
-      hint = to.whole ? "it reads as " + article(to.idType) + " ID, and no flag of this command takes one"
-                      : "it reads as the start of " + article(to.idType) + " ID, too short to be one";
+      hint = !to.whole ? "it reads as the start of " + article(to.idType) + " ID, too short to be one"
+             : to.own && hints.creates
+                 ? "it reads as " + article(to.idType) + " ID, and a create takes no ID of the kind it makes"
+                 : "it reads as " + article(to.idType) + " ID, and no flag of this command takes one";
       if (to.own && to.whole && !hints.getCommand.empty()) {
         hint += "; to read that resource, use " + hints.getCommand + " " + (show ? text::ShellQuote(word) : "ID");
       } else if (!hints.nameFlag.empty()) {

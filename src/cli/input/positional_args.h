@@ -66,6 +66,9 @@ struct WordHints {
   std::vector<std::string> givenFlags = {};
   // The request has no field at all: a word has no place in it of any kind.
   bool emptyRequest = false;
+  // The command creates a resource of the kind the service serves: it
+  // takes no ID of that kind.
+  bool creates = false;
   // The request holds nothing but its one ID flag: an ID of any type is most
   // likely meant for it.
   bool idOnly = false;

@@ -176,8 +176,8 @@ TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
       {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
        "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
       {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
-       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this command "
-       "takes one; a name is given with --name\n"},
+       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and a create takes no ID of "
+       "the kind it makes; a name is given with --name\n"},
       {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
        "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
        "be one; a name is given with --name\n"},
@@ -337,11 +337,11 @@ TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
        noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
               "command takes one; to read that resource, use tarvix compute instance get computeinstance-e00abc"},
       {"a create given an ID of its kind", {"iam", "service-account", "create", "serviceaccount-e00abc"},
-       noID + "\"serviceaccount-e00abc\" would not be used; it reads as a serviceaccount ID, and no flag of this "
-              "command takes one; a name is given with --name"},
+       noID + "\"serviceaccount-e00abc\" would not be used; it reads as a serviceaccount ID, and a create takes no "
+              "ID of the kind it makes; a name is given with --name"},
       {"a group's create", {"iam", "group", "create", "group-e00abc"},
-       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and no flag of this command takes one; a "
-              "name is given with --name"},
+       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and a create takes no ID of the kind it "
+              "makes; a name is given with --name"},
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 

@@ -78,6 +78,7 @@ input::WordHints PositionalWordHints(const CommandState& state) {
   if (names != 1) hints.nameFlag.clear();
   if (!metadataName.empty()) hints.nameFlag = metadataName;
   hints.reads = state.method->name() == "Get";
+  hints.creates = state.method->name() == "Create";
   hints.emptyRequest = request.field_count() == 0;
   hints.idOnly = request.field_count() == 1 && hints.idFlags.size() == 1;
   return hints;
