@@ -134,37 +134,37 @@ bool beginsAsIDOf(std::string_view word, const std::vector<std::string>& types) 
          std::find(types.begin(), types.end(), typeOf(word)) != types.end();
 }
 
-// What an ID holds that no ID does and a user cannot see: a control
-// character or a blank (a line end left by a file with CRLF line ends, a
-// blank copied with the ID). Empty when it holds none.
-std::string invisibleCharacter(std::string_view id) {
-  size_t at = 0;
-  while (at < id.size()) {
+// What a character of an ID is when no ID holds it and a user cannot see
+// it: a control character or a blank (a line end left by a file with CRLF
+// line ends, a blank copied with the ID). Empty for any other.
+std::string invisible(char32_t r) {
+  if (r == '\r') return "a carriage return";
+  if (r == '\n') return "a line break";
+  if (r == '\t') return "a tab";
+  if (r == ' ') return "a blank";
+  if (text::IsSpace(r)) return fmt::format("a blank (U+{:04X})", static_cast<std::uint32_t>(r));
+  if (r < 0x20 || (r >= 0x7f && r < 0xa0)) {
+    return fmt::format("a control character (U+{:04X})", static_cast<std::uint32_t>(r));
+  }
+  if (!text::IsPrint(r)) return fmt::format("an invisible character (U+{:04X})", static_cast<std::uint32_t>(r));
+  return {};
+}
+
+// The first such character of the ID and where it stands ("ends in a
+// carriage return"), empty when there is none; visible gets the ID without
+// any of them.
+std::string invisibleCharacter(std::string_view id, std::string& visible) {
+  std::string first;
+  for (size_t at = 0; at < id.size();) {
     const text::DecodedRune d = text::DecodeRune(id.substr(at));
-    const char32_t r = d.rune;
-    std::string what;
-    if (r == '\r') {
-      what = "a carriage return";
-    } else if (r == '\n') {
-      what = "a line break";
-    } else if (r == '\t') {
-      what = "a tab";
-    } else if (r == ' ') {
-      what = "a blank";
-    } else if (text::IsSpace(r)) {
-      what = fmt::format("a blank (U+{:04X})", static_cast<std::uint32_t>(r));
-    } else if (r < 0x20 || (r >= 0x7f && r < 0xa0)) {
-      what = fmt::format("a control character (U+{:04X})", static_cast<std::uint32_t>(r));
-    } else if (!text::IsPrint(r)) {
-      what = fmt::format("an invisible character (U+{:04X})", static_cast<std::uint32_t>(r));
-    }
-    if (!what.empty()) {
-      const char* where = at == 0 ? "begins with " : at + d.size == id.size() ? "ends in " : "holds ";
-      return where + what;
+    if (const std::string what = invisible(d.rune); what.empty()) {
+      visible.append(id.substr(at, d.size));
+    } else if (first.empty()) {
+      first = (at == 0 ? "begins with " : at + d.size == id.size() ? "ends in " : "holds ") + what;
     }
     at += d.size;
   }
-  return {};
+  return first;
 }
 
 bool typed(const IDFlag& flag) {
@@ -327,15 +327,11 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
     }
     return badInput("invalid positional arguments: " + text);
   };
-  // Whatever the kind, such an ID would come back as not found, quoted
-  // with a character that looks like none.
-  // A name with blanks stays a name: only a word that is an ID with them
-  // left out, or one of no known kind, is told what it holds.
-  if (const std::string what = invisibleCharacter(id); !what.empty()) {
-    std::string visible;
-    for (char c : id) {
-      if (!std::isspace(static_cast<unsigned char>(c)) && !std::iscntrl(static_cast<unsigned char>(c))) visible += c;
-    }
+  // Such an ID would come back as not found, quoted with a character that
+  // looks like none. A name with blanks stays a name: only a word that is an
+  // ID with them left out, or one of no known kind, is told what it holds.
+  std::string visible;
+  if (const std::string what = invisibleCharacter(id, visible); !what.empty()) {
     if (hints.idTypes.empty() || beginsAsIDOf(visible, hints.idTypes)) {
       return refuse("the ID " + (show ? text::Quote(id) + " " : std::string()) + what);
     }

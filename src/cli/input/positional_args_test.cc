@@ -310,6 +310,8 @@ TEST(PositionalArgsTest, RefuseIDWithInvisibleCharacters) {
        "invalid positional arguments: the ID \"vpcnetwork-e00\\x1b[0mabc\" holds a control character (U+001B)"},
       {"a zero-width space", "vpcnetwork-e00abc\xe2\x80\x8b", false, network,
        "invalid positional arguments: the ID \"vpcnetwork-e00abc\\u200b\" ends in an invisible character (U+200B)"},
+      {"a no-break space before", "\xc2\xa0vpcnetwork-e00abc", false, network,
+       "invalid positional arguments: the ID \"\\u00a0vpcnetwork-e00abc\" begins with a blank (U+00A0)"},
       {"a kind nothing fixes", "abc\r", false, unknown,
        "invalid positional arguments: the ID \"abc\\r\" ends in a carriage return"},
       {"beside secrets", "vcsec-e00abc\r", false, secret,
