@@ -8,6 +8,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "google/rpc/status.pb.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
@@ -75,20 +77,28 @@ std::string TypeWord(const std::string& package, const std::string& name) {
 }
 
 // The type word of the IDs of a resource: the kind the schema gives the
-// IDs of the service that serves it (found by the resource's name where the
-// service is not known), so that the CLI takes the IDs the fake makes; the
-// made-up word of TypeWord where there is none.
+// IDs of the service that serves it (where no service is given, the one of
+// its package whose Get answers with it), so that the CLI takes the IDs the
+// fake makes; the made-up word of TypeWord where there is none.
 std::string KindWord(const pb::Descriptor* type, const pb::ServiceDescriptor* service) {
-  // The service of its package whose Get answers with the resource.
-  const std::string package = type->file()->package() + ".";
-  for (const std::string& name : service == nullptr ? schemadocs::IndexedServiceNames() : std::vector<std::string>()) {
-    if (!name.starts_with(package) || name.find('.', package.size()) != std::string::npos) continue;
-    const schemadocs::ServiceShape* shape = schemadocs::IndexedServiceShape(name);
-    const schemadocs::MethodShape* get = shape != nullptr ? shape->Method("Get") : nullptr;
-    if (get != nullptr && get->outputType == type->full_name()) {
-      service = schemadocs::FindService(name);
-      break;
+  // The service of its package whose Get answers with the resource, found
+  // once for each resource type.
+  static std::mutex mu;
+  static std::map<std::string, const pb::ServiceDescriptor*> found;
+  if (service == nullptr) {
+    std::lock_guard<std::mutex> lock(mu);
+    auto [it, fresh] = found.emplace(type->full_name(), nullptr);
+    const std::string package = type->file()->package() + ".";
+    for (const std::string& name : fresh ? schemadocs::IndexedServiceNames() : std::vector<std::string>()) {
+      if (!name.starts_with(package) || name.find('.', package.size()) != std::string::npos) continue;
+      const schemadocs::ServiceShape* shape = schemadocs::IndexedServiceShape(name);
+      const schemadocs::MethodShape* get = shape != nullptr ? shape->Method("Get") : nullptr;
+      if (get != nullptr && get->outputType == type->full_name()) {
+        it->second = schemadocs::FindService(name);
+        break;
+      }
     }
+    service = it->second;
   }
   if (service != nullptr) {
     const std::vector<std::string> kinds = schemadocs::ServiceResourceTypes(*service);
