@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,7 +13,9 @@
 #include <optional>
 
 #include "base/text/quote.h"
+#include "base/text/shell_quote.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "base/text/utf8.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
@@ -73,13 +76,9 @@ bool isNullDocument(std::string_view text) {
   return doc && doc->IsNull();
 }
 
-// The flag and the word as a user would copy them: the word as it is when
-// the shell reads it so, else in double quotes.
+// The flag and the word as a user would paste them into a shell.
 std::string withValue(std::string_view flag, std::string_view word) {
-  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._/@:=+,%", c) != nullptr;
-  });
-  return std::string(flag) + " " + (plain ? std::string(word) : text::Quote(word));
+  return std::string(flag) + " " + text::ShellQuote(word);
 }
 
 bool namesExistingFile(std::string_view word) {
@@ -126,6 +125,48 @@ bool beginsAsID(std::string_view word) {
 
 std::string_view typeOf(std::string_view word) { return word.substr(0, word.find('-')); }
 
+// The word begins as an ID of one of the types ("*": of any type): the type,
+// "-" and a routing code. A name whose first dash happens to follow three
+// letters ("web-server-1") is no ID of a type it does not name.
+bool beginsAsIDOf(std::string_view word, const std::vector<std::string>& types) {
+  if (!beginsAsID(word)) return false;
+  return std::find(types.begin(), types.end(), "*") != types.end() ||
+         std::find(types.begin(), types.end(), typeOf(word)) != types.end();
+}
+
+// What a character of an ID is when no ID holds it and a user cannot see
+// it: a control character or a blank (a line end left by a file with CRLF
+// line ends, a blank copied with the ID). Empty for any other.
+std::string invisible(char32_t r) {
+  if (r == '\r') return "a carriage return";
+  if (r == '\n') return "a line break";
+  if (r == '\t') return "a tab";
+  if (r == ' ') return "a blank";
+  if (text::IsSpace(r)) return fmt::format("a blank (U+{:04X})", static_cast<std::uint32_t>(r));
+  if (r < 0x20 || (r >= 0x7f && r < 0xa0)) {
+    return fmt::format("a control character (U+{:04X})", static_cast<std::uint32_t>(r));
+  }
+  if (!text::IsPrint(r)) return fmt::format("an invisible character (U+{:04X})", static_cast<std::uint32_t>(r));
+  return {};
+}
+
+// The first such character of the ID and where it stands ("ends in a
+// carriage return"), empty when there is none; visible gets the ID without
+// any of them.
+std::string invisibleCharacter(std::string_view id, std::string& visible) {
+  std::string first;
+  for (size_t at = 0; at < id.size();) {
+    const text::DecodedRune d = text::DecodeRune(id.substr(at));
+    if (const std::string what = invisible(d.rune); what.empty()) {
+      visible.append(id.substr(at, d.size));
+    } else if (first.empty()) {
+      first = (at == 0 ? "begins with " : at + d.size == id.size() ? "ends in " : "holds ") + what;
+    }
+    at += d.size;
+  }
+  return first;
+}
+
 bool typed(const IDFlag& flag) {
   return !flag.types.empty() && std::find(flag.types.begin(), flag.types.end(), "*") == flag.types.end();
 }
@@ -134,10 +175,15 @@ bool hasType(const std::vector<std::string>& types, std::string_view type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-// The ID flag's resource types admit the word's type.
-bool fits(const IDFlag& flag, std::string_view word, IDShape shape) {
+bool isParentFlag(const IDFlag& flag) { return flag.flag.ends_with("parent-id"); }
+
+// The ID flag's resource types admit the word's type. A parent whose types
+// nothing fixes is still never of the kind the service serves: a resource
+// is not the parent of its own kind.
+bool fits(const IDFlag& flag, std::string_view word, IDShape shape, const WordHints& hints) {
   if (shape == IDShape::kNone) return false;
-  return !typed(flag) || hasType(flag.types, typeOf(word));
+  if (!typed(flag)) return !(isParentFlag(flag) && hasType(hints.ownTypes, typeOf(word)));
+  return hasType(flag.types, typeOf(word));
 }
 
 bool looksLikeDocument(std::string_view word) {
@@ -152,6 +198,7 @@ struct Belonging {
   std::string flag = {};
   std::string idType = {};
   bool whole = false;
+  bool own = false;  // idType is the kind the service serves
 };
 
 Belonging belongingOf(std::string_view word, const WordHints& hints) {
@@ -159,7 +206,7 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   const IDShape shape = idShape(word);
   std::vector<const IDFlag*> fitting;
   for (const IDFlag& f : hints.idFlags) {
-    if (fits(f, word, shape)) fitting.push_back(&f);
+    if (fits(f, word, shape, hints)) fitting.push_back(&f);
   }
   // Of several, a flag that names the word's type, then the identity.
   for (auto narrower : {+[](const IDFlag& f) { return typed(f); }, +[](const IDFlag& f) { return f.identity; }}) {
@@ -171,9 +218,16 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   if (fitting.size() == 1) return {.flag = fitting.front()->flag};
   // An ID is told from a name ("web-server" reads as one) by its type: one
   // the command knows.
-  bool known = hasType(hints.ownTypes, typeOf(word));
+  const bool own = hasType(hints.ownTypes, typeOf(word));
+  bool known = own;
   for (const IDFlag& f : hints.idFlags) known = known || hasType(f.types, typeOf(word));
-  if (shape != IDShape::kNone && known) return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull};
+  if (shape != IDShape::kNone && known) {
+    return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull, .own = own};
+  }
+  // A whole ID of a type the command does not know, where the request is
+  // its one ID flag and nothing else: that flag's, whatever the type its
+  // schema gives.
+  if (shape == IDShape::kFull && hints.idOnly && hints.idFlags.size() == 1) return {.flag = hints.idFlags.front().flag};
   // A document that does not parse is no name.
   if (looksLikeDocument(word)) return {};
   // Where the request holds a secret, such a word may be it, not an ID.
@@ -183,7 +237,7 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   // a parent's.
   std::vector<const IDFlag*> other;
   for (const IDFlag& f : hints.idFlags) {
-    if (f.types.empty() && !f.identity && !f.flag.ends_with("parent-id")) other.push_back(&f);
+    if (f.types.empty() && !f.identity && !isParentFlag(f)) other.push_back(&f);
   }
   if (other.size() == 1) return {.flag = other.front()->flag};
   return {};
@@ -213,12 +267,27 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
     const bool show = mayShow(word, hints);
     const Belonging to = belongingOf(word, hints);
     std::string hint;
-    if (!to.flag.empty()) {
+    const auto& given = hints.givenFlags;
+    if (!to.flag.empty() && std::find(given.begin(), given.end(), to.flag) != given.end()) {
+      // Followed, a hint to give it with that flag would replace the value
+      // given.
+      hint = to.flag + " is given already, so it is a word too many";
+    } else if (!to.flag.empty()) {
       hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
     } else if (!to.idType.empty()) {
-      hint = to.whole ? "it reads as " + article(to.idType) + " ID, and no flag of this command takes one"
-                      : "it reads as the start of " + article(to.idType) + " ID, too short to be one";
-      if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
+      hint = !to.whole ? "it reads as the start of " + article(to.idType) + " ID, too short to be one"
+             : to.own && hints.creates
+                 ? "it reads as " + article(to.idType) + " ID, and a create takes no ID of the kind it makes"
+                 : "it reads as " + article(to.idType) + " ID, and no flag of this command takes one";
+      if (to.own && to.whole && !hints.getCommand.empty()) {
+        hint += "; to read that resource, use " + hints.getCommand + " " + (show ? text::ShellQuote(word) : "ID");
+      } else if (!hints.nameFlag.empty()) {
+        hint += "; a name is given with " + hints.nameFlag;
+      }
+    } else if (hints.emptyRequest && !looksLikeDocument(word)) {
+      hint = "it takes no arguments";
+    } else if (hasDocumentExtension(word) && !namesExistingFile(word)) {
+      hint = "it reads as a file's name, but no such file exists";
     } else {
       hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
                          show ? withValue("--file", word) : std::string("--file"));
@@ -250,11 +319,27 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
   if (id.empty()) {
     return fromFlag ? badInput("invalid argument \"\" for \"--id\" flag: an empty ID names no resource") : nullptr;
   }
-  // Only a word that does not even begin as an ID (a type, "-" and a
-  // routing code) is refused: what follows them is the service's to judge.
-  if (hints.idTypes.empty() || beginsAsID(id)) return nullptr;
-  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   const bool show = mayShow(id, hints);
+  auto refuse = [&](const std::string& text) {
+    if (fromFlag) {
+      return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
+                      " \"--id\" flag: " + text);
+    }
+    return badInput("invalid positional arguments: " + text);
+  };
+  // Such an ID would come back as not found, quoted with a character that
+  // looks like none. A name with blanks stays a name: only a word that is an
+  // ID with them left out, or one of no known kind, is told what it holds.
+  std::string visible;
+  if (const std::string what = invisibleCharacter(id, visible); !what.empty()) {
+    if (hints.idTypes.empty() || beginsAsIDOf(visible, hints.idTypes)) {
+      return refuse("the ID " + (show ? text::Quote(id) + " " : std::string()) + what);
+    }
+  }
+  // Only a word that does not even begin as an ID of its kind (the type,
+  // "-" and a routing code) is refused: what follows them is the service's
+  // to judge.
+  if (hints.idTypes.empty() || beginsAsIDOf(id, hints.idTypes)) return nullptr;
   const bool any = hasType(hints.idTypes, "*");
   std::string kind = "a resource ID";
   if (!any) {
@@ -264,6 +349,18 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
   }
   std::string text = (fromFlag ? (show ? "it" : "the value") : (show ? text::Quote(id) : place(second))) +
                      " cannot be " + kind;
+  // An ID copied in upper case is no name: the same letters in lower case
+  // are the ID.
+  if (const std::string lower = text::ToLower(id); lower != id && beginsAsIDOf(lower, hints.idTypes)) {
+    return refuse(text + ": IDs are lower case" + (show ? ", as in " + text::Quote(lower) : std::string()));
+  }
+  // An update given only a file's name most likely meant it as the request.
+  if (!fromFlag && hints.readsDocument && namesFile(id)) {
+    if (!namesExistingFile(id)) return refuse(text + "; it reads as a file's name, but no such file exists");
+    return refuse(text + "; " +
+                  (show ? "did you mean " + withValue("--file", id) + "?" : "did you mean to give it with --file?"));
+  }
+  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
   if (!hints.byName.empty()) {
     // The command with the name, shown only where it may be and where it
     // needs no quotes of its own inside the filter's.
@@ -276,11 +373,7 @@ Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHi
     }
     text += hints.reads ? "; did you mean " + call + "?" : "; to find its ID by its name, use " + call;
   }
-  if (fromFlag) {
-    return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
-                    " \"--id\" flag: " + text);
-  }
-  return badInput("invalid positional arguments: " + text);
+  return refuse(text);
 }
 
 void FindByNameSibling(command::Command& cmd, WordHints& hints) {
@@ -290,6 +383,9 @@ void FindByNameSibling(command::Command& cmd, WordHints& hints) {
   for (const auto& sibling : cmd.Parent()->Commands()) {
     if (sibling->Name() == "get-by-name") byName = sibling.get();
     if (sibling->Name() == "list") list = sibling.get();
+    if (sibling->Name() == "get" && cmd.Name() != "get" && !cmd.Name().starts_with("create")) {
+      hints.getCommand = sibling->CommandPath();
+    }
   }
   if (byName == nullptr) return;
   const bool deprecated = !byName->deprecated.empty() || byName->annotations.count("deprecated") > 0;

@@ -56,6 +56,25 @@ struct WordHints {
   // The command reads the resource: a word that cannot be its ID was most
   // likely meant for the by-name command itself.
   bool reads = false;
+  // The command that reads one resource of the service ("tarvix compute
+  // instance get"; empty: none, or it is the command itself), for an ID of
+  // the service's own kind given where no flag takes one; a create names
+  // none, since it takes no ID of the kind it makes.
+  std::string getCommand = {};
+  // The flags given on the command line ("--name"): a word the hint would
+  // give with one of them is extra, not its value.
+  std::vector<std::string> givenFlags = {};
+  // The request has no field at all: a word has no place in it of any kind.
+  bool emptyRequest = false;
+  // The command creates a resource of the kind the service serves: it
+  // takes no ID of that kind.
+  bool creates = false;
+  // The request holds nothing but its one ID flag: an ID of any type is most
+  // likely meant for it.
+  bool idOnly = false;
+  // The command reads a request document: a file's name given as its ID was
+  // meant for --file.
+  bool readsDocument = false;
 };
 
 // One argument is the ID when it looks like one, else the input; of two,
@@ -95,7 +114,8 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
 Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint = "");
 
 // Fills hints.byName from the command's siblings: get-by-name, or, where
-// that is deprecated, the list with a filter on the name.
+// that is deprecated, the list with a filter on the name; and, where the
+// command is neither a get nor a create, hints.getCommand.
 void FindByNameSibling(command::Command& cmd, WordHints& hints);
 
 // Refuses, as bad input, an ID the command would send that can name no

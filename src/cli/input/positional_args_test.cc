@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "base/fs/testing_tempdir.h"
+#include "base/text/quote.h"
 
 #include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
@@ -81,20 +83,31 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
   const std::string noID = "invalid positional arguments: this command takes no ID, so ";
   const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
                             "--file, or give the request document's text (json or yaml)";
+  fs::testing::TempDir dir;
+  const std::string net = dir / "net.yaml";
+  const std::string path = dir / "conf/v1.2/net_1+x@y.json";
+  const std::string odd = dir / "my net's.yaml";
+  std::filesystem::create_directories(dir / "conf/v1.2");
+  for (const std::string& f : {net, path, odd}) std::ofstream(f) << "{}";
   const Case cases[] = {
       {"nothing", {}, false, ""},
       {"ID where the command takes one", {.ID = "net.yaml"}, true, ""},
       {"file name without ID",
-       {.ID = "net.yaml"},
+       {.ID = net},
        false,
-       noID + "\"net.yaml\" would not be used; to read the request from a file, use --file net.yaml, or give the "
-              "request document's text (json or yaml)"},
-      {"path without ID", {.ID = "conf/v1.2/net_1+x@y.json"}, false,
-       noID + "\"conf/v1.2/net_1+x@y.json\" would not be used; to read the request from a file, use --file "
-              "conf/v1.2/net_1+x@y.json, or give the request document's text (json or yaml)"},
-      {"a name the shell must be told about", {.ID = "my net's.yaml"}, false,
-       noID + "\"my net's.yaml\" would not be used; to read the request from a file, use --file \"my net's.yaml\", or "
-              "give the request document's text (json or yaml)"},
+       noID + "\"" + net + "\" would not be used; to read the request from a file, use --file " + net +
+           ", or give the request document's text (json or yaml)"},
+      {"path without ID", {.ID = path}, false,
+       noID + "\"" + path + "\" would not be used; to read the request from a file, use --file " + path +
+           ", or give the request document's text (json or yaml)"},
+      {"a name the shell must be told about", {.ID = odd}, false,
+       noID + text::Quote(odd) + " would not be used; to read the request from a file, use --file '" + dir.path() +
+           "/my net'\\''s.yaml', or give the request document's text (json or yaml)"},
+      {"a file that does not exist", {.ID = "missing.yaml"}, false,
+       noID + "\"missing.yaml\" would not be used; it reads as a file's name, but no such file exists"},
+      {"a path that does not exist", {.ID = dir / "conf/missing.JSON"}, false,
+       noID + "\"" + (dir / "conf/missing.JSON") + "\" would not be used; it reads as a file's name, but no such file "
+              "exists"},
       {"number without ID", {.ID = "42"}, false,
        noID + "\"42\" would not be used; to read the request from a file, use --file 42, or give the request "
               "document's text (json or yaml)"},
@@ -145,7 +158,7 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const Case cases[] = {
       {"a name", {.ID = "mynet"}, byName, noID + "\"mynet\" would not be used; did you mean --name mynet?"},
       {"a name the shell must be told about", {.ID = "my net"}, byName,
-       noID + "\"my net\" would not be used; did you mean --name \"my net\"?"},
+       noID + "\"my net\" would not be used; did you mean --name 'my net'?"},
       {"a name shaped as an ID of another type", {.ID = "web-server"}, byName,
        noID + "\"web-server\" would not be used; did you mean --name web-server?"},
       {"an ID of the parent's type", {.ID = "project-e00abc"}, byName,
@@ -176,18 +189,18 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"computeinstance-e00\" would not be used; it reads as the start of a computeinstance ID, too short to "
               "be one; a name is given with --name"},
       {"a broken document is no name", {.ID = "metadata: {name: x"}, creates,
-       noID + "\"metadata: {name: x\"" + fileHint + " \"metadata: {name: x\"" + docHint},
+       noID + "\"metadata: {name: x\"" + fileHint + " 'metadata: {name: x'" + docHint},
       {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,
        noID + "\"ubuntu22.04\"" + fileHint + " ubuntu22.04" + docHint},
       {"a document's name beats the name flag", {.ID = "net.yml"}, byName,
-       noID + "\"net.yml\"" + fileHint + " net.yml" + docHint},
+       noID + "\"net.yml\" would not be used; it reads as a file's name, but no such file exists"},
       {"an existing file beats the name flag", {.ID = file}, byName, noID + "\"" + file + "\"" + fileHint + " " + file + docHint},
       {"a possible secret", {.ID = "tv1.SECRETpayload"}, secretName,
        noID + "the first positional argument would not be used; did you mean to give it with --token?"},
       {"a possible secret after a document", {.ID = "hunter2", .Input = "{}", .InputFirst = true}, secret,
        noID + "the second positional argument" + fileHint + docHint},
       {"a possible secret ending as a document", {.ID = "pw.yaml"}, secret,
-       noID + "the first positional argument" + fileHint + docHint},
+       noID + "the first positional argument would not be used; it reads as a file's name, but no such file exists"},
       {"an ID beside secrets", {.ID = "tenant-e00abc"}, secret,
        noID + "\"tenant-e00abc\"" + fileHint + " tenant-e00abc" + docHint},
       {"an existing file beside secrets", {.ID = file}, secretName,
@@ -225,12 +238,27 @@ TEST(PositionalArgsTest, RefuseImpossibleID) {
   };
   const Case cases[] = {
       {"an ID", "vpcnetwork-e00abc", false, network, ""},
-      {"an ID of another type", "vpcsubnet-e00abc", false, network, ""},
       {"an ID cut short after its routing code", "vpcnetwork-e00", false, network, ""},
       {"an ID with letters no ID has", "vpcnetwork-e00ABC", false, network, ""},
-      {"a name shaped as an ID", "web-server", false, network, ""},
       {"a shape nothing fixes", "mynet", false, unknown, ""},
       {"an absent ID", "", false, network, ""},
+      {"an ID of another kind", "vpcsubnet-e00abc", false, network,
+       "invalid positional arguments: \"vpcsubnet-e00abc\" cannot be a vpcnetwork ID; did you mean tarvix vpc "
+       "network get-by-name --name vpcsubnet-e00abc?"},
+      // Where the dashes of a name fall does not make it an ID.
+      {"a name shaped as an ID", "web-server", false, network,
+       "invalid positional arguments: \"web-server\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name web-server?"},
+      {"a name shaped as an ID of any type", "web-server", false, any, ""},
+      {"one of several kinds", "vpcsubnet-e00abc", false, {.idTypes = {"vpcnetwork", "vpcsubnet"}}, ""},
+      {"an ID in upper case", "VPCNETWORK-E00ABC", false, network,
+       "invalid positional arguments: \"VPCNETWORK-E00ABC\" cannot be a vpcnetwork ID: IDs are lower case, as in "
+       "\"vpcnetwork-e00abc\""},
+      {"an ID in upper case in --id", "Vpcnetwork-e00abc", true, network,
+       "invalid argument \"Vpcnetwork-e00abc\" for \"--id\" flag: it cannot be a vpcnetwork ID: IDs are lower "
+       "case, as in \"vpcnetwork-e00abc\""},
+      {"a possible secret in upper case", "VCSEC-E00ABC", false, secret,
+       "invalid positional arguments: the first positional argument cannot be a vcsec ID: IDs are lower case"},
       {"a name", "mynet", false, network,
        "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
        "get-by-name --name mynet?"},
@@ -239,13 +267,58 @@ TEST(PositionalArgsTest, RefuseImpossibleID) {
        "get-by-name --name vpcnetwork-e0?"},
       {"a name the shell must be told about", "my net", true, network,
        "invalid argument \"my net\" for \"--id\" flag: it cannot be a vpcnetwork ID; did you mean tarvix vpc network "
-       "get-by-name --name \"my net\"?"},
+       "get-by-name --name 'my net'?"},
       {"any type", "mynet", false, any, "invalid positional arguments: \"mynet\" cannot be a resource ID"},
       {"an empty --id", "", true, network, "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
       {"a possible secret", "hunter2", false, secret,
        "invalid positional arguments: the first positional argument cannot be a vcsec ID"},
       {"a possible secret in --id", "hunter2", true, secret,
        "invalid value of \"--id\" flag: the value cannot be a vcsec ID"},
+  };
+  for (const Case& c : cases) {
+    expectRefusal(RefuseImpossibleID(c.id, c.fromFlag, false, c.hints), c.wantErr, c.name);
+  }
+}
+
+// An ID holding what no ID holds and a user cannot see (a line end left by
+// a file with CRLF line ends, a blank, a control character) is refused
+// before any call, saying what and where, whatever the kind; a name with
+// blanks stays a name.
+TEST(PositionalArgsTest, RefuseIDWithInvisibleCharacters) {
+  const WordHints network{.idTypes = {"vpcnetwork"}, .byName = "tarvix vpc network get-by-name", .reads = true};
+  const WordHints unknown{};
+  const WordHints secret{.mayBeSecret = true, .idTypes = {"vcsec"}};
+  struct Case {
+    std::string name;
+    std::string id;
+    bool fromFlag;
+    WordHints hints;
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      {"a CRLF line end", "vpcnetwork-e00abc\r", false, network,
+       "invalid positional arguments: the ID \"vpcnetwork-e00abc\\r\" ends in a carriage return"},
+      {"a line break", "vpcnetwork-e00abc\n", true, network,
+       "invalid argument \"vpcnetwork-e00abc\\n\" for \"--id\" flag: the ID \"vpcnetwork-e00abc\\n\" ends in a line break"},
+      {"a blank before", " vpcnetwork-e00abc", false, network,
+       "invalid positional arguments: the ID \" vpcnetwork-e00abc\" begins with a blank"},
+      {"a tab inside", "vpcnetwork-e00\tabc", false, network,
+       "invalid positional arguments: the ID \"vpcnetwork-e00\\tabc\" holds a tab"},
+      {"a no-break space", "vpcnetwork-e00abc\xc2\xa0", false, network,
+       "invalid positional arguments: the ID \"vpcnetwork-e00abc\\u00a0\" ends in a blank (U+00A0)"},
+      {"an escape", "vpcnetwork-e00\x1b[0mabc", false, network,
+       "invalid positional arguments: the ID \"vpcnetwork-e00\\x1b[0mabc\" holds a control character (U+001B)"},
+      {"a zero-width space", "vpcnetwork-e00abc\xe2\x80\x8b", false, network,
+       "invalid positional arguments: the ID \"vpcnetwork-e00abc\\u200b\" ends in an invisible character (U+200B)"},
+      {"a no-break space before", "\xc2\xa0vpcnetwork-e00abc", false, network,
+       "invalid positional arguments: the ID \"\\u00a0vpcnetwork-e00abc\" begins with a blank (U+00A0)"},
+      {"a kind nothing fixes", "abc\r", false, unknown,
+       "invalid positional arguments: the ID \"abc\\r\" ends in a carriage return"},
+      {"beside secrets", "vcsec-e00abc\r", false, secret,
+       "invalid positional arguments: the ID ends in a carriage return"},
+      {"a name with blanks", "my net", false, network,
+       "invalid positional arguments: \"my net\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name 'my net'?"},
   };
   for (const Case& c : cases) {
     expectRefusal(RefuseImpossibleID(c.id, c.fromFlag, false, c.hints), c.wantErr, c.name);

@@ -58,7 +58,10 @@ void sortByName(std::vector<FlagLineRef>& lines) {
 
 std::vector<PositionalArgument> positionalArgs(Command& cmd) {
   std::vector<PositionalArgument> out;
+  // The ID is listed as an argument only where the command takes it as one
+  // (its usage line names it), not where an --id flag is all it has.
   FlagPtr id = cmd.Flags().Lookup("id");
+  if (cmd.use.find("[id]") == std::string::npos && cmd.use.find("<id>") == std::string::npos) id = nullptr;
   ResolveAnnotation(cmd, kPositionalArgs);
   std::string declared = AnnotationOf(cmd, kPositionalArgs);
   if (!id && declared.empty()) return out;

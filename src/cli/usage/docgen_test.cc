@@ -91,16 +91,21 @@ TEST(BuildDocDataTest, FlagVisibilityAndPositionalArguments) {
        {"open", "secret"}, {}},
       {"declared arguments after id",
        [](command::Command& c) {
+         c.use = "run [id]";
          c.Flags().StringVar(&a, "id", "", "", "the id");
          c.annotations["tarvix_annotation_positional_args"] = R"([{"name":"file","usage":"input file"}])";
        },
        {"id"}, {"id", "file"}},
       {"unreadable declaration leaves the id",
        [](command::Command& c) {
+         c.use = "run <id>";
          c.Flags().StringVar(&a, "id", "", "", "");
          c.annotations["tarvix_annotation_positional_args"] = "[{";
        },
        {"id"}, {"id"}},
+      // An --id flag alone takes no word: the help lists no argument.
+      {"an id flag of a command that takes no argument",
+       [](command::Command& c) { c.Flags().StringVar(&a, "id", "", "", "the id"); }, {"id"}, {}},
   };
   for (const Case& c : cases) {
     auto root = command::Command::New();

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/api/e2e/e2e_testing.h"
+#include "sdk/schemadocs/resource_id.h"
 #include "tarvix/annotations.pb.h"
 #include "testing/areas/tree.h"
 
@@ -83,6 +84,15 @@ TEST_F(AreaGetListE2E, EveryServiceReadsAndListsItsResource) {
     if (type.FindFieldByName("metadata") == nullptr) continue;
     ++services;
     Resource resource = MakeResource(type, "areas-" + s.group->Name());
+    // Its ID is of the kind the service serves (tenants and projects are
+    // resources of one message, which the fake cannot tell apart).
+    const std::vector<std::string> kinds = schemadocs::ServiceResourceTypes(*getMethod->service());
+    if (!kinds.empty() && kinds.front() != "*") {
+      pb::Message* md = resource.message->GetReflection()->MutableMessage(resource.message.get(),
+                                                                          type.FindFieldByName("metadata"));
+      md->GetReflection()->SetString(md, md->GetDescriptor()->FindFieldByName("id"),
+                                     kinds.front() + "-e00areas" + std::to_string(services));
+    }
     const std::string id = add(*resource.message);
     ASSERT_FALSE(id.empty());
     const std::string service = "/" + s.service + "/";

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "base/fs/atomic_write.h"
+#include "base/text/shell_quote.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/sample_instances.h"
@@ -43,20 +44,6 @@ constexpr const char* kTrialUser = "useraccount-e00fakecloudtrial";
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tarvix_fakecloud: %s\n", message.c_str());
   return 1;
-}
-
-// A shell word that stands for text exactly: single-quoted, with each
-// single quote closed, escaped and reopened.
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
 }
 
 // The answers the generic semantics cannot give, so that what the README
@@ -188,7 +175,7 @@ int main(int argc, char** argv) {
   } else if (!caFile.empty()) {
     tarvix::Error err = tarvix::fs::WriteFileAtomic(caFile, (*fake)->CACertPEM(), 0644);
     if (err) return Fail("write CA certificate: " + err.Message());
-    exports += " GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + ShellQuote(caFile);
+    exports += " GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + tarvix::text::ShellSingleQuote(caFile);
   } else {
     override += ";no-tls-verify";
   }
@@ -198,7 +185,7 @@ int main(int argc, char** argv) {
     std::printf("The compute instance listing holds %ld instances, %zu bytes on the wire.\n", instances, listBytes);
   }
   std::printf("In another terminal, this line sends every service to it:\n");
-  std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", ShellQuote(override).c_str(),
+  std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", tarvix::text::ShellSingleQuote(override).c_str(),
               exports.c_str(), kToken);
   std::fflush(stdout);
 

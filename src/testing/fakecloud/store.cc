@@ -8,10 +8,15 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "google/rpc/status.pb.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
 #include "sdk/proto/fieldmask/protobuf/patch.h"
+#include "sdk/schemadocs/resource_id.h"
+#include "sdk/schemadocs/schema_pool.h"
+#include "sdk/schemadocs/service_shape.h"
 #include "testing/fakecloud/reflection.h"
 #include "testing/fakecloud/status.h"
 #include "tarvix/annotations.pb.h"
@@ -69,6 +74,37 @@ std::string TypeWord(const std::string& package, const std::string& name) {
   if (word.size() < 3) word = "fake" + word;
   if (word.size() > 50) word.resize(50);
   return word;
+}
+
+// The type word of the IDs of a resource: the kind the schema gives the
+// IDs of the service that serves it (where no service is given, the one of
+// its package whose Get answers with it), so that the CLI takes the IDs the
+// fake makes; the made-up word of TypeWord where there is none.
+std::string KindWord(const pb::Descriptor* type, const pb::ServiceDescriptor* service) {
+  // The service of its package whose Get answers with the resource, found
+  // once for each resource type.
+  static std::mutex mu;
+  static std::map<std::string, const pb::ServiceDescriptor*> found;
+  if (service == nullptr) {
+    std::lock_guard<std::mutex> lock(mu);
+    auto [it, fresh] = found.emplace(type->full_name(), nullptr);
+    const std::string package = type->file()->package() + ".";
+    for (const std::string& name : fresh ? schemadocs::IndexedServiceNames() : std::vector<std::string>()) {
+      if (!name.starts_with(package) || name.find('.', package.size()) != std::string::npos) continue;
+      const schemadocs::ServiceShape* shape = schemadocs::IndexedServiceShape(name);
+      const schemadocs::MethodShape* get = shape != nullptr ? shape->Method("Get") : nullptr;
+      if (get != nullptr && get->outputType == type->full_name()) {
+        it->second = schemadocs::FindService(name);
+        break;
+      }
+    }
+    service = it->second;
+  }
+  if (service != nullptr) {
+    const std::vector<std::string> kinds = schemadocs::ServiceResourceTypes(*service);
+    if (!kinds.empty() && kinds.front() != "*") return kinds.front();
+  }
+  return TypeWord(type->file()->package(), type->name());
 }
 
 // Copies a message into one of the same layout (possibly another version of
@@ -190,11 +226,11 @@ std::string Store::AddResource(const pb::Message& resource) {
   if (pb::Message* md = MutableMessage(*copy, "metadata")) {
     id = GetString(*md, "id");
     if (id.empty()) {
-      id = NewID(TypeWord(type->file()->package(), type->name()));
+      id = NewID(KindWord(type, nullptr));
       SetString(*md, "id", id);
     }
   } else {
-    id = NewID(TypeWord(type->file()->package(), type->name()));
+    id = NewID(KindWord(type, nullptr));
   }
   if (resources_.find(id) == resources_.end()) order_[type->full_name()].push_back(id);
   resources_[id] = std::move(copy);
@@ -264,7 +300,7 @@ grpc::Status Store::Create(const pb::MethodDescriptor& method, const pb::Descrip
                            const pb::Message& request, pb::Message& response, const OperationBehavior& ops) {
   std::unique_ptr<pb::Message> resource = NewMessage(type);
   CopyMatchingFields(request, *resource);
-  const std::string typeWord = TypeWord(type->file()->package(), type->name());
+  const std::string typeWord = KindWord(type, ResourceType(method.service()) == type ? method.service() : nullptr);
   std::string id;
   if (pb::Message* md = MutableMessage(*resource, "metadata")) {
     id = GetString(*md, "id");

@@ -33,7 +33,7 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
        "Error: invalid argument \"YAML\" for \"--format\" flag: unknown format: YAML; did you mean yaml?"},
       {"a template's kind mistyped", {"compute", "disk", "list", "--format", "jsonpth={.items}"},
        "Error: invalid argument \"jsonpth={.items}\" for \"--format\" flag: unknown format: jsonpth={.items}; did "
-       "you mean jsonpath={.items}?"},
+       "you mean 'jsonpath={.items}'?"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
        "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml"},
   };

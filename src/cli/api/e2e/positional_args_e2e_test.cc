@@ -39,6 +39,7 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
   // The files exist: a word naming one is still not read as one.
   writeFile("net.yaml", "metadata:\n  name: from-file\n");
   writeFile("transfer.json", R"({"metadata":{"name":"from-file"}})");
+  writeFile("my net.yaml", "metadata:\n  name: from-file\n");
   struct Kind {
     std::string name;
     std::vector<std::string> command;
@@ -59,8 +60,10 @@ TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
                    "use --file net.yaml, or give the request document's text (json or yaml)"},
       {"transfer.json", "\"transfer.json\" would not be used; to read the request from a file, use --file "
                         "transfer.json,"},
-      {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file \"my "
-                      "net.yaml\","},
+      {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file 'my "
+                      "net.yaml',"},
+      {"missing.yaml", "this command takes no ID, so \"missing.yaml\" would not be used; it reads as a file's name, "
+                       "but no such file exists"},
       {"42", "this command takes no ID, so \"42\" would not be used"},
       {"my-network", "this command takes no ID, so \"my-network\" would not be used"},
       {"null", "\"null\" is an empty document, so it would not be used; to read the request from a file, use "
@@ -173,8 +176,8 @@ TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
       {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
        "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
       {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
-       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this command "
-       "takes one; a name is given with --name\n"},
+       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and a create takes no ID of "
+       "the kind it makes; a name is given with --name\n"},
       {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
        "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
        "be one; a name is given with --name\n"},
@@ -222,6 +225,34 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
       {"--id beside secrets", {"keyhoard", "secret", "update", "--id", "ks3", "--description", "d"},
        "invalid value of \"--id\" flag: the value cannot be a vcsec ID; to find its ID by its name, use tarvix "
        "keyhoard secret get-by-name --name NAME"},
+      // One rule for every ID the CLI reads, whether the schema marks its
+      // kind or the table beside it gives it.
+      {"a name to a kind from the table", {"iam", "federation", "get", "My Fed"},
+       "invalid positional arguments: \"My Fed\" cannot be a federation ID; did you mean tarvix iam federation "
+       "get-by-name --name 'My Fed'?"},
+      {"a name to a command that waits", {"iam", "tenant-user-account", "block", "someuser"},
+       "invalid positional arguments: \"someuser\" cannot be a tenantuseraccount ID"},
+      {"a name whose dashes fall as an ID's", {"compute", "disk", "get", "web-server-1"},
+       "invalid positional arguments: \"web-server-1\" cannot be a computedisk ID; did you mean tarvix compute disk "
+       "get-by-name --name web-server-1?"},
+      {"an ID of another kind", {"vpc", "network", "get", "vpcsubnet-e00abc"},
+       "invalid positional arguments: \"vpcsubnet-e00abc\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
+       "get-by-name --name vpcsubnet-e00abc?"},
+      {"an ID in upper case", {"compute", "disk", "get", "COMPUTEDISK-E00ABC"},
+       "invalid positional arguments: \"COMPUTEDISK-E00ABC\" cannot be a computedisk ID: IDs are lower case, as in "
+       "\"computedisk-e00abc\""},
+      {"an ID with a CRLF line end", {"compute", "disk", "get", "computedisk-e00abc\r"},
+       "invalid positional arguments: the ID \"computedisk-e00abc\\r\" ends in a carriage return"},
+      {"an ID with a line end to --id", {"iam", "group", "delete", "--id", "group-e00abc\n"},
+       "invalid argument \"group-e00abc\\n\" for \"--id\" flag: the ID \"group-e00abc\\n\" ends in a line break"},
+      {"an operation ID with a CRLF line end", {"vpc", "network", "operation", "get", "vpcoperation-e00abc\r"},
+       "invalid positional arguments: the ID \"vpcoperation-e00abc\\r\" ends in a carriage return"},
+      {"an instance's logs", {"compute", "instance", "logs", "my-vm"},
+       "invalid positional arguments: \"my-vm\" cannot be a computeinstance ID; to find its ID by its name, use "
+       "tarvix compute instance get-by-name --name my-vm"},
+      {"a job's logs", {"ai", "job", "logs", "my-job"},
+       "invalid positional arguments: \"my-job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
+       "list --filter 'metadata.name = \"my-job\"'"},
       // A by-name read that is deprecated gives way to the filtered list.
       {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
        "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
@@ -266,16 +297,98 @@ TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 
-  // Words that begin as IDs are sent: of the resource's type or another,
-  // found or not, cut short or with letters no ID has.
+  // Words that begin as IDs of the resource's kind are sent: found or not,
+  // cut short or with letters no ID has.
   const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
-  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcsubnet-e00abc"),
-                                  std::string("vpcnetwork-e00"), std::string("vpcnetwork-e00A_b")}) {
+  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcnetwork-e00"),
+                                  std::string("vpcnetwork-e00A_b")}) {
     cloud_->ClearJournal();
     auto r = run({"vpc", "network", "get", word});
     EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
     EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", word}})) << word;
   }
+}
+
+// A word that reads as an ID, where the command wants it by flag, points to
+// the flag the request has for it: the one ID flag of a request that holds
+// nothing else, under the name help shows; the flag of its kind. An ID is
+// never the parent of its own kind: a read points to get, a create says that
+// no flag takes one. A command whose request has no field takes no word.
+TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
+  const std::string noID = "invalid positional arguments: this command takes no ID, so ";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"an export's operation", {"logging", "export", "get", "operation-e00abc"},
+       noID + "\"operation-e00abc\" would not be used; did you mean --id operation-e00abc?"},
+      {"an export to cancel", {"logging", "v1", "export", "cancel", "oplogexport-e00abc"},
+       noID + "\"oplogexport-e00abc\" would not be used; did you mean --id oplogexport-e00abc?"},
+      {"a request without fields", {"iam", "profile", "get", "useraccount-e00abc"},
+       noID + "\"useraccount-e00abc\" would not be used; it takes no arguments"},
+      {"a kind from the table", {"iam", "federation-user", "update", "tenantuseraccount-e00abc"},
+       noID + "\"tenantuseraccount-e00abc\" would not be used; did you mean --federation-user-account-id "
+              "tenantuseraccount-e00abc?"},
+      {"a payload's version", {"vaultcrate", "payload", "get", "vcsecver-e00abc"},
+       noID + "\"vcsecver-e00abc\" would not be used; did you mean --version-id vcsecver-e00abc?"},
+      {"a by-name read given the ID", {"compute", "instance", "get-by-name", "computeinstance-e00abc"},
+       noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
+              "command takes one; to read that resource, use tarvix compute instance get computeinstance-e00abc"},
+      {"a create given an ID of its kind", {"iam", "service-account", "create", "serviceaccount-e00abc"},
+       noID + "\"serviceaccount-e00abc\" would not be used; it reads as a serviceaccount ID, and a create takes no "
+              "ID of the kind it makes; a name is given with --name"},
+      {"a group's create", {"iam", "group", "create", "group-e00abc"},
+       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and a create takes no ID of the kind it "
+              "makes; a name is given with --name"},
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
+
+  // The cluster's credentials take its ID as the help shows, on every path.
+  for (const std::vector<std::string>& path :
+       {std::vector<std::string>{"mk8s", "cluster"}, {"mk8s", "v1", "cluster"}}) {
+    cloud_->ClearJournal();
+    auto r = run(concat(path, {"get-credentials", "mk8scluster-e00abc", "--external"}));
+    EXPECT_EQ(r.exitCode, 13) << joined(path) << ": " << r.err;
+    EXPECT_EQ(lastRequest("/tarvix.mk8s.v1.ClusterService/Get"), json({{"id", "mk8scluster-e00abc"}})) << joined(path);
+    expectRefused(joined(path), concat(path, {"get-credentials", "my-cluster", "--external"}),
+                  "invalid positional arguments: \"my-cluster\" cannot be a mk8scluster ID; to find its ID by its name, "
+                  "use tarvix mk8s cluster get-by-name --name my-cluster\n");
+  }
+  // Where only a flag takes the ID, the help lists no argument.
+  auto help = run({"logging", "export", "get", "--help"});
+  EXPECT_FALSE(contains(help.out, "POSITIONAL ARGUMENTS")) << help.out;
+  EXPECT_TRUE(contains(run({"mk8s", "cluster", "get-credentials", "--help"}).out, "POSITIONAL ARGUMENTS"));
+}
+
+// A hint never makes a word replace or stand for what it is not: a word
+// beside a flag already given is extra, a file's name that names no file
+// says so, and an update's file is given with --file.
+TEST_F(PositionalArgsE2E, HintsThatNeitherReplaceNorInvent) {
+  writeFile("net.yaml", "metadata:\n  name: from-file\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a word beside the name given", {"vpc", "network", "create", "--name", "mynet2", "extra"},
+       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
+       "already, so it is a word too many"},
+      {"a word beside the name given after it", {"vpc", "network", "create", "extra", "--name", "mynet2"},
+       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
+       "already, so it is a word too many"},
+      {"a file that does not exist", {"vpc", "network", "create", "missing.yaml"},
+       "invalid positional arguments: this command takes no ID, so \"missing.yaml\" would not be used; it reads as a "
+       "file's name, but no such file exists"},
+      {"an update's file", {"vpc", "network", "update", "net.yaml"},
+       "invalid positional arguments: \"net.yaml\" cannot be a vpcnetwork ID; did you mean --file net.yaml?"},
+      {"an update's file that does not exist", {"vpc", "network", "update", "missing.yaml"},
+       "invalid positional arguments: \"missing.yaml\" cannot be a vpcnetwork ID; it reads as a file's name, but no "
+       "such file exists"},
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 }
 
 TEST_F(PositionalArgsE2E, TheArgumentsFormsKeepWorking) {

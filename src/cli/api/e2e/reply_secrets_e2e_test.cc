@@ -88,7 +88,7 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
   const std::vector<std::string> create = {
       "keyhoard", "secret-version", "create", "--parent-id", secret, "--payload",
       R"([{"key":"password","stringValue":")" + kValue +
-          R"("},{"key":"operation","stringValue":"complete"},{"key":"secretversion","binaryValue":"c2VjcmV0dmVyc2lvbg=="}])"};
+          R"("},{"key":"operation","stringValue":"complete"},{"key":"secretversion","binaryValue":"dmNzZWN2ZXI="}])"};
 
   cloud_->InjectFault(method, fakecloud::Fault{.code = grpc::StatusCode::INVALID_ARGUMENT,
                                                .message = "value " + kValue +
@@ -101,8 +101,8 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
       << refused.err;
   expectNowhere(refused, logFiles(), {kValue}, "a refusal");
 
-  // The binary value "secretversion" is held too: the resource's ID, of
-  // that kind, stays whole.
+  // The binary value "vcsecver" is held too: the resource's ID, of that
+  // kind, stays whole.
   auto r = run(create);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string logs = logFiles();
@@ -110,12 +110,12 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
   const size_t at = r.err.find(opening + "keyhoardoperation-e00");
   ASSERT_NE(at, std::string::npos) << r.err;
   const std::string notice = r.err.substr(at, r.err.find('\n', at) - at);
-  EXPECT_TRUE(contains(notice, "\" over resource \"keyhoardsecretversion-e00")) << notice;
+  EXPECT_TRUE(contains(notice, "\" over resource \"vcsecver-e00")) << notice;
   EXPECT_TRUE(notice.ends_with("\" to complete")) << notice;
   EXPECT_FALSE(contains(notice, "**HIDDEN**")) << notice;
   const std::string opID = notice.substr(opening.size(), notice.find('"', opening.size()) - opening.size());
   EXPECT_TRUE(contains(logs, "id=" + opID)) << opID << " in the log files:\n" << logs;
-  expectNowhere(r, logs, {kValue, "c2VjcmV0dmVyc2lvbg"}, "the waiting run");
+  expectNowhere(r, logs, {kValue, "dmNzZWN2ZXI"}, "the waiting run");
 
   // A held value that is a word, given by a flag: the CLI's wording stands.
   auto cloudInit = run({"compute", "instance", "create", "--parent-id", kE2EProject, "--name", "n",

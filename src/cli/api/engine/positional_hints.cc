@@ -38,7 +38,13 @@ input::WordHints PositionalWordHints(const CommandState& state) {
     if (f == nullptr || f->is_repeated() || f->type() != pb::FieldDescriptor::TYPE_STRING) continue;
     // A hint never points to a flag the help does not show or advise.
     if (pf->flag->hidden || !pf->flag->deprecated.empty() || pf->deprecatedBy != nullptr) continue;
-    const std::string flag = "--" + pf->flag->name;
+    // A flag whose alias the help shows in its place is named so.
+    std::string flag = "--" + pf->flag->name;
+    if (state.entry != nullptr) {
+      for (const auto& a : state.entry->flagAliases) {
+        if (a.flag == pf->flag->name && a.hideOriginal && !a.hidden) flag = "--" + a.alias;
+      }
+    }
     if (pf->flag->name == "id") {
       hints.idTypes = schemadocs::IDFieldTypes(*f, service);
       continue;
@@ -72,6 +78,9 @@ input::WordHints PositionalWordHints(const CommandState& state) {
   if (names != 1) hints.nameFlag.clear();
   if (!metadataName.empty()) hints.nameFlag = metadataName;
   hints.reads = state.method->name() == "Get";
+  hints.creates = state.method->name() == "Create";
+  hints.emptyRequest = request.field_count() == 0;
+  hints.idOnly = request.field_count() == 1 && hints.idFlags.size() == 1;
   return hints;
 }
 

@@ -54,8 +54,14 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   const bool idGiven = idFlag && idFlag->changed;
   // Only a refusal of a word reads them: a run without words skips the walk
   // over the request's types.
-  const input::WordHints hints =
-      args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state);
+  input::WordHints hints = args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state);
+  if (!args.empty()) {
+    input::FindByNameSibling(cmd, hints);
+    hints.readsDocument = options.readInput;
+    for (const command::FlagPtr& f : state.flags) {
+      if (f->changed) hints.givenFlags.push_back("--" + f->name);
+    }
+  }
   TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, state.hasIDFlag));
   auto positional = input::ParseRequestPositionalArgs(args, hints);
   if (!positional) return positional.error();

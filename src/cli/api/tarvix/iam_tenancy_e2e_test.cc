@@ -251,6 +251,10 @@ TEST_F(IAMTenancyE2E, DeprecatedGroupsWarnBeforeTheirCommands) {
   auto started = run({"iam", "project", "update", project, "--name", "newer", "--async"});
   ASSERT_EQ(started.exitCode, 0) << started.err;
   const std::string operation = started.out.substr(0, started.out.find('\n'));
+  // Tenants and projects are resources of one message: a tenant is one
+  // whose ID says so.
+  const std::string tenant =
+      add("tarvix.iam.v1.Container", R"({"metadata":{"id":"tenant-e00warned","name":"t"}})");
   struct Case {
     std::vector<std::string> args;
     std::string warning;  // "" for none
@@ -262,7 +266,7 @@ TEST_F(IAMTenancyE2E, DeprecatedGroupsWarnBeforeTheirCommands) {
       {{"iam", "project", "operation", "wait", operation}, kProjectWarning},
       {{"iam", "project", "operation", "list", "--resource-id", project}, kProjectWarning},
       {{"iam", "tenant", "list"}, kTenantWarning},
-      {{"iam", "tenant", "get", project}, kTenantWarning},
+      {{"iam", "tenant", "get", tenant}, kTenantWarning},
       {{"iam", "project"}, ""},
       {{"iam", "tenant"}, ""},
       {{"iam", "group", "list"}, ""},

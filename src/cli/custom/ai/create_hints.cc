@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "base/text/shell_quote.h"
 #include "base/text/strings.h"
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
@@ -172,9 +173,9 @@ std::string RunImpl::missingSubnetHint(command::Command& cmd, const Error& err) 
   if (!code || *code != status::Code::FailedPrecondition) return "";
   std::string project, region;
   if (!RE2::PartialMatch(err.Message(), missingSubnetPattern(), &project, &region) || project != ParentID) return "";
-  std::string line = shellQuote(commandName()) + " vpc subnet list --parent-id " + shellQuote(ParentID) + " --all";
+  std::string line = text::ShellQuote(commandName()) + " vpc subnet list --parent-id " + text::ShellQuote(ParentID) + " --all";
   auto profile = cmd.Root()->PersistentFlags().Lookup("profile");
-  if (profile && profile->changed) line += " --profile " + shellQuote(profile->value->String());
+  if (profile && profile->changed) line += " --profile " + text::ShellQuote(profile->value->String());
   return fmt::format(
       "List subnets for project {}:\n  {}\nChoose a subnet in region {}. Verify its ID and region in the VPC "
       "console.\nRetry the endpoint create command with --subnet-id SUBNET_ID.\nIf the project has no subnet in that "

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/fs/path.h"
+#include "base/text/shell_quote.h"
 #include "cli/custom/ai/shell_words.h"
 #include "cli/errors/kinds.h"
 #include "tarvix/ai/v1/job.pb.h"
@@ -37,10 +38,10 @@ Result<std::string> rerunbenchCommandFile(const v1::JobSpec* spec) {
   words->insert(words->end(), args->begin(), args->end());
 
   std::string script = "#!/bin/sh\n";
-  if (!spec->working_dir().empty()) script += "cd " + shellQuote(spec->working_dir()) + " || exit $?\n";
+  if (!spec->working_dir().empty()) script += "cd " + text::ShellQuote(spec->working_dir()) + " || exit $?\n";
   for (size_t i = 0; i < words->size(); ++i) {
     if (i > 0) script += ' ';
-    script += shellQuote((*words)[i]);
+    script += text::ShellQuote((*words)[i]);
   }
   script += '\n';
   return script;
@@ -48,15 +49,15 @@ Result<std::string> rerunbenchCommandFile(const v1::JobSpec* spec) {
 
 std::string rerunbenchBootstrapScript(std::string_view workspace, std::string_view directory) {
   const std::string editable = rerunbenchEditableDirectory(workspace);
-  std::string out = "mkdir -p " + shellQuote(editable) + " || exit $?";
+  std::string out = "mkdir -p " + text::ShellQuote(editable) + " || exit $?";
   const std::pair<std::string, std::string> copies[] = {
       {fs::Join(directory, kOriginalCommandFile), fs::Join(editable, kEditableCommandFile)},
       {fs::Join(directory, kRerunManifestFile), fs::Join(editable, kRerunManifestFile)},
   };
   for (const auto& [source, target] : copies) {
-    const std::string t = shellQuote(target);
+    const std::string t = text::ShellQuote(target);
     out += "\nif [ ! -e " + t + " ]; then";
-    out += "\n  cp " + shellQuote(source) + " " + t + " || exit $?";
+    out += "\n  cp " + text::ShellQuote(source) + " " + t + " || exit $?";
     out += "\n  chmod u+rw " + t + " || exit $?";
     out += "\nfi";
   }
@@ -72,7 +73,7 @@ std::string rerunbenchHelper(std::string_view workspace, std::string_view direct
       "  printf '%s\\n' 'Usage: rerunbench run' >&2\n"
       "  exit 2\n"
       "fi\n";
-  out += "command_file=" + shellQuote(commandFile) + "\n";
+  out += "command_file=" + text::ShellQuote(commandFile) + "\n";
   out +=
       "if [ ! -f \"$command_file\" ]; then\n"
       "  printf 'Editable Rerunbench command %s is not a regular file.\\n' \"$command_file\" >&2\n"

@@ -1,5 +1,6 @@
 #include "cli/custom/ai/shell_words.h"
 
+#include "base/text/shell_quote.h"
 #include "base/text/unicode.h"
 #include "base/text/utf8.h"
 
@@ -7,43 +8,15 @@ namespace tarvix::ai {
 
 namespace {
 
-bool safeUnquoted(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '/' || c == ':' || c == '=' || c == '@' || c == '_';
-}
-
 bool blank(char32_t r) { return r == ' ' || r == '\t' || r == '\r' || r == '\n'; }
 
 }  // namespace
-
-bool canDoubleQuoteShellArg(std::string_view word) {
-  if (word.find('\'') == std::string_view::npos) return false;
-  return word.find_first_of(std::string_view("\"\\$`!\n\r", 7)) == std::string_view::npos;
-}
-
-std::string shellQuote(std::string_view word) {
-  if (word.empty()) return "''";
-  bool plain = true;
-  for (char c : word) plain = plain && safeUnquoted(c);
-  if (plain) return std::string(word);
-  if (canDoubleQuoteShellArg(word)) return "\"" + std::string(word) + "\"";
-  std::string out = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      out += "'\"'\"'";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
-}
 
 std::string shellJoin(const std::vector<shellArg>& words) {
   std::string out;
   for (const shellArg& w : words) {
     if (!out.empty()) out += ' ';
-    out += w.raw ? w.value : shellQuote(w.value);
+    out += w.raw ? w.value : text::ShellQuote(w.value);
   }
   return out;
 }

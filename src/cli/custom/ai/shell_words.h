@@ -1,6 +1,6 @@
-// Words of a POSIX shell command line: quoting one word so that a shell reads
-// it back unchanged, quoting one argument for the AI service's own argument
-// splitting, and splitting a stored command text into its words the way a
+// Words of a POSIX shell command line: joining words (text::ShellQuote quotes
+// one) so that a shell reads them back unchanged, quoting one argument for
+// the AI service's own argument splitting, and splitting a stored command text into its words the way a
 // shell would, without expanding anything.
 #pragma once
 
@@ -12,16 +12,6 @@
 
 namespace tarvix::ai {
 
-// One word for a POSIX shell: '' for an empty word; unchanged when it holds
-// only A-Z a-z 0-9 - . / : = @ _; in double quotes when that is enough (see
-// canDoubleQuoteShellArg); otherwise in single quotes, each ' written as
-// '"'"'.
-std::string shellQuote(std::string_view word);
-
-// True when the word holds a single quote and none of " \ $ ` ! LF CR, the
-// characters that keep a meaning inside double quotes.
-bool canDoubleQuoteShellArg(std::string_view word);
-
 // One word of a suggested command line: a raw word carries its own quoting
 // (such as a reference to an environment variable) and is written as it is.
 struct shellArg {
@@ -29,7 +19,7 @@ struct shellArg {
   bool raw = false;
 };
 
-// The words joined by single blanks, each word not raw through shellQuote.
+// The words joined by single blanks, each word not raw through text::ShellQuote.
 std::string shellJoin(const std::vector<shellArg>& words);
 
 // One argument for the service's argument splitting: every backslash and

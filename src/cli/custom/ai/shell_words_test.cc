@@ -1,6 +1,7 @@
 // The word layer against real shells: the splitter agrees with a POSIX
 // shell's own parsing (with globbing off) wherever the two rules meet, and
 // every quoted word reads back unchanged under dash and bash.
+#include "base/text/shell_quote.h"
 #include "cli/custom/ai/shell_words.h"
 
 #include <gtest/gtest.h>
@@ -134,12 +135,13 @@ TEST(ShellQuoteTest, Forms) {
       {"registry/app@sha256:0a1b", "registry/app@sha256:0a1b"},
       {"--name=x_y.z", "--name=x_y.z"},
       {"a b", "'a b'"},
-      {"it's", "\"it's\""},
-      {"it's $HOME", "'it'\"'\"'s $HOME'"},
-      {"it's\nnext", "'it'\"'\"'s\nnext'"},
+      {"it's", "'it'\\''s'"},
+      {"it's $HOME", "'it'\\''s $HOME'"},
+      {"it's\nnext", "'it'\\''s\nnext'"},
+      {"$HOME `id` \"q\" !", "'$HOME `id` \"q\" !'"},
       {"wörd", "'wörd'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(shellQuote(c.in), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(text::ShellQuote(c.in), c.want) << c.in;
 }
 
 TEST(ShellQuoteTest, RoundTripsThroughTheShell) {
@@ -150,7 +152,7 @@ TEST(ShellQuoteTest, RoundTripsThroughTheShell) {
       "-n",         "--flag=value", "%s %d",       "#comment",    "{a,b}",      "$(x)",      "\\'",
   };
   std::string script = "printf '%s\\0'";
-  for (const std::string& w : words) script += " " + shellQuote(w);
+  for (const std::string& w : words) script += " " + text::ShellQuote(w);
   for (const char* shell : {"/bin/sh", "/bin/bash"}) EXPECT_EQ(shellWords(shell, script), words) << shell;
 }
 

@@ -27,6 +27,7 @@
 #include "base/ssh/agent.h"
 #include "base/ssh/libssh_api.h"
 #include "base/term/terminal.h"
+#include "base/text/shell_quote.h"
 #include "cli/core/deps.h"
 #include "cli/custom/ai/shell_words.h"
 #include "cli/errors/kinds.h"
@@ -574,10 +575,10 @@ std::string sshImpl::containerName() const { return fmt::format("{}-{}-1", ID, R
 
 std::string sshImpl::shellCommandLine() const {
   std::string line = "sudo docker container exec -it ";
-  line += shellQuote(containerName());
+  line += text::ShellQuote(containerName());
   for (const std::string& word : shellWords) {
     line += ' ';
-    line += shellQuote(word);
+    line += text::ShellQuote(word);
   }
   return line;
 }

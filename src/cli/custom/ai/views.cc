@@ -10,6 +10,7 @@
 #include "base/tabwriter/tabwriter.h"
 #include "base/term/terminal.h"
 #include "base/text/quote.h"
+#include "base/text/shell_quote.h"
 #include "cli/core/deps.h"
 #include "cli/custom/ai/create.h"
 #include "cli/custom/ai/display.h"
@@ -106,7 +107,7 @@ std::string parentOf(const listImpl& list, const cli::Deps& deps) {
 // The command that lists the rest of one kind.
 std::string remainingCommand(const listImpl& list, const std::string& kind, const std::string& parent) {
   std::string line = fmt::format("{} ai {} list --parent-id {}", invocationName(), kind, parent);
-  if (!list.Filter.empty()) line += " --filter " + shellQuote(list.Filter);
+  if (!list.Filter.empty()) line += " --filter " + text::ShellQuote(list.Filter);
   return line;
 }
 

@@ -88,8 +88,8 @@ TEST_F(AIViewsE2E, GetRefusals) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"ai", "get", "computeinstance-e00abc"}, 3,
-       "unsupported resource type \"computeinstance\", expected aijob, aiendpoint, or workbay"},
+      {{"ai", "get", "computeinstance-e00abc"}, 2,
+       "invalid positional arguments: \"computeinstance-e00abc\" cannot be an aijob or aiendpoint or workbay ID"},
       {{"ai", "get"}, 3, "invalid id "},
       {{"ai", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3, ""},
       {{"ai", "job", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3, ""},

@@ -12,6 +12,7 @@
 #include "cli/custom/mk8s/kubectl_version.h"
 #include "cli/fs/lockfile.h"
 #include "cli/globalflags/globalflags.h"
+#include "cli/input/positional_args.h"
 #include "cli/invoked/invoked.h"
 #include "sdk/config/reader/reader.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
@@ -126,9 +127,11 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
 
 command::CommandPtr GetCredentials() {
   auto cmd = Command::New();
-  cmd->use = "get-credentials";
+  cmd->use = "get-credentials [id]";
   cmd->shortDesc = "create or update kubeconfig for the specified cluster";
-  cmd->args = command::NoArgs();
+  // The cluster's ID, as its argument or with --id; a document is read by
+  // no part of it (ResolveResourceID refuses one).
+  cmd->args = command::MaximumNArgs(2);
   auto flags = std::make_shared<GetCredentialsFlags>();
   // Flags are defined when the command is first completed, so that building
   // the tree stays cheap.
@@ -144,11 +147,14 @@ command::CommandPtr GetCredentials() {
     self.Flags().sortFlags = false;
     self.Flags().AddFlagSet(set);
   });
-  cmd->runE = [flags](Command& self, const Args&) -> Error {
+  cmd->runE = [flags](Command& self, const Args& args) -> Error {
     auto deps = cli::GetDepsFromContext(self.GetContext());
     if (!deps.ok()) return deps.error();
+    auto id = input::ResolveResourceID(self, args, {"mk8scluster"});
+    if (!id.ok()) return id.error();
     GetCredentialsOptions opts;
     opts.flags = *flags;
+    opts.flags.id = *id;
     opts.internalGiven = self.Flags().Changed("internal");
     opts.externalGiven = self.Flags().Changed("external");
     opts.checkKubectl = CheckKubectlVersion;

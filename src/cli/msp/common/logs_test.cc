@@ -352,10 +352,15 @@ TEST(LogsCommandTest, RefusalsBeforeAnyRequest) {
     std::string err;
   };
   const Case cases[] = {
-      {{"not-an-id"}, "invalid id not-an-id: tvid \"not-an-id\" does not match to "},
+      {{"not-an-id"}, "invalid positional arguments: \"not-an-id\" cannot be an aijob ID"},
+      {{"AIJOB-E00X1"}, "invalid positional arguments: \"AIJOB-E00X1\" cannot be an aijob ID: IDs are lower case"},
+      {{"aijob-e00x1\r"}, "invalid positional arguments: the ID \"aijob-e00x1\\r\" ends in a carriage return"},
+      {{"aijob-e00"}, "invalid positional arguments: \"aijob-e00\" begins as an ID but is not one: an ID is its "
+                      "type, \"-\", a routing code and a unique part, such as \"aijob-e00abc123\""},
+      {{""}, "invalid positional arguments: the ID is empty and names no resource"},
       {{"aijob-e00x1", "--follow", "--until", "1h"},
        "if any flags in the group [follow until] are set none of the others can be"},
-      {{"computeinstance-e00x1"}, "unsupported application id type: computeinstance"},
+      {{"computeinstance-e00x1"}, "invalid positional arguments: \"computeinstance-e00x1\" cannot be an aijob ID"},
   };
   for (const Case& c : cases) {
     auto cmd = Logs("default", "vmapp_id", {{"aijob", [](const Context&, const ResourceID&) -> Result<std::string> {
@@ -369,6 +374,7 @@ TEST(LogsCommandTest, RefusalsBeforeAnyRequest) {
     auto err = cmd->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps)).second;
     ASSERT_TRUE(err) << c.args[0];
     EXPECT_EQ(err.Message().rfind(c.err, 0), 0u) << err.Message();
+    if (c.err.starts_with("invalid positional")) EXPECT_EQ(clierrors::ExitCode(err), 2) << err.Message();
   }
 }
 

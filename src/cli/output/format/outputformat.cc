@@ -6,6 +6,7 @@
 #include "base/editdistance/editdistance.h"
 #include "base/jsonpath/jsonpath.h"
 #include "base/text/quote.h"
+#include "base/text/shell_quote.h"
 #include "base/text/strings.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
@@ -71,7 +72,7 @@ std::string formatSuggestion(const std::string& value) {
   const std::string rest = value.substr(word.size());
   std::vector<std::string> nearest;
   for (const std::string& kind : kinds()) {
-    if (text::ToLower(word) == kind) return "; did you mean " + kind + rest + "?";
+    if (text::ToLower(word) == kind) return "; did you mean " + text::ShellQuote(kind + rest) + "?";
   }
   // A kind the word begins, as a flag's name is found.
   for (const std::string& kind : kinds()) {
@@ -84,7 +85,7 @@ std::string formatSuggestion(const std::string& value) {
   }
   if (nearest.empty()) return "";
   std::string out = "; did you mean ";
-  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + nearest[i];
+  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + text::ShellQuote(nearest[i]);
   return out + "?";
 }
 

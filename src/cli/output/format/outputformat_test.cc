@@ -38,8 +38,8 @@ TEST(OutputFormatTest, SetCases) {
       {"jsonp", "unknown format: jsonp; did you mean jsonpath?", "yaml", false, false},
       {"js", "unknown format: js; did you mean json or jsonpath?", "yaml", false, false},
       {"jsn", "unknown format: jsn; did you mean json?", "yaml", false, false},
-      {"jsonpth={.id}", "unknown format: jsonpth={.id}; did you mean jsonpath={.id}?", "yaml", false, false},
-      {"tabel(id)", "unknown format: tabel(id); did you mean table(id)?", "yaml", false, false},
+      {"jsonpth={.id}", "unknown format: jsonpth={.id}; did you mean 'jsonpath={.id}'?", "yaml", false, false},
+      {"tabel(id)", "unknown format: tabel(id); did you mean 'table(id)'?", "yaml", false, false},
       {"xml", "unknown format: xml", "yaml", false, false},
   };
   for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/quote.h"
+#include "base/text/shell_quote.h"
 #include "cli/custom/ai/run/archive.h"
 #include "cli/custom/ai/run/batch.h"
 #include "cli/interrupt/interrupt.h"
@@ -77,17 +78,7 @@ void runPackage::Cleanup() {
   }
 }
 
-std::string shellSingleQuote(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+std::string shellSingleQuote(std::string_view s) { return text::ShellSingleQuote(s); }
 
 std::string pythonRunner(const std::string& entry, bool requirements) {
   std::string out =
