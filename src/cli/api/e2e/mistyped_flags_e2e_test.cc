@@ -34,8 +34,22 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
       {"a template's kind mistyped", {"compute", "disk", "list", "--format", "jsonpth={.items}"},
        "Error: invalid argument \"jsonpth={.items}\" for \"--format\" flag: unknown format: jsonpth={.items}; did "
        "you mean jsonpath={.items}?"},
+      // The ID first, as help writes the command: the flags after it are
+      // the command's all the same.
+      {"a flag after the ID", {"vpc", "subnet", "update", "vpcsubnet-e00abc", "--nme", "x"},
+       "Error: unknown flag --nme for \"tarvix vpc subnet update\", did you mean --name ?"},
+      {"a flag after the ID and other flags",
+       {"compute", "disk", "get", "computedisk-e00abc", "--format", "json", "--formt"},
+       "Error: unknown flag --formt for \"tarvix compute disk get\", did you mean --format ?"},
+      {"an enum value close in spelling", {"compute", "disk", "create", "--type", "network-hdd"},
+       "Error: invalid argument \"network-hdd\" for \"--type\" flag: unexpected flag value \"network-hdd\"; did you "
+       "mean network_hdd? Possible values: network_ssd|network_hdd|network_ssd_non_replicated|network_ssd_io_m3"},
+      {"a format two letters away", {"compute", "disk", "list", "--format", "name"},
+       "Error: invalid argument \"name\" for \"--format\" flag: unknown format: name. Possible values: "
+       "yaml|json|jsonpath|table|text"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
-       "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml"},
+       "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml. Possible values: "
+       "yaml|json|jsonpath|table|text"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
