@@ -47,6 +47,14 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
       {"a format two letters away", {"compute", "disk", "list", "--format", "name"},
        "Error: invalid argument \"name\" for \"--format\" flag: unknown format: name. Possible values: "
        "yaml|json|jsonpath|table|text"},
+      // A column that names no field would print an empty table.
+      {"a table column naming no field", {"compute", "disk", "list", "--format", "table(metdata.id)"},
+       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
+       "metadata.id?"},
+      {"a table column's slip further down",
+       {"compute", "disk", "get", "computedisk-e00abc", "--format", "table(metadata.id, metadata.nme)"},
+       "Error: table column metadata.nme names no field: tarvix.common.v1.ResourceMetadata has no field nme; did "
+       "you mean metadata.name?"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
        "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml. Possible values: "
        "yaml|json|jsonpath|table|text"},

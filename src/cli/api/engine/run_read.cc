@@ -33,6 +33,7 @@ namespace {
 Error runRead(command::Command& cmd, CommandState& state, const command::Args& args) {
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
+  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   if (in->validatedOnly) return nullptr;
   auto client = ClientFor(state, *in->deps);
   if (!client) return client.error();
