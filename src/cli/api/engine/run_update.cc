@@ -82,6 +82,7 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   };
   auto in = AssembleRequest(cmd, state, args, options);
   if (!in) return in.error();
+  TARVIX_RETURN_IF_ERROR(CheckOutputColumns(state));
   if (in->validatedOnly) return nullptr;
 
   const log::Logger logger =
