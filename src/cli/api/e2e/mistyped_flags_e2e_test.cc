@@ -59,6 +59,10 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
        {"compute", "disk", "create", "--name", "d", "--size-gibibytes", "1", "--format", "table(metdata.id)"},
        "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
        "metadata.id?"},
+      {"a table column of an update, which reads the labels first",
+       {"compute", "disk", "update", "computedisk-e00abc", "--labels-add", "a=b", "--format", "table(metdata.id)"},
+       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
+       "metadata.id?"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
        "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml. Possible values: "
        "yaml|json|jsonpath|table|text"},

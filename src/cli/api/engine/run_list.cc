@@ -59,9 +59,9 @@ void setString(pb::Message& m, const FD* f, const std::string& v) {
 }
 
 Error runList(command::Command& cmd, CommandState& state, const command::Args& args) {
+  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
-  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   if (in->validatedOnly) return nullptr;
   auto client = ClientFor(state, *in->deps);
   if (!client) return client.error();

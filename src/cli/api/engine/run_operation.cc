@@ -53,9 +53,9 @@ Error enterFields(command::Command& cmd, const cli::Deps& deps, pb::Message& req
 }
 
 Error runOperation(command::Command& cmd, CommandState& state, const command::Args& args) {
+  TARVIX_RETURN_IF_ERROR(CheckOutputColumns(state));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
-  TARVIX_RETURN_IF_ERROR(CheckOutputColumns(state));
   if (in->validatedOnly) return nullptr;
   auto client = ClientFor(state, *in->deps);
   if (!client) return client.error();

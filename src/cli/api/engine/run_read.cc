@@ -31,9 +31,9 @@ std::unique_ptr<pb::Message> NewResponse(const CommandState& state) {
 namespace {
 
 Error runRead(command::Command& cmd, CommandState& state, const command::Args& args) {
+  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
-  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   if (in->validatedOnly) return nullptr;
   auto client = ClientFor(state, *in->deps);
   if (!client) return client.error();
