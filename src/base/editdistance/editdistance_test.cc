@@ -40,5 +40,42 @@ TEST(ClosestTest, DistanceLimitAndOrder) {
   EXPECT_EQ(Closest({"prüfen"}, "prufen"), (std::vector<std::string>{"prüfen"})) << "distance counts characters";
 }
 
+TEST(SuggestTest, Cases) {
+  const std::vector<std::string> formats = {"yaml", "json", "jsonpath", "table", "text"};
+  const std::vector<std::string> flags = {"name", "description", "size-bytes", "size-gibibytes", "network-id",
+                                          "boot-a", "boot-b", "boot-c", "boot-d", "boot-e"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& candidates;
+    std::string word;
+    SuggestOptions options;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"other letter case", formats, "YAML", {}, {"yaml"}},
+      {"one slip", formats, "yml", {}, {"yaml"}},
+      {"neighbours swapped are one edit", formats, "tabel", {}, {"table"}},
+      {"two edits in four letters are too far", formats, "name", {}, {}},
+      {"nothing alike", formats, "csv", {}, {}},
+      {"a two-letter beginning where values allow it", formats, "js", {.minPrefix = 2}, {"json", "jsonpath"}},
+      {"no two-letter beginning by default", flags, "si", {}, {}},
+      {"a name cut short", flags, "size", {}, {"size-bytes", "size-gibibytes"}},
+      {"a beginning shared by many says nothing; spelling decides", flags, "boot-",
+       {}, {"boot-a", "boot-b", "boot-c", "boot-d", "boot-e"}},
+      {"many begun and none near", flags, "boo", {}, {}},
+      {"a letter left out", flags, "nme", {}, {"name"}},
+      {"long word, two slips", flags, "dscripton", {}, {"description"}},
+      {"two slips in four letters", flags, "nxmx", {}, {}},
+      {"the distance a caller sets", flags, "nxmx", {.maxDistance = 2}, {"name"}},
+      {"a one-letter word", flags, "n", {}, {}},
+      {"an empty word", flags, "", {}, {}},
+      {"characters, not bytes", std::vector<std::string>{"größe"}, "grösse", {}, {"größe"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Suggest(c.candidates, c.word, c.options), c.want) << c.name;
+  }
+  EXPECT_EQ(Suggest({"get", "get", "Get"}, "gte"), (std::vector<std::string>{"Get", "get"})) << "each name once";
+}
+
 }  // namespace
 }  // namespace tarvix::editdistance

@@ -309,6 +309,9 @@ void RefuseUnreadInputFile(Command& cmd) {
   if (!cmd.Runnable() || cmd.HasSubCommands() || cmd.ChildrenPending()) return;
   auto generated = cmd.annotations.find("generated_from_proto");
   if (generated != cmd.annotations.end() && generated->second == "true") return;
+  // Nothing offers the global flag where it is refused; a command's own
+  // --file stands in its place all the same.
+  cmd.refusedInheritedFlags.push_back("file");
   command::PositionalArgs inner = cmd.args;
   cmd.args = [inner](Command& c, const Args& a) -> Error {
     // The global flag only: a command's own --file would be its input.

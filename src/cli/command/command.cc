@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <set>
 
+#include "base/editdistance/editdistance.h"
 #include "base/io/io.h"
 #include "base/iobuf/buffered_reader.h"
 #include "base/text/strings.h"
@@ -53,27 +53,6 @@ bool contains(std::string_view s, char c) { return s.find(c) != std::string_view
 bool takesNextWord(std::string_view s, const FlagSet& fs) {
   if (text::HasPrefix(s, "--") && !contains(s, '=') && !hasNoOptDefVal(s.substr(2), fs)) return true;
   return text::HasPrefix(s, "-") && !contains(s, '=') && s.size() == 2 && !shortHasNoOptDefVal(s.substr(1), fs);
-}
-
-size_t levenshtein(std::string a, std::string b) {
-  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return std::tolower(c); });
-  std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return std::tolower(c); });
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); i++) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); j++) {
-      size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
-    }
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
-
-std::string toLower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 }  // namespace
@@ -439,8 +418,9 @@ std::vector<FlagPtr> Command::InheritedFlagList() {
 
 std::vector<FlagPtr> Command::InheritedFlagList(const std::vector<FlagPtr>& localFlags) {
   std::vector<std::string_view> local;
-  local.reserve(localFlags.size());
+  local.reserve(localFlags.size() + refusedInheritedFlags.size());
   for (const FlagPtr& f : localFlags) local.push_back(f->name);
+  local.insert(local.end(), refusedInheritedFlags.begin(), refusedInheritedFlags.end());
   std::sort(local.begin(), local.end());
   FirstOfEachName inherited;
   for (Command* p = parent_; p; p = p->parent_) {
@@ -685,16 +665,18 @@ Args Command::argsMinusFirstX(const Args& a, std::string_view x) {
 }
 
 std::vector<std::string> Command::SuggestionsFor(const std::string& typed) {
+  std::vector<std::string> names;
   std::vector<std::string> out;
-  const size_t distance = suggestionsMinimumDistance <= 0 ? 2 : static_cast<size_t>(suggestionsMinimumDistance);
-  const std::string typedLower = toLower(typed);
   for (const CommandPtr& c : Commands()) {
     if (!c->IsAvailableCommand()) continue;
-    std::string name = c->Name();
-    if (levenshtein(typed, name) <= distance || text::HasPrefix(toLower(name), typedLower)) out.push_back(name);
+    names.push_back(c->Name());
     for (const std::string& s : c->suggestFor) {
-      if (toLower(s) == typedLower) out.push_back(name);
+      if (text::ToLower(s) == text::ToLower(typed)) out.push_back(c->Name());
     }
+  }
+  const size_t distance = suggestionsMinimumDistance <= 0 ? 2 : static_cast<size_t>(suggestionsMinimumDistance);
+  for (std::string& name : editdistance::Suggest(names, typed, {.maxDistance = distance})) {
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   }
   return out;
 }

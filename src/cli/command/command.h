@@ -110,6 +110,11 @@ class Command : public std::enable_shared_from_this<Command> {
   std::string groupID;
   bool hidden = false;
   std::map<std::string, std::string> annotations;
+  // Persistent flags of the ancestors that the command refuses (its
+  // validator says why): help, completion and the documentation leave them
+  // out of what it inherits, while parsing still knows them, so that the
+  // refusal is the one the user reads.
+  std::vector<std::string> refusedInheritedFlags;
 
   RunFunc persistentPreRun;
   RunEFunc persistentPreRunE;
@@ -214,7 +219,7 @@ class Command : public std::enable_shared_from_this<Command> {
   FlagSet& Flags();
   FlagSet& PersistentFlags();
   FlagSet LocalFlags();            // own flags, local and persistent
-  FlagSet InheritedFlags();        // persistent flags of the ancestors
+  FlagSet InheritedFlags();        // persistent flags of the ancestors, but the refused ones
   // The flags of those two sets in their order, without making the sets
   // (help reads a large generated command's flags this way).
   std::vector<FlagPtr> LocalFlagList();

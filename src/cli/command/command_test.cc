@@ -138,6 +138,25 @@ TEST(CommandFlags, LocalFlagShadowsInheritedOne) {
   EXPECT_EQ(t.get->LocalFlags().Lookup("format")->usage, "Own format.");
 }
 
+// A refused flag is parsed, so that the command can say why it refuses it,
+// but neither help nor completion offers it.
+TEST(CommandFlags, RefusedInheritedFlagIsParsedButNotOffered) {
+  Tree t;
+  t.get->refusedInheritedFlags = {"format"};
+  t.get->args = [](Command& c, const Args&) -> Error {
+    return c.Flag("format")->changed ? errors::New("refused: --format") : Error();
+  };
+  Outcome o = Execute(*t.root, {"compute", "instance", "get", "-f", "json"});
+  EXPECT_EQ(o.err.Message(), "refused: --format");
+  EXPECT_EQ(t.get->InheritedFlags().Lookup("format"), nullptr);
+  EXPECT_NE(t.get->InheritedFlags().Lookup("debug"), nullptr);
+  EXPECT_EQ(t.get->UsageString().find("--format"), std::string::npos) << t.get->UsageString();
+  EXPECT_NE(t.list->UsageString().find("--format"), std::string::npos) << "its siblings still take it";
+  Outcome completed = Execute(*t.root, {"__complete", "compute", "instance", "get", "--"});
+  EXPECT_EQ(completed.out.find("--format"), std::string::npos) << completed.out;
+  EXPECT_NE(completed.out.find("--debug"), std::string::npos) << completed.out;
+}
+
 // A name that two ancestors define persistently comes from the nearer one,
 // for a command with few own flags as for one with many.
 TEST(CommandFlags, NearestAncestorsPersistentFlagIsInherited) {

@@ -1,5 +1,6 @@
 #include "cli/flags/enum_flag.h"
 
+#include "base/editdistance/editdistance.h"
 #include "base/text/strings.h"
 
 namespace tarvix::flags {
@@ -32,8 +33,9 @@ std::optional<Match> find(const optionsMap& options, std::string_view name) {
 }
 
 Error unexpected(const optionsMap& options, std::string_view value) {
-  return Error(std::make_shared<UnexpectedFlagValueError>(std::string(value),
-                                                          text::Join(getPossibleValues(options), "|")));
+  const std::vector<std::string> names = getPossibleValues(options);
+  return Error(std::make_shared<UnexpectedFlagValueError>(
+      std::string(value), text::Join(names, "|"), editdistance::Suggest(names, formatString(value))));
 }
 
 }  // namespace enuminternal

@@ -54,7 +54,7 @@ std::string suggestedCommands(Command& cmd, const std::string& word) {
     candidates.push_back(child->Name());
     candidates.insert(candidates.end(), child->aliases.begin(), child->aliases.end());
   }
-  auto names = editdistance::Closest(candidates, word);
+  auto names = editdistance::Suggest(candidates, word);
   if (names.empty()) return "";
   std::string out = ", did you mean ";
   for (size_t i = 0; i < names.size(); ++i) {
@@ -64,19 +64,11 @@ std::string suggestedCommands(Command& cmd, const std::string& word) {
   return out + " ?";
 }
 
-// A word that begins a few flags' names is most likely one of them cut
-// short (--size for --size-gibibytes), whatever its distance to others.
-constexpr size_t kMaxBegun = 4;
-
-std::vector<std::string> flagsBegunBy(const std::vector<std::string>& candidates, const std::string& word) {
-  if (word.size() < 3) return {};
-  std::vector<std::string> out;
-  for (const auto& c : candidates) {
-    if (c.size() > word.size() && text::HasPrefix(c, word)) out.push_back(c);
-  }
-  if (out.size() > kMaxBegun) return {};
-  std::sort(out.begin(), out.end());
-  return out;
+// Whether the command refuses this flag it inherits (and has none of its
+// own by the name).
+bool refused(Command& cmd, const command::Flag& flag) {
+  const auto& names = cmd.refusedInheritedFlags;
+  return std::find(names.begin(), names.end(), flag.name) != names.end() && !cmd.LocalFlags().Lookup(flag.name);
 }
 
 std::string suggestedFlags(Command& cmd, std::string word) {
@@ -84,12 +76,11 @@ std::string suggestedFlags(Command& cmd, std::string word) {
   std::vector<std::string> candidates;
   for (auto* set : flagSetsOf(cmd)) {
     for (const auto& f : set->InOrder()) {
-      if (seen.insert(f->name).second) candidates.push_back(f->name);
+      if (!refused(cmd, *f) && seen.insert(f->name).second) candidates.push_back(f->name);
     }
   }
   if (word.size() > 1 && text::HasPrefix(word, "--")) word = word.substr(2);
-  auto names = flagsBegunBy(candidates, word);
-  if (names.empty()) names = editdistance::Closest(candidates, word);
+  auto names = editdistance::Suggest(candidates, word);
   if (names.empty()) return "";
   std::string out = ", did you mean ";
   for (size_t i = 0; i < names.size(); ++i) {
@@ -101,8 +92,26 @@ std::string suggestedFlags(Command& cmd, std::string word) {
 
 std::string helpLine(Command& cmd) { return kHelpTail + cmd.CommandPath() + " --help"; }
 
-// Whether the next argument is the value of this flag argument.
-Result<bool> flagInfo(Command& cmd, const std::string& arg) {
+// The flags a one-letter flag may stand for: the command's own whose names
+// begin with the letter, else any such flag it takes.
+std::string suggestedForLetter(Command& cmd, const std::string& letter) {
+  std::vector<std::string> own, all;
+  const command::FlagSet local = cmd.LocalFlags();
+  for (const auto& f : local.InOrder()) own.push_back(f->name);
+  for (auto* set : flagSetsOf(cmd)) {
+    for (const auto& f : set->InOrder()) {
+      if (!refused(cmd, *f)) all.push_back(f->name);
+    }
+  }
+  auto names = editdistance::Suggest(own, letter, {.minPrefix = 1});
+  if (names.empty()) names = editdistance::Suggest(all, letter, {.minPrefix = 1});
+  if (names.empty()) return "";
+  return ", did you mean --" + text::Join(names, " or --") + " ?";
+}
+
+// Whether the next argument is the value of this flag argument (next: the
+// argument after it, if any).
+Result<bool> flagInfo(Command& cmd, const std::string& arg, const std::string* next) {
   auto eq = arg.find('=');
   bool hasEq = eq != std::string::npos;
   std::string namePart = hasEq ? arg.substr(0, eq) : arg;
@@ -122,7 +131,17 @@ Result<bool> flagInfo(Command& cmd, const std::string& arg) {
     if (!f) {
       return errors::New("unknown flag -" + c + " for " + text::Quote(cmd.CommandPath()) + helpLine(cmd));
     }
-    if (f->noOptDefVal.empty()) return i + 1 == group.size() && !hasEq;
+    if (!f->noOptDefVal.empty()) continue;
+    const bool valueNext = i + 1 == group.size() && !hasEq;
+    // Given a value, a refused flag meets its refusal, which says why; bare,
+    // the letter most likely meant one of the command's own flags
+    // (-f for --follow where --file is refused).
+    const bool bare = valueNext && (next == nullptr || (next->size() > 1 && (*next)[0] == '-'));
+    if (bare && refused(cmd, *f)) {
+      return errors::New("unknown flag -" + c + " for " + text::Quote(cmd.CommandPath()) +
+                         suggestedForLetter(cmd, c) + helpLine(cmd));
+    }
+    return valueNext;
   }
   return false;
 }
@@ -133,17 +152,28 @@ std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command:
   static const std::set<std::string> skip = {"__complete", "__completeNoDesc", "completion", "help"};
   if (!args.empty() && skip.count(args[0])) return {nullptr, Error()};
   Command* cur = &root;
+  // Once a word is a positional argument, no word below names a command;
+  // the flags after it are still the command's (help shows "update [id]
+  // --name ...": the ID first), so they are checked all the same.
+  bool positional = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (cur->unknownFlagsAllowed) return {nullptr, Error()};
     const std::string& arg = args[i];
     if (arg == "-") continue;
     if (arg == "--") return {nullptr, Error()};
+    // After the words, "---..." and "--=..." are no flags but maybe a
+    // secret the command takes (a PEM key): the flags' parser refuses them
+    // and keeps such a secret hidden.
+    if (positional && arg.size() > 2 && arg[1] == '-' && (arg[2] == '-' || arg[2] == '=')) continue;
     if (arg[0] == '-') {
-      auto takesValue = flagInfo(*cur, arg);
+      auto takesValue = flagInfo(*cur, arg, i + 1 < args.size() ? &args[i + 1] : nullptr);
       if (!takesValue.ok()) return {cur, takesValue.error()};
       if (*takesValue) ++i;
       continue;
     }
+    if (positional) continue;
+    // A command that parses no flags takes whatever follows as its words.
+    if (cur->disableFlagParsing && !cur->HasSubCommands()) return {nullptr, Error()};
     if (Command* child = findChildByNameOrAlias(*cur, arg)) {
       cur = child;
       continue;
@@ -151,10 +181,16 @@ std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command:
     // The framework adds these under the root only as it executes; after
     // global flags they are as known as in first place.
     if (cur == &root && skip.count(arg)) return {nullptr, Error()};
-    if (!cur->HasSubCommands()) return {nullptr, Error()};
+    if (!cur->HasSubCommands()) {
+      positional = true;
+      continue;
+    }
     if (cur->args) {
       command::Args rest(args.begin() + static_cast<long>(i), args.end());
-      if (!cur->args(*cur, rest)) return {nullptr, Error()};
+      if (!cur->args(*cur, rest)) {
+        positional = true;
+        continue;
+      }
     }
     return {cur, errors::New("unknown command " + text::Quote(arg) + " for " + text::Quote(cur->CommandPath()) +
                              suggestedCommands(*cur, arg) + helpLine(*cur))};

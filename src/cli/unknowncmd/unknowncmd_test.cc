@@ -84,6 +84,19 @@ TEST(PreflightUnknownCommandTest, Cases) {
       {"bool group", {"compute", "instance", "get", "-bq", "id"}, ""},
       {"equals never takes next", {"compute", "instance", "get", "--value=x", "-z"}, "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
       {"positional after leaf", {"compute", "instance", "get", "anything"}, ""},
+      // The ID first, as help shows it: the flags after it are checked too.
+      {"misspelled flag after the ID",
+       {"compute", "instance", "get", "computeinstance-e00a", "--valeu", "x"},
+       "unknown flag --valeu for \"tarvix compute instance get\", did you mean --value ?\n\n"
+       "To see available options, use:\n    $ tarvix compute instance get --help"},
+      {"unknown short flag after the ID", {"compute", "instance", "get", "id", "-bz"},
+       "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
+      {"flags and words after the ID", {"compute", "instance", "get", "id", "--value", "--nope", "-b", "compute", "--debug"}, ""},
+      {"after the ID and a double dash", {"compute", "instance", "get", "id", "--", "--nope"}, ""},
+      // Words that are no flags are left to the flags' parser, which keeps
+      // a secret among them hidden.
+      {"no flag after the ID", {"compute", "instance", "get", "id", "-----BEGIN KEY-----"}, ""},
+      {"no flag after the ID, with an equals sign", {"compute", "instance", "get", "id", "--=x"}, ""},
       {"after double dash", {"--", "--nope"}, ""},
       {"skip list", {"help", "nope"}, ""},
       {"help after a global flag", {"--debug", "help", "compute"}, ""},
@@ -112,15 +125,69 @@ TEST(PreflightUnknownCommandTest, Cases) {
   }
 }
 
-TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheWalk) {
+TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheDescent) {
   Tree t;
   t.compute->args = command::ArbitraryArgs();
   auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
   EXPECT_FALSE(err);
+  std::tie(cmd, err) = PreflightUnknownCommand(*t.root, {"compute", "whatever", "--formt", "json"});
+  ASSERT_TRUE(err) << "the group's flags are checked after its words";
+  EXPECT_EQ(err.Message(), "unknown flag --formt for \"tarvix compute\", did you mean --format ?\n\n"
+                           "To see available options, use:\n    $ tarvix compute --help");
   t.compute->args = command::NoArgs();
   std::tie(cmd, err) = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
   EXPECT_TRUE(err);
   EXPECT_EQ(cmd, t.compute.get());
+}
+
+TEST(PreflightUnknownCommandTest, CommandParsingNoFlagsTakesTheRestAsWords) {
+  Tree t;
+  t.get->disableFlagParsing = true;
+  auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "instance", "get", "word", "--anything"});
+  EXPECT_FALSE(err) << err.Message();
+}
+
+// Where a command refuses the global --file, a bare -f stands for one of
+// its own flags, and nothing offers --file; given a value, the flag is left
+// to the refusal, which says why it would not be used.
+TEST(PreflightUnknownCommandTest, RefusedInheritedFlag) {
+  struct Case {
+    const char* name;
+    Args args;
+    std::string wantErr;  // empty: no error
+  };
+  const std::string help = "\n\nTo see available options, use:\n    $ tarvix compute instance logs --help";
+  const std::string follow = "unknown flag -f for \"tarvix compute instance logs\", did you mean --follow ?" + help;
+  const Case cases[] = {
+      {"bare at the end", {"compute", "instance", "logs", "id", "-f"}, follow},
+      {"bare before a flag", {"compute", "instance", "logs", "-f", "--follow", "id"}, follow},
+      {"in a group", {"compute", "instance", "logs", "id", "-tf"}, follow},
+      {"given a value", {"compute", "instance", "logs", "id", "-f", "req.yaml"}, ""},
+      {"given a value in the word", {"compute", "instance", "logs", "id", "-freq.yaml"}, ""},
+      {"long form with a value", {"compute", "instance", "logs", "id", "--file", "req.yaml"}, ""},
+      {"not offered for a misspelling", {"compute", "instance", "logs", "id", "--fil"},
+       "unknown flag --fil for \"tarvix compute instance logs\"" + help},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    bool follows = false, timestamps = false;
+    CommandPtr logs = Command::New();
+    logs->use = "logs";
+    logs->runE = [](Command&, const Args&) { return Error(); };
+    logs->Flags().BoolVar(&follows, "follow", "", false, "");
+    logs->Flags().BoolVar(&timestamps, "timestamps", "t", false, "");
+    logs->refusedInheritedFlags = {"file"};
+    t.instance->AddCommand(logs);
+    auto [cmd, err] = PreflightUnknownCommand(*t.root, c.args);
+    EXPECT_EQ(err ? err.Message() : "", c.wantErr) << c.name;
+  }
+  // Where no flag of its own begins with the letter, any it takes may.
+  Tree t;
+  t.get->refusedInheritedFlags = {"file"};
+  auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "instance", "get", "id", "-f"});
+  EXPECT_EQ(err ? err.Message() : "",
+            "unknown flag -f for \"tarvix compute instance get\", did you mean --format ?\n\n"
+            "To see available options, use:\n    $ tarvix compute instance get --help");
 }
 
 }  // namespace

@@ -75,5 +75,33 @@ TEST_F(JSONPathOutputE2E, AnIntegerTheFilterCannotReadIsStillAnError) {
   EXPECT_EQ(r.out, "");
 }
 
+// Over an empty list a template prints nothing, not an empty line: a
+// `while read` loop over the output runs no time.
+TEST_F(JSONPathOutputE2E, AnEmptyListPrintsNoLine) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  const std::string byID = "jsonpath={range .items[*]}{.metadata.id}{\"\\n\"}{end}";
+  const Case cases[] = {
+      {"a line per item", {"compute", "disk", "list", "--format", byID}},
+      {"page by page", {"compute", "disk", "list", "--all", "--format", byID}},
+      {"every item's field", {"compute", "disk", "list", "--format", "jsonpath={.items[*].metadata.id}"}},
+      {"operations",
+       {"compute", "disk", "operation", "list", "--resource-id", "computedisk-e00none", "--format",
+        "jsonpath={range .operations[*]}{.id}{\"\\n\"}{end}"}},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+  // With one item there is its line again.
+  const std::string id = addDisk("only", "1");
+  auto one = run({"compute", "disk", "list", "--format", byID});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, id + "\n");
+}
+
 }  // namespace
 }  // namespace tarvix::jsonpath_output_e2e

@@ -34,8 +34,38 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
       {"a template's kind mistyped", {"compute", "disk", "list", "--format", "jsonpth={.items}"},
        "Error: invalid argument \"jsonpth={.items}\" for \"--format\" flag: unknown format: jsonpth={.items}; did "
        "you mean 'jsonpath={.items}'?"},
+      // The ID first, as help writes the command: the flags after it are
+      // the command's all the same.
+      {"a flag after the ID", {"vpc", "subnet", "update", "vpcsubnet-e00abc", "--nme", "x"},
+       "Error: unknown flag --nme for \"tarvix vpc subnet update\", did you mean --name ?"},
+      {"a flag after the ID and other flags",
+       {"compute", "disk", "get", "computedisk-e00abc", "--format", "json", "--formt"},
+       "Error: unknown flag --formt for \"tarvix compute disk get\", did you mean --format ?"},
+      {"an enum value close in spelling", {"compute", "disk", "create", "--type", "network-hdd"},
+       "Error: invalid argument \"network-hdd\" for \"--type\" flag: unexpected flag value \"network-hdd\"; did you "
+       "mean network_hdd? Possible values: network_ssd|network_hdd|network_ssd_non_replicated|network_ssd_io_m3"},
+      {"a format two letters away", {"compute", "disk", "list", "--format", "name"},
+       "Error: invalid argument \"name\" for \"--format\" flag: unknown format: name. Possible values: "
+       "yaml|json|jsonpath|table|text"},
+      // A column that names no field would print an empty table.
+      {"a table column naming no field", {"compute", "disk", "list", "--format", "table(metdata.id)"},
+       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
+       "metadata.id?"},
+      {"a table column's slip further down",
+       {"compute", "disk", "get", "computedisk-e00abc", "--format", "table(metadata.id, metadata.nme)"},
+       "Error: table column metadata.nme names no field: tarvix.common.v1.ResourceMetadata has no field nme; did "
+       "you mean metadata.name?"},
+      {"a table column of a create",
+       {"compute", "disk", "create", "--name", "d", "--size-gibibytes", "1", "--format", "table(metdata.id)"},
+       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
+       "metadata.id?"},
+      {"a table column of an update, which reads the labels first",
+       {"compute", "disk", "update", "computedisk-e00abc", "--labels-add", "a=b", "--format", "table(metdata.id)"},
+       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
+       "metadata.id?"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
-       "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml"},
+       "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml. Possible values: "
+       "yaml|json|jsonpath|table|text"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
@@ -44,6 +74,19 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.want) << c.name;
     EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
   }
+}
+
+// The columns of a create name fields of the resource it prints, or, with
+// --async, of the operation.
+TEST_F(MistypedFlagsE2E, TableColumnsOfWhatTheRunPrints) {
+  auto created = run({"compute", "disk", "create", "--name", "d1", "--size-gibibytes", "1", "--format",
+                      "table(metadata.name)"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  EXPECT_NE(created.out.find("d1"), std::string::npos) << created.out;
+  auto async = run({"compute", "disk", "create", "--name", "d2", "--size-gibibytes", "1", "--async", "--format",
+                    "table(resource_id)"});
+  ASSERT_EQ(async.exitCode, 0) << async.err;
+  EXPECT_NE(async.out.find("computeoperation-"), std::string::npos) << async.out;
 }
 
 }  // namespace

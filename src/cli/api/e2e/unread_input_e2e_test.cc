@@ -4,6 +4,8 @@
 // document still do.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,74 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
   cloud_->ClearJournal();
   (void)run({"ai", "job", "cancel", "--file", cancel, "--async"});
   EXPECT_EQ(lastRequest("/tarvix.ai.v1.JobService/Cancel")["id"], "aijob-e00fromfile");
+}
+
+// Where --file is refused, nothing offers it: help, its structured form,
+// completion and the reference pages; a bare -f there is told the
+// command's own flag it most likely meant. Where it is read, all offer it.
+TEST_F(UnreadInputE2E, NothingOffersTheFileWhereItIsRefused) {
+  struct Case {
+    std::vector<std::string> path;
+    std::string page;  // the reference page, below reference/
+    bool offered;
+  };
+  const Case cases[] = {
+      {{"ai", "job", "logs"}, "ai/job/logs.md", false},
+      {{"version"}, "version.md", false},
+      {{"vpc", "network", "operation", "list"}, "vpc/network/operation/list.md", false},
+      {{"vpc", "network", "create"}, "vpc/network/create.md", true},
+  };
+  const std::string site = home_ + "/site";
+  auto generated = run({"docs", "generate", site});
+  ASSERT_EQ(generated.exitCode, 0) << generated.err;
+  for (const Case& c : cases) {
+    const std::string name = joined(c.path);
+    auto help = run(concat(c.path, {"--help"}));
+    ASSERT_EQ(help.exitCode, 0) << name << ": " << help.err;
+    EXPECT_EQ(help.out.find("--file") != std::string::npos, c.offered) << name << "\n" << help.out;
+    auto structured = run(concat(c.path, {"--help", "--format", "json"}));
+    ASSERT_EQ(structured.exitCode, 0) << name << ": " << structured.err;
+    bool listed = false;
+    const nlohmann::json doc = nlohmann::json::parse(structured.out);
+    for (const auto& f : doc["global_flags"]) listed = listed || f["name"] == "file";
+    EXPECT_EQ(listed, c.offered) << name;
+    for (const std::string typed : {"--fi", "-"}) {
+      std::vector<std::string> words = {"__complete"};
+      words = concat(concat(words, c.path), {typed});
+      auto completed = run(words);
+      ASSERT_EQ(completed.exitCode, 0) << name << ": " << completed.err;
+      EXPECT_EQ(completed.out.find("--file\t") != std::string::npos, c.offered) << name << " " << typed << "\n"
+                                                                             << completed.out;
+      if (typed == "-") EXPECT_EQ(completed.out.find("\n-f\t") != std::string::npos, c.offered) << name;
+    }
+    std::ifstream in(site + "/reference/" + c.page);
+    ASSERT_TRUE(in) << c.page;
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(page.find("--file") != std::string::npos, c.offered) << c.page;
+  }
+
+  struct Bare {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Bare bare[] = {
+      {{"ai", "job", "logs", "aijob-e00abc", "-f"},
+       "Error: unknown flag -f for \"tarvix ai job logs\", did you mean --follow ?\n\n"
+       "To see available options, use:\n    $ tarvix ai job logs --help\n"},
+      {{"ai", "job", "logs", "-f", "--tail", "5", "aijob-e00abc"},
+       "Error: unknown flag -f for \"tarvix ai job logs\", did you mean --follow ?\n\n"
+       "To see available options, use:\n    $ tarvix ai job logs --help\n"},
+      {{"version", "-f"},
+       "Error: unknown flag -f for \"tarvix version\", did you mean --full ?\n\n"
+       "To see available options, use:\n    $ tarvix version --help\n"},
+  };
+  for (const Bare& b : bare) {
+    cloud_->ClearJournal();
+    auto r = run(b.args);
+    EXPECT_EQ(r.exitCode, 2) << joined(b.args) << ": " << r.err;
+    EXPECT_EQ(r.err, b.err) << joined(b.args);
+    EXPECT_TRUE(cloud_->Calls().empty()) << joined(b.args) << ": a call was made";
+  }
 }
 
 }  // namespace

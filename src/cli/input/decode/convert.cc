@@ -566,18 +566,12 @@ class Converter {
   }
 
   static std::string Suggestion(const std::vector<std::string>& fields, const std::string& key) {
-    std::vector<std::string> lowered;
-    std::unordered_map<std::string, std::string> names;  // lowered → as declared
-    for (const std::string& name : fields) {
-      std::string low = text::ToLower(name);
-      if (names.emplace(low, name).second) lowered.push_back(std::move(low));
-    }
-    const std::vector<std::string> closest = editdistance::Closest(lowered, text::ToLower(key));
+    const std::vector<std::string> closest = editdistance::Suggest(fields, key);
     if (closest.empty()) return "";
     std::string out = "; did you mean ";
     for (size_t i = 0; i < closest.size(); ++i) {
       if (i > 0) out += " or ";
-      out += text::Quote(names[closest[i]]);
+      out += text::Quote(closest[i]);
     }
     return out + "?";
   }

@@ -1,7 +1,6 @@
 #include "cli/output/format/outputformat.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/editdistance/editdistance.h"
 #include "base/jsonpath/jsonpath.h"
@@ -64,28 +63,16 @@ std::optional<std::vector<std::string>> OutputFormat::PossibleValuesSet() const 
 namespace {
 
 // The kind a mistyped value most likely meant, the rest of the value kept
-// ("jsonpth={.id}" → "jsonpath={.id}"): the kind in other letter case, else
-// the kinds the word begins, else the nearest by edit distance within half
-// the typed word's length.
+// ("jsonpth={.id}" → "jsonpath={.id}"); where none is close, the kinds there
+// are.
 std::string formatSuggestion(const std::string& value) {
   const std::string word = value.substr(0, value.find_first_of("=("));
   const std::string rest = value.substr(word.size());
-  std::vector<std::string> nearest;
-  for (const std::string& kind : kinds()) {
-    if (text::ToLower(word) == kind) return "; did you mean " + text::ShellQuote(kind + rest) + "?";
-  }
-  // A kind the word begins, as a flag's name is found.
-  for (const std::string& kind : kinds()) {
-    if (word.size() >= 2 && kind.size() > word.size() && text::HasPrefix(kind, word)) nearest.push_back(kind + rest);
-  }
-  if (nearest.empty()) {
-    std::map<size_t, std::vector<std::string>> byDistance;
-    for (const std::string& kind : kinds()) byDistance[editdistance::Levenshtein(kind, word)].push_back(kind + rest);
-    if (byDistance.begin()->first <= word.size() / 2) nearest = byDistance.begin()->second;
-  }
-  if (nearest.empty()) return "";
+  // Two letters begin one of five kinds clearly enough ("js").
+  const std::vector<std::string> nearest = editdistance::Suggest(kinds(), word, {.minPrefix = 2});
+  if (nearest.empty()) return ". Possible values: " + PossibleValues();
   std::string out = "; did you mean ";
-  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + text::ShellQuote(nearest[i]);
+  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + text::ShellQuote(nearest[i] + rest);
   return out + "?";
 }
 

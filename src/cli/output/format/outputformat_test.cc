@@ -40,7 +40,10 @@ TEST(OutputFormatTest, SetCases) {
       {"jsn", "unknown format: jsn; did you mean json?", "yaml", false, false},
       {"jsonpth={.id}", "unknown format: jsonpth={.id}; did you mean 'jsonpath={.id}'?", "yaml", false, false},
       {"tabel(id)", "unknown format: tabel(id); did you mean 'table(id)'?", "yaml", false, false},
-      {"xml", "unknown format: xml", "yaml", false, false},
+      // Where no kind is close, the kinds there are.
+      {"xml", "unknown format: xml. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
+      {"csv", "unknown format: csv. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
+      {"name", "unknown format: name. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
   };
   for (const auto& c : cases) {
     OutputFormat f;

@@ -362,6 +362,9 @@ void ListOutput::addEvents(pb::Message& page) {
 }
 
 Error ListOutput::Print(io::Writer& w) {
+  if (kind_ == Kind::kTable) {
+    TARVIX_RETURN_IF_ERROR(clierrors::NewBadInputError(CheckTableColumns(all_->GetDescriptor(), format_.Mask().get())));
+  }
   // After the first failure nothing is held.
   if (invalid_) return clierrors::NewInternalError(invalid_);
   if (writer_) return printEvents(w);
@@ -383,7 +386,7 @@ Error ListOutput::printWhole(io::Writer& w) {
   pages_.Clear();
   auto text = MarshalOutput(*all_, false, format_);
   if (!text.ok()) return text.error();
-  return WriterPrintln(w, *text);
+  return WriterPrintList(w, format_.Kind(), *text);
 }
 
 Error ListOutput::printItems(ChunkedWriter& out, HeldTexts& pages, bool partial,
