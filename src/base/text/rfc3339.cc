@@ -142,6 +142,11 @@ std::string FormatRFC3339NanoLocal(TimePoint t) {
 
 std::string FormatRFC3339Millis(TimePoint t) { return FormatTime(t, {LocalOffset(t), Fraction::kMillis, false}); }
 
+Error ErrNotInLayout() {
+  static const Error err = errors::New("not in the layout");
+  return err;
+}
+
 namespace {
 
 constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
@@ -200,9 +205,10 @@ class Parser {
 
  private:
   Error cannotParse(std::string_view valueElem, std::string_view layoutElem) const {
-    return errors::New("parsing time " + internal::TimeQuote(orig_) + " as " + internal::TimeQuote(kLayout) +
-                       ": cannot parse " + internal::TimeQuote(valueElem) + " as " +
-                       internal::TimeQuote(layoutElem));
+    return errors::WithMessage(ErrNotInLayout(), "parsing time " + internal::TimeQuote(orig_) + " as " +
+                                                     internal::TimeQuote(kLayout) + ": cannot parse " +
+                                                     internal::TimeQuote(valueElem) + " as " +
+                                                     internal::TimeQuote(layoutElem));
   }
   Error literal(char c) {
     if (rest_.empty() || rest_[0] != c) return cannotParse(rest_, std::string_view(&c, 1));

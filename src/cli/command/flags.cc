@@ -311,11 +311,15 @@ void holdSecret(Sensitive sensitive, std::string_view value) {
 
 }  // namespace
 
-Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value) {
+Error FlagSet::setFlag(const FlagPtr& flag, std::string_view value, std::string_view typed) {
   holdSecret(flag->sensitive, value);
+  // A flag given by another of its names (an alias, or a spelling the
+  // names are normalized from) is named as it was typed.
+  const std::string shownName =
+      typed.empty() || typed == flag->name ? FlagDisplayName(*flag) : "--" + std::string(typed);
   const auto invalid = [&](const std::string& why) {
     return fmt::format("invalid argument {} for {} flag: {}", text::Quote(ShownValue(flag->sensitive, value)),
-                       text::Quote(FlagDisplayName(*flag)), why);
+                       text::Quote(shownName), why);
   };
   // Flag values end up in files and requests, which hold text as UTF-8:
   // other bytes are refused before anything is stored, written or sent.
@@ -437,7 +441,7 @@ Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
   } else {
     return errors::New(fmt::format("flag needs an argument: {}", s));
   }
-  return setFlag(flag, v);
+  return setFlag(flag, v, name);
 }
 
 Error FlagSet::parseShortGroup(const std::vector<std::string>& args, size_t& i) {

@@ -200,7 +200,8 @@ class FlagSet {
   // Parse one flag word at args[i], advancing i past it and its value.
   Error parseLong(const std::vector<std::string>& args, size_t& i);
   Error parseShortGroup(const std::vector<std::string>& args, size_t& i);
-  Error setFlag(const FlagPtr& flag, std::string_view value);
+  // typed: the long name the command line gave it by, if any.
+  Error setFlag(const FlagPtr& flag, std::string_view value, std::string_view typed = {});
   std::vector<FlagPtr> listing() const;
 
   std::string name_;

@@ -284,6 +284,28 @@ TEST(FlagSet, NormalizeFuncMapsAliases) {
   EXPECT_EQ(f.fs.Lookup("old-name"), f.fs.Lookup("name"));
 }
 
+// A refused value names the flag as the command line gave it.
+TEST(FlagSet, RefusalNamesTheFlagAsTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"--old-timeout", "soon"}, "invalid argument \"soon\" for \"--old-timeout\" flag: "},
+      {{"--old-timeout=soon"}, "invalid argument \"soon\" for \"--old-timeout\" flag: "},
+      {{"--timeout", "soon"}, "invalid argument \"soon\" for \"--timeout\" flag: "},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.fs.SetNormalizeFunc([](const FlagSet&, std::string_view name) {
+      return name == "old-timeout" ? std::string("timeout") : std::string(name);
+    });
+    Error err = f.fs.Parse(c.args);
+    ASSERT_TRUE(err) << c.args[0];
+    EXPECT_EQ(err.Message().rfind(c.want, 0), 0u) << err.Message();
+  }
+}
+
 // A name already taken, as typed or through the normaliser, keeps its flag.
 TEST(FlagSet, AddFlagIfNewKeepsTakenNames) {
   Fixture f;

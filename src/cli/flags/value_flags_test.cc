@@ -89,7 +89,10 @@ TEST(TimestampFlagTest, SetAndString) {
   }
   TimestampFlag f;
   EXPECT_EQ(f.Type(), "timestamp");
-  EXPECT_EQ(f.Set("x").Message().rfind("parsing time \"x\"", 0), 0u);
+  // A text not in the form is shown the form by an example; a field out of
+  // range is named by the parser.
+  EXPECT_EQ(f.Set("x").Message(), "not an RFC 3339 time, such as 2025-12-21T20:00:00Z or 2025-12-21T21:00:00.5+01:00");
+  EXPECT_EQ(f.Set("2024-13-01T10:00:00Z").Message(), "parsing time \"2024-13-01T10:00:00Z\": month out of range");
 }
 
 using StringMap = std::map<std::string, std::string>;

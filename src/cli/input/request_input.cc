@@ -10,7 +10,6 @@
 #include "base/text/strings.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
-#include "sdk/proto/fieldmask/mask/document.h"
 
 namespace tarvix::input {
 namespace {
@@ -78,10 +77,7 @@ Result<std::optional<Input>> parseInput(io::Reader& stdinReader, std::string_vie
 }
 
 Result<mask::MaskPtr> UnmarshalWithMask(const Input& in, google::protobuf::Message* message) {
-  if (Error err = in.Unmarshal(message)) return err;
-  auto m = in.Type == inputdecode::kInputTypeJSON ? mask::ParseJSON(in.Data) : mask::ParseYAML(in.Data);
-  if (!m.ok()) return errors::Wrap(m.error(), fmt::format("parse field mask from {}", in.Source));
-  return *m;
+  return in.UnmarshalWithMask(message);
 }
 
 Error UnmarshalInput(io::Reader& stdinReader, std::string_view text, google::protobuf::Message* message) {

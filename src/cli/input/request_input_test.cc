@@ -1,5 +1,6 @@
 #include "cli/input/request_input.h"
 
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -154,6 +155,39 @@ TEST(RequestInputTest, WithMask) {
   auto none = UnmarshalInputWithMask(in, "", &got);
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, nullptr);
+}
+
+// The mask names what the request was decoded from: the same document in
+// YAML, with aliases and merge keys, and in JSON, written out, gives the
+// same request and the same mask.
+TEST(RequestInputTest, MaskOfTheDocumentTheRequestWasReadFrom) {
+  struct Case {
+    std::string name, yaml, json, wantMask;
+  };
+  const Case cases[] = {
+      {"an alias of a mapping and a merge of it", "inner: &i {name: a, size: 2}\nitems: [*i, {<<: *i, size: 3}]\n",
+       R"({"inner": {"name": "a", "size": 2}, "items": [{"name": "a", "size": 2}, {"name": "a", "size": 3}]})",
+       "inner.(name,size),items.(0.(name,size),1.(name,size))"},
+      {"a list of merges under keys of the mapping's own",
+       "labels: {<<: [{a: '1'}, {b: '2', c: '3'}], a: '0'}\n", R"({"labels": {"a": "0", "b": "2", "c": "3"}})",
+       "labels.(a,b,c)"},
+      {"aliases of a scalar", "id: &x abc\ntags: [*x, *x]\n", R"({"id": "abc", "tags": ["abc", "abc"]})",
+       "id,tags.(0,1)"},
+      {"a merge key in a list item", "items:\n- <<: {name: n}\n  color: RED\n", R"({"items": [{"name": "n", "color": "RED"}]})",
+       "items.0.(color,name)"},
+  };
+  for (const Case& c : cases) {
+    io::StringReader in("");
+    Rich fromYAML, fromJSON;
+    auto yamlMask = UnmarshalInputWithMask(in, c.yaml, &fromYAML);
+    ASSERT_TRUE(yamlMask.ok()) << c.name << ": " << yamlMask.error().Message();
+    auto jsonMask = UnmarshalInputWithMask(in, c.json, &fromJSON);
+    ASSERT_TRUE(jsonMask.ok()) << c.name << ": " << jsonMask.error().Message();
+    EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(fromYAML, fromJSON))
+        << c.name << ": " << fromYAML.ShortDebugString() << " against " << fromJSON.ShortDebugString();
+    EXPECT_EQ(*(*yamlMask)->Marshal(), c.wantMask) << c.name;
+    EXPECT_EQ(*(*jsonMask)->Marshal(), c.wantMask) << c.name;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ class HTTPClient : public http::Client {
 };
 
 // The error of a failed log API call: its text is the message, and a trace
-// ID is recorded in the invocation's header container for the error report.
+// ID is recorded in the invocation's header container for the error report,
+// which names it even where the command makes an internal error of it.
 Error ErrorInfoToError(const Context& ctx, const std::string& message, const std::string& traceID);
 
 }  // namespace tarvix::o11y

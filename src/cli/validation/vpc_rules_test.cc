@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/validation/validator.h"
+#include "sdk/proto/fieldmask/mask/parse.h"
 #include "tarvix/vpc/v1/allocation_service.pb.h"
 #include "tarvix/vpc/v1/network_service.pb.h"
 #include "tarvix/vpc/v1/pool_service.pb.h"
@@ -217,6 +218,48 @@ TEST(ValidateVPC, RouteDestinations) {
   update.mutable_spec()->set_description("d");
   EXPECT_EQ(Report(update),
             "spec.destination: value is required [required]\nspec.next_hop: value is required [required]");
+}
+
+// Within what an update changes, a message it carries still holds the
+// required fields that no update can change; one it does not carry, or
+// only resets, does not.
+TEST(ValidateVPC, RouteUpdateCarriesItsImmutableParts) {
+  const std::string kBoth =
+      "spec.destination: value is required [required]\nspec.next_hop: value is required [required]";
+  struct Case {
+    std::string name;
+    std::function<void(vpc::UpdateRouteRequest&)> fill;
+    std::string changed;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"the description alone", [](auto& r) { r.mutable_spec()->set_description("new"); }, "metadata.id,spec.description",
+       kBoth},
+      {"the description with what it keeps",
+       [](auto& r) {
+         r.mutable_spec()->set_description("new");
+         r.mutable_spec()->mutable_destination()->set_cidr("10.0.0.0/8");
+         r.mutable_spec()->mutable_next_hop()->set_default_egress_gateway(true);
+       },
+       "metadata.id,spec.(description,destination.cidr,next_hop.default_egress_gateway)", ""},
+      {"an empty next hop carried",
+       [](auto& r) {
+         r.mutable_spec()->mutable_destination()->set_cidr("10.0.0.0/8");
+         r.mutable_spec()->mutable_next_hop();
+       },
+       "metadata.id,spec.(destination.cidr,next_hop)", "spec.next_hop.next_hop: exactly one field is required in oneof [required]"},
+      {"the spec not carried", [](auto& r) { r.mutable_metadata()->set_name("r2"); }, "metadata.(id,name)", ""},
+      {"the description reset, the spec not carried", [](auto&) {}, "metadata.id,spec.description", ""},
+  };
+  for (const Case& c : cases) {
+    vpc::UpdateRouteRequest r;
+    r.mutable_metadata()->set_id("vpcroute-e00r");
+    c.fill(r);
+    auto changed = mask::Parse(c.changed);
+    ASSERT_TRUE(changed.ok()) << c.name << ": " << changed.error().Message();
+    Error err = ValidateChanges(r, **changed);
+    EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
+  }
 }
 
 TEST(ValidateVPC, SecurityRules) {

@@ -24,6 +24,9 @@ TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
                                                                  R"(","name":"b1"},"spec":{"max_size_bytes":"10"}})");
   const std::string network = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":")" +
                                                                std::string(kE2EProject) + R"(","name":"net-1"}})");
+  const std::string route =
+      add("tarvix.vpc.v1.Route", R"({"metadata":{"parent_id":"vpcroutetable-e00rt","name":"r1"},)"
+                                 R"("spec":{"destination":{"cidr":"10.0.0.0/8"},"next_hop":{"default_egress_gateway":true}}})");
   const std::string nameRule =
       "validation failed: metadata: 'name' must start with a letter or digit, allow '-', '_', '.', '/', and have a "
       "length between 2 and 255 characters. [metadata_name]";
@@ -41,12 +44,27 @@ TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
       {"labels added", {"vpc", "network", "update", network, "--labels-add", "a=b"}, "", 0, ""},
       {"labels removed", {"vpc", "network", "update", network, "--labels-remove", "a"}, "", 0, ""},
       {"a name that keeps the rule", {"vpc", "network", "update", network, "--name", "net-2"}, "", 0, ""},
-      {"a member's field set, its required sibling left alone",
-       {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "1000"}, "", 0, ""},
+      // An update never changes an immutable field, so a message it carries
+      // holds the required ones as sent or breaks their rule.
+      {"a member's field set, its required immutable sibling left out",
+       {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "1000"}, "", 2,
+       "validation failed: spec.filesystem_bucket.filesystem_id: value is required [required]"},
+      {"a route's description, its required immutable destination and next hop left out",
+       {"vpc", "route", "update", route, "--description", "new"}, "", 2,
+       "validation failed: spec.destination: value is required [required]\n"
+       "spec.next_hop: value is required [required]"},
+      {"a route's description with the destination and next hop it keeps", {"vpc", "route", "update", "-", "--patch"},
+       R"({"metadata":{"id":")" + route +
+           R"("},"spec":{"description":"new","destination":{"cidr":"10.0.0.0/8"},)"
+           R"("next_hop":{"default_egress_gateway":true}}})",
+       0, ""},
+      {"a route's name, its spec not carried", {"vpc", "route", "update", route, "--name", "r2"}, "", 0, ""},
       // Rules of what the patch sets or resets still apply.
       {"a name that breaks the rule", {"vpc", "network", "update", network, "--name", "-bad-"}, "", 2, nameRule},
       {"a member's field out of bounds", {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "65536"},
-       "", 2, "validation failed: spec.filesystem_bucket.uid: value must be less than or equal to 65535 [uint32.lte]"},
+       "", 2,
+       "validation failed: spec.filesystem_bucket.filesystem_id: value is required [required]\n"
+       "spec.filesystem_bucket.uid: value must be less than or equal to 65535 [uint32.lte]"},
       {"a required field cleared",
        {"storage", "bucket", "update", bucket, "--clear-mask", "metadata.parent_id"}, "", 2,
        "validation failed: metadata.parent_id: value is required [required]"},

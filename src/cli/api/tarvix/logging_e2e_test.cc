@@ -54,6 +54,37 @@ TEST_F(LoggingServicesE2E, ExportCreateTakesShortAndFullNames) {
   }
 }
 
+// A time that is not RFC 3339 is refused before any call, naming the flag
+// as it was typed and showing the form by an example; a field out of range
+// is named by the parser.
+TEST_F(LoggingServicesE2E, ExportCreateRefusesATimeByTheNameTyped) {
+  const std::string example = "not an RFC 3339 time, such as 2025-12-21T20:00:00Z or 2025-12-21T21:00:00.5+01:00";
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"--from", "yesterday"}, "invalid argument \"yesterday\" for \"--from\" flag: " + example},
+      {{"--from=2025-12-21 20:00:00Z"}, "invalid argument \"2025-12-21 20:00:00Z\" for \"--from\" flag: " + example},
+      {{"--params-log-filter-from", "yesterday"},
+       "invalid argument \"yesterday\" for \"--params-log-filter-from\" flag: " + example},
+      {{"--to", "2025-12-21T20:00:00+0100"},
+       "invalid argument \"2025-12-21T20:00:00+0100\" for \"--to\" flag: " + example},
+      {{"--to", "2025-13-21T20:00:00Z"},
+       "invalid argument \"2025-13-21T20:00:00Z\" for \"--to\" flag: parsing time \"2025-13-21T20:00:00Z\": month out of "
+       "range"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(concat({"logging", "export", "create", "--parent-id", kE2EProject, "--bucket-name", "logs", "--async"},
+                        c.args));
+    EXPECT_EQ(r.exitCode, 2) << joined(c.args) << ": " << r.err;
+    EXPECT_NE(r.err.find(c.want), std::string::npos) << joined(c.args) << ": " << r.err;
+    EXPECT_EQ(r.err.find("2006-01-02T15:04:05Z07:00"), std::string::npos) << r.err;
+    EXPECT_TRUE(cloud_->CallsTo(kExport + "ExportLogs").empty()) << joined(c.args);
+  }
+}
+
 TEST_F(LoggingServicesE2E, ExportCreateWaitsAndPrintsTheOperation) {
   json op = runJSON({"logging", "export", "create", "--parent-id", kE2EProject, "--bucket-id", "storagebucket-e00b",
                      "--from", "2025-12-21T20:00:00Z", "--to", "2025-12-22T00:00:00Z", "--log-format", "json_gzip"});

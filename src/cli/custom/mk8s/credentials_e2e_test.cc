@@ -486,6 +486,19 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
            ": field current-context: given twice (first at line 2, column 1) at line 4, column 1"},
       {"a name given twice in an entry", "users:\n- name: a\n  user: {}\n  name: b\n", true,
        "decode kubeconfig " + kc + ": field users[0].name: given twice (first at line 2, column 3) at line 4, column 3"},
+      // kubectl refuses a list with two entries of one name; the write would
+      // change the first.
+      {"two clusters of one name",
+       "apiVersion: v1\nclusters:\n- name: a\n  cluster: {server: 'https://one'}\n- cluster: {server: 'https://two'}\n"
+       "  name: a\n",
+       false,
+       "decode kubeconfig " + kc + ": clusters: name \"a\" given twice (first at line 3, column 9) at line 6, column 9"},
+      {"two contexts of one name, quoted once", "contexts: [{name: ctx, context: {}}, {name: \"ctx\", context: {}}]\n",
+       true,
+       "decode kubeconfig " + kc +
+           ": contexts: name \"ctx\" given twice (first at line 1, column 19) at line 1, column 45"},
+      {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
+       "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 2, column 13"},
   };
   for (const Case& c : cases) {
     sfs::remove_all(kc);

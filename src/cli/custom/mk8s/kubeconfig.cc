@@ -2,9 +2,14 @@
 
 #include <openssl/evp.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/text/key_path.h"
+#include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
@@ -42,13 +47,26 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+text::Place place(const YAML::Mark& mark) {
+  if (mark.is_null()) return {};
+  return {mark.line + 1, mark.column + 1};
+}
+
 Error checkList(const YAML::Node& root, const char* list, const std::string& prefix) {
   const YAML::Node node = root[list];
   if (!node || node.IsNull()) return Error();
   if (!node.IsSequence()) return errors::New(prefix + list + " is not a list");
+  // kubectl refuses a list that names two entries alike, and an entry set
+  // by name would change only the first.
+  std::unordered_map<std::string, YAML::Mark> names;
   for (const auto& entry : node) {
     if (!entry.IsMap() || !entry["name"] || !entry["name"].IsScalar()) {
       return errors::New(prefix + "an entry of " + list + " has no name");
+    }
+    const YAML::Node name = entry["name"];
+    if (auto [first, fresh] = names.emplace(name.Scalar(), name.Mark()); !fresh) {
+      const Error twice = text::GivenTwice("", place(first->second), place(name.Mark()));
+      return errors::New(prefix + list + ": name " + text::Quote(name.Scalar()) + " " + twice.Message());
     }
   }
   return Error();

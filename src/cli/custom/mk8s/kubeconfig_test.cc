@@ -63,6 +63,17 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
 // Only the key that needs it is written as an explicit key: the members
 // after it, of its entry and of every other, keep their "key: value" lines,
 // whatever makes the key long.
+// Names are told apart within each list: a cluster, a user and a context
+// often share one, and so do the entries of kubectl's own files.
+TEST(KubeconfigTest, OneNameInEachList) {
+  auto kc = Kubeconfig::Parse(
+      "clusters: [{name: a, cluster: {}}, {name: b, cluster: {}}]\ncontexts: [{name: a, context: {}}]\n"
+      "users: [{name: a, user: {}}, {name: 'a ', user: {}}]\n",
+      "");
+  ASSERT_TRUE(kc.ok()) << kc.error().Message();
+  EXPECT_TRUE(kc->HasContext("a"));
+}
+
 TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
   struct Case {
     const char* name;

@@ -186,6 +186,7 @@ class StreamReader : public YAML::EventHandler {
     if (step.key && stack_.back().members.kind == Members::kMessage) {
       stack_.back().field = FieldOfKey(stack_.back().members.type, value, true);
     }
+    if (step.key) stack_.back().mergeKey = tag == "?" && value == "<<";
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
@@ -261,7 +262,10 @@ class StreamReader : public YAML::EventHandler {
     step.key = parent.kind == DocNode::Kind::kMapping && parent.keys.size() == parent.items.size();
     step.index = step.key ? parent.keys.size() : parent.items.size();
     // A new key names no field until it is read as one.
-    if (step.key) stack_.back().field = nullptr;
+    if (step.key) {
+      stack_.back().field = nullptr;
+      stack_.back().mergeKey = false;
+    }
     return step.key ? &parent.keys.emplace_back() : &parent.items.emplace_back();
   }
 
@@ -290,6 +294,16 @@ class StreamReader : public YAML::EventHandler {
     return Next(mark, anchor, step);
   }
 
+  // Whether the container the next event opens is merged into the mapping
+  // around it: the value of a merge key, or a mapping in the list of one.
+  bool Merged() const {
+    if (stack_.empty()) return false;
+    const Container& parent = stack_.back();
+    const DocNode& node = *parent.node;
+    if (parent.mergeList) return true;
+    return node.kind == DocNode::Kind::kMapping && node.keys.size() > node.items.size() && parent.mergeKey;
+  }
+
   // How the converter will read the node the next event adds.
   Slot NextSlot() const {
     if (stack_.empty()) return {};
@@ -316,20 +330,27 @@ class StreamReader : public YAML::EventHandler {
       return;
     }
     const Slot slot = NextSlot();
+    const bool merged = Merged();
+    const Members around = stack_.empty() ? Members() : stack_.back().members;
     Step step{};
     DocNode* n = Next(mark, anchor, step);
     if (n == nullptr) return;
     n->kind = kind;
     Members members;
-    // A container the converter refuses for its kind is kept empty: holding
-    // a long list only to refuse it took gigabytes.
-    if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
+    if (merged) {
+      // What a merge key brings are members of the mapping that holds it,
+      // read as its own are.
+      members = around;
+    } else if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
+      // A container the converter refuses for its kind is kept empty:
+      // holding a long list only to refuse it took gigabytes.
       skipped_ = 1;
       return;
     }
     if (stack_.empty()) members = DocumentMembers(rootType_);
     if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
-    stack_.push_back(Container{n, step, anchor, members, nullptr});
+    const bool mergeList = merged && kind == DocNode::Kind::kSequence && !stack_.back().mergeList;
+    stack_.push_back(Container{n, step, anchor, members, nullptr, false, mergeList});
   }
 
   void Close() {
@@ -380,6 +401,10 @@ class StreamReader : public YAML::EventHandler {
     Members members;
     // The field its last key names, for a mapping read as a message.
     const google::protobuf::FieldDescriptor* field;
+    // Its last key is a merge key, a plain "<<".
+    bool mergeKey;
+    // The list of mappings a merge key brings.
+    bool mergeList;
   };
 
   size_t nodesLeft_;

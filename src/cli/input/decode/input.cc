@@ -12,6 +12,7 @@
 #include "base/yaml/reader_text.h"
 #include "cli/errors/kinds.h"
 #include "cli/input/decode/convert.h"
+#include "cli/input/decode/doc_mask.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/output/marshal/json_writer.h"
 #include "sdk/proto/redact/sanitize.h"
@@ -167,7 +168,16 @@ Error Decode(const DocNode& doc, google::protobuf::Message* message, const Conve
   return DecodeProtoJSON(marshal::WriteJSON(*json, marshal::JSONStyle{.indent = 0}), doc, message);
 }
 
-Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
+// The mask of the document as read, where the caller asks for one.
+Error MaskOf(const Input& in, const DocNode& doc, mask::MaskPtr* mask) {
+  if (mask == nullptr) return nullptr;
+  auto m = DocumentMask(doc);
+  if (!m.ok()) return errors::Wrap(m.error(), fmt::format("parse field mask from {}", in.Source));
+  *mask = std::move(*m);
+  return nullptr;
+}
+
+Error UnmarshalJSON(const Input& in, google::protobuf::Message* message, mask::MaskPtr* mask) {
   const std::string prefix = fmt::format("read protojson from {}", in.Source);
   auto doc = ReadJSON(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
@@ -177,14 +187,16 @@ Error UnmarshalJSON(const Input& in, google::protobuf::Message* message) {
                                                 doc->column)),
                         prefix);
   }
-  return errors::Wrap(Decode(*doc, message, kJSONDocumentOptions), prefix);
+  TARVIX_RETURN_IF_ERROR(errors::Wrap(Decode(*doc, message, kJSONDocumentOptions), prefix));
+  return MaskOf(in, *doc, mask);
 }
 
-Error UnmarshalYAML(const Input& in, google::protobuf::Message* message) {
+Error UnmarshalYAML(const Input& in, google::protobuf::Message* message, mask::MaskPtr* mask) {
   const std::string prefix = fmt::format("read protoyaml from {}", in.Source);
   auto doc = ParseYAMLDocument(in.Data, message->GetDescriptor());
   if (!doc.ok()) return errors::Wrap(doc.error(), prefix);
-  return errors::Wrap(Decode(*doc, message, kYAMLDocumentOptions), prefix);
+  TARVIX_RETURN_IF_ERROR(errors::Wrap(Decode(*doc, message, kYAMLDocumentOptions), prefix));
+  return MaskOf(in, *doc, mask);
 }
 
 // Whether the text, without its comments, blank lines and document markers,
@@ -227,10 +239,18 @@ bool IsEmptyDocument(const Input& in) {
   return doc.ok() && doc->kind == DocNode::Kind::kNull;
 }
 
-Error Input::Unmarshal(google::protobuf::Message* message) const {
+Error Input::Unmarshal(google::protobuf::Message* message) const { return unmarshal(message, nullptr); }
+
+Result<mask::MaskPtr> Input::UnmarshalWithMask(google::protobuf::Message* message) const {
+  mask::MaskPtr mask;
+  TARVIX_RETURN_IF_ERROR(unmarshal(message, &mask));
+  return mask;
+}
+
+Error Input::unmarshal(google::protobuf::Message* message, mask::MaskPtr* mask) const {
   try {
-    if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message);
-    if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message);
+    if (Type == kInputTypeJSON) return UnmarshalJSON(*this, message, mask);
+    if (Type == kInputTypeYAML) return UnmarshalYAML(*this, message, mask);
   } catch (const std::bad_alloc&) {
     // What was read of the document is freed by now; the message may hold
     // part of it.

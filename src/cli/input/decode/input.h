@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/errors/errors.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
 
 namespace google::protobuf {
 class Message;
@@ -46,6 +47,15 @@ struct Input {
   //   with "unknown input type: ").
   // A failure may leave the message partly filled.
   Error Unmarshal(google::protobuf::Message* message) const;
+
+  // As Unmarshal, also returning the mask of every leaf path the document
+  // sets, built from the same reading of it (DocumentMask): an update resets
+  // exactly the fields the request was decoded from. The errors are those of
+  // Unmarshal.
+  Result<mask::MaskPtr> UnmarshalWithMask(google::protobuf::Message* message) const;
+
+ private:
+  Error unmarshal(google::protobuf::Message* message, mask::MaskPtr* mask) const;
 };
 
 // Whether the document holds no value at all ("null", "~", comments or

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "sdk/proto/fieldmask/mask/document.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
 
@@ -97,22 +96,6 @@ void BM_MergeLeavesIntoWideLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeLeavesIntoWideLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The field mask of a JSON update document carrying that many labels.
-void BM_DocumentMaskOfLabels(benchmark::State& state) {
-  const int keys = static_cast<int>(state.range(0));
-  std::string doc = R"({"metadata":{"name":"d","labels":{)";
-  for (int i = 0; i < keys; ++i) {
-    if (i) doc += ",";
-    doc += "\"key-" + std::to_string(i) + "\":\"v\"";
-  }
-  doc += "}}}";
-  for (auto _ : state) {
-    auto m = tarvix::mask::ParseJSON(doc);
-    benchmark::DoNotOptimize(m);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * keys);
-}
-BENCHMARK(BM_DocumentMaskOfLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
