@@ -323,17 +323,20 @@ namespace {
 void setFlagCompletions(Command& cmd) {
   // The command's own and persistent flags: each flag record gets its
   // completion from the command that defines it, whether or not inherited
-  // flags joined Flags() yet (parsing and finding add them).
-  std::vector<command::FlagPtr> flags = cmd.Flags().InOrder();
-  for (const auto& f : cmd.PersistentFlags().InOrder()) flags.push_back(f);
-  // Two records serve every flag of every command.
+  // flags joined Flags() yet (parsing and finding add them). Two records
+  // serve every flag of every command. A flag with a completion keeps it.
   static const auto noFile = command::NewFlagCompletion([](Command&, const Args&, const std::string&) {
     return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveNoFileComp));
   });
   static const auto regions = command::NewFlagCompletion(RegionsArgsFunction);
-  for (const auto& flag : flags) {
-    Error err = cmd.ShareFlagCompletion(flag->name, flag->name == "region" ? regions : noFile);
-    if (err) TreeFatal("register flag completion for " + q(flag->name) + " flag: " + err.Message());
+  // Every command of the tree passes here, most of them without flags:
+  // the sets are read as they are, none is made empty for it, and each
+  // record is given its completion in place rather than found by name.
+  for (const command::FlagSet* set : {cmd.FlagsIfMade(), cmd.PersistentFlagsIfMade()}) {
+    if (set == nullptr) continue;
+    for (const auto& flag : set->InOrder()) {
+      if (!flag->completion) flag->completion = flag->name == "region" ? regions : noFile;
+    }
   }
 }
 

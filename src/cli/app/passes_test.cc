@@ -5,6 +5,7 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/tree_dump_testing.h"
 #include "cli/api/root/groups.h"
+#include "cli/completion/completion.h"
 #include "cli/usage/schema_dispatch.h"
 
 namespace tarvix::cli {
@@ -151,6 +152,63 @@ TEST(TreePassesTest, LeafCompletionOffersFlagsNotYetGiven) {
   auto [candidates, directive] = get->validArgsFunction(*get, {}, "");
   EXPECT_EQ(candidates, (std::vector<std::string>{"--debug", "--labels"}));
   EXPECT_EQ(directive, command::ShellCompDirectiveNoFileComp);
+}
+
+// What each flag completes with once the passes ran: the region list for
+// --region, nothing and no file names for any other, and the completion a
+// flag was given before for one that had it; for the commands built before
+// the passes and for those whose flags are made later, their own flags and
+// persistent ones alike.
+TEST(TreePassesTest, EveryFlagCompletesWithItsOwnOrTheDefault) {
+  SetCompletionConfigSource(
+      {nullptr, [](Command&) -> Result<std::string> { return std::string("api.example:443"); }});
+  auto root = api::NewGroup("tarvix");
+  static std::string value;
+  root->PersistentFlags().StringVar(&value, "region", "", "", "region");
+  root->PersistentFlags().StringVar(&value, "profile", "", "", "profile");
+  auto own = leaf("own");
+  own->Flags().StringVar(&value, "format", "", "", "format");
+  ASSERT_FALSE(own->RegisterFlagCompletionFunc("format", command::FixedCompletions({"json", "yaml"}, 0)));
+  auto late = leaf("late");
+  late->SetLazyInit([](Command& c) {
+    c.Flags().StringVar(&value, "region", "", "", "region");
+    c.Flags().StringVar(&value, "name", "", "", "name");
+    c.PersistentFlags().StringVar(&value, "zone", "", "", "zone");
+  });
+  auto bare = leaf("bare");
+  root->AddCommands({own, late, bare});
+  RunTreePasses(*root);
+  // A pass over every command makes no flag set for one that has none.
+  EXPECT_EQ(bare->FlagsIfMade(), nullptr);
+  EXPECT_EQ(bare->PersistentFlagsIfMade(), nullptr);
+
+  const std::vector<std::string> regions = {"eu-north1\tFinland"};
+  struct Case {
+    Command* cmd;
+    const char* flag;
+    const char* typed;
+    std::vector<std::string> candidates;
+    int directive;
+  };
+  const Case cases[] = {
+      {root.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {root.get(), "profile", "", {}, command::ShellCompDirectiveNoFileComp},
+      {own.get(), "format", "j", {"json"}, 0},
+      {own.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "name", "", {}, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "zone", "", {}, command::ShellCompDirectiveNoFileComp},
+  };
+  for (const auto& c : cases) {
+    command::CompletionFunc fn = c.cmd->GetFlagCompletionFunc(c.flag);
+    ASSERT_TRUE(fn) << c.cmd->Name() << " --" << c.flag;
+    auto [candidates, directive] = fn(*c.cmd, {}, c.typed);
+    EXPECT_EQ(candidates, c.candidates) << c.cmd->Name() << " --" << c.flag;
+    EXPECT_EQ(directive, c.directive) << c.cmd->Name() << " --" << c.flag;
+  }
+  // Given once: a later registration is refused as before.
+  EXPECT_TRUE(late->RegisterFlagCompletionFunc("name", command::NoFileCompletions));
+  SetCompletionConfigSource({});
 }
 
 struct FatalCase {

@@ -213,6 +213,11 @@ class Command : public std::enable_shared_from_this<Command> {
   // of its ancestors. LocalFlags/InheritedFlags do not change it.
   FlagSet& Flags();
   FlagSet& PersistentFlags();
+  // The two sets as they are now, null where none was made yet: no pending
+  // initialisation runs and no empty set is made, for a pass over every
+  // command that only touches the flags it finds.
+  FlagSet* FlagsIfMade() const { return flags_.get(); }
+  FlagSet* PersistentFlagsIfMade() const { return pflags_.get(); }
   FlagSet LocalFlags();            // own flags, local and persistent
   FlagSet InheritedFlags();        // persistent flags of the ancestors
   // The flags of those two sets in their order, without making the sets
