@@ -48,7 +48,11 @@ std::string annotation(const Command& cmd, const char* key) {
 
 }  // namespace
 
-bool IsAlias(const Command& cmd) { return !annotation(cmd, kAliasOf).empty(); }
+bool IsAlias(const Command& cmd) {
+  // Asked of every command by the tree passes: the value is not copied.
+  auto it = cmd.annotations.find(kAliasOf);
+  return it != cmd.annotations.end() && !it->second.empty();
+}
 
 void SetProcessArgs(std::vector<std::string> args) { processArgs() = std::move(args); }
 const std::vector<std::string>& ProcessArgs() { return processArgs(); }

@@ -257,6 +257,42 @@ TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
       "command \"tarvix beta\" has duplicate name or alias \"alpha\"");
 }
 
+// Every clash of names and aliases among a group's commands stops start-up,
+// naming the command whose name or alias comes second in name order.
+TEST(TreePassesDeathTest, EveryClashOfNamesStopsStartUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> alphaAliases, betaAliases, gammaAliases;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"alias repeats its own name", {"alpha"}, {}, {}, "command \"tarvix alpha\" has duplicate name or alias \"alpha\""},
+      {"two aliases", {"a"}, {}, {"a"}, "command \"tarvix gamma\" has duplicate name or alias \"a\""},
+      {"later alias names an earlier command", {}, {}, {"beta"},
+       "command \"tarvix gamma\" has duplicate name or alias \"beta\""},
+      {"earlier alias names a later command", {"gamma"}, {}, {},
+       "command \"tarvix gamma\" has duplicate name or alias \"gamma\""},
+      {"one command's alias twice", {}, {"b", "b"}, {}, "command \"tarvix beta\" has duplicate name or alias \"b\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          auto root = api::NewGroup("tarvix");
+          auto alpha = leaf("alpha");
+          auto beta = leaf("beta");
+          auto gamma = leaf("gamma");
+          alpha->aliases = c.alphaAliases;
+          beta->aliases = c.betaAliases;
+          gamma->aliases = c.gammaAliases;
+          // Added out of name order: the check reads them in name order.
+          root->AddCommands({gamma, alpha, beta});
+          RunTreePasses(*root);
+        },
+        c.message)
+        << c.name;
+  }
+}
+
 // A group that holds its children at once, or builds them on first entry.
 CommandPtr group(const std::string& name, bool lazy, std::function<std::vector<CommandPtr>()> children) {
   auto g = api::NewGroup(name);

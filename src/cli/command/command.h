@@ -160,6 +160,8 @@ class Command : public std::enable_shared_from_this<Command> {
   bool Runnable() const { return static_cast<bool>(run) || static_cast<bool>(runE); }
 
   std::string Name() const;
+  // The same without a copy: valid while use is unchanged.
+  std::string_view NameView() const;
   std::string CommandPath() const;  // "tarvix compute instance"
   std::string UseLine();            // command path, use-line rest, "[flags]"
   std::string NameAndAliases() const;
@@ -343,7 +345,6 @@ class Command : public std::enable_shared_from_this<Command> {
   void initDefaultCompletionCmd(const Args& args);
   void initCompleteCmd(const Args& args);
   void initDefaultVersionFlag();
-  std::string_view nameView() const;
 
   Command* parent_ = nullptr;
   std::vector<CommandPtr> children_;
