@@ -49,8 +49,10 @@ std::string annotation(const Command& cmd, const char* key) {
 }  // namespace
 
 bool IsAlias(const Command& cmd) {
-  // Asked of every command by the tree passes: the value is not copied.
-  auto it = cmd.annotations.find(kAliasOf);
+  // Asked of every command by the tree passes: neither the key nor the
+  // value is copied.
+  static const std::string key = kAliasOf;
+  auto it = cmd.annotations.find(key);
   return it != cmd.annotations.end() && !it->second.empty();
 }
 

@@ -190,7 +190,7 @@ void addNonLocalAliases(Command& cmd, Command* boundary) {
 void AddNonLocalAliases(Command& cmd) { addNonLocalAliases(cmd, nullptr); }
 
 void AliasV1Commands(Command& cmd) {
-  if (cmd.Name() != "v1" || cmd.Parent() == nullptr) return;
+  if (cmd.NameView() != "v1" || cmd.Parent() == nullptr) return;
   Command* parent = cmd.Parent();
   std::vector<CommandPtr> children = cmd.Commands();
   for (const auto& child : children) {
