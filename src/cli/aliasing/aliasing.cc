@@ -48,7 +48,13 @@ std::string annotation(const Command& cmd, const char* key) {
 
 }  // namespace
 
-bool IsAlias(const Command& cmd) { return !annotation(cmd, kAliasOf).empty(); }
+bool IsAlias(const Command& cmd) {
+  // Asked of every command by the tree passes: neither the key nor the
+  // value is copied.
+  static const std::string key = kAliasOf;
+  auto it = cmd.annotations.find(key);
+  return it != cmd.annotations.end() && !it->second.empty();
+}
 
 void SetProcessArgs(std::vector<std::string> args) { processArgs() = std::move(args); }
 const std::vector<std::string>& ProcessArgs() { return processArgs(); }

@@ -1,9 +1,11 @@
 #include "cli/app/passes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "base/io/io.h"
 #include "base/text/quote.h"
@@ -63,7 +65,7 @@ std::vector<std::string> splitBar(const std::string& s) {
 
 Command* findChild(Command& cmd, const std::string& name) {
   for (const auto& child : cmd.Commands()) {
-    if (child->Name() == name) return child.get();
+    if (child->NameView() == name) return child.get();
   }
   return nullptr;
 }
@@ -93,16 +95,16 @@ Command* commandAtPath(Command& root, const std::string& path) {
 }
 
 bool isExcludedFromHooks(Command& cmd) {
-  static const std::set<std::string> excluded = {"version", "update", "__post_update_hook",
-                                                 "profile", "config", "feedback"};
+  static const std::set<std::string, std::less<>> excluded = {"version", "update", "__post_update_hook",
+                                                              "profile", "config", "feedback"};
   auto topLevel = [&](Command& c) { return c.Parent() != nullptr && c.Parent()->Parent() == nullptr; };
-  if (topLevel(cmd) && excluded.count(cmd.Name())) return true;
+  if (topLevel(cmd) && excluded.count(cmd.NameView())) return true;
   Command* p = cmd.Parent();
-  return p != nullptr && topLevel(*p) && excluded.count(p->Name());
+  return p != nullptr && topLevel(*p) && excluded.count(p->NameView());
 }
 
 bool isAvailableChild(Command& c) {
-  if (c.hidden || !c.deprecated.empty() || c.Name() == "help") return false;
+  if (c.hidden || !c.deprecated.empty() || c.NameView() == "help") return false;
   if (c.Runnable()) return true;
   for (const auto& grand : c.Commands()) {
     if (isAvailableChild(*grand)) return true;
@@ -188,7 +190,7 @@ void addNonLocalAliases(Command& cmd, Command* boundary) {
 void AddNonLocalAliases(Command& cmd) { addNonLocalAliases(cmd, nullptr); }
 
 void AliasV1Commands(Command& cmd) {
-  if (cmd.Name() != "v1" || cmd.Parent() == nullptr) return;
+  if (cmd.NameView() != "v1" || cmd.Parent() == nullptr) return;
   Command* parent = cmd.Parent();
   std::vector<CommandPtr> children = cmd.Commands();
   for (const auto& child : children) {
@@ -212,8 +214,20 @@ void FixAliases(Command& cmd) {
 
 void CheckDuplicates(Command& cmd) {
   if (cmd.ChildrenPending()) return;  // checked when they are built
+  const std::vector<CommandPtr>& children = cmd.Commands();
+  // Every group of the tree is checked at start-up and a clash is a
+  // malformed tree: the names are first compared as they are, sorted, and
+  // only a clash is looked for again in the children's order, for the
+  // message to name the command whose name or alias came second.
+  std::vector<std::string_view> names;
+  for (const auto& child : children) {
+    names.push_back(child->NameView());
+    names.insert(names.end(), child->aliases.begin(), child->aliases.end());
+  }
+  std::sort(names.begin(), names.end());
+  if (std::adjacent_find(names.begin(), names.end()) == names.end()) return;
   std::set<std::string> seen;
-  for (const auto& child : cmd.Commands()) {
+  for (const auto& child : children) {
     std::vector<std::string> names = {child->Name()};
     names.insert(names.end(), child->aliases.begin(), child->aliases.end());
     for (const auto& name : names) {
@@ -230,8 +244,10 @@ bool IsRemovableEmpty(Command* cmd) {
     Command* original = aliasing::ResolveOriginal(cmd);
     return original == nullptr || IsRemovableEmpty(original);
   }
-  return Annotation(*cmd, api::kBehaviorAnnotation) == api::kRemoveIfNoChildCommands &&
-         !cmd->HasSubCommands();
+  // Asked of every command at start-up: the value is compared in place.
+  static const std::string behavior = api::kBehaviorAnnotation;
+  auto it = cmd->annotations.find(behavior);
+  return it != cmd->annotations.end() && it->second == api::kRemoveIfNoChildCommands && !cmd->HasSubCommands();
 }
 
 void RemoveCommand(Command* cmd) {
@@ -326,17 +342,20 @@ namespace {
 void setFlagCompletions(Command& cmd) {
   // The command's own and persistent flags: each flag record gets its
   // completion from the command that defines it, whether or not inherited
-  // flags joined Flags() yet (parsing and finding add them).
-  std::vector<command::FlagPtr> flags = cmd.Flags().InOrder();
-  for (const auto& f : cmd.PersistentFlags().InOrder()) flags.push_back(f);
-  // Two records serve every flag of every command.
+  // flags joined Flags() yet (parsing and finding add them). Two records
+  // serve every flag of every command. A flag with a completion keeps it.
   static const auto noFile = command::NewFlagCompletion([](Command&, const Args&, const std::string&) {
     return std::make_pair(std::vector<std::string>{}, static_cast<int>(command::ShellCompDirectiveNoFileComp));
   });
   static const auto regions = command::NewFlagCompletion(RegionsArgsFunction);
-  for (const auto& flag : flags) {
-    Error err = cmd.ShareFlagCompletion(flag->name, flag->name == "region" ? regions : noFile);
-    if (err) TreeFatal("register flag completion for " + q(flag->name) + " flag: " + err.Message());
+  // Every command of the tree passes here, most of them without flags:
+  // the sets are read as they are, none is made empty for it, and each
+  // record is given its completion in place rather than found by name.
+  for (const command::FlagSet* set : {cmd.FlagsIfMade(), cmd.PersistentFlagsIfMade()}) {
+    if (set == nullptr) continue;
+    for (const auto& flag : set->InOrder()) {
+      if (!flag->completion) flag->completion = flag->name == "region" ? regions : noFile;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "cli/aliasing/aliasing.h"
 #include "cli/app/tree_dump_testing.h"
 #include "cli/api/root/groups.h"
+#include "cli/completion/completion.h"
 #include "cli/usage/schema_dispatch.h"
 
 namespace tarvix::cli {
@@ -153,6 +154,63 @@ TEST(TreePassesTest, LeafCompletionOffersFlagsNotYetGiven) {
   EXPECT_EQ(directive, command::ShellCompDirectiveNoFileComp);
 }
 
+// What each flag completes with once the passes ran: the region list for
+// --region, nothing and no file names for any other, and the completion a
+// flag was given before for one that had it; for the commands built before
+// the passes and for those whose flags are made later, their own flags and
+// persistent ones alike.
+TEST(TreePassesTest, EveryFlagCompletesWithItsOwnOrTheDefault) {
+  SetCompletionConfigSource(
+      {nullptr, [](Command&) -> Result<std::string> { return std::string("api.example:443"); }});
+  auto root = api::NewGroup("tarvix");
+  static std::string value;
+  root->PersistentFlags().StringVar(&value, "region", "", "", "region");
+  root->PersistentFlags().StringVar(&value, "profile", "", "", "profile");
+  auto own = leaf("own");
+  own->Flags().StringVar(&value, "format", "", "", "format");
+  ASSERT_FALSE(own->RegisterFlagCompletionFunc("format", command::FixedCompletions({"json", "yaml"}, 0)));
+  auto late = leaf("late");
+  late->SetLazyInit([](Command& c) {
+    c.Flags().StringVar(&value, "region", "", "", "region");
+    c.Flags().StringVar(&value, "name", "", "", "name");
+    c.PersistentFlags().StringVar(&value, "zone", "", "", "zone");
+  });
+  auto bare = leaf("bare");
+  root->AddCommands({own, late, bare});
+  RunTreePasses(*root);
+  // A pass over every command makes no flag set for one that has none.
+  EXPECT_EQ(bare->FlagsIfMade(), nullptr);
+  EXPECT_EQ(bare->PersistentFlagsIfMade(), nullptr);
+
+  const std::vector<std::string> regions = {"eu-north1\tFinland"};
+  struct Case {
+    Command* cmd;
+    const char* flag;
+    const char* typed;
+    std::vector<std::string> candidates;
+    int directive;
+  };
+  const Case cases[] = {
+      {root.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {root.get(), "profile", "", {}, command::ShellCompDirectiveNoFileComp},
+      {own.get(), "format", "j", {"json"}, 0},
+      {own.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "region", "eu-n", regions, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "name", "", {}, command::ShellCompDirectiveNoFileComp},
+      {late.get(), "zone", "", {}, command::ShellCompDirectiveNoFileComp},
+  };
+  for (const auto& c : cases) {
+    command::CompletionFunc fn = c.cmd->GetFlagCompletionFunc(c.flag);
+    ASSERT_TRUE(fn) << c.cmd->Name() << " --" << c.flag;
+    auto [candidates, directive] = fn(*c.cmd, {}, c.typed);
+    EXPECT_EQ(candidates, c.candidates) << c.cmd->Name() << " --" << c.flag;
+    EXPECT_EQ(directive, c.directive) << c.cmd->Name() << " --" << c.flag;
+  }
+  // Given once: a later registration is refused as before.
+  EXPECT_TRUE(late->RegisterFlagCompletionFunc("name", command::NoFileCompletions));
+  SetCompletionConfigSource({});
+}
+
 struct FatalCase {
   const char* name;
   const char* annotation;
@@ -197,6 +255,42 @@ TEST(TreePassesDeathTest, DuplicateNamesStopStartUp) {
         RunTreePasses(*root);
       },
       "command \"tarvix beta\" has duplicate name or alias \"alpha\"");
+}
+
+// Every clash of names and aliases among a group's commands stops start-up,
+// naming the command whose name or alias comes second in name order.
+TEST(TreePassesDeathTest, EveryClashOfNamesStopsStartUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> alphaAliases, betaAliases, gammaAliases;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"alias repeats its own name", {"alpha"}, {}, {}, "command \"tarvix alpha\" has duplicate name or alias \"alpha\""},
+      {"two aliases", {"a"}, {}, {"a"}, "command \"tarvix gamma\" has duplicate name or alias \"a\""},
+      {"later alias names an earlier command", {}, {}, {"beta"},
+       "command \"tarvix gamma\" has duplicate name or alias \"beta\""},
+      {"earlier alias names a later command", {"gamma"}, {}, {},
+       "command \"tarvix gamma\" has duplicate name or alias \"gamma\""},
+      {"one command's alias twice", {}, {"b", "b"}, {}, "command \"tarvix beta\" has duplicate name or alias \"b\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          auto root = api::NewGroup("tarvix");
+          auto alpha = leaf("alpha");
+          auto beta = leaf("beta");
+          auto gamma = leaf("gamma");
+          alpha->aliases = c.alphaAliases;
+          beta->aliases = c.betaAliases;
+          gamma->aliases = c.gammaAliases;
+          // Added out of name order: the check reads them in name order.
+          root->AddCommands({gamma, alpha, beta});
+          RunTreePasses(*root);
+        },
+        c.message)
+        << c.name;
+  }
 }
 
 // A group that holds its children at once, or builds them on first entry.

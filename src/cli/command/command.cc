@@ -135,7 +135,7 @@ void Command::RemoveCommand(Command* child) {
 void Command::sortIfNeeded() {
   if (childrenSorted_) return;
   std::stable_sort(children_.begin(), children_.end(),
-                   [](const CommandPtr& a, const CommandPtr& b) { return a->nameView() < b->nameView(); });
+                   [](const CommandPtr& a, const CommandPtr& b) { return a->NameView() < b->NameView(); });
   childrenSorted_ = true;
 }
 
@@ -226,13 +226,13 @@ bool Command::IsAdditionalHelpTopicCommand() {
                      [](const CommandPtr& c) { return c->IsAdditionalHelpTopicCommand(); });
 }
 
-std::string_view Command::nameView() const {
+std::string_view Command::NameView() const {
   std::string_view u = use;
   size_t blank = u.find(' ');
   return blank == std::string_view::npos ? u : u.substr(0, blank);
 }
 
-std::string Command::Name() const { return std::string(nameView()); }
+std::string Command::Name() const { return std::string(NameView()); }
 
 std::string Command::CommandPath() const {
   if (parent_) return parent_->CommandPath() + " " + Name();
@@ -612,7 +612,7 @@ void Command::PrintErrln(std::string_view s) { PrintErr(std::string(s) + "\n"); 
 Command* Command::findNext(std::string_view word) {
   EnsureChildren();
   for (const CommandPtr& c : children_) {
-    if (c->nameView() == word || std::find(c->aliases.begin(), c->aliases.end(), word) != c->aliases.end()) {
+    if (c->NameView() == word || std::find(c->aliases.begin(), c->aliases.end(), word) != c->aliases.end()) {
       c->commandCalledAs_ = std::string(word);
       return c.get();
     }

@@ -165,6 +165,8 @@ class Command : public std::enable_shared_from_this<Command> {
   bool Runnable() const { return static_cast<bool>(run) || static_cast<bool>(runE); }
 
   std::string Name() const;
+  // The same without a copy: valid while use is unchanged.
+  std::string_view NameView() const;
   std::string CommandPath() const;  // "tarvix compute instance"
   std::string UseLine();            // command path, use-line rest, "[flags]"
   std::string NameAndAliases() const;
@@ -218,6 +220,11 @@ class Command : public std::enable_shared_from_this<Command> {
   // of its ancestors. LocalFlags/InheritedFlags do not change it.
   FlagSet& Flags();
   FlagSet& PersistentFlags();
+  // The two sets as they are now, null where none was made yet: no pending
+  // initialisation runs and no empty set is made, for a pass over every
+  // command that only touches the flags it finds.
+  FlagSet* FlagsIfMade() const { return flags_.get(); }
+  FlagSet* PersistentFlagsIfMade() const { return pflags_.get(); }
   FlagSet LocalFlags();            // own flags, local and persistent
   FlagSet InheritedFlags();        // persistent flags of the ancestors, but the refused ones
   // The flags of those two sets in their order, without making the sets
@@ -343,7 +350,6 @@ class Command : public std::enable_shared_from_this<Command> {
   void initDefaultCompletionCmd(const Args& args);
   void initCompleteCmd(const Args& args);
   void initDefaultVersionFlag();
-  std::string_view nameView() const;
 
   Command* parent_ = nullptr;
   std::vector<CommandPtr> children_;
