@@ -163,15 +163,6 @@ void Hold(const Message& message) {
   if (!values.empty()) tokensanitizer::HeldSecrets().AddAll(values);
 }
 
-void HoldReply(const Message& message) {
-  const std::vector<std::string> values = valuesToHold(message);
-  size_t bytes = 0;
-  for (const std::string& value : values) bytes += value.size();
-  if (bytes > tokensanitizer::SecretRegistry::kMaxFormBytes) {
-    tokensanitizer::HeldSecrets().AddAllAsTheyStand(values);
-  } else if (!values.empty()) {
-    tokensanitizer::HeldSecrets().AddAll(values);
-  }
-}
+void HoldReply(const Message& message) { Hold(message); }
 
 }  // namespace tarvix::redact

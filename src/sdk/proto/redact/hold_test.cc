@@ -71,19 +71,29 @@ TEST(Hold, HoldsTheValuesForTheGate) {
             "password=**HIDDEN** text=**HIDDEN**");
 }
 
-// A reply whose values come to more than a document has them found as they
-// stand; a smaller one in every form, as a request's.
-TEST(Hold, AReplyOfManyValuesIsHeldAsItStands) {
-  std::string many = "one { text: \"reply-small-secret\" labels { key: \"k\" value: \"";
-  const std::string large(tokensanitizer::SecretRegistry::kMaxFormBytes, 'x');
-  many += "large-reply-value-" + large + "\" } }";
-  HoldReply(holder(R"(one { text: "few-reply-secret" })"));
-  HoldReply(holder(many));
-  const std::string fewHex = "6665772d7265706c792d736563726574";  // few-reply-secret
-  const std::string smallHex = "7265706c792d736d616c6c2d736563726574";  // reply-small-secret
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("few-reply-secret " + fewHex + " reply-small-secret " + smallHex +
-                                               " large-reply-value-" + large),
-            "**HIDDEN** **HIDDEN** **HIDDEN** " + smallHex + " **HIDDEN**");
+// The size rule is one value's: a short value beside a document in the
+// same reply is still found in every form a warning may quote it in, and
+// the document as it stands.
+TEST(Hold, AShortValueBesideADocumentKeepsItsForms) {
+  std::string reply = "one { text: \"SECRETQ97Zq81x7Kp\" labels { key: \"k\" value: \"";
+  const std::string large = "large-reply-value-" + std::string(5000, 'x');
+  reply += large + "\" } }";
+  HoldReply(holder(reply));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"as it stands", "value SECRETQ97Zq81x7Kp here"},
+      {"base64", "value U0VDUkVUUTk3WnE4MXg3S3A= here"},
+      {"hex", "value 5345435245545139375a71383178374b70 here"},
+      {"hex, upper case", "value 5345435245545139375A71383178374B70 here"},
+      {"JSON-escaped", "value \\u0053ECRETQ97Zq81x7Kp here"},
+      {"percent-escaped", "value %53%45CRETQ97Zq81x7Kp here"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.text), "value **HIDDEN** here") << c.name;
+  }
+  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("doc " + large + " end"), "doc **HIDDEN** end");
 }
 
 }  // namespace
