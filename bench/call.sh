@@ -401,7 +401,7 @@ section_scaling() {
     awk -v n="$n" -v pn="$prev_n" -v a="$all" -v pa="$prev_all" -v o="$one" -v ra="$one_kib" -v rb="$all_kib" \
       -v c="$call_kib" -v w="$set_wire" 'BEGIN {
         printf "  %9d %10.1fM %12.1fk %10.1fM %6.2fx %13.2fx %13.2fx\n", n, a / 1e6, (a - pa) / (n - pn) / 1e3,
-          o / 1e6, o > 0 ? a / o : 0, (ra - c) * 1024 / w, (rb - c) * 1024 / w }'
+          o / 1e6, (o > 0 ? a / o : 0), (ra - c) * 1024 / w, (rb - c) * 1024 / w }'
     prev_n=$n
     prev_all=$all
     stop_set_fake

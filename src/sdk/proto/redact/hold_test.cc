@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "tarvix/redacttest/v1/redact_test.pb.h"
 
 namespace tarvix::redact {
@@ -67,7 +67,7 @@ TEST(SecretValues, TakesEveryMarkedValueAtAnyDepth) {
 TEST(Hold, HoldsTheValuesForTheGate) {
   const pb::Holder m = holder(R"(one { text: "hold-me-secret" labels { key: "password" value: "hold-map-value" } })");
   Hold(m);
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("password=hold-map-value text=hold-me-secret"),
+  EXPECT_EQ(secrets::HeldSecrets().Hide("password=hold-map-value text=hold-me-secret"),
             "password=**HIDDEN** text=**HIDDEN**");
 }
 
@@ -91,9 +91,22 @@ TEST(Hold, AShortValueBesideADocumentKeepsItsForms) {
       {"percent-escaped", "value %53%45CRETQ97Zq81x7Kp here"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.text), "value **HIDDEN** here") << c.name;
+    EXPECT_EQ(secrets::HeldSecrets().Hide(c.text), "value **HIDDEN** here") << c.name;
   }
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("doc " + large + " end"), "doc **HIDDEN** end");
+  EXPECT_EQ(secrets::HeldSecrets().Hide("doc " + large + " end"), "doc **HIDDEN** end");
+}
+
+// Many short values that come to more than a document together (a page
+// of a listing) are found as they stand: their forms would cost more than
+// the page.
+TEST(Hold, AReplyOfManyShortValuesIsHeldAsItStands) {
+  std::string reply = "one { text: \"page-text-secret\"";
+  for (int i = 0; i < 300; ++i) reply += " labels { key: \"k" + std::to_string(i) + "\" value: \"page-value-secret-" + std::to_string(i) + "\" }";
+  reply += " }";
+  HoldReply(holder(reply));
+  const std::string hex = "706167652d746578742d736563726574";  // page-text-secret
+  EXPECT_EQ(secrets::HeldSecrets().Hide("page-text-secret page-value-secret-299 " + hex),
+            "**HIDDEN** **HIDDEN** " + hex);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/io/io.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "sdk/tvid/tvid.h"
 
@@ -143,6 +144,11 @@ bool insideIssuedID(std::string_view text, size_t begin, size_t end) {
 }  // namespace
 
 std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text, {}); }
+
+namespace {
+// Standard error is gated by the same rule as the records.
+[[maybe_unused]] const bool stderrGateSet = (io::SetStderrGate(&HideSecrets), true);
+}  // namespace
 
 std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed) {
   const SecretRuns runs = HeldSecrets().Find(text);

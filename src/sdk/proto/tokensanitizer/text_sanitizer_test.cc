@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
 namespace tarvix::tokensanitizer {

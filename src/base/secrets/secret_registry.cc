@@ -1,15 +1,16 @@
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 
 #include "base/text/utf8.h"
-#include "sdk/proto/tokensanitizer/pattern_matcher.h"
+#include "base/secrets/pattern_matcher.h"
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 
 // The bits of six base64 characters.
 constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
@@ -31,8 +32,11 @@ constexpr uint32_t kHexLetter = 0x20000;
 // group of four characters can start, and the text's hex at each of two,
 // and steps the same automaton with the bytes those give.
 struct HeldForms::Matchers {
-  explicit Matchers(const PatternMatcher::Patterns& forms);
+  explicit Matchers(PatternMatcher::Patterns made);
 
+  // The forms it was built from, to build a merged automaton without
+  // making them again.
+  PatternMatcher::Patterns patterns;
   PatternMatcher forms;
   // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
   // found as they stand only (see there).
@@ -333,6 +337,18 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
     d.end = at + 1;
     return d;
   }
+  // HTML written over an escaped text: the reference of a quote or a
+  // backslash after a backslash ("\&quot;") is its escape.
+  if (c == '&') {
+    if (const auto reference = referenceAt(text, at); reference && reference->count == 1) {
+      if (const int simple = simpleEscape(reference->bytes[0]); simple >= 0 && !std::isalpha(simple)) {
+        d.bytes[d.count++] = static_cast<unsigned char>(simple);
+        d.end = reference->end;
+        return d;
+      }
+    }
+    return std::nullopt;
+  }
   if (c == 'x') {
     end = readDigits(text, at + 1, 2, 16, value);
   } else if (c >= '0' && c <= '3') {
@@ -499,8 +515,8 @@ std::pair<int32_t, size_t> utf8At(std::string_view text, size_t i) {
 }
 
 // bytes as a JSON writer quotes them, in ASCII (\uXXXX for every other
-// character) or not.
-std::string jsonQuoted(std::string_view bytes, bool ascii) {
+// character) or not, with slashes escaped or not.
+std::string jsonQuoted(std::string_view bytes, bool ascii, bool slash = false) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   const auto unit = [&](uint32_t u) {
@@ -509,7 +525,7 @@ std::string jsonQuoted(std::string_view bytes, bool ascii) {
   };
   for (size_t i = 0; i < bytes.size();) {
     const unsigned char c = byteAt(bytes, i);
-    if (c == '"' || c == '\\') {
+    if (c == '"' || c == '\\' || (slash && c == '/')) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') {
@@ -630,12 +646,15 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   // wraps an upstream error body, a JSON log line carried in a message):
   // the stream reads the outer escapes, so the value stands with the
   // escapes of the levels inside them.
-  std::string nested(value);
-  for (int level = 0; level < 2; ++level) {
-    std::string next = jsonQuoted(nested, false);
-    if (next == nested) break;
-    nested = std::move(next);
-    addForm(forms, streamOf(nested, kAllEscapes & ~kBackslash));
+  for (const bool slash : {false, true}) {
+    if (slash && value.find('/') == std::string_view::npos) break;
+    std::string nested(value);
+    for (int level = 0; level < 2; ++level) {
+      std::string next = jsonQuoted(nested, false, slash);
+      if (next == nested) break;
+      nested = std::move(next);
+      addForm(forms, streamOf(nested, kAllEscapes & ~kBackslash));
+    }
   }
   if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     addForm(forms, streamOf(jsonQuoted(value, true), kAllEscapes & ~kBackslash));
@@ -1129,7 +1148,7 @@ void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) c
   }
 }
 
-HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
+HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -1198,13 +1217,22 @@ bool longEnough(std::string_view secret) {
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
 
-// The automaton of held[from, to).
-std::shared_ptr<const HeldForms::Matchers> build(const std::deque<std::string>& held, size_t from, size_t to) {
+// The automaton of the values of merged and of held[from, to), of which
+// those that standing says are found as they stand only.
+std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_ptr<const HeldForms::Matchers>>& merged,
+                                                 const std::deque<std::string>& held, const std::vector<bool>& standing,
+                                                 size_t from, size_t to) {
   PatternMatcher::Patterns forms;
   std::vector<std::pair<std::string, bool>> whole;
+  for (const auto& m : merged) {
+    for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
+    for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
+  }
   for (size_t i = from; i < to; ++i) {
     const std::string& value = held[i];
-    if (value.size() > SecretRegistry::kMaxFormBytes) {
+    if (standing[i]) {
+      whole.emplace_back(value, false);
+    } else if (value.size() > SecretRegistry::kMaxFormBytes) {
       whole.emplace_back(value, false);
       std::string base64 = base64Of(value);
       std::string urlSafe = base64;
@@ -1216,7 +1244,7 @@ std::shared_ptr<const HeldForms::Matchers> build(const std::deque<std::string>& 
       addForms(value, forms);
     }
   }
-  auto matchers = std::make_shared<HeldForms::Matchers>(forms);
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
   for (auto& [value, wraps] : whole) matchers->whole.Add(std::move(value), wraps);
   return matchers;
 }
@@ -1236,13 +1264,22 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
   AddAll(views);
 }
 
-void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
+void SecretRegistry::AddAll(std::span<const std::string_view> secrets) { add(secrets, false); }
+
+void SecretRegistry::AddAllAsTheyStand(std::span<const std::string> secrets) {
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  add(views, true);
+}
+
+void SecretRegistry::add(std::span<const std::string_view> secrets, bool asTheyStand) {
   std::lock_guard lock(mu_);
-  // A value held already (the token of every call) changes nothing.
+  // A value held already (the token of every call) changes nothing: one
+  // held in every form stays so.
   for (const std::string_view secret : secrets) {
     if (!longEnough(secret) || known_.contains(secret)) continue;
     if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
     known_.insert(held_.emplace_back(secret));
+    standing_.push_back(asTheyStand);
   }
 }
 
@@ -1251,7 +1288,9 @@ void SecretRegistry::Exempt(std::string_view value) {
   exempt_.emplace(value);
   if (!known_.contains(value)) return;
   known_.erase(value);
-  held_.erase(std::find(held_.begin(), held_.end(), value));
+  const auto at = std::find(held_.begin(), held_.end(), value);
+  standing_.erase(standing_.begin() + (at - held_.begin()));
+  held_.erase(at);
   // The views of the values after it moved with them.
   known_.clear();
   for (const std::string& v : held_) known_.insert(v);
@@ -1264,15 +1303,15 @@ void SecretRegistry::refresh() const {
   for (const size_t count : counts_) built += count;
   if (built == held_.size()) return;
   HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
-  size_t from = built;
   size_t count = held_.size() - built;
+  HeldForms::Levels merged;
   while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
-    from -= counts_.back();
     count += counts_.back();
     counts_.pop_back();
+    merged.insert(merged.begin(), std::move(levels.back()));
     levels.pop_back();
   }
-  levels.push_back(build(held_, from, held_.size()));
+  levels.push_back(build(merged, held_, standing_, built, held_.size()));
   counts_.push_back(count);
   levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
 }
@@ -1289,4 +1328,4 @@ SecretRegistry& HeldSecrets() {
   return *registry;
 }
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 
 // What stands in a text where a held secret stood.
 inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
@@ -96,6 +96,10 @@ class SecretRegistry {
   // would be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
+  // The same, except that each value is found only as it stands, byte for
+  // byte, as a longer value is: for a batch too large to search in every
+  // form (the cloud-init texts of a page of a listing).
+  void AddAllAsTheyStand(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
   // and named by the CLI's own messages, so it is never held.
@@ -110,11 +114,13 @@ class SecretRegistry {
   // Builds the automaton for the values that came since the last search,
   // and merges it with those before it while they are few; mu_ is held.
   void refresh() const;
+  void add(std::span<const std::string_view> secrets, bool asTheyStand);
 
   mutable std::mutex mu_;
   std::deque<std::string> held_;  // in the order they came; the views of known_ point here
   std::unordered_set<std::string_view> known_;
   std::unordered_set<std::string> exempt_;
+  std::vector<bool> standing_;  // whether held_[i] is found as it stands only
   // The number of values of held_ that each automaton of levels_ holds, in
   // the same order; the values after those came since.
   mutable std::vector<size_t> counts_;
@@ -125,4 +131,4 @@ class SecretRegistry {
 // holds is added to it.
 SecretRegistry& HeldSecrets();
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

@@ -1,4 +1,4 @@
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 namespace {
 
 TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
@@ -652,5 +652,20 @@ TEST(SecretRegistry, FindsValuesThatCameAfterASearch) {
   EXPECT_EQ(registry.Hide("one-more-after-all flag-value-5 flag-value-6"), "**HIDDEN** flag-value-5 **HIDDEN**");
 }
 
+TEST(SecretRegistry, FindsABatchHeldAsItStandsByteForByte) {
+  SecretRegistry registry;
+  registry.AddAllAsTheyStand(std::vector<std::string>{"#cloud-config\nuser: standing", "short"});
+  registry.AddAll(std::vector<std::string>{"in-every-form-7"});
+  EXPECT_EQ(registry.Hide("a #cloud-config\nuser: standing b in-every-form-7 short"),
+            "a **HIDDEN** b **HIDDEN** short");
+  // Found as it stands only: its hex is not searched, while the value held
+  // in every form is.
+  EXPECT_EQ(registry.Hide("23636c6f75642d636f6e6669670a757365723a207374616e64696e67 696e2d65766572792d666f726d2d37"),
+            "23636c6f75642d636f6e6669670a757365723a207374616e64696e67 **HIDDEN**");
+  // A value held in every form already stays so.
+  registry.AddAllAsTheyStand(std::vector<std::string>{"in-every-form-7"});
+  EXPECT_EQ(registry.Hide("696e2d65766572792d666f726d2d37"), "**HIDDEN**");
+}
+
 }  // namespace
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets
