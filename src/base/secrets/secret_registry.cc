@@ -497,6 +497,56 @@ bool fits(std::string_view part, std::string_view value, const std::vector<size_
   return true;
 }
 
+// The parts of the escape shapes that a value's bytes may fill where the
+// text's escape takes in its first bytes (the last k letters of a shape)
+// or its last ones (the first k letters), numbered, and for each byte the
+// parts whose letter next to the value fits it, as bits: a value's ends
+// are tried against those alone.
+struct ShapeParts {
+  static constexpr size_t kWords = 4;
+  std::array<std::pair<uint8_t, uint8_t>, kWords * 64> parts{};  // (shape, k)
+  size_t count = 0;
+  std::array<std::array<uint64_t, kWords>, 256> lasts{};
+  std::array<std::array<uint64_t, kWords>, 256> firsts{};
+};
+
+static_assert([] {
+  size_t n = 0;
+  for (const std::string_view shape : kEscapeShapes) n += shape.size() - 1;
+  return n;
+}() <= ShapeParts::kWords * 64);
+
+const ShapeParts& shapeParts() {
+  static const ShapeParts parts = [] {
+    ShapeParts p;
+    for (size_t index = 0; index < std::size(kEscapeShapes); ++index) {
+      const std::string_view shape = kEscapeShapes[index];
+      for (size_t k = 1; k < shape.size(); ++k) {
+        const size_t n = p.count++;
+        p.parts[n] = {static_cast<uint8_t>(index), static_cast<uint8_t>(k)};
+        for (int b = 0; b < 256; ++b) {
+          const auto byte = static_cast<unsigned char>(b);
+          if (fitsShape(shape[shape.size() - k], byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
+          if (fitsShape(shape[k - 1], byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
+        }
+      }
+    }
+    return p;
+  }();
+  return parts;
+}
+
+// Calls f(shape, k) for each part of bits.
+template <typename F>
+void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts::kWords>& bits, F f) {
+  for (size_t word = 0; word < ShapeParts::kWords; ++word) {
+    for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) {
+      const auto& [index, k] = parts.parts[word * 64 + static_cast<size_t>(__builtin_ctzll(rest))];
+      f(kEscapeShapes[index], size_t{k});
+    }
+  }
+}
+
 // Forms shorter than this would hide ordinary words (a value of escapes of
 // line breaks reads as next to nothing); the search relies on every form
 // having two bytes at least.
@@ -584,22 +634,25 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   constexpr size_t kLongestShape = 12;
   static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
+  const ShapeParts& parts = shapeParts();
   std::vector<size_t> starts = {0};
   for (const size_t from : {size_t{0}, blanks}) {
     const std::vector<size_t> first = significant(value, from, kLongestShape);
-    for (const std::string_view shape : kEscapeShapes) {
-      for (size_t k = 1; k < shape.size() && k <= first.size(); ++k) {
-        if (fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
-      }
-    }
+    if (first.empty()) continue;
+    forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
+      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+    });
+    if (blanks == 0) break;
   }
   if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
   std::vector<size_t> trims = {0};
   const std::vector<size_t> all = significant(value, 0, value.size());
-  for (const std::string_view shape : kEscapeShapes) {
-    for (size_t k = 1; k < shape.size() && k <= all.size(); ++k) {
-      if (fits(shape.substr(0, k), value, all, all.size() - k)) trims.push_back(value.size() - all[all.size() - k]);
-    }
+  if (!all.empty()) {
+    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
+      if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
+        trims.push_back(value.size() - all[all.size() - k]);
+      }
+    });
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
