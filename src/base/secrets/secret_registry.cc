@@ -674,7 +674,7 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       }
     }
   }
-  for (const unsigned kept : {kPercent, kBackslash, kMarkup}) {
+  for (const unsigned kept : {unsigned{kPercent}, unsigned{kBackslash}, unsigned{kMarkup}, kBackslash | kMarkup}) {
     const std::string partly = streamOf(value, kAllEscapes & ~kept);
     if (partly != whole) addForm(forms, partly);
   }
