@@ -28,7 +28,17 @@
 #           record and gRPC line then also on standard error): the
 #           instructions of each run (callgrind), their ratio, the lines the
 #           trace wrote to the log file, and the instructions of
-#           `tarvix version`; TARVIX_BENCH_TRACE_INSTANCES=N lists N instead
+#           `tarvix version`; TARVIX_BENCH_TRACE_INSTANCES=N lists N instead,
+#           TARVIX_BENCH_TRACE_SET=varied varied instances (as in ratios)
+#   scaling what each item of `compute instance list --all` costs as the list
+#           grows: varied lists of 100, 1,000, 10,000 and 100,000 instances
+#           (TARVIX_BENCH_SCALE="N ..." picks others) in pages of 100, in
+#           JSON: the instructions of the run (perf, else callgrind), those
+#           of the items added since the list before it divided by their
+#           number (the marginal item), the same list in one response and
+#           the ratio of the two (none where one response would pass
+#           gRPC's largest message), and the peak memory of each above a call
+#           listing one instance against the wire size
 #   logs    `logging query` of 100,000 lines read in pages from the log fake
 #           (tarvix_logfake) on loopback, in each output format: the median
 #           peak memory, also above the start-up footprint, and the cost of
@@ -58,7 +68,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 logfakebin=${TARVIX_LOGFAKE_BIN:-$root/build/src/testing/logfake/tarvix_logfake}
-all_sections=(roots lists ratios traces logs)
+all_sections=(roots lists ratios scaling traces logs)
 sections=("$@")
 [ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
 for exe in "$bin" "$fakebin" "$logfakebin"; do
@@ -338,11 +348,72 @@ section_ratios() {
   done
 }
 
+# The instructions of one run as instructions gives them, counted by perf
+# where it can count them (a list of 100,000 items takes minutes under
+# callgrind), else by callgrind.
+counted_instructions() {
+  if [ -z "${perf_ok:-}" ]; then
+    perf_ok=no
+    if command -v perf >/dev/null && perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'; then
+      perf_ok=yes
+    fi
+  fi
+  [ "$perf_ok" = yes ] || { instructions "$@"; return; }
+  local out=$1
+  shift
+  local envs=()
+  while [ "$1" != -- ]; do envs+=("$1"); shift; done
+  shift
+  "${run_env[@]}" "${envs[@]}" perf stat -x, -e instructions:u -o "$work/perf.out" "$bin" "$@" >"$out" \
+    2>"$work/perf.err" || { echo "tarvix $* (perf): failed" >&2; cat "$work/perf.err" >&2; exit 1; }
+  awk -F, '/instructions/ {print $1}' "$work/perf.out"
+}
+
+section_scaling() {
+  local parent=project-e00a1b2c3d4e5f6a7b counts saved=$list_instances
+  read -r -a counts <<<"${TARVIX_BENCH_SCALE:-100 1000 10000 100000}"
+  echo "list --all of varied instances in pages of 100, as the list grows: instructions of the run, of one" \
+    "more item (over the list before), of one response and their ratio; peak memory above a call listing" \
+    "one instance, in multiples of the wire size (medians of ${TARVIX_BENCH_RUNS:-5} runs)"
+  printf '  %9s %11s %13s %11s %7s %14s %14s\n' items "--all" "per item" "one resp." ratio "peak one/wire" \
+    "peak all/wire"
+  local n prev_n=0 prev_all=0
+  for n in "${counts[@]}"; do
+    list_instances=$n
+    start_set_fake varied
+    local set_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/set-ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$set_address")
+    local one_args=(compute instance list --parent-id "$parent" --page-size "$n" --format json)
+    local all_args=(compute instance list --parent-id "$parent" --all --format json)
+    local call_kib one all one_kib all_kib
+    call_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do
+      peak_kib "${set_env[@]}" -- compute instance list --parent-id "$parent" --page-size 1 --format json
+    done | median)
+    all=$(counted_instructions "$work/all.out" "${set_env[@]}" -- "${all_args[@]}")
+    all_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do peak_kib "${set_env[@]}" -- "${all_args[@]}"; done | median)
+    # One response larger than gRPC's largest message is refused: 0 below.
+    one=0
+    one_kib=$call_kib
+    if [ "$set_wire" -le $((32 << 20)) ]; then
+      one=$(counted_instructions "$work/one.out" "${set_env[@]}" -- "${one_args[@]}")
+      cmp -s "$work/one.out" "$work/all.out" || { echo "$n: list --all printed other bytes than one response" >&2; exit 1; }
+      one_kib=$(for _ in $(seq "${TARVIX_BENCH_RUNS:-5}"); do peak_kib "${set_env[@]}" -- "${one_args[@]}"; done | median)
+    fi
+    awk -v n="$n" -v pn="$prev_n" -v a="$all" -v pa="$prev_all" -v o="$one" -v ra="$one_kib" -v rb="$all_kib" \
+      -v c="$call_kib" -v w="$set_wire" 'BEGIN {
+        printf "  %9d %10.1fM %12.1fk %10.1fM %6.2fx %13.2fx %13.2fx\n", n, a / 1e6, (a - pa) / (n - pn) / 1e3,
+          o / 1e6, (o > 0 ? a / o : 0), (ra - c) * 1024 / w, (rb - c) * 1024 / w }'
+    prev_n=$n
+    prev_all=$all
+    stop_set_fake
+  done
+  list_instances=$saved
+}
+
 section_traces() {
   local parent=project-e00a1b2c3d4e5f6a7b count=${TARVIX_BENCH_TRACE_INSTANCES:-1000}
   local saved=$list_instances
   list_instances=$count
-  start_set_fake sample
+  start_set_fake "${TARVIX_BENCH_TRACE_SET:-sample}"
   list_instances=$saved
   local set_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/set-ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$set_address")
   local trace_env=(GRPC_TRACE=all GRPC_VERBOSITY=debug)

@@ -8,7 +8,7 @@
 #   bench/held_secrets.sh [case...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${TARVIX_HELD_SECRETS_PERFTEST:-$root/build/src/sdk/proto/tokensanitizer/held_secrets_perftest}
+bin=${TARVIX_HELD_SECRETS_PERFTEST:-$root/build/src/base/secrets/held_secrets_perftest}
 [ -x "$bin" ] || { echo "build first: $bin not found (target held_secrets_perftest)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package 'valgrind')" >&2; exit 1; }
 

@@ -13,7 +13,7 @@
 #include "sdk/pipeline/idempotency.h"
 #include "sdk/pipeline/retriable.h"
 #include "sdk/pipeline/timeout.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/serviceerror/convert.h"
 #include "sdk/user_agent.h"
 
@@ -214,7 +214,7 @@ Result<auth::BearerToken> SDK::BearerToken(const tarvix::Context& ctx) {
   auto token = tokener_->BearerToken(ctx);
   // The caller sends it without the call pipeline (in an HTTP header), and
   // a server may quote it back.
-  if (token.ok()) tokensanitizer::HeldSecrets().Add(token->Token);
+  if (token.ok()) secrets::HeldSecrets().Add(token->Token);
   return token;
 }
 

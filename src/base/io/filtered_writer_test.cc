@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::io {
 namespace {
@@ -18,7 +18,7 @@ const std::string kHeld = "gate-held-SECRET-42x";
 // a held value is hidden wherever it stands, also inside a redrawn frame,
 // and everything else reaches the terminal byte for byte.
 TEST(StderrGate, HidesHeldValuesAndPassesAllElseAsWritten) {
-  tokensanitizer::HeldSecrets().Add(kHeld);
+  secrets::HeldSecrets().Add(kHeld);
   struct Case {
     const char* name;
     std::string written;
@@ -49,7 +49,7 @@ TEST(StderrGate, HidesHeldValuesAndPassesAllElseAsWritten) {
 // Standard error itself passes the gate; the unfiltered path, for what
 // hands the user a secret on purpose, does not.
 TEST(StderrGate, StandardErrorPassesItAndTheUnfilteredPathDoesNot) {
-  tokensanitizer::HeldSecrets().Add(kHeld);
+  secrets::HeldSecrets().Add(kHeld);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   std::fflush(stderr);

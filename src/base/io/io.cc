@@ -4,8 +4,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "base/io/filtered_writer.h"
-#include "sdk/proto/tokensanitizer/text_sanitizer.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::io {
 
@@ -147,7 +149,15 @@ std::shared_ptr<Writer> Stderr() {
   static auto w = std::make_shared<FilteredWriter>(UnfilteredStderr(), StderrGate);
   return w;
 }
-std::string StderrGate(std::string_view text) { return tokensanitizer::HideSecrets(text); }
+namespace {
+std::atomic<std::string (*)(std::string_view)> stderrRule{nullptr};
+}  // namespace
+
+std::string StderrGate(std::string_view text) {
+  if (auto* const rule = stderrRule.load(std::memory_order_acquire)) return rule(text);
+  return secrets::HeldSecrets().Hide(text);
+}
+void SetStderrGate(std::string (*gate)(std::string_view text)) { stderrRule.store(gate, std::memory_order_release); }
 std::shared_ptr<Reader> Stdin() {
   static auto r = std::make_shared<FdReader>(STDIN_FILENO);
   return r;

@@ -121,6 +121,10 @@ std::shared_ptr<Writer> UnfilteredStderr();
 // text with every secret the process holds hidden, in any form it takes
 // there; all else, terminal control sequences too, byte for byte as it is.
 std::string StderrGate(std::string_view text);
+// The rule of StderrGate, handed in by the layer that knows where a held
+// value may stand (the SDK's, which leaves the platform's own IDs whole);
+// until one is, every held value is hidden.
+void SetStderrGate(std::string (*gate)(std::string_view text));
 std::shared_ptr<Reader> Stdin();
 std::shared_ptr<Writer> Discard();
 

@@ -1,6 +1,6 @@
 #include "base/io/line_relay.h"
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::io {
 namespace {
@@ -40,7 +40,7 @@ Error LineRelay::Write(std::string_view data) {
 Error LineRelay::passUpTo(size_t cut) {
   // A value the cut would fall inside goes whole: after it when it starts
   // the text, else with the rest.
-  for (const auto& [begin, end] : tokensanitizer::HeldSecrets().Find(held_)) {
+  for (const auto& [begin, end] : secrets::HeldSecrets().Find(held_)) {
     if (begin >= cut) break;
     if (cut < end) {
       cut = begin > 0 ? begin : end;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/io/filtered_writer.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::io {
 namespace {
@@ -59,7 +59,7 @@ struct GatedRelay {
 // the child's end (Flush); what it does not hold passes as the child wrote
 // it.
 TEST(LineRelay, PassesWholeValuesThroughTheGate) {
-  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  secrets::HeldSecrets().Add(kRelayHeld);
   struct Case {
     const char* name;
     std::vector<std::string> reads;
@@ -93,14 +93,14 @@ TEST(LineRelay, PassesWholeValuesThroughTheGate) {
 // at every read. A held value, plain or wrapped over two lines as an echo
 // wraps it, reaches the gate whole wherever two cuts fall.
 TEST(LineRelay, AHeldValueCutAtEveryPlace) {
-  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  secrets::HeldSecrets().Add(kRelayHeld);
   const std::string texts[] = {
       "first line\nerror: relay-held-SECRET-7 refused\nlast\n",
       "first line\nerror: relay-he\n  ld-SECRET-7 refused\nlast\n",
       "error: relay-held-SECRET\r\n\t-7\r\nnext\r\n",
   };
   for (const std::string& text : texts) {
-    const std::string want = tokensanitizer::HeldSecrets().Hide(text);
+    const std::string want = secrets::HeldSecrets().Hide(text);
     ASSERT_EQ(want.find("SECRET"), std::string::npos) << text;
     for (size_t i = 0; i <= text.size(); ++i) {
       for (size_t j = i; j <= text.size(); ++j) {
@@ -114,7 +114,7 @@ TEST(LineRelay, AHeldValueCutAtEveryPlace) {
   // A pause of the child after each read passes its ended lines, and never
   // the part of a line that a held value goes on from.
   const std::string& text = texts[0];
-  const std::string want = tokensanitizer::HeldSecrets().Hide(text);
+  const std::string want = secrets::HeldSecrets().Hide(text);
   for (size_t i = 0; i <= text.size(); ++i) {
     GatedRelay g;
     for (const std::string& read : {text.substr(0, i), text.substr(i)}) {
@@ -187,7 +187,7 @@ TEST(LineRelay, TickPassesLinesAtAPause) {
 // goes on past the last of them; the rest waits for the child's next words
 // or its end.
 TEST(LineRelay, APausePassesTheEndedLines) {
-  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  secrets::HeldSecrets().Add(kRelayHeld);
   struct Case {
     const char* name;
     std::string held;
@@ -207,7 +207,7 @@ TEST(LineRelay, APausePassesTheEndedLines) {
     EXPECT_EQ(g.log->writes, c.atPause) << c.name;
     EXPECT_EQ(g.relay.HoldsLines(), c.holdsLines) << c.name;
     ASSERT_FALSE(g.relay.Flush()) << c.name;
-    EXPECT_EQ(g.log->All(), tokensanitizer::HeldSecrets().Hide(c.held)) << c.name;
+    EXPECT_EQ(g.log->All(), secrets::HeldSecrets().Hide(c.held)) << c.name;
   }
 }
 
@@ -215,7 +215,7 @@ TEST(LineRelay, APausePassesTheEndedLines) {
 // holds the most it keeps: nothing is lost, nothing piles up, and a held
 // value that stands where a part ends still reaches the gate whole.
 TEST(LineRelay, PassesOnAnEndlessLineInParts) {
-  tokensanitizer::HeldSecrets().Add(kRelayHeld);
+  secrets::HeldSecrets().Add(kRelayHeld);
   const size_t size = 3 * LineRelay::kMaxHeld;
   // Where the value starts: across the first two cuts (4096-byte reads
   // cross the bound at 69632 and 106496, so the cuts fall at 36864 and
@@ -241,7 +241,7 @@ TEST(LineRelay, PassesOnAnEndlessLineInParts) {
     EXPECT_GE(g.log->writes.size(), 2u) << at;
     ASSERT_FALSE(g.relay.Flush());
     std::string want = line;
-    want.replace(at, kRelayHeld.size(), tokensanitizer::kHiddenSecret);
+    want.replace(at, kRelayHeld.size(), secrets::kHiddenSecret);
     ASSERT_EQ(g.log->All(), want) << "the value at " << at;
   }
 

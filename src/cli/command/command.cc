@@ -16,7 +16,7 @@
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/command/quote.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -484,7 +484,7 @@ Error Command::ParseFlags(const Args& args) {
   // secret flag's value is.
   for (size_t i = 0; secretArg && i < fs.Args().size(); ++i) {
     if (secretArg(Args(fs.Args().begin(), fs.Args().begin() + static_cast<long>(i)))) {
-      tokensanitizer::HeldSecrets().Add(fs.Args()[i]);
+      secrets::HeldSecrets().Add(fs.Args()[i]);
     }
   }
   // As flag values, arguments end up in files and requests as text.
@@ -492,7 +492,7 @@ Error Command::ParseFlags(const Args& args) {
     if (text::ValidUTF8(fs.Args()[i])) continue;
     const bool secret = secretArg && secretArg(Args(fs.Args().begin(), fs.Args().begin() + static_cast<long>(i)));
     err = errors::New(fmt::format("invalid argument {} for {}: invalid UTF-8",
-                                  text::Quote(secret ? tokensanitizer::kHiddenSecret : fs.Args()[i]),
+                                  text::Quote(secret ? secrets::kHiddenSecret : fs.Args()[i]),
                                   text::Quote(CommandPath())));
   }
   if (!err && !notices.empty()) Print(notices);

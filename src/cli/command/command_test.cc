@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command/command_testing.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -466,7 +466,7 @@ TEST(CommandExecute, ArgumentsInASecretPlaceAreHeld) {
   t.get->run = [](Command&, const Args&) {};
   Outcome o = Execute(*t.root, {"compute", "instance", "get", "PLAINargument1", "SECRETargument2"});
   ASSERT_FALSE(o.err) << o.err.Message();
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("PLAINargument1 SECRETargument2"), "PLAINargument1 **HIDDEN**");
+  EXPECT_EQ(secrets::HeldSecrets().Hide("PLAINargument1 SECRETargument2"), "PLAINargument1 **HIDDEN**");
 }
 
 TEST(CommandExecute, DisabledFlagParsingPassesEverything) {

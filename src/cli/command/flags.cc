@@ -12,7 +12,7 @@
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/command/quote.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -92,7 +92,7 @@ std::string wrapUsage(size_t indent, int cols, std::string s) {
 }  // namespace
 
 std::string ShownValue(Sensitive sensitive, std::string_view value) {
-  using tokensanitizer::kHiddenSecret;
+  using secrets::kHiddenSecret;
   switch (sensitive) {
     case Sensitive::kNo: return std::string(value);
     case Sensitive::kValue: return std::string(kHiddenSecret);
@@ -297,7 +297,7 @@ namespace {
 // the name.
 void holdSecret(Sensitive sensitive, std::string_view value) {
   if (sensitive == Sensitive::kNo) return;
-  if (sensitive == Sensitive::kValue) return tokensanitizer::HeldSecrets().Add(value);
+  if (sensitive == Sensitive::kValue) return secrets::HeldSecrets().Add(value);
   std::vector<std::string_view> values = {value};
   if (const size_t eq = value.find('='); eq != std::string_view::npos) values[0] = value.substr(eq + 1);
   for (size_t start = 0; start <= value.size();) {
@@ -306,7 +306,7 @@ void holdSecret(Sensitive sensitive, std::string_view value) {
     if (const size_t eq = item.find('='); eq != std::string_view::npos) values.push_back(item.substr(eq + 1));
     start = comma + 1;
   }
-  tokensanitizer::HeldSecrets().AddAll(values);
+  secrets::HeldSecrets().AddAll(values);
 }
 
 }  // namespace
@@ -417,9 +417,9 @@ Error FlagSet::parseLong(const std::vector<std::string>& args, size_t& i) {
     // Such a word is no flag: it may be the secret the command takes next
     // (a PEM key begins with dashes).
     if (!secretArg || !secretArg(args_)) return errors::New("bad flag syntax: " + s);
-    tokensanitizer::HeldSecrets().Add(s);
+    secrets::HeldSecrets().Add(s);
     return errors::New(fmt::format("bad flag syntax: {}; a value that begins with \"-\" is given after \"--\"",
-                                   tokensanitizer::kHiddenSecret));
+                                   secrets::kHiddenSecret));
   }
   size_t eq = name.find('=');
   bool hasValue = eq != std::string_view::npos;

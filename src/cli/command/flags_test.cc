@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text/duration.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::command {
 namespace {
@@ -221,7 +221,7 @@ TEST(FlagSetParse, SecretValuesAreHeldAsTheyAreRead) {
     Fixture f;
     f.fs.VisitAll([&](const FlagPtr& flag) { flag->sensitive = c.sensitive; });
     (void)f.fs.Parse({"--" + c.flag, c.value});
-    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.echo), c.want) << c.name;
+    EXPECT_EQ(secrets::HeldSecrets().Hide(c.echo), c.want) << c.name;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::cli {
 namespace {
@@ -103,7 +103,7 @@ TEST(LogFileTest, AFileThatFailsIsToldUnderDebug) {
 // process never held, a display form, a version.
 TEST(LogFileTest, RecordsHideTheSecretsTheyCarry) {
   const std::string held = "logfile!heldSECRETONE";
-  tokensanitizer::HeldSecrets().Add(held);
+  secrets::HeldSecrets().Add(held);
   sfs::path dir = sfs::temp_directory_path() / ("logfile-secrets-" + std::to_string(::getpid()));
   sfs::remove_all(dir);
   auto [file, err] = CreateLogFile((dir / "config.yaml").string());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/io/filtered_writer.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::update {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // held value the program wrote in two pieces, and the last line, which the
 // program did not end, is passed on too.
 TEST(RunProgram, PassesTheOutputOnInWholeLines) {
-  tokensanitizer::HeldSecrets().Add("program-held-SECRET");
+  secrets::HeldSecrets().Add("program-held-SECRET");
   struct Case {
     const char* name;
     std::string script;

@@ -1,7 +1,7 @@
 #include "sdk/auth/authenticator.h"
 
 #include "sdk/metadata/metadata.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -12,7 +12,7 @@ const ContextKey<BearerToken> kTokenKey;
 void holdCredentials(std::string_view value) {
   const size_t blank = value.find(' ');
   const size_t start = blank == std::string_view::npos ? 0 : value.find_first_not_of(' ', blank);
-  if (start != std::string_view::npos) tokensanitizer::HeldSecrets().Add(value.substr(start));
+  if (start != std::string_view::npos) secrets::HeldSecrets().Add(value.substr(start));
 }
 }  // namespace
 
@@ -20,7 +20,7 @@ Result<Context> AuthenticatorFromBearerTokener::Auth(const Context& ctx) {
   auto token = provider_->BearerToken(ctx);
   if (!token) return token.error();
   // gRPC's traces show what a call sends; they must not show the token.
-  tokensanitizer::HeldSecrets().Add(token->Token);
+  secrets::HeldSecrets().Add(token->Token);
   // A token from the environment or a file may hold what gRPC would refuse
   // to send; it is refused here, before the call, without its text.
   if (!metadata::CanCarry(token->Token)) {

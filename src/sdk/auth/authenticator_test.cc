@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sdk/metadata/metadata.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -90,7 +90,7 @@ TEST(Authenticators, HoldTheTokensTheySend) {
   const Context serving = metadata::ContextWithIncoming(
       Context::Background(), MD{{"authorization", {"Bearer  served-token-of-auth-test"}}});
   ASSERT_TRUE(propagate.Auth(serving).ok());
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("sent-token-of-auth-test Bearer served-token-of-auth-test"),
+  EXPECT_EQ(secrets::HeldSecrets().Hide("sent-token-of-auth-test Bearer served-token-of-auth-test"),
             "**HIDDEN** Bearer **HIDDEN**");
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 
 namespace tarvix::conn {
@@ -143,7 +143,7 @@ std::string GRPCLogText(std::string_view message) {
   // fewest of their bytes. The shape rule comes last: it shortens a held
   // token that is not one word to its first word, and the rest of it would
   // then no longer be found.
-  const tokensanitizer::HeldForms held = tokensanitizer::HeldSecrets().Held();
+  const secrets::HeldForms held = secrets::HeldSecrets().Held();
   std::string out;
   out.reserve(message.size());
   size_t text = 0;  // where the text since the last dump starts

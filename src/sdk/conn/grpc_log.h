@@ -15,7 +15,7 @@ namespace tarvix::conn {
 // without their column of printable bytes) can hold any secret, the
 // process's own and those of the answers it reads, so each is replaced by
 // "[N bytes not logged]". In the rest every secret the process holds
-// (tokensanitizer::HeldSecrets) is hidden in whatever form it takes, and
+// (secrets::HeldSecrets) is hidden in whatever form it takes, and
 // then the credentials it never held that gRPC may quote, known by their
 // shape, as tokensanitizer::SanitizeTraceText shows them.
 std::string GRPCLogText(std::string_view message);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sdk/logging/recording_handler_test.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
 namespace tarvix::conn {
@@ -27,7 +27,7 @@ TEST(RouteGRPCLogs, GRPCsAndProtobufsLinesBecomeRecordsOfTheLatestLogger) {
   const int line = __LINE__ + 1;
   gpr_log(GPR_ERROR, "Handshake failed with fatal error %s", "SSL_ERROR_SSL");
   gpr_log(GPR_ERROR, "HDR: authorization: Bearer %s", token.c_str());
-  tokensanitizer::HeldSecrets().Add("held-in-protobufs-line");
+  secrets::HeldSecrets().Add("held-in-protobufs-line");
   const int protobufLine = __LINE__ + 1;
   GOOGLE_LOG(WARNING) << "protobuf's line with held-in-protobufs-line";
   RouteGRPCLogs(sdklog::Logger(second));
@@ -59,10 +59,10 @@ TEST(RouteGRPCLogs, GRPCsAndProtobufsLinesBecomeRecordsOfTheLatestLogger) {
 TEST(GRPCLogText, DropsByteDumpsAndHidesSecrets) {
   const std::string access = std::string(tokensanitizer::kAccessTokenPrefix);
   const std::string held = "held-secret-of-grpc-log-test";
-  tokensanitizer::HeldSecrets().Add(held);
+  secrets::HeldSecrets().Add(held);
   // Not one word: the word rule alone shows what follows the "!".
   const std::string heldWords = "grpc!logSECRETONE";  // 67 72 70 63 21 6c 6f 67 53 45 43 52 45 54 4f 4e 45
-  tokensanitizer::HeldSecrets().Add(heldWords);
+  secrets::HeldSecrets().Add(heldWords);
   struct Case {
     const char* name;
     std::string message;

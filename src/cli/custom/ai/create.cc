@@ -29,7 +29,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/iface/iface.h"
 #include "sdk/operations/operation.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/sdk.h"
 #include "sdk/services/tarvix/ai/v1/endpoint_service.h"
 #include "sdk/services/tarvix/ai/v1/job_service.h"
@@ -313,7 +313,7 @@ Error RunImpl::resolveEndpointAuth(bool generateToken) {
         Token = randomToken();
         tokenGenerated = true;
         // Shown to the user once, on purpose, and hidden everywhere else.
-        tokensanitizer::HeldSecrets().Add(Token);
+        secrets::HeldSecrets().Add(Token);
       }
       return Error();
     default:

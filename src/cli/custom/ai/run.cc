@@ -34,7 +34,7 @@
 #include "sdk/auth/bearer_token.h"
 #include "sdk/iface/iface.h"
 #include "sdk/operations/operation.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/sdk.h"
 #include "sdk/status/status.h"
 
@@ -360,7 +360,7 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
         airun::appendEnvIfMissing(impl_.EnvStrings, std::string(airun::kOutputEnv) + "=" + airun::kOutputDir);
     // The environment's values are secret to the schema; this one is the
     // CLI's own, and its messages name it.
-    tokensanitizer::HeldSecrets().Exempt(airun::kOutputDir);
+    secrets::HeldSecrets().Exempt(airun::kOutputDir);
     if (mount && airun::runOutputNeedsVolumeParsing(&*mount)) {
       impl_.VolumeStrings.push_back(airun::runOutputVolumeString(*mount));
     }

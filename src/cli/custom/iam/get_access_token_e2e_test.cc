@@ -17,7 +17,7 @@
 #include "sdk/auth/exchange/jwt.h"
 #include "sdk/auth/exchange/service_account.h"
 #include "sdk/auth/filecache/token_cache.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/iam/v1/token_service.pb.h"
@@ -689,7 +689,7 @@ TEST_F(AccessTokenE2E, SignInSecretsInARefusalAreHidden) {
   sfs::create_symlink(std::string(TARVIX_BINARY_DIR) + "/tarvix_fake_browser", bin + "/xdg-open");
   auto r = getToken({{"PATH", bin + ":/usr/bin:/bin"}});
   EXPECT_NE(r.exitCode, 0);
-  const std::string hidden(tokensanitizer::kHiddenSecret);
+  const std::string hidden(secrets::kHiddenSecret);
   EXPECT_NE(r.err.find("token endpoint answered HTTP 400: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("&code=" + hidden + "&code_verifier=" + hidden + "&"), std::string::npos) << r.err;
   auto form = federation.LastTokenForm();

@@ -26,7 +26,7 @@
 #include "cli/output/marshal/number_text.h"
 #include "cli/output/marshal/wkt.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::inputdecode {
 namespace {
@@ -474,7 +474,7 @@ class Converter {
   // The value as a refusal quotes it: hidden inside a field marked secret,
   // cut when long.
   std::string Shown(const DocNode& n) const {
-    return secretDepth_ > 0 ? std::string(tokensanitizer::kHiddenSecret) : Shortened(n.text);
+    return secretDepth_ > 0 ? std::string(secrets::kHiddenSecret) : Shortened(n.text);
   }
 
   // The text of a time or a duration, which the JSON mapping reads in one

@@ -16,7 +16,7 @@
 #include "cli/input/decode/doc_node.h"
 #include "cli/output/marshal/json_writer.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::inputdecode {
@@ -57,7 +57,7 @@ std::string HideSecretValue(std::string message, const google::protobuf::Descrip
   if (!PathIsSecret(std::string_view(message).substr(1, close - 1), type)) return message;
   const bool quoted = message[valueAt] == '"';
   const std::string hidden =
-      quoted ? text::Quote(tokensanitizer::kHiddenSecret) : std::string(tokensanitizer::kHiddenSecret);
+      quoted ? text::Quote(secrets::kHiddenSecret) : std::string(secrets::kHiddenSecret);
   return message.replace(valueAt, valueEnd - valueAt, hidden);
 }
 

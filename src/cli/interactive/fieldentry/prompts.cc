@@ -9,7 +9,7 @@
 #include "cli/output/print/print.h"
 #include "sdk/proto/redact/hold.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::interactive {
 
@@ -38,7 +38,7 @@ class terminalPrompts : public EntryPrompts {
     if (!answer) return answer.error();
     auto value = inputValue(*answer);
     // A masked answer may name a file that holds the secret.
-    if (value.ok() && p.mask && redact::IsHeldField(*field)) tokensanitizer::HeldSecrets().Add(*value);
+    if (value.ok() && p.mask && redact::IsHeldField(*field)) secrets::HeldSecrets().Add(*value);
     return value;
   }
   void Print(std::string_view text) override { (void)s_.out->Write(text); }

@@ -27,7 +27,7 @@
 #include "cli/interactive/errors/errors.h"
 #include "cli/output/filters/filters.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/schemadocs/any_types.h"
 
 namespace tarvix::interactive {
@@ -134,7 +134,7 @@ Result<pb::Any> unmarshalAny(std::string_view text) {
 // The answer as an error quotes it: hidden where it is a secret's value,
 // which its prompt did not show either.
 std::string shownAnswer(std::string_view s, bool secret) {
-  return secret ? std::string(tokensanitizer::kHiddenSecret) : std::string(s);
+  return secret ? std::string(secrets::kHiddenSecret) : std::string(s);
 }
 
 // Parses one value of the field's kind from text and stores it: added to

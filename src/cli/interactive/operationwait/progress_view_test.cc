@@ -5,7 +5,7 @@
 #include "cli/interactive/operationwait/options.h"
 #include "cli/interactive/operationwait/testing_operation.h"
 #include "sdk/pipeline/timeout.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::operationwait {
 namespace {
@@ -244,7 +244,7 @@ TEST(ProgressViewTest, SanitizeDescription) {
 // would leave a part of it that no later search finds.
 TEST(ProgressViewTest, HidesHeldSecretsBeforeCuttingTheLine) {
   const std::string held = "tv1.progress-SECRET-4711";
-  tokensanitizer::HeldSecrets().Add(held);
+  secrets::HeldSecrets().Add(held);
   struct Case {
     std::string in, want;
   };

@@ -13,7 +13,7 @@
 #include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/testing_prompt.h"
 #include "cli/interactive/prompt/frame.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -239,7 +239,7 @@ TEST(InputSensitiveStringTest, HoldsTheAnswerAndTheFileItNames) {
   refusing.validate = [](std::string_view) { return errors::New("too short"); };
   EXPECT_FALSE(RunLinePrompt(FakeStreams("REFUSEDHELDsecret5\n", out), refusing).ok());
   ASSERT_TRUE(InputString(FakeStreams("CLEARTYPEDanswer8\n", out), "Name", "").ok());
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(
+  EXPECT_EQ(secrets::HeldSecrets().Hide(
                 "TYPEDHELDsecret12 FILEHELDsecret21 REFUSEDHELDsecret5 CLEARTYPEDanswer8"),
             "**HIDDEN** **HIDDEN** **HIDDEN** CLEARTYPEDanswer8");
 }

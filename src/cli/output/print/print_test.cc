@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/io/filtered_writer.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::output {
 namespace {
@@ -46,7 +46,7 @@ TEST(PrintTest, ValuesAreJoinedByBlanks) {
 // terminal, and every other word reads as it was written.
 TEST(PrintTest, LinesHideTheSecretsTheyQuote) {
   const std::string held = "print!heldSECRETONE";
-  tokensanitizer::HeldSecrets().Add(held);
+  secrets::HeldSecrets().Add(held);
   io::StringWriter w;
   PrintError(w, true, "Error: token " + held + " rejected;\nheader was Bearer " + held);
   PrintWarn(w, false, "Warning: Bearer tv1other.signature, v1.2.3");
@@ -59,7 +59,7 @@ TEST(PrintTest, LinesHideTheSecretsTheyQuote) {
 // error through its gate with the words whole, while the gate still hides a
 // held value in the quoted parts and in any plain write.
 TEST(PrintTest, ALineOfFixedWordsPassesTheGateWithItsWordsWhole) {
-  tokensanitizer::HeldSecrets().AddAll(std::vector<std::string>{"complete", "QUOTEDsecret5"});
+  secrets::HeldSecrets().AddAll(std::vector<std::string>{"complete", "QUOTEDsecret5"});
   auto shown = std::make_shared<io::StringWriter>();
   io::FilteredWriter gated(shown, io::StderrGate);
   tokensanitizer::FixedText line;

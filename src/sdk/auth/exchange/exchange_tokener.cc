@@ -9,7 +9,7 @@
 #include "sdk/auth/exchange/jwt.h"
 #include "sdk/auth/interceptor.h"
 #include "sdk/auth/tokener/token_display.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/status/status.h"
 #include "tarvix/iam/v1/token_service.pb.h"
 
@@ -21,8 +21,8 @@ namespace pb = tarvix::iam::v1;
 pb::ExchangeTokenRequest toProto(const ExchangeRequest& r) {
   // The assertion or the caller's own token about to go out; a subject that
   // only names an account is no secret.
-  if (r.SubjectTokenType != kSubjectIdentifierType) tokensanitizer::HeldSecrets().Add(r.SubjectToken);
-  tokensanitizer::HeldSecrets().Add(r.ActorToken);
+  if (r.SubjectTokenType != kSubjectIdentifierType) secrets::HeldSecrets().Add(r.SubjectToken);
+  secrets::HeldSecrets().Add(r.ActorToken);
   pb::ExchangeTokenRequest req;
   req.set_grant_type(kGrantTypeTokenExchange);
   req.set_requested_token_type(kAccessTokenType);
@@ -110,7 +110,7 @@ Result<BearerToken> ExchangeableBearerTokener::BearerToken(const Context& ctx) {
     return fail(errors::New("unsupported token received: expected Bearer, received " +
                             text::Quote(response->token_type())));
   }
-  tokensanitizer::HeldSecrets().Add(response->access_token());
+  secrets::HeldSecrets().Add(response->access_token());
   auth::BearerToken token{response->access_token(), issued + std::chrono::seconds(response->expires_in())};
   metrics_.tokenAcquireSuccess(ctx, this, since(start, now_()), 0, token, issued);
   return token;
@@ -147,7 +147,7 @@ Result<BearerToken> ExchangeImpersonatedBearerTokener::BearerToken(const Context
     response = exchange(*renewed);
   }
   if (!response.ok()) return fail(errors::Wrap(response.error(), "exchange impersonated token"));
-  tokensanitizer::HeldSecrets().Add(response->access_token());
+  secrets::HeldSecrets().Add(response->access_token());
   auth::BearerToken token{response->access_token(), issued + std::chrono::seconds(response->expires_in())};
   metrics_.tokenAcquireSuccess(ctx, this, since(start, now_()), 0, token, issued);
   return token;

@@ -8,7 +8,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "sdk/auth/exchange/jwt.h"
 #include "sdk/auth/tokener/testing.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/status/status.h"
 #include "tarvix/iam/v1/token_service.pb.h"
 #include "testing/credfake/keys.h"
@@ -193,7 +193,7 @@ TEST(ExchangeTokeners, HoldTheSecretsOfAnExchange) {
   for (const Case& c : cases) {
     // The line break that ends the key's text is found as no part of it.
     const std::string hidden = std::string("**HIDDEN**") + (c.value.ends_with('\n') ? "\n" : "");
-    EXPECT_EQ(tokensanitizer::HeldSecrets().Hide(c.value), c.held ? hidden : c.value) << c.name;
+    EXPECT_EQ(secrets::HeldSecrets().Hide(c.value), c.held ? hidden : c.value) << c.name;
   }
 }
 

@@ -17,7 +17,7 @@
 #include "base/jsontext/dump.h"
 #include "base/jsontext/parse.h"
 #include "base/text/strings.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -62,7 +62,7 @@ Error textMember(const nlohmann::json& object, const std::string& key, std::stri
 
 Result<PrivateKeyHandle> ParsePrivateKey(const std::string& pem) {
   // The key never goes out; whatever text gRPC writes is cleared of it all the same.
-  tokensanitizer::HeldSecrets().Add(pem);
+  secrets::HeldSecrets().Add(pem);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   char* name = nullptr;
   char* header = nullptr;

@@ -17,7 +17,7 @@
 #include "sdk/auth/tokener/wait.h"
 #include "sdk/browser/browser.h"
 #include "sdk/config/errors/errors.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::federation {
 namespace {
@@ -201,8 +201,8 @@ Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEnd
                                  const std::shared_ptr<http::Client>& client) {
   // Together the code and the verifier redeem the sign-in: an endpoint that
   // echoes the form in its refusal must not put them on a screen or a log.
-  tokensanitizer::HeldSecrets().Add(code.code);
-  tokensanitizer::HeldSecrets().Add(verifier.verifier);
+  secrets::HeldSecrets().Add(code.code);
+  secrets::HeldSecrets().Add(verifier.verifier);
   http::Request req;
   req.method = "POST";
   req.url = tokenEndpoint;
@@ -227,7 +227,7 @@ Result<AuthorizeResult> getToken(const Context& ctx, const std::string& tokenEnd
   if (auto it = doc->find("access_token"); it != doc->end() && it->is_string()) out.accessToken = it->get<std::string>();
   if (auto it = doc->find("expires_in"); it != doc->end() && it->is_number_integer()) out.expiresIn = it->get<int64_t>();
   if (out.accessToken.empty()) return errors::New("token endpoint returned no access token");
-  tokensanitizer::HeldSecrets().Add(out.accessToken);
+  secrets::HeldSecrets().Add(out.accessToken);
   return out;
 }
 

@@ -4,7 +4,7 @@
 #include "base/io/io.h"
 #include "base/text/strings.h"
 #include "sdk/config/paths/paths.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -40,7 +40,7 @@ Result<auth::BearerToken> fileTokener::read() const {
   std::string token(text::TrimSpace(*data));
   // Held as it is read, whatever follows: a refusal of its text names the
   // file, not the token.
-  tokensanitizer::HeldSecrets().Add(token);
+  secrets::HeldSecrets().Add(token);
   if (token.find('\n') != std::string::npos) {
     return errors::New("invalid token file: " + path_ + " contains newline");
   }

@@ -7,7 +7,7 @@
 #include "base/jsontext/parse.h"
 #include "base/text/rfc3339.h"
 #include "sdk/auth/tokener/wait.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::auth {
 namespace {
@@ -28,7 +28,7 @@ Result<BearerToken> decodeToken(const std::string& body) {
   if (auto it = doc.find("access_token"); it != doc.end() && !it->is_null()) {
     if (!it->is_string()) return errors::New("json: cannot unmarshal access_token");
     token.Token = it->get<std::string>();
-    tokensanitizer::HeldSecrets().Add(token.Token);
+    secrets::HeldSecrets().Add(token.Token);
   }
   if (auto it = doc.find("expires_at"); it != doc.end() && !it->is_null()) {
     if (!it->is_string()) return errors::New("json: cannot unmarshal expires_at");

@@ -14,7 +14,7 @@
 #include "sdk/auth/tokener/cached_tokener.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/constants/constants.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/services/tarvix/iam/v1/services.h"
 
 namespace tarvix::config {
@@ -224,7 +224,7 @@ configReader::resolved configReader::resolve(const Context& ctx) {
   if (std::string token = envValue(tokenEnv_); !token.empty()) {
     // Held as it is read: the records written before the first call
     // attaches it (the request's own) may quote it.
-    tokensanitizer::HeldSecrets().Add(token);
+    secrets::HeldSecrets().Add(token);
     logger_.Debug("loading token from environment variable", {{"env", tokenEnv_}});
     return {auth::NewStaticTokener(token, allTokenerOptions()), "env", Error()};
   }

@@ -8,7 +8,7 @@
 
 #include "sdk/proto/redact/packed.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::redact {
 namespace {
@@ -160,17 +160,22 @@ std::vector<std::string> valuesToHold(const Message& message) {
 
 void Hold(const Message& message) {
   const std::vector<std::string> values = valuesToHold(message);
-  if (!values.empty()) tokensanitizer::HeldSecrets().AddAll(values);
+  if (!values.empty()) secrets::HeldSecrets().AddAll(values);
 }
 
 void HoldReply(const Message& message) {
   const std::vector<std::string> values = valuesToHold(message);
+  if (values.empty()) return;
+  // A document among them is held as it stands and as its base64 whatever
+  // else comes beside it: only the short values count.
   size_t bytes = 0;
-  for (const std::string& value : values) bytes += value.size();
-  if (bytes > tokensanitizer::SecretRegistry::kMaxFormBytes) {
-    tokensanitizer::HeldSecrets().AddAllAsTheyStand(values);
-  } else if (!values.empty()) {
-    tokensanitizer::HeldSecrets().AddAll(values);
+  for (const std::string& value : values) {
+    if (value.size() <= secrets::SecretRegistry::kMaxFormBytes) bytes += value.size();
+  }
+  if (bytes > secrets::SecretRegistry::kMaxFormBytes) {
+    secrets::HeldSecrets().AddAllAsTheyStand(values);
+  } else {
+    secrets::HeldSecrets().AddAll(values);
   }
 }
 

@@ -33,11 +33,14 @@ std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 // Holds SecretValues(message), in one batch.
 void Hold(const google::protobuf::Message& message);
 
-// Hold for a reply: its values are held in every form while they come to
-// no more than a document (SecretRegistry::kMaxFormBytes), else found as
-// they stand, as a document is. A page of a listing brings thousands of
-// texts (the instances' cloud-init), and the forms of them all would cost
-// the run more memory and time at each page than the listing itself.
+// Hold for a reply: its short values are held in every form while they
+// come to no more than a document (SecretRegistry::kMaxFormBytes) together,
+// else found as they stand, as a document is. A page of a listing brings
+// thousands of texts (the instances' cloud-init), and the forms of them all
+// would cost the run more memory and time at each page than the listing
+// itself. A document among the values counts for nothing here: it is held
+// as it stands and as its base64 whatever comes beside it, and takes no
+// short value's forms away.
 void HoldReply(const google::protobuf::Message& message);
 
 }  // namespace tarvix::redact

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "tarvix/redacttest/v1/redact_test.pb.h"
 
 namespace tarvix::redact {
@@ -67,23 +67,46 @@ TEST(SecretValues, TakesEveryMarkedValueAtAnyDepth) {
 TEST(Hold, HoldsTheValuesForTheGate) {
   const pb::Holder m = holder(R"(one { text: "hold-me-secret" labels { key: "password" value: "hold-map-value" } })");
   Hold(m);
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("password=hold-map-value text=hold-me-secret"),
+  EXPECT_EQ(secrets::HeldSecrets().Hide("password=hold-map-value text=hold-me-secret"),
             "password=**HIDDEN** text=**HIDDEN**");
 }
 
-// A reply whose values come to more than a document has them found as they
-// stand; a smaller one in every form, as a request's.
-TEST(Hold, AReplyOfManyValuesIsHeldAsItStands) {
-  std::string many = "one { text: \"reply-small-secret\" labels { key: \"k\" value: \"";
-  const std::string large(tokensanitizer::SecretRegistry::kMaxFormBytes, 'x');
-  many += "large-reply-value-" + large + "\" } }";
-  HoldReply(holder(R"(one { text: "few-reply-secret" })"));
-  HoldReply(holder(many));
-  const std::string fewHex = "6665772d7265706c792d736563726574";  // few-reply-secret
-  const std::string smallHex = "7265706c792d736d616c6c2d736563726574";  // reply-small-secret
-  EXPECT_EQ(tokensanitizer::HeldSecrets().Hide("few-reply-secret " + fewHex + " reply-small-secret " + smallHex +
-                                               " large-reply-value-" + large),
-            "**HIDDEN** **HIDDEN** **HIDDEN** " + smallHex + " **HIDDEN**");
+// The size rule is one value's: a short value beside a document in the
+// same reply is still found in every form a warning may quote it in, and
+// the document as it stands.
+TEST(Hold, AShortValueBesideADocumentKeepsItsForms) {
+  std::string reply = "one { text: \"SECRETQ97Zq81x7Kp\" labels { key: \"k\" value: \"";
+  const std::string large = "large-reply-value-" + std::string(5000, 'x');
+  reply += large + "\" } }";
+  HoldReply(holder(reply));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"as it stands", "value SECRETQ97Zq81x7Kp here"},
+      {"base64", "value U0VDUkVUUTk3WnE4MXg3S3A= here"},
+      {"hex", "value 5345435245545139375a71383178374b70 here"},
+      {"hex, upper case", "value 5345435245545139375A71383178374B70 here"},
+      {"JSON-escaped", "value \\u0053ECRETQ97Zq81x7Kp here"},
+      {"percent-escaped", "value %53%45CRETQ97Zq81x7Kp here"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(secrets::HeldSecrets().Hide(c.text), "value **HIDDEN** here") << c.name;
+  }
+  EXPECT_EQ(secrets::HeldSecrets().Hide("doc " + large + " end"), "doc **HIDDEN** end");
+}
+
+// Many short values that come to more than a document together (a page
+// of a listing) are found as they stand: their forms would cost more than
+// the page.
+TEST(Hold, AReplyOfManyShortValuesIsHeldAsItStands) {
+  std::string reply = "one { text: \"page-text-secret\"";
+  for (int i = 0; i < 300; ++i) reply += " labels { key: \"k" + std::to_string(i) + "\" value: \"page-value-secret-" + std::to_string(i) + "\" }";
+  reply += " }";
+  HoldReply(holder(reply));
+  const std::string hex = "706167652d746578742d736563726574";  // page-text-secret
+  EXPECT_EQ(secrets::HeldSecrets().Hide("page-text-secret page-value-secret-299 " + hex),
+            "**HIDDEN** **HIDDEN** " + hex);
 }
 
 }  // namespace

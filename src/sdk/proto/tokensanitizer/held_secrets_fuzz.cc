@@ -5,11 +5,15 @@
 // rule of trace lines leaves its own display forms as they are. The value
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value quoted by a JSON
-// writer, by C's octal escapes or with every byte as \xNN inside a JSON text.
+// writer (once, or a JSON text inside another), by C's octal escapes, with
+// every byte as \xNN, by Python's ascii(), by HTML's references or with
+// quotes doubled, inside a JSON text.
+#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/text/utf8.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 #include "testing/fuzz/check.h"
 
@@ -67,6 +71,75 @@ std::string hexEscaped(std::string_view bytes) {
   return out;
 }
 
+// Python's ascii() of the value's characters, \xNN for a byte that begins
+// none: \xNN also for the code points below U+0100 outside printable ASCII.
+std::string pythonEscaped(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const tarvix::text::DecodedRune rune = tarvix::text::DecodeRune(bytes.substr(i));
+    const bool invalid = rune.rune == tarvix::text::kRuneError && rune.size == 1;
+    const uint32_t cp = invalid ? static_cast<unsigned char>(bytes[i]) : rune.rune;
+    i += rune.size;
+    char buffer[12];
+    if (cp == '\\' || cp == '\'') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (invalid || cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", cp);
+      out += buffer;
+    } else if (cp >= 0x80) {
+      std::snprintf(buffer, sizeof buffer, cp >= 0x10000 ? "\\U%08x" : "\\u%04x", cp);
+      out += buffer;
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
+// HTML's references of the five characters it must escape.
+std::string htmlEscaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A JSON text inside a JSON text: the inner one as most writers quote it
+// (a quote, a backslash and the controls escaped), the outer one escaped.
+std::string jsonInJson(std::string_view bytes) {
+  std::string inner;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      inner += '\\';
+      inner += c;
+    } else if (c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f') {
+      inner += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\b' ? "\\b" : "\\f";
+    } else if (b < 0x20) {
+      inner += "\\u00" + hexOf(std::string_view(&c, 1), "0123456789abcdef");
+    } else {
+      inner += c;
+    }
+  }
+  return jsonEscaped(inner);
+}
+
+// Quoted for JSON, with a quote doubled as SQL quotes it.
+std::string quotesDoubled(std::string_view bytes) {
+  std::string out;
+  for (const char c : jsonEscaped(bytes)) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out;
+}
+
 bool isLayout(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -116,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value that begins or ends with an escape of layout reads without it.
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
   const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
-  for (auto* escaper : {jsonEscaped, octalEscaped, hexEscaped}) {
+  for (auto* escaper : {jsonEscaped, octalEscaped, hexEscaped, pythonEscaped, htmlEscaped, jsonInJson, quotesDoubled}) {
     const std::string quoted = escaper(value);
     const std::string before = "{\"message\":\"bad value \\\"";
     const std::string after = "\\\"\"}";
@@ -131,6 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
     if (value.find('%') != std::string_view::npos && value.find_first_of("\r\n") != std::string_view::npos) continue;
+    // HTML leaves the value's own escapes as they stand, which a line break
+    // inside one makes other text.
+    if (escaper == htmlEscaped && value.find_first_of("%\\") != std::string_view::npos) continue;
     for (size_t at = 1; at < quoted.size(); ++at) {
       // The blanks after a break are its indentation.
       if (isLayout(quoted[at])) continue;

@@ -2,8 +2,9 @@
 
 #include <vector>
 
+#include "base/io/io.h"
+#include "base/secrets/secret_registry.h"
 #include "base/text/quote.h"
-#include "sdk/proto/tokensanitizer/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 #include "sdk/tvid/tvid.h"
 
@@ -137,6 +138,11 @@ bool insideIDType(std::string_view text, const std::pair<size_t, size_t>& id, si
 }  // namespace
 
 std::string HideSecrets(std::string_view text) { return HideSecretsOutside(text, {}); }
+
+namespace {
+// Standard error is gated by the same rule as the records.
+[[maybe_unused]] const bool stderrGateSet = (io::SetStderrGate(&HideSecrets), true);
+}  // namespace
 
 std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids) {
   const SecretRuns runs = HeldSecrets().Find(text);

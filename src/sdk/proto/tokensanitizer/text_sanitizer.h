@@ -8,9 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 namespace tarvix::tokensanitizer {
+
+// The held secrets and their search live in base (the stderr gate reads
+// them too); the SDK's rules about where a held value stands are these.
+using secrets::HeldForms;
+using secrets::HeldSecrets;
+using secrets::kHiddenSecret;
+using secrets::SecretRegistry;
+using secrets::SecretRuns;
 
 // text with every secret the process holds (HeldSecrets) hidden, in any
 // form it takes there, inside any word; every other word as it is. Text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/tokensanitizer.h"
 
 namespace tarvix::tokensanitizer {

@@ -1,8 +1,8 @@
-#include "sdk/proto/tokensanitizer/pattern_matcher.h"
+#include "base/secrets/pattern_matcher.h"
 
 #include <algorithm>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 namespace {
 
 // The rows of the shallow states take at most this many entries: a table
@@ -137,4 +137,4 @@ void PatternMatcher::build(const Patterns& patterns) {
   }
 }
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

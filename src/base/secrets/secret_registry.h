@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 
 // What stands in a text where a held secret stood.
 inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
@@ -34,13 +34,18 @@ class HeldForms {
   // escapes stand for the bytes they encode: "%XX" of a URL or a form, the
   // escapes of a JSON text (\/ \" \\ \b \f \n \r \t, \uXXXX for any
   // character, surrogate pairs too) and of C or Go quoting (\xNN, three
-  // octal digits, \UXXXXXXXX, \a \v \'). Line breaks (CR, LF, also
-  // escaped), with the blanks and tabs that indent the next line, are left
-  // out of it, inside an escape too: where an echo wraps a long token, and
-  // the error report indents the lines of a server's message. A secret is
-  // found in that stream as
+  // octal digits, \UXXXXXXXX, \a \v \'), the character references of HTML
+  // and XML ("&quot;", "&#39;", "&#x27;", ...) and a quote doubled inside
+  // a quoted text ("''"). Line breaks (CR, LF, also escaped), with the
+  // blanks and tabs that indent the next line, are left out of it, inside
+  // an escape too: where an echo wraps a long token, and the error report
+  // indents the lines of a server's message. A secret is found in that
+  // stream as
   // - its bytes, as they stand (a server's echo quoted them once) or as
   //   their own escapes read, and with "+" for a blank as forms encode it;
+  // - its bytes quoted by a JSON writer, once or twice, inside the text's
+  //   escapes (a JSON text carried inside another); with the characters
+  //   below U+0100 as single bytes, as the stream reads Python's \xNN;
   // - its base64, standard or URL-safe, alone (with or without padding) or
   //   inside a longer encoded text: the characters that depend on its bytes
   //   alone;
@@ -54,16 +59,15 @@ class HeldForms {
 
   // The automaton of a set of held values; only the registry makes one.
   struct Matchers;
+  using Levels = std::vector<std::shared_ptr<const Matchers>>;
 
  private:
   friend class SecretRegistry;
-  HeldForms(std::shared_ptr<const Matchers> main, std::shared_ptr<const Matchers> recent)
-      : main_(std::move(main)), recent_(std::move(recent)) {}
+  explicit HeldForms(std::shared_ptr<const Levels> levels) : levels_(std::move(levels)) {}
 
-  // The values held when the automaton was last built, and those that came
-  // since, in one of their own (null when there are none).
-  std::shared_ptr<const Matchers> main_;
-  std::shared_ptr<const Matchers> recent_;
+  // The automata of the values held, each of a run of them in the order
+  // they came (null when none are held).
+  std::shared_ptr<const Levels> levels_;
 };
 
 class SecretRegistry {
@@ -75,23 +79,26 @@ class SecretRegistry {
   // A value takes room in the automaton some ten times its size. A longer
   // value (a document: a cloud-init text, a file's payload) is found by a
   // search of its own, as it stands byte for byte and as its base64
-  // (standard or URL-safe, alone), so that what the process holds stays in
-  // proportion to what it was given.
+  // (standard or URL-safe, alone, on one line or wrapped), so that what the
+  // process holds stays in proportion to what it was given.
   static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
   void Add(std::string_view secret);
   // The same for every one of secrets. A value is only kept here: the
-  // automaton that searches the forms of the held values is built when a
-  // text is first searched after values came, once however many came, so
-  // that the cost of holding is linear in the values. Every value stays held
-  // for the rest of the process, however many there are: one let go would
-  // be shown.
+  // automata that search the forms of the held values are built when a
+  // text is first searched after values came. The values that came since
+  // the last search get an automaton of their own, and automata of about
+  // the same number of values are merged into one, so that the values that
+  // came first are built again only a few times however many come after
+  // them, and a text is searched by a few automata only. Every value stays
+  // held for the rest of the process, however many there are: one let go
+  // would be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
   // The same, except that each value is found only as it stands, byte for
   // byte, as a longer value is: for a batch too large to search in every
-  // form (the documents of a page of a listing).
+  // form (the cloud-init texts of a page of a listing).
   void AddAllAsTheyStand(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
@@ -104,25 +111,24 @@ class SecretRegistry {
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
  private:
-  // Builds the automata for the values that came since they were last
-  // built; mu_ is held.
+  // Builds the automaton for the values that came since the last search,
+  // and merges it with those before it while they are few; mu_ is held.
   void refresh() const;
+  void add(std::span<const std::string_view> secrets, bool asTheyStand);
 
   mutable std::mutex mu_;
   std::deque<std::string> held_;  // in the order they came; the views of known_ point here
   std::unordered_set<std::string_view> known_;
   std::unordered_set<std::string> exempt_;
-  std::unordered_set<std::string> asTheyStand_;  // held by AddAllAsTheyStand alone
-  // held_[0, mainCount_) are searched by main_, the next recentCount_ by
-  // recent_; the rest came since.
-  mutable size_t mainCount_ = 0;
-  mutable size_t recentCount_ = 0;
-  mutable std::shared_ptr<const HeldForms::Matchers> main_;
-  mutable std::shared_ptr<const HeldForms::Matchers> recent_;
+  std::vector<bool> standing_;  // whether held_[i] is found as it stands only
+  // The number of values of held_ that each automaton of levels_ holds, in
+  // the same order; the values after those came since.
+  mutable std::vector<size_t> counts_;
+  mutable std::shared_ptr<const HeldForms::Levels> levels_;
 };
 
 // The one registry of the process: every token, assertion and key the SDK
 // holds is added to it.
 SecretRegistry& HeldSecrets();
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

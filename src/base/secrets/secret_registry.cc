@@ -1,12 +1,16 @@
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
-#include "sdk/proto/tokensanitizer/pattern_matcher.h"
+#include "base/text/utf8.h"
+#include "base/secrets/pattern_matcher.h"
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 
 // The bits of six base64 characters.
 constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
@@ -28,12 +32,29 @@ constexpr uint32_t kHexLetter = 0x20000;
 // group of four characters can start, and the text's hex at each of two,
 // and steps the same automaton with the bytes those give.
 struct HeldForms::Matchers {
-  explicit Matchers(const PatternMatcher::Patterns& forms);
+  explicit Matchers(PatternMatcher::Patterns made);
 
+  // The forms it was built from, to build a merged automaton without
+  // making them again.
+  PatternMatcher::Patterns patterns;
   PatternMatcher forms;
   // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
   // found as they stand only (see there).
-  std::vector<std::string> whole;
+  struct Whole {
+    std::vector<std::string> values;
+    // Whether values[i] is base64, which an encoder may wrap: line breaks
+    // and the blanks that indent the next line may stand between its
+    // characters.
+    std::vector<bool> wraps;
+    // Each value by its first eight bytes, and a filter of those, so that
+    // a text is read once for all of them and a value is compared only
+    // where a text holds its first bytes.
+    std::unordered_multimap<uint64_t, uint32_t> byKey;
+    std::vector<uint64_t> filter;
+
+    void Add(std::string value, bool wrapped);
+    void Find(std::string_view text, SecretRuns& runs) const;
+  } whole;
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.
   std::array<bool, 256> passed{};
@@ -240,12 +261,66 @@ std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int
   return i;
 }
 
-// The escape that begins with the "%" or backslash at text[i], if one does.
-// Escaped line breaks inside a percent escape count only where the stream
-// reads backslash escapes too (escapedBreaks).
+// The character reference of HTML or XML that begins with the "&" at
+// text[i] ("&quot;", "&#39;", "&#x27;"), if one does.
+std::optional<Decoded> referenceAt(std::string_view text, size_t i) {
+  Decoded d;
+  size_t at = pastBreaks(text, i + 1);
+  if (at >= text.size()) return std::nullopt;
+  if (text[at] == '#') {
+    at = pastBreaks(text, at + 1);
+    uint32_t base = 10;
+    if (at < text.size() && (text[at] == 'x' || text[at] == 'X')) {
+      base = 16;
+      at = pastBreaks(text, at + 1);
+    }
+    uint32_t cp = 0;
+    size_t digits = 0;
+    for (; at < text.size(); at = pastBreaks(text, at + 1), ++digits) {
+      const int digit = hexValue(byteAt(text, at));
+      if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
+      cp = cp * base + static_cast<uint32_t>(digit);
+      if (cp > 0x10ffff) return std::nullopt;
+    }
+    if (digits == 0 || at >= text.size() || text[at] != ';') return std::nullopt;
+    appendUtf8(d, cp);
+    d.end = at + 1;
+    return d;
+  }
+  static constexpr std::pair<std::string_view, uint32_t> kNames[] = {
+      {"quot", '"'}, {"amp", '&'}, {"apos", '\''}, {"lt", '<'}, {"gt", '>'}, {"nbsp", 0xa0}};
+  for (const auto& [name, cp] : kNames) {
+    size_t k = at;
+    size_t matched = 0;
+    while (matched < name.size() && k < text.size() && text[k] == name[matched]) {
+      ++matched;
+      k = pastBreaks(text, k + 1);
+    }
+    if (matched == name.size() && k < text.size() && text[k] == ';') {
+      appendUtf8(d, cp);
+      d.end = k + 1;
+      return d;
+    }
+  }
+  return std::nullopt;
+}
+
+// The escape that begins with the "%", backslash, "&" or "'" at text[i], if
+// one does. Escaped line breaks inside a percent escape count only where
+// the stream reads backslash escapes too (escapedBreaks).
 std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true) {
   Decoded d;
   uint32_t value = 0;
+  if (text[i] == '&') return referenceAt(text, i);
+  if (text[i] == '\'') {
+    // A quote doubled, as SQL and shell-like quoting write one inside a
+    // quoted text.
+    const size_t at = pastBreaks(text, i + 1);
+    if (at >= text.size() || text[at] != '\'') return std::nullopt;
+    d.bytes[d.count++] = '\'';
+    d.end = at + 1;
+    return d;
+  }
   if (text[i] == '%') {
     const auto end = readDigits(text, i + 1, 2, 16, value, escapedBreaks);
     if (!end) return std::nullopt;
@@ -261,6 +336,18 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
     d.bytes[d.count++] = static_cast<unsigned char>(simple);
     d.end = at + 1;
     return d;
+  }
+  // HTML written over an escaped text: the reference of a quote or a
+  // backslash after a backslash ("\&quot;") is its escape.
+  if (c == '&') {
+    if (const auto reference = referenceAt(text, at); reference && reference->count == 1) {
+      if (const int simple = simpleEscape(reference->bytes[0]); simple >= 0 && !std::isalpha(simple)) {
+        d.bytes[d.count++] = static_cast<unsigned char>(simple);
+        d.end = reference->end;
+        return d;
+      }
+    }
+    return std::nullopt;
   }
   if (c == 'x') {
     end = readDigits(text, at + 1, 2, 16, value);
@@ -301,11 +388,16 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
 }
 
 // The escapes the stream reads.
-enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kAllEscapes = 3 };
+// kMarkup: the references of HTML and XML, and doubled quotes.
+enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kMarkup = 4, kAllEscapes = 7 };
+
+// The bytes that may begin an escape.
+bool beginsEscape(unsigned char c) { return c == '%' || c == '\\' || c == '&' || c == '\''; }
 
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes) {
   const unsigned char c = byteAt(text, i);
-  if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash))) {
+  if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash)) ||
+      ((c == '&' || c == '\'') && (escapes & kMarkup))) {
     if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0)) return *escape;
   }
   Decoded d;
@@ -355,8 +447,12 @@ std::string withoutLayout(std::string_view text) {
 // The shapes of the escapes the stream reads, one letter a character:
 // H a hex digit, O an octal one, C a character a backslash makes a byte of;
 // any other letter stands for itself.
-constexpr std::string_view kEscapeShapes[] = {"%HH",    "\\C",          "\\xHH",       "\\OOO",
-                                              "\\uHHHH", "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH"};
+// D a decimal one.
+constexpr std::string_view kEscapeShapes[] = {
+    "%HH",     "\\C",      "\\xHH",     "\\OOO",      "\\uHHHH",   "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH",
+    "''",      "&quot;",  "&amp;",    "&apos;",    "&lt;",     "&gt;",          "&nbsp;",      "&#D;",
+    "&#DD;",   "&#DDD;",  "&#DDDD;",  "&#DDDDD;",  "&#xH;",    "&#xHH;",        "&#xHHH;",     "&#xHHHH;",
+    "&#XHH;",  "&#XHHHH;"};
 
 bool fitsShape(char letter, unsigned char c) {
   switch (letter) {
@@ -364,6 +460,8 @@ bool fitsShape(char letter, unsigned char c) {
       return hexValue(c) >= 0;
     case 'O':
       return c >= '0' && c <= '7';
+    case 'D':
+      return c >= '0' && c <= '9';
     case 'C':
       return simpleEscape(c) >= 0;
     default:
@@ -399,6 +497,56 @@ bool fits(std::string_view part, std::string_view value, const std::vector<size_
   return true;
 }
 
+// The parts of the escape shapes that a value's bytes may fill where the
+// text's escape takes in its first bytes (the last k letters of a shape)
+// or its last ones (the first k letters), numbered, and for each byte the
+// parts whose letter next to the value fits it, as bits: a value's ends
+// are tried against those alone.
+struct ShapeParts {
+  static constexpr size_t kWords = 4;
+  std::array<std::pair<uint8_t, uint8_t>, kWords * 64> parts{};  // (shape, k)
+  size_t count = 0;
+  std::array<std::array<uint64_t, kWords>, 256> lasts{};
+  std::array<std::array<uint64_t, kWords>, 256> firsts{};
+};
+
+static_assert([] {
+  size_t n = 0;
+  for (const std::string_view shape : kEscapeShapes) n += shape.size() - 1;
+  return n;
+}() <= ShapeParts::kWords * 64);
+
+const ShapeParts& shapeParts() {
+  static const ShapeParts parts = [] {
+    ShapeParts p;
+    for (size_t index = 0; index < std::size(kEscapeShapes); ++index) {
+      const std::string_view shape = kEscapeShapes[index];
+      for (size_t k = 1; k < shape.size(); ++k) {
+        const size_t n = p.count++;
+        p.parts[n] = {static_cast<uint8_t>(index), static_cast<uint8_t>(k)};
+        for (int b = 0; b < 256; ++b) {
+          const auto byte = static_cast<unsigned char>(b);
+          if (fitsShape(shape[shape.size() - k], byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
+          if (fitsShape(shape[k - 1], byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
+        }
+      }
+    }
+    return p;
+  }();
+  return parts;
+}
+
+// Calls f(shape, k) for each part of bits.
+template <typename F>
+void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts::kWords>& bits, F f) {
+  for (size_t word = 0; word < ShapeParts::kWords; ++word) {
+    for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) {
+      const auto& [index, k] = parts.parts[word * 64 + static_cast<size_t>(__builtin_ctzll(rest))];
+      f(kEscapeShapes[index], size_t{k});
+    }
+  }
+}
+
 // Forms shorter than this would hide ordinary words (a value of escapes of
 // line breaks reads as next to nothing); the search relies on every form
 // having two bytes at least.
@@ -408,8 +556,71 @@ void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
   if (form.size() >= kMinForm) forms.Add(form);
 }
 
+// The code point of the UTF-8 character at text[i], and its length; a byte
+// that begins none is a character of its own, with no code point (-1).
+std::pair<int32_t, size_t> utf8At(std::string_view text, size_t i) {
+  const text::DecodedRune rune = text::DecodeRune(text.substr(i));
+  if (rune.rune == text::kRuneError && rune.size == 1) return {-1, 1};
+  return {static_cast<int32_t>(rune.rune), rune.size};
+}
+
+// bytes as a JSON writer quotes them, in ASCII (\uXXXX for every other
+// character) or not, with slashes escaped or not.
+std::string jsonQuoted(std::string_view bytes, bool ascii, bool slash = false) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  const auto unit = [&](uint32_t u) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[u >> shift & 0xf];
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    if (c == '"' || c == '\\' || (slash && c == '/')) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\b' ? "\\b" : "\\f";
+    } else if (c < 0x20) {
+      unit(c);
+    } else if (ascii && c >= 0x80) {
+      const auto [cp, length] = utf8At(bytes, i);
+      if (cp < 0) {
+        out += static_cast<char>(c);
+      } else if (cp >= 0x10000) {
+        unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
+        unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
+      } else {
+        unit(static_cast<uint32_t>(cp));
+      }
+      i += length;
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+// bytes with each character below U+0100 as one byte, as the stream reads
+// Python's \xNN escapes of code points.
+std::string latin1Of(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (cp >= 0x80 && cp < 0x100) {
+      out += static_cast<char>(cp);
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
 // The forms of a held value, as the stream reads them, into forms.
 void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+  const size_t first = forms.size();
   // Where the text before the value ends in the beginning of an escape
   // ("%", "%4", a backslash, "\u00", ...), the stream reads the value's
   // first bytes into it; where the value ends in one, its last ones into an
@@ -421,22 +632,27 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   size_t blanks = 0;
   while (blanks < value.size() && isBlank(byteAt(value, blanks))) ++blanks;
   constexpr size_t kLongestShape = 12;
+  static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
+                            [](std::string_view shape) { return shape.size() <= kLongestShape; }));
+  const ShapeParts& parts = shapeParts();
   std::vector<size_t> starts = {0};
   for (const size_t from : {size_t{0}, blanks}) {
     const std::vector<size_t> first = significant(value, from, kLongestShape);
-    for (const std::string_view shape : kEscapeShapes) {
-      for (size_t k = 1; k < shape.size() && k <= first.size(); ++k) {
-        if (fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
-      }
-    }
+    if (first.empty()) continue;
+    forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
+      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+    });
+    if (blanks == 0) break;
   }
   if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
   std::vector<size_t> trims = {0};
   const std::vector<size_t> all = significant(value, 0, value.size());
-  for (const std::string_view shape : kEscapeShapes) {
-    for (size_t k = 1; k < shape.size() && k <= all.size(); ++k) {
-      if (fits(shape.substr(0, k), value, all, all.size() - k)) trims.push_back(value.size() - all[all.size() - k]);
-    }
+  if (!all.empty()) {
+    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
+      if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
+        trims.push_back(value.size() - all[all.size() - k]);
+      }
+    });
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
@@ -458,16 +674,18 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       }
     }
   }
-  for (const unsigned escapes : {kPercent, kBackslash}) {
-    const std::string partly = streamOf(value, escapes);
+  for (const unsigned kept : {unsigned{kPercent}, unsigned{kBackslash}, unsigned{kMarkup}, kBackslash | kMarkup}) {
+    const std::string partly = streamOf(value, kAllEscapes & ~kept);
     if (partly != whole) addForm(forms, partly);
   }
   // Quoted by a JSON writer, the value's backslashes stand as they are
   // while its line breaks become escapes, after which the blanks its
   // percent escapes make indent.
   if (value.find_first_of("\r\n") != std::string_view::npos && value.find('%') != std::string_view::npos) {
-    const std::string quotedBreaks = streamOf(value, kPercent, true);
-    if (quotedBreaks != whole && quotedBreaks != streamOf(value, kPercent)) addForm(forms, quotedBreaks);
+    const std::string quotedBreaks = streamOf(value, kAllEscapes & ~kBackslash, true);
+    if (quotedBreaks != whole && quotedBreaks != streamOf(value, kAllEscapes & ~kBackslash)) {
+      addForm(forms, quotedBreaks);
+    }
   }
   // Quoted by an echo, the value reads as it stands; a form encodes a blank
   // as "+".
@@ -476,6 +694,29 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   if (quoted.find(' ') != std::string::npos) {
     std::replace(quoted.begin(), quoted.end(), ' ', '+');
     addForm(forms, quoted);
+  }
+  // Quoted by a JSON writer and what it wrote quoted again (a gateway that
+  // wraps an upstream error body, a JSON log line carried in a message):
+  // the stream reads the outer escapes, so the value stands with the
+  // escapes of the levels inside them.
+  for (const bool slash : {false, true}) {
+    if (slash && value.find('/') == std::string_view::npos) break;
+    std::string nested(value);
+    for (int level = 0; level < 2; ++level) {
+      std::string next = jsonQuoted(nested, false, slash);
+      if (next == nested) break;
+      nested = std::move(next);
+      addForm(forms, streamOf(nested, kAllEscapes & ~kBackslash));
+    }
+  }
+  if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    addForm(forms, streamOf(jsonQuoted(value, true), kAllEscapes & ~kBackslash));
+    // Python writes the code points below U+0100 as \xNN, which the
+    // stream reads as bytes: each form again with those characters so.
+    for (size_t i = first, end = forms.size(); i < end; ++i) {
+      std::string latin1 = latin1Of(forms[i]);
+      if (latin1 != forms[i]) addForm(forms, latin1);
+    }
   }
 }
 
@@ -580,7 +821,7 @@ class Search {
         if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
       }
       const unsigned char c = byteAt(text_, i);
-      if (!isLayout(c) && c != '%' && c != '\\') {
+      if (!isLayout(c) && !beginsEscape(c)) {
         // Most of a text: a byte that is itself.
         layout = Layout();
         if (const int digit = hexValue(c); digit >= 0) {
@@ -892,13 +1133,32 @@ class Search {
   SecretRuns base64Runs_;
 };
 
-// Where each of values stands in text, as it stands, into runs.
-void addWhole(SecretRuns& runs, std::string_view text, const std::vector<std::string>& values) {
-  for (const std::string& value : values) {
-    for (size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) {
-      runs.emplace_back(at, at + value.size());
+constexpr size_t kKeyBytes = 8;
+constexpr unsigned kFilterBits = 16;
+
+uint64_t keyAt(const char* bytes) {
+  uint64_t key = 0;
+  std::memcpy(&key, bytes, kKeyBytes);
+  return key;
+}
+
+size_t filterBit(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15) >> (64 - kFilterBits)); }
+
+// Where value ends when it stands in text from at on, or 0; a value that
+// wraps may have line breaks, and the blanks that indent the line after
+// one, between its characters.
+size_t wholeEndAt(std::string_view text, size_t at, std::string_view value, bool wraps) {
+  if (!wraps) return text.substr(at, value.size()) == value ? at + value.size() : 0;
+  size_t i = at;
+  for (const char c : value) {
+    if (i < text.size() && isLineBreak(byteAt(text, i))) {
+      while (i < text.size() && isLineBreak(byteAt(text, i))) ++i;
+      while (i < text.size() && isBlank(byteAt(text, i))) ++i;
     }
+    if (i >= text.size() || text[i] != c) return 0;
+    ++i;
   }
+  return i;
 }
 
 // runs in order, with those that overlap or touch merged.
@@ -917,7 +1177,31 @@ void normalise(SecretRuns& runs) {
 
 }  // namespace
 
-HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(patterns) {
+void HeldForms::Matchers::Whole::Add(std::string value, bool wrapped) {
+  if (filter.empty()) filter.resize((size_t{1} << kFilterBits) / 64);
+  const uint64_t key = keyAt(value.data());
+  const size_t bit = filterBit(key);
+  filter[bit >> 6] |= uint64_t{1} << (bit & 63);
+  byKey.emplace(key, static_cast<uint32_t>(values.size()));
+  values.push_back(std::move(value));
+  wraps.push_back(wrapped);
+}
+
+void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) const {
+  if (values.empty() || text.size() < kKeyBytes) return;
+  const uint64_t* const bits = filter.data();
+  for (size_t at = 0; at + kKeyBytes <= text.size(); ++at) {
+    const uint64_t key = keyAt(text.data() + at);
+    const size_t bit = filterBit(key);
+    if (!((bits[bit >> 6] >> (bit & 63)) & 1)) continue;
+    const auto [first, last] = byKey.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+      if (const size_t end = wholeEndAt(text, at, values[it->second], wraps[it->second])) runs.emplace_back(at, end);
+    }
+  }
+}
+
+HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -926,7 +1210,7 @@ HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
     begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
-    if (b != '%' && b != '\\') {
+    if (!beginsEscape(b)) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
       if (base64Value(b) >= 0 && !begins[b]) plain[b] |= hexValue(b) >= 0 ? kHexLetter : kLetter;
@@ -952,10 +1236,10 @@ HeldForms::Matchers::Matchers(const PatternMatcher::Patterns& patterns) : forms(
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  for (const auto* m : {main_.get(), recent_.get()}) {
-    if (m == nullptr) continue;
+  if (levels_ == nullptr) return runs;
+  for (const auto& m : *levels_) {
     Search(*m, text).Run(runs);
-    if (!m->whole.empty()) addWhole(runs, text, m->whole);
+    m->whole.Find(text, runs);
   }
   normalise(runs);
   return runs;
@@ -986,38 +1270,43 @@ bool longEnough(std::string_view secret) {
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
 
-// The automaton of values.
-std::shared_ptr<const HeldForms::Matchers> build(const std::deque<std::string>& held, size_t from, size_t to,
-                                                 const std::unordered_set<std::string>& asTheyStand) {
+// The automaton of the values of merged and of held[from, to), of which
+// those that standing says are found as they stand only.
+std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_ptr<const HeldForms::Matchers>>& merged,
+                                                 const std::deque<std::string>& held, const std::vector<bool>& standing,
+                                                 size_t from, size_t to) {
   PatternMatcher::Patterns forms;
-  std::vector<std::string> whole;
+  std::vector<std::pair<std::string, bool>> whole;
+  for (const auto& m : merged) {
+    for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
+    for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
+  }
   for (size_t i = from; i < to; ++i) {
     const std::string& value = held[i];
-    if (asTheyStand.contains(value)) {
-      whole.push_back(value);
-      continue;
-    }
-    if (value.size() > SecretRegistry::kMaxFormBytes) {
-      whole.push_back(value);
-      const std::string base64 = base64Of(value);
+    if (standing[i]) {
+      whole.emplace_back(value, false);
+    } else if (value.size() > SecretRegistry::kMaxFormBytes) {
+      whole.emplace_back(value, false);
+      std::string base64 = base64Of(value);
       std::string urlSafe = base64;
       std::replace(urlSafe.begin(), urlSafe.end(), '+', '-');
       std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
-      if (urlSafe != base64) whole.push_back(std::move(urlSafe));
-      whole.push_back(base64);
+      if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
+      whole.emplace_back(std::move(base64), true);
     } else {
       addForms(value, forms);
     }
   }
-  auto matchers = std::make_shared<HeldForms::Matchers>(forms);
-  matchers->whole = std::move(whole);
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
+  for (auto& [value, wraps] : whole) matchers->whole.Add(std::move(value), wraps);
   return matchers;
 }
 
-// Values that came since the automaton was built are searched by one of
-// their own while they are few, so that a value joining many (the bearer
-// token after a request's secrets) does not build them all again.
-constexpr size_t kMostRecent = 512;
+// An automaton is merged with the one before it while that one holds no
+// more than this many times its values: the automata then hold more values
+// the older they are, by this factor at least, so that few of them hold
+// any number of values, and a value is built again once for each of them.
+constexpr size_t kMergeFactor = 4;
 
 }  // namespace
 
@@ -1028,22 +1317,22 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
   AddAll(views);
 }
 
+void SecretRegistry::AddAll(std::span<const std::string_view> secrets) { add(secrets, false); }
+
 void SecretRegistry::AddAllAsTheyStand(std::span<const std::string> secrets) {
-  std::lock_guard lock(mu_);
-  for (const std::string& value : secrets) {
-    if (!longEnough(value) || known_.contains(value) || exempt_.contains(value)) continue;
-    asTheyStand_.insert(value);
-    known_.insert(held_.emplace_back(value));
-  }
+  std::vector<std::string_view> views(secrets.begin(), secrets.end());
+  add(views, true);
 }
 
-void SecretRegistry::AddAll(std::span<const std::string_view> secrets) {
+void SecretRegistry::add(std::span<const std::string_view> secrets, bool asTheyStand) {
   std::lock_guard lock(mu_);
-  // A value held already (the token of every call) changes nothing.
+  // A value held already (the token of every call) changes nothing: one
+  // held in every form stays so.
   for (const std::string_view secret : secrets) {
     if (!longEnough(secret) || known_.contains(secret)) continue;
     if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
     known_.insert(held_.emplace_back(secret));
+    standing_.push_back(asTheyStand);
   }
 }
 
@@ -1052,33 +1341,38 @@ void SecretRegistry::Exempt(std::string_view value) {
   exempt_.emplace(value);
   if (!known_.contains(value)) return;
   known_.erase(value);
-  held_.erase(std::find(held_.begin(), held_.end(), value));
+  const auto at = std::find(held_.begin(), held_.end(), value);
+  standing_.erase(standing_.begin() + (at - held_.begin()));
+  held_.erase(at);
   // The views of the values after it moved with them.
   known_.clear();
   for (const std::string& v : held_) known_.insert(v);
-  mainCount_ = recentCount_ = 0;
-  main_.reset();
-  recent_.reset();
+  counts_.clear();
+  levels_.reset();
 }
 
 void SecretRegistry::refresh() const {
-  const size_t built = mainCount_ + recentCount_;
+  size_t built = 0;
+  for (const size_t count : counts_) built += count;
   if (built == held_.size()) return;
-  if (main_ && held_.size() - mainCount_ <= kMostRecent) {
-    recent_ = build(held_, mainCount_, held_.size(), asTheyStand_);
-    recentCount_ = held_.size() - mainCount_;
-    return;
+  HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
+  size_t count = held_.size() - built;
+  HeldForms::Levels merged;
+  while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
+    count += counts_.back();
+    counts_.pop_back();
+    merged.insert(merged.begin(), std::move(levels.back()));
+    levels.pop_back();
   }
-  recent_.reset();
-  recentCount_ = 0;
-  main_ = build(held_, 0, held_.size(), asTheyStand_);
-  mainCount_ = held_.size();
+  levels.push_back(build(merged, held_, standing_, built, held_.size()));
+  counts_.push_back(count);
+  levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
 }
 
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
   refresh();
-  return HeldForms(main_, recent_);
+  return HeldForms(levels_);
 }
 
 SecretRegistry& HeldSecrets() {
@@ -1087,4 +1381,4 @@ SecretRegistry& HeldSecrets() {
   return *registry;
 }
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

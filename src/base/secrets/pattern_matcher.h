@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 
 class PatternMatcher {
  public:
@@ -91,4 +91,4 @@ class PatternMatcher {
   size_t maxLength_ = 0;
 };
 
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

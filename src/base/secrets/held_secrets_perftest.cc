@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
-using tarvix::tokensanitizer::SecretRegistry;
+using tarvix::secrets::SecretRegistry;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sdk/proto/tokensanitizer/pattern_matcher.h"
+#include "base/secrets/pattern_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 namespace {
 
 using Match = std::pair<size_t, size_t>;  // end, length
@@ -84,4 +84,4 @@ TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
 }
 
 }  // namespace
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets

@@ -1,4 +1,4 @@
-#include "sdk/proto/tokensanitizer/secret_registry.h"
+#include "base/secrets/secret_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvix::tokensanitizer {
+namespace tarvix::secrets {
 namespace {
 
 TEST(SecretRegistry, HidesEveryFormOfAHeldSecret) {
@@ -145,7 +145,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"pass/wordSECRETQ78", "pass\"wordSECRETQ79", "p\xc3\xa4sswordSECRETQ80",
                                            "key\xf0\x9f\x98\x80SECRETQ81", "tab\tand\nlineSECRETQ82",
-                                           "C:\\newSECRETQ83"});
+                                           "C:\\newSECRETQ83", "pa\"ss\\wo\trdSECRETQ82x", "w\xc3\xb6rdSECRETQ84",
+                                           "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co"});
   struct Case {
     const char* name;
     std::string text;
@@ -167,6 +168,22 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"a backslash escaped", R"(C:\\newSECRETQ83)", "**HIDDEN**"},
       {"every byte as an x escape", R"(\x70\x61\x73\x73\x2f\x77\x6f\x72\x64\x53\x45\x43\x52\x45\x54\x51\x37\x38)", "**HIDDEN**"},
       {"an escape broken over lines", "p\\u00\n    e4sswordSECRETQ80", "**HIDDEN**"},
+      // A gateway that wraps an upstream error body, a JSON log line in a
+      // message: JSON inside JSON, two and three levels deep.
+      {"JSON inside JSON", R"({"error": "{\"d\": \"pa\\\"ss\\\\wo\\trdSECRETQ82x\"}"})",
+       R"({"error": "{\"d\": \"**HIDDEN**\"}"})"},
+      {"JSON inside JSON inside JSON", R"("{\"m\": \"{\\\"d\\\": \\\"pa\\\\\\\"ss\\\\\\\\wo\\\\trdSECRETQ82x\\\"}\"}")",
+       R"("{\"m\": \"{\\\"d\\\": \\\"**HIDDEN**\\\"}\"}")"},
+      {"Python's x escape of a code point", R"('w\xf6rdSECRETQ84')", R"('**HIDDEN**')"},
+      {"Python's x escape of a no-break space", R"('nb\xa0spSECRETQ85')", R"('**HIDDEN**')"},
+      {"an x escape as a byte still", R"(w\xc3\xb6rdSECRETQ84)", "**HIDDEN**"},
+      {"a quote doubled", "value 'it''s<SECRETQ86>&co' refused", "value '**HIDDEN**' refused"},
+      {"HTML's references", "<p>it&#39;s&lt;SECRETQ86&gt;&amp;co</p>", "<p>**HIDDEN**</p>"},
+      {"HTML's numeric references", "it&#x27;s&#60;SECRETQ86&#x3E;&#38;co", "**HIDDEN**"},
+      {"HTML's quote", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>"},
+      {"HTML's quote and a tab", "<b>pa&quot;ss\\wo\trdSECRETQ82x</b>", "<b>**HIDDEN**</b>"},
+      {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
+      {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
       // A high surrogate without its low one is no character a value holds.
       {"a lone surrogate", R"(key\ud83dSECRETQ81)", R"(key\ud83dSECRETQ81)"},
@@ -300,17 +317,88 @@ std::string cEscape(const std::vector<uint32_t>& cps, bool everyByte) {
   return out;
 }
 
+// Python's ascii(): \xNN for the code points below U+0100 outside printable
+// ASCII, \uXXXX and \UXXXXXXXX above.
+std::string pythonEscape(const std::vector<uint32_t>& cps) {
+  std::string out;
+  for (const uint32_t cp : cps) {
+    if (cp == '\\' || cp == '\'') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp == '\n' || cp == '\r' || cp == '\t') {
+      out += cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
+    } else if (cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
+      out += "\\x" + hex(cp, 2);
+    } else if (cp >= 0x10000) {
+      out += "\\U" + hex(cp, 8);
+    } else if (cp >= 0x80) {
+      out += "\\u" + hex(cp, 4);
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
+// HTML's escapes of the five characters it must, by name, or every
+// character outside printable ASCII as a numeric reference too.
+std::string htmlEscape(const std::vector<uint32_t>& cps, bool numeric) {
+  std::string out;
+  for (const uint32_t cp : cps) {
+    if (cp == '&') {
+      out += "&amp;";
+    } else if (cp == '<') {
+      out += "&lt;";
+    } else if (cp == '>') {
+      out += "&gt;";
+    } else if (cp == '"') {
+      out += numeric ? "&#x22;" : "&quot;";
+    } else if (cp == '\'') {
+      out += numeric ? "&#x27;" : "&#39;";
+    } else if (numeric && (cp < 0x20 || cp >= 0x7f)) {
+      out += "&#" + std::to_string(cp) + ";";
+    } else {
+      out += utf8(cp);
+    }
+  }
+  return out;
+}
+
+// The code points of UTF-8 text.
+std::vector<uint32_t> codePoints(std::string_view text) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    uint32_t cp = length == 1 ? c : c & (0xff >> (length + 1));
+    for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
 // Values made of every byte an escaper escapes, and of characters of every
 // width, quoted by every escaper inside a JSON text, whole and broken over
 // lines at every place (inside an escape too): the escaped value is hidden
 // whole and the text around it stays.
 TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
   const std::vector<uint32_t> alphabet = {'/', '"', '\\', '\b', '\f', '\n', '\r', '\t', ' ', '\'', '\a', '\v', 0x01,
-                                          0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600};
+                                          0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600,
+                                          '&', '<', 0xa0, 0xf6};
   struct Escaper {
     const char* name;
     std::string (*escape)(const std::vector<uint32_t>&);
+    // Where the escaped value stands: in a JSON text unless said.
+    std::string_view before = R"({"error":{"message":"invalid value \")";
+    std::string_view after = R"(\" for field"}})";
+    // The escaper writes backslashes and percent signs as they are: a value
+    // that ends in the beginning of an escape reads, with the text after it,
+    // as another byte, which stays beside the mark.
+    bool keepsEscapes = false;
   };
+  constexpr std::string_view kPageBefore = R"(<p class="error">invalid value ")";
+  constexpr std::string_view kPageAfter = R"(" for field</p>)";
   const Escaper escapers[] = {
       {"JSON", [](const std::vector<uint32_t>& v) { return jsonEscape(v, false, false, false); }},
       {"JSON in ASCII with slashes", [](const std::vector<uint32_t>& v) { return jsonEscape(v, true, true, false); }},
@@ -319,6 +407,25 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
       {"Go in ASCII", [](const std::vector<uint32_t>& v) { return goQuote(v, true); }},
       {"C octal", [](const std::vector<uint32_t>& v) { return cEscape(v, false); }},
       {"C, every byte", [](const std::vector<uint32_t>& v) { return cEscape(v, true); }},
+      {"Python", pythonEscape},
+      {"HTML", [](const std::vector<uint32_t>& v) { return htmlEscape(v, false); }, kPageBefore, kPageAfter, true},
+      {"HTML, numeric", [](const std::vector<uint32_t>& v) { return htmlEscape(v, true); }, kPageBefore, kPageAfter,
+       true},
+      {"JSON in JSON",
+       [](const std::vector<uint32_t>& v) {
+         return jsonEscape(codePoints(jsonEscape(v, false, false, false)), false, false, false);
+       }},
+      {"JSON in JSON in JSON",
+       [](const std::vector<uint32_t>& v) {
+         const std::string once = jsonEscape(codePoints(jsonEscape(v, false, false, false)), false, false, false);
+         return jsonEscape(codePoints(once), false, false, false);
+       }},
+      {"JSON, quotes doubled",
+       [](const std::vector<uint32_t>& v) {
+         std::string out;
+         for (const char c : jsonEscape(v, false, false, false)) out += c == '\'' ? std::string("''") : std::string(1, c);
+         return out;
+       }},
   };
   const auto isLayout = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; };
   std::mt19937 random(5);
@@ -334,9 +441,10 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
     SecretRegistry registry;
     registry.Add(value);
     for (const Escaper& escaper : escapers) {
+      if (escaper.keepsEscapes && (cps.back() == '\\' || cps.back() == '%')) continue;
       const std::string escaped = escaper.escape(cps);
-      const std::string before = R"({"error":{"message":"invalid value \")";
-      const std::string after = R"(\" for field"}})";
+      const std::string before(escaper.before);
+      const std::string after(escaper.after);
       EXPECT_EQ(registry.Hide(before + escaped + after), before + "**HIDDEN**" + after)
           << escaper.name << ": " << escaped;
       for (size_t at = 1; at < escaped.size(); ++at) {
@@ -508,6 +616,14 @@ TEST(SecretRegistry, FindsALongValueAsItStands) {
   for (const bool urlSafe : {false, true}) {
     const std::string encoded = base64(document, urlSafe);
     EXPECT_EQ(registry.Hide("user_data: " + encoded + "==\n"), "user_data: **HIDDEN**==\n") << urlSafe;
+    // Wrapped as a MIME encoder or a YAML block writes it.
+    for (const std::string_view wrap : {"\n", "\r\n", "\n    "}) {
+      std::string wrapped;
+      for (size_t at = 0; at < encoded.size(); at += 76) wrapped += encoded.substr(at, 76) + std::string(wrap);
+      EXPECT_EQ(registry.Hide("user_data: |\n    " + wrapped + "next: 1"), "user_data: |\n    **HIDDEN**" +
+                                                                                std::string(wrap) + "next: 1")
+          << urlSafe << " " << wrap.size();
+    }
   }
 }
 
@@ -552,4 +668,4 @@ TEST(SecretRegistry, FindsABatchHeldAsItStandsByteForByte) {
 }
 
 }  // namespace
-}  // namespace tarvix::tokensanitizer
+}  // namespace tarvix::secrets
