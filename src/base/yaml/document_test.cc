@@ -37,13 +37,13 @@ TEST(YAMLDocument, LoadDocument) {
       {"loop through two nodes", "x: &a {b: &b [1, *a]}\ny: *b\n",
        "line 1, column 4: the document refers to itself through an alias"},
       {"eleven levels of ten-fold aliases", AliasBomb(11),
-       "line 1, column 34: the document expands too much through aliases"},
+       "line 5, column 50: the document expands too much through aliases"},
       {"deep without a loop", std::string(1200, '[') + std::string(1200, ']'),
-       "line 1, column 1001: the document nests too deeply"},
-      // Below the depth that the text is scanned for, the reader's own guard
-      // speaks (at the start of a document that is all flow).
+       "line 1, column 401: the document nests too deeply"},
+      // The limit lies below the depth where the reader's own guard stops,
+      // so the bracket one too many is named wherever the reader would stop.
       {"deeper than the reader goes", std::string(600, '[') + std::string(600, ']'),
-       "line 1, column 1: the document nests too deeply"},
+       "line 1, column 401: the document nests too deeply"},
       {"syntax", "a: b: c\n", "line 1, column 5: illegal map value"},
   };
   for (const Case& c : cases) {

@@ -2,13 +2,35 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace tarvix::yamldoc {
+
 namespace {
 
 constexpr std::string_view kFlowScanByteOrderMark = "\xEF\xBB\xBF";
 
+// Tokens the reader keeps for one flow collection that starts where a block
+// key may start: it holds every token of such a collection until its end
+// tells whether it was a key, some 140 bytes each. After "key:" or "---" it
+// keeps none, so long collections there stay readable.
+constexpr size_t kMaxKeyFlowTokens = 1'000'000;
+
 bool IsSeparationBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The characters the reader takes into a tag after its "!": a word's, the
+// URI marks and the "!" of a named handle; any other (a bracket, a quote)
+// ends it and begins the node.
+bool IsTagChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-#;/?:@&=+$_.~*'()%!").find(c) !=
+                                                            std::string_view::npos;
+}
+
+// An anchor's name ends at a blank or a flow indicator.
+bool IsAnchorChar(char c) { return !IsBlankChar(c) && !IsFlowIndicator(c); }
 
 // One pass over the text, line by line in block context and character by
 // character inside flow collections. Its mistakes lean one way: where it
@@ -51,10 +73,15 @@ class Scan {
     const size_t content = pos_ + indent;
     const bool blank = content >= text_.size() || text_[content] == '\n' || IsSeparationBlank(text_[content]);
     if (blockScalar_) {
-      // A block scalar holds the lines indented deeper than its owner, and
-      // blank lines; a document marker ends the one at the top level.
+      // A block scalar holds blank lines and those indented as deep as its
+      // text, which its first line that is not blank sets (deeper than its
+      // owner) unless its header gives it; the first line less indented
+      // ends it, as a document marker ends the one at the top level.
       const bool marker = indent == 0 && DocumentMarker(content);
-      if (!marker && (blank || static_cast<int>(indent) > blockIndent_)) return SkipLine();
+      const int at = static_cast<int>(indent);
+      if (!marker && blank) return SkipLine();
+      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = at;
+      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return SkipLine();
       blockScalar_ = false;
     }
     if (plainScalar_) {
@@ -77,6 +104,9 @@ class Scan {
       if (!start) return SkipLine();
     }
     bool nodeStart = true;
+    // Whether a node that begins here may be a key: at the start of a line
+    // and after an entry's "-" or a "?", not after a ":" or "---".
+    bool keyPosition = pos_ == content;
     int keyColumn = Column();
     bool afterBlank = true;
     // Whether the line ends inside a plain scalar.
@@ -96,6 +126,7 @@ class Scan {
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
         // An entry, a complex key or a value: a node may begin after it.
         owner = c == ':' && !nodeStart ? keyColumn : Column();
+        keyPosition = c != ':';
         ++pos_;
         nodeStart = true;
         inPlain = false;
@@ -110,7 +141,7 @@ class Scan {
       switch (c) {
         case '[':
         case '{':
-          TARVIX_RETURN_IF_ERROR(Flow());
+          TARVIX_RETURN_IF_ERROR(Flow(keyPosition));
           if (stopped_) return nullptr;
           nodeStart = false;
           continue;
@@ -123,12 +154,13 @@ class Scan {
         case '|':
         case '>':
           blockScalar_ = true;
-          blockIndent_ = owner;
+          blockOwner_ = owner;
+          blockIndent_ = BlockIndentation(owner);
           return SkipLine();
         case '!':
         case '&':
-          // A tag or an anchor: the node follows.
-          while (!BlankOrEnd(pos_)) ++pos_;
+          // A tag or an anchor: the node follows, even without a blank.
+          pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
           continue;
         default:
           // A plain scalar (or an alias): up to a value indicator or a
@@ -159,9 +191,31 @@ class Scan {
     return (rest.starts_with("---") || rest.starts_with("...")) && BlankOrEnd(i + 3);
   }
 
+  // The indentation the header of the block scalar at pos_ gives its text
+  // ("|2-" two deeper than its owner), or -1 for one its first line sets.
+  int BlockIndentation(int owner) const {
+    for (size_t i = pos_ + 1; i < text_.size() && i < pos_ + 3; ++i) {
+      const char c = text_[i];
+      if (c >= '1' && c <= '9') return owner < 0 ? c - '0' : owner + (c - '0');
+      if (c != '+' && c != '-') break;
+    }
+    return -1;
+  }
+
   // The flow collection whose opening bracket is at pos_, to past its
-  // closing one.
-  Error Flow() {
+  // closing one. One that starts where a key may start is refused past
+  // kMaxKeyFlowTokens tokens, which the reader would all keep.
+  Error Flow(bool keyPosition) {
+    const int startLine = line_;
+    const int startColumn = Column() + 1;
+    size_t tokens = 0;
+    const auto token = [&]() -> Error {
+      if (!keyPosition || ++tokens <= kMaxKeyFlowTokens) return nullptr;
+      return errors::New(fmt::format(
+          "line {}, column {}: the flow collection that starts here is too long to begin a line; it may begin "
+          "after its key (\"key: [\") or after \"---\"",
+          startLine, startColumn));
+    };
     int depth = 0;
     bool nodeStart = true;
     // After a quoted scalar or a collection a ":" is a value indicator even
@@ -186,6 +240,7 @@ class Scan {
       }
       afterBlank = false;
       if (c == '[' || c == '{') {
+        TARVIX_RETURN_IF_ERROR(token());
         if (++depth > limit_) {
           return errors::New(
               fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
@@ -196,6 +251,7 @@ class Scan {
         continue;
       }
       if (c == ']' || c == '}') {
+        TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         if (--depth == 0) return nullptr;
         nodeStart = false;
@@ -203,22 +259,29 @@ class Scan {
         continue;
       }
       if (c == ',' || (c == ':' && (jsonLike || BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1))))) {
+        TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         nodeStart = true;
         jsonLike = false;
         continue;
       }
       if (nodeStart && (c == '"' || c == '\'')) {
+        TARVIX_RETURN_IF_ERROR(token());
         if (!Quoted()) return nullptr;
         nodeStart = false;
         jsonLike = true;
         continue;
       }
-      if (nodeStart && (c == '!' || c == '&' || (c == '?' && BlankOrEnd(pos_ + 1)))) {
-        while (!BlankOrEnd(pos_) && !IsFlowIndicator(text_[pos_])) ++pos_;
+      if (nodeStart && (c == '!' || c == '&')) {
+        pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
+        continue;
+      }
+      if (nodeStart && c == '?' && BlankOrEnd(pos_ + 1)) {
+        ++pos_;
         continue;
       }
       // A plain scalar: the flow indicators end it, quotes in it are text.
+      if (nodeStart) TARVIX_RETURN_IF_ERROR(token());
       nodeStart = false;
       jsonLike = false;
       ++pos_;
@@ -260,7 +323,9 @@ class Scan {
   // Whether the current document has shown a node yet.
   bool sawNode_ = false;
   bool blockScalar_ = false;
-  // The lines of a block scalar are those indented deeper than this.
+  // The indentation of the block scalar's owner, and of its text once
+  // known (-1 before).
+  int blockOwner_ = -1;
   int blockIndent_ = -1;
   // The line before ended inside a plain scalar whose further lines are
   // those indented deeper than plainIndent_.
@@ -270,6 +335,23 @@ class Scan {
 };
 
 }  // namespace
+
+size_t PropertyEnd(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return pos;
+  if (text[pos] == '&') {
+    ++pos;
+    while (pos < text.size() && IsAnchorChar(text[pos])) ++pos;
+    return pos;
+  }
+  if (text[pos] != '!') return pos;
+  ++pos;
+  if (pos < text.size() && text[pos] == '<') {
+    while (pos < text.size() && text[pos] != '>') ++pos;
+    return pos < text.size() ? pos + 1 : pos;
+  }
+  while (pos < text.size() && IsTagChar(text[pos])) ++pos;
+  return pos;
+}
 
 Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit).Run(); }
 

@@ -52,6 +52,26 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"on a further line of a plain scalar", "a: b\n  [[[[\n\n  {{{{\nc: [[[x]]]\n", ""},
       {"on a further line of a plain entry", "- b\n  [[[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
       {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      // A block scalar ends at the first line less indented than its text,
+      // however deep its owner; the brackets there are the reader's.
+      {"block scalar ended by its text's indentation", "metadata: |\n    x\n  [[[[\n",
+       "line 3, column 6: the document nests too deeply"},
+      {"block scalar of an entry ended", "- |\n    x\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"block scalar of a complex key ended", "? |\n    x\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"block scalar of a nested entry ended", "- - >\n     x\n   [[[[\n",
+       "line 3, column 7: the document nests too deeply"},
+      {"block scalar whose header gives its indentation", "a: |2\n   x\n  [[[[\n", ""},
+      {"indentation given and left", "a: |2\n   x\n [[[[\n", "line 3, column 5: the document nests too deeply"},
+      {"blank lines before a block scalar's text", "a: |\n\n  \n    x\n    [[[[\n  b\n", ""},
+      {"block scalar with nothing in it", "a: |\nb: [[[[\n", "line 2, column 7: the document nests too deeply"},
+      // A tag or an anchor ends where the reader ends it: a bracket right
+      // after a tag begins the node.
+      {"a tag glued to the brackets", "metadata: !t[[[[", "line 1, column 16: the document nests too deeply"},
+      {"a verbatim tag glued to the brackets", "a: !<x>[[[[", "line 1, column 11: the document nests too deeply"},
+      {"a tag glued to the brackets in a flow", "a: [!t[[[", "line 1, column 9: the document nests too deeply"},
+      // A single quote is a character of a tag, a double one is not.
+      {"a tag before a quote it takes in", "a: !t'[[[['\n", "line 1, column 10: the document nests too deeply"},
+      {"a tag before a double-quoted scalar", "a: !t\"[[[[\"\n", ""},
       // What the scan cannot follow is the reader's to refuse.
       {"unclosed quote", "a: \"[[\n[[[[\n", ""},
   };
@@ -69,6 +89,37 @@ TEST(FlowDepth, ScansDeepTextOnce) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
   EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
+}
+
+// The reader keeps every token of a flow collection that begins a line (it
+// may yet turn out to be a key); after "key:" or "---" it keeps none.
+TEST(FlowDepth, LongFlowsThatMayBeKeys) {
+  const std::string flat = "[" + Repeat("0,", 600'000) + "0]";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the document", flat, "line 1, column 1: the flow collection that starts here is too long to begin a line; "
+                             "it may begin after its key (\"key: [\") or after \"---\""},
+      {"a value on its own line", "clusters:\n  " + flat,
+       "line 2, column 3: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"an entry", "clusters:\n- " + flat,
+       "line 2, column 3: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"a mapping of the document", "{" + Repeat("a: 0, ", 400'000) + "}",
+       "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"after its key", "clusters: " + flat, ""},
+      {"after the document marker", "--- " + flat, ""},
+      {"short, beginning lines", Repeat("- [0, 0, 0]\n", 400'000), ""},
+  };
+  for (const Case& c : cases) {
+    const Error err = CheckFlowDepth(c.text, 1000);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
 }
 
 }  // namespace

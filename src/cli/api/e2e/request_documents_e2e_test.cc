@@ -278,7 +278,7 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   };
   const Case cases[] = {
       {"megabytes of brackets", "metadata: " + std::string(5'000'000, '['),
-       "line 1, column 1011: the document nests too deeply"},
+       "line 1, column 411: the document nests too deeply"},
       {"a long JSON list", "[" + zeros + "]", "expected an object, found a list at line 1, column 1"},
       {"a long YAML list", "--- [" + zeros + "]", "expected a mapping, found a sequence at line 1, column 5"},
   };

@@ -467,7 +467,7 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
       // Read as it is, it took more than a gigabyte.
       {"megabytes of brackets", std::string(5'000'000, '['), false,
-       "line 1, column 1001: the document nests too deeply"},
+       "line 1, column 401: the document nests too deeply"},
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},

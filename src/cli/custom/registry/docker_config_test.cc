@@ -117,9 +117,9 @@ TEST(DockerConfigTest, MalformedDocuments) {
   const Case cases[] = {
       {"a number out of range", R"({"auths": {}, "x": 1e400})", "line 1, column 20: a number is out of range"},
       {"deep nesting", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
-       "line 1, column 1006: the document nests too deeply"},
-      {"nesting one past the bound", "{\"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
-       "line 1, column 1006: the document nests too deeply"},
+       "line 1, column 406: the document nests too deeply"},
+      {"nesting one past the bound", "{\"x\": " + std::string(400, '[') + std::string(400, ']') + "}",
+       "line 1, column 406: the document nests too deeply"},
       {"an empty file", "", "line 1, column 1: expected a value, found the end of the text"},
       {"text after the document", "{} x", "line 1, column 4: expected the end of the text, found a word without quotes"},
       {"a comma before the end of an object", "{\"auths\": {\"r.example\": {\"auth\": \"abc\",}}}",
@@ -132,7 +132,7 @@ TEST(DockerConfigTest, MalformedDocuments) {
     EXPECT_EQ(got.error().Message().rfind("config is malformed " + path + " - " + c.want, 0), 0u)
         << c.name << ": " << got.error().Message();
   }
-  std::ofstream(path, std::ios::trunc) << "{\"x\": " + std::string(999, '[') + std::string(999, ']') + "}";
+  std::ofstream(path, std::ios::trunc) << "{\"x\": " + std::string(399, '[') + std::string(399, ']') + "}";
   EXPECT_TRUE(LoadConfig(path).ok()) << "nesting at the bound";
 }
 
