@@ -334,7 +334,63 @@ Error merge(const YAML::Node& map, int depth, Merge& m) {
   return nullptr;
 }
 
+void shared(const YAML::Node& node, NodeSet& seen, NodeSet& again, std::vector<YAML::Node>& out) {
+  if (!node.IsDefined()) return;
+  if (seen.Find(node)) {
+    if (!again.Find(node)) {
+      again.Add(node);
+      out.push_back(node);
+    }
+    return;
+  }
+  seen.Add(node);
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) shared(item, seen, again, out);
+  } else if (node.IsMap()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      shared(it->first, seen, again, out);
+      shared(it->second, seen, again, out);
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<size_t> NodeSet::Find(const YAML::Node& node) const {
+  const auto it = byPlace_.find(node.Mark().pos);
+  if (it == byPlace_.end()) return std::nullopt;
+  for (const auto& [known, index] : it->second) {
+    if (known.is(node)) return index;
+  }
+  return std::nullopt;
+}
+
+size_t NodeSet::Add(const YAML::Node& node) {
+  if (const auto known = Find(node)) return *known;
+  byPlace_[node.Mark().pos].emplace_back(node, size_);
+  return size_++;
+}
+
+std::vector<YAML::Node> SharedNodes(const YAML::Node& root) {
+  NodeSet seen;
+  NodeSet again;
+  std::vector<YAML::Node> out;
+  shared(root, seen, again, out);
+  return out;
+}
+
+std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
+  if (mark.is_null() || mark.pos < 0) return {};
+  // The reader counts positions after a byte order mark.
+  size_t pos = static_cast<size_t>(mark.pos) + (text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
+    const size_t end = PropertyEnd(text, pos);
+    if (text[pos] == '&') return std::string(text.substr(pos + 1, end - pos - 1));
+    pos = end;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+  }
+  return {};
+}
 
 bool IsMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?"; }
 
@@ -400,6 +456,14 @@ Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limi
 
 Result<YAML::Node> LoadDocument(std::string_view text, const Limits& limits) {
   try {
+    // A list where a mapping must stand is refused at its first byte, before
+    // anything else about it is read (the text of UTF-16 or UTF-32 once it
+    // is decoded).
+    if (!limits.notAMapping.empty() && !WideByMark(text)) {
+      if (const RootStart root = FindRootStart(text); root.sequence) {
+        return errorAt(markAt(text, root.offset), limits.notAMapping);
+      }
+    }
     auto readable = ReaderText(text);
     if (!readable.ok()) return readable.error();
     // The whole stream is read, counted before any of it is kept: a second

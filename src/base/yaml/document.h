@@ -6,6 +6,9 @@
 #include <yaml-cpp/node/node.h>
 
 #include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,6 +46,29 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize);
 // checked once.
 Error CheckUniqueKeys(const YAML::Node& root);
 
+// The nodes of root that it reaches more than once, through aliases, in the
+// order a walk first reaches them; each is walked once.
+std::vector<YAML::Node> SharedNodes(const YAML::Node& root);
+
+// Nodes of a document looked up by identity: by their place, which is a
+// node's own but for the nodes a program made (all at the start).
+class NodeSet {
+ public:
+  // The index the node was added under, if it was.
+  std::optional<size_t> Find(const YAML::Node& node) const;
+  // Adds the node under the next index, unless it is there.
+  size_t Add(const YAML::Node& node);
+  size_t Size() const { return size_; }
+
+ private:
+  std::unordered_map<int, std::vector<std::pair<YAML::Node, size_t>>> byPlace_;
+  size_t size_ = 0;
+};
+
+// The name of the anchor at mark, a node's first property, in text (the
+// text LoadDocument read); empty when none stands there.
+std::string AnchorAt(std::string_view text, const YAML::Mark& mark);
+
 // Whether key is YAML's merge key, a plain "<<": "<<: *base" in a mapping
 // stands for the keys of base that the mapping does not give itself. A
 // quoted "<<" is a key like any other.
@@ -76,6 +102,9 @@ struct Limits {
 inline constexpr Limits kRequestDocumentLimits{};
 inline constexpr Limits kKubeconfigLimits{size_t{32} << 20, 500'000, "the document is not a mapping"};
 inline constexpr Limits kProfilesFileLimits{size_t{1} << 20, 250'000, "expected a mapping at the top level"};
+// The CLI's own state files (the token cache, the update check's and the
+// feedback prompt's state), each a small mapping.
+inline constexpr Limits kStateFileLimits{size_t{1} << 20, 100'000, "expected a mapping"};
 
 // Walks the events of text (read as ReaderText gives it) without keeping
 // any, and refuses a document the readers could not hold within limits:

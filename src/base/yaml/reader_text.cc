@@ -219,6 +219,8 @@ std::string RewriteEscapes(std::string text) {
 
 }  // namespace
 
+bool WideByMark(std::string_view text) { return EncodingByMark(text).unitSize > 0; }
+
 Error CheckDocumentText(std::string_view text) {
   if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) {
     return errors::New(fmt::format(
