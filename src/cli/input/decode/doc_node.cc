@@ -6,6 +6,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -59,9 +60,17 @@ bool quoteClosed(std::string_view text, size_t pos) {
   return false;
 }
 
-// Builds a DocNode from the YAML parser's events, one document, aliases kept.
+// Ends a building that passed its bound of nodes, at the node.
+struct TooManyNodes {
+  YAML::Mark mark;
+};
+
+// Builds a DocNode from the YAML parser's events, one document, aliases
+// kept, up to a number of nodes.
 class YAMLEventBuilder : public YAML::EventHandler {
  public:
+  explicit YAMLEventBuilder(size_t nodes) : nodesLeft_(nodes) {}
+
   DocNode root;
   bool sawDocument = false;
 
@@ -88,6 +97,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
 
  private:
   DocNode& Next(const YAML::Mark& mark) {
+    if (nodesLeft_ == 0) throw TooManyNodes{mark};
+    --nodesLeft_;
     DocNode* n = &root;
     if (!stack_.empty()) {
       DocNode& parent = *stack_.back();
@@ -111,7 +122,12 @@ class YAMLEventBuilder : public YAML::EventHandler {
   // Open containers; a container's children only grow while it is the
   // innermost one, so the pointers stay valid.
   std::vector<DocNode*> stack_;
+  size_t nodesLeft_;
 };
+
+// The most nodes the files read with their aliases kept may hold: far
+// beyond any such file, and some 300 MB of nodes.
+constexpr size_t kMaxKeptNodes = 2'000'000;
 
 Error FromYAMLException(const YAML::Exception& e) {
   if (e.mark.is_null()) return errors::New(e.msg);
@@ -462,20 +478,45 @@ Error CheckUniqueKeys(const DocNode& root) {
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   FirstYAMLDocument out;
   try {
+    // A list for the document is kept as an empty one, unread, before
+    // anything else of the text is read: the files read this way are
+    // mappings, and their readers refuse it as it is. (Text in UTF-16 or
+    // UTF-32 is looked at once decoded.)
+    const auto unreadList = [&out](std::string_view utf8) {
+      const yamldoc::RootStart start = yamldoc::FindRootStart(utf8);
+      if (!start.sequence) return false;
+      DocNode list;
+      list.kind = DocNode::Kind::kSequence;
+      const std::string_view before = utf8.substr(0, start.offset);
+      list.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+      const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+      list.column = 1 + static_cast<int>(start.offset - lineStart) -
+                    (list.line == 1 && utf8.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+      out.document = std::move(list);
+      return true;
+    };
+    if (!yamldoc::WideByMark(text) && unreadList(text)) return out;
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
+    if (unreadList(*readable)) return out;
+    const size_t nodes = std::min(kMaxKeptNodes, yamldoc::ExpansionAllowance(text.size()));
     std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);
-    YAMLEventBuilder first;
+    YAMLEventBuilder first(nodes);
     if (!parser.HandleNextDocument(first)) return out;
     out.document = std::move(first.root);
     try {
-      YAMLEventBuilder next;
+      YAMLEventBuilder next(nodes);
       out.further = parser.HandleNextDocument(next);
     } catch (const YAML::Exception&) {
       out.further = true;
+    } catch (const TooManyNodes&) {
+      out.further = true;
     }
     return out;
+  } catch (const TooManyNodes& e) {
+    return errors::New(fmt::format("line {}, column {}: the document holds too many nodes", e.mark.line + 1,
+                                   e.mark.column + 1));
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
                                    e.mark.line + 1, e.mark.column + 1));
