@@ -103,8 +103,9 @@ inline constexpr Limits kRequestDocumentLimits{};
 inline constexpr Limits kKubeconfigLimits{size_t{32} << 20, 500'000, "the document is not a mapping"};
 inline constexpr Limits kProfilesFileLimits{size_t{1} << 20, 250'000, "expected a mapping at the top level"};
 // The CLI's own state files (the token cache, the update check's and the
-// feedback prompt's state), each a small mapping.
-inline constexpr Limits kStateFileLimits{size_t{1} << 20, 100'000, "expected a mapping"};
+// feedback prompt's state), each a small mapping whose reader names a list
+// for it in its own words.
+inline constexpr Limits kStateFileLimits{size_t{1} << 20, 100'000, {}};
 
 // Walks the events of text (read as ReaderText gives it) without keeping
 // any, and refuses a document the readers could not hold within limits:

@@ -478,27 +478,8 @@ Error CheckUniqueKeys(const DocNode& root) {
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   FirstYAMLDocument out;
   try {
-    // A list for the document is kept as an empty one, unread, before
-    // anything else of the text is read: the files read this way are
-    // mappings, and their readers refuse it as it is. (Text in UTF-16 or
-    // UTF-32 is looked at once decoded.)
-    const auto unreadList = [&out](std::string_view utf8) {
-      const yamldoc::RootStart start = yamldoc::FindRootStart(utf8);
-      if (!start.sequence) return false;
-      DocNode list;
-      list.kind = DocNode::Kind::kSequence;
-      const std::string_view before = utf8.substr(0, start.offset);
-      list.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-      const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-      list.column = 1 + static_cast<int>(start.offset - lineStart) -
-                    (list.line == 1 && utf8.starts_with("\xEF\xBB\xBF") ? 3 : 0);
-      out.document = std::move(list);
-      return true;
-    };
-    if (!yamldoc::WideByMark(text) && unreadList(text)) return out;
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
-    if (unreadList(*readable)) return out;
     const size_t nodes = std::min(kMaxKeptNodes, yamldoc::ExpansionAllowance(text.size()));
     std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);

@@ -49,34 +49,27 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
   EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
 }
 
-// The files read with their aliases kept are mappings: a list for the
-// document is kept unread at its first byte, and a flat list inside one is
-// refused once it passes the bound of nodes (it took hundreds of bytes a
-// byte).
+// A flat list in a file read with its aliases kept is refused once it
+// passes the bound of nodes, or at its bracket where the reader would keep
+// its every token (it took hundreds of bytes a byte).
 TEST(FirstYAMLDocumentTest, ListsAreBounded) {
   std::string zeros = "0";
   for (int i = 0; i < 2'100'000; ++i) zeros += ",0";
   struct Case {
     std::string name;
     std::string text;
-    std::string want;  // the error, or "list at L:C" for a list kept unread
+    std::string want;  // the error, or empty
   };
   const Case cases[] = {
-      {"a flow list", "[" + zeros + "]", "list at 1:1"},
-      {"a block list after a comment", "# c\n  - a\n  - [", "list at 2:3"},
+      {"a flow list for the document", "[" + zeros + "]",
+       "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
       {"a flat list inside", "env: [" + zeros + "]", "line 1, column 4000001: the document holds too many nodes"},
       {"a short list inside", "env: [a, b]\n", ""},
   };
   for (const Case& c : cases) {
     auto r = ParseFirstYAMLDocument(c.text);
-    std::string got;
-    if (!r.ok()) {
-      got = r.error().Message();
-    } else if (r->document && r->document->kind == DocNode::Kind::kSequence) {
-      EXPECT_TRUE(r->document->items.empty()) << c.name;
-      got = "list at " + std::to_string(r->document->line) + ":" + std::to_string(r->document->column);
-    }
-    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(r.ok() ? std::string() : r.error().Message(), c.want) << c.name;
   }
 }
 
