@@ -52,18 +52,23 @@ TEST(DockerConfigTest, LoadPopulateEncode) {
   EXPECT_EQ(Encode(empty), "{\n  \"auths\": {}\n}");
 
   struct Bad {
-    const char* content;
+    std::string content;
     std::string wantPrefix;
   };
+  std::string zeros = "0";
+  for (int i = 0; i < 1'000'000; ++i) zeros += ",0";
   const Bad bad[] = {
       {"{\"a\": ", "config is malformed " + path + " - "},
       {"[1]", "decode " + path + ": the document is not a JSON object"},
       {R"({"credHelpers": {"x": 1}})", "decode " + path + ": credHelpers.x is not a string"},
+      // Refused by its first byte, a long list is never held.
+      {"{\"credHelpers\": [" + zeros + "]}", "decode " + path + ": credHelpers is not an object"},
+      {R"({"credHelpers": "x"})", "decode " + path + ": credHelpers is not an object"},
   };
   for (const Bad& b : bad) {
     std::ofstream(path, std::ios::trunc) << b.content;
     auto got = LoadConfig(path);
-    ASSERT_FALSE(got.ok()) << b.content;
+    ASSERT_FALSE(got.ok()) << b.content.substr(0, 100);
     EXPECT_EQ(got.error().Message().rfind(b.wantPrefix, 0), 0u) << got.error().Message();
   }
   std::ofstream(path, std::ios::trunc) << "null";
