@@ -20,7 +20,10 @@ namespace {
 
 constexpr int kLimit = 4;
 
-// The deepest nesting of flow collections the reader's events show.
+// The deepest nesting of flow collections the reader's events show, by
+// their brackets: a mapping of one pair inside a flow sequence ("[a: b]",
+// or one the reader supposes at a "[" it has not seen closed) starts where
+// its key does, and has none.
 class FlowDepth : public YAML::EventHandler {
  public:
   int deepest = 0;
@@ -28,26 +31,47 @@ class FlowDepth : public YAML::EventHandler {
 
   void OnDocumentStart(const YAML::Mark& mark) override { documentStart = static_cast<size_t>(mark.pos); }
   void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value style) override {
-    Open(style);
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { Event(mark.pos); }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Event(mark.pos); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+    Event(mark.pos);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value style) override {
+    Open(mark, style, false);
   }
   void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value style) override {
-    Open(style);
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                  YAML::EmitterStyle::value style) override {
+    Open(mark, style, true);
   }
   void OnMapEnd() override { Close(); }
 
  private:
-  void Open(YAML::EmitterStyle::value style) {
+  // The next event tells whether a flow mapping just opened had a brace.
+  void Event(int pos) {
+    if (!pending_) return;
+    if (pendingPos_ == pos) {
+      flows_[*pending_] = false;
+      --depth_;
+    }
+    pending_.reset();
+    deepest = std::max(deepest, depth_);
+  }
+  void Open(const YAML::Mark& mark, YAML::EmitterStyle::value style, bool map) {
+    Event(mark.pos);
     const bool flow = style == YAML::EmitterStyle::Flow;
     flows_.push_back(flow);
     depth_ += flow ? 1 : 0;
-    deepest = std::max(deepest, depth_);
+    if (flow && map) {
+      pending_ = flows_.size() - 1;
+      pendingPos_ = mark.pos;
+    } else {
+      deepest = std::max(deepest, depth_);
+    }
   }
   void Close() {
+    Event(-1);
     if (flows_.empty()) return;
     depth_ -= flows_.back() ? 1 : 0;
     flows_.pop_back();
@@ -55,6 +79,8 @@ class FlowDepth : public YAML::EventHandler {
 
   std::vector<bool> flows_;
   int depth_ = 0;
+  std::optional<size_t> pending_;
+  int pendingPos_ = 0;
 };
 
 }  // namespace
