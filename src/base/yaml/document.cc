@@ -387,7 +387,7 @@ std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
     const size_t end = PropertyEnd(text, pos);
     if (text[pos] == '&') return std::string(text.substr(pos + 1, end - pos - 1));
     pos = end;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+    while (blankAt(text, pos) && pos < text.size()) ++pos;
   }
   return {};
 }

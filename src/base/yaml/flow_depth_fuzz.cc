@@ -107,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole = false;
   }
   if (scanPasses) fuzz::Check(depth.deepest <= kLimit, "the scan passed flows nested deeper than the limit");
-  if (whole && depth.deepest <= kLimit) fuzz::Check(scanPasses, "the scan refused a text the reader reads within the limit");
+  if (whole && depth.deepest <= kLimit) {
+    fuzz::Check(scanPasses, "the scan refused a text the reader reads within the limit");
+  }
   return 0;
 }

@@ -120,7 +120,9 @@ Error Config::DeleteProfile(const std::string& name) {
   return Error();
 }
 
-std::string Config::Marshal() const { return config::MarshalConfig(config::Config{Default, record_->Profiles, {}}); }
+std::string Config::Marshal() const {
+  return config::MarshalConfig(config::Config{Default, record_->Profiles, {}});
+}
 
 Error Config::Save() const {
   // The settings are written, not the file's aliases: a file of a few

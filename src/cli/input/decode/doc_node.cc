@@ -594,7 +594,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
   }
   // The reader counts positions after a byte order mark.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  if (!reader.StoppedAtRefusal() && reader.lastScalar && !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
+  if (!reader.StoppedAtRefusal() && reader.lastScalar &&
+      !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
     return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
                                    reader.lastScalar->line + 1, reader.lastScalar->column + 1));
   }
