@@ -126,8 +126,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
 };
 
 // The most nodes the files read with their aliases kept may hold: far
-// beyond any such file, and some 300 MB of nodes.
-constexpr size_t kMaxKeptNodes = 2'000'000;
+// beyond any such file, and some 150 MB of nodes.
+constexpr size_t kMaxKeptNodes = 1'000'000;
 
 Error FromYAMLException(const YAML::Exception& e) {
   if (e.mark.is_null()) return errors::New(e.msg);

@@ -60,7 +60,7 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
 // about what follows the document. The text is read as yamldoc::ReaderText
 // gives it (a NUL byte is an error; escapes decode to UTF-8). A document of
-// more than two million nodes is refused ("line 9, column 3: the document
+// more than a million nodes is refused ("line 9, column 3: the document
 // holds too many nodes").
 struct FirstYAMLDocument {
   // None when the stream holds no document at all.

@@ -54,7 +54,7 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
 // its every token (it took hundreds of bytes a byte).
 TEST(FirstYAMLDocumentTest, ListsAreBounded) {
   std::string zeros = "0";
-  for (int i = 0; i < 2'100'000; ++i) zeros += ",0";
+  for (int i = 0; i < 1'100'000; ++i) zeros += ",0";
   struct Case {
     std::string name;
     std::string text;
@@ -64,7 +64,7 @@ TEST(FirstYAMLDocumentTest, ListsAreBounded) {
       {"a flow list for the document", "[" + zeros + "]",
        "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
        "key (\"key: [\") or after \"---\""},
-      {"a flat list inside", "env: [" + zeros + "]", "line 1, column 4000001: the document holds too many nodes"},
+      {"a flat list inside", "env: [" + zeros + "]", "line 1, column 2000001: the document holds too many nodes"},
       {"a short list inside", "env: [a, b]\n", ""},
   };
   for (const Case& c : cases) {
