@@ -23,6 +23,8 @@
 #   cfg-flat      a profiles file that is a list of 500,000 zeros
 #   req-meta-list `compute instance create --file`: "metadata: [" and 5M
 #                 zeros
+#   task-block    `ai job run` of a task file with a block list of 8M zeros
+#                 (32 MB); task-flow: a flow list of 15M zeros for the task
 #   create        a valid YAML create of an instance with 20,000 labels
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
@@ -109,6 +111,8 @@ write("kc-flat-5m", "[" + ",".join(["0"] * 5_000_000) + "]")
 write("kc-clusters", "clusters: [" + ",".join(["0"] * 2_500_000) + "]\n")
 write("cfg-flat.yaml", "[" + ",".join(["0"] * 500_000) + "]\n")
 write("req-meta-list.yaml", "metadata: [" + ",".join(["0"] * 5_000_000) + "]\n")
+write("task-block.yaml", "run: x\nx:\n" + "- 0\n" * 8_000_000)
+write("task-flow.yaml", "[" + ",".join(["0"] * 15_000_000) + "]")
 spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
         "  bootDisk: {attachMode: READ_WRITE, existingDisk: {id: disk-e00boot}}\n"
         "  networkInterfaces:\n  - name: eth0\n    subnetId: vpcsubnet-e00bench\n    ipAddress: {}\n")
@@ -177,6 +181,8 @@ once kc-flat-2.5m mk8s cluster get-credentials --id mk8scluster-e00bench --exter
 once kc-flat-5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-5m"
 once kc-clusters mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-clusters"
 once req-meta-list compute instance create --file "$work/req-meta-list.yaml"
+once task-block ai job run "$work/task-block.yaml"
+once task-flow ai job run "$work/task-flow.yaml"
 
 # The creates: each run creates an instance of a name of its own, from the
 # document NAME stands in.
