@@ -81,15 +81,18 @@ class Scan {
       const int at = static_cast<int>(indent);
       if (!marker && blank) return SkipLine();
       if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = at;
-      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return SkipLine();
+      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
+      textDepth_ = 0;
     }
     if (plainScalar_) {
       // A plain scalar goes on over the lines indented deeper than its
       // owner: brackets and quotes there are its text. A comment ends it.
       const bool marker = indent == 0 && DocumentMarker(content);
-      if (!marker && (blank || (static_cast<int>(indent) > plainIndent_ && At(content) != '#'))) return SkipLine();
+      if (!marker && blank) return SkipLine();
+      if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') return TextLine();
       plainScalar_ = false;
+      textDepth_ = 0;
     }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
@@ -97,11 +100,11 @@ class Scan {
     int owner = sawNode_ ? static_cast<int>(indent) - 1 : -1;
     if (indent == 0 && At(pos_) == '%') return SkipLine();
     if (indent == 0 && DocumentMarker(pos_)) {
-      const bool start = text_[pos_] == '-';
+      // What follows "..." on its line is no node, but the reader reads
+      // brackets there all the same: they are scanned as after "---".
       pos_ += 3;
       sawNode_ = false;
       owner = -1;
-      if (!start) return SkipLine();
     }
     bool nodeStart = true;
     // Whether a node that begins here may be a key: at the start of a line
@@ -156,7 +159,8 @@ class Scan {
           blockScalar_ = true;
           blockOwner_ = owner;
           blockIndent_ = BlockIndentation(owner);
-          return SkipLine();
+          textDepth_ = 0;
+          return TextLine();
         case '!':
         case '&':
           // A tag or an anchor: the node follows, even without a blank.
@@ -181,6 +185,27 @@ class Scan {
 
   Error SkipLine() {
     SkipToLineEnd();
+    if (!AtEnd()) NewLine();
+    return nullptr;
+  }
+
+  // A line of a block scalar, or a further line of a plain one: text to the
+  // reader, but its brackets count all the same, from line to line of the
+  // scalar. Where the scan's reading of indentation and the reader's part,
+  // the brackets the reader takes for flows are refused rather than passed;
+  // no real text holds hundreds of brackets it leaves open.
+  Error TextLine() {
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
+      const char c = text_[pos_];
+      if (c == '[' || c == '{') {
+        if (++textDepth_ > limit_) {
+          return errors::New(
+              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
+        }
+      } else if ((c == ']' || c == '}') && textDepth_ > 0) {
+        --textDepth_;
+      }
+    }
     if (!AtEnd()) NewLine();
     return nullptr;
   }
@@ -276,7 +301,7 @@ class Scan {
         pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
         continue;
       }
-      if (nodeStart && c == '?' && BlankOrEnd(pos_ + 1)) {
+      if (nodeStart && c == '?' && (BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1)))) {
         ++pos_;
         continue;
       }
@@ -331,6 +356,8 @@ class Scan {
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
+  // How deep the brackets of the scalar's text so far nest.
+  int textDepth_ = 0;
   bool stopped_ = false;
 };
 
