@@ -29,8 +29,9 @@ bool IsTagChar(char c) {
                                                             std::string_view::npos;
 }
 
-// An anchor's name ends at a blank or a flow indicator.
-bool IsAnchorChar(char c) { return !IsBlankChar(c) && !IsFlowIndicator(c); }
+// An anchor's name ends at a blank or a flow indicator; a carriage return
+// not before a line feed is no line break to the reader, and is part of it.
+bool IsAnchorChar(char c) { return (c == '\r' || !IsBlankChar(c)) && !IsFlowIndicator(c); }
 
 // One pass over the text, line by line in block context and character by
 // character inside flow collections. Its mistakes lean one way: where it
@@ -46,7 +47,6 @@ class Scan {
   Error Run() {
     while (pos_ < text_.size()) {
       TARVIX_RETURN_IF_ERROR(BlockLine());
-      if (stopped_) return nullptr;
     }
     return nullptr;
   }
@@ -145,12 +145,11 @@ class Scan {
         case '[':
         case '{':
           TARVIX_RETURN_IF_ERROR(Flow(keyPosition));
-          if (stopped_) return nullptr;
-          nodeStart = false;
+              nodeStart = false;
           continue;
         case '"':
         case '\'':
-          if (!Quoted()) return nullptr;
+          Quoted();
           nodeStart = false;
           inPlain = false;
           continue;
@@ -292,7 +291,7 @@ class Scan {
       }
       if (nodeStart && (c == '"' || c == '\'')) {
         TARVIX_RETURN_IF_ERROR(token());
-        if (!Quoted()) return nullptr;
+        Quoted();
         nodeStart = false;
         jsonLike = true;
         continue;
@@ -314,11 +313,15 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the quoted scalar at pos_; false, and the scan stopped, when the
-  // text does not close it.
-  bool Quoted() {
+  // Passes the quoted scalar at pos_, or only its quote when the text does
+  // not close it.
+  void Quoted() {
+    const size_t start = pos_;
+    const int line = line_;
+    const size_t lineStart = lineStart_;
     const char quote = text_[pos_++];
-    while (!AtEnd()) {
+    bool& unclosed = quote == '"' ? doubleUnclosed_ : singleUnclosed_;
+    while (!unclosed && !AtEnd()) {
       const char c = text_[pos_];
       if (c == '\n') {
         NewLine();
@@ -332,12 +335,18 @@ class Scan {
         if (quote == '\'' && !AtEnd() && text_[pos_] == '\'') {
           ++pos_;
         } else {
-          return true;
+          return;
         }
       }
     }
-    stopped_ = true;
-    return false;
+    // A quote the text does not close is the reader's to refuse; where the
+    // scan may have taken for a quote what the reader does not (a quote in
+    // an anchor's name), what follows is scanned as any text is. Once one
+    // quote runs to the end unclosed, so does every later one of its kind.
+    unclosed = true;
+    pos_ = start + 1;
+    line_ = line;
+    lineStart_ = lineStart;
   }
 
   std::string_view text_;
@@ -358,7 +367,9 @@ class Scan {
   int plainIndent_ = -1;
   // How deep the brackets of the scalar's text so far nest.
   int textDepth_ = 0;
-  bool stopped_ = false;
+  // Whether a quote of the kind ran to the end of the text unclosed.
+  bool doubleUnclosed_ = false;
+  bool singleUnclosed_ = false;
 };
 
 }  // namespace
@@ -367,7 +378,7 @@ size_t PropertyEnd(std::string_view text, size_t pos) {
   if (pos >= text.size()) return pos;
   if (text[pos] == '&') {
     ++pos;
-    while (pos < text.size() && IsAnchorChar(text[pos])) ++pos;
+    while (pos < text.size() && IsAnchorChar(text[pos]) && !text.substr(pos).starts_with("\r\n")) ++pos;
     return pos;
   }
   if (text[pos] != '!') return pos;

@@ -18,8 +18,8 @@ namespace tarvix::yamldoc {
 // begins (right after a tag too, as in "!t[["). Where the scan cannot tell
 // where a scalar ends it ends it early, so that brackets the reader may
 // read are counted: a block scalar ends at its first line less indented
-// than its text. What the scan cannot follow (a quote the text does not
-// close) it leaves for the reader, which refuses it in its own words. A
+// than its text, and its text's brackets count. A quote the text does not
+// close is passed alone, and what follows it scanned. A
 // flow collection that begins a line (or follows "-" or "?") is refused at
 // its bracket when it holds more than a million tokens: the reader keeps
 // them all until its end ("line 2, column 3: the flow collection that

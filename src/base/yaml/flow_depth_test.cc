@@ -85,8 +85,12 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       // key in a flow, and the reader reads brackets after "...".
       {"a complex key in a flow", "[?[[[", "line 1, column 5: the document nests too deeply"},
       {"after a document end", "a: |2\n x\n... [[[[\n", "line 3, column 8: the document nests too deeply"},
-      // What the scan cannot follow is the reader's to refuse.
-      {"unclosed quote", "a: \"[[\n[[[[\n", ""},
+      // A quote the text does not close is passed alone: the reader may not
+      // take it for one (it is part of an anchor's name before a carriage
+      // return), so the brackets after it are scanned.
+      {"unclosed quote", "a: \"[[\n[[[[\n", "line 2, column 4: the document nests too deeply"},
+      {"a quote in an anchor's name", "&\r'\n[[[[", "line 2, column 4: the document nests too deeply"},
+      {"unclosed quotes in a flow", "a: [\"x, \"y, 'z, [[[[", "line 1, column 19: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     const Error err = CheckFlowDepth(c.text, 3);
