@@ -39,7 +39,7 @@
 #
 # Each failing input is run once (they take seconds at most now, minutes
 # and gigabytes before); the line shows "peak MiB, seconds, exit status" and
-# the first line the command wrote on standard error.
+# the error the command wrote on standard error (else its first line).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
@@ -143,7 +143,7 @@ once() {
   shift
   local kib secs status
   read -r kib secs status < <(run_once "$@")
-  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$(head -n 1 "$work/err" | cut -c1-100)"
+  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$( (grep -a -m 1 '^Error' "$work/err" || head -n 1 "$work/err") | cut -c1-100)"
 }
 once brackets compute instance create --file "$work/brackets.yaml"
 once json-list compute instance create --file "$work/list.json"
