@@ -18,6 +18,11 @@ constexpr std::string_view kFlowScanByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kMaxKeyFlowTokens = 1'000'000;
 
 bool IsSeparationBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// A carriage return is white space to the reader only before a line feed;
+// alone it is text, before which no comment begins.
+bool BlankAt(std::string_view text, size_t i) {
+  return text[i] == ' ' || text[i] == '\t' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+}
 bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
 bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -116,14 +121,15 @@ class Scan {
     bool inPlain = false;
     while (!AtEnd() && text_[pos_] != '\n') {
       const char c = text_[pos_];
-      if (IsSeparationBlank(c)) {
+      if (BlankAt(text_, pos_)) {
         afterBlank = true;
         ++pos_;
         continue;
       }
       if (c == '#' && afterBlank) {
         inPlain = false;
-        break;
+        if (!SkipComment()) break;
+        continue;
       }
       afterBlank = false;
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
@@ -180,6 +186,16 @@ class Scan {
     }
     return SkipLine();
     return nullptr;
+  }
+
+  // Passes the comment at pos_ to the end of its line; true, past it, when
+  // a carriage return before no line feed ends it first, where the reader
+  // may end it too: what follows on the line is scanned.
+  bool SkipComment() {
+    while (!AtEnd() && text_[pos_] != '\n') {
+      if (text_[pos_++] == '\r' && (AtEnd() || text_[pos_] != '\n')) return true;
+    }
+    return false;
   }
 
   Error SkipLine() {
@@ -253,13 +269,13 @@ class Scan {
         afterBlank = true;
         continue;
       }
-      if (IsSeparationBlank(c)) {
+      if (BlankAt(text_, pos_)) {
         afterBlank = true;
         ++pos_;
         continue;
       }
       if (c == '#' && afterBlank) {
-        SkipToLineEnd();
+        SkipComment();
         continue;
       }
       afterBlank = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/yaml/flow_depth.h"
+#include "base/yaml/reader_text.h"
 #include "testing/fuzz/check.h"
 
 namespace {
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tarvix;
   const std::string text(fuzz::AsText(data, size));
   // The scan runs on text the reader takes: UTF-8 without NUL bytes.
-  if (text.find('\0') != std::string::npos) return 0;
+  if (tarvix::yamldoc::CheckDocumentText(text)) return 0;
   const bool scanPasses = !yamldoc::CheckFlowDepth(text, kLimit);
   FlowDepth depth(text);
   bool whole = true;

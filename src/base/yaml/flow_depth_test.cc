@@ -90,6 +90,10 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       // return), so the brackets after it are scanned.
       {"unclosed quote", "a: \"[[\n[[[[\n", "line 2, column 4: the document nests too deeply"},
       {"a quote in an anchor's name", "&\r'\n[[[[", "line 2, column 4: the document nests too deeply"},
+      // A carriage return alone is text to the reader: no comment begins
+      // after it (the rest of the line is the scalar's), and one ends at it.
+      {"a number sign after a carriage return", "a: b\r# [[[[\n", ""},
+      {"a comment ended by a carriage return", "a: [b # c\r[[[", "line 1, column 13: the document nests too deeply"},
       {"unclosed quotes in a flow", "a: [\"x, \"y, 'z, [[[[", "line 1, column 19: the document nests too deeply"},
   };
   for (const Case& c : cases) {
