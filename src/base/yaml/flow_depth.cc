@@ -76,7 +76,11 @@ class Scan {
     size_t indent = 0;
     while (At(pos_ + indent) == ' ') ++indent;
     const size_t content = pos_ + indent;
-    const bool blank = content >= text_.size() || text_[content] == '\n' || IsSeparationBlank(text_[content]);
+    // A line of nothing but white space; one that goes on after a tab holds
+    // text.
+    size_t end = content;
+    while (end < text_.size() && IsSeparationBlank(text_[end])) ++end;
+    const bool blank = end >= text_.size() || text_[end] == '\n';
     if (blockScalar_) {
       // A block scalar holds blank lines and those indented as deep as its
       // text, which its first line that is not blank sets (deeper than its
