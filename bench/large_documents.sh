@@ -7,6 +7,24 @@
 #   json-list     the same with a JSON list of 15M zeros (30 MB)
 #   yaml-list     the same with "metadata: " and a YAML flow list of 5M zeros
 #   kubeconfig    `mk8s cluster get-credentials --kubeconfig` of 5 MB of "["
+#   req-alias-2k  `compute disk create --file`: a 100 KB label and 2,000
+#                 aliases of it (200 MB expanded); req-alias-20k: 20,000
+#   kc-alias-2k   get-credentials of a kubeconfig of a 100 KB cluster and
+#                 2,000 aliases of it; kc-alias-20k: 20,000 (the size of the
+#                 kubeconfig after the command is shown)
+#   cfg-alias-20k `config set parent-id` with a profiles file of a profile
+#                 with a 100 KB private-key and 20,000 aliases of it
+#   block-scalar  "metadata: |", a line "    x", then "  " and 15M "["
+#   glued-tag     "metadata: !t" and 5M "["
+#   seq-block     "- |", "    x", then "  " and 5M "["; key-block: "? |"
+#   nest-600      600 nested lists as YAML and as JSON (one limit: both 2)
+#   kc-flat-2.5m  a kubeconfig that is a flow list of 2.5M zeros; 5m: 5M
+#   kc-clusters   a kubeconfig "clusters: [" and 2.5M zeros
+#   cfg-flat      a profiles file that is a list of 500,000 zeros
+#   req-meta-list `compute instance create --file`: "metadata: [" and 5M
+#                 zeros
+#   task-block    `ai job run` of a task file with a block list of 8M zeros
+#                 (32 MB); task-flow: a flow list of 15M zeros for the task
 #   create        a valid YAML create of an instance with 20,000 labels
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
@@ -19,10 +37,14 @@
 #
 #   bench/large_documents.sh [runs]          (default 5, for the creates)
 #   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
+#   TARVIX_BENCH_TIMEOUT=60 TARVIX_BENCH_MAX_KIB=4000000 ...  (stop a run
+#   past that many seconds, or cap its address space, for builds that
+#   take minutes and gigabytes on these inputs; such a run shows exit 124,
+#   or the status the cap brought)
 #
 # Each failing input is run once (they take seconds at most now, minutes
 # and gigabytes before); the line shows "peak MiB, seconds, exit status" and
-# the first line the command wrote on standard error.
+# the error the command wrote on standard error (else its first line).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
@@ -70,6 +92,32 @@ write("brackets.yaml", "metadata: " + "[" * 15_000_000)
 write("list.json", "[" + ",".join(["0"] * 15_000_000) + "]")
 write("list.yaml", "metadata: [" + ",".join(["0"] * 5_000_000) + "]")
 write("kubeconfig", "[" * 5_000_000)
+big = "x" * 100_000
+def label_aliases(n):
+    return ("metadata: {name: &L \"" + big + "\", labels: {" +
+            ", ".join(f"k{i}: *L" for i in range(n)) + "}}\nspec: {size_bytes: 1}\n")
+write("req-alias-2k.yaml", label_aliases(2_000))
+write("req-alias-20k.yaml", label_aliases(20_000))
+def cluster_aliases(n):
+    return ("clusters:\n- name: a\n  cluster: &c {server: \"https://" + big + "\"}\n" +
+            "".join(f"- {{name: b{i}, cluster: *c}}\n" for i in range(n)))
+write("kc-alias-2k", cluster_aliases(2_000))
+write("kc-alias-20k", cluster_aliases(20_000))
+write("cfg-alias-20k.yaml", "default: p0\nprofiles:\n  base: &b {parent-id: project-e00b, private-key: \"" + big +
+      "\"}\n" + "".join(f"  p{i}: *b\n" for i in range(20_000)))
+write("block-scalar.yaml", "metadata: |\n    x\n  " + "[" * 15_000_000)
+write("glued-tag.yaml", "metadata: !t" + "[" * 5_000_000)
+write("seq-block.yaml", "- |\n    x\n  " + "[" * 5_000_000)
+write("key-block.yaml", "? |\n    x\n  " + "[" * 5_000_000)
+write("nest-600.yaml", "metadata: " + "[" * 600 + "]" * 600 + "\n")
+write("nest-600.json", "{\"metadata\": " + "[" * 600 + "]" * 600 + "}")
+write("kc-flat-2.5m", "[" + ",".join(["0"] * 2_500_000) + "]")
+write("kc-flat-5m", "[" + ",".join(["0"] * 5_000_000) + "]")
+write("kc-clusters", "clusters: [" + ",".join(["0"] * 2_500_000) + "]\n")
+write("cfg-flat.yaml", "[" + ",".join(["0"] * 500_000) + "]\n")
+write("req-meta-list.yaml", "metadata: [" + ",".join(["0"] * 5_000_000) + "]\n")
+write("task-block.yaml", "run: x\nx:\n" + "- 0\n" * 8_000_000)
+write("task-flow.yaml", "[" + ",".join(["0"] * 15_000_000) + "]")
 spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
         "  bootDisk: {attachMode: READ_WRITE, existingDisk: {id: disk-e00boot}}\n"
         "  networkInterfaces:\n  - name: eth0\n    subnetId: vpcsubnet-e00bench\n    ipAddress: {}\n")
@@ -90,8 +138,12 @@ EOF
 # One run: "KIB SECONDS STATUS", the first line of standard error in
 # $work/err.
 run_once() {
-  local status=0
-  "${run_env[@]}" /usr/bin/time -f '%M %e' -o "$work/time" "$bin" "$@" >/dev/null 2>"$work/err" || status=$?
+  local status=0 limit=()
+  [ -n "${TARVIX_BENCH_TIMEOUT:-}" ] && limit=(timeout "$TARVIX_BENCH_TIMEOUT")
+  (
+    [ -n "${TARVIX_BENCH_MAX_KIB:-}" ] && ulimit -v "$TARVIX_BENCH_MAX_KIB"
+    exec "${run_env[@]}" /usr/bin/time -f '%M %e' -o "$work/time" "${limit[@]}" "$bin" "$@"
+  ) >/dev/null 2>"$work/err" || status=$?
   read -r kib secs < <(tail -n 1 "$work/time")
   echo "$kib $secs $status"
 }
@@ -105,12 +157,46 @@ once() {
   shift
   local kib secs status
   read -r kib secs status < <(run_once "$@")
-  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$(head -n 1 "$work/err" | cut -c1-100)"
+  printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$( (grep -a -m 1 '^Error' "$work/err" || head -n 1 "$work/err") | cut -c1-100)"
 }
 once brackets compute instance create --file "$work/brackets.yaml"
 once json-list compute instance create --file "$work/list.json"
 once yaml-list compute instance create --file "$work/list.yaml"
 once kubeconfig mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kubeconfig"
+once req-alias-2k compute disk create --file "$work/req-alias-2k.yaml"
+once req-alias-20k compute disk create --file "$work/req-alias-20k.yaml"
+# The kubeconfig and the profiles file as the command leaves them: their
+# size before and after.
+sized() {
+  local name=$1 file=$2
+  shift 2
+  local before
+  before=$(stat -c %s "$file")
+  once "$name" "$@"
+  printf '%-13s %9s %8s %5s  %s\n' "" "" "" "" "file: $before bytes before, $(stat -c %s "$file") after"
+}
+sized kc-alias-2k "$work/kc-alias-2k" mk8s cluster get-credentials --id mk8scluster-e00bench --external \
+  --kubeconfig "$work/kc-alias-2k"
+sized kc-alias-20k "$work/kc-alias-20k" mk8s cluster get-credentials --id mk8scluster-e00bench --external \
+  --kubeconfig "$work/kc-alias-20k"
+cp "$work/home/.tarvix/config.yaml" "$work/config.yaml.kept"
+cp "$work/cfg-alias-20k.yaml" "$work/home/.tarvix/config.yaml"
+sized cfg-alias-20k "$work/home/.tarvix/config.yaml" config set parent-id project-e00other
+cp "$work/cfg-flat.yaml" "$work/home/.tarvix/config.yaml"
+once cfg-flat config set parent-id project-e00other
+cp "$work/config.yaml.kept" "$work/home/.tarvix/config.yaml"
+once block-scalar compute instance create --file "$work/block-scalar.yaml"
+once glued-tag compute instance create --file "$work/glued-tag.yaml"
+once seq-block compute instance create --file "$work/seq-block.yaml"
+once key-block compute instance create --file "$work/key-block.yaml"
+once nest-600-yaml compute instance create --file "$work/nest-600.yaml"
+once nest-600-json compute instance create --file "$work/nest-600.json"
+once kc-flat-2.5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-2.5m"
+once kc-flat-5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-5m"
+once kc-clusters mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-clusters"
+once req-meta-list compute instance create --file "$work/req-meta-list.yaml"
+once task-block ai job run "$work/task-block.yaml"
+once task-flow ai job run "$work/task-flow.yaml"
 
 # The creates: each run creates an instance of a name of its own, from the
 # document NAME stands in.

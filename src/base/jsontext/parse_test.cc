@@ -48,7 +48,7 @@ TEST(JSONTextParseTest, RefusesInItsOwnWordsWithoutQuotingTheText) {
       {"bytes that are no UTF-8 in a string", "[\"" + s + "\xff\"]", "line 1, column 19: invalid UTF-8 in a string"},
       {"a line break on its own", "{\r\"a\" 1}", "line 2, column 5: expected ':', found a number"},
       {"byte order mark", "\xEF\xBB\xBF{\"a\" 1}", "line 1, column 6: expected ':', found a number"},
-      {"too deep", std::string(1001, '['), "line 1, column 1001: the document nests too deeply"},
+      {"too deep", std::string(401, '['), "line 1, column 401: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     const Error err = CheckSyntax(c.text);
@@ -68,7 +68,7 @@ TEST(JSONTextParseTest, ReadsDocuments) {
   auto ordered = ParseOrdered("{\"b\": 1, \"a\": 2, \"b\": 3}");
   ASSERT_TRUE(ordered.ok());
   EXPECT_EQ(ordered->dump(), R"({"b":3,"a":2})") << "of a key given twice the last value counts, in its first place";
-  EXPECT_FALSE(CheckSyntax(std::string(1000, '[') + std::string(1000, ']')));
+  EXPECT_FALSE(CheckSyntax(std::string(400, '[') + std::string(400, ']')));
   // Without a bound a deep document is read without running out of stack.
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_FALSE(CheckSyntax(deep, ParseOptions{.maxDepth = std::numeric_limits<int>::max()}));

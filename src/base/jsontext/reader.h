@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/errors/errors.h"
+#include "base/text/document_depth.h"
 
 namespace tarvix::jsontext {
 
@@ -50,7 +51,7 @@ struct ReadOptions {
   // a stream reader takes it.
   bool firstValue = false;
   // Deeper nesting is refused ("the document nests too deeply").
-  int maxDepth = 1000;
+  int maxDepth = text::kMaxDocumentDepth;
 };
 
 // Reads one JSON text into the handler: nil, the reader's refusal, or the

@@ -6,6 +6,7 @@
 #include <yaml-cpp/parser.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/text/key_path.h"
+#include "base/yaml/flow_depth.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::yamldoc {
@@ -32,53 +34,180 @@ Error errorAt(const YAML::Mark& mark, std::string_view what) {
   return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
 }
 
-// Walks the documents of a YAML stream by their events, keeping none. The
+// Ends a walk of events whose outcome is known.
+struct StopScan {};
+
+// Walks the documents of a YAML stream by their events, keeping none, and
+// counts the first one as its readers see it, every alias expanded. The
 // YAML reader takes a "," outside a flow collection for an empty document
 // and stays there, so every further read is another empty document at the
 // same place and a loop over the stream never ends: a document that starts
 // where the one before it started is text the reader cannot pass.
 class DocumentScan : public YAML::EventHandler {
  public:
-  // Errors: a second document with content, or text the reader cannot pass.
+  DocumentScan(size_t nodes, size_t bytes) : nodesLimit_(nodes), bytesLimit_(bytes) {}
+
+  // Errors: a second document with content, text the reader cannot pass, a
+  // bound passed.
   Error Run(std::istream& in) {
     YAML::Parser parser(in);
-    for (size_t index = 0;; ++index) {
-      root_ = std::nullopt;
-      if (!parser.HandleNextDocument(*this)) return nullptr;
-      if (index > 0 && start_.pos == previousStart_.pos) return errorAt(start_, "the text here is not YAML");
-      previousStart_ = start_;
-      if (index > 0 && root_) return errorAt(*root_, "a second document; the input must hold one");
+    try {
+      for (size_t index = 0;; ++index) {
+        document_ = index;
+        root_ = std::nullopt;
+        if (!parser.HandleNextDocument(*this)) return nullptr;
+        if (index > 0 && start_.pos == previousStart_.pos) return errorAt(start_, "the text here is not YAML");
+        previousStart_ = start_;
+        if (index > 0 && root_) return errorAt(*root_, "a second document; the input must hold one");
+      }
+    } catch (const StopScan&) {
+      return std::move(fault_);
     }
   }
 
   void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
   void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { content(mark); }
-  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+  // A null root is no content.
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Leaf(mark, anchor, 0, false); }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     content(mark);
+    if (document_ > 0) return;
+    // The reader itself refuses an alias of no anchor.
+    if (anchor >= anchors_.size()) return;
+    const Size& size = anchors_[anchor];
+    if (size.open) Fail(size.mark, "the document refers to itself through an alias");
+    if (depth() + size.height > static_cast<size_t>(kMaxDepth)) Fail(mark, "the document nests too deeply");
+    Add(mark, size.nodes, size.bytes, true);
+    Reach(size.height);
   }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string& value) override {
+    Leaf(mark, anchor, value.size(), true);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value) override {
-    content(mark);
+    Open(mark, anchor);
   }
-  void OnSequenceEnd() override {}
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
-    content(mark);
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    Open(mark, anchor);
   }
-  void OnMapEnd() override {}
+  void OnMapEnd() override { Close(); }
 
  private:
+  // What an anchored node stands for: its nodes, the bytes of its scalars
+  // and its height, aliases in it expanded.
+  struct Size {
+    size_t nodes = 0;
+    size_t bytes = 0;
+    size_t height = 0;
+    bool open = false;
+    YAML::Mark mark;
+  };
+  struct Frame {
+    YAML::anchor_t anchor;
+    size_t nodes;   // the count when the container opened
+    size_t bytes;
+    size_t height;  // how far below it the deepest node stands
+  };
+
   // The root's event comes first: its mark is where the document's content
   // begins. A null root is no content.
   void content(const YAML::Mark& mark) {
     if (!root_) root_ = mark;
   }
 
+  [[noreturn]] void Fail(const YAML::Mark& mark, std::string_view what) {
+    fault_ = errorAt(mark, what);
+    throw StopScan();
+  }
+
+  size_t depth() const { return open_.size(); }
+
+  // Counts nodes and bytes the node at mark stands for.
+  void Add(const YAML::Mark& mark, size_t nodes, size_t bytes, bool alias) {
+    if (nodes > nodesLimit_ - nodes_ || bytes > bytesLimit_ - bytes_) {
+      Fail(mark, alias || expanded_ ? "the document expands too much through aliases"
+                                    : "the document holds too many nodes");
+    }
+    expanded_ = expanded_ || alias;
+    nodes_ += nodes;
+    bytes_ += bytes;
+  }
+
+  // The node just counted reaches height levels below itself.
+  void Reach(size_t height) {
+    if (!open_.empty()) open_.back().height = std::max(open_.back().height, height + 1);
+  }
+
+  void Anchor(YAML::anchor_t anchor, const Size& size) {
+    if (anchor == YAML::NullAnchor) return;
+    if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+    anchors_[anchor] = size;
+  }
+
+  void Leaf(const YAML::Mark& mark, YAML::anchor_t anchor, size_t bytes, bool isContent) {
+    if (isContent) content(mark);
+    if (document_ > 0) return;
+    if (depth() > static_cast<size_t>(kMaxDepth)) Fail(mark, "the document nests too deeply");
+    Add(mark, 1, bytes, false);
+    Reach(0);
+    Anchor(anchor, Size{1, bytes, 0, false, mark});
+  }
+
+  void Open(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    content(mark);
+    if (document_ > 0) return;
+    if (depth() > static_cast<size_t>(kMaxDepth)) Fail(mark, "the document nests too deeply");
+    Add(mark, 1, 0, false);
+    Anchor(anchor, Size{0, 0, 0, true, mark});
+    open_.push_back(Frame{anchor, nodes_ - 1, bytes_, 0});
+  }
+
+  void Close() {
+    if (document_ > 0 || open_.empty()) return;
+    const Frame frame = open_.back();
+    open_.pop_back();
+    if (frame.anchor != YAML::NullAnchor) {
+      Size& size = anchors_[frame.anchor];
+      size = Size{nodes_ - frame.nodes, bytes_ - frame.bytes, frame.height, false, size.mark};
+    }
+    Reach(frame.height);
+  }
+
+  size_t nodesLimit_;
+  size_t bytesLimit_;
+  size_t nodes_ = 0;
+  size_t bytes_ = 0;
+  // Whether an alias has added to the counts.
+  bool expanded_ = false;
+  size_t document_ = 0;
+  std::vector<Frame> open_;
+  std::vector<Size> anchors_;
+  Error fault_;
   YAML::Mark start_;
   YAML::Mark previousStart_;
   std::optional<YAML::Mark> root_;
 };
+
+// Blanks, comments and the end of the line: what may follow "---" or an
+// entry's "-".
+bool blankAt(std::string_view text, size_t i) {
+  return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
+}
+
+// "line 2, column 7" of offset, columns counted after a byte order mark.
+YAML::Mark markAt(std::string_view text, size_t offset) {
+  YAML::Mark mark;
+  mark.pos = static_cast<int>(offset);
+  const std::string_view before = text.substr(0, offset);
+  mark.line = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  const size_t lastBreak = before.rfind('\n');
+  const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  mark.column = static_cast<int>(offset - lineStart);
+  if (mark.line == 0 && text.starts_with("\xEF\xBB\xBF")) mark.column -= 3;
+  return mark;
+}
 
 struct Walk {
   size_t nodesLeft;
@@ -205,7 +334,63 @@ Error merge(const YAML::Node& map, int depth, Merge& m) {
   return nullptr;
 }
 
+void shared(const YAML::Node& node, NodeSet& seen, NodeSet& again, std::vector<YAML::Node>& out) {
+  if (!node.IsDefined()) return;
+  if (seen.Find(node)) {
+    if (!again.Find(node)) {
+      again.Add(node);
+      out.push_back(node);
+    }
+    return;
+  }
+  seen.Add(node);
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) shared(item, seen, again, out);
+  } else if (node.IsMap()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      shared(it->first, seen, again, out);
+      shared(it->second, seen, again, out);
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<size_t> NodeSet::Find(const YAML::Node& node) const {
+  const auto it = byPlace_.find(node.Mark().pos);
+  if (it == byPlace_.end()) return std::nullopt;
+  for (const auto& [known, index] : it->second) {
+    if (known.is(node)) return index;
+  }
+  return std::nullopt;
+}
+
+size_t NodeSet::Add(const YAML::Node& node) {
+  if (const auto known = Find(node)) return *known;
+  byPlace_[node.Mark().pos].emplace_back(node, size_);
+  return size_++;
+}
+
+std::vector<YAML::Node> SharedNodes(const YAML::Node& root) {
+  NodeSet seen;
+  NodeSet again;
+  std::vector<YAML::Node> out;
+  shared(root, seen, again, out);
+  return out;
+}
+
+std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
+  if (mark.is_null() || mark.pos < 0) return {};
+  // The reader counts positions after a byte order mark.
+  size_t pos = static_cast<size_t>(mark.pos) + (text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
+    const size_t end = PropertyEnd(text, pos);
+    if (text[pos] == '&') return std::string(text.substr(pos + 1, end - pos - 1));
+    pos = end;
+    while (blankAt(text, pos) && pos < text.size()) ++pos;
+  }
+  return {};
+}
 
 bool IsMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?"; }
 
@@ -224,16 +409,66 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize) {
   return walk(root, 0, w);
 }
 
-Result<YAML::Node> LoadDocument(std::string_view text) {
+RootStart FindRootStart(std::string_view text) {
+  size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  bool lineStart = true;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      lineStart = true;
+      ++i;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#' || (lineStart && c == '%')) {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (lineStart && text.substr(i).starts_with("---") && blankAt(text, i + 3)) {
+      i += 3;
+      lineStart = false;
+    } else if (c == '!' || c == '&') {
+      i = std::max(PropertyEnd(text, i), i + 1);
+      lineStart = false;
+    } else {
+      return {i, c == '[' || (c == '-' && blankAt(text, i + 1))};
+    }
+  }
+  return {i, false};
+}
+
+Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limits) {
+  if (!limits.notAMapping.empty()) {
+    if (const RootStart root = FindRootStart(readable); root.sequence) {
+      return errorAt(markAt(readable, root.offset), limits.notAMapping);
+    }
+  }
+  const size_t allowance = ExpansionAllowance(textSize);
+  const size_t nodes = limits.nodes == 0 ? allowance : std::min(limits.nodes, allowance);
+  // The reader takes its text from a stream.
   try {
+    std::istringstream in{std::string(readable)};
+    return DocumentScan(nodes, limits.bytes).Run(in);
+  } catch (const YAML::DeepRecursion& e) {
+    return errorAt(e.mark, "the document nests too deeply");
+  } catch (const YAML::Exception& e) {
+    if (e.mark.is_null()) return errors::New(e.msg);
+    return errorAt(e.mark, e.msg);
+  }
+}
+
+Result<YAML::Node> LoadDocument(std::string_view text, const Limits& limits) {
+  try {
+    // A list where a mapping must stand is refused at its first byte, before
+    // anything else about it is read (the text of UTF-16 or UTF-32 once it
+    // is decoded).
+    if (!limits.notAMapping.empty() && !WideByMark(text)) {
+      if (const RootStart root = FindRootStart(text); root.sequence) {
+        return errorAt(markAt(text, root.offset), limits.notAMapping);
+      }
+    }
     auto readable = ReaderText(text);
     if (!readable.ok()) return readable.error();
-    // The whole stream is read: a second document would otherwise be
-    // dropped without a word.
-    {
-      std::istringstream in{*readable};
-      TARVIX_RETURN_IF_ERROR(DocumentScan().Run(in));
-    }
+    // The whole stream is read, counted before any of it is kept: a second
+    // document would otherwise be dropped without a word.
+    TARVIX_RETURN_IF_ERROR(CheckBudget(*readable, text.size(), limits));
     YAML::Node node = YAML::Load(*readable);
     TARVIX_RETURN_IF_ERROR(CheckExpansion(node, text.size()));
     return node;

@@ -6,17 +6,21 @@
 #include <yaml-cpp/node/node.h>
 
 #include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/errors/errors.h"
+#include "base/text/document_depth.h"
 
 namespace tarvix::yamldoc {
 
 // Documents nested deeper than this are refused: nothing a reader expects
 // comes close, and readers walk documents recursively.
-inline constexpr int kMaxDepth = 1000;
+inline constexpr int kMaxDepth = text::kMaxDocumentDepth;
 
 // The most nodes a document whose text is textSize bytes long may expand
 // to through its aliases. Without aliases a document has fewer nodes than
@@ -42,6 +46,29 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize);
 // checked once.
 Error CheckUniqueKeys(const YAML::Node& root);
 
+// The nodes of root that it reaches more than once, through aliases, in the
+// order a walk first reaches them; each is walked once.
+std::vector<YAML::Node> SharedNodes(const YAML::Node& root);
+
+// Nodes of a document looked up by identity: by their place, which is a
+// node's own but for the nodes a program made (all at the start).
+class NodeSet {
+ public:
+  // The index the node was added under, if it was.
+  std::optional<size_t> Find(const YAML::Node& node) const;
+  // Adds the node under the next index, unless it is there.
+  size_t Add(const YAML::Node& node);
+  size_t Size() const { return size_; }
+
+ private:
+  std::unordered_map<int, std::vector<std::pair<YAML::Node, size_t>>> byPlace_;
+  size_t size_ = 0;
+};
+
+// The name of the anchor at mark, a node's first property, in text (the
+// text LoadDocument read); empty when none stands there.
+std::string AnchorAt(std::string_view text, const YAML::Mark& mark);
+
 // Whether key is YAML's merge key, a plain "<<": "<<: *base" in a mapping
 // stands for the keys of base that the mapping does not give itself. A
 // quoted "<<" is a key like any other.
@@ -55,12 +82,58 @@ bool IsMergeKey(const YAML::Node& key);
 // mapping, or merges nested deeper than kMaxDepth, is an error at its place.
 Result<std::vector<std::pair<YAML::Node, YAML::Node>>> MergedEntries(const YAML::Node& map);
 
-// The one document of a YAML stream, checked by CheckExpansion. An empty
+// What a reader of one kind of file takes at most, counted over the
+// document as its readers see it, every alias expanded.
+struct Limits {
+  // The bytes of the scalars: an alias counts the bytes of what it stands
+  // for. A document without aliases holds no more than its text.
+  size_t bytes = size_t{32} << 20;
+  // The nodes; 0 for ExpansionAllowance of the text alone.
+  size_t nodes = 0;
+  // For a file whose top level is a mapping: what a sequence there is
+  // refused with, at its first byte, before the reader keeps any of it.
+  std::string_view notAMapping;
+};
+
+// Request documents and other tools' files: the size limit of each kind,
+// and for the files read into the library's nodes (some 500 bytes each) a
+// number of nodes far beyond any real file that keeps them within a few
+// hundred megabytes.
+inline constexpr Limits kRequestDocumentLimits{};
+inline constexpr Limits kKubeconfigLimits{size_t{32} << 20, 500'000, "the document is not a mapping"};
+inline constexpr Limits kProfilesFileLimits{size_t{1} << 20, 250'000, "expected a mapping at the top level"};
+// The CLI's own state files (the token cache, the update check's and the
+// feedback prompt's state), each a small mapping whose reader names a list
+// for it in its own words.
+inline constexpr Limits kStateFileLimits{size_t{1} << 20, 100'000, {}};
+
+// Walks the events of text (read as ReaderText gives it) without keeping
+// any, and refuses a document the readers could not hold within limits:
+// "line 4, column 9: the document expands too much through aliases" at the
+// alias that passes limits.bytes or the nodes, "line 1, column 1: the
+// document holds too many nodes" past limits.nodes without one, an alias of
+// a node inside itself ("... refers to itself through an alias", at the
+// node), nesting past kMaxDepth with aliases expanded, a second document
+// with content, and a top level of the wrong kind (limits.notAMapping, at
+// its first byte).
+Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limits);
+
+// The one document of a YAML stream, checked by CheckBudget with limits and
+// by CheckExpansion. An empty
 // stream is a null node; a second document with content is an error ("line
 // 3, column 1: a second document; the input must hold one"), so that nothing
 // is dropped without a word. Errors of the YAML reader carry the position.
 // The text is read as ReaderText gives it: a NUL byte is an error ("unexpected
 // NUL byte at line 1, column 5") and every escape decodes to UTF-8.
-Result<YAML::Node> LoadDocument(std::string_view text);
+Result<YAML::Node> LoadDocument(std::string_view text, const Limits& limits = kRequestDocumentLimits);
+
+// The first content byte of a document's text (past a byte order mark,
+// blanks, comments, directives, a "---" and the root's tag and anchor), and
+// whether it begins a sequence: "[", or "-" before a blank.
+struct RootStart {
+  size_t offset = 0;
+  bool sequence = false;
+};
+RootStart FindRootStart(std::string_view text);
 
 }  // namespace tarvix::yamldoc

@@ -37,13 +37,13 @@ TEST(YAMLDocument, LoadDocument) {
       {"loop through two nodes", "x: &a {b: &b [1, *a]}\ny: *b\n",
        "line 1, column 4: the document refers to itself through an alias"},
       {"eleven levels of ten-fold aliases", AliasBomb(11),
-       "line 1, column 34: the document expands too much through aliases"},
+       "line 5, column 50: the document expands too much through aliases"},
       {"deep without a loop", std::string(1200, '[') + std::string(1200, ']'),
-       "line 1, column 1001: the document nests too deeply"},
-      // Below the depth that the text is scanned for, the reader's own guard
-      // speaks (at the start of a document that is all flow).
+       "line 1, column 401: the document nests too deeply"},
+      // The limit lies below the depth where the reader's own guard stops,
+      // so the bracket one too many is named wherever the reader would stop.
       {"deeper than the reader goes", std::string(600, '[') + std::string(600, ']'),
-       "line 1, column 1: the document nests too deeply"},
+       "line 1, column 401: the document nests too deeply"},
       {"syntax", "a: b: c\n", "line 1, column 5: illegal map value"},
   };
   for (const Case& c : cases) {
@@ -58,6 +58,60 @@ TEST(YAMLDocument, AllowanceGrowsWithTheText) {
   ASSERT_FALSE(LoadDocument(AliasBomb(6)).ok());
   auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(600000, '.') + "\n");
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
+}
+
+// Each kind of file is read within its own limits, counted over what its
+// readers see: an alias by the bytes and nodes of what it stands for,
+// before any node is kept.
+TEST(YAMLDocument, LimitsOfEachKind) {
+  const std::string big(100'000, 'x');
+  const auto aliases = [&](int n) {
+    std::string text = "key: &k \"" + big + "\"\nlist:\n";
+    for (int i = 0; i < n; ++i) text += "- *k\n";
+    return text;
+  };
+  const auto entries = [](int n) {
+    std::string text = "list:\n";
+    for (int i = 0; i < n; ++i) text += "- 0\n";
+    return text;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    Limits limits;
+    std::string want;  // empty: read
+  };
+  const Case cases[] = {
+      // 2,000 aliases of 100 KB stand for 200 MB; 20,000 for 2 GB.
+      {"2,000 aliases of 100 KB in a kubeconfig", aliases(2'000), kKubeconfigLimits,
+       "line 337, column 3: the document expands too much through aliases"},
+      {"20,000 aliases of 100 KB in a kubeconfig", aliases(20'000), kKubeconfigLimits,
+       "line 337, column 3: the document expands too much through aliases"},
+      {"9 aliases of 100 KB in a profiles file", aliases(9), kProfilesFileLimits, ""},
+      {"10 aliases of 100 KB in a profiles file", aliases(10), kProfilesFileLimits,
+       "line 12, column 3: the document expands too much through aliases"},
+      {"300 aliases of 100 KB in a request", aliases(300), kRequestDocumentLimits, ""},
+      // An alias of a container counts every byte in it, aliases in it too.
+      {"aliases of aliases", "a: &a [\"" + big + "\", \"" + big + "\"]\nb: &b [*a, *a, *a, *a]\nc: [*b, *b, *b]\n",
+       kProfilesFileLimits, "line 3, column 5: the document expands too much through aliases"},
+      // Without aliases a document holds no more bytes than its text.
+      {"a profiles file of its size without aliases", "k: " + std::string((size_t{1} << 20) - 4, 'x') + "\n",
+       kProfilesFileLimits, ""},
+      {"more entries than a kubeconfig may hold", entries(600'000), kKubeconfigLimits,
+       "line 499999, column 3: the document holds too many nodes"},
+      {"entries a request may hold", entries(600'000), kRequestDocumentLimits, ""},
+      // A list where a mapping must stand, at its first byte.
+      {"a flow list for a kubeconfig", "[0, 0", kKubeconfigLimits, "line 1, column 1: the document is not a mapping"},
+      {"a block list after a marker and a comment", "%YAML 1.2\n--- # c\n  - 0\n", kKubeconfigLimits,
+       "line 3, column 3: the document is not a mapping"},
+      {"a tagged list", "!!seq &a [0]", kProfilesFileLimits, "line 1, column 10: expected a mapping at the top level"},
+      {"a list for a request", "- 0\n", kRequestDocumentLimits, ""},
+      {"a dash that begins a scalar", "-x: 1\n", kKubeconfigLimits, ""},
+  };
+  for (const Case& c : cases) {
+    auto got = LoadDocument(c.text, c.limits);
+    EXPECT_EQ(got.ok() ? std::string() : got.error().Message(), c.want) << c.name;
+  }
 }
 
 // A key given twice anywhere in a document is refused by its path and the

@@ -2,13 +2,41 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace tarvix::yamldoc {
+
 namespace {
 
 constexpr std::string_view kFlowScanByteOrderMark = "\xEF\xBB\xBF";
 
+// Tokens the reader keeps for one flow collection that starts where a block
+// key may start: it holds every token of such a collection until its end
+// tells whether it was a key, some 140 bytes each. After "key:" or "---" it
+// keeps none, so long collections there stay readable.
+constexpr size_t kMaxKeyFlowTokens = 1'000'000;
+
 bool IsSeparationBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// A carriage return is white space to the reader only before a line feed;
+// alone it is text, before which no comment begins.
+bool BlankAt(std::string_view text, size_t i) {
+  return text[i] == ' ' || text[i] == '\t' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+}
 bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The characters the reader takes into a tag after its "!": a word's, the
+// URI marks and the "!" of a named handle; any other (a bracket, a quote)
+// ends it and begins the node.
+bool IsTagChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-#;/?:@&=+$_.~*'()%!").find(c) !=
+                                                            std::string_view::npos;
+}
+
+// An anchor's name ends at a blank or a flow indicator; a carriage return
+// not before a line feed is no line break to the reader, and is part of it.
+bool IsAnchorChar(char c) { return (c == '\r' || !IsBlankChar(c)) && !IsFlowIndicator(c); }
 
 // One pass over the text, line by line in block context and character by
 // character inside flow collections. Its mistakes lean one way: where it
@@ -24,7 +52,6 @@ class Scan {
   Error Run() {
     while (pos_ < text_.size()) {
       TARVIX_RETURN_IF_ERROR(BlockLine());
-      if (stopped_) return nullptr;
     }
     return nullptr;
   }
@@ -49,20 +76,32 @@ class Scan {
     size_t indent = 0;
     while (At(pos_ + indent) == ' ') ++indent;
     const size_t content = pos_ + indent;
-    const bool blank = content >= text_.size() || text_[content] == '\n' || IsSeparationBlank(text_[content]);
+    // A line of nothing but white space; one that goes on after a tab holds
+    // text.
+    size_t end = content;
+    while (end < text_.size() && IsSeparationBlank(text_[end])) ++end;
+    const bool blank = end >= text_.size() || text_[end] == '\n';
     if (blockScalar_) {
-      // A block scalar holds the lines indented deeper than its owner, and
-      // blank lines; a document marker ends the one at the top level.
+      // A block scalar holds blank lines and those indented as deep as its
+      // text, which its first line that is not blank sets (deeper than its
+      // owner) unless its header gives it; the first line less indented
+      // ends it, as a document marker ends the one at the top level.
       const bool marker = indent == 0 && DocumentMarker(content);
-      if (!marker && (blank || static_cast<int>(indent) > blockIndent_)) return SkipLine();
+      const int at = static_cast<int>(indent);
+      if (!marker && blank) return SkipLine();
+      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = at;
+      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
+      textDepth_ = 0;
     }
     if (plainScalar_) {
       // A plain scalar goes on over the lines indented deeper than its
       // owner: brackets and quotes there are its text. A comment ends it.
       const bool marker = indent == 0 && DocumentMarker(content);
-      if (!marker && (blank || (static_cast<int>(indent) > plainIndent_ && At(content) != '#'))) return SkipLine();
+      if (!marker && blank) return SkipLine();
+      if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') return TextLine();
       plainScalar_ = false;
+      textDepth_ = 0;
     }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
@@ -70,32 +109,37 @@ class Scan {
     int owner = sawNode_ ? static_cast<int>(indent) - 1 : -1;
     if (indent == 0 && At(pos_) == '%') return SkipLine();
     if (indent == 0 && DocumentMarker(pos_)) {
-      const bool start = text_[pos_] == '-';
+      // What follows "..." on its line is no node, but the reader reads
+      // brackets there all the same: they are scanned as after "---".
       pos_ += 3;
       sawNode_ = false;
       owner = -1;
-      if (!start) return SkipLine();
     }
     bool nodeStart = true;
+    // Whether a node that begins here may be a key: at the start of a line
+    // and after an entry's "-" or a "?", not after a ":" or "---".
+    bool keyPosition = pos_ == content;
     int keyColumn = Column();
     bool afterBlank = true;
     // Whether the line ends inside a plain scalar.
     bool inPlain = false;
     while (!AtEnd() && text_[pos_] != '\n') {
       const char c = text_[pos_];
-      if (IsSeparationBlank(c)) {
+      if (BlankAt(text_, pos_)) {
         afterBlank = true;
         ++pos_;
         continue;
       }
       if (c == '#' && afterBlank) {
         inPlain = false;
-        break;
+        if (!SkipComment()) break;
+        continue;
       }
       afterBlank = false;
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
         // An entry, a complex key or a value: a node may begin after it.
         owner = c == ':' && !nodeStart ? keyColumn : Column();
+        keyPosition = c != ':';
         ++pos_;
         nodeStart = true;
         inPlain = false;
@@ -110,25 +154,26 @@ class Scan {
       switch (c) {
         case '[':
         case '{':
-          TARVIX_RETURN_IF_ERROR(Flow());
-          if (stopped_) return nullptr;
-          nodeStart = false;
+          TARVIX_RETURN_IF_ERROR(Flow(keyPosition));
+              nodeStart = false;
           continue;
         case '"':
         case '\'':
-          if (!Quoted()) return nullptr;
+          Quoted();
           nodeStart = false;
           inPlain = false;
           continue;
         case '|':
         case '>':
           blockScalar_ = true;
-          blockIndent_ = owner;
-          return SkipLine();
+          blockOwner_ = owner;
+          blockIndent_ = BlockIndentation(owner);
+          textDepth_ = 0;
+          return TextLine();
         case '!':
         case '&':
-          // A tag or an anchor: the node follows.
-          while (!BlankOrEnd(pos_)) ++pos_;
+          // A tag or an anchor: the node follows, even without a blank.
+          pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
           continue;
         default:
           // A plain scalar (or an alias): up to a value indicator or a
@@ -147,8 +192,39 @@ class Scan {
     return nullptr;
   }
 
+  // Passes the comment at pos_ to the end of its line; true, past it, when
+  // a carriage return before no line feed ends it first, where the reader
+  // may end it too: what follows on the line is scanned.
+  bool SkipComment() {
+    while (!AtEnd() && text_[pos_] != '\n') {
+      if (text_[pos_++] == '\r' && (AtEnd() || text_[pos_] != '\n')) return true;
+    }
+    return false;
+  }
+
   Error SkipLine() {
     SkipToLineEnd();
+    if (!AtEnd()) NewLine();
+    return nullptr;
+  }
+
+  // A line of a block scalar, or a further line of a plain one: text to the
+  // reader, but its brackets count all the same, from line to line of the
+  // scalar. Where the scan's reading of indentation and the reader's part,
+  // the brackets the reader takes for flows are refused rather than passed;
+  // no real text holds hundreds of brackets it leaves open.
+  Error TextLine() {
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
+      const char c = text_[pos_];
+      if (c == '[' || c == '{') {
+        if (++textDepth_ > limit_) {
+          return errors::New(
+              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
+        }
+      } else if ((c == ']' || c == '}') && textDepth_ > 0) {
+        --textDepth_;
+      }
+    }
     if (!AtEnd()) NewLine();
     return nullptr;
   }
@@ -159,9 +235,31 @@ class Scan {
     return (rest.starts_with("---") || rest.starts_with("...")) && BlankOrEnd(i + 3);
   }
 
+  // The indentation the header of the block scalar at pos_ gives its text
+  // ("|2-" two deeper than its owner), or -1 for one its first line sets.
+  int BlockIndentation(int owner) const {
+    for (size_t i = pos_ + 1; i < text_.size() && i < pos_ + 3; ++i) {
+      const char c = text_[i];
+      if (c >= '1' && c <= '9') return owner < 0 ? c - '0' : owner + (c - '0');
+      if (c != '+' && c != '-') break;
+    }
+    return -1;
+  }
+
   // The flow collection whose opening bracket is at pos_, to past its
-  // closing one.
-  Error Flow() {
+  // closing one. One that starts where a key may start is refused past
+  // kMaxKeyFlowTokens tokens, which the reader would all keep.
+  Error Flow(bool keyPosition) {
+    const int startLine = line_;
+    const int startColumn = Column() + 1;
+    size_t tokens = 0;
+    const auto token = [&]() -> Error {
+      if (!keyPosition || ++tokens <= kMaxKeyFlowTokens) return nullptr;
+      return errors::New(fmt::format(
+          "line {}, column {}: the flow collection that starts here is too long to begin a line; it may begin "
+          "after its key (\"key: [\") or after \"---\"",
+          startLine, startColumn));
+    };
     int depth = 0;
     bool nodeStart = true;
     // After a quoted scalar or a collection a ":" is a value indicator even
@@ -175,17 +273,18 @@ class Scan {
         afterBlank = true;
         continue;
       }
-      if (IsSeparationBlank(c)) {
+      if (BlankAt(text_, pos_)) {
         afterBlank = true;
         ++pos_;
         continue;
       }
       if (c == '#' && afterBlank) {
-        SkipToLineEnd();
+        SkipComment();
         continue;
       }
       afterBlank = false;
       if (c == '[' || c == '{') {
+        TARVIX_RETURN_IF_ERROR(token());
         if (++depth > limit_) {
           return errors::New(
               fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
@@ -196,6 +295,7 @@ class Scan {
         continue;
       }
       if (c == ']' || c == '}') {
+        TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         if (--depth == 0) return nullptr;
         nodeStart = false;
@@ -203,22 +303,29 @@ class Scan {
         continue;
       }
       if (c == ',' || (c == ':' && (jsonLike || BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1))))) {
+        TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         nodeStart = true;
         jsonLike = false;
         continue;
       }
       if (nodeStart && (c == '"' || c == '\'')) {
-        if (!Quoted()) return nullptr;
+        TARVIX_RETURN_IF_ERROR(token());
+        Quoted();
         nodeStart = false;
         jsonLike = true;
         continue;
       }
-      if (nodeStart && (c == '!' || c == '&' || (c == '?' && BlankOrEnd(pos_ + 1)))) {
-        while (!BlankOrEnd(pos_) && !IsFlowIndicator(text_[pos_])) ++pos_;
+      if (nodeStart && (c == '!' || c == '&')) {
+        pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
+        continue;
+      }
+      if (nodeStart && c == '?' && (BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1)))) {
+        ++pos_;
         continue;
       }
       // A plain scalar: the flow indicators end it, quotes in it are text.
+      if (nodeStart) TARVIX_RETURN_IF_ERROR(token());
       nodeStart = false;
       jsonLike = false;
       ++pos_;
@@ -226,11 +333,15 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the quoted scalar at pos_; false, and the scan stopped, when the
-  // text does not close it.
-  bool Quoted() {
+  // Passes the quoted scalar at pos_, or only its quote when the text does
+  // not close it.
+  void Quoted() {
+    const size_t start = pos_;
+    const int line = line_;
+    const size_t lineStart = lineStart_;
     const char quote = text_[pos_++];
-    while (!AtEnd()) {
+    bool& unclosed = quote == '"' ? doubleUnclosed_ : singleUnclosed_;
+    while (!unclosed && !AtEnd()) {
       const char c = text_[pos_];
       if (c == '\n') {
         NewLine();
@@ -244,12 +355,18 @@ class Scan {
         if (quote == '\'' && !AtEnd() && text_[pos_] == '\'') {
           ++pos_;
         } else {
-          return true;
+          return;
         }
       }
     }
-    stopped_ = true;
-    return false;
+    // A quote the text does not close is the reader's to refuse; where the
+    // scan may have taken for a quote what the reader does not (a quote in
+    // an anchor's name), what follows is scanned as any text is. Once one
+    // quote runs to the end unclosed, so does every later one of its kind.
+    unclosed = true;
+    pos_ = start + 1;
+    line_ = line;
+    lineStart_ = lineStart;
   }
 
   std::string_view text_;
@@ -260,16 +377,39 @@ class Scan {
   // Whether the current document has shown a node yet.
   bool sawNode_ = false;
   bool blockScalar_ = false;
-  // The lines of a block scalar are those indented deeper than this.
+  // The indentation of the block scalar's owner, and of its text once
+  // known (-1 before).
+  int blockOwner_ = -1;
   int blockIndent_ = -1;
   // The line before ended inside a plain scalar whose further lines are
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
-  bool stopped_ = false;
+  // How deep the brackets of the scalar's text so far nest.
+  int textDepth_ = 0;
+  // Whether a quote of the kind ran to the end of the text unclosed.
+  bool doubleUnclosed_ = false;
+  bool singleUnclosed_ = false;
 };
 
 }  // namespace
+
+size_t PropertyEnd(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return pos;
+  if (text[pos] == '&') {
+    ++pos;
+    while (pos < text.size() && IsAnchorChar(text[pos]) && !text.substr(pos).starts_with("\r\n")) ++pos;
+    return pos;
+  }
+  if (text[pos] != '!') return pos;
+  ++pos;
+  if (pos < text.size() && text[pos] == '<') {
+    while (pos < text.size() && text[pos] != '>') ++pos;
+    return pos < text.size() ? pos + 1 : pos;
+  }
+  while (pos < text.size() && IsTagChar(text[pos])) ++pos;
+  return pos;
+}
 
 Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit).Run(); }
 

@@ -15,8 +15,20 @@ namespace tarvix::yamldoc {
 // opens the first one too many: "line 1, column 1011: the document nests too
 // deeply". Brackets are found where the reader finds flow collections:
 // outside comments and scalars, and in block context only where a node
-// begins. What the scan cannot follow (a quote the text does not close) it
-// leaves for the reader, which refuses it in its own words.
+// begins (right after a tag too, as in "!t[["). Where the scan cannot tell
+// where a scalar ends it ends it early, so that brackets the reader may
+// read are counted: a block scalar ends at its first line less indented
+// than its text, and its text's brackets count. A quote the text does not
+// close is passed alone, and what follows it scanned. A
+// flow collection that begins a line (or follows "-" or "?") is refused at
+// its bracket when it holds more than a million tokens: the reader keeps
+// them all until its end ("line 2, column 3: the flow collection that
+// starts here is too long to begin a line; ...").
 Error CheckFlowDepth(std::string_view text, int limit);
+
+// Where the tag ("!t", "!<...>") or anchor ("&a") at pos ends as the reader
+// ends it: a tag at the first character no tag holds (a bracket, a quote),
+// an anchor at a blank or a flow indicator. pos itself for any other text.
+size_t PropertyEnd(std::string_view text, size_t pos);
 
 }  // namespace tarvix::yamldoc

@@ -42,18 +42,59 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"in a plain scalar", "a: b[[[[\nc[[[[: d\n", ""},
       {"quotes in a plain scalar in a flow", "a: [b\"c, [[[x]]], d\"]\n",
        "line 1, column 12: the document nests too deeply"},
-      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", ""},
-      {"in a folded scalar of an entry", "- x: >-\n   [[[[\n  y: [[[x]]]\n", ""},
-      {"in a block scalar of the document", "--- |\n[[[[\n", ""},
-      {"in a block scalar on its own line", "a:\n  |\n    [[[[\n", ""},
-      {"block scalar ended by a key", "a: |\n  [[[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
-      {"block scalar of the document ended", "--- |\n[[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
+      // The brackets of a block scalar's text, and of a plain scalar's
+      // further lines, count as they nest from line to line of the scalar:
+      // text to the reader, they are refused past the limit all the same,
+      // so that where the scan and the reader part on indentation, what
+      // the reader takes for flows is never passed.
+      {"closed in a block scalar", "a: |\n  [[[x]]] [[[y]]]\n\n  [[[\n  ]]]\nb: 1\n", ""},
+      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", "line 2, column 6: the document nests too deeply"},
+      {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", "line 3, column 4: the document nests too deeply"},
+      {"in a folded scalar of an entry", "- x: >-\n   [[[\n  y: [[[x]]]\n", ""},
+      {"in a block scalar of the document", "--- |\n[[[\n", ""},
+      {"in a block scalar on its own line", "a:\n  |\n    [[[\n", ""},
+      {"in a block scalar's header", "a: | # [[[[\n  x\n", "line 1, column 11: the document nests too deeply"},
+      {"block scalar ended by a key", "a: |\n  [[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
+      {"block scalar of the document ended", "--- |\n[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
-      {"on a further line of a plain scalar", "a: b\n  [[[[\n\n  {{{{\nc: [[[x]]]\n", ""},
-      {"on a further line of a plain entry", "- b\n  [[[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"on a further line of a plain scalar", "a: b\n  [[[\n\n  ]]]{{{\nc: [[[x]]]\n", ""},
+      {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", "line 4, column 3: the document nests too deeply"},
+      {"on a further line of a plain entry", "- b\n  [[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
       {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
-      // What the scan cannot follow is the reader's to refuse.
-      {"unclosed quote", "a: \"[[\n[[[[\n", ""},
+      // A block scalar ends at the first line less indented than its text,
+      // however deep its owner; the brackets there are the reader's.
+      {"block scalar ended by its text's indentation", "metadata: |\n    x\n  [[[[\n",
+       "line 3, column 6: the document nests too deeply"},
+      {"block scalar of an entry ended", "- |\n    x\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"block scalar of a complex key ended", "? |\n    x\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
+      {"block scalar of a nested entry ended", "- - >\n     x\n   [[[[\n",
+       "line 3, column 7: the document nests too deeply"},
+      {"block scalar whose header gives its indentation", "a: |2\n   x\n  [[[\n", ""},
+      {"indentation given and left", "a: |2\n   x\n [[[[\n", "line 3, column 5: the document nests too deeply"},
+      {"blank lines before a block scalar's text", "a: |\n\n  \n    x\n    [[[\n  b\n", ""},
+      {"block scalar with nothing in it", "a: |\nb: [[[[\n", "line 2, column 7: the document nests too deeply"},
+      // A tag or an anchor ends where the reader ends it: a bracket right
+      // after a tag begins the node.
+      {"a tag glued to the brackets", "metadata: !t[[[[", "line 1, column 16: the document nests too deeply"},
+      {"a verbatim tag glued to the brackets", "a: !<x>[[[[", "line 1, column 11: the document nests too deeply"},
+      {"a tag glued to the brackets in a flow", "a: [!t[[[", "line 1, column 9: the document nests too deeply"},
+      // A single quote is a character of a tag, a double one is not.
+      {"a tag before a quote it takes in", "a: !t'[[[['\n", "line 1, column 10: the document nests too deeply"},
+      {"a tag before a double-quoted scalar", "a: !t\"[[[[\"\n", ""},
+      // Found by holding the scan to the reader: "?" before a bracket is a
+      // key in a flow, and the reader reads brackets after "...".
+      {"a complex key in a flow", "[?[[[", "line 1, column 5: the document nests too deeply"},
+      {"after a document end", "a: |2\n x\n... [[[[\n", "line 3, column 8: the document nests too deeply"},
+      // A quote the text does not close is passed alone: the reader may not
+      // take it for one (it is part of an anchor's name before a carriage
+      // return), so the brackets after it are scanned.
+      {"unclosed quote", "a: \"[[\n[[[[\n", "line 2, column 4: the document nests too deeply"},
+      {"a quote in an anchor's name", "&\r'\n[[[[", "line 2, column 4: the document nests too deeply"},
+      // A carriage return alone is text to the reader: no comment begins
+      // after it (the rest of the line is the scalar's), and one ends at it.
+      {"a number sign after a carriage return", "a: b\r# [[[[\n", ""},
+      {"a comment ended by a carriage return", "a: [b # c\r[[[", "line 1, column 13: the document nests too deeply"},
+      {"unclosed quotes in a flow", "a: [\"x, \"y, 'z, [[[[", "line 1, column 19: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     const Error err = CheckFlowDepth(c.text, 3);
@@ -69,6 +110,37 @@ TEST(FlowDepth, ScansDeepTextOnce) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
   EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
+}
+
+// The reader keeps every token of a flow collection that begins a line (it
+// may yet turn out to be a key); after "key:" or "---" it keeps none.
+TEST(FlowDepth, LongFlowsThatMayBeKeys) {
+  const std::string flat = "[" + Repeat("0,", 600'000) + "0]";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the document", flat, "line 1, column 1: the flow collection that starts here is too long to begin a line; "
+                             "it may begin after its key (\"key: [\") or after \"---\""},
+      {"a value on its own line", "clusters:\n  " + flat,
+       "line 2, column 3: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"an entry", "clusters:\n- " + flat,
+       "line 2, column 3: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"a mapping of the document", "{" + Repeat("a: 0, ", 400'000) + "}",
+       "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"after its key", "clusters: " + flat, ""},
+      {"after the document marker", "--- " + flat, ""},
+      {"short, beginning lines", Repeat("- [0, 0, 0]\n", 400'000), ""},
+  };
+  for (const Case& c : cases) {
+    const Error err = CheckFlowDepth(c.text, 1000);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
 }
 
 }  // namespace

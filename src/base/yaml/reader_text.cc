@@ -128,16 +128,6 @@ std::string_view UnmarkedWideEncoding(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The characters the reader takes into a tag after its "!": a word's, the
-// URI marks and the "!" of a named handle; any other (a quote) ends it.
-bool IsTagChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-#;/?:@&=+$_.~*'()%!").find(c) !=
-                                                            std::string_view::npos;
-}
-
-// An anchor's name ends at a blank or a flow indicator.
-bool IsAnchorChar(char c) { return !IsBlank(c) && std::string_view("[]{},").find(c) == std::string_view::npos; }
-
 // Where the content of the node at pos begins: past its tag and anchor and
 // the blanks and comments that may separate them from it. Each ends where
 // the reader ends it, so a quoted scalar right after a tag is found.
@@ -147,17 +137,8 @@ size_t ContentStart(std::string_view text, size_t pos) {
       ++pos;
     } else if (text[pos] == '#') {
       while (pos < text.size() && text[pos] != '\n') ++pos;
-    } else if (text[pos] == '!') {
-      ++pos;
-      if (pos < text.size() && text[pos] == '<') {
-        while (pos < text.size() && text[pos] != '>') ++pos;
-        if (pos < text.size()) ++pos;
-      } else {
-        while (pos < text.size() && IsTagChar(text[pos])) ++pos;
-      }
-    } else if (text[pos] == '&') {
-      ++pos;
-      while (pos < text.size() && IsAnchorChar(text[pos])) ++pos;
+    } else if (text[pos] == '!' || text[pos] == '&') {
+      pos = std::max(PropertyEnd(text, pos), pos + 1);
     } else {
       break;
     }
@@ -237,6 +218,8 @@ std::string RewriteEscapes(std::string text) {
 }
 
 }  // namespace
+
+bool WideByMark(std::string_view text) { return EncodingByMark(text).unitSize > 0; }
 
 Error CheckDocumentText(std::string_view text) {
   if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) {

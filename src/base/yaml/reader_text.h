@@ -45,4 +45,8 @@ Result<std::string> ReaderText(std::string_view text);
 // too.
 Error CheckDocumentText(std::string_view text);
 
+// Whether text starts with the byte order mark of UTF-16 or UTF-32, which
+// ReaderText decodes it by.
+bool WideByMark(std::string_view text);
+
 }  // namespace tarvix::yamldoc

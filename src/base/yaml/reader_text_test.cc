@@ -123,7 +123,7 @@ TEST(ReaderText, PositionsStay) {
       {"second document", "v: \"\\N\"\n---\nw: \"\\_\"\n", "line 3, column 1: a second document; the input must hold one"},
       {"text the reader cannot pass", "v: \"\\N\"\n---\n, \"\\N\"\n", "line 3, column 1: the text here is not YAML"},
       {"nesting too deep", "v: \"\\N\"\nw: " + std::string(600, '[') + std::string(600, ']') + "\n",
-       "line 2, column 1204: the document nests too deeply"},
+       "line 2, column 404: the document nests too deeply"},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);

@@ -1,5 +1,7 @@
 #include "cli/config/config.h"
 
+#include <fmt/format.h>
+
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/text/quote.h"
@@ -79,7 +81,7 @@ Result<std::shared_ptr<config::Profile>> Config::GetProfile(const std::string& n
 }
 
 Result<std::shared_ptr<config::Profile>> Config::GetDefaultProfile() const {
-  config::Config view{Default, record_->Profiles};
+  config::Config view{Default, record_->Profiles, {}};
   return view.GetDefaultProfile();
 }
 
@@ -118,9 +120,23 @@ Error Config::DeleteProfile(const std::string& name) {
   return Error();
 }
 
-std::string Config::Marshal() const { return config::MarshalConfig(config::Config{Default, record_->Profiles}); }
+std::string Config::Marshal() const {
+  return config::MarshalConfig(config::Config{Default, record_->Profiles, {}});
+}
 
-Error Config::Save() const { return saver_.Save(Marshal()); }
+Error Config::Save() const {
+  // The settings are written, not the file's aliases: a file of a few
+  // kilobytes whose aliases stand for large settings would be written out
+  // many times its size.
+  if (!record_->AliasedAt.empty()) {
+    auto path = Path();
+    return configerror::NewError(errors::New(fmt::format(
+        "cannot save {}: the node at {} is used again through an alias, which a save would write out in full "
+        "wherever it stands; write the settings out in place of each alias, then try again",
+        path.ok() ? *path : std::string("the configuration"), record_->AliasedAt)));
+  }
+  return saver_.Save(Marshal());
+}
 
 std::pair<std::shared_ptr<Config>, Error> LoadConfig(const Context& ctx, bool tolerateMissing,
                                                      std::optional<log::Logger> logger) {

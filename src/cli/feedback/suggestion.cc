@@ -104,8 +104,10 @@ Result<State> ReadState() {
   if (!data.ok()) return data.error();
   State state;
   if (text::TrimSpace(*data).empty()) return state;
+  auto loaded = yamldoc::LoadDocument(*data, yamldoc::kStateFileLimits);
+  if (!loaded.ok()) return errors::Wrap(loaded.error(), "feedback suggestion state");
   try {
-    YAML::Node root = YAML::Load(*data);
+    YAML::Node root = *loaded;
     if (!root.IsMap()) return errors::New("feedback suggestion state: not a mapping");
     if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "feedback suggestion state");
     if (auto n = root["disabled"]) state.Disabled = n.as<bool>();

@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <iterator>
 #include <optional>
 
+#include "base/jsontext/parse.h"
 #include "base/text/quote.h"
 #include "base/text/shell_quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "base/text/utf8.h"
+#include "base/yaml/document.h"
+#include "base/yaml/reader_text.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
 #include "sdk/tvid/tvid.h"
@@ -41,18 +43,27 @@ Error boolArgError(const std::string& canonical) {
   return badInput(fmt::format("invalid positional arguments: use --flag={} for boolean flags", canonical));
 }
 
-// The first YAML document of the text, or nullopt when it does not parse.
+// The YAML document of the text, read within the bounds of a request
+// document, or nullopt when it does not read. Text that is no UTF-8 (or
+// holds a NUL byte) is still a document, which the request reader refuses
+// in its own words: it is told by its shape, those bytes read as letters.
 std::optional<YAML::Node> loadYAML(std::string_view text) {
-  try {
-    return YAML::Load(std::string(text));
-  } catch (const YAML::Exception&) {
-    return std::nullopt;
+  std::string shape;
+  if (yamldoc::CheckDocumentText(text)) {
+    shape = text;
+    for (char& c : shape) {
+      if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) c = 'x';
+    }
+    text = shape;
   }
+  auto doc = yamldoc::LoadDocument(text);
+  if (!doc.ok()) return std::nullopt;
+  return *std::move(doc);
 }
 
 bool isJSON(std::string_view text, bool object) {
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  return object ? j.is_object() : j.is_array();
+  const auto j = jsontext::Parse(text);
+  return j.ok() && (object ? j->is_object() : j->is_array());
 }
 
 // Empty and null documents decode into an empty mapping or sequence.

@@ -16,7 +16,7 @@ namespace {
 
 // The last check of the file's text, which is not empty.
 Error parse(const std::string& data, Cache& cache) {
-  auto root = yamldoc::LoadDocument(data);
+  auto root = yamldoc::LoadDocument(data, yamldoc::kStateFileLimits);
   if (!root.ok()) return root.error();
   if (!root->IsMap()) return errors::New("not a mapping");
   TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));

@@ -119,14 +119,17 @@ Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles) {
 }
 
 Error UnmarshalConfig(const std::string& data, Config& cfg) {
-  auto readable = yamldoc::ReaderText(data);
-  if (!readable.ok()) return readable.error();
+  auto root = yamldoc::LoadDocument(data, yamldoc::kProfilesFileLimits);
+  if (!root.ok()) return root.error();
   try {
-    const YAML::Node root = YAML::Load(*readable);
     // Which of two values of a key counts would be a guess, and a save
     // would keep only the one this reader took.
-    TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(root));
-    return parseDocument(root, cfg);
+    TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));
+    if (const auto shared = yamldoc::SharedNodes(*root); !shared.empty()) {
+      const YAML::Mark at = shared.front().Mark();
+      cfg.AliasedAt = fmt::format("line {}, column {}", at.line + 1, at.column + 1);
+    }
+    return parseDocument(*root, cfg);
   } catch (const YAML::Exception& e) {
     // The reader's own text only: what() starts with the library's name.
     return errorAt(e.mark, e.msg);

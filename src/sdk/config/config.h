@@ -14,6 +14,10 @@ namespace tarvix::config {
 struct Config {
   std::string Default;
   ProfilesConfig Profiles;
+  // Where the file holds a node it reaches again through an alias ("line 3,
+  // column 5", the first such); empty when it holds none. A save writes the
+  // settings, not the aliases: each alias would be written out in full.
+  std::string AliasedAt;
 
   // The named profile, or a GetProfileError "unknown profile %q" listing the
   // names (not marked as a configuration error).

@@ -276,9 +276,31 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
     std::string document;
     std::string want;  // the error after "read proto... from file specified by --file: "
   };
+  // A label of 100 KB and many aliases of it: a small file that stood for a
+  // request of 200 MB (or 2 GB), which was built, logged and sent.
+  const auto aliases = [](int n) {
+    std::string text = "metadata: {name: &L \"" + std::string(100'000, 'x') + "\", labels: {";
+    for (int i = 0; i < n; ++i) text += (i == 0 ? "k" : ", k") + std::to_string(i) + ": *L";
+    return text + "}}\n";
+  };
+  const std::string brackets(5'000'000, '[');
   const Case cases[] = {
-      {"megabytes of brackets", "metadata: " + std::string(5'000'000, '['),
-       "line 1, column 1011: the document nests too deeply"},
+      {"megabytes of brackets", "metadata: " + brackets, "line 1, column 411: the document nests too deeply"},
+      {"2,000 aliases of a large label", aliases(2'000),
+       "line 1, column 103280: the document expands too much through aliases"},
+      {"20,000 aliases of a large label", aliases(20'000),
+       "line 1, column 103280: the document expands too much through aliases"},
+      // The scan before the YAML reader ends a block scalar where the reader
+      // does, at the first line less indented than its text, and a tag where
+      // the reader does.
+      {"brackets after a block scalar", "metadata: |\n    x\n  " + brackets,
+       "line 3, column 403: the document nests too deeply"},
+      {"brackets after a block scalar of a complex key", "? |\n    x\n  " + brackets,
+       "line 3, column 403: the document nests too deeply"},
+      {"brackets after a glued tag", "metadata: !t" + brackets, "line 1, column 413: the document nests too deeply"},
+      // A list where a mapping is due ends the reading at its bracket.
+      {"a long YAML list for the metadata", "metadata: [" + zeros + "]",
+       "field metadata: expected a mapping, found a sequence at line 1, column 11"},
       {"a long JSON list", "[" + zeros + "]", "expected an object, found a list at line 1, column 1"},
       {"a long YAML list", "--- [" + zeros + "]", "expected a mapping, found a sequence at line 1, column 5"},
   };

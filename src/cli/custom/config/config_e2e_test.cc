@@ -353,5 +353,54 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
   }
 }
 
+// A profiles file whose aliases stand for more than such a file may hold
+// is refused as it is read; one with aliases at all is never saved, for a
+// save writes out the settings each alias stands for (20,000 aliases of a
+// 100 KB key were written back as a file of 2 GB).
+TEST(ConfigE2E, AliasesAreNeverWrittenOut) {
+  const auto aliases = [](int n) {
+    std::string text = "default: p0\nprofiles:\n  base: &b {parent-id: project-e00b, private-key: \"" +
+                       std::string(100'000, 'k') + "\"}\n";
+    for (int i = 0; i < n; ++i) text += "  p" + std::to_string(i) + ": *b\n";
+    return text;
+  };
+  struct Case {
+    std::string name;
+    std::string yaml;
+    int exitCode;
+    std::string want;  // the first line of standard error, after "Error: config: "
+  };
+  const Case cases[] = {
+      {"2,000 aliases of a large profile", aliases(2'000), 4,
+       "parse PATH: line 13, column 7: the document expands too much through aliases"},
+      {"20,000 aliases of a large profile", aliases(20'000), 4,
+       "parse PATH: line 13, column 7: the document expands too much through aliases"},
+      {"a few aliases", aliases(3), 4,
+       "cannot save PATH: the node at line 3, column 9 is used again through an alias, which a "
+       "save would write out in full wherever it stands; write the settings out in place of each alias, then try "
+       "again"},
+      {"a merge key", "default: p\nprofiles:\n  base: &b {endpoint: api.example:443}\n  p: {<<: *b}\n", 4,
+       "cannot save PATH: the node at line 3, column 9 is used again through an alias, which a "
+       "save would write out in full wherever it stands; write the settings out in place of each alias, then try "
+       "again"},
+  };
+  for (const Case& c : cases) {
+    CLIHome home;
+    home.writeConfig(c.yaml);
+    auto r = home.run({"config", "set", "parent-id", "project-e00new"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    std::string want = "Error: config: " + c.want;
+    want.replace(want.find("PATH"), 4, home.configPath());
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), want) << c.name;
+    EXPECT_EQ(home.config(), c.yaml) << c.name << ": the file is as it was";
+  }
+  // Reading such a file is as before.
+  CLIHome home;
+  home.writeConfig(aliases(3));
+  auto r = home.run({"config", "get", "parent-id"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "project-e00b\n");
+}
+
 }  // namespace
 }  // namespace tarvix

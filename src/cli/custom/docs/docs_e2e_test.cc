@@ -523,7 +523,7 @@ TEST_F(DocsE2E, FailuresExitWithTheirMessage) {
       {"list that holds itself", restAPI, "x: &a [*a]\n", "", 1,
        "Error: load OpenAPI: line 1, column 4: the document refers to itself through an alias\n"},
       {"eleven levels of ten-fold aliases", restAPI, yamldoc::testing::AliasBomb(11), "", 1,
-       "Error: load OpenAPI: line 1, column 34: the document expands too much through aliases\n"},
+       "Error: load OpenAPI: line 5, column 50: the document expands too much through aliases\n"},
       {"invalid UTF-8", restAPI, "paths:\n  /compute/v1/x\xff:\n    get: {}\n", "", 1,
        "Error: load OpenAPI: invalid UTF-8 at line 2, column 16\n"},
       {"second document", restAPI, "paths: {}\n---\npaths:\n  /compute/v1/x:\n    get: {}\n", "", 1,

@@ -462,12 +462,37 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
     bool viaEnv;          // KUBECONFIG instead of --kubeconfig
     std::string want;
   };
+  // A cluster of 100 KB and many aliases of it: an alias counts the bytes
+  // of what it stands for, so the file stands for more than a kubeconfig
+  // may hold (it was written back as a file of 200 MB, or 2 GB).
+  const auto aliases = [](int n) {
+    std::string text = "clusters:\n- name: a\n  cluster: &c {server: \"https://" + std::string(100'000, 'x') + "\"}\n";
+    for (int i = 0; i < n; ++i) text += "- {name: b" + std::to_string(i) + ", cluster: *c}\n";
+    return text;
+  };
+  const std::string zeros = [] {
+    std::string text;
+    for (int i = 0; i < 2'500'000; ++i) text += i == 0 ? "0" : ",0";
+    return text;
+  }();
   const Case cases[] = {
       {"a cycle through an alias", "x: &a {k: *a}\n", false, "the document refers to itself through an alias"},
+      {"2,000 aliases of a large cluster", aliases(2'000), true,
+       "line 338, column 25: the document expands too much through aliases"},
+      {"20,000 aliases of a large cluster", aliases(20'000), false,
+       "line 338, column 25: the document expands too much through aliases"},
+      // A flat list took some 220 bytes a byte before it was refused.
+      {"a flat list", "[" + zeros + "]", false, "line 1, column 1: the document is not a mapping"},
+      {"a flat list after a comment", "# k\n- 0\n- 0\n", true, "line 2, column 1: the document is not a mapping"},
+      {"a flat list of clusters", "clusters: [" + zeros + "]\n", false,
+       "line 1, column 1000006: the document holds too many nodes"},
       {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
       // Read as it is, it took more than a gigabyte.
+      // A list for the document is refused at its first byte.
       {"megabytes of brackets", std::string(5'000'000, '['), false,
-       "line 1, column 1001: the document nests too deeply"},
+       "line 1, column 1: the document is not a mapping"},
+      {"megabytes of brackets for a member", "clusters: " + std::string(5'000'000, '['), false,
+       "line 1, column 411: the document nests too deeply"},
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},

@@ -2,8 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
@@ -72,16 +75,62 @@ Error checkList(const YAML::Node& root, const char* list, const std::string& pre
   return Error();
 }
 
-void emit(YAML::Emitter& out, const YAML::Node& node);
+// The nodes the file reaches through aliases, written as the file wrote
+// them: once under their anchor, then as aliases of it. Writing what an
+// alias stands for in its place instead made a file of a hundred kilobytes
+// take gigabytes.
+class Anchors {
+ public:
+  Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names) : names_(names) {
+    for (const YAML::Node& node : yamldoc::SharedNodes(root)) shared_.Add(node);
+    written_.resize(shared_.Size());
+  }
+
+  // Writes the anchor of a node reached again later, or the alias of one
+  // written before; true when the alias stands for the node.
+  bool Alias(YAML::Emitter& out, const YAML::Node& node) {
+    const std::optional<size_t> index = shared_.Find(node);
+    if (!index) return false;
+    if (!written_[*index].empty()) {
+      out << YAML::Alias(written_[*index]);
+      return true;
+    }
+    std::string name;
+    if (auto it = names_.find(node.Mark().pos); it != names_.end() && plainName(it->second)) name = it->second;
+    while (name.empty() || !used_.insert(name).second) name = "a" + std::to_string(++made_);
+    written_[*index] = name;
+    out << YAML::Anchor(name);
+    return false;
+  }
+
+ private:
+  // A name the writer takes as it is.
+  static bool plainName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+  }
+
+  const std::unordered_map<int, std::string>& names_;
+  yamldoc::NodeSet shared_;
+  // The name each shared node was written under; empty before.
+  std::vector<std::string> written_;
+  std::unordered_set<std::string> used_;
+  int made_ = 0;
+};
+
+void emit(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors);
 
 // A key that is no scalar, or whose written form could pass the length a
 // key on its line may have, is written as an explicit "? key".
 bool needsExplicitKey(const YAML::Node& key) {
   return !key.IsScalar() ||
-         yamldoc::NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { emit(written, key); });
+         yamldoc::NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { emit(written, key, nullptr); });
 }
 
-void emit(YAML::Emitter& out, const YAML::Node& node) {
+// Writes node; anchors, when given, keeps the file's anchors and aliases.
+void emit(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
+  if (anchors != nullptr && anchors->Alias(out, node)) return;
   switch (node.Type()) {
     case YAML::NodeType::Undefined:
     case YAML::NodeType::Null:
@@ -100,16 +149,16 @@ void emit(YAML::Emitter& out, const YAML::Node& node) {
       return;
     case YAML::NodeType::Sequence:
       out << YAML::BeginSeq;
-      for (const auto& item : node) emit(out, item);
+      for (const auto& item : node) emit(out, item, anchors);
       out << YAML::EndSeq;
       return;
     case YAML::NodeType::Map:
       out << YAML::BeginMap;
       for (const auto& member : node) {
         yamldoc::EmitKey(out, needsExplicitKey(member.first),
-                         [&member](YAML::Emitter& written) { emit(written, member.first); });
+                         [&member, anchors](YAML::Emitter& written) { emit(written, member.first, anchors); });
         out << YAML::Value;
-        emit(out, member.second);
+        emit(out, member.second, anchors);
       }
       out << YAML::EndMap;
       return;
@@ -124,7 +173,7 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   const std::string prefix = path.empty() ? "decode kubeconfig: " : "decode kubeconfig " + path + ": ";
   // Checked before anything walks the tree (the write copies it whole): a
   // cycle or an alias bomb is refused here.
-  auto loaded = yamldoc::LoadDocument(text);
+  auto loaded = yamldoc::LoadDocument(text, yamldoc::kKubeconfigLimits);
   if (!loaded.ok()) return errors::New(prefix + loaded.error().Message());
   // A key given twice is refused before anything is written: the write
   // would keep both, and the change would go to the first while kubectl
@@ -139,7 +188,11 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
       return errors::New(prefix + member + " is not a mapping");
     }
   }
-  return Kubeconfig(root);
+  Kubeconfig config(root);
+  for (const YAML::Node& node : yamldoc::SharedNodes(root)) {
+    config.anchors_[node.Mark().pos] = yamldoc::AnchorAt(text, node.Mark());
+  }
+  return config;
 }
 
 bool Kubeconfig::HasContext(const std::string& name) const {
@@ -205,7 +258,8 @@ std::string Kubeconfig::Encode() const {
   out.SetIndent(2);
   out.SetSeqFormat(YAML::Block);
   out.SetMapFormat(YAML::Block);
-  emit(out, root_);
+  Anchors anchors(root_, anchors_);
+  emit(out, root_, &anchors);
   std::string text = out.c_str();
   if (text.empty() || text.back() != '\n') text.push_back('\n');
   return text;

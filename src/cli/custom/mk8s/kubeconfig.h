@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/errors/errors.h"
@@ -34,7 +35,10 @@ class Kubeconfig {
   void SetCurrentContext(const std::string& name);
 
   // The document. Scalars that were plain in the file stay plain; all others
-  // are quoted, so no text turns into a number or a boolean on the way.
+  // are quoted, so no text turns into a number or a boolean on the way. A
+  // node the file reaches through aliases is written once, under its
+  // anchor (by the file's name for it where the writer takes the name), and
+  // its aliases as aliases.
   std::string Encode() const;
 
  private:
@@ -42,6 +46,9 @@ class Kubeconfig {
   void setEntry(const char* list, const char* field, const std::string& name, YAML::Node value);
 
   YAML::Node root_;
+  // The names of the anchors of the nodes the file reaches through
+  // aliases, by the offset of each node.
+  std::unordered_map<int, std::string> anchors_;
 };
 
 // The file at path; a missing file gives an empty configuration, and what

@@ -60,6 +60,64 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
   }
 }
 
+// Whether got holds what want holds, aliases expanded; lists may go on.
+bool Holds(const YAML::Node& got, const YAML::Node& want) {
+  if (got.Type() != want.Type()) return false;
+  if (want.IsScalar()) return got.Scalar() == want.Scalar();
+  if (want.IsSequence()) {
+    if (got.size() < want.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i) {
+      if (!Holds(got[i], want[i])) return false;
+    }
+    return true;
+  }
+  for (const auto& member : want) {
+    if (!Holds(got[member.first.Scalar()], member.second)) return false;
+  }
+  return true;
+}
+
+// A node the file reaches through aliases is written once, under its
+// anchor, and its aliases stay aliases: writing out what each stands for
+// made a file of kilobytes gigabytes long.
+TEST(KubeconfigTest, AnchorsAndAliasesAreKept) {
+  const std::string big(100'000, 'x');
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> kept;  // texts the written file holds
+  };
+  const Case cases[] = {
+      {"a cluster used by many entries",
+       "clusters:\n- name: a\n  cluster: &c {server: \"https://" + big + "\"}\n" +
+           [] {
+             std::string entries;
+             for (int i = 0; i < 50; ++i) entries += "- name: b" + std::to_string(i) + "\n  cluster: *c\n";
+             return entries;
+           }(),
+       {"cluster: &c\n", "cluster: *c\n"}},
+      {"a merge key", "users:\n- name: a\n  user: &base {token: t}\n- name: b\n  user: {<<: *base, x: y}\n",
+       {"user: &base\n", "<<: *base\n"}},
+      {"an anchor after a tag", "preferences: !m &p {colors: true}\nextensions:\n- name: e\n  extension: *p\n",
+       {"&p", "extension: *p\n"}},
+      // A name the writer would not take as it is gets a name of its own.
+      {"an anchor of marks", "preferences: &a:b {}\nx: *a:b\n", {"preferences: &a1\n", "x: *a1\n"}},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCluster("new", "https://203.0.113.7", "pem");
+    config->SetContext("ctx", "new", "u");
+    const std::string written = config->Encode();
+    EXPECT_LT(written.size(), 2 * c.text.size() + 1000) << c.name;
+    for (const std::string& kept : c.kept) EXPECT_NE(written.find(kept), std::string::npos) << c.name << "\n" << written;
+    // What the file meant is what the written one means, the entries set
+    // added at the ends of their lists.
+    const YAML::Node before = YAML::Load(c.text);
+    EXPECT_TRUE(Holds(YAML::Load(written), before)) << c.name << "\n" << written.substr(0, 2000);
+  }
+}
+
 // Only the key that needs it is written as an explicit key: the members
 // after it, of its entry and of every other, keep their "key: value" lines,
 // whatever makes the key long.

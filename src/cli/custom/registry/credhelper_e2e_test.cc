@@ -256,7 +256,7 @@ TEST_F(CredHelperE2E, ConfigurationsLeftAlone) {
            " - line 1, column 7: a number is out of range"},
       {"deep nesting", Shape::kFile, std::string(100000, '[') + std::string(100000, ']'),
        "couldn't load credhelper cfg: config is malformed " + dockerConfig() +
-           " - line 1, column 1001: the document nests too deeply"},
+           " - line 1, column 401: the document nests too deeply"},
       // The write would keep one of the two objects; Docker reads both.
       {"credHelpers given twice", Shape::kFile,
        "{\n  \"credHelpers\": {\"a.example\": \"x\"},\n  \"credHelpers\": {\"b.example\": \"y\"}\n}",

@@ -168,7 +168,9 @@ Result<Config> LoadConfig(const std::string& path) {
     size_t i = skipSpace(doc, start + 1);
     while (doc[i] != '}') {
       const size_t keyEnd = endOfString(doc, i);
-      const std::string key = json::parse(doc.substr(i, keyEnd - i)).get<std::string>();
+      auto name = jsontext::Parse(doc.substr(i, keyEnd - i));
+      if (!name.ok() || !name->is_string()) return errors::New("config is malformed " + path);
+      const std::string key = name->get<std::string>();
       const size_t value = skipSpace(doc, skipSpace(doc, keyEnd) + 1);
       const size_t valueEnd = endOfValue(doc, value);
       config.rawData[key] = std::string(doc.substr(value, valueEnd - value));
@@ -180,6 +182,11 @@ Result<Config> LoadConfig(const std::string& path) {
     return errors::New("config is malformed " + path);
   }
   if (auto raw = config.rawData.find("credHelpers"); raw != config.rawData.end()) {
+    // Anything but an object is refused by its first byte, before a long
+    // list of it is held.
+    if (raw->second.front() != '{' && raw->second != "null") {
+      return errors::New("decode " + path + ": credHelpers is not an object");
+    }
     auto parsed = jsontext::ParseOrdered(raw->second);
     if (!parsed.ok()) return errors::New("config is malformed " + path + " - " + parsed.error().Message());
     helpers = std::move(*parsed);

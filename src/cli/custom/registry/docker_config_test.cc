@@ -52,18 +52,23 @@ TEST(DockerConfigTest, LoadPopulateEncode) {
   EXPECT_EQ(Encode(empty), "{\n  \"auths\": {}\n}");
 
   struct Bad {
-    const char* content;
+    std::string content;
     std::string wantPrefix;
   };
+  std::string zeros = "0";
+  for (int i = 0; i < 1'000'000; ++i) zeros += ",0";
   const Bad bad[] = {
       {"{\"a\": ", "config is malformed " + path + " - "},
       {"[1]", "decode " + path + ": the document is not a JSON object"},
       {R"({"credHelpers": {"x": 1}})", "decode " + path + ": credHelpers.x is not a string"},
+      // Refused by its first byte, a long list is never held.
+      {"{\"credHelpers\": [" + zeros + "]}", "decode " + path + ": credHelpers is not an object"},
+      {R"({"credHelpers": "x"})", "decode " + path + ": credHelpers is not an object"},
   };
   for (const Bad& b : bad) {
     std::ofstream(path, std::ios::trunc) << b.content;
     auto got = LoadConfig(path);
-    ASSERT_FALSE(got.ok()) << b.content;
+    ASSERT_FALSE(got.ok()) << b.content.substr(0, 100);
     EXPECT_EQ(got.error().Message().rfind(b.wantPrefix, 0), 0u) << got.error().Message();
   }
   std::ofstream(path, std::ios::trunc) << "null";
@@ -117,9 +122,9 @@ TEST(DockerConfigTest, MalformedDocuments) {
   const Case cases[] = {
       {"a number out of range", R"({"auths": {}, "x": 1e400})", "line 1, column 20: a number is out of range"},
       {"deep nesting", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
-       "line 1, column 1006: the document nests too deeply"},
-      {"nesting one past the bound", "{\"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
-       "line 1, column 1006: the document nests too deeply"},
+       "line 1, column 406: the document nests too deeply"},
+      {"nesting one past the bound", "{\"x\": " + std::string(400, '[') + std::string(400, ']') + "}",
+       "line 1, column 406: the document nests too deeply"},
       {"an empty file", "", "line 1, column 1: expected a value, found the end of the text"},
       {"text after the document", "{} x", "line 1, column 4: expected the end of the text, found a word without quotes"},
       {"a comma before the end of an object", "{\"auths\": {\"r.example\": {\"auth\": \"abc\",}}}",
@@ -132,7 +137,7 @@ TEST(DockerConfigTest, MalformedDocuments) {
     EXPECT_EQ(got.error().Message().rfind("config is malformed " + path + " - " + c.want, 0), 0u)
         << c.name << ": " << got.error().Message();
   }
-  std::ofstream(path, std::ios::trunc) << "{\"x\": " + std::string(999, '[') + std::string(999, ']') + "}";
+  std::ofstream(path, std::ios::trunc) << "{\"x\": " + std::string(399, '[') + std::string(399, ']') + "}";
   EXPECT_TRUE(LoadConfig(path).ok()) << "nesting at the bound";
 }
 

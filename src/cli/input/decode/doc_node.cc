@@ -6,6 +6,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -59,9 +60,17 @@ bool quoteClosed(std::string_view text, size_t pos) {
   return false;
 }
 
-// Builds a DocNode from the YAML parser's events, one document, aliases kept.
+// Ends a building that passed its bound of nodes, at the node.
+struct TooManyNodes {
+  YAML::Mark mark;
+};
+
+// Builds a DocNode from the YAML parser's events, one document, aliases
+// kept, up to a number of nodes.
 class YAMLEventBuilder : public YAML::EventHandler {
  public:
+  explicit YAMLEventBuilder(size_t nodes) : nodesLeft_(nodes) {}
+
   DocNode root;
   bool sawDocument = false;
 
@@ -88,6 +97,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
 
  private:
   DocNode& Next(const YAML::Mark& mark) {
+    if (nodesLeft_ == 0) throw TooManyNodes{mark};
+    --nodesLeft_;
     DocNode* n = &root;
     if (!stack_.empty()) {
       DocNode& parent = *stack_.back();
@@ -111,7 +122,12 @@ class YAMLEventBuilder : public YAML::EventHandler {
   // Open containers; a container's children only grow while it is the
   // innermost one, so the pointers stay valid.
   std::vector<DocNode*> stack_;
+  size_t nodesLeft_;
 };
+
+// The most nodes the files read with their aliases kept may hold: far
+// beyond any such file, and some 150 MB of nodes.
+constexpr size_t kMaxKeptNodes = 1'000'000;
 
 Error FromYAMLException(const YAML::Exception& e) {
   if (e.mark.is_null()) return errors::New(e.msg);
@@ -127,17 +143,19 @@ std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}",
 // DocNode, every alias expanded to a copy of what it stands for, and of the
 // documents after it only whether they hold content. The copies are kept
 // within the bounds of yamldoc::CheckExpansion: a node that holds itself,
-// nesting deeper than yamldoc::kMaxDepth and more nodes than the allowance
-// end the building (the rest of the stream is still read, for the faults of
+// nesting deeper than yamldoc::kMaxDepth, more nodes than the allowance and
+// more bytes of scalars than a request document may hold (an alias counts
+// what it stands for) end the building (the rest of the stream is still read, for the faults of
 // its text come first). The YAML reader takes a "," outside a flow
 // collection for an empty document and stays there, so every further read is
 // another empty document at the same place: a document that starts where
 // the one before it started is text the reader cannot pass. Given the type
 // the document is read as, a container the converter refuses for its kind
-// is kept without its members.
+// is kept without its members and ends the reading.
 class StreamReader : public YAML::EventHandler {
  public:
-  StreamReader(size_t allowance, const google::protobuf::Descriptor* type) : nodesLeft_(allowance) {
+  StreamReader(size_t allowance, size_t bytes, const google::protobuf::Descriptor* type)
+      : nodesLeft_(allowance), bytesLeft_(bytes) {
     if (type != nullptr && type->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
       rootType_ = type;
     }
@@ -166,7 +184,6 @@ class StreamReader : public YAML::EventHandler {
   void OnDocumentEnd() override {}
   // A null root is no content.
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    if (Skipped(anchor)) return;
     if (DocNode* n = Next(mark, anchor)) n->kind = DocNode::Kind::kNull;
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override;
@@ -174,7 +191,6 @@ class StreamReader : public YAML::EventHandler {
                 const std::string& value) override {
     Content(mark);
     if (document_ == 0 && !mark.is_null() && (!lastScalar || mark.pos > lastScalar->pos)) lastScalar = mark;
-    if (Skipped(anchor)) return;
     Step step{};
     DocNode* n = Next(mark, anchor, step);
     if (n == nullptr) return;
@@ -208,6 +224,9 @@ class StreamReader : public YAML::EventHandler {
   void OnMapEnd() override { Close(); }
 
   Error Fault() const { return fault_; }
+  // Whether the reading stopped at a container the converter refuses, what
+  // came before it built and nothing after.
+  bool StoppedAtRefusal() const { return stoppedAtRefusal_; }
 
  private:
   // One step from a container to one of its children.
@@ -238,6 +257,21 @@ class StreamReader : public YAML::EventHandler {
     anchors_.clear();
   }
 
+  // Whether what from stands for fits in what is left of the bounds, every
+  // node and byte of it counted; the walk stops once it does not.
+  bool Fits(const DocNode& from, size_t& nodes, size_t& bytes) const {
+    if (nodes == 0 || from.text.size() > bytes) return false;
+    --nodes;
+    bytes -= from.text.size();
+    for (const DocNode& key : from.keys) {
+      if (!Fits(key, nodes, bytes)) return false;
+    }
+    for (const DocNode& item : from.items) {
+      if (!Fits(item, nodes, bytes)) return false;
+    }
+    return true;
+  }
+
   // Counts a node against the bounds; false, and the building stopped, past
   // one of them.
   bool Count(const DocNode& n, size_t depth) {
@@ -245,11 +279,12 @@ class StreamReader : public YAML::EventHandler {
       Stop(errors::New(PlaceOf(n) + ": the document nests too deeply"));
       return false;
     }
-    if (nodesLeft_ == 0) {
+    if (nodesLeft_ == 0 || n.text.size() > bytesLeft_) {
       Stop(errors::New(PlaceOf(n) + ": the document expands too much through aliases"));
       return false;
     }
     --nodesLeft_;
+    bytesLeft_ -= n.text.size();
     return true;
   }
 
@@ -313,22 +348,7 @@ class StreamReader : public YAML::EventHandler {
     return MemberSlot(parent.members, parent.field);
   }
 
-  // Inside a container the converter refuses whole, events add nothing; an
-  // anchor there stands for nothing kept.
-  bool Skipped(YAML::anchor_t anchor) {
-    if (skipped_ == 0) return false;
-    if (anchor != YAML::NullAnchor) {
-      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
-      anchors_[anchor] = Anchor{{}, false, true};
-    }
-    return true;
-  }
-
   void Open(const YAML::Mark& mark, YAML::anchor_t anchor, DocNode::Kind kind) {
-    if (Skipped(anchor)) {
-      ++skipped_;
-      return;
-    }
     const Slot slot = NextSlot();
     const bool merged = Merged();
     const Members around = stack_.empty() ? Members() : stack_.back().members;
@@ -342,10 +362,11 @@ class StreamReader : public YAML::EventHandler {
       // read as its own are.
       members = around;
     } else if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
-      // A container the converter refuses for its kind is kept empty:
-      // holding a long list only to refuse it took gigabytes.
-      skipped_ = 1;
-      return;
+      // A container the converter refuses for its kind is kept empty, and the
+      // reading ends at its bracket: what follows cannot make the document
+      // readable, and reading a long list only to refuse it took seconds.
+      stoppedAtRefusal_ = true;
+      throw StopReading();
     }
     if (stack_.empty()) members = DocumentMembers(rootType_);
     if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
@@ -354,10 +375,6 @@ class StreamReader : public YAML::EventHandler {
   }
 
   void Close() {
-    if (skipped_ > 0) {
-      --skipped_;
-      return;
-    }
     if (!Building() || stack_.empty()) return;
     if (stack_.back().anchor != YAML::NullAnchor) anchors_[stack_.back().anchor].open = false;
     stack_.pop_back();
@@ -390,8 +407,6 @@ class StreamReader : public YAML::EventHandler {
     std::vector<Step> path;
     // Still being read: an alias of it inside it makes the node hold itself.
     bool open = false;
-    // Inside a container kept empty.
-    bool skipped = false;
   };
   struct Container {
     DocNode* node;
@@ -408,10 +423,11 @@ class StreamReader : public YAML::EventHandler {
   };
 
   size_t nodesLeft_;
+  // The bytes of scalars that may still be added, copies included.
+  size_t bytesLeft_;
+  bool stoppedAtRefusal_ = false;
   // The message the document is read as, for one that reads from a mapping.
   const google::protobuf::Descriptor* rootType_ = nullptr;
-  // The depth of the events inside a container kept empty.
-  size_t skipped_ = 0;
   size_t document_ = 0;
   bool rootSeen_ = false;
   Error fault_;
@@ -427,15 +443,17 @@ class StreamReader : public YAML::EventHandler {
 void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
   Content(mark);
   // The reader itself refuses an alias of no anchor.
-  if (Skipped(YAML::NullAnchor) || !Building() || anchor >= anchors_.size()) return;
-  // What the alias stands for was not kept; the container that held it is
-  // refused before the converter comes to the alias.
-  if (anchors_[anchor].skipped) {
-    if (DocNode* n = Next(mark, YAML::NullAnchor)) n->kind = DocNode::Kind::kNull;
-    return;
-  }
+  if (!Building() || anchor >= anchors_.size()) return;
   if (anchors_[anchor].open) {
     Stop(errors::New(PlaceOf(Resolve(anchors_[anchor].path)) + ": the document refers to itself through an alias"));
+    return;
+  }
+  // An alias counts the bytes of what it stands for, and one that would
+  // pass the bounds is refused where it stands, before any of it is copied.
+  size_t nodes = nodesLeft_;
+  size_t bytes = bytesLeft_;
+  if (!Fits(Resolve(anchors_[anchor].path), nodes, bytes)) {
+    Stop(At(mark, "the document expands too much through aliases"));
     return;
   }
   // The copy's place is made first: making it may move its siblings, the
@@ -487,18 +505,24 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   try {
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
+    const size_t nodes = std::min(kMaxKeptNodes, yamldoc::ExpansionAllowance(text.size()));
     std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);
-    YAMLEventBuilder first;
+    YAMLEventBuilder first(nodes);
     if (!parser.HandleNextDocument(first)) return out;
     out.document = std::move(first.root);
     try {
-      YAMLEventBuilder next;
+      YAMLEventBuilder next(nodes);
       out.further = parser.HandleNextDocument(next);
     } catch (const YAML::Exception&) {
       out.further = true;
+    } catch (const TooManyNodes&) {
+      out.further = true;
     }
     return out;
+  } catch (const TooManyNodes& e) {
+    return errors::New(fmt::format("line {}, column {}: the document holds too many nodes", e.mark.line + 1,
+                                   e.mark.column + 1));
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
                                    e.mark.line + 1, e.mark.column + 1));
@@ -577,14 +601,14 @@ Error resolveMerges(DocNode& node) {
 }  // namespace
 
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
-  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), type);
+  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), yamldoc::kRequestDocumentLimits.bytes, type);
   try {
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
     std::istringstream in{std::move(*readable)};
     TARVIX_RETURN_IF_ERROR(reader.Run(in));
   } catch (const StopReading&) {
-    return reader.Fault();
+    if (!reader.StoppedAtRefusal()) return reader.Fault();
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
                                    e.mark.column + 1));
@@ -595,7 +619,8 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
   }
   // The reader counts positions after a byte order mark.
   const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  if (reader.lastScalar && !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
+  if (!reader.StoppedAtRefusal() && reader.lastScalar &&
+      !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
     return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
                                    reader.lastScalar->line + 1, reader.lastScalar->column + 1));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors/errors.h"
+#include "base/text/document_depth.h"
 
 namespace google::protobuf {
 class Descriptor;
@@ -36,26 +37,31 @@ struct DocNode {
 
 // Documents nested deeper than this are refused: nothing the schema
 // describes comes close, and the converters recurse.
-inline constexpr int kMaxDocumentDepth = 1000;
+inline constexpr int kMaxDocumentDepth = text::kMaxDocumentDepth;
 
 // The one document of a YAML stream; an empty stream is null, a second
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
 // illegal map value". Aliases are expanded and merge keys ("<<: *base")
-// resolved; a document that expands to more
-// nodes than yamldoc::ExpansionAllowance gives its text is refused. The
-// stream is read once. Given the message type the document is read as (one
+// resolved; a document that expands to more nodes than
+// yamldoc::ExpansionAllowance gives its text, or to more bytes of scalars
+// than yamldoc::kRequestDocumentLimits (an alias counting the bytes of what
+// it stands for), is refused at the node that passes the bound. The stream
+// is read once. Given the message type the document is read as (one
 // that reads from a mapping), a sequence for the document is refused at its
 // start, unread ("expected a mapping, found a sequence at line 1, column
 // 1"), and a container the type's fields refuse for its kind (a list for a
 // message field, a mapping for a string) is kept without its members, for
-// the converter to refuse as it is.
+// the converter to refuse as it is: the reading ends at its first byte, and
+// nothing after it is read.
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
 // about what follows the document. The text is read as yamldoc::ReaderText
-// gives it (a NUL byte is an error; escapes decode to UTF-8).
+// gives it (a NUL byte is an error; escapes decode to UTF-8). A document of
+// more than a million nodes is refused ("line 9, column 3: the document
+// holds too many nodes").
 struct FirstYAMLDocument {
   // None when the stream holds no document at all.
   std::optional<DocNode> document;

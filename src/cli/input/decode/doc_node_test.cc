@@ -49,6 +49,30 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
   EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
 }
 
+// A flat list in a file read with its aliases kept is refused once it
+// passes the bound of nodes, or at its bracket where the reader would keep
+// its every token (it took hundreds of bytes a byte).
+TEST(FirstYAMLDocumentTest, ListsAreBounded) {
+  std::string zeros = "0";
+  for (int i = 0; i < 1'100'000; ++i) zeros += ",0";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // the error, or empty
+  };
+  const Case cases[] = {
+      {"a flow list for the document", "[" + zeros + "]",
+       "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      {"a flat list inside", "env: [" + zeros + "]", "line 1, column 2000001: the document holds too many nodes"},
+      {"a short list inside", "env: [a, b]\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = ParseFirstYAMLDocument(c.text);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().Message(), c.want) << c.name;
+  }
+}
+
 TEST(FirstYAMLDocumentTest, EscapesAndNULBytes) {
   auto r = ParseFirstYAMLDocument("run: \"a\\Nb\"\nenv: {\"k\\_\": 'c\\N'}\n");
   ASSERT_TRUE(r.ok()) << r.error().Message();

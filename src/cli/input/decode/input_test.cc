@@ -432,9 +432,10 @@ TEST(InputTest, ContainersOfTheWrongKind) {
       // container is refused first.
       {"an anchor inside, aliased later", "inner: [&a {name: x}]\nitems: [*a]\n",
        "field inner: expected a mapping, found a sequence at line 1, column 8"},
-      // Faults of the text still come first.
+      // The reading ends at the container's bracket: what follows it, a
+      // fault of the text or a long list, is never read.
       {"a fault of the text after it", "inner: [1, 2]\nid: [\n",
-       "line 3, column 1: end of sequence flow not found"},
+       "field inner: expected a mapping, found a sequence at line 1, column 8"},
   };
   for (const Case& c : cases) {
     Rich msg;
@@ -534,9 +535,9 @@ TEST(InputTest, DecodingErrors) {
       {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
        "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
       {"YAML nested too deeply", YAML(std::string(3000, '[')),
-       "read protoyaml from stdin: line 1, column 1001: the document nests too deeply"},
+       "read protoyaml from stdin: line 1, column 401: the document nests too deeply"},
       {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
-       "read protoyaml from stdin: line 1, column 33: the document expands too much through "
+       "read protoyaml from stdin: line 5, column 45: the document expands too much through "
        "aliases"},
       {"JSON unknown field", JSON(R"({"id": "a", "inner": {"nme": "x"}})"),
        "read protojson from file specified by --file: field inner.nme: unknown field \"nme\" in "
@@ -613,7 +614,7 @@ TEST(InputTest, DecodingErrors) {
       {"JSON columns begin after a byte order mark", JSON("\xEF\xBB\xBF{\"id\" 1}"),
        "read protojson from file specified by --file: line 1, column 7: expected ':', found a number"},
       {"JSON nested too deeply", JSON("{\"a\": " + std::string(3000, '[')),
-       "read protojson from file specified by --file: line 1, column 1006: the document nests too deeply"},
+       "read protojson from file specified by --file: line 1, column 406: the document nests too deeply"},
       {"JSON null for the request", Input{"null", "file specified by --file", "json"},
        "read protojson from file specified by --file: expected an object, found null at line 1, column 1"},
       // Shapes the mapping refuses, with the path of the value.

@@ -15,7 +15,6 @@
 #include "base/text/quote.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
-#include "base/yaml/flow_depth.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/metadata/metadata.h"
@@ -89,11 +88,13 @@ std::string MarshalCacheContents(const CacheEntries& entries) {
 
 Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
   CacheEntries entries;
-  // The YAML reader holds every token of a deep flow before its own guard
-  // speaks: a megabyte of brackets took hundreds of megabytes.
-  TARVIX_RETURN_IF_ERROR(yamldoc::CheckFlowDepth(data, yamldoc::kMaxDepth));
+  // Read within the bounds of a small state file: the YAML reader holds
+  // every token of a deep or long flow, and a flat list takes hundreds of
+  // bytes a byte.
+  auto loaded = yamldoc::LoadDocument(data, yamldoc::kStateFileLimits);
+  if (!loaded.ok()) return errors::Wrap(loaded.error(), "cache file");
   try {
-    YAML::Node root = YAML::Load(data);
+    YAML::Node root = *loaded;
     if (!root || root.IsNull()) return entries;
     if (!root.IsMap()) return errors::New("cache file: expected a mapping");
     // A name given twice is damage like any other: which token counts would

@@ -187,7 +187,7 @@ TEST(TokenCache, SomethingElseThanAFileIsRefused) {
 TEST(TokenCache, ACacheOfDeepBracketsIsRefusedUnread) {
   auto entries = UnmarshalCacheContents("tokens: " + std::string(1'000'000, '['));
   ASSERT_FALSE(entries.ok());
-  EXPECT_EQ(entries.error().Message(), "line 1, column 1009: the document nests too deeply");
+  EXPECT_EQ(entries.error().Message(), "cache file: line 1, column 409: the document nests too deeply");
 }
 
 TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {

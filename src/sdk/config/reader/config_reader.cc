@@ -181,6 +181,7 @@ Error configReader::readFile(const Context& ctx) {
   if (Error err = UnmarshalConfig(*data, parsed)) return configerror::NewError(errors::Wrap(err, "parse " + *path));
   config_->Default = parsed.Default;
   config_->Profiles = std::move(parsed.Profiles);
+  config_->AliasedAt = std::move(parsed.AliasedAt);
   return Error();
 }
 
