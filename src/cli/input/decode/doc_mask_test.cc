@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/text/document_depth.h"
 #include "base/yaml/testing_documents.h"
 #include "cli/input/decode/doc_node.h"
 #include "sdk/proto/fieldmask/mask/mask_testing.h"
@@ -115,7 +116,7 @@ TEST(DocumentMaskTest, Refusals) {
   const Case cases[] = {
       {"a second document", "first: 1\n---\nsecond: 2\n",
        "<error: line 3, column 1: a second document; the input must hold one>"},
-      {"aliases past the allowance", bomb, "<error: line 1, column 5: the document expands too much through aliases>"},
+      {"aliases past the allowance", bomb, "<error: line 5, column 45: the document expands too much through aliases>"},
       {"a mapping that merges itself", "&r {a: 1, b: {<<: *r}}\n",
        "<error: line 1, column 1: the document refers to itself through an alias>"},
       {"a merge of a list", "x: {<<: [{a: 1}, [b]]}\n",
@@ -128,9 +129,10 @@ TEST(DocumentMaskTest, Refusals) {
   for (const Case& c : cases) EXPECT_EQ(maskOfYAML(c.yaml), c.want) << c.name;
 
   // As deep as the reader reads, the mask follows.
-  EXPECT_EQ(maskOfJSON(std::string(1000, '[') + std::string(1000, ']')).find("<error"), std::string::npos);
-  EXPECT_EQ(maskOfJSON(std::string(1001, '[') + std::string(1001, ']')),
-            "<error: line 1, column 1001: the document nests too deeply>");
+  const size_t depth = text::kMaxDocumentDepth;
+  EXPECT_EQ(maskOfJSON(std::string(depth, '[') + std::string(depth, ']')).find("<error"), std::string::npos);
+  EXPECT_EQ(maskOfJSON(std::string(depth + 1, '[') + std::string(depth + 1, ']')),
+            "<error: line 1, column " + std::to_string(depth + 1) + ": the document nests too deeply>");
 }
 
 }  // namespace
