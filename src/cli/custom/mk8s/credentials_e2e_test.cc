@@ -525,6 +525,11 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
        "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 2, column 13"},
   };
+  const std::string recordingKubectl = home_ + "/recordingbin";
+  sfs::create_directories(recordingKubectl);
+  std::ofstream(recordingKubectl + "/kubectl")
+      << "#!/bin/sh\n: > \"$(dirname \"$0\")/started\"\necho '{\"clientVersion\":{\"gitVersion\":\"v1.32.0\"}}'\n";
+  ::chmod((recordingKubectl + "/kubectl").c_str(), 0755);
   for (const Case& c : cases) {
     sfs::remove_all(kc);
     if (c.content == "fifo") {
@@ -539,10 +544,15 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
     if (!c.viaEnv) o.args.insert(o.args.end(), {"--kubeconfig", kc});
     o.env = env();
     if (c.viaEnv) o.env["KUBECONFIG"] = kc;
+    // kubectl reads the file KUBECONFIG names as well, without bounds: a
+    // refused file must stop the command before kubectl is started.
+    o.env["PATH"] = recordingKubectl + ":" + o.env["PATH"];
+    sfs::remove(recordingKubectl + "/started");
     o.timeoutSeconds = 20;
     auto r = testing::RunProcess(testing::TarvixBinary(), o);
     EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(sfs::exists(recordingKubectl + "/started")) << c.name << ": kubectl was started";
     EXPECT_FALSE(sfs::exists(kc + ".lock")) << c.name;
     EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty()) << c.name << ": stopped before the call";
     if (c.content == "fifo") {

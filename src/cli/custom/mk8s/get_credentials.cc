@@ -67,6 +67,12 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
   // kubectl, asked for its version, reads the kubeconfig too: a FIFO there
   // would hold it for ever.
   TARVIX_RETURN_IF_ERROR(fs::CheckRegularOrMissing("read", path));
+  // Read once before kubectl is asked for its version and before the call,
+  // so that a broken file stops the command before anything else happens,
+  // and before the lock is taken: kubectl reads the file KUBECONFIG names
+  // too, without bounds, and a few hundred kilobytes of aliases there held
+  // it for seconds and hundreds of megabytes.
+  if (auto loaded = LoadKubeconfig(path); !loaded.ok()) return loaded.error();
   TARVIX_RETURN_IF_ERROR(opts.checkKubectl(ctx, *opts.err));
   if (opts.internalGiven == opts.externalGiven) {
     return errors::New("exactly one of '--internal' or '--external' must be set");
@@ -77,10 +83,6 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
     return errors::New("the path of this program, " + text::Quote(opts.execCommand) +
                        ", is not UTF-8: a kubeconfig cannot name it");
   }
-  // Read once before the call, so that a broken file stops the command
-  // before anything else happens, and before the lock is taken.
-  if (auto loaded = LoadKubeconfig(path); !loaded.ok()) return loaded.error();
-
   auto cluster = opts.getCluster(ctx, opts.flags.id);
   if (!cluster.ok()) return cluster.error();
   const std::string profile = opts.profileName();
