@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -25,6 +26,8 @@ constexpr uint32_t kBegins = 0x0080;  // the byte begins a form
 // shortest path.
 constexpr uint32_t kLetter = 0x10000;
 constexpr uint32_t kHexLetter = 0x20000;
+// Either of them.
+constexpr uint32_t kCounted = 0x40000;
 
 // One automaton holds every held value as the stream of a text reads it
 // (see HeldForms::Find); the encoded forms cost it nothing, as the search
@@ -84,6 +87,13 @@ struct HeldForms::Matchers {
   // Whether few pairs of characters have bits in groupBegins: where most
   // do (many values held), asking for them only costs.
   bool fewGroupBegins = false;
+  // The fewest base64 characters and hex digits a run of them has where it
+  // holds a form: the n bytes of the shortest form are 8n bits of the run,
+  // all of which a byte needs to be read, so 4n/3 characters (rounded up)
+  // at least, and 2n digits. A shorter run is only counted, and its groups
+  // are decoded only once it grows this long.
+  size_t base64Run = 1;
+  size_t hexRun = 1;
 };
 
 namespace {
@@ -790,6 +800,36 @@ struct Digit {
   size_t end;
 };
 
+// Passes from i, a base64 character of kinds that begins no form, over the
+// run of such characters, and counts them on in chars and the run of hex
+// digits they end in digits. Returns where the run ends, or i where the
+// runs grow to base64Run characters or hexRun digits. A run of hex digits
+// inside the run of characters is no longer than it, and hexRun is no
+// shorter than base64Run: only digits that go on from before can grow that
+// long.
+inline size_t countLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size,
+                           size_t base64Run, size_t hexRun, size_t& chars, size_t& digits) {
+  const size_t from = i;
+  while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
+  const size_t run = i - from;
+  if (chars + run >= base64Run) return from;
+  size_t last = 0;
+  while (last < run && (kinds[bytes[i - last - 1]] & kHexLetter)) ++last;
+  if (last == run) {
+    if (digits + run >= hexRun) return from;
+    digits += run;
+  } else {
+    if (digits > 0) {
+      size_t first = 0;
+      while (kinds[bytes[from + first]] & kHexLetter) ++first;
+      if (digits + first >= hexRun) return from;
+    }
+    digits = last;
+  }
+  chars += run;
+  return i;
+}
+
 // One search of a text for the forms of Matchers.
 class Search {
  public:
@@ -895,69 +935,142 @@ class Search {
     constexpr uint32_t kGroupMask = 1u << 6 | 1u << 4 | 1u << 14;
     // Padding after a form found is its own.
     if (i < size && i == padFrom_ && text_[i] == '=') return i;
-    for (; i < size; ++i) {
-      const unsigned char c = bytes[i];
-      const uint32_t kind = kinds[c];
-      // Where many values are held, few characters begin none.
-      if (kAskGroupBegins && (kind & (kLetter | kHexLetter))) {
-        // The same as below for a base64 character that begins no form.
-        const uint64_t moved = window << 6 | ((kind & 0x7f) - 1);
-        seen = seen << 3 | groups[moved & 0xfff];
-        if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
-        if (kind & kHexLetter) {
-          const uint32_t movedDigits = digitsWindow << 4 | ((kind >> 8 & 0x1f) - 1);
+    const size_t base64Run = m_.base64Run;
+    const size_t hexRun = m_.hexRun;
+    for (;;) {
+      // While the runs of base64 characters and hex digits are too short to
+      // hold a form, they are only counted. A run that grows long enough,
+      // or that the slow path goes on reading, is read again from where the
+      // last of them began, with its groups decoded; so is a byte the slow
+      // path reads, as it reads on from the state before it. A run that ends
+      // short held no form.
+      if constexpr (kAskGroupBegins) {
+        size_t mark = i;
+        const uint64_t markWindow = window;
+        const uint32_t markDigitsWindow = digitsWindow;
+        size_t markChars = chars;
+        size_t markDigits = digits;
+        bool markIndent = indent;
+        bool markEscaped = escaped;
+        for (; i < size; ++i) {
+          if (kinds[bytes[i]] & (kLetter | kHexLetter)) {
+            const size_t letters = i;
+            i = countLetters(kinds, bytes, i, size, base64Run, hexRun, chars, digits);
+            if (i != letters) indent = escaped = false;
+            if (i == size) break;
+            // A run long enough to hold a form.
+            if (kinds[bytes[i]] & (kLetter | kHexLetter)) break;
+          }
+          const unsigned char c = bytes[i];
+          const uint32_t kind = kinds[c];
+          if (kind == 0) break;
+          if (kind & (kBreak | kBlank | kBegins)) {
+            if (kind & kBreak) {
+              escaped = indent && escaped;
+              indent = true;
+              continue;
+            }
+            if ((kind & kBlank) && indent) continue;
+            if (kind & kBegins) {
+              if (i + 1 == size) break;
+              const uint32_t next = kinds[bytes[i + 1]];
+              if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+            }
+          }
+          indent = escaped = false;
+          chars = (kind & 0x7f) != 0 ? chars + 1 : 0;
+          if (!(kind & kBlank)) digits = (kind >> 8 & 0x1f) != 0 ? digits + 1 : 0;
+          if (chars >= base64Run || digits >= hexRun) break;
+          if (chars == 0 && digits == 0) {
+            mark = i + 1;
+            markChars = markDigits = 0;
+            markIndent = markEscaped = false;
+          }
+        }
+        if (i == size) break;
+        i = mark;
+        window = markWindow;
+        digitsWindow = markDigitsWindow;
+        chars = markChars;
+        digits = markDigits;
+        indent = markIndent;
+        escaped = markEscaped;
+        // Groups read before are not known here.
+        seen = ~uint32_t{0};
+      }
+      bool counting = false;
+      for (; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        const uint32_t kind = kinds[c];
+        // Where many values are held, few characters begin none.
+        if (kAskGroupBegins && (kind & (kLetter | kHexLetter))) {
+          // The same as below for a base64 character that begins no form.
+          const uint64_t moved = window << 6 | ((kind & 0x7f) - 1);
+          seen = seen << 3 | groups[moved & 0xfff];
+          if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+          if (kind & kHexLetter) {
+            const uint32_t movedDigits = digitsWindow << 4 | ((kind >> 8 & 0x1f) - 1);
+            if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
+            digitsWindow = movedDigits;
+            ++digits;
+          } else {
+            digits = 0;
+          }
+          indent = escaped = false;
+          window = moved;
+          ++chars;
+          continue;
+        }
+        if (kind == 0) break;
+        if (kind & (kBreak | kBlank | kBegins)) {
+          // Line breaks and indentation are left out: encoded texts run on
+          // across them.
+          if (kind & kBreak) {
+            escaped = indent && escaped;
+            indent = true;
+            continue;
+          }
+          if ((kind & kBlank) && indent) continue;
+          if (kind & kBegins) {
+            // The byte the stream reads next, where it is one to read here.
+            if (i + 1 == size) break;
+            const uint32_t next = kinds[bytes[i + 1]];
+            if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+          }
+        }
+        const uint32_t value = kind & 0x7f;
+        uint64_t moved = window;
+        if (value != 0) {
+          moved = window << 6 | (value - 1);
+          if constexpr (kAskGroupBegins) {
+            seen = seen << 3 | groups[moved & 0xfff];
+            if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+          } else {
+            if (chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+          }
+        }
+        const uint32_t digit = kind >> 8 & 0x1f;
+        uint32_t movedDigits = digitsWindow;
+        if (digit != 0) {
+          movedDigits = digitsWindow << 4 | (digit - 1);
           if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
-          digitsWindow = movedDigits;
-          ++digits;
-        } else {
-          digits = 0;
         }
         indent = escaped = false;
         window = moved;
-        ++chars;
-        continue;
-      }
-      if (kind == 0) break;
-      if (kind & (kBreak | kBlank | kBegins)) {
-        // Line breaks and indentation are left out: encoded texts run on
-        // across them.
-        if (kind & kBreak) {
-          escaped = indent && escaped;
-          indent = true;
-          continue;
+        chars = value != 0 ? chars + 1 : 0;
+        // Blanks stand between the bytes of a hex dump.
+        if (!(kind & kBlank)) {
+          digitsWindow = movedDigits;
+          digits = digit != 0 ? digits + 1 : 0;
         }
-        if ((kind & kBlank) && indent) continue;
-        if (kind & kBegins) {
-          // The byte the stream reads next, where it is one to read here.
-          if (i + 1 == size) break;
-          const uint32_t next = kinds[bytes[i + 1]];
-          if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+        // Both runs ended: the next are counted again.
+        if (kAskGroupBegins && chars == 0 && digits == 0) {
+          ++i;
+          counting = true;
+          break;
         }
       }
-      const uint32_t value = kind & 0x7f;
-      uint64_t moved = window;
-      if (value != 0) {
-        moved = window << 6 | (value - 1);
-        if constexpr (kAskGroupBegins) {
-          seen = seen << 3 | groups[moved & 0xfff];
-          if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
-        } else {
-          if (chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
-        }
-      }
-      const uint32_t digit = kind >> 8 & 0x1f;
-      uint32_t movedDigits = digitsWindow;
-      if (digit != 0) {
-        movedDigits = digitsWindow << 4 | (digit - 1);
-        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
-      }
-      indent = escaped = false;
-      window = moved;
-      chars = value != 0 ? chars + 1 : 0;
-      // Blanks stand between the bytes of a hex dump.
-      if (kind & kBlank) continue;
-      digitsWindow = movedDigits;
-      digits = digit != 0 ? digits + 1 : 0;
+      if (!counting) break;
     }
     layout.indent = indent;
     layout.escaped = escaped;
@@ -1213,7 +1326,7 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
     if (!beginsEscape(b)) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
-      if (base64Value(b) >= 0 && !begins[b]) plain[b] |= hexValue(b) >= 0 ? kHexLetter : kLetter;
+      if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
   }
@@ -1225,6 +1338,10 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
     }
   }
   fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
+  size_t shortest = patterns.size() == 0 ? std::numeric_limits<size_t>::max() / 8 : patterns[0].size();
+  for (size_t i = 1; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
+  hexRun = std::max<size_t>(2 * shortest, 1);
   for (int c = 0; c < 256; ++c) {
     if (!begins[c]) continue;
     for (const uint32_t lineBreak : {'\n', '\r'}) {

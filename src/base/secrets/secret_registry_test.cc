@@ -104,6 +104,35 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
   }
 }
 
+// The search decodes a run of base64 characters or hex digits only once it
+// is long enough to hold a form, and reads it again from its start then:
+// a run that goes on across line breaks, blanks or an escape is the one
+// run it was, and is found whole however short its parts are.
+TEST(SecretRegistry, FindsAnEncodedSecretWhateverItsRunIsMadeOf) {
+  SecretRegistry registry;
+  registry.Add("SECRETSEVENxyz");  // U0VDUkVUU0VWRU54eXo, 53 45 43 52 45 54 53 45 56 45 4e 78 79 7a
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"base64 in as few characters as it takes", "U0VDUkVUU0VWRU54eXo", "**HIDDEN**"},
+      {"base64 after short words of base64 characters", "a bc def 0123 U0VDUkVUU0VWRU54eXo", "a bc def 0123 **HIDDEN**"},
+      {"base64 with an escaped character inside it", "b64 U0VDUkVUU0VW%52U54eXo end", "b64 **HIDDEN** end"},
+      {"base64 too short alone before an escape", "U0VDUkVUU0VWRU54eX%6F.", "**HIDDEN**."},
+      {"base64 with an escape first", "%55" "0VDUkVUU0VWRU54eXo", "**HIDDEN**"},
+      {"base64 wrapped in lines shorter than it", "U0VD\nUkVU\r\nU0VW\nRU54\neXo=", "**HIDDEN**"},
+      {"base64 wrapped in short indented lines", "  U0VD\n    UkVUU0\n    VWRU54\n    eXo=", "  **HIDDEN**"},
+      {"base64 one character short", "U0VDUkVUU0VWRU54eX", "U0VDUkVUU0VWRU54eX"},
+      {"hex in short words", "de ad 53 45 43 52 45 54 53 45 56 45 4e 78 79 7a be ef", "de ad **HIDDEN** be ef"},
+      {"hex after words of hex digits", "add a bad face 5345435245545345 56454e78797a", "add a bad face **HIDDEN**"},
+      {"hex going on into a word", "face 53 45 43 52 45 54 53 45 56 45 4e 78 79 7ag", "face **HIDDEN**g"},
+      {"hex going on into a word from a blank", "5345435245545345 56454e78797azz", "**HIDDEN**zz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
 // An echo that wraps a long escaped token breaks the line wherever the
 // width ends, inside an escape too: at every place of the encoded value,
 // with each kind of break and indentation, the whole of it is hidden and
