@@ -431,11 +431,13 @@ size_t PropertyEnd(std::string_view text, size_t pos) {
   if (text[pos] != '!') return pos;
   ++pos;
   if (pos < text.size() && text[pos] == '<') {
-    // A verbatim tag the text does not close ends where the reader stops
-    // reading it, at the first character no tag holds (a blank, a line
-    // break, a bracket): what follows is scanned.
+    // A verbatim tag holds the characters of a URI, brackets and commas
+    // too; one the text does not close ends where the reader stops reading
+    // it, at the first character it cannot hold (a blank, a line break):
+    // what follows is scanned.
     ++pos;
-    while (pos < text.size() && IsTagChar(text[pos])) ++pos;
+    const auto uri = [](char c) { return IsTagChar(c) || c == ',' || c == '[' || c == ']'; };
+    while (pos < text.size() && uri(text[pos])) ++pos;
     return pos < text.size() && text[pos] == '>' ? pos + 1 : pos;
   }
   while (pos < text.size() && IsTagChar(text[pos])) ++pos;

@@ -120,7 +120,7 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       // A verbatim tag the text does not close ends at the first character
       // no tag holds, where the reader stops.
       {"an unclosed verbatim tag", "a: !<x\n[[[[\n", "line 2, column 4: the document nests too deeply"},
-      {"an unclosed verbatim tag before brackets", "a: !<x[[[[", "line 1, column 10: the document nests too deeply"},
+      {"brackets in a verbatim tag", "a: !<x[[,]>[[[x]]]\n", ""},
   };
   for (const Case& c : cases) {
     const Error err = CheckFlowDepth(c.text, 3);
