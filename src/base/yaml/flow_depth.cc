@@ -123,6 +123,10 @@ class Scan {
     bool afterBlank = true;
     // Whether the line ends inside a plain scalar.
     bool inPlain = false;
+    // Whether a quoted scalar or a flow collection has just ended: the
+    // reader takes what follows it for a token of its own (a top-level one
+    // it reads as the next document's node, as in "''[["), not for text.
+    bool afterNode = false;
     while (!AtEnd() && text_[pos_] != '\n') {
       const char c = text_[pos_];
       if (BlankAt(text_, pos_)) {
@@ -130,15 +134,19 @@ class Scan {
         ++pos_;
         continue;
       }
-      if (c == '#' && afterBlank) {
+      // A comment begins after a blank, and wherever the reader looks for
+      // its next token: right after a quoted scalar, a flow or a verbatim
+      // tag too ("''#", "!<t>#").
+      if (c == '#' && (afterBlank || nodeStart)) {
         inPlain = false;
-        if (!SkipComment()) break;
-        continue;
+        TARVIX_RETURN_IF_ERROR(SkipComment(0));
+        break;
       }
       afterBlank = false;
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
         // An entry, a complex key or a value: a node may begin after it.
-        owner = c == ':' && !nodeStart ? keyColumn : Column();
+        owner = c == ':' && (!nodeStart || afterNode) ? keyColumn : Column();
+        afterNode = false;
         keyPosition = c != ':';
         ++pos_;
         nodeStart = true;
@@ -150,17 +158,20 @@ class Scan {
         continue;
       }
       sawNode_ = true;
-      keyColumn = Column();
+      if (!afterNode) keyColumn = Column();
+      afterNode = false;
       switch (c) {
         case '[':
         case '{':
           TARVIX_RETURN_IF_ERROR(Flow(keyPosition));
-              nodeStart = false;
+          afterNode = true;
           continue;
         case '"':
         case '\'':
-          Quoted();
-          nodeStart = false;
+          // A quote the text does not close is passed alone, as before a
+          // plain scalar's text.
+          afterNode = Quoted();
+          nodeStart = afterNode;
           inPlain = false;
           continue;
         case '|':
@@ -192,14 +203,27 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the comment at pos_ to the end of its line; true, past it, when
-  // a carriage return before no line feed ends it first, where the reader
-  // may end it too: what follows on the line is scanned.
-  bool SkipComment() {
-    while (!AtEnd() && text_[pos_] != '\n') {
-      if (text_[pos_++] == '\r' && (AtEnd() || text_[pos_] != '\n')) return true;
+  // Passes the comment at pos_ to the end of its line, as the reader does.
+  // Past a carriage return before no line feed, where a reader might end it,
+  // its brackets count on top of the depth the comment stands at, so that
+  // such a line is never passed deeper than the limit; but nothing there
+  // (a quote, a tag) is taken to run on to later lines and hide them.
+  Error SkipComment(int depth) {
+    bool afterReturn = false;
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
+      const char c = text_[pos_];
+      if (c == '\r' && At(pos_ + 1) != '\n') {
+        afterReturn = true;
+      } else if (afterReturn && (c == '[' || c == '{')) {
+        if (++depth > limit_) {
+          return errors::New(
+              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
+        }
+      } else if (afterReturn && (c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
     }
-    return false;
+    return nullptr;
   }
 
   Error SkipLine() {
@@ -278,8 +302,10 @@ class Scan {
         ++pos_;
         continue;
       }
-      if (c == '#' && afterBlank) {
-        SkipComment();
+      // Only inside a plain scalar is a "#" after no blank text: where a
+      // token may begin ("[#", "a,#", "]#") it begins a comment.
+      if (c == '#' && (afterBlank || nodeStart || jsonLike)) {
+        TARVIX_RETURN_IF_ERROR(SkipComment(depth));
         continue;
       }
       afterBlank = false;
@@ -334,8 +360,8 @@ class Scan {
   }
 
   // Passes the quoted scalar at pos_, or only its quote when the text does
-  // not close it.
-  void Quoted() {
+  // not close it; whether it closed it.
+  bool Quoted() {
     const size_t start = pos_;
     const int line = line_;
     const size_t lineStart = lineStart_;
@@ -355,7 +381,7 @@ class Scan {
         if (quote == '\'' && !AtEnd() && text_[pos_] == '\'') {
           ++pos_;
         } else {
-          return;
+          return true;
         }
       }
     }
@@ -367,6 +393,7 @@ class Scan {
     pos_ = start + 1;
     line_ = line;
     lineStart_ = lineStart;
+    return false;
   }
 
   std::string_view text_;
@@ -404,8 +431,14 @@ size_t PropertyEnd(std::string_view text, size_t pos) {
   if (text[pos] != '!') return pos;
   ++pos;
   if (pos < text.size() && text[pos] == '<') {
-    while (pos < text.size() && text[pos] != '>') ++pos;
-    return pos < text.size() ? pos + 1 : pos;
+    // A verbatim tag holds the characters of a URI, brackets and commas
+    // too; one the text does not close ends where the reader stops reading
+    // it, at the first character it cannot hold (a blank, a line break):
+    // what follows is scanned.
+    ++pos;
+    const auto uri = [](char c) { return IsTagChar(c) || c == ',' || c == '[' || c == ']'; };
+    while (pos < text.size() && uri(text[pos])) ++pos;
+    return pos < text.size() && text[pos] == '>' ? pos + 1 : pos;
   }
   while (pos < text.size() && IsTagChar(text[pos])) ++pos;
   return pos;

@@ -15,7 +15,8 @@ namespace tarvix::yamldoc {
 // opens the first one too many: "line 1, column 1011: the document nests too
 // deeply". Brackets are found where the reader finds flow collections:
 // outside comments and scalars, and in block context only where a node
-// begins (right after a tag too, as in "!t[["). Where the scan cannot tell
+// begins (right after a tag too, as in "!t[[", and right after a quoted
+// scalar or a flow, as in "''[["). Where the scan cannot tell
 // where a scalar ends it ends it early, so that brackets the reader may
 // read are counted: a block scalar ends at its first line less indented
 // than its text, and its text's brackets count. A quote the text does not

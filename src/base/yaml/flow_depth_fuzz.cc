@@ -42,20 +42,28 @@ class FlowDepth : public YAML::EventHandler {
     Open(mark, style == YAML::EmitterStyle::Flow);
   }
   void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value style) override {
-    Open(mark, style == YAML::EmitterStyle::Flow && Braced(mark));
+    Open(mark, style == YAML::EmitterStyle::Flow && Braced(mark, tag != "?" && !tag.empty(), anchor != 0));
   }
   void OnMapEnd() override { Close(); }
 
  private:
-  // Whether a brace opens the node at mark, past its tag and anchor.
-  bool Braced(const YAML::Mark& mark) const {
+  // Whether a brace opens the node at mark, past the tag and the anchor it
+  // has: a "!" or "&" it has not is no property of its own but its key's
+  // text (the pair "!: {a}" in a flow sequence is no braced mapping).
+  bool Braced(const YAML::Mark& mark, bool tagged, bool anchored) const {
     size_t pos = static_cast<size_t>(std::max(mark.pos, 0));
-    while (pos < text_.size() && (text_[pos] == '!' || text_[pos] == '&' || text_[pos] == ' ' ||
-                                  text_[pos] == '\t' || text_[pos] == '\r' || text_[pos] == '\n')) {
-      pos = text_[pos] == '!' || text_[pos] == '&' ? std::max(tarvix::yamldoc::PropertyEnd(text_, pos), pos + 1)
-                                                    : pos + 1;
+    while (pos < text_.size()) {
+      const char c = text_[pos];
+      if ((c == '!' && tagged) || (c == '&' && anchored)) {
+        (c == '!' ? tagged : anchored) = false;
+        pos = std::max(tarvix::yamldoc::PropertyEnd(text_, pos), pos + 1);
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++pos;
+      } else {
+        break;
+      }
     }
     return pos < text_.size() && text_[pos] == '{';
   }

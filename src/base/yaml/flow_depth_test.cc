@@ -95,6 +95,32 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"a number sign after a carriage return", "a: b\r# [[[[\n", ""},
       {"a comment ended by a carriage return", "a: [b # c\r[[[", "line 1, column 13: the document nests too deeply"},
       {"unclosed quotes in a flow", "a: [\"x, \"y, 'z, [[[[", "line 1, column 19: the document nests too deeply"},
+      // The reader takes a bracket right after a quoted scalar or a flow
+      // collection for a flow of its own (at the top level, the next
+      // document's node); after a plain scalar it stays text.
+      {"after a quoted scalar that ends a document", "''\n''[[[[\n", "line 2, column 6: the document nests too deeply"},
+      {"after a double-quoted scalar and a blank", "\"a\" [[[[", "line 1, column 8: the document nests too deeply"},
+      {"after a flow collection", "[a][[[[", "line 1, column 7: the document nests too deeply"},
+      {"after a quoted scalar, then plain text", "\"a\" b[[[[\n", ""},
+      {"block scalar of a quoted key", "'a': |\n  'x\n  [[[\nb: 1\n", ""},
+      // Past a carriage return in a comment the brackets count on their
+      // line, but a quote or a tag there hides none of the lines after it:
+      // the reader reads the whole line as the comment.
+      {"brackets after a carriage return in a comment", "# x\r[[[[", "line 1, column 8: the document nests too deeply"},
+      {"closed after a carriage return in a comment", "# x\r[[]]\n[[[x]]]\n", ""},
+      {"a quote after a carriage return in a comment", "#\r'\n[[[[\n'", "line 2, column 4: the document nests too deeply"},
+      {"a verbatim tag after a carriage return in a comment", "#\r!<a\n[[[[\n",
+       "line 2, column 4: the document nests too deeply"},
+      // Where the reader looks for its next token, a "#" begins a comment
+      // even without a blank before it.
+      {"a comment right after a bracket", "a: [#x]\n [[[x]]]]\n", "line 2, column 4: the document nests too deeply"},
+      {"a comment right after a comma or a bracket", "[a,#[[[[\n[b]#[[[[\n]\n", ""},
+      {"a comment right after a quoted scalar", "'a'#[[[[\n", ""},
+      {"a comment right after a verbatim tag", "!<t>#[[[[\n", ""},
+      // A verbatim tag the text does not close ends at the first character
+      // no tag holds, where the reader stops.
+      {"an unclosed verbatim tag", "a: !<x\n[[[[\n", "line 2, column 4: the document nests too deeply"},
+      {"brackets in a verbatim tag", "a: !<x[[,]>[[[x]]]\n", ""},
   };
   for (const Case& c : cases) {
     const Error err = CheckFlowDepth(c.text, 3);
