@@ -88,8 +88,14 @@ class Scan {
       // ends it, as a document marker ends the one at the top level.
       const bool marker = indent == 0 && DocumentMarker(content);
       const int at = static_cast<int>(indent);
-      if (!marker && blank) return SkipLine();
-      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = at;
+      if (!marker && blank) {
+        // The reader takes the text's indentation from the deepest of the
+        // blank lines before its first line too: a first line less indented
+        // than they are ends the scalar.
+        if (blockIndent_ < 0) blockBlankIndent_ = std::max(blockBlankIndent_, at);
+        return SkipLine();
+      }
+      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = std::max(at, blockBlankIndent_);
       if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
       textDepth_ = 0;
@@ -179,6 +185,7 @@ class Scan {
           blockScalar_ = true;
           blockOwner_ = owner;
           blockIndent_ = BlockIndentation(owner);
+          blockBlankIndent_ = -1;
           textDepth_ = 0;
           return TextLine();
         case '!':
@@ -408,6 +415,8 @@ class Scan {
   // known (-1 before).
   int blockOwner_ = -1;
   int blockIndent_ = -1;
+  // The deepest blank line before the block scalar's first line.
+  int blockBlankIndent_ = -1;
   // The line before ended inside a plain scalar whose further lines are
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;

@@ -69,6 +69,9 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"block scalar of a complex key ended", "? |\n    x\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
       {"block scalar of a nested entry ended", "- - >\n     x\n   [[[[\n",
        "line 3, column 7: the document nests too deeply"},
+      // Blank lines before the first line of text set its indentation too.
+      {"block scalar ended below its blank lines", "a: |\n\n     \n   [[[[\n",
+       "line 4, column 7: the document nests too deeply"},
       {"block scalar whose header gives its indentation", "a: |2\n   x\n  [[[\n", ""},
       {"indentation given and left", "a: |2\n   x\n [[[[\n", "line 3, column 5: the document nests too deeply"},
       {"blank lines before a block scalar's text", "a: |\n\n  \n    x\n    [[[\n  b\n", ""},
