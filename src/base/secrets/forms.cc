@@ -1,0 +1,286 @@
+#include "base/secrets/forms.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/secrets/escapes.h"
+#include "base/text/utf8.h"
+
+namespace tarvix::secrets::internal {
+
+namespace {
+
+// The places of value's first (or all) bytes that the stream does not leave
+// out, read from `from` on where no line break comes before.
+// A backslash escape of a line break counts as one: inside a percent escape
+// the stream passes over it, so a value ending "%4\n" is taken in by a
+// text going on with "7".
+std::vector<size_t> significant(std::string_view value, size_t from, size_t most) {
+  std::vector<size_t> out;
+  bool indent = false;
+  for (size_t i = from; i < value.size() && out.size() < most; ++i) {
+    if (const size_t length = escapedBreakAt(value, i)) {
+      indent = true;
+      i += length - 1;
+    } else if (!leavesOut(byteAt(value, i), indent)) {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+// Whether the bytes of value at places[first, first + part.size()) have
+// the shape part.
+bool fits(std::string_view part, std::string_view value, const std::vector<size_t>& places, size_t first) {
+  for (size_t k = 0; k < part.size(); ++k) {
+    if (!fitsShape(part[k], byteAt(value, places[first + k]))) return false;
+  }
+  return true;
+}
+
+// The parts of the escape shapes that a value's bytes may fill where the
+// text's escape takes in its first bytes (the last k letters of a shape)
+// or its last ones (the first k letters), numbered, and for each byte the
+// parts whose letter next to the value fits it, as bits: a value's ends
+// are tried against those alone.
+struct ShapeParts {
+  static constexpr size_t kWords = 4;
+  std::array<std::pair<uint8_t, uint8_t>, kWords * 64> parts{};  // (shape, k)
+  size_t count = 0;
+  std::array<std::array<uint64_t, kWords>, 256> lasts{};
+  std::array<std::array<uint64_t, kWords>, 256> firsts{};
+};
+
+static_assert([] {
+  size_t n = 0;
+  for (const std::string_view shape : kEscapeShapes) n += shape.size() - 1;
+  return n;
+}() <= ShapeParts::kWords * 64);
+
+const ShapeParts& shapeParts() {
+  static const ShapeParts parts = [] {
+    ShapeParts p;
+    for (size_t index = 0; index < std::size(kEscapeShapes); ++index) {
+      const std::string_view shape = kEscapeShapes[index];
+      for (size_t k = 1; k < shape.size(); ++k) {
+        const size_t n = p.count++;
+        p.parts[n] = {static_cast<uint8_t>(index), static_cast<uint8_t>(k)};
+        for (int b = 0; b < 256; ++b) {
+          const auto byte = static_cast<unsigned char>(b);
+          if (fitsShape(shape[shape.size() - k], byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
+          if (fitsShape(shape[k - 1], byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
+        }
+      }
+    }
+    return p;
+  }();
+  return parts;
+}
+
+// Calls f(shape, k) for each part of bits.
+template <typename F>
+void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts::kWords>& bits, F f) {
+  for (size_t word = 0; word < ShapeParts::kWords; ++word) {
+    for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) {
+      const auto& [index, k] = parts.parts[word * 64 + static_cast<size_t>(__builtin_ctzll(rest))];
+      f(kEscapeShapes[index], size_t{k});
+    }
+  }
+}
+
+// Forms shorter than this would hide ordinary words (a value of escapes of
+// line breaks reads as next to nothing); the search relies on every form
+// having two bytes at least.
+constexpr size_t kMinForm = 4;
+
+void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
+  if (form.size() >= kMinForm) forms.Add(form);
+}
+
+// The code point of the UTF-8 character at text[i], and its length; a byte
+// that begins none is a character of its own, with no code point (-1).
+std::pair<int32_t, size_t> utf8At(std::string_view text, size_t i) {
+  const text::DecodedRune rune = text::DecodeRune(text.substr(i));
+  if (rune.rune == text::kRuneError && rune.size == 1) return {-1, 1};
+  return {static_cast<int32_t>(rune.rune), rune.size};
+}
+
+// bytes as a JSON writer quotes them, in ASCII (\uXXXX for every other
+// character) or not, with slashes escaped or not.
+std::string jsonQuoted(std::string_view bytes, bool ascii, bool slash = false) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  const auto unit = [&](uint32_t u) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[u >> shift & 0xf];
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    if (c == '"' || c == '\\' || (slash && c == '/')) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\b' ? "\\b" : "\\f";
+    } else if (c < 0x20) {
+      unit(c);
+    } else if (ascii && c >= 0x80) {
+      const auto [cp, length] = utf8At(bytes, i);
+      if (cp < 0) {
+        out += static_cast<char>(c);
+      } else if (cp >= 0x10000) {
+        unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
+        unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
+      } else {
+        unit(static_cast<uint32_t>(cp));
+      }
+      i += length;
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+// bytes with each character below U+0100 as one byte, as the stream reads
+// Python's \xNN escapes of code points.
+std::string latin1Of(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (cp >= 0x80 && cp < 0x100) {
+      out += static_cast<char>(cp);
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+  const size_t first = forms.size();
+  // Where the text before the value ends in the beginning of an escape
+  // ("%", "%4", a backslash, "\u00", ...), the stream reads the value's
+  // first bytes into it; where the value ends in one, its last ones into an
+  // escape the text after it completes; after a line break it leaves out
+  // the blanks the value begins with. The value is found from where such an
+  // escape or blanks end, or to where the escape begins. An escape may hold
+  // line breaks and their indentation, so the bytes meant are those the
+  // stream does not leave out.
+  size_t blanks = 0;
+  while (blanks < value.size() && isBlank(byteAt(value, blanks))) ++blanks;
+  constexpr size_t kLongestShape = 12;
+  static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
+                            [](std::string_view shape) { return shape.size() <= kLongestShape; }));
+  const ShapeParts& parts = shapeParts();
+  std::vector<size_t> starts = {0};
+  for (const size_t from : {size_t{0}, blanks}) {
+    const std::vector<size_t> first = significant(value, from, kLongestShape);
+    if (first.empty()) continue;
+    forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
+      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+    });
+    if (blanks == 0) break;
+  }
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  const std::vector<size_t> all = significant(value, 0, value.size());
+  if (!all.empty()) {
+    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
+      if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
+        trims.push_back(value.size() - all[all.size() - k]);
+      }
+    });
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::sort(trims.begin(), trims.end());
+  trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  const std::string whole = streamOf(value);
+  addForm(forms, whole);
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
+      if (start + trim == 0 || start + trim >= value.size()) continue;
+      const std::string_view part = value.substr(start, value.size() - start - trim);
+      const std::string variant = streamOf(part);
+      if (variant != whole) addForm(forms, variant);
+      // The escape the text's backslash makes of the value's first bytes may
+      // be a line break ("\" before "n\t..."): the blanks after it indent.
+      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\')) {
+        const std::string indented = streamOf(part, kAllEscapes, false, true);
+        if (indented != whole && indented != variant) addForm(forms, indented);
+      }
+    }
+  }
+  for (const unsigned kept : {unsigned{kPercent}, unsigned{kBackslash}, unsigned{kMarkup}, kBackslash | kMarkup}) {
+    const std::string partly = streamOf(value, kAllEscapes & ~kept);
+    if (partly != whole) addForm(forms, partly);
+  }
+  // Quoted by a JSON writer, the value's backslashes stand as they are
+  // while its line breaks become escapes, after which the blanks its
+  // percent escapes make indent.
+  if (value.find_first_of("\r\n") != std::string_view::npos && value.find('%') != std::string_view::npos) {
+    const std::string quotedBreaks = streamOf(value, kAllEscapes & ~kBackslash, true);
+    if (quotedBreaks != whole && quotedBreaks != streamOf(value, kAllEscapes & ~kBackslash)) {
+      addForm(forms, quotedBreaks);
+    }
+  }
+  // Quoted by an echo, the value reads as it stands; a form encodes a blank
+  // as "+".
+  std::string quoted = withoutLayout(value);
+  if (quoted != whole) addForm(forms, quoted);
+  if (quoted.find(' ') != std::string::npos) {
+    std::replace(quoted.begin(), quoted.end(), ' ', '+');
+    addForm(forms, quoted);
+  }
+  // Quoted by a JSON writer and what it wrote quoted again (a gateway that
+  // wraps an upstream error body, a JSON log line carried in a message):
+  // the stream reads the outer escapes, so the value stands with the
+  // escapes of the levels inside them.
+  for (const bool slash : {false, true}) {
+    if (slash && value.find('/') == std::string_view::npos) break;
+    std::string nested(value);
+    for (int level = 0; level < 2; ++level) {
+      std::string next = jsonQuoted(nested, false, slash);
+      if (next == nested) break;
+      nested = std::move(next);
+      addForm(forms, streamOf(nested, kAllEscapes & ~kBackslash));
+    }
+  }
+  if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    addForm(forms, streamOf(jsonQuoted(value, true), kAllEscapes & ~kBackslash));
+    // Python writes the code points below U+0100 as \xNN, which the
+    // stream reads as bytes: each form again with those characters so.
+    for (size_t i = first, end = forms.size(); i < end; ++i) {
+      std::string latin1 = latin1Of(forms[i]);
+      if (latin1 != forms[i]) addForm(forms, latin1);
+    }
+  }
+}
+
+std::string base64Of(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      out += kAlphabet[(bits >> count) & 0x3f];
+    }
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3f];
+  return out;
+}
+
+}  // namespace tarvix::secrets::internal

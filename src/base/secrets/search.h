@@ -1,0 +1,84 @@
+// The search of a text for the held forms: one pass over the text reads
+// its stream (escapes.h) and, at once, the bytes its runs of base64 and hex
+// give, and steps one automaton of the forms (forms.h) with each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/secrets/pattern_matcher.h"
+#include "base/secrets/secret_registry.h"
+
+namespace tarvix::secrets {
+
+// One automaton holds every held value as the stream of a text reads it
+// (see HeldForms::Find); the encoded forms cost it nothing, as the search
+// decodes them: it reads the stream's base64 at each of the four places a
+// group of four characters can start, and the text's hex at each of two,
+// and steps the same automaton with the bytes those give.
+struct HeldForms::Matchers {
+  explicit Matchers(PatternMatcher::Patterns made);
+
+  // The forms it was built from, to build a merged automaton without
+  // making them again.
+  PatternMatcher::Patterns patterns;
+  PatternMatcher forms;
+  // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
+  // found as they stand only (see there).
+  struct Whole {
+    std::vector<std::string> values;
+    // Whether values[i] is base64, which an encoder may wrap: line breaks
+    // and the blanks that indent the next line may stand between its
+    // characters.
+    std::vector<bool> wraps;
+    // Each value by its first eight bytes, and a filter of those, so that
+    // a text is read once for all of them and a value is compared only
+    // where a text holds its first bytes.
+    std::unordered_multimap<uint64_t, uint32_t> byKey;
+    std::vector<uint64_t> filter;
+
+    void Add(std::string value, bool wrapped);
+    void Find(std::string_view text, SecretRuns& runs) const;
+  } whole;
+  // The bytes that begin no form, no escape, no encoded text and are never
+  // left out: passed over while no form has begun.
+  std::array<bool, 256> passed{};
+  // The bytes that begin a form: where none has begun, a byte an encoded
+  // text gives that is not one of these changes nothing.
+  std::array<bool, 256> begins{};
+  // The pairs of bytes a form begins with, and those of a byte that begins
+  // one and a line break, either way round, which the stream of an encoded
+  // text may leave out between them.
+  std::vector<uint64_t> pairs = std::vector<uint64_t>(1024, 0);
+  bool BeginPair(uint32_t first, uint32_t second) const {
+    const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
+    return (pairs[bit >> 6] >> (bit & 63)) & 1;
+  }
+  // The bytes the search passes over where no form has begun, unless an
+  // encoded text they end gives a byte that begins one: 0 for other bytes,
+  // else kPlain, kBreak or kBlank with the value of a base64 character plus
+  // one in the low bits and the value of a hex digit plus one from bit 8;
+  // kBegins where the byte begins a form.
+  std::array<uint32_t, 256> plain{};
+  // For two base64 characters x and y in a row (x << 6 | y), whether the
+  // byte each of the three ways they can share one (x << 2 | y >> 4,
+  // (x & 15) << 4 | y >> 2, (x & 3) << 6 | y) begins a form: bits 1, 2, 4.
+  // The search keeps these bits of the characters it read, and so asks for
+  // a group's bytes only where one of them begins a form.
+  std::array<uint8_t, 4096> groupBegins{};
+  // Whether few pairs of characters have bits in groupBegins: where most
+  // do (many values held), asking for them only costs.
+  bool fewGroupBegins = false;
+  // The fewest base64 characters and hex digits a run of them has where it
+  // holds a form: the n bytes of the shortest form are 8n bits of the run,
+  // all of which a byte needs to be read, so 4n/3 characters (rounded up)
+  // at least, and 2n digits. A shorter run is only counted, and its groups
+  // are decoded only once it grows this long.
+  size_t base64Run = 1;
+  size_t hexRun = 1;
+};
+
+}  // namespace tarvix::secrets
