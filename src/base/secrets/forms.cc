@@ -108,41 +108,227 @@ std::pair<int32_t, size_t> utf8At(std::string_view text, size_t i) {
   return {static_cast<int32_t>(rune.rune), rune.size};
 }
 
-// bytes as a JSON writer quotes them, in ASCII (\uXXXX for every other
-// character) or not, with slashes escaped or not.
-std::string jsonQuoted(std::string_view bytes, bool ascii, bool slash = false) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+constexpr char kLowerDigits[] = "0123456789abcdef";
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+void appendHex(std::string& out, uint32_t value, int digits, const char* alphabet = kLowerDigits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[value >> shift & 0xf];
+}
+
+// How a JSON writer quotes a text.
+enum JsonStyle : unsigned {
+  kJsonPlain = 0,
+  kJsonAscii = 1,      // every character outside ASCII, and DEL, as \uXXXX
+  kJsonSlash = 2,      // "/" as "\/"
+  kJsonEvery = 4,      // every character as \uXXXX but a quote and a backslash
+  kJsonUpper = 8,      // the digits of \uXXXX in capitals
+};
+
+// bytes as a JSON writer quotes them; a byte that begins no UTF-8
+// character stands as it is.
+std::string jsonOf(std::string_view bytes, unsigned style) {
+  const char* digits = style & kJsonUpper ? kUpperDigits : kLowerDigits;
   std::string out;
   const auto unit = [&](uint32_t u) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[u >> shift & 0xf];
+    appendHex(out, u, 4, digits);
   };
   for (size_t i = 0; i < bytes.size();) {
     const unsigned char c = byteAt(bytes, i);
-    if (c == '"' || c == '\\' || (slash && c == '/')) {
+    const auto [cp, length] = utf8At(bytes, i);
+    i += length;
+    const bool wide = cp >= 0 && ((style & kJsonEvery) || cp < 0x20 || ((style & kJsonAscii) && cp >= 0x7f));
+    if (c == '"' || c == '\\' || ((style & kJsonSlash) && c == '/')) {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') {
+    } else if (!(style & kJsonEvery) && (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f')) {
       out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\b' ? "\\b" : "\\f";
-    } else if (c < 0x20) {
-      unit(c);
-    } else if (ascii && c >= 0x80) {
-      const auto [cp, length] = utf8At(bytes, i);
-      if (cp < 0) {
-        out += static_cast<char>(c);
-      } else if (cp >= 0x10000) {
-        unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
-        unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
-      } else {
-        unit(static_cast<uint32_t>(cp));
-      }
-      i += length;
-      continue;
+    } else if (wide && cp >= 0x10000) {
+      unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
+      unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
+    } else if (wide) {
+      unit(static_cast<uint32_t>(cp));
     } else {
-      out += static_cast<char>(c);
+      out.append(bytes.substr(i - length, length));
     }
-    ++i;
   }
+  return out;
+}
+
+// bytes as Go quotes them (%q), in ASCII (%+q) or not.
+std::string goOf(std::string_view bytes, bool ascii) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    const auto [cp, length] = utf8At(bytes, i);
+    i += length;
+    static constexpr std::string_view kNamed = "\"\\\a\b\f\n\r\t\v";
+    static constexpr std::string_view kLetters = "\"\\abfnrtv";
+    if (const size_t named = kNamed.find(static_cast<char>(c)); cp >= 0 && named != std::string_view::npos) {
+      out += '\\';
+      out += kLetters[named];
+    } else if (cp < 0 || cp < 0x20 || cp == 0x7f) {
+      out += "\\x";
+      appendHex(out, c, 2);
+    } else if (ascii && cp >= 0x10000) {
+      out += "\\U";
+      appendHex(out, static_cast<uint32_t>(cp), 8);
+    } else if (ascii && cp >= 0x80) {
+      out += "\\u";
+      appendHex(out, static_cast<uint32_t>(cp), 4);
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// C's quoting: a quote and a backslash escaped, every byte outside
+// printable ASCII in octal.
+std::string cOctalOf(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7f) {
+      out += '\\';
+      out += static_cast<char>('0' + (b >> 6));
+      out += static_cast<char>('0' + (b >> 3 & 7));
+      out += static_cast<char>('0' + (b & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every byte escaped, as introducer and two hex digits.
+std::string everyByteOf(std::string_view bytes, std::string_view introducer) {
+  std::string out;
+  for (const char c : bytes) {
+    out += introducer;
+    appendHex(out, static_cast<unsigned char>(c), 2, kUpperDigits);
+  }
+  return out;
+}
+
+// Python's ascii(): a backslash and a single quote escaped, \n \r \t,
+// \xNN for the other code points below U+0100 outside printable ASCII (and
+// for a byte that begins no character), \uXXXX and \UXXXXXXXX above.
+std::string pythonOf(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [read, length] = utf8At(bytes, i);
+    const uint32_t cp = read < 0 ? byteAt(bytes, i) : static_cast<uint32_t>(read);
+    i += length;
+    if (cp == '\\' || cp == '\'') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp == '\n' || cp == '\r' || cp == '\t') {
+      out += cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
+    } else if (read < 0 || cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
+      out += "\\x";
+      appendHex(out, cp, 2);
+    } else if (cp >= 0x10000) {
+      out += "\\U";
+      appendHex(out, cp, 8);
+    } else if (cp >= 0x80) {
+      out += "\\u";
+      appendHex(out, cp, 4);
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
+// HTML's references of the five characters it must escape, by name, or
+// with every character outside printable ASCII as a numeric one too.
+std::string htmlOf(std::string_view bytes, bool numeric) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    const char c = bytes[i];
+    i += length;
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += numeric ? "&#x22;" : "&quot;";
+    } else if (c == '\'') {
+      out += numeric ? "&#x27;" : "&#39;";
+    } else if (numeric && cp >= 0 && (cp < 0x20 || cp >= 0x7f)) {
+      out += "&#" + std::to_string(cp) + ";";
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// How a percent encoder writes the bytes it escapes.
+enum PercentStyle : unsigned {
+  kPercentEvery = 0,
+  kPercentForm = 1,    // a blank as "+"
+  kPercentLines = 2,   // line breaks and the indentation after them as they stand
+};
+
+// Every byte but the unreserved ones of a URL as a percent escape.
+std::string percentOf(std::string_view bytes, unsigned style) {
+  std::string out;
+  bool indent = false;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool left = (style & kPercentLines) && leavesOut(b, indent);
+    if (left || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else if ((style & kPercentForm) && c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      appendHex(out, b, 2, kUpperDigits);
+    }
+  }
+  return out;
+}
+
+// bytes with each of the bytes of from written as the escape at the same
+// place of to.
+std::string escaping(std::string_view bytes, std::string_view from, std::span<const std::string_view> to) {
+  std::string out;
+  for (const char c : bytes) {
+    const size_t at = from.find(c);
+    if (at == std::string_view::npos) {
+      out += c;
+    } else {
+      out += to[at];
+    }
+  }
+  return out;
+}
+
+std::string hexOf(std::string_view bytes, const char* digits, bool blanks) {
+  std::string out;
+  for (const char c : bytes) {
+    if (blanks && !out.empty()) out += ' ';
+    appendHex(out, static_cast<unsigned char>(c), 2, digits);
+  }
+  return out;
+}
+
+std::string base64With(std::string_view bytes, bool urlSafe, bool padded) {
+  std::string out = base64Of(bytes);
+  if (urlSafe) {
+    std::replace(out.begin(), out.end(), '+', '-');
+    std::replace(out.begin(), out.end(), '/', '_');
+  }
+  if (padded) out.append((4 - out.size() % 4) % 4, '=');
   return out;
 }
 
@@ -160,6 +346,98 @@ std::string latin1Of(std::string_view bytes) {
     i += length;
   }
   return out;
+}
+
+constexpr std::string_view kQuotesDoubled[] = {"''"};
+constexpr std::string_view kPercentSign[] = {"%25"};
+constexpr std::string_view kBackslash[] = {R"(\\)"};
+
+// Each form an echo writes a value in. The held ones come first, in the
+// order their patterns are held; Python's ascii() after them, as its
+// pattern is each of theirs.
+constexpr Form kForms[] = {
+    {"as it stands", [](std::string_view v) { return std::string(v); }, Found::kHeld, nullptr, true},
+    {"percent-encoded", [](std::string_view v) { return percentOf(v, kPercentEvery); }, Found::kHeld},
+    // A form's encoding: a blank as "+"; written over lines, the line breaks
+    // and the indentation after them stand, which the stream leaves out.
+    {"form-encoded", [](std::string_view v) { return percentOf(v, kPercentForm); }, Found::kHeld},
+    {"form-encoded over lines", [](std::string_view v) { return percentOf(v, kPercentForm | kPercentLines); },
+     Found::kHeld},
+    // Its own escapes of one kind left as they stand.
+    {"its percent signs escaped", [](std::string_view v) { return escaping(v, "%", kPercentSign); }, Found::kHeld,
+     nullptr, true},
+    {"its backslashes escaped", [](std::string_view v) { return escaping(v, "\\", kBackslash); }, Found::kHeld},
+    {"JSON", [](std::string_view v) { return jsonOf(v, kJsonPlain); }, Found::kHeld},
+    // HTML's references leave the value's own references and doubled
+    // quotes as they stand, and its other escapes to the stream.
+    {"HTML's references", [](std::string_view v) { return htmlOf(v, false); }, Found::kHeld,
+     [](std::string_view v) { return streamOf(v, kAllEscapes & ~kMarkup); }, true},
+    // An HTML page quoted in a JSON message: only the value's percent
+    // escapes are left to the stream.
+    {"HTML inside JSON", [](std::string_view v) { return jsonOf(htmlOf(v, false), kJsonPlain); }, Found::kHeld,
+     [](std::string_view v) { return streamOf(v, kPercent); }},
+    {"HTML's numeric references", [](std::string_view v) { return htmlOf(v, true); }, Found::kHeld, nullptr, true},
+    // A gateway that wraps an upstream error body, a JSON log line carried
+    // in a message: the stream reads the outer escapes, so the value stands
+    // with the escapes of the levels inside them.
+    {"JSON inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonPlain), kJsonPlain); }, Found::kHeld},
+    {"JSON inside JSON, slashes escaped",
+     [](std::string_view v) { return jsonOf(jsonOf(v, kJsonSlash), kJsonSlash); }, Found::kHeld},
+    {"JSON inside JSON inside JSON",
+     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonPlain), kJsonPlain), kJsonPlain); }, Found::kHeld},
+    {"JSON inside JSON inside JSON, slashes escaped",
+     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
+    {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
+     Found::kHeld},
+    // SQL's quoting of a JSON text.
+    {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), "'", kQuotesDoubled); },
+     Found::kHeld},
+    // Python writes the code points below U+0100 as \xNN, which the stream
+    // reads as bytes: each form again with those characters so.
+    {"Python's ascii()", pythonOf, Found::kEachHeld, latin1Of},
+    {"JSON, slashes escaped", [](std::string_view v) { return jsonOf(v, kJsonSlash); }, Found::kReadBack},
+    {"JSON in ASCII, slashes escaped",
+     [](std::string_view v) { return jsonOf(v, kJsonAscii | kJsonSlash | kJsonUpper); }, Found::kReadBack},
+    {"JSON, every character escaped", [](std::string_view v) { return jsonOf(v, kJsonEvery); }, Found::kReadBack},
+    {"Go", [](std::string_view v) { return goOf(v, false); }, Found::kReadBack},
+    {"Go in ASCII", [](std::string_view v) { return goOf(v, true); }, Found::kReadBack},
+    {"C's octal", cOctalOf, Found::kReadBack},
+    {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, "\\x"); }, Found::kReadBack},
+    {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, "%"); }, Found::kReadBack},
+    {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
+    {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
+    {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},
+    {"URL-safe base64 without padding", [](std::string_view v) { return base64With(v, true, false); },
+     Found::kDecoded},
+    {"hex", [](std::string_view v) { return hexOf(v, kLowerDigits, false); }, Found::kDecoded},
+    {"hex in capitals", [](std::string_view v) { return hexOf(v, kUpperDigits, false); }, Found::kDecoded},
+    {"hex with blanks", [](std::string_view v) { return hexOf(v, kLowerDigits, true); }, Found::kDecoded},
+    {"hex in capitals with blanks", [](std::string_view v) { return hexOf(v, kUpperDigits, true); },
+     Found::kDecoded},
+};
+
+// The bytes each row writes as they stand, where the stream reads them so
+// too: a value made of those alone is, in that row's form, what is held
+// for it already. Every encoder writes a value character by character, so
+// a byte is known by its encoding alone.
+using ByteSet = std::array<uint64_t, 4>;
+
+const std::array<ByteSet, std::size(kForms)>& keptBytes() {
+  static const auto kept = [] {
+    std::array<ByteSet, std::size(kForms)> out{};
+    for (size_t row = 0; row < std::size(kForms); ++row) {
+      const Form& form = kForms[row];
+      for (unsigned b = 0; b < 0x80; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        if (beginsEscape(c) || isLayout(c)) continue;
+        const std::string byte(1, static_cast<char>(c));
+        if (form.encode(byte) != byte || (form.held != nullptr && form.held(byte) != byte)) continue;
+        out[row][b / 64] |= uint64_t{1} << (b % 64);
+      }
+    }
+    return out;
+  }();
+  return kept;
 }
 
 }  // namespace
@@ -219,51 +497,35 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       }
     }
   }
-  for (const unsigned kept : {unsigned{kPercent}, unsigned{kBackslash}, unsigned{kMarkup}, kBackslash | kMarkup}) {
-    const std::string partly = streamOf(value, kAllEscapes & ~kept);
-    if (partly != whole) addForm(forms, partly);
-  }
-  // Quoted by a JSON writer, the value's backslashes stand as they are
-  // while its line breaks become escapes, after which the blanks its
-  // percent escapes make indent.
-  if (value.find_first_of("\r\n") != std::string_view::npos && value.find('%') != std::string_view::npos) {
-    const std::string quotedBreaks = streamOf(value, kAllEscapes & ~kBackslash, true);
-    if (quotedBreaks != whole && quotedBreaks != streamOf(value, kAllEscapes & ~kBackslash)) {
-      addForm(forms, quotedBreaks);
+  // The forms an echo writes the value in, each pattern held once; a row
+  // that writes every byte of the value as the stream reads it adds none.
+  const auto held = [&](std::string_view form) {
+    for (size_t i = first; i < forms.size(); ++i) {
+      if (forms[i] == form) return;
     }
+    addForm(forms, form);
+  };
+  ByteSet bytes{};
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    bytes[b / 64] |= uint64_t{1} << (b % 64);
   }
-  // Quoted by an echo, the value reads as it stands; a form encodes a blank
-  // as "+".
-  std::string quoted = withoutLayout(value);
-  if (quoted != whole) addForm(forms, quoted);
-  if (quoted.find(' ') != std::string::npos) {
-    std::replace(quoted.begin(), quoted.end(), ' ', '+');
-    addForm(forms, quoted);
-  }
-  // Quoted by a JSON writer and what it wrote quoted again (a gateway that
-  // wraps an upstream error body, a JSON log line carried in a message):
-  // the stream reads the outer escapes, so the value stands with the
-  // escapes of the levels inside them.
-  for (const bool slash : {false, true}) {
-    if (slash && value.find('/') == std::string_view::npos) break;
-    std::string nested(value);
-    for (int level = 0; level < 2; ++level) {
-      std::string next = jsonQuoted(nested, false, slash);
-      if (next == nested) break;
-      nested = std::move(next);
-      addForm(forms, streamOf(nested, kAllEscapes & ~kBackslash));
-    }
-  }
-  if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-    addForm(forms, streamOf(jsonQuoted(value, true), kAllEscapes & ~kBackslash));
-    // Python writes the code points below U+0100 as \xNN, which the
-    // stream reads as bytes: each form again with those characters so.
-    for (size_t i = first, end = forms.size(); i < end; ++i) {
-      std::string latin1 = latin1Of(forms[i]);
-      if (latin1 != forms[i]) addForm(forms, latin1);
+  const auto& kept = keptBytes();
+  for (size_t row = 0; row < std::size(kForms); ++row) {
+    const Form& form = kForms[row];
+    if (form.found != Found::kHeld && form.found != Found::kEachHeld) continue;
+    bool asHeld = true;
+    for (size_t word = 0; word < bytes.size(); ++word) asHeld = asHeld && (bytes[word] & ~kept[row][word]) == 0;
+    if (asHeld) continue;
+    if (form.found == Found::kHeld) {
+      held(form.held != nullptr ? form.held(value) : streamOf(form.encode(value)));
+    } else if (form.found == Found::kEachHeld) {
+      for (size_t i = first, end = forms.size(); i < end; ++i) held(form.held(forms[i]));
     }
   }
 }
+
+std::span<const Form> Forms() { return kForms; }
 
 std::string base64Of(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

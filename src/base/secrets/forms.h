@@ -1,13 +1,50 @@
 // The forms in which the gate holds a value: what the stream (escapes.h)
-// reads where an echo wrote the value.
+// reads where an echo wrote the value. Each form an echo writes is one row
+// of Forms(), with the encoder that writes it; the held patterns, the tests
+// and the fuzz target all take the forms from there, so that a new form is
+// one row.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/secrets/pattern_matcher.h"
 
 namespace tarvix::secrets::internal {
+
+// How the search finds a value in a form.
+enum class Found {
+  // The stream reads the form back to a pattern another row holds: nothing
+  // to add.
+  kReadBack,
+  // The automaton holds what the stream reads of the form (Form::held where
+  // the row says otherwise).
+  kHeld,
+  // The stream reads the form as each pattern held for the value with some
+  // of its characters otherwise: Form::held of each is held too.
+  kEachHeld,
+  // The search decodes the form itself (runs of base64 and hex).
+  kDecoded,
+};
+
+// One form an echo writes a value in.
+struct Form {
+  std::string_view name;
+  // The value, bytes of any kind, as the echo writes it.
+  std::string (*encode)(std::string_view value);
+  Found found;
+  // kHeld: the pattern held for a value, where it is not what the stream
+  // reads of encode(value); kEachHeld: the pattern held for each pattern.
+  std::string (*held)(std::string_view value) = nullptr;
+  // The echo writes the value's backslashes and percent signs as they
+  // stand: a value that ends in the beginning of an escape reads, with the
+  // text after it, as another byte.
+  bool keepsEscapes = false;
+};
+
+// Every form an echo writes a value in.
+std::span<const Form> Forms();
 
 // The forms of a held value, as the stream reads them, into forms.
 void addForms(std::string_view value, PatternMatcher::Patterns& forms);

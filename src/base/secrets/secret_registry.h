@@ -1,8 +1,25 @@
 // Secrets this process holds (the tokens it sends and receives, the
-// assertions it signs, its private keys), hidden by their value wherever a
-// text echoes them: a server's message, a warning, an HTTP error body,
-// gRPC's trace lines. There a secret may stand in any form an echo gives it,
-// inside any word.
+// assertions it signs, its private keys, the values of fields the API marks
+// secret in requests and replies), hidden by their value wherever a text
+// echoes them: a server's message, a warning, an HTTP error body, gRPC's
+// trace lines, a log record. There a secret may stand inside any word, in
+// any form an echo writes it in, each a row of the table of forms
+// (forms.h): as it stands, percent- or form-encoded; quoted by a JSON
+// writer, in ASCII or not, its slashes escaped or not, and a JSON text
+// inside another two and three levels deep; quoted by Go, by C's octal or
+// \xNN escapes, by Python's ascii(), by HTML's references, with its quotes
+// doubled; as base64, standard or URL-safe, padded or not, and as hex in
+// either case, with blanks or without. The text is read as the stream of
+// the bytes its escapes stand for (escapes.h), without its line breaks and
+// the indentation after them, so that an echo may wrap a line anywhere.
+// Values under kMinBytes (blanks and line breaks not counted) are not held;
+// a value over kMaxFormBytes is found as it stands and as its base64 only,
+// wrapped or not. Where a held value is found the whole run is hidden. It
+// may stand only inside the CLI's own fixed text: its fixed wording, and
+// the type word of a resource ID it writes there ("operation" of
+// "computeoperation-e00..."), as the SDK's FixedText
+// (sdk/proto/tokensanitizer/text_sanitizer.h) keeps apart what the CLI
+// wrote from what it quotes; never inside text from elsewhere.
 #pragma once
 
 #include <cstddef>
@@ -30,27 +47,18 @@ using SecretRuns = std::vector<std::pair<size_t, size_t>>;
 class HeldForms {
  public:
   // Where the held secrets stand in text, found in one pass over it
-  // whatever their number. The text is read as a stream of bytes in which
-  // escapes stand for the bytes they encode: "%XX" of a URL or a form, the
-  // escapes of a JSON text (\/ \" \\ \b \f \n \r \t, \uXXXX for any
-  // character, surrogate pairs too) and of C or Go quoting (\xNN, three
-  // octal digits, \UXXXXXXXX, \a \v \'), the character references of HTML
-  // and XML ("&quot;", "&#39;", "&#x27;", ...) and a quote doubled inside
-  // a quoted text ("''"). Line breaks (CR, LF, also escaped), with the
-  // blanks and tabs that indent the next line, are left out of it, inside
-  // an escape too: where an echo wraps a long token, and the error report
-  // indents the lines of a server's message. A secret is found in that
-  // stream as
-  // - its bytes, as they stand (a server's echo quoted them once) or as
-  //   their own escapes read, and with "+" for a blank as forms encode it;
-  // - its bytes quoted by a JSON writer, once or twice, inside the text's
-  //   escapes (a JSON text carried inside another); with the characters
-  //   below U+0100 as single bytes, as the stream reads Python's \xNN;
-  // - its base64, standard or URL-safe, alone (with or without padding) or
-  //   inside a longer encoded text: the characters that depend on its bytes
-  //   alone;
-  // - the hex of its bytes, in either case, with or without blanks between
-  //   them.
+  // whatever their number, in every form of the table (see the top of this
+  // file). The stream reads "%XX" of a URL or a form, the escapes of a JSON
+  // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
+  // pairs too) and of C or Go quoting (\xNN, three octal digits,
+  // \UXXXXXXXX, \a \v \'), the character references of HTML and XML
+  // ("&quot;", "&#39;", "&#x27;", ...) and a quote doubled inside a quoted
+  // text ("''"). Line breaks (CR, LF, also escaped), with the blanks and tabs
+  // that indent the next line, are left out of it, inside an escape too:
+  // where an echo wraps a long token, and the error report indents the lines
+  // of a server's message. Base64 is found alone or inside a longer encoded
+  // text (the characters that depend on the secret's bytes alone), hex with
+  // or without blanks between its bytes.
   SecretRuns Find(std::string_view text) const;
   // text with each run that Find finds replaced by "**HIDDEN**".
   std::string Hide(std::string_view text) const;

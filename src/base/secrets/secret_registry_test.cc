@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/secrets/forms.h"
+
 namespace tarvix::secrets {
 namespace {
 
@@ -264,149 +266,6 @@ std::string utf8(uint32_t cp) {
   return out;
 }
 
-std::string hex(uint32_t value, int digits, bool upper = false) {
-  std::string out(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 0xf];
-  return out;
-}
-
-// The escapers of the JSON writers, Go's and C's quoting, each from a value's
-// code points.
-std::string jsonEscape(const std::vector<uint32_t>& cps, bool ascii, bool slash, bool everyCharacter) {
-  std::string out;
-  auto unit = [&](uint32_t u) { out += "\\u" + hex(u, 4, ascii); };
-  for (const uint32_t cp : cps) {
-    const bool wide = everyCharacter || cp < 0x20 || (ascii && cp >= 0x80);
-    if (cp == '"' || cp == '\\' || (slash && cp == '/')) {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (!everyCharacter && (cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t')) {
-      out += cp == '\b' ? "\\b" : cp == '\f' ? "\\f" : cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
-    } else if (wide && cp >= 0x10000) {
-      unit(0xd800 + ((cp - 0x10000) >> 10));
-      unit(0xdc00 + ((cp - 0x10000) & 0x3ff));
-    } else if (wide) {
-      unit(cp);
-    } else {
-      out += utf8(cp);
-    }
-  }
-  return out;
-}
-
-std::string goQuote(const std::vector<uint32_t>& cps, bool ascii) {
-  std::string out;
-  for (const uint32_t cp : cps) {
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (cp < 0x20 || cp == 0x7f) {
-          out += "\\x" + hex(cp, 2);
-        } else if (ascii && cp >= 0x10000) {
-          out += "\\U" + hex(cp, 8);
-        } else if (ascii && cp >= 0x80) {
-          out += "\\u" + hex(cp, 4);
-        } else {
-          out += utf8(cp);
-        }
-    }
-  }
-  return out;
-}
-
-// C's octal for the bytes outside printable ASCII, or \x for every byte.
-std::string cEscape(const std::vector<uint32_t>& cps, bool everyByte) {
-  std::string out;
-  for (const uint32_t cp : cps) {
-    for (const char c : utf8(cp)) {
-      const auto b = static_cast<unsigned char>(c);
-      if (everyByte) {
-        out += "\\x" + hex(b, 2, true);
-      } else if (b == '"' || b == '\\') {
-        out += '\\';
-        out += c;
-      } else if (b < 0x20 || b >= 0x7f) {
-        out += '\\';
-        out += static_cast<char>('0' + (b >> 6));
-        out += static_cast<char>('0' + (b >> 3 & 7));
-        out += static_cast<char>('0' + (b & 7));
-      } else {
-        out += c;
-      }
-    }
-  }
-  return out;
-}
-
-// Python's ascii(): \xNN for the code points below U+0100 outside printable
-// ASCII, \uXXXX and \UXXXXXXXX above.
-std::string pythonEscape(const std::vector<uint32_t>& cps) {
-  std::string out;
-  for (const uint32_t cp : cps) {
-    if (cp == '\\' || cp == '\'') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (cp == '\n' || cp == '\r' || cp == '\t') {
-      out += cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
-    } else if (cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
-      out += "\\x" + hex(cp, 2);
-    } else if (cp >= 0x10000) {
-      out += "\\U" + hex(cp, 8);
-    } else if (cp >= 0x80) {
-      out += "\\u" + hex(cp, 4);
-    } else {
-      out += static_cast<char>(cp);
-    }
-  }
-  return out;
-}
-
-// HTML's escapes of the five characters it must, by name, or every
-// character outside printable ASCII as a numeric reference too.
-std::string htmlEscape(const std::vector<uint32_t>& cps, bool numeric) {
-  std::string out;
-  for (const uint32_t cp : cps) {
-    if (cp == '&') {
-      out += "&amp;";
-    } else if (cp == '<') {
-      out += "&lt;";
-    } else if (cp == '>') {
-      out += "&gt;";
-    } else if (cp == '"') {
-      out += numeric ? "&#x22;" : "&quot;";
-    } else if (cp == '\'') {
-      out += numeric ? "&#x27;" : "&#39;";
-    } else if (numeric && (cp < 0x20 || cp >= 0x7f)) {
-      out += "&#" + std::to_string(cp) + ";";
-    } else {
-      out += utf8(cp);
-    }
-  }
-  return out;
-}
-
-// The code points of UTF-8 text.
-std::vector<uint32_t> codePoints(std::string_view text) {
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-    uint32_t cp = length == 1 ? c : c & (0xff >> (length + 1));
-    for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
-
 // Values made of every byte an escaper escapes, and of characters of every
 // width, quoted by every escaper inside a JSON text, whole and broken over
 // lines at every place (inside an escape too): the escaped value is hidden
@@ -415,46 +274,15 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
   const std::vector<uint32_t> alphabet = {'/', '"', '\\', '\b', '\f', '\n', '\r', '\t', ' ', '\'', '\a', '\v', 0x01,
                                           0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600,
                                           '&', '<', 0xa0, 0xf6};
-  struct Escaper {
-    const char* name;
-    std::string (*escape)(const std::vector<uint32_t>&);
-    // Where the escaped value stands: in a JSON text unless said.
-    std::string_view before = R"({"error":{"message":"invalid value \")";
-    std::string_view after = R"(\" for field"}})";
-    // The escaper writes backslashes and percent signs as they are: a value
-    // that ends in the beginning of an escape reads, with the text after it,
-    // as another byte, which stays beside the mark.
-    bool keepsEscapes = false;
+  // Where the escaped value stands: in a JSON text, and in an HTML page.
+  struct Place {
+    std::string_view name;
+    std::string_view before;
+    std::string_view after;
   };
-  constexpr std::string_view kPageBefore = R"(<p class="error">invalid value ")";
-  constexpr std::string_view kPageAfter = R"(" for field</p>)";
-  const Escaper escapers[] = {
-      {"JSON", [](const std::vector<uint32_t>& v) { return jsonEscape(v, false, false, false); }},
-      {"JSON in ASCII with slashes", [](const std::vector<uint32_t>& v) { return jsonEscape(v, true, true, false); }},
-      {"JSON, every character", [](const std::vector<uint32_t>& v) { return jsonEscape(v, false, false, true); }},
-      {"Go", [](const std::vector<uint32_t>& v) { return goQuote(v, false); }},
-      {"Go in ASCII", [](const std::vector<uint32_t>& v) { return goQuote(v, true); }},
-      {"C octal", [](const std::vector<uint32_t>& v) { return cEscape(v, false); }},
-      {"C, every byte", [](const std::vector<uint32_t>& v) { return cEscape(v, true); }},
-      {"Python", pythonEscape},
-      {"HTML", [](const std::vector<uint32_t>& v) { return htmlEscape(v, false); }, kPageBefore, kPageAfter, true},
-      {"HTML, numeric", [](const std::vector<uint32_t>& v) { return htmlEscape(v, true); }, kPageBefore, kPageAfter,
-       true},
-      {"JSON in JSON",
-       [](const std::vector<uint32_t>& v) {
-         return jsonEscape(codePoints(jsonEscape(v, false, false, false)), false, false, false);
-       }},
-      {"JSON in JSON in JSON",
-       [](const std::vector<uint32_t>& v) {
-         const std::string once = jsonEscape(codePoints(jsonEscape(v, false, false, false)), false, false, false);
-         return jsonEscape(codePoints(once), false, false, false);
-       }},
-      {"JSON, quotes doubled",
-       [](const std::vector<uint32_t>& v) {
-         std::string out;
-         for (const char c : jsonEscape(v, false, false, false)) out += c == '\'' ? std::string("''") : std::string(1, c);
-         return out;
-       }},
+  const Place places[] = {
+      {"in JSON", R"({"error":{"message":"invalid value \")", R"(\" for field"}})"},
+      {"in HTML", R"(<p class="error">invalid value ")", R"(" for field</p>)"},
   };
   const auto isLayout = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; };
   std::mt19937 random(5);
@@ -469,36 +297,44 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
     for (const uint32_t cp : cps) value += utf8(cp);
     SecretRegistry registry;
     registry.Add(value);
-    for (const Escaper& escaper : escapers) {
-      if (escaper.keepsEscapes && (cps.back() == '\\' || cps.back() == '%')) continue;
-      const std::string escaped = escaper.escape(cps);
-      const std::string before(escaper.before);
-      const std::string after(escaper.after);
-      EXPECT_EQ(registry.Hide(before + escaped + after), before + "**HIDDEN**" + after)
-          << escaper.name << ": " << escaped;
-      for (size_t at = 1; at < escaped.size(); ++at) {
-        // The blanks after a break are its indentation.
-        if (escaped[at] == ' ' || escaped[at] == '\t') continue;
-        const std::string wrap = at % 2 == 0 ? "\n" : "\r\n    ";
-        const std::string broken = escaped.substr(0, at) + wrap + escaped.substr(at);
-        EXPECT_EQ(registry.Hide(before + broken + after), before + "**HIDDEN**" + after)
-            << escaper.name << " broken at " << at << ": " << broken;
+    for (const internal::Form& form : internal::Forms()) {
+      // The escaper writes backslashes and percent signs as they are: a
+      // value that ends in the beginning of an escape reads, with the text
+      // after it, as another byte, which stays beside the mark.
+      if (form.keepsEscapes && (cps.back() == '\\' || cps.back() == '%')) continue;
+      const std::string escaped = form.encode(value);
+      for (const Place& place : places) {
+        const std::string before(place.before);
+        const std::string after(place.after);
+        EXPECT_EQ(registry.Hide(before + escaped + after), before + "**HIDDEN**" + after)
+            << form.name << " " << place.name << ": " << escaped;
+        for (size_t at = 1; at < escaped.size(); ++at) {
+          // The blanks after a break are its indentation.
+          if (escaped[at] == ' ' || escaped[at] == '\t') continue;
+          // A break inside base64's padding leaves the rest of the padding
+          // beside the mark: it tells nothing of the value.
+          if (form.found == internal::Found::kDecoded && escaped[at - 1] == '=') continue;
+          const std::string wrap = at % 2 == 0 ? "\n" : "\r\n    ";
+          const std::string broken = escaped.substr(0, at) + wrap + escaped.substr(at);
+          EXPECT_EQ(registry.Hide(before + broken + after), before + "**HIDDEN**" + after)
+              << form.name << " " << place.name << " broken at " << at << ": " << broken;
+        }
       }
     }
   }
 }
 
-std::string base64(std::string_view bytes, bool urlSafe) {
-  const std::string alphabet = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
-                               (urlSafe ? "-_" : "+/");
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = 0;
-    for (size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0);
-    const size_t chars = std::min<size_t>(4, (bytes.size() - i) * 8 / 6 + 1);
-    for (size_t k = 0; k < chars; ++k) out += alphabet[(group >> (18 - 6 * k)) & 0x3f];
+// bytes in the form the table names.
+std::string encodedAs(std::string_view form, std::string_view bytes) {
+  for (const internal::Form& f : internal::Forms()) {
+    if (f.name == form) return f.encode(bytes);
   }
-  return out;
+  ADD_FAILURE() << "no form " << form;
+  return {};
+}
+
+std::string base64(std::string_view bytes, bool urlSafe) {
+  return encodedAs(urlSafe ? "URL-safe base64 without padding" : "base64 without padding", bytes);
 }
 
 // Many held values over a few characters, so that their forms share
@@ -529,30 +365,31 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
   auto formOf = [&](const std::string& value) -> Form {
     static constexpr char kLower[] = "0123456789abcdef";
     static constexpr char kUpper[] = "0123456789ABCDEF";
-    const char* digits = pick(2) == 0 ? kLower : kUpper;
-    std::string hex;
+    const bool upper = pick(2) == 1;
+    const char* digits = upper ? kUpper : kLower;
     std::string escaped;
     for (const char c : value) {
       const auto b = static_cast<unsigned char>(c);
       const std::string pair = {digits[b >> 4], digits[b & 0xf]};
-      hex += pair;
       escaped += pick(2) == 0 && c != '%' ? std::string(1, c) : "%" + pair;
     }
     switch (pick(6)) {
       case 0:
         return {value, 0, value.size()};
-      case 1:
+      case 1: {
+        const std::string hex = encodedAs(upper ? "hex in capitals" : "hex", value);
         return {hex, 0, hex.size()};
+      }
       case 2: {
-        std::string spaced;
-        for (size_t i = 0; i < hex.size(); i += 2) spaced += (i > 0 ? " " : "") + hex.substr(i, 2);
+        const std::string spaced = encodedAs(upper ? "hex in capitals with blanks" : "hex with blanks", value);
         return {spaced, 0, spaced.size()};
       }
       case 3:
         return {escaped, 0, escaped.size()};
       case 4: {
-        const std::string padding((3 - value.size() % 3) % 3, '=');
-        const std::string alone = base64(value, pick(2) == 0) + (pick(2) == 0 ? "" : padding);
+        static constexpr std::string_view kAlone[] = {"base64", "base64 without padding", "URL-safe base64",
+                                                      "URL-safe base64 without padding"};
+        const std::string alone = encodedAs(kAlone[pick(4)], value);
         return {alone, 0, alone.size()};
       }
       default: {

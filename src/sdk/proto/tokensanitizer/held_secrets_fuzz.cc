@@ -4,140 +4,27 @@
 // and the runs found are in order, apart and inside the text. The shape
 // rule of trace lines leaves its own display forms as they are. The value
 // with every byte escaped is hidden whole wherever a line break, indented or
-// not, stands in it, inside an escape too; so is the value quoted by a JSON
-// writer (once, or a JSON text inside another), by C's octal escapes, with
-// every byte as \xNN, by Python's ascii(), by HTML's references or with
-// quotes doubled, inside a JSON text.
-#include <cstdio>
+// not, stands in it, inside an escape too; so is the value in every form an
+// echo writes it in (the gate's table of forms), inside a JSON text.
 #include <string>
 #include <string_view>
 
-#include "base/text/utf8.h"
+#include "base/secrets/forms.h"
 #include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 #include "testing/fuzz/check.h"
 
 namespace {
 
-std::string hexOf(std::string_view bytes, const char* digits) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += digits[b >> 4];
-    out += digits[b & 0xf];
+using tarvix::secrets::internal::Form;
+using tarvix::secrets::internal::Forms;
+using tarvix::secrets::internal::Found;
+
+const Form& formNamed(std::string_view name) {
+  for (const Form& form : Forms()) {
+    if (form.name == name) return form;
   }
-  return out;
-}
-
-// JSON's escapes of the bytes a JSON writer escapes, every other byte as it
-// is.
-std::string jsonEscaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\' || c == '/') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f') {
-      out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\b' ? "\\b" : "\\f";
-    } else if (b < 0x20 || b == 0x7f) {
-      out += "\\u00" + hexOf(std::string_view(&c, 1), "0123456789abcdef");
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string octalEscaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7f && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      out += '\\';
-      out += static_cast<char>('0' + (b >> 6));
-      out += static_cast<char>('0' + (b >> 3 & 7));
-      out += static_cast<char>('0' + (b & 7));
-    }
-  }
-  return out;
-}
-
-std::string hexEscaped(std::string_view bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) out += "\\x" + hexOf(bytes.substr(i, 1), "0123456789ABCDEF");
-  return out;
-}
-
-// Python's ascii() of the value's characters, \xNN for a byte that begins
-// none: \xNN also for the code points below U+0100 outside printable ASCII.
-std::string pythonEscaped(std::string_view bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size();) {
-    const tarvix::text::DecodedRune rune = tarvix::text::DecodeRune(bytes.substr(i));
-    const bool invalid = rune.rune == tarvix::text::kRuneError && rune.size == 1;
-    const uint32_t cp = invalid ? static_cast<unsigned char>(bytes[i]) : rune.rune;
-    i += rune.size;
-    char buffer[12];
-    if (cp == '\\' || cp == '\'') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (invalid || cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", cp);
-      out += buffer;
-    } else if (cp >= 0x80) {
-      std::snprintf(buffer, sizeof buffer, cp >= 0x10000 ? "\\U%08x" : "\\u%04x", cp);
-      out += buffer;
-    } else {
-      out += static_cast<char>(cp);
-    }
-  }
-  return out;
-}
-
-// HTML's references of the five characters it must escape.
-std::string htmlEscaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// A JSON text inside a JSON text: the inner one as most writers quote it
-// (a quote, a backslash and the controls escaped), the outer one escaped.
-std::string jsonInJson(std::string_view bytes) {
-  std::string inner;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      inner += '\\';
-      inner += c;
-    } else if (c == '\n' || c == '\t' || c == '\r' || c == '\b' || c == '\f') {
-      inner += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\b' ? "\\b" : "\\f";
-    } else if (b < 0x20) {
-      inner += "\\u00" + hexOf(std::string_view(&c, 1), "0123456789abcdef");
-    } else {
-      inner += c;
-    }
-  }
-  return jsonEscaped(inner);
-}
-
-// Quoted for JSON, with a quote doubled as SQL quotes it.
-std::string quotesDoubled(std::string_view bytes) {
-  std::string out;
-  for (const char c : jsonEscaped(bytes)) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out;
+  __builtin_trap();
 }
 
 bool isLayout(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -169,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string hidden = registry.Hide(text);
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
-  for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
-    fuzz::Check(hidden.find(hexOf(value, digits)) == std::string::npos, "the hidden text holds the value's hex");
+  for (const std::string_view hex : {"hex", "hex in capitals"}) {
+    fuzz::Check(hidden.find(formNamed(hex).encode(value)) == std::string::npos, "the hidden text holds the value's hex");
   }
 
   // Long values would make every input slow: the places of a short one
@@ -178,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // value are layout, escaped or not: the stream leaves them out, so the
   // escapes of those stay beside the mark.
   if (value.size() > 32 || isLayout(value.front()) || isLayout(value.back())) return 0;
-  std::string escaped;
-  for (size_t i = 0; i < value.size(); ++i) escaped += "%" + hexOf(value.substr(i, 1), "0123456789ABCDEF");
+  const std::string escaped = formNamed("percent-encoded, every byte").encode(value);
   for (size_t at = 1; at < escaped.size(); ++at) {
     for (const std::string_view wrap : {"\n", "\r\n\t "}) {
       const std::string broken = escaped.substr(0, at) + std::string(wrap) + escaped.substr(at);
@@ -189,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value that begins or ends with an escape of layout reads without it.
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
   const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
-  for (auto* escaper : {jsonEscaped, octalEscaped, hexEscaped, pythonEscaped, htmlEscaped, jsonInJson, quotesDoubled}) {
-    const std::string quoted = escaper(value);
+  for (const Form& form : Forms()) {
+    const std::string quoted = form.encode(value);
     const std::string before = "{\"message\":\"bad value \\\"";
     const std::string after = "\\\"\"}";
     const std::string shown = registry.Hide(before + quoted + after);
@@ -204,12 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
     if (value.find('%') != std::string_view::npos && value.find_first_of("\r\n") != std::string_view::npos) continue;
-    // HTML leaves the value's own escapes as they stand, which a line break
-    // inside one makes other text.
-    if (escaper == htmlEscaped && value.find_first_of("%\\") != std::string_view::npos) continue;
+    // A form that leaves the value's own escapes as they stand (HTML's
+    // references) reads as other text where a line break stands inside one.
+    if (form.keepsEscapes && value.find_first_of("%\\") != std::string_view::npos) continue;
     for (size_t at = 1; at < quoted.size(); ++at) {
       // The blanks after a break are its indentation.
       if (isLayout(quoted[at])) continue;
+      // A break inside base64's padding leaves the rest of it beside the
+      // mark: it tells nothing of the value.
+      if (form.found == Found::kDecoded && quoted[at - 1] == '=') continue;
       const std::string broken = quoted.substr(0, at) + "\r\n  " + quoted.substr(at);
       fuzz::Check(registry.Hide(before + broken + after) == around, "a quoted value broken over lines shows");
     }
