@@ -6,8 +6,10 @@
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
 // echo writes it in (the gate's table of forms), inside a JSON text.
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/secrets/forms.h"
 #include "base/secrets/secret_registry.h"
@@ -75,8 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value that begins or ends with an escape of layout reads without it.
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
   const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
+  // Forms that write the value alike are checked once.
+  std::vector<std::string> checked;
   for (const Form& form : Forms()) {
     const std::string quoted = form.encode(value);
+    if (std::find(checked.begin(), checked.end(), quoted) != checked.end()) continue;
+    checked.push_back(quoted);
     const std::string before = "{\"message\":\"bad value \\\"";
     const std::string after = "\\\"\"}";
     const std::string shown = registry.Hide(before + quoted + after);
