@@ -79,34 +79,22 @@ struct Digit {
   size_t end;
 };
 
-// Passes from i, a base64 character of kinds that begins no form, over the
-// run of such characters, and counts them on in chars and the run of hex
-// digits they end in digits. Returns where the run ends, or i where the
-// runs grow to base64Run characters or hexRun digits. A run of hex digits
-// inside the run of characters is no longer than it, and hexRun is no
-// shorter than base64Run: only digits that go on from before can grow that
-// long.
-inline size_t countLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size,
-                           size_t base64Run, size_t hexRun, size_t& chars, size_t& digits) {
-  const size_t from = i;
-  while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
-  const size_t run = i - from;
-  if (chars + run >= base64Run) return from;
-  size_t last = 0;
-  while (last < run && (kinds[bytes[i - last - 1]] & kHexLetter)) ++last;
-  if (last == run) {
-    if (digits + run >= hexRun) return from;
-    digits += run;
-  } else {
-    if (digits > 0) {
-      size_t first = 0;
-      while (kinds[bytes[from + first]] & kHexLetter) ++first;
-      if (digits + first >= hexRun) return from;
-    }
-    digits = last;
+// Where the run of base64 characters that begin no form from i on ends:
+// most of a text, read four bytes a step.
+inline size_t pastLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size) {
+  for (; i + 4 <= size; i += 4) {
+    if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
   }
-  chars += run;
+  while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
   return i;
+}
+
+// The hex digits the run of such characters [from, to) ends with.
+inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t from,
+                             size_t to) {
+  size_t i = to;
+  while (i > from && (kinds[bytes[i - 1]] & kHexLetter)) --i;
+  return to - i;
 }
 
 // One search of a text for the forms of Matchers.
@@ -232,16 +220,53 @@ class Search {
         bool markIndent = indent;
         bool markEscaped = escaped;
         for (; i < size; ++i) {
-          if (kinds[bytes[i]] & (kLetter | kHexLetter)) {
+          uint32_t kind = kinds[bytes[i]];
+          if (kind & kCounted) {
+            // A run of characters that begin no form: where it, and the
+            // hex digits it goes on or ends with, are too short to hold
+            // one, it is counted. A run of hex digits inside it is no
+            // longer than it, and hexRun is no shorter than base64Run:
+            // only digits that go on from before can grow that long.
             const size_t letters = i;
-            i = countLetters(kinds, bytes, i, size, base64Run, hexRun, chars, digits);
-            if (i != letters) indent = escaped = false;
+            i = pastLetters(kinds, bytes, i, size);
+            const size_t run = i - letters;
+            // Where it grows long enough, it is read again from the mark
+            // (i is left before the end of the text).
+            if (chars + run >= base64Run) {
+              i = letters;
+              break;
+            }
+            chars += run;
+            indent = escaped = false;
+            kind = i < size ? kinds[bytes[i]] : 0;
+            // The byte after the run ends the run of digits too, unless it
+            // is a blank or a line break between those of a hex dump, or
+            // it begins a form; digits that go on from before must not
+            // have grown long enough to hold one.
+            if (digits != 0 || kind != kPlain) {
+              const size_t last = lastHexLetters(kinds, bytes, letters, i);
+              if (digits != 0) {
+                size_t first = last == run ? run : 0;
+                while (first < run && (kinds[bytes[letters + first]] & kHexLetter)) ++first;
+                if (digits + first >= hexRun) {
+                  i = letters;
+                  break;
+                }
+              }
+              digits = last == run ? digits + run : last;
+            }
             if (i == size) break;
-            // A run long enough to hold a form.
-            if (kinds[bytes[i]] & (kLetter | kHexLetter)) break;
+          }
+          if (kind == kPlain) {
+            // Most other bytes of a text end both runs.
+            indent = escaped = false;
+            chars = digits = 0;
+            mark = i + 1;
+            markChars = markDigits = 0;
+            markIndent = markEscaped = false;
+            continue;
           }
           const unsigned char c = bytes[i];
-          const uint32_t kind = kinds[c];
           if (kind == 0) break;
           if (kind & (kBreak | kBlank | kBegins)) {
             if (kind & kBreak) {
