@@ -80,10 +80,13 @@ struct Digit {
 };
 
 // Where the run of base64 characters that begin no form from i on ends:
-// most of a text, read four bytes a step.
+// read four bytes a step where such runs are long (kLong), else one.
+template <bool kLong>
 inline size_t pastLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size) {
-  for (; i + 4 <= size; i += 4) {
-    if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
+  if constexpr (kLong) {
+    for (; i + 4 <= size; i += 4) {
+      if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
+    }
   }
   while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
   return i;
@@ -228,7 +231,7 @@ class Search {
             // longer than it, and hexRun is no shorter than base64Run:
             // only digits that go on from before can grow that long.
             const size_t letters = i;
-            i = pastLetters(kinds, bytes, i, size);
+            i = m_.fewBeginLetters ? pastLetters<true>(kinds, bytes, i, size) : pastLetters<false>(kinds, bytes, i, size);
             const size_t run = i - letters;
             // Where it grows long enough, it is read again from the mark
             // (i is left before the end of the text).
@@ -642,6 +645,9 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
     }
   }
   fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
+  int beginLetters = 0;
+  for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
+  fewBeginLetters = beginLetters <= 8;
   size_t shortest = patterns.size() == 0 ? std::numeric_limits<size_t>::max() / 8 : patterns[0].size();
   for (size_t i = 1; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
