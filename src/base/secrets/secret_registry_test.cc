@@ -129,8 +129,26 @@ TEST(SecretRegistry, FindsAnEncodedSecretWhateverItsRunIsMadeOf) {
       {"hex after words of hex digits", "add a bad face 5345435245545345 56454e78797a", "add a bad face **HIDDEN**"},
       {"hex going on into a word", "face 53 45 43 52 45 54 53 45 56 45 4e 78 79 7ag", "face **HIDDEN**g"},
       {"hex going on into a word from a blank", "5345435245545345 56454e78797azz", "**HIDDEN**zz"},
+      {"base64 that ends the text", "b64: U0VDUkVUU0VWRU54eXo", "b64: **HIDDEN**"},
+      {"hex in short words that end the text", "de ad 53 45 43 52 45 54 53 45 56 45 4e 78 79 7a",
+       "de ad **HIDDEN**"},
+      {"hex that ends the text after a blank", "add 5345435245545345 56454e78797a", "add **HIDDEN**"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+
+  // A value none of whose encoded characters begin one of its forms: its
+  // base64 is one run the search only counts until it is long enough.
+  SecretRegistry other;
+  other.Add("zzzzzzzzzzzzzzzz");  // enp6enp6enp6enp6enp6eg, 7a 7a ...
+  const Case ends[] = {
+      {"base64 alone", "enp6enp6enp6enp6enp6eg", "**HIDDEN**"},
+      {"base64 that ends the text", "data=enp6enp6enp6enp6enp6eg", "data=**HIDDEN**"},
+      {"base64 inside a longer run that ends the text", "QUFBenp6enp6enp6enp6enp6enp6", "QUFB**HIDDEN**"},
+      {"base64 wrapped at the end of the text", "data=enp6enp6\n  enp6enp6enp6eg", "data=**HIDDEN**"},
+      {"hex in short words that end the text", "ab 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a",
+       "ab **HIDDEN**"},
+  };
+  for (const Case& c : ends) EXPECT_EQ(other.Hide(c.text), c.want) << c.name;
 }
 
 // An echo that wraps a long escaped token breaks the line wherever the
