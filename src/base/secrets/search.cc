@@ -79,24 +79,14 @@ struct Digit {
   size_t end;
 };
 
-// Where the run of base64 characters that begin no form from i on ends:
-// read four bytes a step where such runs are long (kLong), else one.
-template <bool kLong>
-inline size_t pastLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size) {
-  if constexpr (kLong) {
-    for (; i + 4 <= size; i += 4) {
-      if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
-    }
-  }
-  while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
-  return i;
-}
+// The value of a hex digit plus one, in the bits of Matchers::plain.
+constexpr uint32_t kHexDigit = 0x1f00;
 
-// The hex digits the run of such characters [from, to) ends with.
+// The hex digits the run of base64 characters [from, to) ends with.
 inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t from,
                              size_t to) {
   size_t i = to;
-  while (i > from && (kinds[bytes[i - 1]] & kHexLetter)) --i;
+  while (i > from && (kinds[bytes[i - 1]] & kHexDigit)) --i;
   return to - i;
 }
 
@@ -225,13 +215,13 @@ class Search {
         for (; i < size; ++i) {
           uint32_t kind = kinds[bytes[i]];
           if (kind & kCounted) {
-            // A run of characters that begin no form: where it, and the
-            // hex digits it goes on or ends with, are too short to hold
-            // one, it is counted. A run of hex digits inside it is no
+            // A run of base64 characters in which no form begins: where
+            // it, and the hex digits it goes on or ends with, are too short
+            // to hold one, it is counted. A run of hex digits inside it is no
             // longer than it, and hexRun is no shorter than base64Run:
             // only digits that go on from before can grow that long.
             const size_t letters = i;
-            i = m_.fewBeginLetters ? pastLetters<true>(kinds, bytes, i, size) : pastLetters<false>(kinds, bytes, i, size);
+            i = m_.fewBeginLetters ? pastLetters<true>(bytes, i, size) : pastLetters<false>(bytes, i, size);
             const size_t run = i - letters;
             // Where it grows long enough, it is read again from the mark
             // (i is left before the end of the text).
@@ -250,7 +240,7 @@ class Search {
               const size_t last = lastHexLetters(kinds, bytes, letters, i);
               if (digits != 0) {
                 size_t first = last == run ? run : 0;
-                while (first < run && (kinds[bytes[letters + first]] & kHexLetter)) ++first;
+                while (first < run && (kinds[bytes[letters + first]] & kHexDigit)) ++first;
                 if (digits + first >= hexRun) {
                   i = letters;
                   break;
@@ -406,6 +396,29 @@ class Search {
     hexDigits_ = digits;
     padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
     return i;
+  }
+
+  // Where the run of base64 characters from i on ends that the search
+  // only counts: those that begin no form, read four bytes a step where
+  // they are most (kLong), and those that begin one where the byte after
+  // it neither goes on with it nor is one to read byte by byte.
+  template <bool kLong>
+  size_t pastLetters(const unsigned char* bytes, size_t i, size_t size) const {
+    const auto& kinds = m_.plain;
+    for (;;) {
+      if constexpr (kLong) {
+        for (; i + 4 <= size; i += 4) {
+          if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
+        }
+      }
+      while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
+      if (i + 1 >= size) return i;
+      const uint32_t kind = kinds[bytes[i]];
+      if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
+      const uint32_t next = kinds[bytes[i + 1]];
+      if (next == 0 || (next & kBreak) || m_.BeginPair(bytes[i], bytes[i + 1])) return i;
+      ++i;
+    }
   }
 
   // Whether the group the window's last four characters make (the run's

@@ -149,6 +149,17 @@ TEST(SecretRegistry, FindsAnEncodedSecretWhateverItsRunIsMadeOf) {
        "ab **HIDDEN**"},
   };
   for (const Case& c : ends) EXPECT_EQ(other.Hide(c.text), c.want) << c.name;
+
+  // A value whose hex holds a digit that begins one of its forms, where the
+  // digit after it does not go on with that form: the run of digits goes on
+  // across it.
+  SecretRegistry third;
+  third.Add("dmMmMmMmMmMmMmMm");
+  const Case digits[] = {
+      {"hex in short words", "ab 64 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d end", "ab **HIDDEN** end"},
+      {"hex in one word", "x=646d4d6d4d6d4d6d4d6d4d6d4d6d4d6d;", "x=**HIDDEN**;"},
+  };
+  for (const Case& c : digits) EXPECT_EQ(third.Hide(c.text), c.want) << c.name;
 }
 
 // An echo that wraps a long escaped token breaks the line wherever the
