@@ -232,10 +232,11 @@ class Search {
             chars += run;
             indent = escaped = false;
             kind = i < size ? kinds[bytes[i]] : 0;
-            // The byte after the run ends the run of digits too, unless it
-            // is a blank or a line break between those of a hex dump, or
-            // it begins a form; digits that go on from before must not
-            // have grown long enough to hold one.
+            // An ordinary byte after the run ends the run of digits too;
+            // a blank or a line break between those of a hex dump, a byte
+            // that begins a form or an escape, and the end of the text ask
+            // for the digits the run ends with. Digits that go on from
+            // before must not have grown long enough to hold one.
             if (digits != 0 || kind != kPlain) {
               const size_t last = lastHexLetters(kinds, bytes, letters, i);
               if (digits != 0) {
