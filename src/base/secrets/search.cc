@@ -79,34 +79,15 @@ struct Digit {
   size_t end;
 };
 
-// Passes from i, a base64 character of kinds that begins no form, over the
-// run of such characters, and counts them on in chars and the run of hex
-// digits they end in digits. Returns where the run ends, or i where the
-// runs grow to base64Run characters or hexRun digits. A run of hex digits
-// inside the run of characters is no longer than it, and hexRun is no
-// shorter than base64Run: only digits that go on from before can grow that
-// long.
-inline size_t countLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t i, size_t size,
-                           size_t base64Run, size_t hexRun, size_t& chars, size_t& digits) {
-  const size_t from = i;
-  while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
-  const size_t run = i - from;
-  if (chars + run >= base64Run) return from;
-  size_t last = 0;
-  while (last < run && (kinds[bytes[i - last - 1]] & kHexLetter)) ++last;
-  if (last == run) {
-    if (digits + run >= hexRun) return from;
-    digits += run;
-  } else {
-    if (digits > 0) {
-      size_t first = 0;
-      while (kinds[bytes[from + first]] & kHexLetter) ++first;
-      if (digits + first >= hexRun) return from;
-    }
-    digits = last;
-  }
-  chars += run;
-  return i;
+// The value of a hex digit plus one, in the bits of Matchers::plain.
+constexpr uint32_t kHexDigit = 0x1f00;
+
+// The hex digits the run of base64 characters [from, to) ends with.
+inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t from,
+                             size_t to) {
+  size_t i = to;
+  while (i > from && (kinds[bytes[i - 1]] & kHexDigit)) --i;
+  return to - i;
 }
 
 // One search of a text for the forms of Matchers.
@@ -232,16 +213,54 @@ class Search {
         bool markIndent = indent;
         bool markEscaped = escaped;
         for (; i < size; ++i) {
-          if (kinds[bytes[i]] & (kLetter | kHexLetter)) {
+          uint32_t kind = kinds[bytes[i]];
+          if (kind & kCounted) {
+            // A run of base64 characters in which no form begins: where
+            // it, and the hex digits it goes on or ends with, are too short
+            // to hold one, it is counted. A run of hex digits inside it is no
+            // longer than it, and hexRun is no shorter than base64Run:
+            // only digits that go on from before can grow that long.
             const size_t letters = i;
-            i = countLetters(kinds, bytes, i, size, base64Run, hexRun, chars, digits);
-            if (i != letters) indent = escaped = false;
+            i = m_.fewBeginLetters ? pastLetters<true>(bytes, i, size) : pastLetters<false>(bytes, i, size);
+            const size_t run = i - letters;
+            // Where it grows long enough, it is read again from the mark
+            // (i is left before the end of the text).
+            if (chars + run >= base64Run) {
+              i = letters;
+              break;
+            }
+            chars += run;
+            indent = escaped = false;
+            kind = i < size ? kinds[bytes[i]] : 0;
+            // An ordinary byte after the run ends the run of digits too;
+            // a blank or a line break between those of a hex dump, a byte
+            // that begins a form or an escape, and the end of the text ask
+            // for the digits the run ends with. Digits that go on from
+            // before must not have grown long enough to hold one.
+            if (digits != 0 || kind != kPlain) {
+              const size_t last = lastHexLetters(kinds, bytes, letters, i);
+              if (digits != 0) {
+                size_t first = last == run ? run : 0;
+                while (first < run && (kinds[bytes[letters + first]] & kHexDigit)) ++first;
+                if (digits + first >= hexRun) {
+                  i = letters;
+                  break;
+                }
+              }
+              digits = last == run ? digits + run : last;
+            }
             if (i == size) break;
-            // A run long enough to hold a form.
-            if (kinds[bytes[i]] & (kLetter | kHexLetter)) break;
+          }
+          if (kind == kPlain) {
+            // Most other bytes of a text end both runs.
+            indent = escaped = false;
+            chars = digits = 0;
+            mark = i + 1;
+            markChars = markDigits = 0;
+            markIndent = markEscaped = false;
+            continue;
           }
           const unsigned char c = bytes[i];
-          const uint32_t kind = kinds[c];
           if (kind == 0) break;
           if (kind & (kBreak | kBlank | kBegins)) {
             if (kind & kBreak) {
@@ -378,6 +397,29 @@ class Search {
     hexDigits_ = digits;
     padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
     return i;
+  }
+
+  // Where the run of base64 characters from i on ends that the search
+  // only counts: those that begin no form, read four bytes a step where
+  // they are most (kLong), and those that begin one where the byte after
+  // it neither goes on with it nor is one to read byte by byte.
+  template <bool kLong>
+  size_t pastLetters(const unsigned char* bytes, size_t i, size_t size) const {
+    const auto& kinds = m_.plain;
+    for (;;) {
+      if constexpr (kLong) {
+        for (; i + 4 <= size; i += 4) {
+          if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
+        }
+      }
+      while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
+      if (i + 1 >= size) return i;
+      const uint32_t kind = kinds[bytes[i]];
+      if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
+      const uint32_t next = kinds[bytes[i + 1]];
+      if (next == 0 || (next & kBreak) || m_.BeginPair(bytes[i], bytes[i + 1])) return i;
+      ++i;
+    }
   }
 
   // Whether the group the window's last four characters make (the run's
@@ -617,6 +659,9 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
     }
   }
   fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
+  int beginLetters = 0;
+  for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
+  fewBeginLetters = beginLetters <= 8;
   size_t shortest = patterns.size() == 0 ? std::numeric_limits<size_t>::max() / 8 : patterns[0].size();
   for (size_t i = 1; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);

@@ -131,8 +131,37 @@ TEST(SecretRegistry, FindsAnEncodedSecretWhateverItsRunIsMadeOf) {
       {"hex after words of hex digits", "add a bad face 5345435245545345 56454e78797a", "add a bad face **HIDDEN**"},
       {"hex going on into a word", "face 53 45 43 52 45 54 53 45 56 45 4e 78 79 7ag", "face **HIDDEN**g"},
       {"hex going on into a word from a blank", "5345435245545345 56454e78797azz", "**HIDDEN**zz"},
+      {"base64 that ends the text", "b64: U0VDUkVUU0VWRU54eXo", "b64: **HIDDEN**"},
+      {"hex in short words that end the text", "de ad 53 45 43 52 45 54 53 45 56 45 4e 78 79 7a",
+       "de ad **HIDDEN**"},
+      {"hex that ends the text after a blank", "add 5345435245545345 56454e78797a", "add **HIDDEN**"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+
+  // A value none of whose encoded characters begin one of its forms: its
+  // base64 is one run the search only counts until it is long enough.
+  SecretRegistry other;
+  other.Add("zzzzzzzzzzzzzzzz");  // enp6enp6enp6enp6enp6eg, 7a 7a ...
+  const Case ends[] = {
+      {"base64 alone", "enp6enp6enp6enp6enp6eg", "**HIDDEN**"},
+      {"base64 that ends the text", "data=enp6enp6enp6enp6enp6eg", "data=**HIDDEN**"},
+      {"base64 inside a longer run that ends the text", "QUFBenp6enp6enp6enp6enp6enp6", "QUFB**HIDDEN**"},
+      {"base64 wrapped at the end of the text", "data=enp6enp6\n  enp6enp6enp6eg", "data=**HIDDEN**"},
+      {"hex in short words that end the text", "ab 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a 7a",
+       "ab **HIDDEN**"},
+  };
+  for (const Case& c : ends) EXPECT_EQ(other.Hide(c.text), c.want) << c.name;
+
+  // A value whose hex holds a digit that begins one of its forms, where the
+  // digit after it does not go on with that form: the run of digits goes on
+  // across it.
+  SecretRegistry third;
+  third.Add("dmMmMmMmMmMmMmMm");
+  const Case digits[] = {
+      {"hex in short words", "ab 64 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d 4d 6d end", "ab **HIDDEN** end"},
+      {"hex in one word", "x=646d4d6d4d6d4d6d4d6d4d6d4d6d4d6d;", "x=**HIDDEN**;"},
+  };
+  for (const Case& c : digits) EXPECT_EQ(third.Hide(c.text), c.want) << c.name;
 }
 
 // An echo that wraps a long escaped token breaks the line wherever the
