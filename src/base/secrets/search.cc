@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "base/secrets/escapes.h"
+#include "base/secrets/forms.h"
 
 namespace tarvix::secrets {
 
@@ -33,14 +35,17 @@ constexpr uint32_t kCounted = 0x40000;
 // the byte it ends with ends and begins where its first byte begins.
 class Channel {
  public:
-  explicit Channel(size_t capacity) : begins_(capacity), mask_(capacity - 1) {}
+  // With hits, a form that ends is not a run: its bytes go to hits (the
+  // anchors found).
+  Channel(size_t capacity, std::vector<std::string>* hits)
+      : begins_(capacity), bytes_(hits != nullptr ? capacity : 0), hits_(hits), mask_(capacity - 1) {}
 
   // Reads byte, which the text gives at [begin, end), into runs when a form
   // ends with it.
   void Step(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
     state_ = forms.Next(state_, byte);
     // A byte after which no form has begun is in no form found later.
-    if (state_ != PatternMatcher::kStart) keep(forms, begin, end, runs);
+    if (state_ != PatternMatcher::kStart) keep(forms, byte, begin, end, runs);
   }
   // The same for a byte that an encoded text gives: it leaves out line
   // breaks and the indentation after them as the stream does.
@@ -54,14 +59,25 @@ class Channel {
   bool Idle() const { return state_ == PatternMatcher::kStart; }
 
  private:
-  [[gnu::noinline]] void keep(const PatternMatcher& forms, size_t begin, size_t end, SecretRuns& runs) {
+  [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
+                              SecretRuns& runs) {
+    if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
-    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+    const uint32_t length = forms.Longest(state_);
+    if (length == 0) return;
+    if (hits_ == nullptr) {
+      runs.emplace_back(begins_[(read_ - length) & mask_], end);
+      return;
+    }
+    std::string& hit = hits_->emplace_back(length, '\0');
+    for (size_t k = 0; k < length; ++k) hit[k] = static_cast<char>(bytes_[(read_ - length + k) & mask_]);
   }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   bool indent_ = false;
   std::vector<size_t> begins_;
+  std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
+  std::vector<std::string>* hits_;
   size_t read_ = 0;
   size_t mask_;
 };
@@ -112,13 +128,14 @@ inline size_t countLetters(const std::array<uint32_t, 256>& kinds, const unsigne
 // One search of a text for the forms of Matchers.
 class Search {
  public:
-  Search(const HeldForms::Matchers& m, std::string_view text)
+  // With hits, the forms found are not runs but go there (see Channel).
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr)
       : m_(m),
         text_(text),
-        exact_(capacityFor(m.forms, text.size())),
-        base64_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size())),
-                Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))},
-        hex_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))} {}
+        exact_(capacityFor(m.forms, text.size()), hits),
+        base64_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits),
+                Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)},
+        hex_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)} {}
 
   void Run(SecretRuns& runs) {
     const auto& passed = m_.passed;
@@ -593,6 +610,52 @@ void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) c
   }
 }
 
+void HeldForms::Matchers::Anchored::Add(std::string_view value, std::string_view anchor) {
+  values.push_back(value);
+  anchors.push_back(anchor);
+}
+
+void HeldForms::Matchers::Anchored::Build() {
+  byAnchor.resize(values.size());
+  for (size_t i = 0; i < byAnchor.size(); ++i) byAnchor[i] = static_cast<uint32_t>(i);
+  std::sort(byAnchor.begin(), byAnchor.end(), [&](uint32_t a, uint32_t b) { return anchors[a] < anchors[b]; });
+  if (values.empty()) {
+    matchers.reset();
+    return;
+  }
+  PatternMatcher::Patterns patterns;
+  for (size_t i = 0; i < byAnchor.size(); ++i) {
+    if (i == 0 || anchors[byAnchor[i]] != anchors[byAnchor[i - 1]]) patterns.Add(anchors[byAnchor[i]]);
+  }
+  matchers = std::make_shared<const Matchers>(std::move(patterns));
+}
+
+void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs) const {
+  if (matchers == nullptr) return;
+  std::vector<std::string> hits;
+  SecretRuns none;
+  Search(*matchers, text, &hits).Run(none);
+  if (hits.empty()) return;
+  // The values whose anchor stands in the text, each once.
+  std::vector<uint32_t> named;
+  for (const std::string& hit : hits) {
+    const auto [first, last] = std::equal_range(byAnchor.begin(), byAnchor.end(), hit, [&](const auto& a, const auto& b) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) {
+        return anchors[a] < std::string_view(b);
+      } else {
+        return std::string_view(a) < anchors[b];
+      }
+    });
+    named.insert(named.end(), first, last);
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  PatternMatcher::Patterns forms;
+  for (const uint32_t i : named) internal::addForms(values[i], forms);
+  const Matchers theirs(std::move(forms));
+  Search(theirs, text).Run(runs);
+}
+
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
@@ -636,6 +699,7 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   for (const auto& m : *levels_) {
     Search(*m, text).Run(runs);
     m->whole.Find(text, runs);
+    m->anchored.Find(text, runs);
   }
   normalise(runs);
   return runs;
