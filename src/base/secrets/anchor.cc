@@ -1,7 +1,8 @@
 #include "base/secrets/anchor.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
+#include <cstdint>
 
 #include "base/secrets/escapes.h"
 
@@ -14,7 +15,26 @@ constexpr size_t kEscapeReach = 16;
 static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                           [](std::string_view shape) { return shape.size() < kEscapeReach; }));
 
-bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The kinds of bytes the search for an anchor tells apart.
+enum Kind : uint8_t { kOther, kLayout, kEscape, kAlnum };
+
+const std::array<uint8_t, 256>& kinds() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      if (isLayout(b)) {
+        t[b] = kLayout;
+      } else if (beginsEscape(b)) {
+        t[b] = kEscape;
+      } else if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+        t[b] = kAlnum;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
 
 }  // namespace
 
@@ -29,48 +49,50 @@ bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c 
 // before and after it, a run of free bytes stands in every form whole.
 std::optional<size_t> anchorIn(std::string_view value) {
   if (value.size() < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
-  std::vector<bool> free(value.size(), false);
-  size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
-  for (size_t i = 0; i < value.size(); ++i) {
-    const unsigned char c = byteAt(value, i);
-    if (isLayout(c)) continue;
-    if (beginsEscape(c)) {
-      sinceEscape = 0;
-      continue;
+  // Calls f(begin, end, before) for each run of free bytes, before being the
+  // free bytes ahead of it; returns the number of free bytes.
+  const std::array<uint8_t, 256>& table = kinds();
+  const auto runs = [&](auto f) {
+    size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
+    size_t count = 0;
+    size_t begin = 0;
+    size_t length = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+      const uint8_t kind = table[byteAt(value, i)];
+      if (kind == kAlnum && sinceEscape >= kEscapeReach) {
+        if (length++ == 0) begin = i;
+        ++count;
+        continue;
+      }
+      if (length > 0) f(begin, i, count - length);
+      length = 0;
+      if (kind == kEscape) {
+        sinceEscape = 0;
+      } else if (kind != kLayout && sinceEscape < kEscapeReach) {
+        ++sinceEscape;
+      }
     }
-    if (sinceEscape < kEscapeReach) ++sinceEscape;
-    free[i] = isAlnum(c) && sinceEscape >= kEscapeReach;
-  }
-  std::vector<size_t> freeBefore(value.size() + 1, 0);
-  for (size_t i = 0; i < value.size(); ++i) freeBefore[i + 1] = freeBefore[i] + (free[i] ? 1 : 0);
-  const size_t total = freeBefore[value.size()];
+    if (length > 0) f(begin, value.size(), count - length);
+    return count;
+  };
+  const size_t total = runs([](size_t, size_t, size_t) {});
+  if (total < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
   // The longest run of free bytes is most likely what sets the value apart
   // (a key, a token) rather than words many values share; its last bytes,
   // as the first ones of a key are often its type's.
   std::optional<size_t> best;
   size_t bestRun = 0;
-  for (size_t i = 0; i < value.size();) {
-    if (!free[i]) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < value.size() && free[end]) ++end;
-    // The last place in the run with enough free bytes around it.
-    if (end - i >= kAnchorBytes) {
-      for (size_t at = end - kAnchorBytes;; --at) {
-        if (freeBefore[at] >= kEscapeReach && total - freeBefore[at + kAnchorBytes] >= kEscapeReach) {
-          if (end - i > bestRun) {
-            best = at;
-            bestRun = end - i;
-          }
-          break;
-        }
-        if (at == i) break;
-      }
-    }
-    i = end;
-  }
+  runs([&](size_t begin, size_t end, size_t before) {
+    if (end - begin < kAnchorBytes || end - begin <= bestRun) return;
+    // At at, before + (at - begin) free bytes stand ahead of the anchor and
+    // total - before - (at - begin) - kAnchorBytes after it.
+    if (total < before + kAnchorBytes + kEscapeReach) return;
+    const size_t last = std::min(end - kAnchorBytes, begin + (total - before - kAnchorBytes - kEscapeReach));
+    const size_t first = before >= kEscapeReach ? begin : begin + (kEscapeReach - before);
+    if (last < first) return;
+    best = last;
+    bestRun = end - begin;
+  });
   return best;
 }
 

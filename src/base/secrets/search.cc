@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
+#include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 
@@ -610,24 +610,36 @@ void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) c
   }
 }
 
-void HeldForms::Matchers::Anchored::Add(std::string_view value, std::string_view anchor) {
-  values.push_back(value);
-  anchors.push_back(anchor);
+HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::Key::Of(std::string_view anchor) {
+  static_assert(kAnchorBytes >= 8 && kAnchorBytes <= 12);
+  Key key;
+  for (size_t k = 0; k < 8; ++k) key.head = key.head << 8 | byteAt(anchor, k);
+  for (size_t k = 8; k < 12; ++k) key.tail = key.tail << 8 | (k < anchor.size() ? byteAt(anchor, k) : 0);
+  return key;
 }
 
 void HeldForms::Matchers::Anchored::Build() {
-  byAnchor.resize(values.size());
-  for (size_t i = 0; i < byAnchor.size(); ++i) byAnchor[i] = static_cast<uint32_t>(i);
-  std::sort(byAnchor.begin(), byAnchor.end(), [&](uint32_t a, uint32_t b) { return anchors[a] < anchors[b]; });
+  byKey.resize(values.size());
+  for (size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<uint32_t>(i);
+  std::sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
   if (values.empty()) {
     matchers.reset();
     return;
   }
   PatternMatcher::Patterns patterns;
-  for (size_t i = 0; i < byAnchor.size(); ++i) {
-    if (i == 0 || anchors[byAnchor[i]] != anchors[byAnchor[i - 1]]) patterns.Add(anchors[byAnchor[i]]);
+  char bytes[kAnchorBytes];
+  for (size_t i = 0; i < byKey.size(); ++i) {
+    const Key& key = keys[byKey[i]];
+    if (i > 0 && key == keys[byKey[i - 1]]) continue;
+    for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<char>(key.head >> (56 - 8 * k));
+    for (size_t k = 8; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key.tail >> (24 - 8 * (k - 8)));
+    patterns.Add(std::string_view(bytes, kAnchorBytes));
   }
-  matchers = std::make_shared<const Matchers>(std::move(patterns));
+  auto built = std::make_shared<Matchers>(std::move(patterns));
+  // The anchors are known by their keys: the automaton's copy of them is
+  // not needed.
+  built->patterns = PatternMatcher::Patterns();
+  matchers = std::move(built);
 }
 
 void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs) const {
@@ -639,14 +651,9 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs
   // The values whose anchor stands in the text, each once.
   std::vector<uint32_t> named;
   for (const std::string& hit : hits) {
-    const auto [first, last] = std::equal_range(byAnchor.begin(), byAnchor.end(), hit, [&](const auto& a, const auto& b) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) {
-        return anchors[a] < std::string_view(b);
-      } else {
-        return std::string_view(a) < anchors[b];
-      }
-    });
-    named.insert(named.end(), first, last);
+    const Key key = Key::Of(hit);
+    auto at = std::lower_bound(byKey.begin(), byKey.end(), key, [&](uint32_t i, const Key& k) { return keys[i] < k; });
+    for (; at != byKey.end() && keys[*at] == key; ++at) named.push_back(*at);
   }
   std::sort(named.begin(), named.end());
   named.erase(std::unique(named.begin(), named.end()), named.end());

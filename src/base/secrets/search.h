@@ -51,14 +51,25 @@ struct HeldForms::Matchers {
   // is its anchor (the values are the registry's, which keeps them for as
   // long as it lives).
   struct Anchored {
+    // An anchor's bytes as numbers, its first eight and the rest, which
+    // order anchors as their bytes do.
+    struct Key {
+      uint64_t head = 0;
+      uint32_t tail = 0;
+      auto operator<=>(const Key&) const = default;
+      static Key Of(std::string_view anchor);
+    };
     std::vector<std::string_view> values;
-    std::vector<std::string_view> anchors;  // of values, in the same order
-    // Those indices ordered by their anchors.
-    std::vector<uint32_t> byAnchor;
+    std::vector<Key> keys;  // of the anchors of values, in the same order
+    // Those indices ordered by their keys.
+    std::vector<uint32_t> byKey;
     // The automaton of the anchors; null while none is held.
     std::shared_ptr<const Matchers> matchers;
 
-    void Add(std::string_view value, std::string_view anchor);
+    void Add(std::string_view value, Key key) {
+      values.push_back(value);
+      keys.push_back(key);
+    }
     // Builds the automaton once every value was added.
     void Build();
     void Find(std::string_view text, SecretRuns& runs) const;

@@ -37,7 +37,7 @@ std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_p
   for (const auto& m : merged) {
     for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
     for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
-    for (size_t i = 0; i < m->anchored.values.size(); ++i) anchored.Add(m->anchored.values[i], m->anchored.anchors[i]);
+    for (size_t i = 0; i < m->anchored.values.size(); ++i) anchored.Add(m->anchored.values[i], m->anchored.keys[i]);
   }
   for (size_t i = from; i < to; ++i) {
     const std::string& value = held[i];
@@ -51,7 +51,7 @@ std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_p
       if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
       whole.emplace_back(std::move(base64), true);
     } else if (const auto at = kinds[i] == Kind::kAnchored ? anchorIn(value) : std::nullopt) {
-      anchored.Add(value, std::string_view(value).substr(*at, kAnchorBytes));
+      anchored.Add(value, HeldForms::Matchers::Anchored::Key::Of(std::string_view(value).substr(*at, kAnchorBytes)));
     } else {
       addForms(value, forms);
     }
