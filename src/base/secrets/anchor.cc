@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "base/secrets/escapes.h"
 
@@ -36,6 +37,29 @@ const std::array<uint8_t, 256>& kinds() {
   return table;
 }
 
+// How much letters and digits look drawn at random rather than written:
+// 2 with digits and letters both, 1 with an upper-case letter after a
+// lower-case one (a word's capital stands first), else 0.
+int drawn(std::string_view letters) {
+  bool digit = false;
+  bool letter = false;
+  bool lower = false;
+  bool upperAfterLower = false;
+  for (const char c : letters) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      letter = true;
+      if (c >= 'a') {
+        lower = true;
+      } else if (lower) {
+        upperAfterLower = true;
+      }
+    }
+  }
+  return digit && letter ? 2 : upperAfterLower ? 1 : 0;
+}
+
 }  // namespace
 
 // A letter or digit that no escape of the value reaches (no byte that may
@@ -49,50 +73,74 @@ const std::array<uint8_t, 256>& kinds() {
 // before and after it, a run of free bytes stands in every form whole.
 std::optional<size_t> anchorIn(std::string_view value) {
   if (value.size() < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
-  // Calls f(begin, end, before) for each run of free bytes, before being the
-  // free bytes ahead of it; returns the number of free bytes.
-  const std::array<uint8_t, 256>& table = kinds();
-  const auto runs = [&](auto f) {
-    size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
-    size_t count = 0;
-    size_t begin = 0;
-    size_t length = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-      const uint8_t kind = table[byteAt(value, i)];
-      if (kind == kAlnum && sinceEscape >= kEscapeReach) {
-        if (length++ == 0) begin = i;
-        ++count;
-        continue;
-      }
-      if (length > 0) f(begin, i, count - length);
-      length = 0;
-      if (kind == kEscape) {
-        sinceEscape = 0;
-      } else if (kind != kLayout && sinceEscape < kEscapeReach) {
-        ++sinceEscape;
-      }
-    }
-    if (length > 0) f(begin, value.size(), count - length);
-    return count;
+  // The runs of free bytes long enough to hold an anchor, with the number
+  // of free bytes before each; most values have a few, and where one has
+  // more, any of the first ones is as sound a place.
+  struct Run {
+    size_t begin;
+    size_t end;
+    size_t before;
   };
-  const size_t total = runs([](size_t, size_t, size_t) {});
+  std::array<Run, 32> found;
+  size_t runs = 0;
+  const std::array<uint8_t, 256>& table = kinds();
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(value.data());
+  size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
+  size_t total = 0;
+  size_t begin = 0;
+  const auto endRun = [&](size_t end) {
+    if (end - begin >= kAnchorBytes && runs < found.size()) found[runs++] = {begin, end, total - (end - begin)};
+  };
+  bool inRun = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const uint8_t kind = table[bytes[i]];
+    if (kind == kAlnum && sinceEscape >= kEscapeReach) {
+      if (!inRun) begin = i;
+      inRun = true;
+      ++total;
+      continue;
+    }
+    if (inRun) endRun(i);
+    inRun = false;
+    if (kind == kEscape) {
+      sinceEscape = 0;
+    } else if (kind != kLayout && sinceEscape < kEscapeReach) {
+      ++sinceEscape;
+    }
+  }
+  if (inRun) endRun(value.size());
   if (total < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
-  // The longest run of free bytes is most likely what sets the value apart
-  // (a key, a token) rather than words many values share; its last bytes,
-  // as the first ones of a key are often its type's.
+  // The run of free bytes that looks most drawn at random, and the longest
+  // of those, is most likely what sets the value apart (a key, a token)
+  // rather than words many values share; its last bytes, as the first ones
+  // of a key are often its type's.
   std::optional<size_t> best;
-  size_t bestRun = 0;
-  runs([&](size_t begin, size_t end, size_t before) {
-    if (end - begin < kAnchorBytes || end - begin <= bestRun) return;
-    // At at, before + (at - begin) free bytes stand ahead of the anchor and
-    // total - before - (at - begin) - kAnchorBytes after it.
-    if (total < before + kAnchorBytes + kEscapeReach) return;
-    const size_t last = std::min(end - kAnchorBytes, begin + (total - before - kAnchorBytes - kEscapeReach));
-    const size_t first = before >= kEscapeReach ? begin : begin + (kEscapeReach - before);
-    if (last < first) return;
-    best = last;
-    bestRun = end - begin;
-  });
+  std::pair<int, size_t> bestScore{-1, 0};
+  for (size_t r = 0; r < runs; ++r) {
+    const auto [from, to, before] = found[r];
+    if (std::pair(2, to - from) <= bestScore) continue;
+    // At at, before + (at - from) free bytes stand ahead of the anchor and
+    // total - before - (at - from) - kAnchorBytes after it.
+    if (total < before + kAnchorBytes + kEscapeReach) continue;
+    const size_t last = std::min(to - kAnchorBytes, from + (total - before - kAnchorBytes - kEscapeReach));
+    const size_t first = before >= kEscapeReach ? from : from + (kEscapeReach - before);
+    if (last < first) continue;
+    std::pair<int, size_t> score{-1, 0};
+    size_t place = last;
+    for (size_t at = last;; --at) {
+      const int looks = drawn(value.substr(at, kAnchorBytes));
+      if (looks > score.first) {
+        score = {looks, to - from};
+        place = at;
+        if (looks == 2) break;
+      }
+      if (at == first) break;
+    }
+    if (score > bestScore) {
+      best = place;
+      bestScore = score;
+    }
+  }
   return best;
 }
 

@@ -619,9 +619,16 @@ HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::Key::Of(std::s
 }
 
 void HeldForms::Matchers::Anchored::Build() {
-  byKey.resize(values.size());
-  for (size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<uint32_t>(i);
-  std::sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  struct Entry {
+    Key key;
+    uint32_t index;
+  };
+  std::vector<Entry> entries(values.size());
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {keys[i], static_cast<uint32_t>(i)};
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  byKey.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) byKey[i] = entries[i].index;
+  entries = {};
   if (values.empty()) {
     matchers.reset();
     return;
@@ -660,10 +667,12 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs
   PatternMatcher::Patterns forms;
   for (const uint32_t i : named) internal::addForms(values[i], forms);
   const Matchers theirs(std::move(forms));
-  Search(theirs, text).Run(runs);
+  if (theirs.forms.MaxLength() > 0) Search(theirs, text).Run(runs);
 }
 
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
+  // An automaton of no form is never searched (see HeldForms::Find).
+  if (patterns.size() == 0) return;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -704,7 +713,8 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (levels_ == nullptr) return runs;
   for (const auto& m : *levels_) {
-    Search(*m, text).Run(runs);
+    // A batch's automaton may hold no form, only anchors.
+    if (m->forms.MaxLength() > 0) Search(*m, text).Run(runs);
     m->whole.Find(text, runs);
     m->anchored.Find(text, runs);
   }

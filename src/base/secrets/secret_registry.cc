@@ -26,8 +26,9 @@ bool longEnough(std::string_view secret) {
 
 // The automaton of the values of merged and of held[from, to), held as
 // kinds says.
-std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_ptr<const HeldForms::Matchers>>& merged,
-                                                 const std::deque<std::string>& held,
+// The automata merged are let go once their values are taken, before the
+// new one is built, so that the process does not hold both.
+std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const std::deque<std::string>& held,
                                                  const std::vector<SecretRegistry::Kind>& kinds, size_t from,
                                                  size_t to) {
   using Kind = SecretRegistry::Kind;
@@ -39,6 +40,7 @@ std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_p
     for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
     for (size_t i = 0; i < m->anchored.values.size(); ++i) anchored.Add(m->anchored.values[i], m->anchored.keys[i]);
   }
+  merged.clear();
   for (size_t i = from; i < to; ++i) {
     const std::string& value = held[i];
     if (kinds[i] == Kind::kExempt) continue;
@@ -113,6 +115,9 @@ void SecretRegistry::refresh() const {
   for (const size_t count : counts_) built += count;
   if (built == held_.size()) return;
   HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
+  // The automata merged below are held here only (unless a search still
+  // reads them), so that build can let them go.
+  levels_.reset();
   size_t count = held_.size() - built;
   HeldForms::Levels merged;
   while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
@@ -121,7 +126,13 @@ void SecretRegistry::refresh() const {
     merged.insert(merged.begin(), std::move(levels.back()));
     levels.pop_back();
   }
-  levels.push_back(build(merged, held_, kinds_, built, held_.size()));
+  try {
+    levels.push_back(build(std::move(merged), held_, kinds_, built, held_.size()));
+  } catch (...) {
+    // Every value is built again at the next search.
+    counts_.clear();
+    throw;
+  }
   counts_.push_back(count);
   levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
 }

@@ -745,6 +745,13 @@ TEST(SecretRegistry, EveryFormOfAValueHoldsItsAnchor) {
     }
   }
   EXPECT_GT(anchored, 300u);
+  // Of the runs, the one that looks drawn at random: a key, not a word that
+  // many values may share.
+  const std::string keyed = "users: supercalifragilisticexpialidocious key Zq81x7Kp3vN9 and more words follow here";
+  const auto key = internal::anchorIn(keyed);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_NE(std::string_view("Zq81x7Kp3vN9").find(keyed.substr(*key, internal::kAnchorBytes)), std::string_view::npos)
+      << keyed.substr(*key, internal::kAnchorBytes);
   // Too short, or no run that escapes leave alone far enough from its ends.
   for (const std::string& value : {std::string("abcdefghijklmnop"),
                                    std::string("%41bcdefghijklmnopqrstuvwxyz%42cdefghijklmnopqrstuvwxyz%43"),
