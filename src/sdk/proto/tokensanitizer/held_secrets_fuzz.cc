@@ -7,10 +7,12 @@
 // not, stands in it, inside an escape too; so is the value quoted by a JSON
 // writer (once, or a JSON text inside another), by C's octal escapes, with
 // every byte as \xNN, by Python's ascii(), by HTML's references or with
-// quotes doubled, inside a JSON text.
+// quotes doubled, inside a JSON text. Held in a batch, the value is found
+// where it is found held alone.
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text/utf8.h"
 #include "base/secrets/secret_registry.h"
@@ -167,6 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = end;
     first = false;
   }
+  // Held in a batch, by an anchor where it has one, the value is found just
+  // where it is held alone.
+  tokensanitizer::SecretRegistry batch;
+  batch.AddMany(std::vector<std::string>{std::string(value)});
+  fuzz::Check(batch.Find(text) == registry.Find(text), "a value held in a batch is found elsewhere than alone");
   const std::string hidden = registry.Hide(text);
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
   for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
