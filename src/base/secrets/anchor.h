@@ -12,7 +12,7 @@
 namespace tarvix::secrets::internal {
 
 // The length of an anchor.
-inline constexpr size_t kAnchorBytes = 8;
+inline constexpr size_t kAnchorBytes = 7;
 
 // Where in value an anchor of kAnchorBytes begins, or none where value has
 // no place that every form is sure to keep (a short value, or one of

@@ -610,11 +610,10 @@ void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) c
   }
 }
 
-HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::Key::Of(std::string_view anchor) {
-  static_assert(kAnchorBytes >= 8 && kAnchorBytes <= 12);
-  Key key;
-  for (size_t k = 0; k < 8; ++k) key.head = key.head << 8 | byteAt(anchor, k);
-  for (size_t k = 8; k < 12; ++k) key.tail = key.tail << 8 | (k < anchor.size() ? byteAt(anchor, k) : 0);
+HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::KeyOf(std::string_view anchor) {
+  static_assert(kAnchorBytes <= sizeof(Key));
+  Key key = 0;
+  for (size_t k = 0; k < sizeof(Key); ++k) key = key << 8 | (k < anchor.size() ? byteAt(anchor, k) : 0);
   return key;
 }
 
@@ -638,8 +637,7 @@ void HeldForms::Matchers::Anchored::Build() {
   for (size_t i = 0; i < byKey.size(); ++i) {
     const Key& key = keys[byKey[i]];
     if (i > 0 && key == keys[byKey[i - 1]]) continue;
-    for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<char>(key.head >> (56 - 8 * k));
-    for (size_t k = 8; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key.tail >> (24 - 8 * (k - 8)));
+    for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(Key) - 1 - k)));
     patterns.Add(std::string_view(bytes, kAnchorBytes));
   }
   auto built = std::make_shared<Matchers>(std::move(patterns));
@@ -658,7 +656,7 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs
   // The values whose anchor stands in the text, each once.
   std::vector<uint32_t> named;
   for (const std::string& hit : hits) {
-    const Key key = Key::Of(hit);
+    const Key key = KeyOf(hit);
     auto at = std::lower_bound(byKey.begin(), byKey.end(), key, [&](uint32_t i, const Key& k) { return keys[i] < k; });
     for (; at != byKey.end() && keys[*at] == key; ++at) named.push_back(*at);
   }

@@ -51,14 +51,10 @@ struct HeldForms::Matchers {
   // is its anchor (the values are the registry's, which keeps them for as
   // long as it lives).
   struct Anchored {
-    // An anchor's bytes as numbers, its first eight and the rest, which
-    // order anchors as their bytes do.
-    struct Key {
-      uint64_t head = 0;
-      uint32_t tail = 0;
-      auto operator<=>(const Key&) const = default;
-      static Key Of(std::string_view anchor);
-    };
+    // An anchor's bytes as a number, which orders anchors as their bytes
+    // do.
+    using Key = uint64_t;
+    static Key KeyOf(std::string_view anchor);
     std::vector<std::string_view> values;
     std::vector<Key> keys;  // of the anchors of values, in the same order
     // Those indices ordered by their keys.

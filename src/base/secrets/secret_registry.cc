@@ -53,7 +53,7 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const
       if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
       whole.emplace_back(std::move(base64), true);
     } else if (const auto at = kinds[i] == Kind::kAnchored ? anchorIn(value) : std::nullopt) {
-      anchored.Add(value, HeldForms::Matchers::Anchored::Key::Of(std::string_view(value).substr(*at, kAnchorBytes)));
+      anchored.Add(value, HeldForms::Matchers::Anchored::KeyOf(std::string_view(value).substr(*at, kAnchorBytes)));
     } else {
       addForms(value, forms);
     }
