@@ -37,9 +37,13 @@ const std::array<uint8_t, 256>& kinds() {
   return table;
 }
 
-// How much letters and digits look drawn at random rather than written:
-// 2 with digits and letters both, 1 with an upper-case letter after a
-// lower-case one (a word's capital stands first), else 0.
+// How well letters and digits serve as an anchor: 3 where they begin with
+// a digit and hold letters too, 2 with digits and letters both, 1 with an
+// upper-case letter after a lower-case one (a word's capital stands
+// first), else 0. Mixed, they look drawn at random (a key, a token) rather
+// than written (a word that many values may share); and where every anchor
+// begins with a digit, the search passes over the letters of a text
+// without reading them further.
 int drawn(std::string_view letters) {
   bool digit = false;
   bool letter = false;
@@ -57,7 +61,8 @@ int drawn(std::string_view letters) {
       }
     }
   }
-  return digit && letter ? 2 : upperAfterLower ? 1 : 0;
+  if (digit && letter) return letters[0] <= '9' ? 3 : 2;
+  return upperAfterLower ? 1 : 0;
 }
 
 }  // namespace
@@ -110,15 +115,14 @@ std::optional<size_t> anchorIn(std::string_view value) {
   }
   if (inRun) endRun(value.size());
   if (total < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
-  // The run of free bytes that looks most drawn at random, and the longest
-  // of those, is most likely what sets the value apart (a key, a token)
-  // rather than words many values share; its last bytes, as the first ones
-  // of a key are often its type's.
+  // The run of free bytes with the place that serves best (see drawn), and
+  // the longest of those; there the last such place, as the first bytes of
+  // a key are often its type's.
   std::optional<size_t> best;
   std::pair<int, size_t> bestScore{-1, 0};
   for (size_t r = 0; r < runs; ++r) {
     const auto [from, to, before] = found[r];
-    if (std::pair(2, to - from) <= bestScore) continue;
+    if (std::pair(3, to - from) <= bestScore) continue;
     // At at, before + (at - from) free bytes stand ahead of the anchor and
     // total - before - (at - from) - kAnchorBytes after it.
     if (total < before + kAnchorBytes + kEscapeReach) continue;
@@ -132,7 +136,7 @@ std::optional<size_t> anchorIn(std::string_view value) {
       if (looks > score.first) {
         score = {looks, to - from};
         place = at;
-        if (looks == 2) break;
+        if (looks == 3) break;
       }
       if (at == first) break;
     }
