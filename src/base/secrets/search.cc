@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
+#include "base/secrets/forms.h"
 
 namespace tarvix::secrets {
 
@@ -33,14 +35,17 @@ constexpr uint32_t kCounted = 0x40000;
 // the byte it ends with ends and begins where its first byte begins.
 class Channel {
  public:
-  explicit Channel(size_t capacity) : begins_(capacity), mask_(capacity - 1) {}
+  // With hits, a form that ends is not a run: its bytes go to hits (the
+  // anchors found).
+  Channel(size_t capacity, std::vector<std::string>* hits)
+      : begins_(capacity), bytes_(hits != nullptr ? capacity : 0), hits_(hits), mask_(capacity - 1) {}
 
   // Reads byte, which the text gives at [begin, end), into runs when a form
   // ends with it.
   void Step(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
     state_ = forms.Next(state_, byte);
     // A byte after which no form has begun is in no form found later.
-    if (state_ != PatternMatcher::kStart) keep(forms, begin, end, runs);
+    if (state_ != PatternMatcher::kStart) keep(forms, byte, begin, end, runs);
   }
   // The same for a byte that an encoded text gives: it leaves out line
   // breaks and the indentation after them as the stream does.
@@ -54,14 +59,25 @@ class Channel {
   bool Idle() const { return state_ == PatternMatcher::kStart; }
 
  private:
-  [[gnu::noinline]] void keep(const PatternMatcher& forms, size_t begin, size_t end, SecretRuns& runs) {
+  [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
+                              SecretRuns& runs) {
+    if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
-    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+    const uint32_t length = forms.Longest(state_);
+    if (length == 0) return;
+    if (hits_ == nullptr) {
+      runs.emplace_back(begins_[(read_ - length) & mask_], end);
+      return;
+    }
+    std::string& hit = hits_->emplace_back(length, '\0');
+    for (size_t k = 0; k < length; ++k) hit[k] = static_cast<char>(bytes_[(read_ - length + k) & mask_]);
   }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   bool indent_ = false;
   std::vector<size_t> begins_;
+  std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
+  std::vector<std::string>* hits_;
   size_t read_ = 0;
   size_t mask_;
 };
@@ -93,13 +109,14 @@ inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsig
 // One search of a text for the forms of Matchers.
 class Search {
  public:
-  Search(const HeldForms::Matchers& m, std::string_view text)
+  // With hits, the forms found are not runs but go there (see Channel).
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr)
       : m_(m),
         text_(text),
-        exact_(capacityFor(m.forms, text.size())),
-        base64_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size())),
-                Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))},
-        hex_{Channel(capacityFor(m.forms, text.size())), Channel(capacityFor(m.forms, text.size()))} {}
+        exact_(capacityFor(m.forms, text.size()), hits),
+        base64_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits),
+                Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)},
+        hex_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)} {}
 
   void Run(SecretRuns& runs) {
     const auto& passed = m_.passed;
@@ -635,7 +652,67 @@ void HeldForms::Matchers::Whole::Find(std::string_view text, SecretRuns& runs) c
   }
 }
 
+HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::KeyOf(std::string_view anchor) {
+  static_assert(kAnchorBytes <= sizeof(Key));
+  Key key = 0;
+  for (size_t k = 0; k < sizeof(Key); ++k) key = key << 8 | (k < anchor.size() ? byteAt(anchor, k) : 0);
+  return key;
+}
+
+void HeldForms::Matchers::Anchored::Build() {
+  struct Entry {
+    Key key;
+    uint32_t index;
+  };
+  std::vector<Entry> entries(values.size());
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {keys[i], static_cast<uint32_t>(i)};
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  byKey.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) byKey[i] = entries[i].index;
+  entries = {};
+  if (values.empty()) {
+    matchers.reset();
+    return;
+  }
+  PatternMatcher::Patterns patterns;
+  char bytes[kAnchorBytes];
+  for (size_t i = 0; i < byKey.size(); ++i) {
+    const Key& key = keys[byKey[i]];
+    if (i > 0 && key == keys[byKey[i - 1]]) continue;
+    for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(Key) - 1 - k)));
+    patterns.Add(std::string_view(bytes, kAnchorBytes));
+  }
+  auto built = std::make_shared<Matchers>(std::move(patterns));
+  // The anchors are known by their keys: the automaton's copy of them is
+  // not needed.
+  built->patterns = PatternMatcher::Patterns();
+  matchers = std::move(built);
+}
+
+void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs) const {
+  if (matchers == nullptr) return;
+  std::vector<std::string> hits;
+  SecretRuns none;
+  Search(*matchers, text, &hits).Run(none);
+  if (hits.empty()) return;
+  // The values whose anchor stands in the text, each once.
+  std::vector<uint32_t> named;
+  for (const std::string& hit : hits) {
+    const Key key = KeyOf(hit);
+    auto at = std::lower_bound(byKey.begin(), byKey.end(), key, [&](uint32_t i, const Key& k) { return keys[i] < k; });
+    for (; at != byKey.end() && keys[*at] == key; ++at) named.push_back(*at);
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  PatternMatcher::Patterns forms;
+  for (const uint32_t i : named) internal::addForms(values[i], forms);
+  const Matchers theirs(std::move(forms));
+  if (theirs.forms.MaxLength() > 0) Search(theirs, text).Run(runs);
+}
+
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
+  // An automaton of no form is never searched (see HeldForms::Find).
+  if (patterns.size() == 0) return;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -679,8 +756,10 @@ SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (levels_ == nullptr) return runs;
   for (const auto& m : *levels_) {
-    Search(*m, text).Run(runs);
+    // A batch's automaton may hold no form, only anchors.
+    if (m->forms.MaxLength() > 0) Search(*m, text).Run(runs);
     m->whole.Find(text, runs);
+    m->anchored.Find(text, runs);
   }
   normalise(runs);
   return runs;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,31 @@ struct HeldForms::Matchers {
     void Add(std::string value, bool wrapped);
     void Find(std::string_view text, SecretRuns& runs) const;
   } whole;
+  // Values held by their anchors (anchor.h), in the forms of the others:
+  // a text is searched for the anchors, and where some stand, again for
+  // the forms of the values they belong to, so that what is kept of a value
+  // is its anchor (the values are the registry's, which keeps them for as
+  // long as it lives).
+  struct Anchored {
+    // An anchor's bytes as a number, which orders anchors as their bytes
+    // do.
+    using Key = uint64_t;
+    static Key KeyOf(std::string_view anchor);
+    std::vector<std::string_view> values;
+    std::vector<Key> keys;  // of the anchors of values, in the same order
+    // Those indices ordered by their keys.
+    std::vector<uint32_t> byKey;
+    // The automaton of the anchors; null while none is held.
+    std::shared_ptr<const Matchers> matchers;
+
+    void Add(std::string_view value, Key key) {
+      values.push_back(value);
+      keys.push_back(key);
+    }
+    // Builds the automaton once every value was added.
+    void Build();
+    void Find(std::string_view text, SecretRuns& runs) const;
+  } anchored;
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.
   std::array<bool, 256> passed{};

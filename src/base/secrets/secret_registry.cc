@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/search.h"
@@ -9,6 +10,8 @@
 namespace tarvix::secrets {
 
 using internal::addForms;
+using internal::anchorIn;
+using internal::kAnchorBytes;
 using internal::base64Of;
 using internal::isLayout;
 
@@ -21,22 +24,27 @@ bool longEnough(std::string_view secret) {
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
 
-// The automaton of the values of merged and of held[from, to), of which
-// those that standing says are found as they stand only.
-std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_ptr<const HeldForms::Matchers>>& merged,
-                                                 const std::deque<std::string>& held, const std::vector<bool>& standing,
-                                                 size_t from, size_t to) {
+// The automaton of the values of merged and of held[from, to), held as
+// kinds says.
+// The automata merged are let go once their values are taken, before the
+// new one is built, so that the process does not hold both.
+std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const std::deque<std::string>& held,
+                                                 const std::vector<SecretRegistry::Kind>& kinds, size_t from,
+                                                 size_t to) {
+  using Kind = SecretRegistry::Kind;
   PatternMatcher::Patterns forms;
   std::vector<std::pair<std::string, bool>> whole;
+  HeldForms::Matchers::Anchored anchored;
   for (const auto& m : merged) {
     for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
     for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
+    for (size_t i = 0; i < m->anchored.values.size(); ++i) anchored.Add(m->anchored.values[i], m->anchored.keys[i]);
   }
+  merged.clear();
   for (size_t i = from; i < to; ++i) {
     const std::string& value = held[i];
-    if (standing[i]) {
-      whole.emplace_back(value, false);
-    } else if (value.size() > SecretRegistry::kMaxFormBytes) {
+    if (kinds[i] == Kind::kExempt) continue;
+    if (value.size() > SecretRegistry::kMaxFormBytes) {
       whole.emplace_back(value, false);
       std::string base64 = base64Of(value);
       std::string urlSafe = base64;
@@ -44,12 +52,16 @@ std::shared_ptr<const HeldForms::Matchers> build(const std::vector<std::shared_p
       std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
       if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
       whole.emplace_back(std::move(base64), true);
+    } else if (const auto at = kinds[i] == Kind::kAnchored ? anchorIn(value) : std::nullopt) {
+      anchored.Add(value, HeldForms::Matchers::Anchored::KeyOf(std::string_view(value).substr(*at, kAnchorBytes)));
     } else {
       addForms(value, forms);
     }
   }
   auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
   for (auto& [value, wraps] : whole) matchers->whole.Add(std::move(value), wraps);
+  matchers->anchored = std::move(anchored);
+  matchers->anchored.Build();
   return matchers;
 }
 
@@ -68,22 +80,21 @@ void SecretRegistry::AddAll(std::span<const std::string> secrets) {
   AddAll(views);
 }
 
-void SecretRegistry::AddAll(std::span<const std::string_view> secrets) { add(secrets, false); }
+void SecretRegistry::AddAll(std::span<const std::string_view> secrets) { add(secrets, Kind::kForms); }
 
-void SecretRegistry::AddAllAsTheyStand(std::span<const std::string> secrets) {
+void SecretRegistry::AddMany(std::span<const std::string> secrets) {
   std::vector<std::string_view> views(secrets.begin(), secrets.end());
-  add(views, true);
+  add(views, Kind::kAnchored);
 }
 
-void SecretRegistry::add(std::span<const std::string_view> secrets, bool asTheyStand) {
+void SecretRegistry::add(std::span<const std::string_view> secrets, Kind kind) {
   std::lock_guard lock(mu_);
-  // A value held already (the token of every call) changes nothing: one
-  // held in every form stays so.
+  // A value held already (the token of every call) changes nothing.
   for (const std::string_view secret : secrets) {
     if (!longEnough(secret) || known_.contains(secret)) continue;
     if (!exempt_.empty() && exempt_.contains(std::string(secret))) continue;
     known_.insert(held_.emplace_back(secret));
-    standing_.push_back(asTheyStand);
+    kinds_.push_back(kind);
   }
 }
 
@@ -92,12 +103,9 @@ void SecretRegistry::Exempt(std::string_view value) {
   exempt_.emplace(value);
   if (!known_.contains(value)) return;
   known_.erase(value);
-  const auto at = std::find(held_.begin(), held_.end(), value);
-  standing_.erase(standing_.begin() + (at - held_.begin()));
-  held_.erase(at);
-  // The views of the values after it moved with them.
-  known_.clear();
-  for (const std::string& v : held_) known_.insert(v);
+  // It stays in held_, where the automata held before read it, but is held
+  // no more: every automaton is built again without it.
+  kinds_[static_cast<size_t>(std::find(held_.begin(), held_.end(), value) - held_.begin())] = Kind::kExempt;
   counts_.clear();
   levels_.reset();
 }
@@ -107,6 +115,9 @@ void SecretRegistry::refresh() const {
   for (const size_t count : counts_) built += count;
   if (built == held_.size()) return;
   HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
+  // The automata merged below are held here only (unless a search still
+  // reads them), so that build can let them go.
+  levels_.reset();
   size_t count = held_.size() - built;
   HeldForms::Levels merged;
   while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
@@ -115,7 +126,13 @@ void SecretRegistry::refresh() const {
     merged.insert(merged.begin(), std::move(levels.back()));
     levels.pop_back();
   }
-  levels.push_back(build(merged, held_, standing_, built, held_.size()));
+  try {
+    levels.push_back(build(std::move(merged), held_, kinds_, built, held_.size()));
+  } catch (...) {
+    // Every value is built again at the next search.
+    counts_.clear();
+    throw;
+  }
   counts_.push_back(count);
   levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,7 @@ inline constexpr std::string_view kHiddenSecret = "**HIDDEN**";
 using SecretRuns = std::vector<std::pair<size_t, size_t>>;
 
 // The secrets held at one moment, in every form they are found in, to
-// search any number of texts with.
+// search any number of texts with, while the registry they came from lives.
 class HeldForms {
  public:
   // Where the held secrets stand in text, found in one pass over it
@@ -104,10 +105,14 @@ class SecretRegistry {
   // would be shown.
   void AddAll(std::span<const std::string_view> secrets);
   void AddAll(std::span<const std::string> secrets);
-  // The same, except that each value is found only as it stands, byte for
-  // byte, as a longer value is: for a batch too large to search in every
-  // form (the cloud-init texts of a page of a listing).
-  void AddAllAsTheyStand(std::span<const std::string> secrets);
+  // The same, each value found in the same forms, for a batch of many
+  // values at once (the marked values of a page of a listing), whose forms
+  // would take the automaton many times their size: of a value that has an
+  // anchor (a run of letters and digits that no escape of it reaches, away
+  // from its ends) only the anchor is kept in an automaton, and a text
+  // where an anchor stands is searched again for the forms of its values,
+  // made then. The others are held as AddAll holds them.
+  void AddMany(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
   // and named by the CLI's own messages, so it is never held.
@@ -118,17 +123,23 @@ class SecretRegistry {
   SecretRuns Find(std::string_view text) const { return Held().Find(text); }
   std::string Hide(std::string_view text) const { return Held().Hide(text); }
 
+  // How a value is held: by its forms, by its anchor (AddMany), or no more
+  // (Exempt).
+  enum class Kind : uint8_t { kForms, kAnchored, kExempt };
+
  private:
   // Builds the automaton for the values that came since the last search,
   // and merges it with those before it while they are few; mu_ is held.
   void refresh() const;
-  void add(std::span<const std::string_view> secrets, bool asTheyStand);
+  void add(std::span<const std::string_view> secrets, Kind kind);
 
   mutable std::mutex mu_;
-  std::deque<std::string> held_;  // in the order they came; the views of known_ point here
+  // In the order they came, never erased: the views of known_ and of the
+  // automata point here.
+  std::deque<std::string> held_;
   std::unordered_set<std::string_view> known_;
   std::unordered_set<std::string> exempt_;
-  std::vector<bool> standing_;  // whether held_[i] is found as it stands only
+  std::vector<Kind> kinds_;  // of held_[i]
   // The number of values of held_ that each automaton of levels_ holds, in
   // the same order; the values after those came since.
   mutable std::vector<size_t> counts_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/secrets/anchor.h"
+#include "base/secrets/forms.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -298,7 +301,8 @@ std::string utf8(uint32_t cp) {
 // Values made of every byte an escaper escapes, and of characters of every
 // width, quoted by every escaper inside a JSON text, whole and broken over
 // lines at every place (inside an escape too): the escaped value is hidden
-// whole and the text around it stays.
+// whole and the text around it stays. The same for such values around a
+// run of letters and digits held as a batch, by their anchors.
 TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
   const std::vector<uint32_t> alphabet = {'/', '"', '\\', '\b', '\f', '\n', '\r', '\t', ' ', '\'', '\a', '\v', 0x01,
                                           0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600,
@@ -315,17 +319,29 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
   };
   const auto isLayout = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; };
   std::mt19937 random(5);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 52; ++round) {
+    const bool many = round >= 40;
     std::vector<uint32_t> cps;
     // Every character of the alphabet in one value or another; the value's
     // ends are no layout, which the stream leaves out.
     for (size_t i = 0; i < 10 + alphabet.size() / 2; ++i) cps.push_back(alphabet[(round * 7 + i * 3 + random() % 2) % alphabet.size()]);
     if (isLayout(cps.front())) cps.front() = 'S';
     if (isLayout(cps.back())) cps.back() = 'Q';
+    if (many) {
+      static constexpr char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+      std::vector<uint32_t> core(64);
+      for (uint32_t& cp : core) cp = static_cast<unsigned char>(kAlnum[random() % 62]);
+      cps.insert(cps.begin() + static_cast<std::ptrdiff_t>(cps.size() / 2), core.begin(), core.end());
+    }
     std::string value;
     for (const uint32_t cp : cps) value += utf8(cp);
     SecretRegistry registry;
-    registry.Add(value);
+    if (many) {
+      ASSERT_TRUE(internal::anchorIn(value).has_value()) << value;
+      registry.AddMany(std::vector<std::string>{value});
+    } else {
+      registry.Add(value);
+    }
     for (const internal::Form& form : internal::Forms()) {
       // The escaper writes backslashes and percent signs as they are: a
       // value that ends in the beginning of an escape reads, with the text
@@ -369,11 +385,16 @@ std::string base64(std::string_view bytes, bool urlSafe) {
 // Many held values over a few characters, so that their forms share
 // prefixes and overlap: each form put in a text, at any place, with a line
 // break and indentation inside it or not, is hidden, and text of none of
-// their characters is left as it is.
+// their characters is left as it is. The same for values with a run of
+// letters and digits inside held as a batch, by their anchors, some of
+// which they share.
 TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
+ for (const bool many : {false, true}) {
   std::mt19937 random(11);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   const std::string chars = "ab%4!~? ";
+  const std::string cores[] = {"Zq81x7KpW3vN9mT2bR6yH4cL0jF5sD8gA1eU", "Zq81x7KpW3vN9mT2bR6yH4cL0jF5sD8gA1eV",
+                               "Mk42Tz8RqP0vY7nB3wX9cG5hJ1dL6fS2aE8o"};
   SecretRegistry registry;
   std::vector<std::string> values;
   while (values.size() < 60) {
@@ -381,7 +402,15 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
     for (char& c : value) c = chars[pick(chars.size())];
     // Blanks do not count towards a held value's length.
     if (value.size() - std::count(value.begin(), value.end(), ' ') < SecretRegistry::kMinBytes) continue;
-    registry.Add(value);
+    if (many) {
+      std::string end(8 + pick(16), 'a');
+      for (char& c : end) c = chars[pick(chars.size())];
+      value = value + cores[pick(std::size(cores))] + end;
+      if (!internal::anchorIn(value)) continue;
+      registry.AddMany(std::vector<std::string>{value});
+    } else {
+      registry.Add(value);
+    }
     values.push_back(value);
   }
   // A form of value, and where in it the characters that depend on the
@@ -453,9 +482,12 @@ TEST(SecretRegistry, FindsEveryFormOfManyValuesInOnePass) {
     const size_t end = before.size() + form.end;
     bool covered = false;
     for (const auto& [runBegin, runEnd] : registry.Find(text)) covered = covered || (runBegin <= begin && end <= runEnd);
-    EXPECT_TRUE(covered) << "round " << round << ": " << value << " as " << form.text;
+    EXPECT_TRUE(covered) << (many ? "a batch, " : "") << "round " << round << ": " << value << " as " << form.text;
   }
   EXPECT_TRUE(registry.Find(std::string(1000, 'X') + junkText() + "\n  XYZ-").empty());
+  // A value's anchor alone is none of its forms.
+  if (many) EXPECT_TRUE(registry.Find("XY " + cores[0] + " " + cores[2] + " YZ").empty());
+ }
 }
 
 TEST(SecretRegistry, KeepsEveryValueHoweverMany) {
@@ -547,19 +579,88 @@ TEST(SecretRegistry, FindsValuesThatCameAfterASearch) {
   EXPECT_EQ(registry.Hide("one-more-after-all flag-value-5 flag-value-6"), "**HIDDEN** flag-value-5 **HIDDEN**");
 }
 
-TEST(SecretRegistry, FindsABatchHeldAsItStandsByteForByte) {
+// Where a value has an anchor, every form of it holds the anchor as it
+// stands: a text where the anchor is not found holds no form. Values of
+// every escapable byte, blanks and line breaks around runs of letters and
+// digits, at every length.
+TEST(SecretRegistry, EveryFormOfAValueHoldsItsAnchor) {
+  const std::string bytes[] = {"%", "\\", "&", "'", "\"", "/", " ", "\t", "\n", "\r\n  ", "#", "=", "+", "<",
+                               ";", "x", "u", "0", "4", "A", "f", "\xc3\xa4", "\xe2\x82\xac", "%4", "\\u00",
+                               "&#x", "&amp", "\\n", "\\\n"};
+  std::mt19937 random(17);
+  size_t anchored = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string value;
+    const size_t parts = 1 + random() % 24;
+    for (size_t k = 0; k < parts; ++k) {
+      if (random() % 3 == 0) {
+        value += std::string(1 + random() % 30, static_cast<char>('a' + random() % 26));
+        value.back() = static_cast<char>('0' + random() % 10);
+      } else {
+        value += bytes[random() % std::size(bytes)];
+      }
+    }
+    const auto at = internal::anchorIn(value);
+    if (!at) continue;
+    ++anchored;
+    const std::string_view anchor = std::string_view(value).substr(*at, internal::kAnchorBytes);
+    PatternMatcher::Patterns forms;
+    internal::addForms(value, forms);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      EXPECT_NE(forms[i].find(anchor), std::string_view::npos) << "form " << forms[i] << " of " << value;
+    }
+  }
+  EXPECT_GT(anchored, 300u);
+  // Of the runs, the one that looks drawn at random: a key, not a word that
+  // many values may share.
+  const std::string keyed = "users: supercalifragilisticexpialidocious key Zq81x7Kp3vN9 and more words follow here";
+  const auto key = internal::anchorIn(keyed);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_NE(std::string_view("Zq81x7Kp3vN9").find(keyed.substr(*key, internal::kAnchorBytes)), std::string_view::npos)
+      << keyed.substr(*key, internal::kAnchorBytes);
+  // Too short, or no run that escapes leave alone far enough from its ends.
+  for (const std::string& value : {std::string("abcdefghijklmnop"),
+                                   std::string("%41bcdefghijklmnopqrstuvwxyz%42cdefghijklmnopqrstuvwxyz%43"),
+                                  std::string(200, ' ') + "abc"}) {
+    EXPECT_FALSE(internal::anchorIn(value).has_value()) << value;
+  }
+}
+
+// A batch is found in the forms AddAll finds: its values by their anchors,
+// a value without one (short) by its forms, a document as it stands and as
+// its base64; a value held again stays held.
+TEST(SecretRegistry, FindsEveryFormOfABatch) {
   SecretRegistry registry;
-  registry.AddAllAsTheyStand(std::vector<std::string>{"#cloud-config\nuser: standing", "short"});
-  registry.AddAll(std::vector<std::string>{"in-every-form-7"});
-  EXPECT_EQ(registry.Hide("a #cloud-config\nuser: standing b in-every-form-7 short"),
-            "a **HIDDEN** b **HIDDEN** short");
-  // Found as it stands only: its hex is not searched, while the value held
-  // in every form is.
-  EXPECT_EQ(registry.Hide("23636c6f75642d636f6e6669670a757365723a207374616e64696e67 696e2d65766572792d666f726d2d37"),
-            "23636c6f75642d636f6e6669670a757365723a207374616e64696e67 **HIDDEN**");
-  // A value held in every form already stays so.
-  registry.AddAllAsTheyStand(std::vector<std::string>{"in-every-form-7"});
-  EXPECT_EQ(registry.Hide("696e2d65766572792d666f726d2d37"), "**HIDDEN**");
+  const std::string text = "#cloud-config\nusers:\n  - name: ubuntu\n    ssh_authorized_keys:\n      - ssh-ed25519 "
+                           "AAAAC3NzaC1lZDI1NTE5AAAAIGx3b5mQ8sVdB2rEFvT7xJ0ZqLkWcY1uN9pHaR4tSoM ubuntu@alpha-abcd";
+  ASSERT_TRUE(internal::anchorIn(text).has_value());
+  const std::string document = "doc-" + std::string(5000, 'd');
+  registry.AddMany(std::vector<std::string>{text, "short-batch-7", document});
+  const std::string tail = "AAAAIGx3b5mQ8sVdB2rEFvT7xJ0ZqLkWcY1uN9pHaR4tSoM ubuntu@alpha-abcd";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"as it stands", text},
+      {"in a JSON text", "{\"userData\":\"#cloud-config\\nusers:\\n  - name: ubuntu\\n    ssh_authorized_keys:"
+                         "\\n      - ssh-ed25519 AAAAC3NzaC1lZDI1NTE5" + tail + "\"}"},
+      {"percent-escaped", "%23cloud-config%0Ausers:%0A%20%20-%20name:%20ubuntu%0A%20%20%20%20ssh_authorized_keys:"
+                          "%0A%20%20%20%20%20%20-%20ssh-ed25519%20AAAAC3NzaC1lZDI1NTE5" + tail},
+      {"base64", "I2Nsb3VkLWNvbmZpZwp1c2VyczoKICAtIG5hbWU6IHVidW50dQogICAgc3NoX2F1dGhvcml6ZWRfa2V5czoKICAgICAgLSBzc2gtZWQy"
+                 "NTUxOSBBQUFBQzNOemFDMWxaREkxTlRFNUFBQUFJR3gzYjVtUThzVmRCMnJFRnZUN3hKMFpxTGtXY1kxdU45cEhhUjR0U29NIHVidW50"
+                 "dUBhbHBoYS1hYmNk"},
+      {"the short value in hex", "73686f72742d62617463682d37"},
+      {"the short value JSON-escaped", "\\u0073hort-batch-7"},
+      {"the document", document},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(registry.Hide("a " + c.text + " b"), c.text[0] == '{' ? "a {\"userData\":\"**HIDDEN**\"} b" : "a **HIDDEN** b")
+        << c.name;
+  }
+  // Its anchor alone, or its text cut short, is none of its forms.
+  EXPECT_EQ(registry.Hide("a " + tail + " b"), "a " + tail + " b");
+  registry.AddAll(std::vector<std::string>{text});
+  EXPECT_EQ(registry.Hide("a " + text + " b"), "a **HIDDEN** b");
 }
 
 }  // namespace

@@ -54,6 +54,38 @@ TEST_F(ReplySecretsE2E, AReplysSecretIsHeldBeforeItsWarningsAndRecords) {
   }
 }
 
+// A page of a listing whose marked values come to more than a document
+// together (the instances' cloud-init texts): each of them is still hidden
+// in every form a later warning quotes it in, not only as it stands.
+TEST_F(ReplySecretsE2E, APageOfManySecretsIsHiddenInEveryForm) {
+  const std::string method = "/tarvix.compute.v1.InstanceService/List";
+  const auto userData = [](int i) {
+    return "#cloud-config\nusers:\n  - name: u" + std::to_string(i) +
+           "\n    ssh_authorized_keys:\n      - ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIqZ" + std::to_string(100000 + i) +
+           "x7KpW3vN9mT2bR6yH4cL0jF5 u@host";
+  };
+  std::string items;
+  for (int i = 0; i < 40; ++i) {
+    std::string escaped;
+    for (const char c : userData(i)) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    items += (i ? "," : "") + std::string(R"({"metadata":{"id":"computeinstance-e00page)") + std::to_string(i) +
+             R"("},"spec":{"cloudInitUserData":")" + escaped + R"("}})";
+  }
+  answer(method, R"({"items":[)" + items + "]}");
+  // u7's text in base64, and its key's part percent-escaped.
+  const std::string base64 =
+      "I2Nsb3VkLWNvbmZpZwp1c2VyczoKICAtIG5hbWU6IHU3CiAgICBzc2hfYXV0aG9yaXplZF9rZXlzOgogICAgICAtIHNzaC1lZDI1NTE5IEFBQUFD"
+      "M056YUMxbFpESTFOVEU1QUFBQUlxWjEwMDAwN3g3S3BXM3ZOOW1UMmJSNnlINGNMMGpGNSB1QGhvc3Q=";
+  const std::string percent =
+      "%23cloud-config%0Ausers:%0A%20%20-%20name:%20u9%0A%20%20%20%20ssh_authorized_keys:%0A%20%20%20%20%20%20-%20"
+      "ssh-ed25519%20AAAAC3NzaC1lZDI1NTE5AAAAIqZ100009x7KpW3vN9mT2bR6yH4cL0jF5%20u@host";
+  cloud_->InjectFault(method, warningOf("user data " + base64 + " and " + percent + " were not applied"));
+  auto r = run({"compute", "instance", "list", "--parent-id", "project-e00page", "--format", "json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "Warning: user data **HIDDEN** and **HIDDEN** were not applied")) << r.err;
+  expectNowhere(r, logFiles(), {base64, percent, "AAAAIqZ100009x7KpW3vN9mT2bR6yH4cL0jF5"}, "a page's cloud-init texts");
+}
+
 // The token the run sends is held when it is read, from the environment
 // or from the profile's token file: the request's record, written before
 // the call attaches the token, hides it where a flag's value holds it.

@@ -33,14 +33,14 @@ std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 // Holds SecretValues(message), in one batch.
 void Hold(const google::protobuf::Message& message);
 
-// Hold for a reply: its short values are held in every form while they
-// come to no more than a document (SecretRegistry::kMaxFormBytes) together,
-// else found as they stand, as a document is. A page of a listing brings
-// thousands of texts (the instances' cloud-init), and the forms of them all
-// would cost the run more memory and time at each page than the listing
-// itself. A document among the values counts for nothing here: it is held
-// as it stands and as its base64 whatever comes beside it, and takes no
-// short value's forms away.
+// Hold for a reply: every value up to SecretRegistry::kMaxFormBytes is
+// found in every form, whatever comes beside it, and a document as it
+// stands and as its base64. A page of a listing brings thousands of texts
+// (the instances' cloud-init), whose forms would cost the run more memory
+// and time at each page than the listing itself: where the short values
+// come to more than a document together they are held as a batch
+// (SecretRegistry::AddMany), which finds them in the same forms for the
+// cost of a few bytes of each.
 void HoldReply(const google::protobuf::Message& message);
 
 }  // namespace tarvix::redact

@@ -97,16 +97,44 @@ TEST(Hold, AShortValueBesideADocumentKeepsItsForms) {
 }
 
 // Many short values that come to more than a document together (a page
-// of a listing) are found as they stand: their forms would cost more than
-// the page.
-TEST(Hold, AReplyOfManyShortValuesIsHeldAsItStands) {
+// of a listing) are each found in every form, as a value alone is.
+TEST(Hold, EveryValueOfAReplyOfManyShortValuesKeepsItsForms) {
   std::string reply = "one { text: \"page-text-secret\"";
-  for (int i = 0; i < 300; ++i) reply += " labels { key: \"k" + std::to_string(i) + "\" value: \"page-value-secret-" + std::to_string(i) + "\" }";
+  for (int i = 0; i < 300; ++i) {
+    reply += " labels { key: \"k" + std::to_string(i) + "\" value: \"#cloud-config\\nusers:\\n  - name: u" +
+             std::to_string(i) + "\\n    ssh_authorized_keys:\\n      - ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIqZ" +
+             std::to_string(100000 + i) + "x7KpW3vN9mT2bR6yH4cL0jF5 u@host\" }";
+  }
   reply += " }";
   HoldReply(holder(reply));
-  const std::string hex = "706167652d746578742d736563726574";  // page-text-secret
-  EXPECT_EQ(secrets::HeldSecrets().Hide("page-text-secret page-value-secret-299 " + hex),
-            "**HIDDEN** **HIDDEN** " + hex);
+  const std::string last = "#cloud-config\nusers:\n  - name: u299\n    ssh_authorized_keys:\n      - ssh-ed25519 "
+                           "AAAAC3NzaC1lZDI1NTE5AAAAIqZ100299x7KpW3vN9mT2bR6yH4cL0jF5 u@host";
+  const std::string hexOf = [&] {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : last) out += {kDigits[c >> 4], kDigits[c & 15]};
+    return out;
+  }();
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a short one as it stands", "value page-text-secret here"},
+      {"a short one in base64", "value cGFnZS10ZXh0LXNlY3JldA== here"},
+      {"a short one in hex", "value 706167652d746578742d736563726574 here"},
+      {"a short one JSON-escaped", "value \\u0070age-text-secret here"},
+      {"a short one percent-escaped", "value %70%61ge-text-secret here"},
+      {"a text as it stands", "value " + last + " here"},
+      {"a text in hex", "value " + hexOf + " here"},
+      {"a text JSON-escaped", "value #cloud-config\\nusers:\\n  - name: u299\\n    ssh_authorized_keys:\\n      - "
+                              "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIqZ100299x7KpW3vN9mT2bR6yH4cL0jF5 u@host here"},
+      {"a text percent-escaped", "value %23cloud-config%0Ausers:%0A%20%20-%20name:%20u299%0A%20%20%20%20"
+                                 "ssh_authorized_keys:%0A%20%20%20%20%20%20-%20ssh-ed25519%20AAAAC3NzaC1lZDI1NTE5"
+                                 "AAAAIqZ100299x7KpW3vN9mT2bR6yH4cL0jF5%20u@host here"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(secrets::HeldSecrets().Hide(c.text), "value **HIDDEN** here") << c.name;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // rule of trace lines leaves its own display forms as they are. The value
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
-// echo writes it in (the gate's table of forms), inside a JSON text.
+// echo writes it in (the gate's table of forms), inside a JSON text. Held in
+// a batch, the value is found where it is found held alone.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = end;
     first = false;
   }
+  // Held in a batch, by an anchor where it has one, the value is found just
+  // where it is held alone.
+  tokensanitizer::SecretRegistry batch;
+  batch.AddMany(std::vector<std::string>{std::string(value)});
+  fuzz::Check(batch.Find(text) == registry.Find(text), "a value held in a batch is found elsewhere than alone");
   const std::string hidden = registry.Hide(text);
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
   for (const std::string_view hex : {"hex", "hex in capitals"}) {

@@ -1,0 +1,151 @@
+#include "base/secrets/anchor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "base/secrets/escapes.h"
+
+namespace tarvix::secrets::internal {
+namespace {
+
+// An escape, with the line breaks and indentation the stream passes over
+// inside it, is no longer than this many bytes that are not layout.
+constexpr size_t kEscapeReach = 16;
+static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
+                          [](std::string_view shape) { return shape.size() < kEscapeReach; }));
+
+// The kinds of bytes the search for an anchor tells apart.
+enum Kind : uint8_t { kOther, kLayout, kEscape, kAlnum };
+
+const std::array<uint8_t, 256>& kinds() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      if (isLayout(b)) {
+        t[b] = kLayout;
+      } else if (beginsEscape(b)) {
+        t[b] = kEscape;
+      } else if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+        t[b] = kAlnum;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// How well letters and digits serve as an anchor: 3 where they begin with
+// a digit and hold letters too, 2 with digits and letters both, 1 with an
+// upper-case letter after a lower-case one (a word's capital stands
+// first), else 0. Mixed, they look drawn at random (a key, a token) rather
+// than written (a word that many values may share); and where every anchor
+// begins with a digit, the search passes over the letters of a text
+// without reading them further.
+int drawn(std::string_view letters) {
+  bool digit = false;
+  bool letter = false;
+  bool lower = false;
+  bool upperAfterLower = false;
+  for (const char c : letters) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      letter = true;
+      if (c >= 'a') {
+        lower = true;
+      } else if (lower) {
+        upperAfterLower = true;
+      }
+    }
+  }
+  if (digit && letter) return letters[0] <= '9' ? 3 : 2;
+  return upperAfterLower ? 1 : 0;
+}
+
+}  // namespace
+
+// A letter or digit that no escape of the value reaches (no byte that may
+// begin one stands within kEscapeReach bytes before it, layout not
+// counted) is itself in every form: the stream never leaves it out, a JSON
+// writer, a form's "+" for a blank and Python's code points change other
+// bytes only, and the forms where a value's escapes stand as they are
+// differ only inside escapes. Such a byte is "free". An escape of the text
+// around the value takes in fewer than kEscapeReach of the value's first or
+// last bytes, each of which a free byte is: with that many free bytes
+// before and after it, a run of free bytes stands in every form whole.
+std::optional<size_t> anchorIn(std::string_view value) {
+  if (value.size() < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
+  // The runs of free bytes long enough to hold an anchor, with the number
+  // of free bytes before each; most values have a few, and where one has
+  // more, any of the first ones is as sound a place.
+  struct Run {
+    size_t begin;
+    size_t end;
+    size_t before;
+  };
+  std::array<Run, 32> found;
+  size_t runs = 0;
+  const std::array<uint8_t, 256>& table = kinds();
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(value.data());
+  size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
+  size_t total = 0;
+  size_t begin = 0;
+  const auto endRun = [&](size_t end) {
+    if (end - begin >= kAnchorBytes && runs < found.size()) found[runs++] = {begin, end, total - (end - begin)};
+  };
+  bool inRun = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const uint8_t kind = table[bytes[i]];
+    if (kind == kAlnum && sinceEscape >= kEscapeReach) {
+      if (!inRun) begin = i;
+      inRun = true;
+      ++total;
+      continue;
+    }
+    if (inRun) endRun(i);
+    inRun = false;
+    if (kind == kEscape) {
+      sinceEscape = 0;
+    } else if (kind != kLayout && sinceEscape < kEscapeReach) {
+      ++sinceEscape;
+    }
+  }
+  if (inRun) endRun(value.size());
+  if (total < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
+  // The run of free bytes with the place that serves best (see drawn), and
+  // the longest of those; there the last such place, as the first bytes of
+  // a key are often its type's.
+  std::optional<size_t> best;
+  std::pair<int, size_t> bestScore{-1, 0};
+  for (size_t r = 0; r < runs; ++r) {
+    const auto [from, to, before] = found[r];
+    if (std::pair(3, to - from) <= bestScore) continue;
+    // At at, before + (at - from) free bytes stand ahead of the anchor and
+    // total - before - (at - from) - kAnchorBytes after it.
+    if (total < before + kAnchorBytes + kEscapeReach) continue;
+    const size_t last = std::min(to - kAnchorBytes, from + (total - before - kAnchorBytes - kEscapeReach));
+    const size_t first = before >= kEscapeReach ? from : from + (kEscapeReach - before);
+    if (last < first) continue;
+    std::pair<int, size_t> score{-1, 0};
+    size_t place = last;
+    for (size_t at = last;; --at) {
+      const int looks = drawn(value.substr(at, kAnchorBytes));
+      if (looks > score.first) {
+        score = {looks, to - from};
+        place = at;
+        if (looks == 3) break;
+      }
+      if (at == first) break;
+    }
+    if (score > bestScore) {
+      best = place;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+}  // namespace tarvix::secrets::internal
