@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search; default all). Prints the program's time and peak memory per case,
-# then the instructions of each case's measured work under callgrind
-# (--toggle-collect), in the same order.
+# search, stderr; default all). search runs over log-like text, stderr over
+# text like the CLI's own stderr with --debug and the transport's trace on
+# (log records, trace lines of long identifiers and source paths, error
+# reports) with 1 and 10 held values. Prints the program's time and peak
+# memory per case, then the instructions of each case's measured work under
+# callgrind (--toggle-collect), in the same order.
 #
 #   bench/held_secrets.sh [case...]
 set -euo pipefail

@@ -10,6 +10,10 @@
 //            they are read, then one search
 //   search   instructions per byte of a search over 4 MiB of log-like text
 //            with 1 ... 10,000 held values
+//   stderr   the same over 4 MiB of text like the CLI's own stderr with
+//            --debug and the transport's trace on: log records, trace lines
+//            of long identifiers and source paths, an error report; with 1
+//            and 10 held values (a token-like one, then random ones)
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -22,8 +26,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/secrets/secret_registry.h"
@@ -176,6 +182,19 @@ void flags() {
   }
 }
 
+// Prints what one search of text costs with values held.
+void printSearchCost(const std::vector<std::string>& values, const std::string& text) {
+  SecretRegistry* registry = nullptr;
+  const Cost c = measure(
+      [&] {
+        registry = new SecretRegistry;
+        registry->AddAll(values);
+        (void)registry->Hide("warm");
+      },
+      [&] { (void)registry->Find(text); });
+  printCost((std::to_string(values.size()) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
+}
+
 void search() {
   constexpr size_t kText = 4 << 20;
   std::printf("search: instructions per byte over %zu MiB of log-like text\n", kText >> 20);
@@ -190,22 +209,144 @@ void search() {
   for (const int n : {1, 10, 100, 1000, 10000}) {
     std::vector<std::string> values;
     for (int i = 0; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
-    SecretRegistry* registry = nullptr;
-    const Cost c = measure(
-        [&] {
-          registry = new SecretRegistry;
-          registry->AddAll(values);
-          (void)registry->Hide("warm");
-        },
-        [&] { (void)registry->Find(text); });
-    printCost((std::to_string(n) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
+    printSearchCost(values, text);
+  }
+}
+
+// One of the given words, chosen at random.
+std::string_view pick(std::mt19937& random, std::initializer_list<std::string_view> words) {
+  return words.begin()[std::uniform_int_distribution<size_t>(0, words.size() - 1)(random)];
+}
+
+std::string number(std::mt19937& random, int lo, int hi) {
+  return std::to_string(std::uniform_int_distribution<int>(lo, hi)(random));
+}
+
+// A pointer as the transport's trace prints it.
+std::string pointer(std::mt19937& random) { return "0x450d2" + randomText(random, 6, "0123456789abcdef"); }
+
+std::string sourceFile(std::mt19937& random) {
+  return std::string(pick(random, {"./src/core/lib/iomgr/call_combiner", "./src/core/lib/transport/transport",
+                                   "./src/core/ext/filters/deadline/deadline_filter",
+                                   "./src/core/ext/filters/client_channel/client_channel",
+                                   "./src/core/ext/transport/chttp2/transport/chttp2_transport",
+                                   "./src/core/lib/load_balancing/lb_policy", "./src/core/lib/iomgr/timer_generic",
+                                   "./src/core/lib/security/transport/security_handshaker"})) +
+         std::string(pick(random, {".cc:", ".h:"})) + number(random, 30, 3200);
+}
+
+// Text like the CLI's stderr with --debug and the transport's trace on: log
+// records with keys and quoted messages, trace lines of long identifiers,
+// pointers and source paths, and now and then an error report. The same
+// text on every run.
+std::string cliStderr(size_t size) {
+  std::mt19937 random(4);
+  std::string text;
+  int millis = 0;
+  while (text.size() < size) {
+    millis = (millis + std::uniform_int_distribution<int>(0, 3)(random)) % 1000;
+    std::string ms = std::to_string(millis);
+    ms.insert(0, 3 - ms.size(), '0');
+    const std::string head = "time=2026-12-31T04:09:44." + ms + "+00:00 level=" +
+                             std::string(pick(random, {"DEBUG", "DEBUG", "INFO", "INFO", "WARN"})) + " msg=";
+    const std::string source = " grpc.source=" +
+                               std::string(pick(random, {"exec_ctx.cc:", "ref_counted.h:", "call_combiner.cc:",
+                                                         "chttp2_transport.cc:", "timer_generic.cc:",
+                                                         "completion_queue.cc:", "ev_epoll1_linux.cc:"})) +
+                               number(random, 30, 3200) + "\n";
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+      case 0:
+        text += head + "\"running closure " + pointer(random) + ": created [" + sourceFile(random) + "]: scheduled [" +
+                sourceFile(random) + "]\"" + source;
+        break;
+      case 1:
+        text += head + "\"" + std::string(pick(random, {"stream_refcount", "chttp2_refcount", "auth_context_refcount",
+                                                        "security_connector_refcount"})) +
+                ":" + pointer(random) + " " + sourceFile(random) + " " +
+                std::string(pick(random, {"ref ", "unref "})) + number(random, 1, 9) + " -> " + number(random, 1, 9) +
+                " " + std::string(pick(random, {"DeadlineTimerState", "LbQueuedCallCanceller", "init keepalive ping",
+                                                "perform_stream_op"})) +
+                "\"" + source;
+        break;
+      case 2:
+        text += head + "\"" +
+                std::string(pick(random, {"grpc_completion_queue_create_internal", "grpc_call_start_batch",
+                                          "grpc_tls_certificate_verifier_release", "cq_end_op_for_next",
+                                          "grpc_auth_context_add_property", "grpc_secure_channel_create"})) +
+                "(cq=" + pointer(random) + ", tag=" + pointer(random) + ", error=OK, done_arg=" + pointer(random) +
+                ")\"" + source;
+        break;
+      case 3:
+        text += head + "\"C:" + pointer(random) +
+                " grpc_combiner_continue_exec_ctx contended=0 exec_ctx_ready_to_finish=1 "
+                "time_to_execute_final_list=1\"" +
+                source;
+        break;
+      case 4:
+        text += head + "\"chand=" + pointer(random) + " lb_call=" + pointer(random) + ": " +
+                std::string(pick(random, {"adding pending batch at index 0", "LB pick queued",
+                                          "grabbing data plane mutex to perform pick",
+                                          "batch started from above:  SEND_INITIAL_METADATA{:path: "
+                                          "/tarvix.compute.v1.InstanceService/List, grpc-timeout: 20S}"})) +
+                "\"" + source;
+        break;
+      case 5:
+        text += head + "\"closure " + pointer(random) + " finished\"" + source;
+        break;
+      case 6:
+        text += head + "\"grpc request\" data=\"parent_id: \\\"project-e00" + randomText(random, 10, kAlnum) +
+                "\\\" page_size: 100\"\n";
+        break;
+      case 7:
+        text += head + "\"started call\" protocol=grpc grpc.component=client "
+                       "grpc.service=tarvix.compute.v1.InstanceService grpc.method=List grpc.method_type=unary "
+                       "grpc.request.deadline_ms=19999 traceparent=00-" +
+                randomText(random, 32, "0123456789abcdef") + "-" + randomText(random, 16, "0123456789abcdef") +
+                "-01\n";
+        break;
+      case 8:
+        text += head + "\"loaded profile\" profile.name=dev profile.endpoint=\"\" profile.federation-endpoint=\"\" "
+                       "profile.service-account-id=\"\" profile.private-key-file-path=\"\" "
+                       "profile.parent-id=project-e00bench profile.token-file=\"\"\n";
+        break;
+      default: {
+        const std::string id = "computeinstance-e00" + randomText(random, 14, kAlnum);
+        const std::string error = "rpc error: code = NotFound desc = resource " + id +
+                                  " not found\\ncaused by service error:\\n  Resource not found NotFound: service "
+                                  "tarvix.compute.v1.InstanceService, resource ID: " +
+                                  id;
+        text += head + "\"finished call\" protocol=grpc grpc.code=NotFound grpc.time_ms=8.973 grpc.error=\"" + error +
+                "\"\n";
+        text += "Error: rpc error: code = NotFound desc = resource " + id +
+                " not found\ncaused by service error:\n  Resource not found NotFound: service "
+                "tarvix.compute.v1.InstanceService, resource ID: " +
+                id +
+                "\n\nThis issue may be linked to API request calls. The following information may be helpful "
+                "while debugging the issue:\n  Trace ID: " +
+                randomText(random, 32, "0123456789abcdef") + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+void cliStderrSearch() {
+  constexpr size_t kText = 4 << 20;
+  std::printf("stderr: instructions per byte over %zu MiB of text like the CLI's stderr with --debug and trace\n",
+              kText >> 20);
+  const std::string text = cliStderr(kText);
+  std::mt19937 random(3);
+  for (const int n : {1, 10}) {
+    std::vector<std::string> values = {"bench-token"};
+    for (int i = 1; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
+    printSearchCost(values, text);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -213,8 +354,9 @@ int main(int argc, char** argv) {
     if (name == "request") request();
     else if (name == "flags") flags();
     else if (name == "search") search();
+    else if (name == "stderr") cliStderrSearch();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr)\n", name.c_str());
       return 2;
     }
   }
