@@ -17,15 +17,16 @@ void PatternMatcher::Patterns::Add(std::string_view pattern) {
   bytes_.append(pattern);
 }
 
-PatternMatcher::PatternMatcher(const Patterns& patterns) { build(patterns); }
+PatternMatcher::PatternMatcher(const Patterns& patterns, size_t taggedFrom) { build(patterns, taggedFrom); }
 
 PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns) {
   Patterns all;
   for (const std::string& pattern : patterns) all.Add(pattern);
-  build(all);
+  build(all, SIZE_MAX);
 }
 
-void PatternMatcher::build(const Patterns& patterns) {
+void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
+  const bool tags = taggedFrom < patterns.size();
   // In byte order each pattern shares with the one before it the longest
   // prefix it shares with any before it, so the trie's nodes are made in one
   // walk. The first eight bytes, compared as a number, order most pairs.
@@ -50,6 +51,7 @@ void PatternMatcher::build(const Patterns& patterns) {
   std::vector<uint32_t> parent = {kStart};
   std::vector<unsigned char> byteOf = {0};
   std::vector<uint32_t> ends = {0};  // the length of the pattern that ends at a node, else 0
+  std::vector<uint8_t> tagEnds = {0};  // whether a tag ends at a node
   parent.reserve(bytes);
   byteOf.reserve(bytes);
   ends.reserve(bytes);
@@ -65,9 +67,14 @@ void PatternMatcher::build(const Patterns& patterns) {
       parent.push_back(path[depth]);
       byteOf.push_back(static_cast<unsigned char>(pattern[depth]));
       ends.push_back(0);
+      if (tags) tagEnds.push_back(0);
       path.push_back(node);
     }
-    ends[path[pattern.size()]] = static_cast<uint32_t>(pattern.size());
+    if (key.index >= taggedFrom) {
+      tagEnds[path[pattern.size()]] = 1;
+    } else {
+      ends[path[pattern.size()]] = static_cast<uint32_t>(pattern.size());
+    }
     maxLength_ = std::max(maxLength_, pattern.size());
     previous = pattern;
   }
@@ -94,6 +101,7 @@ void PatternMatcher::build(const Patterns& patterns) {
   firstChild_.assign(nodes + 1, 0);
   byte_.assign(nodes, 0);
   longest_.assign(nodes, 0);
+  if (tags) tagged_.assign(nodes, 0);
   size_t depthTwoEnd = 1;
   size_t depthOneEnd = 1;
   for (size_t head = 0; head < order.size(); ++head) {
@@ -103,6 +111,7 @@ void PatternMatcher::build(const Patterns& patterns) {
       const uint32_t child = children[k];
       byte_[order.size()] = byteOf[child];
       longest_[order.size()] = ends[child];
+      if (tags) tagged_[order.size()] = tagEnds[child];
       order.push_back(child);
     }
     if (head == 0) depthOneEnd = order.size();
@@ -113,6 +122,7 @@ void PatternMatcher::build(const Patterns& patterns) {
   children = {};
   firstEdge = {};
   ends = {};
+  tagEnds = {};
   byteOf = {};
 
   for (size_t v = 1; v < nodes; ++v) {
@@ -133,6 +143,7 @@ void PatternMatcher::build(const Patterns& patterns) {
     for (uint32_t v = firstChild_[u]; v < firstChild_[u + 1]; ++v) {
       fail_[v] = u == kStart ? kStart : Next(fail_[u], byte_[v]);
       longest_[v] = std::max(longest_[v], longest_[fail_[v]]);
+      if (tags) tagged_[v] |= tagged_[fail_[v]];
     }
   }
 }

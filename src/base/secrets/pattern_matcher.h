@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,8 +38,10 @@ class PatternMatcher {
     std::vector<Span> spans_;
   };
 
-  // A matcher without patterns matches nothing.
-  explicit PatternMatcher(const Patterns& patterns);
+  // A matcher without patterns matches nothing. The patterns from
+  // taggedFrom on are tags: Longest leaves them out, Tagged tells where one
+  // ends.
+  explicit PatternMatcher(const Patterns& patterns, size_t taggedFrom = SIZE_MAX);
   explicit PatternMatcher(const std::vector<std::string>& patterns);
 
   // The state after reading byte in state s. The shallow states, where most
@@ -59,6 +62,8 @@ class PatternMatcher {
   // The length of the longest pattern that ends where the bytes read into s
   // end; 0 when none does.
   uint32_t Longest(State s) const { return longest_[s]; }
+  // Whether a tag ends where the bytes read into s end.
+  bool Tagged(State s) const { return !tagged_.empty() && tagged_[s] != 0; }
   // The length of the longest pattern.
   size_t MaxLength() const { return maxLength_; }
   // Calls f(first, second) for the first two bytes of every pattern of two
@@ -71,7 +76,7 @@ class PatternMatcher {
   }
 
  private:
-  void build(const Patterns& patterns);
+  void build(const Patterns& patterns, size_t taggedFrom);
 
   // The trie's nodes are the states, numbered breadth first, so that the
   // children of node s are the nodes [firstChild_[s], firstChild_[s + 1]),
@@ -81,6 +86,7 @@ class PatternMatcher {
   // The state of the longest proper suffix of s's bytes that is a node.
   std::vector<State> fail_;
   std::vector<uint32_t> longest_;
+  std::vector<uint8_t> tagged_;  // empty where no pattern is a tag
   // Bytes that stand in some pattern have a class 1 ... classes_ - 1, other
   // bytes class 0, which leads to kStart from any state.
   std::array<uint32_t, 256> class_{};

@@ -35,8 +35,8 @@ constexpr uint32_t kCounted = 0x40000;
 // the byte it ends with ends and begins where its first byte begins.
 class Channel {
  public:
-  // With hits, a form that ends is not a run: its bytes go to hits (the
-  // anchors found).
+  // With hits, the bytes of each tag that ends (an anchor found) go there
+  // too.
   Channel(size_t capacity, std::vector<std::string>* hits)
       : begins_(capacity), bytes_(hits != nullptr ? capacity : 0), hits_(hits), mask_(capacity - 1) {}
 
@@ -63,14 +63,12 @@ class Channel {
                               SecretRuns& runs) {
     if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
-    const uint32_t length = forms.Longest(state_);
-    if (length == 0) return;
-    if (hits_ == nullptr) {
-      runs.emplace_back(begins_[(read_ - length) & mask_], end);
-      return;
+    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+    // Every tag is an anchor of kAnchorBytes bytes.
+    if (hits_ != nullptr && forms.Tagged(state_)) {
+      std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
+      for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(bytes_[(read_ - kAnchorBytes + k) & mask_]);
     }
-    std::string& hit = hits_->emplace_back(length, '\0');
-    for (size_t k = 0; k < length; ++k) hit[k] = static_cast<char>(bytes_[(read_ - length + k) & mask_]);
   }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
@@ -109,7 +107,7 @@ inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsig
 // One search of a text for the forms of Matchers.
 class Search {
  public:
-  // With hits, the forms found are not runs but go there (see Channel).
+  // With hits, the anchors found go there too (see Channel).
   Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr)
       : m_(m),
         text_(text),
@@ -659,7 +657,7 @@ HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::KeyOf(std::str
   return key;
 }
 
-void HeldForms::Matchers::Anchored::Build() {
+PatternMatcher::Patterns HeldForms::Matchers::Anchored::Build() {
   struct Entry {
     Key key;
     uint32_t index;
@@ -670,10 +668,6 @@ void HeldForms::Matchers::Anchored::Build() {
   byKey.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) byKey[i] = entries[i].index;
   entries = {};
-  if (values.empty()) {
-    matchers.reset();
-    return;
-  }
   PatternMatcher::Patterns patterns;
   char bytes[kAnchorBytes];
   for (size_t i = 0; i < byKey.size(); ++i) {
@@ -682,18 +676,11 @@ void HeldForms::Matchers::Anchored::Build() {
     for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(Key) - 1 - k)));
     patterns.Add(std::string_view(bytes, kAnchorBytes));
   }
-  auto built = std::make_shared<Matchers>(std::move(patterns));
-  // The anchors are known by their keys: the automaton's copy of them is
-  // not needed.
-  built->patterns = PatternMatcher::Patterns();
-  matchers = std::move(built);
+  return patterns;
 }
 
-void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs) const {
-  if (matchers == nullptr) return;
-  std::vector<std::string> hits;
-  SecretRuns none;
-  Search(*matchers, text, &hits).Run(none);
+void HeldForms::Matchers::Anchored::Find(std::string_view text, const std::vector<std::string>& hits,
+                                         SecretRuns& runs) const {
   if (hits.empty()) return;
   // The values whose anchor stands in the text, each once.
   std::vector<uint32_t> named;
@@ -710,9 +697,23 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, SecretRuns& runs
   if (theirs.forms.MaxLength() > 0) Search(theirs, text).Run(runs);
 }
 
-HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
+namespace {
+
+// made, then anchors, in one buffer: the automaton's patterns, its tags
+// from made.size() on.
+PatternMatcher::Patterns withTags(const PatternMatcher::Patterns& made, const PatternMatcher::Patterns& anchors) {
+  if (anchors.size() == 0) return made;
+  PatternMatcher::Patterns all = made;
+  for (size_t i = 0; i < anchors.size(); ++i) all.Add(anchors[i]);
+  return all;
+}
+
+}  // namespace
+
+HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatcher::Patterns& anchors)
+    : patterns(std::move(made)), forms(withTags(patterns, anchors), patterns.size()) {
   // An automaton of no form is never searched (see HeldForms::Find).
-  if (patterns.size() == 0) return;
+  if (forms.MaxLength() == 0) return;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -739,8 +740,10 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
   int beginLetters = 0;
   for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
   fewBeginLetters = beginLetters <= 8;
-  size_t shortest = patterns.size() == 0 ? std::numeric_limits<size_t>::max() / 8 : patterns[0].size();
-  for (size_t i = 1; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  // The anchors are found in the encoded texts too.
+  size_t shortest = std::numeric_limits<size_t>::max() / 8;
+  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  for (size_t i = 0; i < anchors.size(); ++i) shortest = std::min(shortest, anchors[i].size());
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
   hexRun = std::max<size_t>(2 * shortest, 1);
   for (int c = 0; c < 256; ++c) {
@@ -755,11 +758,13 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
   if (levels_ == nullptr) return runs;
+  std::vector<std::string> hits;
   for (const auto& m : *levels_) {
-    // A batch's automaton may hold no form, only anchors.
-    if (m->forms.MaxLength() > 0) Search(*m, text).Run(runs);
+    // An automaton may hold only documents, found as they stand.
+    if (m->forms.MaxLength() > 0) Search(*m, text, m->anchored.values.empty() ? nullptr : &hits).Run(runs);
     m->whole.Find(text, runs);
-    m->anchored.Find(text, runs);
+    m->anchored.Find(text, hits, runs);
+    hits.clear();
   }
   normalise(runs);
   return runs;

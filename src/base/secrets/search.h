@@ -22,7 +22,9 @@ namespace tarvix::secrets {
 // group of four characters can start, and the text's hex at each of two,
 // and steps the same automaton with the bytes those give.
 struct HeldForms::Matchers {
-  explicit Matchers(PatternMatcher::Patterns made);
+  // The automaton of the forms made, with the anchors (see Anchored) as its
+  // tags: one search of a text finds both.
+  explicit Matchers(PatternMatcher::Patterns made, const PatternMatcher::Patterns& anchors = {});
 
   // The forms it was built from, to build a merged automaton without
   // making them again.
@@ -46,10 +48,11 @@ struct HeldForms::Matchers {
     void Find(std::string_view text, SecretRuns& runs) const;
   } whole;
   // Values held by their anchors (anchor.h), in the forms of the others:
-  // a text is searched for the anchors, and where some stand, again for
-  // the forms of the values they belong to, so that what is kept of a value
-  // is its anchor (the values are the registry's, which keeps them for as
-  // long as it lives).
+  // the automaton holds the anchors as tags, so that the search of a text
+  // finds them with the forms, and where some stand the text is searched
+  // again for the forms of the values they belong to. What is kept of a
+  // value is its anchor (the values are the registry's, which keeps them
+  // for as long as it lives).
   struct Anchored {
     // An anchor's bytes as a number, which orders anchors as their bytes
     // do.
@@ -59,16 +62,17 @@ struct HeldForms::Matchers {
     std::vector<Key> keys;  // of the anchors of values, in the same order
     // Those indices ordered by their keys.
     std::vector<uint32_t> byKey;
-    // The automaton of the anchors; null while none is held.
-    std::shared_ptr<const Matchers> matchers;
 
     void Add(std::string_view value, Key key) {
       values.push_back(value);
       keys.push_back(key);
     }
-    // Builds the automaton once every value was added.
-    void Build();
-    void Find(std::string_view text, SecretRuns& runs) const;
+    // Orders the anchors once every value was added, and returns each once,
+    // for the automaton's tags.
+    PatternMatcher::Patterns Build();
+    // Adds to runs the forms, in text, of the values whose anchors the
+    // search found there (hits).
+    void Find(std::string_view text, const std::vector<std::string>& hits, SecretRuns& runs) const;
   } anchored;
   // The bytes that begin no form, no escape, no encoded text and are never
   // left out: passed over while no form has begun.

@@ -58,10 +58,10 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const
       addForms(value, forms);
     }
   }
-  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
+  const PatternMatcher::Patterns anchors = anchored.Build();
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms), anchors);
   for (auto& [value, wraps] : whole) matchers->whole.Add(std::move(value), wraps);
   matchers->anchored = std::move(anchored);
-  matchers->anchored.Build();
   return matchers;
 }
 
