@@ -83,5 +83,38 @@ TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
   }
 }
 
+// Tags are found as patterns are, but apart from them: the longest length
+// leaves them out, and a tag is told wherever one ends, also at the end of a
+// longer pattern or of another tag.
+TEST(PatternMatcher, TellsWhereATagEndsApartFromThePatterns) {
+  std::mt19937 random(11);
+  auto word = [&](size_t min, size_t max) {
+    std::string w(std::uniform_int_distribution<size_t>(min, max)(random), 'a');
+    for (char& c : w) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 2)(random));
+    return w;
+  };
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::string> patterns;
+    std::vector<std::string> tags;
+    for (int i = 0; i < 20; ++i) patterns.push_back(word(1, 8));
+    for (int i = 0; i < 5; ++i) tags.push_back(word(3, 5));
+    PatternMatcher::Patterns all;
+    for (const std::string& p : patterns) all.Add(p);
+    for (const std::string& t : tags) all.Add(t);
+    const PatternMatcher m(all, patterns.size());
+    const std::string text = word(200, 400);
+    EXPECT_EQ(matchesOf(m, text), naiveMatches(patterns, text)) << "round " << round;
+    std::set<size_t> tagEnds;
+    for (const Match& match : naiveMatches(tags, text)) tagEnds.insert(match.first);
+    std::set<size_t> told;
+    PatternMatcher::State s = PatternMatcher::kStart;
+    for (size_t i = 0; i < text.size(); ++i) {
+      s = m.Next(s, static_cast<unsigned char>(text[i]));
+      if (m.Tagged(s)) told.insert(i + 1);
+    }
+    EXPECT_EQ(told, tagEnds) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::secrets
