@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,115 @@ void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts:
     }
   }
 }
+
+// Whether form is one piece repeated, twice at least ("\"\"\"\"", "0000",
+// "abab"): where it stands for what is left of a value beside an escape of
+// the text, it would be found again shifted into the same bytes beside the
+// value, which it would hide too.
+bool repeats(std::string_view form) {
+  // The longest border of form (a prefix that is also a suffix): form
+  // repeats a piece of size - border bytes.
+  std::vector<size_t> border(form.size() + 1, 0);
+  for (size_t i = 1; i < form.size(); ++i) {
+    size_t b = border[i];
+    while (b > 0 && form[i] != form[b]) b = border[b];
+    border[i + 1] = form[i] == form[b] ? b + 1 : 0;
+  }
+  return !form.empty() && 2 * (form.size() - border[form.size()]) <= form.size();
+}
+
+// The bytes a letter of a shape may stand for, one of each value.
+std::string_view choicesOf(const char& letter) {
+  switch (letter) {
+    case 'H':
+      return "0123456789abcdef";
+    case 'O':
+      return "01234567";
+    case 'D':
+      return "0123456789";
+    case 'C':
+      return "\"\\/'abfnrtv";
+    default:
+      return {&letter, 1};
+  }
+}
+
+// Every text the letters of a shape may stand for, or nothing when they are
+// more than most.
+std::vector<std::string> fillsOf(std::string_view letters, size_t most) {
+  size_t count = 1;
+  for (const char& letter : letters) {
+    count *= choicesOf(letter).size();
+    if (count > most) return {};
+  }
+  std::vector<std::string> fills(count, std::string(letters.size(), ' '));
+  for (size_t n = 0; n < count; ++n) {
+    size_t rest = n;
+    for (size_t k = letters.size(); k-- > 0;) {
+      const std::string_view choices = choicesOf(letters[k]);
+      fills[n][k] = choices[rest % choices.size()];
+      rest /= choices.size();
+    }
+  }
+  return fills;
+}
+
+// A shape has at most this many texts to try: the longest ("&#DDDDD;"
+// before a value beginning with ";") has 100000.
+constexpr size_t kMostFills = 100000;
+
+// The bytes beside what is left of a value where the text's escape took in
+// its first (or last) bytes: the last (first) byte the stream reads of that
+// escape, for every text before (after) the value that makes it. What is
+// left is found with one of those beside it, so that a form too short or
+// repeating (repeats) stands only where the escape did. None where the
+// escape may read as layout, which the stream leaves out, or where it has
+// too many texts to try: there what is left is found alone.
+struct Anchors {
+  std::array<bool, 256> bytes{};
+  bool none = false;
+
+  void Add(std::string_view stream, bool last) {
+    if (stream.empty() || isLayout(byteAt(stream, last ? stream.size() - 1 : 0))) {
+      none = true;
+    } else {
+      bytes[byteAt(stream, last ? stream.size() - 1 : 0)] = true;
+    }
+  }
+};
+
+// Where the text's escapes take in a value's first bytes (the value starts
+// at `at`) or its last ones (it is trimmed by `at`), and the parts of
+// shapes that do it; their anchors are worked out only where what is left
+// needs them.
+struct Edge {
+  size_t at = 0;
+  std::vector<std::pair<std::string_view, size_t>> parts;  // (shape, k)
+  bool indented = false;  // the blanks the value begins with are indentation
+  std::optional<Anchors> anchors;
+
+  const Anchors& AnchorsOf(std::string_view value, bool front) {
+    if (anchors) return *anchors;
+    anchors.emplace();
+    anchors->none = indented;
+    for (const auto& [shape, k] : parts) {
+      // A surrogate pair ends in the byte its low half ends in read alone
+      // by "\uHHHH", which is tried too, unless the value's bytes reach
+      // into its high half.
+      if (front && shape == kEscapeShapes[5] && k <= 6) continue;
+      const std::vector<std::string> fills =
+          fillsOf(front ? shape.substr(0, shape.size() - k) : shape.substr(k), kMostFills);
+      if (fills.empty()) anchors->none = true;
+      const std::string taken(front ? value.substr(0, at) : value.substr(value.size() - at));
+      for (const std::string& fill : fills) {
+        const std::string escaped = front ? fill + taken : taken + fill;
+        if (decodeAt(escaped, 0).end == escaped.size()) anchors->Add(streamOf(escaped), front);
+        if (anchors->none) return *anchors;
+      }
+    }
+    return *anchors;
+  }
+};
 
 // Forms shorter than this would hide ordinary words (a value of escapes of
 // line breaks reads as next to nothing); the search relies on every form
@@ -180,36 +290,62 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
   const ShapeParts& parts = shapeParts();
-  std::vector<size_t> starts = {0};
+  // The escapes that take in the value's first bytes (where the value
+  // starts) or its last ones (where it is trimmed to), with the bytes the
+  // stream reads of each beside what is left of the value.
+  std::vector<Edge> starts(1);
+  std::vector<Edge> trims(1);
+  const auto edgeAt = [](std::vector<Edge>& edges, size_t at) -> Edge& {
+    for (Edge& edge : edges) {
+      if (edge.at == at) return edge;
+    }
+    edges.emplace_back().at = at;
+    return edges.back();
+  };
   for (const size_t from : {size_t{0}, blanks}) {
     const std::vector<size_t> first = significant(value, from, kLongestShape);
     if (first.empty()) continue;
     forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
-      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
+      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) {
+        edgeAt(starts, first[k - 1] + 1).parts.emplace_back(shape, k);
+      }
     });
     if (blanks == 0) break;
   }
-  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
-  std::vector<size_t> trims = {0};
+  if (blanks > 0 && blanks < value.size()) edgeAt(starts, blanks).indented = true;
   const std::vector<size_t> all = significant(value, 0, value.size());
   if (!all.empty()) {
     forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
       if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
-        trims.push_back(value.size() - all[all.size() - k]);
+        edgeAt(trims, value.size() - all[all.size() - k]).parts.emplace_back(shape, k);
       }
     });
   }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  std::sort(trims.begin(), trims.end());
-  trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  const auto byPlace = [](const Edge& a, const Edge& b) { return a.at < b.at; };
+  std::sort(starts.begin(), starts.end(), byPlace);
+  std::sort(trims.begin(), trims.end(), byPlace);
   const std::string whole = streamOf(value);
   addForm(forms, whole);
-  for (const size_t start : starts) {
-    for (const size_t trim : trims) {
+  for (Edge& front : starts) {
+    const size_t start = front.at;
+    for (Edge& back : trims) {
+      const size_t trim = back.at;
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
+      // What is left too short or repeating stands where the escape did:
+      // beside a byte it reads, before the value's first bytes it took in,
+      // or else after its last ones.
+      const bool weak = variant != whole && (variant.size() < kMinForm || repeats(variant));
+      const Anchors* anchors = !weak ? nullptr : start > 0 ? &front.AnchorsOf(value, true) : &back.AnchorsOf(value, false);
+      if (anchors != nullptr && !anchors->none) {
+        for (int b = 0; b < 256; ++b) {
+          if (!anchors->bytes[static_cast<size_t>(b)]) continue;
+          const std::string beside(1, static_cast<char>(b));
+          addForm(forms, start > 0 ? beside + variant : variant + beside);
+        }
+        continue;
+      }
       if (variant != whole) addForm(forms, variant);
       // The escape the text's backslash makes of the value's first bytes may
       // be a line break ("\" before "n\t..."): the blanks after it indent.

@@ -235,12 +235,30 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
 
 // Where the text's escape takes in a value's first bytes ("%" and "4f" read
 // as one byte) or its last ones ("%4", an escaped line break and the text's
-// "7"), what is left of the value is found.
+// "7"), what is left of the value is found. What is left too short to be
+// found alone ("OOM" of "O%4F%4D%7") or one piece repeated (the quotes of
+// "ab4\"\"\"\"\"") is found beside what the escape reads, so that the same
+// bytes beside the value, or elsewhere, stay.
 TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r"});
-  EXPECT_EQ(registry.Hide("100%4fSECRETFOUR"), "100%4f**HIDDEN**FOUR");
-  EXPECT_EQ(registry.Hide("a q7#kX9vL%4\\n\r\n7 b"), "a **HIDDEN**%4\\n\r\n7 b");
+  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\""});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"first bytes taken in", "100%4fSECRETFOUR", "100%4f**HIDDEN**FOUR"},
+      {"last bytes taken in past an escaped break", "a q7#kX9vL%4\\n\r\n7 b", "a **HIDDEN**%4\\n\r\n7 b"},
+      {"a percent escape cut short, completed", "saw O%4F%4D%70 then", "saw **HIDDEN** then"},
+      {"completed after a line break", "saw O%4F%4D%7\n  F then", "saw **HIDDEN** then"},
+      {"what is left of it alone", "OOM killed, OOM%7 too", "OOM killed, **HIDDEN** too"},
+      {"quotes of the value beside the text's", R"({"v":"ab4\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
+      {"first bytes taken in by a u escape", R"(\u0ab4""""" left)", "**HIDDEN** left"},
+      {"first byte taken in by a percent escape", R"(%4ab4""""")", "%4a**HIDDEN**"},
+      {"quotes alone", R"(say """"""" and \"\"\"\"\"\")", R"(say """"""" and \"\"\"\"\"\")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
 // UTF-8 of the code point cp, and its code points back.
