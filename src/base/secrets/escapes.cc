@@ -139,7 +139,7 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks) {
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks, bool references) {
   Decoded d;
   uint32_t value = 0;
   if (text[i] == '&') return referenceAt(text, i);
@@ -169,8 +169,11 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
     return d;
   }
   // HTML written over an escaped text: the reference of a quote or a
-  // backslash after a backslash ("\&quot;") is its escape.
+  // backslash after a backslash ("\&quot;") is its escape. Where the
+  // references stand as they are (a value quoted by HTML keeps its own),
+  // the backslash does too.
   if (c == '&') {
+    if (!references) return std::nullopt;
     if (const auto reference = referenceAt(text, at); reference && reference->count == 1) {
       if (const int simple = simpleEscape(reference->bytes[0]); simple >= 0 && !std::isalpha(simple)) {
         d.bytes[d.count++] = static_cast<unsigned char>(simple);
@@ -222,7 +225,7 @@ Decoded decodeAt(std::string_view text, size_t i, unsigned escapes) {
   const unsigned char c = byteAt(text, i);
   if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash)) ||
       ((c == '&' || c == '\'') && (escapes & kMarkup))) {
-    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0)) return *escape;
+    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0, (escapes & kMarkup) != 0)) return *escape;
   }
   Decoded d;
   d.bytes[d.count++] = c;
