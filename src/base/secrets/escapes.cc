@@ -145,8 +145,9 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
   if (text[i] == '&') return referenceAt(text, i);
   if (text[i] == '\'') {
     // A quote doubled, as SQL and shell-like quoting write one inside a
-    // quoted text.
-    const size_t at = pastBreaks(text, i + 1);
+    // quoted text. A line break between the two is escaped where a JSON
+    // writer quoted a value that holds one there.
+    const size_t at = pastBreaks(text, i + 1, escapedBreaks);
     if (at >= text.size() || text[at] != '\'') return std::nullopt;
     d.bytes[d.count++] = '\'';
     d.end = at + 1;

@@ -175,7 +175,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
   registry.AddAll(std::vector<std::string>{"pass/wordSECRETQ78", "pass\"wordSECRETQ79", "p\xc3\xa4sswordSECRETQ80",
                                            "key\xf0\x9f\x98\x80SECRETQ81", "tab\tand\nlineSECRETQ82",
                                            "C:\\newSECRETQ83", "pa\"ss\\wo\trdSECRETQ82x", "w\xc3\xb6rdSECRETQ84",
-                                           "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)"});
+                                           "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
+                                           "it''s'\r'\\tSECRETQ88"});
   struct Case {
     const char* name;
     std::string text;
@@ -213,6 +214,9 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"HTML's quote and a tab", "<b>pa&quot;ss\\wo\trdSECRETQ82x</b>", "<b>**HIDDEN**</b>"},
       // HTML keeps the value's own reference, while its other escapes read.
       {"HTML over a value's reference and escapes", R"(<p>it\&amp;#39;s\tSECRETQ87</p>)", "<p>**HIDDEN**</p>"},
+      // A JSON writer escapes the line break inside the value's doubled quote.
+      {"a doubled quote around an escaped break", R"({"m":"it''s'\r'\\tSECRETQ88"})", R"({"m":"**HIDDEN**"})"},
+      {"the break in the doubled quote escaped alone", R"(it''s'\r'\tSECRETQ88)", "**HIDDEN**"},
       {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
