@@ -124,24 +124,31 @@ std::string_view choicesOf(const char& letter) {
   }
 }
 
-// Every text the letters of a shape may stand for, or nothing when they are
-// more than most.
-std::vector<std::string> fillsOf(std::string_view letters, size_t most) {
+// Writes into text from `at` on every text the letters of a shape may
+// stand for, calling f() after each; false, writing none, when they are
+// more than most. With lowBits, the hex digits before the last two take
+// "0" and "1" alone: the last byte of a code point's UTF-8 is its low six
+// bits, or the code point itself where the digits before are zeros.
+template <typename F>
+bool forEachFill(std::string_view letters, bool lowBits, size_t most, std::string& text, size_t at, F f) {
+  std::vector<std::string_view> choices(letters.size());
   size_t count = 1;
-  for (const char& letter : letters) {
-    count *= choicesOf(letter).size();
-    if (count > most) return {};
+  size_t digits = 0;
+  for (size_t k = letters.size(); k-- > 0;) {
+    choices[k] = choicesOf(letters[k]);
+    if (letters[k] == 'H' && lowBits && ++digits > 2) choices[k] = "01";
+    count *= choices[k].size();
+    if (count > most) return false;
   }
-  std::vector<std::string> fills(count, std::string(letters.size(), ' '));
   for (size_t n = 0; n < count; ++n) {
     size_t rest = n;
     for (size_t k = letters.size(); k-- > 0;) {
-      const std::string_view choices = choicesOf(letters[k]);
-      fills[n][k] = choices[rest % choices.size()];
-      rest /= choices.size();
+      text[at + k] = choices[k][rest % choices[k].size()];
+      rest /= choices[k].size();
     }
+    f();
   }
-  return fills;
+  return true;
 }
 
 // A shape has at most this many texts to try: the longest ("&#DDDDD;"
@@ -159,11 +166,14 @@ struct Anchors {
   std::array<bool, 256> bytes{};
   bool none = false;
 
-  void Add(std::string_view stream, bool last) {
-    if (stream.empty() || isLayout(byteAt(stream, last ? stream.size() - 1 : 0))) {
+  // Adds the last (or first) byte of an escape; only a character of one
+  // byte may be layout.
+  void Add(const Decoded& escape, bool last) {
+    const unsigned char byte = escape.bytes[last ? escape.count - 1 : 0];
+    if (isLayout(byte)) {
       none = true;
     } else {
-      bytes[byteAt(stream, last ? stream.size() - 1 : 0)] = true;
+      bytes[byte] = true;
     }
   }
 };
@@ -186,16 +196,19 @@ struct Edge {
       // A surrogate pair ends in the byte its low half ends in read alone
       // by "\uHHHH", which is tried too, unless the value's bytes reach
       // into its high half.
-      if (front && shape == kEscapeShapes[5] && k <= 6) continue;
-      const std::vector<std::string> fills =
-          fillsOf(front ? shape.substr(0, shape.size() - k) : shape.substr(k), kMostFills);
-      if (fills.empty()) anchors->none = true;
-      const std::string taken(front ? value.substr(0, at) : value.substr(value.size() - at));
-      for (const std::string& fill : fills) {
-        const std::string escaped = front ? fill + taken : taken + fill;
-        if (decodeAt(escaped, 0).end == escaped.size()) anchors->Add(streamOf(escaped), front);
-        if (anchors->none) return *anchors;
-      }
+      if (front && shape == "\\uHHHH\\uHHHH" && k <= 6) continue;
+      const std::string_view letters = front ? shape.substr(0, shape.size() - k) : shape.substr(k);
+      const std::string_view taken = front ? value.substr(0, at) : value.substr(value.size() - at);
+      std::string escaped = front ? std::string(letters) + std::string(taken) : std::string(taken) + std::string(letters);
+      // Before the value, only the last byte of the escape matters, but a
+      // surrogate pair that the value's bytes complete needs a high half.
+      const bool lowBits = front && shape != "\\uHHHH\\uHHHH";
+      const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : taken.size(), [&] {
+        const Decoded d = decodeAt(escaped, 0);
+        if (d.end == escaped.size() && d.count > 0) anchors->Add(d, front);
+      });
+      if (!tried) anchors->none = true;
+      if (anchors->none) break;
     }
     return *anchors;
   }
