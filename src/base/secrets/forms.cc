@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,15 +96,13 @@ void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts:
 // the text, it would be found again shifted into the same bytes beside the
 // value, which it would hide too.
 bool repeats(std::string_view form) {
-  // The longest border of form (a prefix that is also a suffix): form
-  // repeats a piece of size - border bytes.
-  std::vector<size_t> border(form.size() + 1, 0);
-  for (size_t i = 1; i < form.size(); ++i) {
-    size_t b = border[i];
-    while (b > 0 && form[i] != form[b]) b = border[b];
-    border[i + 1] = form[i] == form[b] ? b + 1 : 0;
+  // A piece of p bytes repeats where the form is itself p bytes on; p is
+  // where its first byte stands again.
+  if (form.empty()) return false;
+  for (size_t p = form.find(form[0], 1); p != std::string_view::npos && 2 * p <= form.size(); p = form.find(form[0], p + 1)) {
+    if (form.substr(p) == form.substr(0, form.size() - p)) return true;
   }
-  return !form.empty() && 2 * (form.size() - border[form.size()]) <= form.size();
+  return false;
 }
 
 // The bytes a letter of a shape may stand for, one of each value.
@@ -178,41 +175,41 @@ struct Anchors {
   }
 };
 
-// Where the text's escapes take in a value's first bytes (the value starts
-// at `at`) or its last ones (it is trimmed by `at`), and the parts of
-// shapes that do it; their anchors are worked out only where what is left
-// needs them.
-struct Edge {
-  size_t at = 0;
-  std::vector<std::pair<std::string_view, size_t>> parts;  // (shape, k)
-  bool indented = false;  // the blanks the value begins with are indentation
-  std::optional<Anchors> anchors;
-
-  const Anchors& AnchorsOf(std::string_view value, bool front) {
-    if (anchors) return *anchors;
-    anchors.emplace();
-    anchors->none = indented;
-    for (const auto& [shape, k] : parts) {
-      // A surrogate pair ends in the byte its low half ends in read alone
-      // by "\uHHHH", which is tried too, unless the value's bytes reach
-      // into its high half.
-      if (front && shape == "\\uHHHH\\uHHHH" && k <= 6) continue;
-      const std::string_view letters = front ? shape.substr(0, shape.size() - k) : shape.substr(k);
-      const std::string_view taken = front ? value.substr(0, at) : value.substr(value.size() - at);
-      std::string escaped = front ? std::string(letters) + std::string(taken) : std::string(taken) + std::string(letters);
-      // Before the value, only the last byte of the escape matters, but a
-      // surrogate pair that the value's bytes complete needs a high half.
-      const bool lowBits = front && shape != "\\uHHHH\\uHHHH";
-      const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : taken.size(), [&] {
-        const Decoded d = decodeAt(escaped, 0);
-        if (d.end == escaped.size() && d.count > 0) anchors->Add(d, front);
-      });
-      if (!tried) anchors->none = true;
-      if (anchors->none) break;
-    }
-    return *anchors;
-  }
+// A part of a shape (its last k letters, or its first k) that a value's
+// first (or last) bytes fill where the text's escape takes them in: the
+// value starts at `at` (or is trimmed by `at`).
+struct Taken {
+  size_t at;
+  std::string_view shape;
+  size_t k;
 };
+
+// The anchors of the escapes of taken that take in the value's bytes up to
+// (or from) at.
+template <typename ForEachTaken>
+Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, bool front) {
+  Anchors anchors;
+  forEachTaken([&](const Taken& t) {
+    if (t.at != at || anchors.none) return;
+    // A surrogate pair ends in the byte its low half ends in read alone by
+    // "\uHHHH", which is tried too, unless the value's bytes reach into
+    // its high half.
+    if (front && t.shape == "\\uHHHH\\uHHHH" && t.k <= 6) return;
+    const std::string_view letters = front ? t.shape.substr(0, t.shape.size() - t.k) : t.shape.substr(t.k);
+    const std::string_view bytes = front ? value.substr(0, at) : value.substr(value.size() - at);
+    std::string escaped = front ? std::string(letters) + std::string(bytes) : std::string(bytes) + std::string(letters);
+    // Before the value, only the last byte of the escape matters, but a
+    // surrogate pair that the value's bytes complete needs a high half.
+    const bool lowBits = front && t.shape != "\\uHHHH\\uHHHH";
+    const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
+      const Decoded d = decodeAt(escaped, 0);
+      if (d.end == escaped.size() && d.count > 0) anchors.Add(d, front);
+    });
+    if (!tried) anchors.none = true;
+  });
+  return anchors;
+}
+
 
 // Forms shorter than this would hide ordinary words (a value of escapes of
 // line breaks reads as next to nothing); the search relies on every form
@@ -303,46 +300,53 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
   const ShapeParts& parts = shapeParts();
-  // The escapes that take in the value's first bytes (where the value
-  // starts) or its last ones (where it is trimmed to), with the bytes the
-  // stream reads of each beside what is left of the value.
-  std::vector<Edge> starts(1);
-  std::vector<Edge> trims(1);
-  const auto edgeAt = [](std::vector<Edge>& edges, size_t at) -> Edge& {
-    for (Edge& edge : edges) {
-      if (edge.at == at) return edge;
+  // The escapes that take in the value's first bytes, and its last ones.
+  const auto forEachFirstTaken = [&](auto f) {
+    for (const size_t from : {size_t{0}, blanks}) {
+      const std::vector<size_t> first = significant(value, from, kLongestShape);
+      if (first.empty()) continue;
+      forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
+        if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) f(Taken{first[k - 1] + 1, shape, k});
+      });
+      if (blanks == 0) break;
     }
-    edges.emplace_back().at = at;
-    return edges.back();
   };
-  for (const size_t from : {size_t{0}, blanks}) {
-    const std::vector<size_t> first = significant(value, from, kLongestShape);
-    if (first.empty()) continue;
-    forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
-      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) {
-        edgeAt(starts, first[k - 1] + 1).parts.emplace_back(shape, k);
-      }
-    });
-    if (blanks == 0) break;
-  }
-  if (blanks > 0 && blanks < value.size()) edgeAt(starts, blanks).indented = true;
   const std::vector<size_t> all = significant(value, 0, value.size());
-  if (!all.empty()) {
+  const auto forEachLastTaken = [&](auto f) {
+    if (all.empty()) return;
     forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
       if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
-        edgeAt(trims, value.size() - all[all.size() - k]).parts.emplace_back(shape, k);
+        f(Taken{value.size() - all[all.size() - k], shape, k});
       }
     });
-  }
-  const auto byPlace = [](const Edge& a, const Edge& b) { return a.at < b.at; };
-  std::sort(starts.begin(), starts.end(), byPlace);
-  std::sort(trims.begin(), trims.end(), byPlace);
+  };
+  std::vector<size_t> starts = {0};
+  forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  forEachLastTaken([&](const Taken& t) { trims.push_back(t.at); });
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::sort(trims.begin(), trims.end());
+  trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  // The anchors of each start and trim, worked out only where what is left
+  // needs them.
+  std::vector<std::pair<size_t, Anchors>> anchorsAt[2];
+  const auto anchorsFor = [&](size_t at, bool front) -> const Anchors& {
+    auto& known = anchorsAt[front ? 0 : 1];
+    for (const auto& [place, anchors] : known) {
+      if (place == at) return anchors;
+    }
+    known.emplace_back(at, front ? anchorsOf(value, forEachFirstTaken, at, true) : anchorsOf(value, forEachLastTaken, at, false));
+    // After a line break, which the stream leaves out, the blanks a value
+    // begins with are indentation.
+    if (front && at == blanks) known.back().second.none = true;
+    return known.back().second;
+  };
   const std::string whole = streamOf(value);
   addForm(forms, whole);
-  for (Edge& front : starts) {
-    const size_t start = front.at;
-    for (Edge& back : trims) {
-      const size_t trim = back.at;
+  for (const size_t start : starts) {
+    for (const size_t trim : trims) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
@@ -350,7 +354,7 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       // beside a byte it reads, before the value's first bytes it took in,
       // or else after its last ones.
       const bool weak = variant != whole && (variant.size() < kMinForm || repeats(variant));
-      const Anchors* anchors = !weak ? nullptr : start > 0 ? &front.AnchorsOf(value, true) : &back.AnchorsOf(value, false);
+      const Anchors* anchors = !weak ? nullptr : start > 0 ? &anchorsFor(start, true) : &anchorsFor(trim, false);
       if (anchors != nullptr && !anchors->none) {
         for (int b = 0; b < 256; ++b) {
           if (!anchors->bytes[static_cast<size_t>(b)]) continue;
