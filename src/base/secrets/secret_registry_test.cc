@@ -176,7 +176,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "key\xf0\x9f\x98\x80SECRETQ81", "tab\tand\nlineSECRETQ82",
                                            "C:\\newSECRETQ83", "pa\"ss\\wo\trdSECRETQ82x", "w\xc3\xb6rdSECRETQ84",
                                            "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
-                                           "it''s'\r'\\tSECRETQ88"});
+                                           "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
+                                           "pass%41word%\r\t42SECRETQ90"});
   struct Case {
     const char* name;
     std::string text;
@@ -217,6 +218,12 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       // A JSON writer escapes the line break inside the value's doubled quote.
       {"a doubled quote around an escaped break", R"({"m":"it''s'\r'\\tSECRETQ88"})", R"({"m":"**HIDDEN**"})"},
       {"the break in the doubled quote escaped alone", R"(it''s'\r'\tSECRETQ88)", "**HIDDEN**"},
+      {"a reference around an escaped break", R"({"m":"it\\&#39;s&#\r39;%41SECRETQ89"})", R"({"m":"**HIDDEN**"})"},
+      // A JSON writer escapes the indentation after the break inside the
+      // value's percent escape too.
+      {"a percent escape around an escaped break and tab", R"({"m":"pass%41word%\r\t42SECRETQ90"})",
+       R"({"m":"**HIDDEN**"})"},
+      {"the same in octal", R"("pass%41word%\015\01142SECRETQ90")", R"("**HIDDEN**")"},
       {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
