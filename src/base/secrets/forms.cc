@@ -366,7 +366,8 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       if (variant != whole) addForm(forms, variant);
       // The escape the text's backslash makes of the value's first bytes may
       // be a line break ("\" before "n\t..."): the blanks after it indent.
-      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\')) {
+      // Only there: an escape that reads as no layout is the anchor.
+      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\') && anchorsFor(start, true).none) {
         const std::string indented = streamOf(part, kAllEscapes, false, true);
         if (indented != whole && indented != variant) addForm(forms, indented);
       }

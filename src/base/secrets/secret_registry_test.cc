@@ -254,7 +254,8 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
 // bytes beside the value, or elsewhere, stay.
 TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\""});
+  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
+                                           "\" \"\"\"\"\"\"\"\"\"\""});
   struct Case {
     const char* name;
     std::string text;
@@ -269,6 +270,9 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
       {"quotes of the value beside the text's", R"({"v":"ab4\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
       {"first bytes taken in by a u escape", R"(\u0ab4""""" left)", "**HIDDEN** left"},
       {"first byte taken in by a percent escape", R"(%4ab4""""")", "%4a**HIDDEN**"},
+      // The blank after the quote a backslash escape takes in indents only
+      // where that escape reads as a line break.
+      {"a blank and quotes", R"({"v":"\" \"\"\"\"\"\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
       {"quotes alone", R"(say """"""" and \"\"\"\"\"\")", R"(say """"""" and \"\"\"\"\"\")"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
