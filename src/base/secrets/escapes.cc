@@ -40,14 +40,37 @@ size_t escapedBreakAt(std::string_view text, size_t i) {
   return 0;
 }
 
+namespace {
+
+// The length of the backslash escape of a blank or a tab at text[i], or 0.
+size_t escapedBlankAt(std::string_view text, size_t i) {
+  static constexpr std::string_view kEscapes[] = {"\\t", "\\011", "\\x09", "\\u0009", "\\040", "\\x20", "\\u0020"};
+  if (text[i] != '\\') return 0;
+  for (const std::string_view escape : kEscapes) {
+    if (text.substr(i, escape.size()) == escape) return escape.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
 size_t pastBreaks(std::string_view text, size_t i, bool escaped) {
   bool indent = false;
+  // Whether an escaped line break came since the last byte read: then the
+  // escaped blanks after it indent too, as where the stream reads a value
+  // whose line breaks and indentation a JSON writer escaped.
+  bool escapedIndent = false;
   while (i < text.size()) {
+    const bool wasIndent = indent;
     if (leavesOut(byteAt(text, i), indent)) {
+      escapedIndent = escapedIndent && wasIndent;
       ++i;
     } else if (const size_t length = escaped ? escapedBreakAt(text, i) : 0) {
-      indent = true;
+      indent = escapedIndent = true;
       i += length;
+    } else if (const size_t blank = escapedIndent ? escapedBlankAt(text, i) : 0) {
+      indent = true;
+      i += blank;
     } else {
       break;
     }
@@ -94,21 +117,23 @@ std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int
 }
 
 // The character reference of HTML or XML that begins with the "&" at
-// text[i] ("&quot;", "&#39;", "&#x27;"), if one does.
-std::optional<Decoded> referenceAt(std::string_view text, size_t i) {
+// text[i] ("&quot;", "&#39;", "&#x27;"), if one does. Line breaks inside
+// one count escaped too where the stream reads backslash escapes
+// (escapedBreaks): a JSON writer quoting a value escapes those.
+std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escapedBreaks) {
   Decoded d;
-  size_t at = pastBreaks(text, i + 1);
+  size_t at = pastBreaks(text, i + 1, escapedBreaks);
   if (at >= text.size()) return std::nullopt;
   if (text[at] == '#') {
-    at = pastBreaks(text, at + 1);
+    at = pastBreaks(text, at + 1, escapedBreaks);
     uint32_t base = 10;
     if (at < text.size() && (text[at] == 'x' || text[at] == 'X')) {
       base = 16;
-      at = pastBreaks(text, at + 1);
+      at = pastBreaks(text, at + 1, escapedBreaks);
     }
     uint32_t cp = 0;
     size_t digits = 0;
-    for (; at < text.size(); at = pastBreaks(text, at + 1), ++digits) {
+    for (; at < text.size(); at = pastBreaks(text, at + 1, escapedBreaks), ++digits) {
       const int digit = hexValue(byteAt(text, at));
       if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
       cp = cp * base + static_cast<uint32_t>(digit);
@@ -126,7 +151,7 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i) {
     size_t matched = 0;
     while (matched < name.size() && k < text.size() && text[k] == name[matched]) {
       ++matched;
-      k = pastBreaks(text, k + 1);
+      k = pastBreaks(text, k + 1, escapedBreaks);
     }
     if (matched == name.size() && k < text.size() && text[k] == ';') {
       appendUtf8(d, cp);
@@ -139,14 +164,15 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks) {
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks, bool references) {
   Decoded d;
   uint32_t value = 0;
-  if (text[i] == '&') return referenceAt(text, i);
+  if (text[i] == '&') return referenceAt(text, i, escapedBreaks);
   if (text[i] == '\'') {
     // A quote doubled, as SQL and shell-like quoting write one inside a
-    // quoted text.
-    const size_t at = pastBreaks(text, i + 1);
+    // quoted text. A line break between the two is escaped where a JSON
+    // writer quoted a value that holds one there.
+    const size_t at = pastBreaks(text, i + 1, escapedBreaks);
     if (at >= text.size() || text[at] != '\'') return std::nullopt;
     d.bytes[d.count++] = '\'';
     d.end = at + 1;
@@ -169,9 +195,12 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
     return d;
   }
   // HTML written over an escaped text: the reference of a quote or a
-  // backslash after a backslash ("\&quot;") is its escape.
+  // backslash after a backslash ("\&quot;") is its escape. Where the
+  // references stand as they are (a value quoted by HTML keeps its own),
+  // the backslash does too.
   if (c == '&') {
-    if (const auto reference = referenceAt(text, at); reference && reference->count == 1) {
+    if (!references) return std::nullopt;
+    if (const auto reference = referenceAt(text, at, escapedBreaks); reference && reference->count == 1) {
       if (const int simple = simpleEscape(reference->bytes[0]); simple >= 0 && !std::isalpha(simple)) {
         d.bytes[d.count++] = static_cast<unsigned char>(simple);
         d.end = reference->end;
@@ -222,7 +251,7 @@ Decoded decodeAt(std::string_view text, size_t i, unsigned escapes) {
   const unsigned char c = byteAt(text, i);
   if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash)) ||
       ((c == '&' || c == '\'') && (escapes & kMarkup))) {
-    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0)) return *escape;
+    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0, (escapes & kMarkup) != 0)) return *escape;
   }
   Decoded d;
   d.bytes[d.count++] = c;

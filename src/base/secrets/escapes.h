@@ -112,8 +112,10 @@ struct Layout {
 
 // The escape that begins with the "%", backslash, "&" or "'" at text[i], if
 // one does. Escaped line breaks inside a percent escape count only where
-// the stream reads backslash escapes too (escapedBreaks).
-std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true);
+// the stream reads backslash escapes too (escapedBreaks), and a reference
+// after a backslash ("\&quot;") only where it reads references too
+// (references).
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true, bool references = true);
 
 // The escapes the stream reads.
 // kMarkup: the references of HTML and XML, and doubled quotes.

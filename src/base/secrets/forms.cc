@@ -91,6 +91,126 @@ void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts:
   }
 }
 
+// Whether form is one piece repeated, twice at least ("\"\"\"\"", "0000",
+// "abab"): where it stands for what is left of a value beside an escape of
+// the text, it would be found again shifted into the same bytes beside the
+// value, which it would hide too.
+bool repeats(std::string_view form) {
+  // A piece of p bytes repeats where the form is itself p bytes on; p is
+  // where its first byte stands again.
+  if (form.empty()) return false;
+  for (size_t p = form.find(form[0], 1); p != std::string_view::npos && 2 * p <= form.size(); p = form.find(form[0], p + 1)) {
+    if (form.substr(p) == form.substr(0, form.size() - p)) return true;
+  }
+  return false;
+}
+
+// The bytes a letter of a shape may stand for, one of each value.
+std::string_view choicesOf(const char& letter) {
+  switch (letter) {
+    case 'H':
+      return "0123456789abcdef";
+    case 'O':
+      return "01234567";
+    case 'D':
+      return "0123456789";
+    case 'C':
+      return "\"\\/'abfnrtv";
+    default:
+      return {&letter, 1};
+  }
+}
+
+// Writes into text from `at` on every text the letters of a shape may
+// stand for, calling f() after each; false, writing none, when they are
+// more than most. With lowBits, the hex digits before the last two take
+// "0" and "1" alone: the last byte of a code point's UTF-8 is its low six
+// bits, or the code point itself where the digits before are zeros.
+template <typename F>
+bool forEachFill(std::string_view letters, bool lowBits, size_t most, std::string& text, size_t at, F f) {
+  std::vector<std::string_view> choices(letters.size());
+  size_t count = 1;
+  size_t digits = 0;
+  for (size_t k = letters.size(); k-- > 0;) {
+    choices[k] = choicesOf(letters[k]);
+    if (letters[k] == 'H' && lowBits && ++digits > 2) choices[k] = "01";
+    count *= choices[k].size();
+    if (count > most) return false;
+  }
+  for (size_t n = 0; n < count; ++n) {
+    size_t rest = n;
+    for (size_t k = letters.size(); k-- > 0;) {
+      text[at + k] = choices[k][rest % choices[k].size()];
+      rest /= choices[k].size();
+    }
+    f();
+  }
+  return true;
+}
+
+// A shape has at most this many texts to try: the longest ("&#DDDDD;"
+// before a value beginning with ";") has 100000.
+constexpr size_t kMostFills = 100000;
+
+// The bytes beside what is left of a value where the text's escape took in
+// its first (or last) bytes: the last (first) byte the stream reads of that
+// escape, for every text before (after) the value that makes it. What is
+// left is found with one of those beside it, so that a form too short or
+// repeating (repeats) stands only where the escape did. None where the
+// escape may read as layout, which the stream leaves out, or where it has
+// too many texts to try: there what is left is found alone.
+struct Anchors {
+  std::array<bool, 256> bytes{};
+  bool none = false;
+
+  // Adds the last (or first) byte of an escape; only a character of one
+  // byte may be layout.
+  void Add(const Decoded& escape, bool last) {
+    const unsigned char byte = escape.bytes[last ? escape.count - 1 : 0];
+    if (isLayout(byte)) {
+      none = true;
+    } else {
+      bytes[byte] = true;
+    }
+  }
+};
+
+// A part of a shape (its last k letters, or its first k) that a value's
+// first (or last) bytes fill where the text's escape takes them in: the
+// value starts at `at` (or is trimmed by `at`).
+struct Taken {
+  size_t at;
+  std::string_view shape;
+  size_t k;
+};
+
+// The anchors of the escapes of taken that take in the value's bytes up to
+// (or from) at.
+template <typename ForEachTaken>
+Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, bool front) {
+  Anchors anchors;
+  forEachTaken([&](const Taken& t) {
+    if (t.at != at || anchors.none) return;
+    // A surrogate pair ends in the byte its low half ends in read alone by
+    // "\uHHHH", which is tried too, unless the value's bytes reach into
+    // its high half.
+    if (front && t.shape == "\\uHHHH\\uHHHH" && t.k <= 6) return;
+    const std::string_view letters = front ? t.shape.substr(0, t.shape.size() - t.k) : t.shape.substr(t.k);
+    const std::string_view bytes = front ? value.substr(0, at) : value.substr(value.size() - at);
+    std::string escaped = front ? std::string(letters) + std::string(bytes) : std::string(bytes) + std::string(letters);
+    // Before the value, only the last byte of the escape matters, but a
+    // surrogate pair that the value's bytes complete needs a high half.
+    const bool lowBits = front && t.shape != "\\uHHHH\\uHHHH";
+    const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
+      const Decoded d = decodeAt(escaped, 0);
+      if (d.end == escaped.size() && d.count > 0) anchors.Add(d, front);
+    });
+    if (!tried) anchors.none = true;
+  });
+  return anchors;
+}
+
+
 // Forms shorter than this would hide ordinary words (a value of escapes of
 // line breaks reads as next to nothing); the search relies on every form
 // having two bytes at least.
@@ -458,29 +578,49 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
   const ShapeParts& parts = shapeParts();
-  std::vector<size_t> starts = {0};
-  for (const size_t from : {size_t{0}, blanks}) {
-    const std::vector<size_t> first = significant(value, from, kLongestShape);
-    if (first.empty()) continue;
-    forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
-      if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) starts.push_back(first[k - 1] + 1);
-    });
-    if (blanks == 0) break;
-  }
-  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
-  std::vector<size_t> trims = {0};
+  // The escapes that take in the value's first bytes, and its last ones.
+  const auto forEachFirstTaken = [&](auto f) {
+    for (const size_t from : {size_t{0}, blanks}) {
+      const std::vector<size_t> first = significant(value, from, kLongestShape);
+      if (first.empty()) continue;
+      forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
+        if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) f(Taken{first[k - 1] + 1, shape, k});
+      });
+      if (blanks == 0) break;
+    }
+  };
   const std::vector<size_t> all = significant(value, 0, value.size());
-  if (!all.empty()) {
+  const auto forEachLastTaken = [&](auto f) {
+    if (all.empty()) return;
     forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
       if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
-        trims.push_back(value.size() - all[all.size() - k]);
+        f(Taken{value.size() - all[all.size() - k], shape, k});
       }
     });
-  }
+  };
+  std::vector<size_t> starts = {0};
+  forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });
+  if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
+  std::vector<size_t> trims = {0};
+  forEachLastTaken([&](const Taken& t) { trims.push_back(t.at); });
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::sort(trims.begin(), trims.end());
   trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
+  // The anchors of each start and trim, worked out only where what is left
+  // needs them.
+  std::vector<std::pair<size_t, Anchors>> anchorsAt[2];
+  const auto anchorsFor = [&](size_t at, bool front) -> const Anchors& {
+    auto& known = anchorsAt[front ? 0 : 1];
+    for (const auto& [place, anchors] : known) {
+      if (place == at) return anchors;
+    }
+    known.emplace_back(at, front ? anchorsOf(value, forEachFirstTaken, at, true) : anchorsOf(value, forEachLastTaken, at, false));
+    // After a line break, which the stream leaves out, the blanks a value
+    // begins with are indentation.
+    if (front && at == blanks) known.back().second.none = true;
+    return known.back().second;
+  };
   const std::string whole = streamOf(value);
   addForm(forms, whole);
   for (const size_t start : starts) {
@@ -488,10 +628,24 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       if (start + trim == 0 || start + trim >= value.size()) continue;
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
+      // What is left too short or repeating stands where the escape did:
+      // beside a byte it reads, before the value's first bytes it took in,
+      // or else after its last ones.
+      const bool weak = variant != whole && (variant.size() < kMinForm || repeats(variant));
+      const Anchors* anchors = !weak ? nullptr : start > 0 ? &anchorsFor(start, true) : &anchorsFor(trim, false);
+      if (anchors != nullptr && !anchors->none) {
+        for (int b = 0; b < 256; ++b) {
+          if (!anchors->bytes[static_cast<size_t>(b)]) continue;
+          const std::string beside(1, static_cast<char>(b));
+          addForm(forms, start > 0 ? beside + variant : variant + beside);
+        }
+        continue;
+      }
       if (variant != whole) addForm(forms, variant);
       // The escape the text's backslash makes of the value's first bytes may
       // be a line break ("\" before "n\t..."): the blanks after it indent.
-      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\')) {
+      // Only there: an escape that reads as no layout is the anchor.
+      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\') && anchorsFor(start, true).none) {
         const std::string indented = streamOf(part, kAllEscapes, false, true);
         if (indented != whole && indented != variant) addForm(forms, indented);
       }

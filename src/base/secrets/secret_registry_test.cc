@@ -209,7 +209,9 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
   registry.AddAll(std::vector<std::string>{"pass/wordSECRETQ78", "pass\"wordSECRETQ79", "p\xc3\xa4sswordSECRETQ80",
                                            "key\xf0\x9f\x98\x80SECRETQ81", "tab\tand\nlineSECRETQ82",
                                            "C:\\newSECRETQ83", "pa\"ss\\wo\trdSECRETQ82x", "w\xc3\xb6rdSECRETQ84",
-                                           "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co"});
+                                           "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
+                                           "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
+                                           "pass%41word%\r\t42SECRETQ90"});
   struct Case {
     const char* name;
     std::string text;
@@ -245,6 +247,17 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"HTML's numeric references", "it&#x27;s&#60;SECRETQ86&#x3E;&#38;co", "**HIDDEN**"},
       {"HTML's quote", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>"},
       {"HTML's quote and a tab", "<b>pa&quot;ss\\wo\trdSECRETQ82x</b>", "<b>**HIDDEN**</b>"},
+      // HTML keeps the value's own reference, while its other escapes read.
+      {"HTML over a value's reference and escapes", R"(<p>it\&amp;#39;s\tSECRETQ87</p>)", "<p>**HIDDEN**</p>"},
+      // A JSON writer escapes the line break inside the value's doubled quote.
+      {"a doubled quote around an escaped break", R"({"m":"it''s'\r'\\tSECRETQ88"})", R"({"m":"**HIDDEN**"})"},
+      {"the break in the doubled quote escaped alone", R"(it''s'\r'\tSECRETQ88)", "**HIDDEN**"},
+      {"a reference around an escaped break", R"({"m":"it\\&#39;s&#\r39;%41SECRETQ89"})", R"({"m":"**HIDDEN**"})"},
+      // A JSON writer escapes the indentation after the break inside the
+      // value's percent escape too.
+      {"a percent escape around an escaped break and tab", R"({"m":"pass%41word%\r\t42SECRETQ90"})",
+       R"({"m":"**HIDDEN**"})"},
+      {"the same in octal", R"("pass%41word%\015\01142SECRETQ90")", R"("**HIDDEN**")"},
       {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
@@ -269,12 +282,34 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
 
 // Where the text's escape takes in a value's first bytes ("%" and "4f" read
 // as one byte) or its last ones ("%4", an escaped line break and the text's
-// "7"), what is left of the value is found.
+// "7"), what is left of the value is found. What is left too short to be
+// found alone ("OOM" of "O%4F%4D%7") or one piece repeated (the quotes of
+// "ab4\"\"\"\"\"") is found beside what the escape reads, so that the same
+// bytes beside the value, or elsewhere, stay.
 TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r"});
-  EXPECT_EQ(registry.Hide("100%4fSECRETFOUR"), "100%4f**HIDDEN**FOUR");
-  EXPECT_EQ(registry.Hide("a q7#kX9vL%4\\n\r\n7 b"), "a **HIDDEN**%4\\n\r\n7 b");
+  registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
+                                           "\" \"\"\"\"\"\"\"\"\"\""});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"first bytes taken in", "100%4fSECRETFOUR", "100%4f**HIDDEN**FOUR"},
+      {"last bytes taken in past an escaped break", "a q7#kX9vL%4\\n\r\n7 b", "a **HIDDEN**%4\\n\r\n7 b"},
+      {"a percent escape cut short, completed", "saw O%4F%4D%70 then", "saw **HIDDEN** then"},
+      {"completed after a line break", "saw O%4F%4D%7\n  F then", "saw **HIDDEN** then"},
+      {"what is left of it alone", "OOM killed, OOM%7 too", "OOM killed, **HIDDEN** too"},
+      {"quotes of the value beside the text's", R"({"v":"ab4\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
+      {"first bytes taken in by a u escape", R"(\u0ab4""""" left)", "**HIDDEN** left"},
+      {"first byte taken in by a percent escape", R"(%4ab4""""")", "%4a**HIDDEN**"},
+      // The blank after the quote a backslash escape takes in indents only
+      // where that escape reads as a line break.
+      {"a blank and quotes", R"({"v":"\" \"\"\"\"\"\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
+      {"quotes alone", R"(say """"""" and \"\"\"\"\"\")", R"(say """"""" and \"\"\"\"\"\")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
 
 // UTF-8 of the code point cp, and its code points back.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
@@ -83,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value that begins or ends with an escape of layout reads without it.
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
   const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
+  // A value that reads as quotes alone stands, in the stream of the text,
+  // at each place of the run its quotes make with the text's quotes around
+  // it: the whole run is hidden, and rightly.
+  const std::string stream = secrets::internal::streamOf(value);
+  const bool quotes = stream.find_first_not_of('"') == std::string::npos;
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
@@ -97,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ("value" of "ab4\\u000Avalue" after "\\u0") is held too.
     const std::string around = registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + registry.Hide(after);
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
-    if (!bare) continue;
+    if (!bare || quotes) continue;
     fuzz::Check(shown == around, "a quoted value shows");
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
