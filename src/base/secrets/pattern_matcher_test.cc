@@ -40,6 +40,14 @@ std::set<Match> naiveMatches(const std::vector<std::string>& patterns, const std
   return out;
 }
 
+// A word of min to max letters of a three-letter alphabet, where patterns
+// overlap and failures chain deep.
+std::string randomWord(std::mt19937& random, size_t min, size_t max) {
+  std::string w(std::uniform_int_distribution<size_t>(min, max)(random), 'a');
+  for (char& c : w) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 2)(random));
+  return w;
+}
+
 TEST(PatternMatcher, FindsTheLongestPatternEndingAtEachByte) {
   struct Case {
     const char* name;
@@ -69,11 +77,7 @@ TEST(PatternMatcher, FindsTheLongestPatternEndingAtEachByte) {
 // matcher reports what searching each pattern on its own finds.
 TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
   std::mt19937 random(7);
-  auto word = [&](size_t min, size_t max) {
-    std::string w(std::uniform_int_distribution<size_t>(min, max)(random), 'a');
-    for (char& c : w) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 2)(random));
-    return w;
-  };
+  const auto word = [&](size_t min, size_t max) { return randomWord(random, min, max); };
   for (int round = 0; round < 50; ++round) {
     std::vector<std::string> patterns;
     for (int i = 0; i < 40; ++i) patterns.push_back(word(1, 8));
@@ -88,11 +92,7 @@ TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
 // longer pattern or of another tag.
 TEST(PatternMatcher, TellsWhereATagEndsApartFromThePatterns) {
   std::mt19937 random(11);
-  auto word = [&](size_t min, size_t max) {
-    std::string w(std::uniform_int_distribution<size_t>(min, max)(random), 'a');
-    for (char& c : w) c = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 2)(random));
-    return w;
-  };
+  const auto word = [&](size_t min, size_t max) { return randomWord(random, min, max); };
   for (int round = 0; round < 50; ++round) {
     std::vector<std::string> patterns;
     std::vector<std::string> tags;
