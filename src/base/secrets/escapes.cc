@@ -250,8 +250,8 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes) {
   const unsigned char c = byteAt(text, i);
   if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash)) ||
-      ((c == '&' || c == '\'') && (escapes & kMarkup))) {
-    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0, (escapes & kMarkup) != 0)) return *escape;
+      (c == '&' && (escapes & kReferences)) || (c == '\'' && (escapes & kDoubledQuotes))) {
+    if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0, (escapes & kReferences) != 0)) return *escape;
   }
   Decoded d;
   d.bytes[d.count++] = c;

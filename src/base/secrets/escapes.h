@@ -117,9 +117,18 @@ struct Layout {
 // (references).
 std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true, bool references = true);
 
-// The escapes the stream reads.
-// kMarkup: the references of HTML and XML, and doubled quotes.
-enum Escapes : unsigned { kPercent = 1, kBackslash = 2, kMarkup = 4, kAllEscapes = 7 };
+// The escapes the stream reads: percent escapes, backslash escapes, the
+// character references of HTML and XML, and a quote doubled. An echo may
+// escape some of a value's own escapes and leave the others to the stream:
+// Python's ascii() escapes its quotes one by one but not its references,
+// an HTML writer that escapes "&" alone the other way round.
+enum Escapes : unsigned {
+  kPercent = 1,
+  kBackslash = 2,
+  kReferences = 4,
+  kDoubledQuotes = 8,
+  kAllEscapes = kPercent | kBackslash | kReferences | kDoubledQuotes,
+};
 
 // The bytes that may begin an escape.
 inline bool beginsEscape(unsigned char c) { return c == '%' || c == '\\' || c == '&' || c == '\''; }

@@ -473,8 +473,8 @@ constexpr std::string_view kPercentSign[] = {"%25"};
 constexpr std::string_view kBackslash[] = {R"(\\)"};
 
 // Each form an echo writes a value in. The held ones come first, in the
-// order their patterns are held; Python's ascii() after them, as its
-// pattern is each of theirs.
+// order their patterns are held; Python's code points in the other forms
+// after them, as its patterns are each of theirs.
 constexpr Form kForms[] = {
     {"as it stands", [](std::string_view v) { return std::string(v); }, Found::kHeld, nullptr, true},
     {"percent-encoded", [](std::string_view v) { return percentOf(v, kPercentEvery); }, Found::kHeld},
@@ -491,7 +491,7 @@ constexpr Form kForms[] = {
     // HTML's references leave the value's own references and doubled
     // quotes as they stand, and its other escapes to the stream.
     {"HTML's references", [](std::string_view v) { return htmlOf(v, false); }, Found::kHeld,
-     [](std::string_view v) { return streamOf(v, kAllEscapes & ~kMarkup); }, true},
+     [](std::string_view v) { return streamOf(v, kAllEscapes & ~(kReferences | kDoubledQuotes)); }, true},
     // An HTML page quoted in a JSON message: only the value's percent
     // escapes are left to the stream.
     {"HTML inside JSON", [](std::string_view v) { return jsonOf(htmlOf(v, false), kJsonPlain); }, Found::kHeld,
@@ -509,12 +509,21 @@ constexpr Form kForms[] = {
      [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
     {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
      Found::kHeld},
-    // SQL's quoting of a JSON text.
+    // SQL's quoting of a JSON text, and of the value itself: the value's
+    // own doubled quotes stand, its other escapes read.
     {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), "'", kQuotesDoubled); },
      Found::kHeld},
-    // Python writes the code points below U+0100 as \xNN, which the stream
-    // reads as bytes: each form again with those characters so.
-    {"Python's ascii()", pythonOf, Found::kEachHeld, latin1Of},
+    {"its quotes doubled", [](std::string_view v) { return escaping(v, "'", kQuotesDoubled); }, Found::kHeld, nullptr,
+     true},
+    // Python escapes the value's backslashes and its quotes one by one, so
+    // its own escapes of those and its doubled quotes stand, while its
+    // percent escapes and references read; it writes the code points below
+    // U+0100 as \xNN, which the stream reads as bytes.
+    {"Python's ascii()", pythonOf, Found::kHeld,
+     [](std::string_view v) { return streamOf(latin1Of(v), kPercent | kReferences, true); }},
+    // The same code points in each other form: where an escape of the text
+    // takes in the value's first or last bytes, and the forms inside it.
+    {"Python's ascii() beside the text's escapes", pythonOf, Found::kEachHeld, latin1Of},
     {"JSON, slashes escaped", [](std::string_view v) { return jsonOf(v, kJsonSlash); }, Found::kReadBack},
     {"JSON in ASCII, slashes escaped",
      [](std::string_view v) { return jsonOf(v, kJsonAscii | kJsonSlash | kJsonUpper); }, Found::kReadBack},

@@ -211,7 +211,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "C:\\newSECRETQ83", "pa\"ss\\wo\trdSECRETQ82x", "w\xc3\xb6rdSECRETQ84",
                                            "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
-                                           "pass%41word%\r\t42SECRETQ90"});
+                                           "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
+                                           "\\&#39;000''SECRETQ92"});
   struct Case {
     const char* name;
     std::string text;
@@ -258,6 +259,14 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"a percent escape around an escaped break and tab", R"({"m":"pass%41word%\r\t42SECRETQ90"})",
        R"({"m":"**HIDDEN**"})"},
       {"the same in octal", R"("pass%41word%\015\01142SECRETQ90")", R"("**HIDDEN**")"},
+      // Python escapes quotes one by one and leaves references to the
+      // stream: the value's doubled quotes stand, its references read (a
+      // reference's character as UTF-8, the value's own as Python's \xNN).
+      {"Python's ascii() over a reference and doubled quotes", R"('&#228;\'\'x\xe4SECRETQ91')", "'**HIDDEN**'"},
+      {"Python's ascii() over a backslash's reference", R"('\\&#39;000\'\'SECRETQ92')", "'**HIDDEN**'"},
+      // SQL's quoting of the value itself: its doubled quotes stand, its
+      // backslash and reference read as one escape.
+      {"its quotes doubled", R"('\&#39;000''''SECRETQ92')", "'**HIDDEN**'"},
       {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
