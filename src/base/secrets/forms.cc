@@ -152,27 +152,49 @@ bool forEachFill(std::string_view letters, bool lowBits, size_t most, std::strin
 // before a value beginning with ";") has 100000.
 constexpr size_t kMostFills = 100000;
 
+// Forms shorter than this would hide ordinary words (a value of escapes of
+// line breaks reads as next to nothing); the search relies on every form
+// having two bytes at least.
+constexpr size_t kMinForm = 4;
+
 // The bytes beside what is left of a value where the text's escape took in
-// its first (or last) bytes: the last (first) byte the stream reads of that
-// escape, for every text before (after) the value that makes it. What is
-// left is found with one of those beside it, so that a form too short or
-// repeating (repeats) stands only where the escape did. None where the
-// escape may read as layout, which the stream leaves out, or where it has
-// too many texts to try: there what is left is found alone.
+// its first (or last) bytes: the last (first) bytes the stream reads of
+// that escape, for every text before (after) the value that makes it. What
+// is left is found with those beside it, so that a form too short or
+// repeating (repeats) stands only where the escape did. One byte does,
+// unless what is left is so short that it and one byte are still under
+// kMinForm: then as many of the escape's bytes as make kMinForm (a
+// character of several bytes, which the value's digits mostly spell: "\u"
+// before "4b43..." reads as U+4B43), and an escape that reads as fewer
+// bytes adds no form, as a value that reads as that few is not held. None
+// where the escape may read as layout, which the stream leaves out, or
+// where it has too many texts to try, or where its bytes beside the value
+// may be too many: there what is left is found alone.
 struct Anchors {
-  std::array<bool, 256> bytes{};
+  size_t width = 1;  // the bytes of each
+  std::vector<std::string> besides;
   bool none = false;
 
-  // Adds the last (or first) byte of an escape; only a character of one
+  // Adds the last (or first) bytes of an escape; only a character of one
   // byte may be layout.
   void Add(const Decoded& escape, bool last) {
-    const unsigned char byte = escape.bytes[last ? escape.count - 1 : 0];
-    if (isLayout(byte)) {
+    if (escape.count == 1 && isLayout(escape.bytes[0])) {
       none = true;
-    } else {
-      bytes[byte] = true;
+      return;
     }
+    if (escape.count < width) return;
+    const auto* bytes = reinterpret_cast<const char*>(escape.bytes.data());
+    const std::string_view beside(last ? bytes + escape.count - width : bytes, width);
+    if (std::find(besides.begin(), besides.end(), beside) != besides.end()) return;
+    if (besides.size() == kMostBesides) {
+      none = true;
+      return;
+    }
+    besides.emplace_back(beside);
   }
+
+  // As many as one byte of each kind may be.
+  static constexpr size_t kMostBesides = 256;
 };
 
 // A part of a shape (its last k letters, or its first k) that a value's
@@ -184,23 +206,26 @@ struct Taken {
   size_t k;
 };
 
-// The anchors of the escapes of taken that take in the value's bytes up to
-// (or from) at.
+// The anchors, width bytes each, of the escapes of taken that take in the
+// value's bytes up to (or from) at.
 template <typename ForEachTaken>
-Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, bool front) {
+Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, bool front, size_t width) {
   Anchors anchors;
+  anchors.width = width;
   forEachTaken([&](const Taken& t) {
     if (t.at != at || anchors.none) return;
     // A surrogate pair ends in the byte its low half ends in read alone by
     // "\uHHHH", which is tried too, unless the value's bytes reach into
-    // its high half.
-    if (front && t.shape == "\\uHHHH\\uHHHH" && t.k <= 6) return;
+    // its high half; the bytes before that one differ.
+    const bool pair = t.shape == "\\uHHHH\\uHHHH";
+    if (front && pair && t.k <= 6 && width == 1) return;
     const std::string_view letters = front ? t.shape.substr(0, t.shape.size() - t.k) : t.shape.substr(t.k);
     const std::string_view bytes = front ? value.substr(0, at) : value.substr(value.size() - at);
     std::string escaped = front ? std::string(letters) + std::string(bytes) : std::string(bytes) + std::string(letters);
-    // Before the value, only the last byte of the escape matters, but a
-    // surrogate pair that the value's bytes complete needs a high half.
-    const bool lowBits = front && t.shape != "\\uHHHH\\uHHHH";
+    // Before the value, only the last byte of the escape matters where one
+    // is wanted, but a surrogate pair that the value's bytes complete needs
+    // a high half.
+    const bool lowBits = front && !pair && width == 1;
     const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
       const Decoded d = decodeAt(escaped, 0);
       if (d.end == escaped.size() && d.count > 0) anchors.Add(d, front);
@@ -209,12 +234,6 @@ Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, 
   });
   return anchors;
 }
-
-
-// Forms shorter than this would hide ordinary words (a value of escapes of
-// line breaks reads as next to nothing); the search relies on every form
-// having two bytes at least.
-constexpr size_t kMinForm = 4;
 
 void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
   if (form.size() >= kMinForm) forms.Add(form);
@@ -619,12 +638,13 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   // The anchors of each start and trim, worked out only where what is left
   // needs them.
   std::vector<std::pair<size_t, Anchors>> anchorsAt[2];
-  const auto anchorsFor = [&](size_t at, bool front) -> const Anchors& {
+  const auto anchorsFor = [&](size_t at, bool front, size_t width = 1) -> const Anchors& {
     auto& known = anchorsAt[front ? 0 : 1];
     for (const auto& [place, anchors] : known) {
-      if (place == at) return anchors;
+      if (place == at && anchors.width == width) return anchors;
     }
-    known.emplace_back(at, front ? anchorsOf(value, forEachFirstTaken, at, true) : anchorsOf(value, forEachLastTaken, at, false));
+    known.emplace_back(at, front ? anchorsOf(value, forEachFirstTaken, at, true, width)
+                                 : anchorsOf(value, forEachLastTaken, at, false, width));
     // After a line break, which the stream leaves out, the blanks a value
     // begins with are indentation.
     if (front && at == blanks) known.back().second.none = true;
@@ -638,16 +658,14 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
       // What is left too short or repeating stands where the escape did:
-      // beside a byte it reads, before the value's first bytes it took in,
-      // or else after its last ones.
+      // beside the bytes it reads, before the value's first bytes it took
+      // in, or else after its last ones; as many as make a form.
       const bool weak = variant != whole && (variant.size() < kMinForm || repeats(variant));
-      const Anchors* anchors = !weak ? nullptr : start > 0 ? &anchorsFor(start, true) : &anchorsFor(trim, false);
+      const size_t width = variant.empty() || variant.size() + 1 >= kMinForm ? 1 : kMinForm - variant.size();
+      const Anchors* anchors =
+          !weak ? nullptr : start > 0 ? &anchorsFor(start, true, width) : &anchorsFor(trim, false, width);
       if (anchors != nullptr && !anchors->none) {
-        for (int b = 0; b < 256; ++b) {
-          if (!anchors->bytes[static_cast<size_t>(b)]) continue;
-          const std::string beside(1, static_cast<char>(b));
-          addForm(forms, start > 0 ? beside + variant : variant + beside);
-        }
+        for (const std::string& beside : anchors->besides) addForm(forms, start > 0 ? beside + variant : variant + beside);
         continue;
       }
       if (variant != whole) addForm(forms, variant);

@@ -294,11 +294,14 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
 // "7"), what is left of the value is found. What is left too short to be
 // found alone ("OOM" of "O%4F%4D%7") or one piece repeated (the quotes of
 // "ab4\"\"\"\"\"") is found beside what the escape reads, so that the same
-// bytes beside the value, or elsewhere, stay.
+// bytes beside the value, or elsewhere, stay; beside as many of its bytes
+// as make a form where what is left is shorter still ("0" and a vertical
+// tab of "4b430\\u000b" after "\\u", beside U+4B43), and nowhere where the
+// escape reads as too few ("ab" of "#x0041;ab" after "&").
 TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
-                                           "\" \"\"\"\"\"\"\"\"\"\""});
+                                           "\" \"\"\"\"\"\"\"\"\"\"", "4b430\\u000b", "U0001F600ab", "#x0041;ab"});
   struct Case {
     const char* name;
     std::string text;
@@ -317,6 +320,13 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
       // where that escape reads as a line break.
       {"a blank and quotes", R"({"v":"\" \"\"\"\"\"\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
       {"quotes alone", R"(say """"""" and \"\"\"\"\"\")", R"(say """"""" and \"\"\"\"\"\")"},
+      // What is left too short beside one byte is found beside the bytes
+      // of the character the value's digits spell with the text's escape.
+      {"first bytes taken in by a u escape, little left", R"(x \u4b430\u000b y)", "x **HIDDEN** y"},
+      {"another character before what is left", R"(x \u4b420\u000b 0\u000b y)", R"(x \u4b420\u000b 0\u000b y)"},
+      {"first bytes taken in by a U escape", R"(x \U0001F600ab y)", "x **HIDDEN** y"},
+      {"another character before what is left of it", "x \U0001F601ab \u00e4ab y", "x \U0001F601ab \u00e4ab y"},
+      {"what is left too short even beside the escape", "Aab, Aabc and AAab", "Aab, Aabc and AAab"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
