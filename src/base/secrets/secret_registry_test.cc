@@ -329,6 +329,20 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
       {"what is left too short even beside the escape", "Aab, Aabc and AAab", "Aab, Aabc and AAab"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+
+  // Where the escape that takes in the value's first bytes may read as a
+  // line break ("%0" before "a"), the stream leaves it out and nothing
+  // beside what is left tells it apart: quotes left of a value are found
+  // alone, wherever as many stand, and with the quotes around them.
+  SecretRegistry quotes;
+  quotes.Add("a\"\"\"\"\"\"\"");
+  const Case afterLayout[] = {
+      {"after an escape that reads as a line break", R"(x %0a""""""" y)", "x %0a**HIDDEN** y"},
+      {"after an escape that reads as another byte", R"(x %1a""""""" y)", "x %1a**HIDDEN** y"},
+      {"as many quotes anywhere", R"(say """"""" and "")", R"(say **HIDDEN** and "")"},
+      {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**})"},
+  };
+  for (const Case& c : afterLayout) EXPECT_EQ(quotes.Hide(c.text), c.want) << c.name;
 }
 
 // UTF-8 of the code point cp, and its code points back.

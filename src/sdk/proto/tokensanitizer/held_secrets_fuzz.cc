@@ -89,6 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it: the whole run is hidden, and rightly.
   const std::string stream = secrets::internal::streamOf(value);
   const bool quotes = stream.find_first_not_of('"') == std::string::npos;
+  // So does a value that reads as quotes alone past a first byte that an
+  // escape of the text may read as a line break or a blank with ("a" after
+  // "%0", "n" after a backslash): the stream leaves that escape out, so
+  // nothing beside the quotes that are left tells the text's escape from
+  // other text, and they are held alone; the text's quotes around them
+  // make one run with them, hidden whole.
+  bool quotesAfterLayout = false;
+  if (const std::string rest = secrets::internal::streamOf(value.substr(1));
+      !rest.empty() && rest.find_first_not_of('"') == std::string::npos) {
+    for (const std::string_view lead : {"%0", "%2", "\\", "\\x0", "\\x2", "\\u000", "\\u002", "\\01", "\\04"}) {
+      const std::string escape = std::string(lead) + value.front();
+      const secrets::internal::Decoded d = secrets::internal::decodeAt(escape, 0);
+      if (d.end == escape.size() && d.count == 1 && isLayout(static_cast<char>(d.bytes[0]))) quotesAfterLayout = true;
+    }
+  }
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
@@ -103,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ("value" of "ab4\\u000Avalue" after "\\u0") is held too.
     const std::string around = registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + registry.Hide(after);
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
-    if (!bare || quotes) continue;
+    if (!bare || quotes || quotesAfterLayout) continue;
     fuzz::Check(shown == around, "a quoted value shows");
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
