@@ -89,17 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it: the whole run is hidden, and rightly.
   const std::string stream = secrets::internal::streamOf(value);
   const bool quotes = stream.find_first_not_of('"') == std::string::npos;
-  // So does a value that reads as quotes alone past a first byte that an
-  // escape of the text may read as a line break or a blank with ("a" after
-  // "%0", "n" after a backslash): the stream leaves that escape out, so
-  // nothing beside the quotes that are left tells the text's escape from
-  // other text, and they are held alone; the text's quotes around them
-  // make one run with them, hidden whole.
+  // So does a value that reads as quotes alone past its first bytes, where
+  // with text before them they are an escape that reads as a line break or
+  // a blank ("a" after "%0", "12" after "\\0"): the stream leaves that
+  // escape out, so nothing beside the quotes that are left tells the text's
+  // escape from other text, and they are held alone; the text's quotes
+  // around them make one run with them, hidden whole.
   bool quotesAfterLayout = false;
-  if (const std::string rest = secrets::internal::streamOf(value.substr(1));
-      !rest.empty() && rest.find_first_not_of('"') == std::string::npos) {
-    for (const std::string_view lead : {"%0", "%2", "\\", "\\x0", "\\x2", "\\u000", "\\u002", "\\01", "\\04"}) {
-      const std::string escape = std::string(lead) + value.front();
+  for (size_t k = 1; k < value.size() && k <= 12 && !quotesAfterLayout; ++k) {
+    const std::string rest = secrets::internal::streamOf(value.substr(k));
+    if (rest.empty() || rest.find_first_not_of('"') != std::string::npos) continue;
+    static constexpr std::string_view kBegun[] = {
+        "%", "%0", "%2", "\\", "\\x", "\\x0", "\\x2", "\\0", "\\01", "\\04",
+        "\\u", "\\u0", "\\u00", "\\u000", "\\u002",
+        "\\U", "\\U0", "\\U00", "\\U000", "\\U0000", "\\U00000", "\\U000000", "\\U0000000", "\\U0000002",
+        "&", "&#", "&#1", "&#3", "&#x", "&#X", "&#x0", "&#x2"};
+    for (const std::string_view begun : kBegun) {
+      const std::string escape = std::string(begun) + std::string(value.substr(0, k));
       const secrets::internal::Decoded d = secrets::internal::decodeAt(escape, 0);
       if (d.end == escape.size() && d.count == 1 && isLayout(static_cast<char>(d.bytes[0]))) quotesAfterLayout = true;
     }
