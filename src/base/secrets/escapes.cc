@@ -30,29 +30,44 @@ int simpleEscape(unsigned char c) {
   }
 }
 
-size_t escapedBreakAt(std::string_view text, size_t i) {
-  static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
-                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D"};
+namespace {
+
+// The length of escape at text[i], the line breaks (and the indentation
+// after them) that an echo that wraps the text put inside it counted, or 0
+// where it does not stand there.
+size_t wrappedAt(std::string_view text, size_t i, std::string_view escape) {
+  size_t at = i;
+  for (size_t k = 0; k < escape.size(); ++k) {
+    if (k > 0) at = pastBreaks(text, at);
+    if (at >= text.size() || text[at] != escape[k]) return 0;
+    ++at;
+  }
+  return at - i;
+}
+
+// The length of the first of escapes at text[i], or 0.
+template <size_t N>
+size_t firstAt(std::string_view text, size_t i, const std::string_view (&escapes)[N]) {
   if (text[i] != '\\') return 0;
-  for (const std::string_view escape : kEscapes) {
-    if (text.substr(i, escape.size()) == escape) return escape.size();
+  for (const std::string_view escape : escapes) {
+    if (const size_t length = wrappedAt(text, i, escape)) return length;
   }
   return 0;
 }
-
-namespace {
 
 // The length of the backslash escape of a blank or a tab at text[i], or 0.
 size_t escapedBlankAt(std::string_view text, size_t i) {
   static constexpr std::string_view kEscapes[] = {"\\t", "\\011", "\\x09", "\\u0009", "\\040", "\\x20", "\\u0020"};
-  if (text[i] != '\\') return 0;
-  for (const std::string_view escape : kEscapes) {
-    if (text.substr(i, escape.size()) == escape) return escape.size();
-  }
-  return 0;
+  return firstAt(text, i, kEscapes);
 }
 
 }  // namespace
+
+size_t escapedBreakAt(std::string_view text, size_t i) {
+  static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
+                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D"};
+  return firstAt(text, i, kEscapes);
+}
 
 size_t pastBreaks(std::string_view text, size_t i, bool escaped) {
   bool indent = false;

@@ -65,7 +65,8 @@ inline int base64Value(unsigned char c) {
 int simpleEscape(unsigned char c);
 
 // The length of the backslash escape of a line break at text[i] (\n, \r,
-// their octal, \x and \u escapes, written as they stand), or 0. A percent
+// their octal, \x and \u escapes, written as they stand, or broken over
+// lines where an echo wrapped the text inside one), or 0. A percent
 // escape of one is none here: a percent encoder writes no escape inside
 // another, and "%7%0A4" read as "%74" would hide a value ending "%7%0A"
 // from the text that follows it.

@@ -253,6 +253,7 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       // A JSON writer escapes the line break inside the value's doubled quote.
       {"a doubled quote around an escaped break", R"({"m":"it''s'\r'\\tSECRETQ88"})", R"({"m":"**HIDDEN**"})"},
       {"the break in the doubled quote escaped alone", R"(it''s'\r'\tSECRETQ88)", "**HIDDEN**"},
+      {"the escape of that break broken over lines", "{\"m\":\"it''s'\\\r\n    r'\\\\tSECRETQ88\"}", R"({"m":"**HIDDEN**"})"},
       {"a reference around an escaped break", R"({"m":"it\\&#39;s&#\r39;%41SECRETQ89"})", R"({"m":"**HIDDEN**"})"},
       // A JSON writer escapes the indentation after the break inside the
       // value's percent escape too.
