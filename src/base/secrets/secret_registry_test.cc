@@ -331,17 +331,20 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 
-  // Where the escape that takes in the value's first bytes may read as a
-  // line break ("%0" before "a"), the stream leaves it out and nothing
-  // beside what is left tells it apart: quotes left of a value are found
-  // alone, wherever as many stand, and with the quotes around them.
+  // Where the escape that takes in the value's first (or last) bytes may
+  // read as a line break ("%0" before "a", "&" before "#10;"), the stream
+  // leaves it out and nothing beside what is left tells it apart: quotes
+  // left of a value are found alone, wherever as many stand, and with the
+  // quotes around them.
   SecretRegistry quotes;
-  quotes.Add("a\"\"\"\"\"\"\"");
+  quotes.AddAll(std::vector<std::string>{"a\"\"\"\"\"\"\"", "\"\"\"\"\"\"\"\"\"\"&"});
   const Case afterLayout[] = {
       {"after an escape that reads as a line break", R"(x %0a""""""" y)", "x %0a**HIDDEN** y"},
       {"after an escape that reads as another byte", R"(x %1a""""""" y)", "x %1a**HIDDEN** y"},
       {"as many quotes anywhere", R"(say """"""" and "")", R"(say **HIDDEN** and "")"},
       {"the value with quotes beside it", R"({"v":"a""""""""})", R"({"v":"**HIDDEN**})"},
+      {"before an escape that reads as a line break", R"(x """"""""""&#10; y)", R"(x **HIDDEN**&#10; y)"},
+      {"before an escape that reads as another byte", R"(x """"""""""&amp; y)", "x **HIDDEN** y"},
   };
   for (const Case& c : afterLayout) EXPECT_EQ(quotes.Hide(c.text), c.want) << c.name;
 }

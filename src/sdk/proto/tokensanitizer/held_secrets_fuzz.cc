@@ -89,25 +89,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it: the whole run is hidden, and rightly.
   const std::string stream = secrets::internal::streamOf(value);
   const bool quotes = stream.find_first_not_of('"') == std::string::npos;
-  // So does a value that reads as quotes alone past its first bytes, where
-  // with text before them they are an escape that reads as a line break or
-  // a blank ("a" after "%0", "12" after "\\0"): the stream leaves that
-  // escape out, so nothing beside the quotes that are left tells the text's
-  // escape from other text, and they are held alone; the text's quotes
-  // around them make one run with them, hidden whole.
-  bool quotesAfterLayout = false;
-  for (size_t k = 1; k < value.size() && k <= 12 && !quotesAfterLayout; ++k) {
-    const std::string rest = secrets::internal::streamOf(value.substr(k));
-    if (rest.empty() || rest.find_first_not_of('"') != std::string::npos) continue;
-    static constexpr std::string_view kBegun[] = {
-        "%", "%0", "%2", "\\", "\\x", "\\x0", "\\x2", "\\0", "\\01", "\\04",
-        "\\u", "\\u0", "\\u00", "\\u000", "\\u002",
-        "\\U", "\\U0", "\\U00", "\\U000", "\\U0000", "\\U00000", "\\U000000", "\\U0000000", "\\U0000002",
-        "&", "&#", "&#1", "&#3", "&#x", "&#X", "&#x0", "&#x2"};
-    for (const std::string_view begun : kBegun) {
-      const std::string escape = std::string(begun) + std::string(value.substr(0, k));
-      const secrets::internal::Decoded d = secrets::internal::decodeAt(escape, 0);
-      if (d.end == escape.size() && d.count == 1 && isLayout(static_cast<char>(d.bytes[0]))) quotesAfterLayout = true;
+  // So does a value that reads as quotes alone but for its first (or last)
+  // bytes, where those and the text before (after) them may be an escape
+  // that reads as a line break or a blank ("a" after "%0", "&" before
+  // "#10;"): the stream leaves that escape out, so nothing beside the
+  // quotes that are left tells the text's escape from other text, and they
+  // are held alone; the text's quotes around them make one run with them,
+  // hidden whole.
+  static constexpr std::string_view kLayoutEscapes[] = {
+      "%0a", "%0A", "%0d", "%0D", "%09", "%20",
+      "\\n", "\\r", "\\t", "\\012", "\\015", "\\011", "\\040",
+      "\\x0a", "\\x0A", "\\x0d", "\\x0D", "\\x09", "\\x20",
+      "\\u000a", "\\u000A", "\\u000d", "\\u000D", "\\u0009", "\\u0020",
+      "\\U0000000a", "\\U0000000A", "\\U0000000d", "\\U0000000D", "\\U00000009", "\\U00000020",
+      "&#10;", "&#13;", "&#9;", "&#32;", "&#xa;", "&#xA;", "&#xd;", "&#xD;", "&#x9;", "&#x20;",
+      "&#XA;", "&#XD;", "&#X9;", "&#X20;"};
+  bool quotesBesideLayout = false;
+  for (size_t k = 1; k < value.size() && k < 12 && !quotesBesideLayout; ++k) {
+    const std::string_view first = value.substr(0, k);
+    const std::string_view last = value.substr(value.size() - k);
+    const auto quotesAlone = [](std::string_view part) {
+      const std::string read = secrets::internal::streamOf(part);
+      return !read.empty() && read.find_first_not_of('"') == std::string::npos;
+    };
+    for (const std::string_view escape : kLayoutEscapes) {
+      if (k >= escape.size()) continue;
+      if ((escape.ends_with(first) && quotesAlone(value.substr(k))) ||
+          (escape.starts_with(last) && quotesAlone(value.substr(0, value.size() - k)))) {
+        quotesBesideLayout = true;
+      }
     }
   }
   // Forms that write the value alike are checked once.
@@ -124,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ("value" of "ab4\\u000Avalue" after "\\u0") is held too.
     const std::string around = registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + registry.Hide(after);
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
-    if (!bare || quotes || quotesAfterLayout) continue;
+    if (!bare || quotes || quotesBesideLayout) continue;
     fuzz::Check(shown == around, "a quoted value shows");
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
