@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,29 @@ struct HeldForms::Matchers {
     const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
     return (pairs[bit >> 6] >> (bit & 63)) & 1;
   }
+  // The pairs of bytes where a byte that begins a form or an escape makes
+  // the search read on byte by byte: those a form begins with, an escape's
+  // first byte and any byte, and a byte that begins a form and an escape
+  // or a line break.
+  std::vector<uint64_t> stopPairs;
+  bool StopPair(unsigned char first, unsigned char second) const {
+    const uint32_t bit = uint32_t{first} << 8 | second;
+    return (stopPairs[bit >> 6] >> (bit & 63)) & 1;
+  }
+  // The first four bytes of the forms (and of the anchors), hashed to one
+  // bit each, so that a byte that begins a form with the byte after it is
+  // read as one only where the two after those go on with a form too;
+  // empty where a form is shorter.
+  std::vector<uint64_t> quads;
+  static uint32_t QuadBit(const unsigned char* at) {
+    uint32_t key = 0;
+    std::memcpy(&key, at, sizeof key);
+    return (key * 0x9e3779b1u) >> 16;
+  }
+  bool BeginQuad(const unsigned char* at) const {
+    const uint32_t bit = QuadBit(at);
+    return (quads[bit >> 6] >> (bit & 63)) & 1;
+  }
   // The bytes the search passes over where no form has begun, unless an
   // encoded text they end gives a byte that begins one: 0 for other bytes,
   // else kPlain, kBreak or kBlank with the value of a base64 character plus
@@ -113,6 +137,45 @@ struct HeldForms::Matchers {
   // are decoded only once it grows this long.
   size_t base64Run = 1;
   size_t hexRun = 1;
+  // The bytes a search that reads 64 bytes of a text at a time (see
+  // Search::skipBlocks) stops at: those that begin an escape or a form.
+  // Where more bytes begin a form than it compares at once, it is not used.
+  static constexpr size_t kMaxStops = 40;
+  // Each of them 16 times, to compare 16 bytes of a text with at once.
+  struct alignas(16) Stop {
+    std::array<unsigned char, 16> bytes;
+  };
+  std::array<Stop, kMaxStops> stops{};
+  size_t stopCount = 0;
+  // The same by the bytes' two halves, where the processor looks bytes up
+  // in a table of 16 (nibbles): a byte is one where the bits the table of
+  // its low half gives and those of its high half share one.
+  bool nibbles = false;
+  alignas(16) std::array<unsigned char, 16> stopLows{};
+  alignas(16) std::array<unsigned char, 16> stopHighs{};
+  bool readsBlocks = false;
+  // For three base64 characters in a row (their values, the first
+  // highest), whether a pair of bytes a form begins with lies in the bits
+  // they give, in any of the places they can have in a group (the last
+  // byte of a group and the first of the next take bits of four: the
+  // first's two low bits count as any). One bit each; built with
+  // readsBlocks.
+  std::vector<uint64_t> triples;
+  // The value of each base64 character, 64 for other bytes.
+  std::array<uint8_t, 256> base64Values{};
+  bool BeginTriple(uint64_t window) const {
+    const auto bit = static_cast<uint32_t>(window & 0x3ffff);
+    return (triples[bit >> 6] >> (bit & 63)) & 1;
+  }
 };
+
+namespace internal {
+
+// The runs where text holds the forms of m, found as HeldForms::Find finds
+// them (blocks), or with every byte read one at a time: for the tests that
+// the two agree.
+SecretRuns SearchOf(const HeldForms::Matchers& m, std::string_view text, bool blocks);
+
+}  // namespace internal
 
 }  // namespace tarvix::secrets
