@@ -300,7 +300,7 @@ class Search {
   template <bool kAskGroupBegins>
   size_t passBlocks(size_t i, Layout& layout) {
     const size_t size = text_.size();
-    if (!blocks_ || size - i < 2 * kBlockBytes) return passPlain<kAskGroupBegins>(i, layout, size);
+    if (!blocks_ || size - i < kBlockBytes) return passPlain<kAskGroupBegins>(i, layout, size);
     // Padding after a form found is its own.
     if (i == padFrom_ && text_[i] == '=') return i;
     for (;;) {
@@ -420,11 +420,10 @@ class Search {
   // characters runs on across line breaks and the blanks that indent the
   // line after one, a run of hex digits across blanks and line breaks. A
   // block holds more than counting finds where it holds an escape, a byte
-  // that begins a form with the byte after it, a run of hex digits as long
-  // as the shortest form's hex, or a run of base64 characters that long in
-  // which a group gives a pair of bytes a form begins with (readRun). The
-  // last bytes of the text, fewer than a block and one, are left to
-  // passPlain.
+  // that begins a form with the byte after it, or a run of base64
+  // characters or hex digits long enough for the shortest form in which
+  // the bytes they give may begin one (readRun, readHex); those runs are
+  // read as they come, and go on from block to block.
   Skipped skipBlocks(size_t i) const {
     const auto& kinds = m_.plain;
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
@@ -452,8 +451,22 @@ class Search {
       const uint64_t in = below(to) & ~below(from);
       return (counted & in) == in ? to - from : static_cast<size_t>(std::popcount(counted & in));
     };
-    for (size_t p = i; p + kBlockBytes < size; p += kBlockBytes) {
-      const Block b = blockAt(m_, bytes + p);
+    for (size_t p = i; p < size; p += kBlockBytes) {
+      // The block's end, the text's at the last.
+      const size_t blockEnd = std::min(p + kBlockBytes, size);
+      Block b;
+      if (blockEnd == p + kBlockBytes) {
+        b = blockAt(m_, bytes + p);
+      } else {
+        // The last bytes, in a block of their own: those after the text
+        // end both runs.
+        std::array<unsigned char, kBlockBytes> last;
+        last.fill('.');
+        std::memcpy(last.data(), bytes + p, size - p);
+        b = blockAt(m_, last.data());
+        const uint64_t in = (uint64_t{1} << (size - p)) - 1;
+        for (uint64_t* bits : {&b.base64, &b.hex, &b.breaks, &b.blanks, &b.stops}) *bits &= in;
+      }
       const uint64_t firstIndents = (b.breaks << 1 | indentCarry) & b.blanks;
       const uint64_t indents = ((b.blanks + firstIndents) ^ b.blanks) & b.blanks;
       const uint64_t base64 = b.base64 | b.breaks | indents;
@@ -468,7 +481,7 @@ class Search {
       // The first long run of `in` from bit k on that holds `need` of
       // `counted` (with `carried` of them in its bytes before the block,
       // where it goes on from there), or npos; a run that goes on into the
-      // next block is counted there.
+      // next block is counted there (the text's end ends it).
       const auto longRun = [&](uint64_t in, uint64_t counted, size_t carry, size_t carried, size_t need, size_t k) {
         if (k == 0 && carry > 0) {
           const auto first = static_cast<size_t>(std::countr_one(in));
@@ -478,7 +491,7 @@ class Search {
         for (uint64_t starts = runsOf(in, need) & ~below(k); starts != 0;) {
           const auto start = static_cast<size_t>(std::countr_zero(starts));
           const size_t end = start + static_cast<size_t>(std::countr_one(in >> start));
-          if (end >= 64) return npos;
+          if (end >= 64 && blockEnd < size) return npos;
           if (ones(counted, start, end) >= need) return p + start;
           starts &= ~below(end);
         }
@@ -489,8 +502,8 @@ class Search {
       size_t at = npos;
       for (uint64_t stops = b.stops; stops != 0; stops &= stops - 1) {
         const size_t k = p + static_cast<size_t>(std::countr_zero(stops));
-        // The byte after the block is in the text.
-        if (m_.StopPair(bytes[k], bytes[k + 1]) && (kinds[bytes[k]] == 0 || mayBeginAt(bytes, k, size))) {
+        if ((k + 1 == size || m_.StopPair(bytes[k], bytes[k + 1])) &&
+            (kinds[bytes[k]] == 0 || mayBeginAt(bytes, k, size))) {
           at = k;
           break;
         }
@@ -507,20 +520,20 @@ class Search {
           if (from >= at) break;
           hexes = LongHex{from};
         }
-        const size_t end = readHex(hexes, std::min(at, p + kBlockBytes));
+        const size_t end = readHex(hexes, std::min(at, blockEnd));
         if (end == npos) {
           at = std::min(at, hexes.from);
           hexes = LongHex{};
           break;
         }
-        if (end == std::min(at, p + kBlockBytes)) break;
+        if (end == std::min(at, blockEnd)) break;
         hexes = LongHex{};
         next = end - p;
         hexCarry = 0;
       }
       // The long runs of base64 characters before it: their groups are
       // read up to it, or to the end of the block.
-      const size_t limit = std::min(at, p + kBlockBytes);
+      const size_t limit = std::min(at, blockEnd);
       size_t next = 0;
       for (;;) {
         if (run.from == npos) {
@@ -541,7 +554,7 @@ class Search {
         next = end - p;
         base64Carry = 0;
       }
-      if (at < p + kBlockBytes) return {markBefore(at), at, at == stopAt};
+      if (at < blockEnd) return {markBefore(at), at, at == stopAt};
       if (ends != 0) mark = p + 64 - static_cast<size_t>(std::countl_zero(ends));
       const size_t base64Tail = trailingOnes(base64);
       const size_t hexTail = trailingOnes(hex);
@@ -551,7 +564,7 @@ class Search {
       hexCarry = (hexTail == 64 ? hexCarry : 0) + hexTail;
       indentCarry = ((b.breaks | indents) >> 63) & 1;
     }
-    return {mark, size};
+    return {size, size};
   }
 
   // A run of hex digits read so far: where it begins and goes on, the
@@ -597,8 +610,9 @@ class Search {
   size_t readRun(LongRun& run, size_t limit) const {
     const auto& kinds = m_.plain;
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    const uint64_t* const triples = m_.triples.data();
     const uint8_t* const values = m_.base64Values.data();
+    // The table's words where the loop keeps them in a register.
+    const uint64_t* const triples = m_.triples.data();
     const auto begins = [&](uint32_t bits) { return (triples[bits >> 6] >> (bits & 63)) & 1; };
     size_t i = run.next != npos ? run.next : run.from;
     uint32_t triple = run.triple;
@@ -1260,6 +1274,29 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   int beginLetters = 0;
   for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
   fewBeginLetters = beginLetters <= 8;
+  // The anchors are found in the encoded texts too.
+  size_t shortest = std::numeric_limits<size_t>::max() / 8;
+  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  for (size_t i = 0; i < anchors.size(); ++i) shortest = std::min(shortest, anchors[i].size());
+  if (shortest >= 4) {
+    quads.assign((size_t{1} << 16) / 64, 0);
+    const auto hold = [&](std::string_view form) {
+      const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
+      quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (size_t i = 0; i < patterns.size(); ++i) hold(patterns[i]);
+    for (size_t i = 0; i < anchors.size(); ++i) hold(anchors[i]);
+  }
+  base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
+  hexRun = std::max<size_t>(2 * shortest, 1);
+  for (int c = 0; c < 256; ++c) {
+    if (!begins[c]) continue;
+    for (const uint32_t lineBreak : {'\n', '\r'}) {
+      mark(static_cast<uint32_t>(c), lineBreak);
+      mark(lineBreak, static_cast<uint32_t>(c));
+    }
+  }
+  // The tables of the blocks take the pairs whole.
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
     if (!beginsEscape(b) && !begins[b]) continue;
@@ -1314,28 +1351,6 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
         for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b);
         for (uint32_t t = 0; t < 16; ++t) set(a, b >> 2, (b & 3) << 4 | t);
       }
-    }
-  }
-  // The anchors are found in the encoded texts too.
-  size_t shortest = std::numeric_limits<size_t>::max() / 8;
-  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
-  for (size_t i = 0; i < anchors.size(); ++i) shortest = std::min(shortest, anchors[i].size());
-  if (shortest >= 4) {
-    quads.assign((size_t{1} << 16) / 64, 0);
-    const auto hold = [&](std::string_view form) {
-      const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
-      quads[bit >> 6] |= uint64_t{1} << (bit & 63);
-    };
-    for (size_t i = 0; i < patterns.size(); ++i) hold(patterns[i]);
-    for (size_t i = 0; i < anchors.size(); ++i) hold(anchors[i]);
-  }
-  base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
-  hexRun = std::max<size_t>(2 * shortest, 1);
-  for (int c = 0; c < 256; ++c) {
-    if (!begins[c]) continue;
-    for (const uint32_t lineBreak : {'\n', '\r'}) {
-      mark(static_cast<uint32_t>(c), lineBreak);
-      mark(lineBreak, static_cast<uint32_t>(c));
     }
   }
 }

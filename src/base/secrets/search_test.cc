@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +94,20 @@ std::string textOf(std::mt19937& random, const std::vector<std::string>& values,
   return text;
 }
 
+// Where two lists of runs differ first, and the text around it.
+std::string firstDifference(const SecretRuns& a, const SecretRuns& b, std::string_view text) {
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  const auto show = [&](const SecretRuns& runs) {
+    return k < runs.size() ? "[" + std::to_string(runs[k].first) + ", " + std::to_string(runs[k].second) + ")"
+                           : std::string("none");
+  };
+  const size_t at = std::min({k < a.size() ? a[k].first : text.size(), k < b.size() ? b[k].first : text.size()});
+  const size_t from = at > 80 ? at - 80 : 0;
+  return show(a) + " against " + show(b) + " in the text from " + std::to_string(from) + ": " +
+         std::string(text.substr(from, 200));
+}
+
 // Values of letters and digits, and of bytes an escaper writes otherwise.
 std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
   const auto pick = [&](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(random); };
@@ -122,9 +137,14 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       for (const std::string& value : values) internal::addForms(value, forms);
       const HeldForms::Matchers matchers(std::move(forms));
       for (int t = 0; t < 25; ++t) {
-        const std::string text = textOf(random, values, 200 + std::uniform_int_distribution<size_t>(0, 3000)(random));
+        // Short texts too, which end inside the first block.
+        const size_t size = t % 4 == 0 ? std::uniform_int_distribution<size_t>(1, 200)(random)
+                                       : 200 + std::uniform_int_distribution<size_t>(0, 3000)(random);
+        std::string text = textOf(random, values, size);
+        if (t % 4 == 0) text.resize(size);
         const SecretRuns blocks = SearchOf(matchers, text, true);
-        ASSERT_EQ(blocks, SearchOf(matchers, text, false)) << n << " values, text: " << text;
+        const SecretRuns bytewise = SearchOf(matchers, text, false);
+        ASSERT_EQ(blocks, bytewise) << n << " values: " << firstDifference(blocks, bytewise, text);
         found += blocks.size();
       }
     }
