@@ -1,8 +1,16 @@
 #include "base/secrets/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
@@ -104,12 +112,118 @@ inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsig
   return to - i;
 }
 
+// 64 bytes of a text by what they are to the search, one bit a byte, the
+// first byte lowest.
+struct Block {
+  uint64_t base64 = 0;  // base64 characters (hex digits among them)
+  uint64_t hex = 0;     // hex digits
+  uint64_t breaks = 0;  // line breaks
+  uint64_t blanks = 0;  // blanks and tabs
+  uint64_t stops = 0;   // bytes that begin an escape or a form
+};
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// The bytes of 64 that begin an escape or a form, by their nibbles.
+[[gnu::target("ssse3")]] uint64_t stopsByNibbles(const HeldForms::Matchers& m, const unsigned char* at) {
+  const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stopLows.data()));
+  const __m128i highs = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stopHighs.data()));
+  const __m128i nibble = _mm_set1_epi8(0x0f);
+  uint64_t stops = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
+    const __m128i low = _mm_shuffle_epi8(lows, _mm_and_si128(x, nibble));
+    const __m128i high = _mm_shuffle_epi8(highs, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+    const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+    stops |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm_movemask_epi8(none)) & 0xffff) << (16 * lane);
+  }
+  return stops;
+}
+
+bool hasNibbles() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+#else
+bool hasNibbles() { return false; }
+#endif
+
+Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
+  Block b;
+#if defined(__SSE2__)
+  const auto all = [](char c) { return _mm_set1_epi8(c); };
+  // Whether each byte lies in [first, first + span]: bytes below first wrap
+  // round to large ones.
+  const auto within = [&](__m128i x, char first, char span) {
+    const __m128i from = _mm_sub_epi8(x, all(first));
+    return _mm_cmpeq_epi8(_mm_min_epu8(from, all(span)), from);
+  };
+  const auto bits = [](__m128i x) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x))); };
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
+    // Letters of either case as the lower case.
+    const __m128i lower = _mm_or_si128(x, all(0x20));
+    const __m128i fromA = _mm_sub_epi8(lower, all('a'));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, all(25)), fromA);
+    const __m128i hexLetter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, all(5)), fromA);
+    const __m128i digit = within(x, '0', 9);
+    const __m128i sign = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, all('+')), _mm_cmpeq_epi8(x, all('-'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, all('/')), _mm_cmpeq_epi8(x, all('_'))));
+    __m128i stops = _mm_setzero_si128();
+    for (size_t k = 0; k < (m.nibbles ? 0 : m.stopCount); ++k) {
+      const __m128i stop = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stops[k].bytes.data()));
+      stops = _mm_or_si128(stops, _mm_cmpeq_epi8(x, stop));
+    }
+    const int shift = 16 * lane;
+    b.base64 |= bits(_mm_or_si128(_mm_or_si128(letter, digit), sign)) << shift;
+    b.hex |= bits(_mm_or_si128(digit, hexLetter)) << shift;
+    b.breaks |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, all('\n')), _mm_cmpeq_epi8(x, all('\r')))) << shift;
+    b.blanks |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, all(' ')), _mm_cmpeq_epi8(x, all('\t')))) << shift;
+    b.stops |= bits(stops) << shift;
+  }
+#if defined(__x86_64__)
+  if (m.nibbles) b.stops = stopsByNibbles(m, at);
+#endif
+#else
+  for (size_t k = 0; k < 64; ++k) {
+    const uint32_t kind = m.plain[at[k]];
+    const uint64_t bit = uint64_t{1} << k;
+    if ((kind & 0x7f) != 0) b.base64 |= bit;
+    if ((kind & kHexDigit) != 0) b.hex |= bit;
+    if ((kind & kBreak) != 0) b.breaks |= bit;
+    if ((kind & kBlank) != 0) b.blanks |= bit;
+    if (kind == 0 || (kind & kBegins) != 0) b.stops |= bit;
+  }
+#endif
+  return b;
+}
+
+// The places in x where `length` one bits in a row begin.
+uint64_t runsOf(uint64_t x, size_t length) {
+  if (length > 64) return 0;
+  if (length == 1) return x;
+  // Twice the ones in a row each step, the last step by what is left.
+  size_t have = 1;
+  while (2 * have < length) {
+    x &= x >> have;
+    have *= 2;
+  }
+  return x & x >> (length - have);
+}
+
+// The one bits x ends with, as a count.
+size_t trailingOnes(uint64_t x) { return static_cast<size_t>(std::countl_one(x)); }
+
 // One search of a text for the forms of Matchers.
 class Search {
  public:
   // With hits, the anchors found go there too (see Channel).
-  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr)
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr,
+         bool blocks = true)
       : m_(m),
+        blocks_(blocks && m.readsBlocks),
         text_(text),
         exact_(capacityFor(m.forms, text.size()), hits),
         base64_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits),
@@ -131,7 +245,7 @@ class Search {
       }
       if (idle()) {
         const size_t from = i;
-        i = m_.fewGroupBegins ? passPlain<true>(i, layout) : passPlain<false>(i, layout);
+        i = m_.fewGroupBegins ? passBlocks<true>(i, layout) : passBlocks<false>(i, layout);
         if (i == text_.size()) break;
         if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
       }
@@ -177,6 +291,429 @@ class Search {
     return exact_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
+  // passPlain, where most of a text is passed over 64 bytes at a time
+  // (skipBlocks) and passPlain reads only around what may hold more. From
+  // a place where no run of base64 characters or hex digits goes on and no
+  // line break was read last, skipBlocks finds where passPlain must read;
+  // passPlain reads from there to the first byte after it that ends both
+  // runs, after which the runs are again those of a fresh text.
+  template <bool kAskGroupBegins>
+  size_t passBlocks(size_t i, Layout& layout) {
+    const size_t size = text_.size();
+    if (!blocks_ || size - i < kBlockBytes) return passPlain<kAskGroupBegins>(i, layout, size);
+    // Padding after a form found is its own.
+    if (i == padFrom_ && text_[i] == '=') return i;
+    for (;;) {
+      size_t limit = size;
+      if (base64Chars_ == 0 && hexDigits_ == 0 && !layout.indent && !layout.escaped) {
+        const Skipped skipped = skipBlocks(i);
+        if (skipped.stops && settle(skipped.from, skipped.at, skipped.groupsRead)) {
+          layout = Layout();
+          return skipped.at;
+        }
+        if (skipped.from != i) {
+          layout = Layout();
+          padFrom_ = npos;
+          i = skipped.from;
+        }
+        if (skipped.at < size) limit = pastRuns(skipped.at);
+      } else {
+        limit = pastRuns(i);
+      }
+      const size_t at = passPlain<kAskGroupBegins>(i, layout, limit);
+      if (at < limit || limit == size) return at;
+      i = at;
+    }
+  }
+
+  static constexpr size_t kBlockBytes = 64;
+
+  // Where passPlain reads from (a place where the runs are those of a
+  // fresh text), and the first place after it that may hold more than
+  // counting finds; the text's size where there is none.
+  struct Skipped {
+    size_t from;
+    size_t at;
+    // Whether the slow path reads at `at` (an escape, a byte that may begin
+    // a form, a group that may give one), where passPlain stops; then
+    // whether the groups of the run of base64 characters going on there
+    // were read up to it.
+    bool stops = false;
+    bool groupsRead = false;
+  };
+
+  // Where the blocks stop at `at` for the slow path, sets the state
+  // passPlain leaves where it stops there, from a fresh state at from,
+  // without reading the bytes between again: where no line break stands
+  // between them, and the runs going on at `at` ask for nothing before it
+  // (a group of the run of base64 characters, unless they were read, a pair
+  // of its hex digits: passPlain would stop there). False where passPlain
+  // has to read them.
+  bool settle(size_t from, size_t at, bool groupsRead) {
+    const auto& kinds = m_.plain;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    for (size_t k = from; k < at; ++k) {
+      if (kinds[bytes[k]] & kBreak) return false;
+    }
+    size_t first = at;
+    while (first > from && (kinds[bytes[first - 1]] & 0x7f)) --first;
+    const size_t chars = at - first;
+    // The hex digits, the last first, across blanks.
+    constexpr size_t kMostDigits = 64;
+    std::array<size_t, kMostDigits> digitAt;
+    size_t digits = 0;
+    for (size_t k = at; k > from; --k) {
+      const uint32_t kind = kinds[bytes[k - 1]];
+      if (kind & kBlank) continue;
+      if (!(kind & kHexDigit)) break;
+      if (digits == kMostDigits || digits + 1 >= m_.hexRun) return false;
+      digitAt[digits++] = k - 1;
+    }
+    const auto value = [&](size_t k) { return (kinds[bytes[k]] & 0x7f) - 1; };
+    const auto digit = [&](size_t k) { return (kinds[bytes[k]] >> 8 & 0x1f) - 1; };
+    if (!groupsRead) {
+      uint64_t window = 0;
+      for (size_t k = first; k < at; ++k) {
+        window = window << 6 | value(k);
+        if (k - first >= 3 && beginsInGroup(window & kWindowMask, k - first)) return false;
+      }
+    }
+    uint32_t digitsWindow = 0;
+    for (size_t n = digits; n-- > 0;) {
+      digitsWindow = digitsWindow << 4 | digit(digitAt[n]);
+      if (digits - 1 - n >= 3 && m_.BeginPair(digitsWindow >> 8 & 0xff, digitsWindow & 0xff)) return false;
+    }
+    uint64_t window = 0;
+    for (size_t k = at - std::min(chars, size_t{6}); k < at; ++k) window = window << 6 | value(k);
+    for (size_t n = 1; n <= std::min(chars, size_t{4}); ++n) {
+      chars_[(chars - n) & 7] = {static_cast<uint32_t>(value(at - n)), at - n, at - n + 1};
+    }
+    for (size_t n = 1; n <= std::min(digits, size_t{3}); ++n) hexAt_[(digits - n) & 3] = digitAt[n - 1];
+    base64Window_ = window & kWindowMask;
+    hexWindow_ = digitsWindow & 0xffff;
+    base64Chars_ = chars;
+    hexDigits_ = digits;
+    padFrom_ = chars > 0 ? at : npos;
+    return true;
+  }
+
+  // A run of base64 characters read so far: where it begins, the bits of
+  // its last characters and how many were read.
+  struct LongRun {
+    size_t from = npos;
+    // The values of its last three characters, how many it has, where it
+    // goes on, and whether the bytes before there are a line break or
+    // blanks that indent the line after one.
+    uint32_t triple = 0;
+    size_t chars = 0;
+    size_t next = npos;
+    bool indent = false;
+    // Groups still to be asked for, after three characters whose bits may
+    // give a pair a form begins with.
+    unsigned asked = 0;
+    // The character whose group gives one, where one does.
+    size_t hit = npos;
+  };
+
+  // From i on, where the runs are those of a fresh text, reads 64 bytes at
+  // a time, as passPlain counts them (see there): a run of base64
+  // characters runs on across line breaks and the blanks that indent the
+  // line after one, a run of hex digits across blanks and line breaks. A
+  // block holds more than counting finds where it holds an escape, a byte
+  // that begins a form with the byte after it, or a run of base64
+  // characters or hex digits long enough for the shortest form in which
+  // the bytes they give may begin one (readRun, readHex); those runs are
+  // read as they come, and go on from block to block.
+  Skipped skipBlocks(size_t i) const {
+    const auto& kinds = m_.plain;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    const size_t size = text_.size();
+    const size_t base64Run = m_.base64Run;
+    const size_t hexRun = m_.hexRun;
+    // Where the last byte that ends both runs ends.
+    size_t mark = i;
+    // The runs that go on into the block: their bytes and the characters
+    // or digits among them, and whether the byte before the block is a line
+    // break or a blank that indents the line.
+    size_t base64Carry = 0;
+    size_t base64CarryChars = 0;
+    size_t hexCarry = 0;
+    size_t hexCarryDigits = 0;
+    uint64_t indentCarry = 0;
+    // The long runs of base64 characters and of hex digits being read,
+    // where one goes on into the block.
+    LongRun run;
+    LongHex hexes;
+    const auto below = [](size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
+    // The bits of counted from bit `from` to `to`: mostly all of them, which
+    // need no counting.
+    const auto ones = [&](uint64_t counted, size_t from, size_t to) {
+      const uint64_t in = below(to) & ~below(from);
+      return (counted & in) == in ? to - from : static_cast<size_t>(std::popcount(counted & in));
+    };
+    for (size_t p = i; p < size; p += kBlockBytes) {
+      // The block's end, the text's at the last.
+      const size_t blockEnd = std::min(p + kBlockBytes, size);
+      Block b;
+      if (blockEnd == p + kBlockBytes) {
+        b = blockAt(m_, bytes + p);
+      } else {
+        // The last bytes, in a block of their own: those after the text
+        // end both runs.
+        std::array<unsigned char, kBlockBytes> last;
+        last.fill('.');
+        std::memcpy(last.data(), bytes + p, size - p);
+        b = blockAt(m_, last.data());
+        const uint64_t in = (uint64_t{1} << (size - p)) - 1;
+        for (uint64_t* bits : {&b.base64, &b.hex, &b.breaks, &b.blanks, &b.stops}) *bits &= in;
+      }
+      const uint64_t firstIndents = (b.breaks << 1 | indentCarry) & b.blanks;
+      const uint64_t indents = ((b.blanks + firstIndents) ^ b.blanks) & b.blanks;
+      const uint64_t base64 = b.base64 | b.breaks | indents;
+      const uint64_t hex = b.hex | b.breaks | b.blanks;
+      const uint64_t ends = ~(b.base64 | b.breaks | b.blanks | b.stops);
+      // The mark before place at, of the bytes that end both runs.
+      const auto markBefore = [&](size_t at) {
+        if (at <= p) return mark;
+        const uint64_t before = ends & below(at - p);
+        return before != 0 ? p + 64 - static_cast<size_t>(std::countl_zero(before)) : mark;
+      };
+      // The first long run of `in` from bit k on that holds `need` of
+      // `counted` (with `carried` of them in its bytes before the block,
+      // where it goes on from there), or npos; a run that goes on into the
+      // next block is counted there (the text's end ends it).
+      const auto longRun = [&](uint64_t in, uint64_t counted, size_t carry, size_t carried, size_t need, size_t k) {
+        if (k == 0 && carry > 0) {
+          const auto first = static_cast<size_t>(std::countr_one(in));
+          if (carried + ones(counted, 0, first) >= need) return p - carry;
+          k = first;
+        }
+        for (uint64_t starts = runsOf(in, need) & ~below(k); starts != 0;) {
+          const auto start = static_cast<size_t>(std::countr_zero(starts));
+          const size_t end = start + static_cast<size_t>(std::countr_one(in >> start));
+          if (end >= 64 && blockEnd < size) return npos;
+          if (ones(counted, start, end) >= need) return p + start;
+          starts &= ~below(end);
+        }
+        return npos;
+      };
+      // The first place that may hold more: an escape, a byte that begins
+      // a form, the first byte of a long run of hex digits.
+      size_t at = npos;
+      for (uint64_t stops = b.stops; stops != 0; stops &= stops - 1) {
+        const size_t k = p + static_cast<size_t>(std::countr_zero(stops));
+        if ((k + 1 == size || m_.StopPair(bytes[k], bytes[k + 1])) &&
+            (kinds[bytes[k]] == 0 || mayBeginAt(bytes, k, size))) {
+          at = k;
+          break;
+        }
+      }
+      const size_t stopAt = at;
+      // The long runs of hex digits before it: their pairs are read up to
+      // it, or to the end of the block; where one begins a form, passPlain
+      // reads the run.
+      for (size_t next = 0;;) {
+        if (hexes.from == npos) {
+          size_t from = longRun(hex, b.hex, hexCarry, hexCarryDigits, hexRun, next);
+          if (from == npos || from >= at) break;
+          while (from < at && !(kinds[bytes[from]] & kHexDigit)) ++from;
+          if (from >= at) break;
+          hexes = LongHex{from};
+        }
+        const size_t end = readHex(hexes, std::min(at, blockEnd));
+        if (end == npos) {
+          at = std::min(at, hexes.from);
+          hexes = LongHex{};
+          break;
+        }
+        if (end == std::min(at, blockEnd)) break;
+        hexes = LongHex{};
+        next = end - p;
+        hexCarry = 0;
+      }
+      // The long runs of base64 characters before it: their groups are
+      // read up to it, or to the end of the block.
+      const size_t limit = std::min(at, blockEnd);
+      size_t next = 0;
+      for (;;) {
+        if (run.from == npos) {
+          size_t from = longRun(base64, b.base64, run.from == npos ? base64Carry : 0, base64CarryChars, base64Run,
+                                next);
+          if (from == npos || from >= limit) break;
+          // From its first character: line breaks and indentation before
+          // it are none of it.
+          while (from < limit && !(kinds[bytes[from]] & 0x7f)) ++from;
+          if (from >= limit) break;
+          run = LongRun{from};
+        }
+        const size_t end = readRun(run, limit);
+        if (end == npos) return run.hit != npos ? Skipped{markBefore(run.from), run.hit, true, true}
+                                                : Skipped{markBefore(run.from), run.from};
+        if (end == limit) break;
+        run = LongRun{};
+        next = end - p;
+        base64Carry = 0;
+      }
+      if (at < blockEnd) return {markBefore(at), at, at == stopAt};
+      if (ends != 0) mark = p + 64 - static_cast<size_t>(std::countl_zero(ends));
+      const size_t base64Tail = trailingOnes(base64);
+      const size_t hexTail = trailingOnes(hex);
+      base64CarryChars = (base64Tail == 64 ? base64CarryChars : 0) + ones(b.base64, 64 - base64Tail, 64);
+      base64Carry = (base64Tail == 64 ? base64Carry : 0) + base64Tail;
+      hexCarryDigits = (hexTail == 64 ? hexCarryDigits : 0) + ones(b.hex, 64 - hexTail, 64);
+      hexCarry = (hexTail == 64 ? hexCarry : 0) + hexTail;
+      indentCarry = ((b.breaks | indents) >> 63) & 1;
+    }
+    return {size, size};
+  }
+
+  // A run of hex digits read so far: where it begins and goes on, the
+  // last four digits and how many it has.
+  struct LongHex {
+    size_t from = npos;
+    size_t next = npos;
+    uint32_t window = 0;
+    size_t digits = 0;
+  };
+
+  // Reads on the run of hex digits up to limit, across blanks and line
+  // breaks, as passPlain reads a long one: where a pair of the bytes they
+  // give begins a form, returns npos; else where the run ends, or limit.
+  size_t readHex(LongHex& run, size_t limit) const {
+    const auto& kinds = m_.plain;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    size_t i = run.next != npos ? run.next : run.from;
+    uint32_t window = run.window;
+    size_t digits = run.digits;
+    for (; i < limit; ++i) {
+      const uint32_t kind = kinds[bytes[i]];
+      const uint32_t digit = kind >> 8 & 0x1f;
+      if (digit == 0) {
+        if (kind & (kBreak | kBlank)) continue;
+        break;
+      }
+      window = window << 4 | (digit - 1);
+      if (digits >= 3 && m_.BeginPair(window >> 8 & 0xff, window & 0xff)) return npos;
+      ++digits;
+    }
+    run.window = window;
+    run.digits = digits;
+    run.next = i;
+    return i;
+  }
+
+  // Reads on the run of base64 characters up to limit, as passPlain reads a
+  // long one: where a group gives a pair of bytes a form begins with,
+  // returns npos (run.hit is its last character); else where the run
+  // ends, or limit. The bytes that begin a form, and the hex digits, the
+  // blocks ask for.
+  size_t readRun(LongRun& run, size_t limit) const {
+    const auto& kinds = m_.plain;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    const uint8_t* const values = m_.base64Values.data();
+    // The table's words where the loop keeps them in a register.
+    const uint64_t* const triples = m_.triples.data();
+    const auto begins = [&](uint32_t bits) { return (triples[bits >> 6] >> (bits & 63)) & 1; };
+    size_t i = run.next != npos ? run.next : run.from;
+    uint32_t triple = run.triple;
+    unsigned asked = run.asked;
+    size_t chars = run.chars;
+    bool indent = run.indent;
+    while (i < limit) {
+      bool read = false;
+      if (asked == 0) {
+        // Most of a run: characters of which no three give a pair a form
+        // begins with.
+        const unsigned char* at = bytes + i;
+        const unsigned char* const end = bytes + limit;
+        for (; at != end; ++at) {
+          const uint32_t value = values[*at];
+          if (value >= 64) break;
+          triple = (triple << 6 | value) & 0x3ffff;
+          if (begins(triple)) {
+            read = true;
+            break;
+          }
+        }
+        const auto passed = static_cast<size_t>(at - (bytes + i));
+        if (passed > 0) indent = false;
+        chars += passed;
+        i += passed;
+        if (i == limit) break;
+      }
+      const uint32_t value = values[bytes[i]];
+      if (value >= 64) {
+        // Line breaks, and the blanks that indent the line after one, are
+        // left out: the run goes on after them.
+        const uint32_t kind = kinds[bytes[i]];
+        if (!(kind & kBreak) && !(indent && (kind & kBlank))) break;
+        indent = true;
+        ++i;
+        continue;
+      }
+      indent = false;
+      if (!read) triple = (triple << 6 | value) & 0x3ffff;
+      // The groups that end with a character whose bits, with the two
+      // before it, may give a pair a form begins with, and with the next
+      // two, are asked for.
+      if (read || begins(triple)) asked = 3;
+      if (asked != 0) {
+        --asked;
+        if (chars >= 3 && beginsInGroup(windowAt(run.from, i), chars)) {
+          run.hit = i;
+          return npos;
+        }
+      }
+      ++chars;
+      ++i;
+    }
+    run.triple = triple;
+    run.chars = chars;
+    run.asked = asked;
+    run.indent = indent;
+    run.next = i;
+    return i;
+  }
+
+  // The bits of the last six characters of the run of base64 characters
+  // from `from` to last, past the line breaks and indentation between them
+  // (the first ones zero where it has fewer).
+  uint64_t windowAt(size_t from, size_t last) const {
+    uint64_t window = 0;
+    int shift = 0;
+    for (size_t k = last + 1; k > from && shift < 36;) {
+      --k;
+      const uint32_t value = m_.base64Values[byteAt(text_, k)];
+      if (value >= 64) continue;
+      window |= uint64_t{value} << shift;
+      shift += 6;
+    }
+    return window;
+  }
+
+  // Whether a form may begin with the byte at i, one that begins some, as
+  // the stream reads on from it (the text ending at size): where the byte
+  // after it is an escape or a line break, or the bytes from it on, which
+  // the stream reads as they stand, begin a form.
+  bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
+    if (i + 1 >= size) return true;
+    const uint32_t next = m_.plain[bytes[i + 1]];
+    if (next == 0 || (next & kBreak)) return true;
+    if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
+    if (m_.quads.empty() || i + 4 > size) return true;
+    const uint32_t third = m_.plain[bytes[i + 2]];
+    const uint32_t fourth = m_.plain[bytes[i + 3]];
+    if (third == 0 || fourth == 0 || ((third | fourth) & kBreak)) return true;
+    return m_.BeginQuad(bytes + i);
+  }
+
+  // Past the first byte from at on that ends both runs.
+  size_t pastRuns(size_t at) const {
+    const auto& kinds = m_.plain;
+    while (at < text_.size() && kinds[byteAt(text_, at)] != kPlain) ++at;
+    return std::min(at + 1, text_.size());
+  }
+
   // Where no form has begun in any stream, passes from i over the bytes
   // that are themselves and begin none: neither as they stand, nor in the
   // bytes the base64 and the hex they end give. A form begins with two
@@ -186,12 +723,13 @@ class Search {
   // registers.
   // Out of line, so that the streams' state in its loop keeps to
   // registers.
+  // It reads the text up to limit only, as if it ended there.
   template <bool kAskGroupBegins>
-  [[gnu::noinline]] size_t passPlain(size_t i, Layout& layout) {
+  [[gnu::noinline]] size_t passPlain(size_t i, Layout& layout, size_t limit) {
     const auto& kinds = m_.plain;
     const auto& groups = m_.groupBegins;
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    const size_t size = text_.size();
+    const size_t size = limit;
     const size_t from = i;
     uint64_t window = base64Window_;
     uint32_t digitsWindow = hexWindow_;
@@ -275,7 +813,6 @@ class Search {
             markIndent = markEscaped = false;
             continue;
           }
-          const unsigned char c = bytes[i];
           if (kind == 0) break;
           if (kind & (kBreak | kBlank | kBegins)) {
             if (kind & kBreak) {
@@ -285,9 +822,7 @@ class Search {
             }
             if ((kind & kBlank) && indent) continue;
             if (kind & kBegins) {
-              if (i + 1 == size) break;
-              const uint32_t next = kinds[bytes[i + 1]];
-              if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+              if (mayBeginAt(bytes, i, size)) break;
             }
           }
           indent = escaped = false;
@@ -346,9 +881,7 @@ class Search {
           if ((kind & kBlank) && indent) continue;
           if (kind & kBegins) {
             // The byte the stream reads next, where it is one to read here.
-            if (i + 1 == size) break;
-            const uint32_t next = kinds[bytes[i + 1]];
-            if (next == 0 || (next & kBreak) || m_.BeginPair(c, bytes[i + 1])) break;
+            if (mayBeginAt(bytes, i, size)) break;
           }
         }
         const uint32_t value = kind & 0x7f;
@@ -431,8 +964,7 @@ class Search {
       if (i + 1 >= size) return i;
       const uint32_t kind = kinds[bytes[i]];
       if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
-      const uint32_t next = kinds[bytes[i + 1]];
-      if (next == 0 || (next & kBreak) || m_.BeginPair(bytes[i], bytes[i + 1])) return i;
+      if (mayBeginAt(bytes, i, size)) return i;
       ++i;
     }
   }
@@ -566,6 +1098,7 @@ class Search {
   }
 
   const HeldForms::Matchers& m_;
+  const bool blocks_;
   std::string_view text_;
   Channel exact_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
@@ -728,6 +1261,7 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
       if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
+    base64Values[b] = static_cast<uint8_t>(base64Value(b) >= 0 ? base64Value(b) : 64);
   }
   for (uint32_t x = 0; x < 64; ++x) {
     for (uint32_t y = 0; y < 64; ++y) {
@@ -744,6 +1278,15 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   size_t shortest = std::numeric_limits<size_t>::max() / 8;
   for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
   for (size_t i = 0; i < anchors.size(); ++i) shortest = std::min(shortest, anchors[i].size());
+  if (shortest >= 4) {
+    quads.assign((size_t{1} << 16) / 64, 0);
+    const auto hold = [&](std::string_view form) {
+      const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
+      quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (size_t i = 0; i < patterns.size(); ++i) hold(patterns[i]);
+    for (size_t i = 0; i < anchors.size(); ++i) hold(anchors[i]);
+  }
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
   hexRun = std::max<size_t>(2 * shortest, 1);
   for (int c = 0; c < 256; ++c) {
@@ -753,6 +1296,70 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
       mark(lineBreak, static_cast<uint32_t>(c));
     }
   }
+  // The tables of the blocks take the pairs whole.
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!beginsEscape(b) && !begins[b]) continue;
+    if (stopCount == kMaxStops) {
+      stopCount = 0;
+      break;
+    }
+    stops[stopCount++].bytes.fill(b);
+  }
+  readsBlocks = stopCount > 0;
+  if (readsBlocks && hasNibbles()) {
+    // A bit for each high half the stops have (shared where they have more
+    // than eight: then some other bytes are stops too, which only costs).
+    std::array<int, 16> bitOf;
+    bitOf.fill(-1);
+    int bits = 0;
+    for (size_t k = 0; k < stopCount; ++k) {
+      const unsigned char b = stops[k].bytes[0];
+      if (bitOf[b >> 4] < 0) bitOf[b >> 4] = bits++ % 8;
+      stopHighs[b >> 4] |= static_cast<unsigned char>(1u << bitOf[b >> 4]);
+      stopLows[b & 15] |= static_cast<unsigned char>(1u << bitOf[b >> 4]);
+    }
+    nibbles = true;
+  }
+  if (readsBlocks) {
+    stopPairs = pairs;
+    const auto stop = [&](uint32_t first, uint32_t second) {
+      const uint32_t bit = first << 8 | second;
+      stopPairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (size_t k = 0; k < stopCount; ++k) {
+      const unsigned char b = stops[k].bytes[0];
+      if (beginsEscape(b)) {
+        for (size_t word = 0; word < 4; ++word) stopPairs[(size_t{b} << 8 >> 6) + word] = ~uint64_t{0};
+        continue;
+      }
+      for (const unsigned char next : {'%', '\\', '&', '\'', '\n', '\r'}) stop(b, next);
+    }
+    triples.assign((size_t{1} << 18) / 64, 0);
+    const auto set = [&](uint32_t x, uint32_t y, uint32_t z) {
+      const uint32_t bit = (x & 63) << 12 | (y & 63) << 6 | (z & 63);
+      triples[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (uint32_t word = 0; word < pairs.size(); ++word) {
+      for (uint64_t bits = pairs[word]; bits != 0; bits &= bits - 1) {
+        const uint32_t pair = word << 6 | static_cast<uint32_t>(std::countr_zero(bits));
+        const uint32_t a = pair >> 8;
+        const uint32_t b = pair & 0xff;
+        // The first and second byte of a group, the second and third, the
+        // third and the next group's first.
+        for (uint32_t t = 0; t < 4; ++t) set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2 | t);
+        for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b);
+        for (uint32_t t = 0; t < 16; ++t) set(a, b >> 2, (b & 3) << 4 | t);
+      }
+    }
+  }
+}
+
+SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view text, bool blocks) {
+  SecretRuns runs;
+  if (m.forms.MaxLength() > 0) Search(m, text, nullptr, blocks).Run(runs);
+  normalise(runs);
+  return runs;
 }
 
 SecretRuns HeldForms::Find(std::string_view text) const {

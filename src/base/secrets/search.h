@@ -1,10 +1,14 @@
 // The search of a text for the held forms: one pass over the text reads
 // its stream (escapes.h) and, at once, the bytes its runs of base64 and hex
-// give, and steps one automaton of the forms (forms.h) with each.
+// give, and steps one automaton of the forms (forms.h) with each. Most of a
+// text can hold none: it is read 64 bytes at a time, and byte by byte only
+// around an escape, a byte that begins a form, and a run of base64 or hex
+// long enough to hold one whose bytes may begin one.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +92,20 @@ struct HeldForms::Matchers {
     const uint32_t bit = (first & 0xff) << 8 | (second & 0xff);
     return (pairs[bit >> 6] >> (bit & 63)) & 1;
   }
+  // The first four bytes of the forms (and of the anchors), hashed to one
+  // bit each, so that a byte that begins a form with the byte after it is
+  // read as one only where the two after those go on with a form too;
+  // empty where a form is shorter.
+  std::vector<uint64_t> quads;
+  static uint32_t QuadBit(const unsigned char* at) {
+    uint32_t key = 0;
+    std::memcpy(&key, at, sizeof key);
+    return (key * 0x9e3779b1u) >> 16;
+  }
+  bool BeginQuad(const unsigned char* at) const {
+    const uint32_t bit = QuadBit(at);
+    return (quads[bit >> 6] >> (bit & 63)) & 1;
+  }
   // The bytes the search passes over where no form has begun, unless an
   // encoded text they end gives a byte that begins one: 0 for other bytes,
   // else kPlain, kBreak or kBlank with the value of a base64 character plus
@@ -113,6 +131,48 @@ struct HeldForms::Matchers {
   // are decoded only once it grows this long.
   size_t base64Run = 1;
   size_t hexRun = 1;
+  // Most of a text is read 64 bytes at a time (Search::skipBlocks), which
+  // stops at the bytes that begin an escape or a form (the stops). Where
+  // more bytes begin a form than it compares at once, it is not used.
+  bool readsBlocks = false;
+  static constexpr size_t kMaxStops = 40;
+  // Each of them 16 times, to compare 16 bytes of a text with at once.
+  struct alignas(16) Stop {
+    std::array<unsigned char, 16> bytes;
+  };
+  std::array<Stop, kMaxStops> stops{};
+  size_t stopCount = 0;
+  // The same by the bytes' two halves, where the processor looks bytes up
+  // in a table of 16 (nibbles): a byte is one where the bits the table of
+  // its low half gives and those of its high half share one.
+  bool nibbles = false;
+  alignas(16) std::array<unsigned char, 16> stopLows{};
+  alignas(16) std::array<unsigned char, 16> stopHighs{};
+  // The pairs of bytes at which a stop makes the search read byte by byte:
+  // a pair a form begins with, an escape's first byte and any byte, a byte
+  // that begins a form and an escape or a line break.
+  std::vector<uint64_t> stopPairs;
+  bool StopPair(unsigned char first, unsigned char second) const {
+    const uint32_t bit = uint32_t{first} << 8 | second;
+    return (stopPairs[bit >> 6] >> (bit & 63)) & 1;
+  }
+  // For three base64 characters in a row (their values, the first
+  // highest), whether a pair of bytes a form begins with lies in the bits
+  // they give, in any of the places they can have in a group (the last
+  // byte of a group and the first of the next take bits of four: the
+  // first's two low bits count as any). One bit each.
+  std::vector<uint64_t> triples;
+  // The value of each base64 character, 64 for other bytes.
+  std::array<uint8_t, 256> base64Values{};
 };
+
+namespace internal {
+
+// The runs where text holds the forms of m, found as HeldForms::Find finds
+// them (blocks), or with every byte read one at a time: for the tests that
+// the two agree.
+SecretRuns SearchOf(const HeldForms::Matchers& m, std::string_view text, bool blocks);
+
+}  // namespace internal
 
 }  // namespace tarvix::secrets

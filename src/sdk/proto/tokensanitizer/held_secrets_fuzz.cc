@@ -6,7 +6,8 @@
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
 // echo writes it in (the gate's table of forms), inside a JSON text. Held in
-// a batch, the value is found where it is found held alone.
+// a batch, the value is found where it is found held alone. Reading most of
+// a text 64 bytes at a time finds what reading every byte finds.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
+#include "base/secrets/search.h"
 #include "base/secrets/secret_registry.h"
 #include "sdk/proto/tokensanitizer/text_sanitizer.h"
 #include "testing/fuzz/check.h"
@@ -63,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tokensanitizer::SecretRegistry batch;
   batch.AddMany(std::vector<std::string>{std::string(value)});
   fuzz::Check(batch.Find(text) == registry.Find(text), "a value held in a batch is found elsewhere than alone");
+  // Reading most of a text 64 bytes at a time finds what reading every
+  // byte finds; the text is repeated to pass a few blocks, and the value's
+  // base64 put in the middle.
+  {
+    secrets::PatternMatcher::Patterns forms;
+    secrets::internal::addForms(value, forms);
+    const secrets::HeldForms::Matchers matchers(std::move(forms));
+    std::string longer(text);
+    while (!text.empty() && longer.size() < 200) longer += text;
+    longer.insert(longer.size() / 2, formNamed("base64").encode(value));
+    fuzz::Check(secrets::internal::SearchOf(matchers, longer, true) == secrets::internal::SearchOf(matchers, longer, false),
+                "reading blocks finds other runs than reading every byte");
+  }
   const std::string hidden = registry.Hide(text);
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
   for (const std::string_view hex : {"hex", "hex in capitals"}) {

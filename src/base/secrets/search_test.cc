@@ -1,0 +1,180 @@
+#include "base/secrets/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/secrets/forms.h"
+
+namespace tarvix::secrets {
+namespace {
+
+using internal::SearchOf;
+
+// A text like those the gate reads, of pieces chosen at random: words,
+// identifiers and paths (long runs of base64 characters), hex of every
+// length around the shortest form's, escapes, line breaks with and without
+// indentation, padding, bytes over 127, and the held values in their
+// forms, so that everything the search asks for falls at every place of
+// the blocks it reads.
+std::string textOf(std::mt19937& random, const std::vector<std::string>& values, size_t size) {
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const auto run = [&](std::string_view chars, size_t length) {
+    std::string out;
+    for (size_t k = 0; k < length; ++k) out += chars[pick(chars.size())];
+    return out;
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string base64 = letters + "0123456789+/-_";
+  const std::string hex = "0123456789abcdefABCDEF";
+  const auto forms = internal::Forms();
+  std::string text;
+  while (text.size() < size) {
+    switch (pick(16)) {
+      case 0:
+      case 1:
+        text += run(letters, 1 + pick(9));
+        break;
+      case 2:
+        text += run(base64, 10 + pick(60));
+        break;
+      case 3:
+        text += run(hex, 2 + pick(70));
+        break;
+      case 4: {
+        // A hex dump, or hex and words between blanks.
+        const size_t bytes = 1 + pick(24);
+        for (size_t k = 0; k < bytes; ++k) text += run(hex, 2) + (pick(3) == 0 ? "" : " ");
+        break;
+      }
+      case 5:
+        text += std::string(" \t\n\r=.:\"'(),;{}[]<>#@!?*")[pick(24)];
+        break;
+      case 6: {
+        const std::string_view escapes[] = {"\\\"", "\\\\n", "\\n", "%2F", "%0a", "&amp;", "&#39;", "''",
+                                            "\\u00e9", "\\x41", "\\101", "%"};
+        text += escapes[pick(std::size(escapes))];
+        break;
+      }
+      case 7:
+        text += std::string(pick(2) == 0 ? "\n" : "\r\n") + std::string(pick(4), pick(2) == 0 ? ' ' : '\t');
+        break;
+      case 8:
+        text += std::string(1 + pick(3), '=');
+        break;
+      case 9:
+        text += "\xc3\xa9\xe2\x82\xac";
+        break;
+      case 10:
+        text += static_cast<char>(pick(256));
+        break;
+      case 11:
+      case 12: {
+        // A held value in a form, or a part of one, inside a run of its
+        // kind or beside other text.
+        const std::string& value = values[pick(values.size())];
+        std::string written = forms[pick(forms.size())].encode(value);
+        if (pick(4) == 0) written = written.substr(pick(written.size()), 1 + pick(written.size()));
+        if (pick(3) == 0) written = run(base64, pick(6)) + written + run(base64, pick(6));
+        if (pick(4) == 0) written.insert(pick(written.size() + 1), pick(2) == 0 ? "\n  " : "\n");
+        text += written;
+        break;
+      }
+      case 13:
+        // The bytes a held value begins with.
+        text += values[pick(values.size())].substr(0, 1 + pick(4));
+        break;
+      default:
+        text += ' ';
+    }
+  }
+  return text;
+}
+
+// Where two lists of runs differ first, and the text around it.
+std::string firstDifference(const SecretRuns& a, const SecretRuns& b, std::string_view text) {
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  const auto show = [&](const SecretRuns& runs) {
+    return k < runs.size() ? "[" + std::to_string(runs[k].first) + ", " + std::to_string(runs[k].second) + ")"
+                           : std::string("none");
+  };
+  const size_t at = std::min({k < a.size() ? a[k].first : text.size(), k < b.size() ? b[k].first : text.size()});
+  const size_t from = at > 80 ? at - 80 : 0;
+  return show(a) + " against " + show(b) + " in the text from " + std::to_string(from) + ": " +
+         std::string(text.substr(from, 200));
+}
+
+// Values of letters and digits, and of bytes an escaper writes otherwise.
+std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
+  const auto pick = [&](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(random); };
+  const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::string escaped = plain + "\"\\/%&'<> \t\n+=-_.";
+  std::vector<std::string> values;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& chars = pick(3) == 0 ? escaped : plain;
+    std::string value;
+    const size_t length = 8 + pick(33);
+    for (size_t k = 0; k < length; ++k) value += chars[pick(chars.size())];
+    values.push_back(value);
+  }
+  return values;
+}
+
+// The search that reads most of a text 64 bytes at a time finds exactly
+// the runs the search that reads every byte finds, however many values
+// are held and whatever the text holds around them.
+TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
+  std::mt19937 random(21);
+  size_t found = 0;
+  for (const size_t n : {1, 2, 3, 10, 40}) {
+    for (int round = 0; round < 12; ++round) {
+      const std::vector<std::string> values = valuesOf(random, n);
+      PatternMatcher::Patterns forms;
+      for (const std::string& value : values) internal::addForms(value, forms);
+      const HeldForms::Matchers matchers(std::move(forms));
+      for (int t = 0; t < 25; ++t) {
+        // Short texts too, which end inside the first block.
+        const size_t size = t % 4 == 0 ? std::uniform_int_distribution<size_t>(1, 200)(random)
+                                       : 200 + std::uniform_int_distribution<size_t>(0, 3000)(random);
+        std::string text = textOf(random, values, size);
+        if (t % 4 == 0) text.resize(size);
+        const SecretRuns blocks = SearchOf(matchers, text, true);
+        const SecretRuns bytewise = SearchOf(matchers, text, false);
+        ASSERT_EQ(blocks, bytewise) << n << " values: " << firstDifference(blocks, bytewise, text);
+        found += blocks.size();
+      }
+    }
+  }
+  // The texts hold the values' forms.
+  EXPECT_GT(found, 1000u);
+}
+
+// A run of base64 characters that goes on from one block of the text into
+// the next, too short in the first to hold a form, and in it a byte that
+// begins a form as it stands (held too): the base64 of the value that
+// begins before that byte is found all the same, wherever the blocks cut
+// it.
+TEST(Search, FindsTheBase64OfAValueAcrossABlockAndAFormInside) {
+  const std::string value = "SECRETQ82xABCDEFGHIJ";
+  const std::string encoded = internal::base64Of(value);
+  // A value written as the encoded one's characters from its fifth on.
+  const std::string inside = encoded.substr(4, 10);
+  PatternMatcher::Patterns forms;
+  internal::addForms(value, forms);
+  internal::addForms(inside, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  for (size_t at = 30; at < 100; ++at) {
+    // Blanks, which the search does not pass over alone.
+    const std::string text = std::string(at, ' ') + encoded + std::string(200, ' ');
+    const SecretRuns runs = SearchOf(matchers, text, true);
+    ASSERT_EQ(runs, SearchOf(matchers, text, false)) << at;
+    ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size()}})) << at;
+  }
+}
+
+}  // namespace
+}  // namespace tarvix::secrets
