@@ -150,7 +150,8 @@ bool hasNibbles() {
 bool hasNibbles() { return false; }
 #endif
 
-Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
+// Inline, as the search's blocks loop keeps the masks in registers.
+[[gnu::always_inline]] inline Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
   Block b;
 #if defined(__SSE2__)
   const auto all = [](char c) { return _mm_set1_epi8(c); };
@@ -444,10 +445,10 @@ class Search {
     // where one goes on into the block.
     LongRun run;
     LongHex hexes;
-    const auto below = [](size_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
+    const auto below = [](size_t k) __attribute__((always_inline)) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
     // The bits of counted from bit `from` to `to`: mostly all of them, which
     // need no counting.
-    const auto ones = [&](uint64_t counted, size_t from, size_t to) {
+    const auto ones = [&](uint64_t counted, size_t from, size_t to) __attribute__((always_inline)) {
       const uint64_t in = below(to) & ~below(from);
       return (counted & in) == in ? to - from : static_cast<size_t>(std::popcount(counted & in));
     };
@@ -473,7 +474,7 @@ class Search {
       const uint64_t hex = b.hex | b.breaks | b.blanks;
       const uint64_t ends = ~(b.base64 | b.breaks | b.blanks | b.stops);
       // The mark before place at, of the bytes that end both runs.
-      const auto markBefore = [&](size_t at) {
+      const auto markBefore = [&](size_t at) __attribute__((always_inline)) {
         if (at <= p) return mark;
         const uint64_t before = ends & below(at - p);
         return before != 0 ? p + 64 - static_cast<size_t>(std::countl_zero(before)) : mark;
@@ -482,7 +483,8 @@ class Search {
       // `counted` (with `carried` of them in its bytes before the block,
       // where it goes on from there), or npos; a run that goes on into the
       // next block is counted there (the text's end ends it).
-      const auto longRun = [&](uint64_t in, uint64_t counted, size_t carry, size_t carried, size_t need, size_t k) {
+      const auto longRun = [&](uint64_t in, uint64_t counted, size_t carry, size_t carried, size_t need,
+                                 size_t k) __attribute__((always_inline)) {
         if (k == 0 && carry > 0) {
           const auto first = static_cast<size_t>(std::countr_one(in));
           if (carried + ones(counted, 0, first) >= need) return p - carry;
