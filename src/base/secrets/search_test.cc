@@ -135,7 +135,11 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       const std::vector<std::string> values = valuesOf(random, n);
       PatternMatcher::Patterns forms;
       for (const std::string& value : values) internal::addForms(value, forms);
-      const HeldForms::Matchers matchers(std::move(forms));
+      HeldForms::Matchers matchers(std::move(forms));
+      // Where the processor looks bytes up by their nibbles, the blocks
+      // are read both ways.
+      HeldForms::Matchers byBytes = matchers;
+      byBytes.nibbles = false;
       for (int t = 0; t < 25; ++t) {
         // Short texts too, which end inside the first block.
         const size_t size = t % 4 == 0 ? std::uniform_int_distribution<size_t>(1, 200)(random)
@@ -145,6 +149,7 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
         const SecretRuns blocks = SearchOf(matchers, text, true);
         const SecretRuns bytewise = SearchOf(matchers, text, false);
         ASSERT_EQ(blocks, bytewise) << n << " values: " << firstDifference(blocks, bytewise, text);
+        ASSERT_EQ(SearchOf(byBytes, text, true), bytewise) << n << " values, by bytes: " << text;
         found += blocks.size();
       }
     }
