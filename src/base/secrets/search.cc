@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -139,6 +140,43 @@ struct Block {
   return stops;
 }
 
+// The same as blockAt, 32 bytes at once.
+[[gnu::target("avx2")]] Block wideBlockAt(const HeldForms::Matchers& m, const unsigned char* at) {
+  const __m256i lows = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.stopLows.data())));
+  const __m256i highs =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.stopHighs.data())));
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  Block b;
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
+    // Letters of either case as the lower case; bytes below the first of a
+    // range wrap round to large ones.
+    const __m256i fromA = _mm256_sub_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i letter = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA);
+    const __m256i hexLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(5)), fromA);
+    const __m256i from0 = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from0, _mm256_set1_epi8(9)), from0);
+    const __m256i sign = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('_'))));
+    const __m256i breaks =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')));
+    const __m256i blanks =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
+    const __m256i low = _mm256_shuffle_epi8(lows, _mm256_and_si256(x, nibble));
+    const __m256i high = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+    const int shift = 32 * lane;
+    b.base64 |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), sign)))}
+                << shift;
+    b.hex |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(digit, hexLetter)))} << shift;
+    b.breaks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(breaks))} << shift;
+    b.blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blanks))} << shift;
+    b.stops |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << shift;
+  }
+  return b;
+}
+
 bool hasNibbles() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -146,12 +184,24 @@ bool hasNibbles() {
   }();
   return has;
 }
+
+bool hasWide() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
 #else
 bool hasNibbles() { return false; }
+bool hasWide() { return false; }
 #endif
 
 // Inline, as the search's blocks loop keeps the masks in registers.
 [[gnu::always_inline]] inline Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (m.wide) return wideBlockAt(m, at);
+#endif
   Block b;
 #if defined(__SSE2__)
   const auto all = [](char c) { return _mm_set1_epi8(c); };
@@ -1322,6 +1372,7 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
       stopLows[b & 15] |= static_cast<unsigned char>(1u << bitOf[b >> 4]);
     }
     nibbles = true;
+    wide = hasWide();
   }
   if (readsBlocks) {
     stopPairs = pairs;

@@ -146,6 +146,8 @@ struct HeldForms::Matchers {
   // in a table of 16 (nibbles): a byte is one where the bits the table of
   // its low half gives and those of its high half share one.
   bool nibbles = false;
+  // Whether the processor reads 32 bytes at once, and by their nibbles.
+  bool wide = false;
   alignas(16) std::array<unsigned char, 16> stopLows{};
   alignas(16) std::array<unsigned char, 16> stopHighs{};
   // The pairs of bytes at which a stop makes the search read byte by byte:

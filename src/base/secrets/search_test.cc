@@ -136,9 +136,11 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       PatternMatcher::Patterns forms;
       for (const std::string& value : values) internal::addForms(value, forms);
       HeldForms::Matchers matchers(std::move(forms));
-      // Where the processor looks bytes up by their nibbles, the blocks
-      // are read both ways.
-      HeldForms::Matchers byBytes = matchers;
+      // Where the processor reads 32 bytes at once, or looks bytes up by
+      // their nibbles, the blocks are read the other ways too.
+      HeldForms::Matchers narrow = matchers;
+      narrow.wide = false;
+      HeldForms::Matchers byBytes = narrow;
       byBytes.nibbles = false;
       for (int t = 0; t < 25; ++t) {
         // Short texts too, which end inside the first block.
@@ -149,6 +151,7 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
         const SecretRuns blocks = SearchOf(matchers, text, true);
         const SecretRuns bytewise = SearchOf(matchers, text, false);
         ASSERT_EQ(blocks, bytewise) << n << " values: " << firstDifference(blocks, bytewise, text);
+        ASSERT_EQ(SearchOf(narrow, text, true), bytewise) << n << " values, 16 bytes at once: " << text;
         ASSERT_EQ(SearchOf(byBytes, text, true), bytewise) << n << " values, by bytes: " << text;
         found += blocks.size();
       }
