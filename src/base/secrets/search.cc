@@ -121,7 +121,27 @@ struct Block {
   uint64_t breaks = 0;  // line breaks
   uint64_t blanks = 0;  // blanks and tabs
   uint64_t stops = 0;   // bytes that begin an escape or a form
+  // Bytes that begin an escape, and those after which a stop may make the
+  // search read on byte by byte; all where that is not known.
+  uint64_t escapes = ~uint64_t{0};
+  uint64_t follows = ~uint64_t{0};
 };
+
+// Tables of 16 by the low and the high half of a byte whose bits share one
+// for each byte of set, and for some others where the bytes of set have
+// more than eight high halves.
+void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16>& lows,
+                  std::array<unsigned char, 16>& highs) {
+  std::array<int, 16> bitOf;
+  bitOf.fill(-1);
+  int bits = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!set[c]) continue;
+    if (bitOf[c >> 4] < 0) bitOf[c >> 4] = bits++ % 8;
+    highs[c >> 4] |= static_cast<unsigned char>(1u << bitOf[c >> 4]);
+    lows[c & 15] |= static_cast<unsigned char>(1u << bitOf[c >> 4]);
+  }
+}
 
 #if defined(__x86_64__) && defined(__SSE2__)
 // The bytes of 64 that begin an escape or a form, by their nibbles.
@@ -146,7 +166,17 @@ struct Block {
   const __m256i highs =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.stopHighs.data())));
   const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i escapeLows =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.escapeLows.data())));
+  const __m256i escapeHighs =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.escapeHighs.data())));
+  const __m256i followLows =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.followLows.data())));
+  const __m256i followHighs =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.followHighs.data())));
   Block b;
+  uint64_t escapes = 0;
+  uint64_t follows = 0;
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
     // Letters of either case as the lower case; bytes below the first of a
@@ -166,6 +196,14 @@ struct Block {
     const __m256i low = _mm256_shuffle_epi8(lows, _mm256_and_si256(x, nibble));
     const __m256i high = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
     const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+    const __m256i lowHalf = _mm256_and_si256(x, nibble);
+    const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    const __m256i notEscapes = _mm256_cmpeq_epi8(
+        _mm256_and_si256(_mm256_shuffle_epi8(escapeLows, lowHalf), _mm256_shuffle_epi8(escapeHighs, highHalf)),
+        _mm256_setzero_si256());
+    const __m256i notFollows = _mm256_cmpeq_epi8(
+        _mm256_and_si256(_mm256_shuffle_epi8(followLows, lowHalf), _mm256_shuffle_epi8(followHighs, highHalf)),
+        _mm256_setzero_si256());
     const int shift = 32 * lane;
     b.base64 |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), sign)))}
                 << shift;
@@ -173,7 +211,11 @@ struct Block {
     b.breaks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(breaks))} << shift;
     b.blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blanks))} << shift;
     b.stops |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << shift;
+    escapes |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(notEscapes))} << shift;
+    follows |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(notFollows))} << shift;
   }
+  b.escapes = escapes;
+  b.follows = follows;
   return b;
 }
 
@@ -358,6 +400,9 @@ class Search {
       size_t limit = size;
       if (base64Chars_ == 0 && hexDigits_ == 0 && !layout.indent && !layout.escaped) {
         const Skipped skipped = skipBlocks(i);
+        // Where passPlain would stop at once, it leaves the state as it is
+        // (the padding that may follow a form found too).
+        if (skipped.stops && skipped.at == i) return i;
         if (skipped.stops && settle(skipped.from, skipped.at, skipped.groupsRead)) {
           layout = Layout();
           return skipped.at;
@@ -552,7 +597,11 @@ class Search {
       // The first place that may hold more: an escape, a byte that begins
       // a form, the first byte of a long run of hex digits.
       size_t at = npos;
-      for (uint64_t stops = b.stops; stops != 0; stops &= stops - 1) {
+      // A stop asks for more only before a byte that may follow it so, or
+      // where it begins an escape (and at the end of the block or text).
+      uint64_t asking = b.stops & (b.escapes | b.follows >> 1 | uint64_t{1} << 63);
+      if (blockEnd == size) asking |= b.stops & uint64_t{1} << (size - 1 - p);
+      for (uint64_t stops = asking; stops != 0; stops &= stops - 1) {
         const size_t k = p + static_cast<size_t>(std::countr_zero(stops));
         if ((k + 1 == size || m_.StopPair(bytes[k], bytes[k + 1])) &&
             (kinds[bytes[k]] == 0 || mayBeginAt(bytes, k, size))) {
@@ -1360,19 +1409,10 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   }
   readsBlocks = stopCount > 0;
   if (readsBlocks && hasNibbles()) {
-    // A bit for each high half the stops have (shared where they have more
-    // than eight: then some other bytes are stops too, which only costs).
-    std::array<int, 16> bitOf;
-    bitOf.fill(-1);
-    int bits = 0;
-    for (size_t k = 0; k < stopCount; ++k) {
-      const unsigned char b = stops[k].bytes[0];
-      if (bitOf[b >> 4] < 0) bitOf[b >> 4] = bits++ % 8;
-      stopHighs[b >> 4] |= static_cast<unsigned char>(1u << bitOf[b >> 4]);
-      stopLows[b & 15] |= static_cast<unsigned char>(1u << bitOf[b >> 4]);
-    }
+    std::array<bool, 256> stopBytes{};
+    for (size_t k = 0; k < stopCount; ++k) stopBytes[stops[k].bytes[0]] = true;
+    nibbleTables(stopBytes, stopLows, stopHighs);
     nibbles = true;
-    wide = hasWide();
   }
   if (readsBlocks) {
     stopPairs = pairs;
@@ -1404,6 +1444,21 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
         for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b);
         for (uint32_t t = 0; t < 16; ++t) set(a, b >> 2, (b & 3) << 4 | t);
       }
+    }
+    if (nibbles && hasWide()) {
+      std::array<bool, 256> escapes{};
+      std::array<bool, 256> follows{};
+      for (size_t k = 0; k < stopCount; ++k) {
+        const unsigned char b = stops[k].bytes[0];
+        if (beginsEscape(b)) {
+          escapes[b] = true;
+          continue;
+        }
+        for (int d = 0; d < 256; ++d) follows[d] = follows[d] || StopPair(b, static_cast<unsigned char>(d));
+      }
+      nibbleTables(escapes, escapeLows, escapeHighs);
+      nibbleTables(follows, followLows, followHighs);
+      wide = true;
     }
   }
 }

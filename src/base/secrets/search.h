@@ -146,8 +146,15 @@ struct HeldForms::Matchers {
   // in a table of 16 (nibbles): a byte is one where the bits the table of
   // its low half gives and those of its high half share one.
   bool nibbles = false;
-  // Whether the processor reads 32 bytes at once, and by their nibbles.
+  // Whether the processor reads 32 bytes at once, and by their nibbles:
+  // then the bytes that begin an escape, and those after which a stop may
+  // make the search read on byte by byte (see stopPairs), are known by
+  // their nibbles too, so that only those stops are asked for.
   bool wide = false;
+  alignas(16) std::array<unsigned char, 16> escapeLows{};
+  alignas(16) std::array<unsigned char, 16> escapeHighs{};
+  alignas(16) std::array<unsigned char, 16> followLows{};
+  alignas(16) std::array<unsigned char, 16> followHighs{};
   alignas(16) std::array<unsigned char, 16> stopLows{};
   alignas(16) std::array<unsigned char, 16> stopHighs{};
   // The pairs of bytes at which a stop makes the search read byte by byte:

@@ -184,5 +184,23 @@ TEST(Search, FindsTheBase64OfAValueAcrossABlockAndAFormInside) {
   }
 }
 
+// The padding after a form found is its own, as it stands or escaped,
+// wherever the search reads from when it meets it.
+TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
+  const std::string value = "SECRETQ82x";  // ten bytes: two of padding
+  const std::string encoded = internal::base64Of(value);
+  PatternMatcher::Patterns forms;
+  internal::addForms(value, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  for (const std::string_view padding : {"==", "=%3D", "%3D%3D", "=\u003d"}) {
+    for (size_t at = 60; at < 70; ++at) {
+      const std::string text = std::string(at, ' ') + encoded + std::string(padding) + std::string(100, ' ');
+      const SecretRuns runs = SearchOf(matchers, text, true);
+      ASSERT_EQ(runs, SearchOf(matchers, text, false)) << padding << " " << at;
+      ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size() + padding.size()}})) << padding << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::secrets
