@@ -27,7 +27,8 @@ constexpr int kLimit = 4;
 // none, and is told by the text at its place.
 class FlowDepth : public YAML::EventHandler {
  public:
-  explicit FlowDepth(std::string_view text) : text_(text) {}
+  // The reader counts positions after a byte order mark.
+  explicit FlowDepth(std::string_view text) : text_(text), origin_(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
 
   int deepest = 0;
   std::optional<size_t> documentStart;
@@ -53,7 +54,7 @@ class FlowDepth : public YAML::EventHandler {
   // has: a "!" or "&" it has not is no property of its own but its key's
   // text (the pair "!: {a}" in a flow sequence is no braced mapping).
   bool Braced(const YAML::Mark& mark, bool tagged, bool anchored) const {
-    size_t pos = static_cast<size_t>(std::max(mark.pos, 0));
+    size_t pos = static_cast<size_t>(std::max(mark.pos, 0)) + origin_;
     while (pos < text_.size()) {
       const char c = text_[pos];
       if ((c == '!' && tagged) || (c == '&' && anchored)) {
@@ -86,6 +87,7 @@ class FlowDepth : public YAML::EventHandler {
   }
 
   std::string_view text_;
+  size_t origin_;
   std::vector<bool> brackets_;
   int depth_ = 0;
   int lastPos_ = -1;
