@@ -1454,7 +1454,12 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
           escapes[b] = true;
           continue;
         }
-        for (int d = 0; d < 256; ++d) follows[d] = follows[d] || StopPair(b, static_cast<unsigned char>(d));
+        // Its row of the pairs: four words.
+        for (size_t word = 0; word < 4; ++word) {
+          for (uint64_t bits = stopPairs[(size_t{b} << 8 >> 6) + word]; bits != 0; bits &= bits - 1) {
+            follows[word * 64 + static_cast<size_t>(std::countr_zero(bits))] = true;
+          }
+        }
       }
       nibbleTables(escapes, escapeLows, escapeHighs);
       nibbleTables(follows, followLows, followHighs);
