@@ -1348,8 +1348,10 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
     : patterns(std::move(made)), forms(withTags(patterns, anchors), patterns.size()) {
   // An automaton of no form is never searched (see HeldForms::Find).
   if (forms.MaxLength() == 0) return;
+  size_t pairCount = 0;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
+    pairCount += (pairs[bit >> 6] >> (bit & 63) & 1) == 0;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
   };
   forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
@@ -1407,7 +1409,9 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
     }
     stops[stopCount++].bytes.fill(b);
   }
-  readsBlocks = stopCount > 0;
+  // Where the forms begin with many pairs, the groups of most runs of base64
+  // characters may begin one: reading blocks would not pay for its tables.
+  readsBlocks = stopCount > 0 && pairCount <= kMostPairs;
   if (readsBlocks && hasNibbles()) {
     std::array<bool, 256> stopBytes{};
     for (size_t k = 0; k < stopCount; ++k) stopBytes[stops[k].bytes[0]] = true;
@@ -1429,9 +1433,11 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
       for (const unsigned char next : {'%', '\\', '&', '\'', '\n', '\r'}) stop(b, next);
     }
     triples.assign((size_t{1} << 18) / 64, 0);
-    const auto set = [&](uint32_t x, uint32_t y, uint32_t z) {
+    // The characters whose bits a pair does not take count as any: as the
+    // last character's low bits, some bits in a row of one word.
+    const auto set = [&](uint32_t x, uint32_t y, uint32_t z, uint64_t ones) {
       const uint32_t bit = (x & 63) << 12 | (y & 63) << 6 | (z & 63);
-      triples[bit >> 6] |= uint64_t{1} << (bit & 63);
+      triples[bit >> 6] |= ones << (bit & 63);
     };
     for (uint32_t word = 0; word < pairs.size(); ++word) {
       for (uint64_t bits = pairs[word]; bits != 0; bits &= bits - 1) {
@@ -1440,9 +1446,9 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
         const uint32_t b = pair & 0xff;
         // The first and second byte of a group, the second and third, the
         // third and the next group's first.
-        for (uint32_t t = 0; t < 4; ++t) set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2 | t);
-        for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b);
-        for (uint32_t t = 0; t < 16; ++t) set(a, b >> 2, (b & 3) << 4 | t);
+        set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2, 0xf);
+        for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b, 1);
+        set(a, b >> 2, (b & 3) << 4, 0xffff);
       }
     }
     if (nibbles && hasWide()) {

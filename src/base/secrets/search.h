@@ -136,6 +136,7 @@ struct HeldForms::Matchers {
   // more bytes begin a form than it compares at once, it is not used.
   bool readsBlocks = false;
   static constexpr size_t kMaxStops = 40;
+  static constexpr size_t kMostPairs = 512;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {
     std::array<unsigned char, 16> bytes;
