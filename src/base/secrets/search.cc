@@ -193,11 +193,11 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
         _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')));
     const __m256i blanks =
         _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
-    const __m256i low = _mm256_shuffle_epi8(lows, _mm256_and_si256(x, nibble));
-    const __m256i high = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
     const __m256i lowHalf = _mm256_and_si256(x, nibble);
     const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    const __m256i none = _mm256_cmpeq_epi8(
+        _mm256_and_si256(_mm256_shuffle_epi8(lows, lowHalf), _mm256_shuffle_epi8(highs, highHalf)),
+        _mm256_setzero_si256());
     const __m256i notEscapes = _mm256_cmpeq_epi8(
         _mm256_and_si256(_mm256_shuffle_epi8(escapeLows, lowHalf), _mm256_shuffle_epi8(escapeHighs, highHalf)),
         _mm256_setzero_si256());
@@ -621,13 +621,14 @@ class Search {
           if (from >= at) break;
           hexes = LongHex{from};
         }
-        const size_t end = readHex(hexes, std::min(at, blockEnd));
+        const size_t hexLimit = std::min(at, blockEnd);
+        const size_t end = readHex(hexes, hexLimit);
         if (end == npos) {
           at = std::min(at, hexes.from);
           hexes = LongHex{};
           break;
         }
-        if (end == std::min(at, blockEnd)) break;
+        if (end == hexLimit) break;
         hexes = LongHex{};
         next = end - p;
         hexCarry = 0;
@@ -638,8 +639,7 @@ class Search {
       size_t next = 0;
       for (;;) {
         if (run.from == npos) {
-          size_t from = longRun(base64, b.base64, run.from == npos ? base64Carry : 0, base64CarryChars, base64Run,
-                                next);
+          size_t from = longRun(base64, b.base64, base64Carry, base64CarryChars, base64Run, next);
           if (from == npos || from >= limit) break;
           // From its first character: line breaks and indentation before
           // it are none of it.
