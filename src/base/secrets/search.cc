@@ -160,63 +160,180 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
   return stops;
 }
 
+// Tables of 16 by a byte's high or low half, twice, for the 32 bytes of a
+// register.
+using WideTable = std::array<signed char, 32>;
+constexpr WideTable wideTable(std::array<signed char, 16> half) {
+  WideTable t{};
+  for (size_t k = 0; k < 32; ++k) t[k] = half[k % 16];
+  return t;
+}
+// The classes of a byte are the bits the tables give both its halves: a
+// base64 character has one of kBase64Classes (a bit for each high half but
+// those of the letters, which share the low halves of their cases), a hex
+// digit one of kHexClasses, a line break kBreakClass.
+constexpr signed char kHexLetterClass = 32;
+constexpr signed char kBreakClass = 64;
+constexpr signed char kBase64Classes = 31;
+constexpr signed char kHexClasses = 2 | kHexLetterClass;
+alignas(32) constexpr WideTable kClassHighs =
+    wideTable({kBreakClass, 0, 1, 2, 4 | kHexLetterClass, 8, 4 | kHexLetterClass, 16, 0, 0, 0, 0, 0, 0, 0, 0});
+alignas(32) constexpr WideTable kClassLows = wideTable({
+    2 | 8 | 16,                                  // 0
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 1
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 2
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 3
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 4
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 5
+    2 | 4 | 8 | 16 | kHexLetterClass,            // 6
+    2 | 4 | 8 | 16,                              // 7
+    2 | 4 | 8 | 16,                              // 8
+    2 | 4 | 8 | 16,                              // 9
+    4 | 8 | 16 | kBreakClass,                    // A: Z, z, a line feed
+    1 | 4,                                       // B: +
+    4,                                           // C
+    1 | 4 | kBreakClass,                         // D: -, a carriage return
+    4,                                           // E
+    1 | 4 | 8,                                   // F: /, _
+});
+
+// A table of 16 for both halves of a register.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wideTableOf(const std::array<unsigned char, 16>& t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// The bytes none of whose classes are in `in`, one bit each.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t outside(__m256i classes, __m256i in) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, in), _mm256_setzero_si256())));
+}
+
+// A byte, 32 times; and the 32 bits of the number 31, 8 times. The
+// registers are loaded with these, which costs an instruction where making
+// them costs three.
+template <signed char c>
+alignas(32) constexpr WideTable kEvery = wideTable({c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c});
+alignas(32) constexpr WideTable kBitOfWord = wideTable({31, 0, 0, 0, 31, 0, 0, 0, 31, 0, 0, 0, 31, 0, 0, 0});
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wideLoad(const WideTable& t) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
+}
+
+// What a base64 character's value is less than the byte, by its high half:
+// exact for the letters, the digits and the slash; the rest are compared.
+alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0});
+
 // The same as blockAt, 32 bytes at once.
 [[gnu::target("avx2")]] Block wideBlockAt(const HeldForms::Matchers& m, const unsigned char* at) {
-  const __m256i lows = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.stopLows.data())));
-  const __m256i highs =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.stopHighs.data())));
-  const __m256i nibble = _mm256_set1_epi8(0x0f);
-  const __m256i escapeLows =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.escapeLows.data())));
-  const __m256i escapeHighs =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.escapeHighs.data())));
-  const __m256i followLows =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.followLows.data())));
-  const __m256i followHighs =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.followHighs.data())));
-  Block b;
-  uint64_t escapes = 0;
-  uint64_t follows = 0;
+  const __m256i classHighs = wideLoad(kClassHighs);
+  const __m256i classLows = wideLoad(kClassLows);
+  const __m256i stopLows = wideTableOf(m.stopLows);
+  const __m256i stopHighs = wideTableOf(m.stopHighs);
+  const __m256i escapeLows = wideTableOf(m.escapeLows);
+  const __m256i escapeHighs = wideTableOf(m.escapeHighs);
+  const __m256i followLows = wideTableOf(m.followLows);
+  const __m256i followHighs = wideTableOf(m.followHighs);
+  const __m256i nibble = wideLoad(kEvery<0x0f>);
+  uint64_t notBase64 = 0;
+  uint64_t notHex = 0;
+  uint64_t notBreaks = 0;
+  uint64_t blanks = 0;
+  uint64_t notStops = 0;
+  uint64_t notEscapes = 0;
+  uint64_t notFollows = 0;
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
-    // Letters of either case as the lower case; bytes below the first of a
-    // range wrap round to large ones.
-    const __m256i fromA = _mm256_sub_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i letter = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA);
-    const __m256i hexLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(5)), fromA);
-    const __m256i from0 = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
-    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from0, _mm256_set1_epi8(9)), from0);
-    const __m256i sign = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('/')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('_'))));
-    const __m256i breaks =
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')));
-    const __m256i blanks =
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
-    const __m256i lowHalf = _mm256_and_si256(x, nibble);
-    const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
-    const __m256i none = _mm256_cmpeq_epi8(
-        _mm256_and_si256(_mm256_shuffle_epi8(lows, lowHalf), _mm256_shuffle_epi8(highs, highHalf)),
-        _mm256_setzero_si256());
-    const __m256i notEscapes = _mm256_cmpeq_epi8(
-        _mm256_and_si256(_mm256_shuffle_epi8(escapeLows, lowHalf), _mm256_shuffle_epi8(escapeHighs, highHalf)),
-        _mm256_setzero_si256());
-    const __m256i notFollows = _mm256_cmpeq_epi8(
-        _mm256_and_si256(_mm256_shuffle_epi8(followLows, lowHalf), _mm256_shuffle_epi8(followHighs, highHalf)),
-        _mm256_setzero_si256());
+    const __m256i low = _mm256_and_si256(x, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const int shift = 32 * lane;
-    b.base64 |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), sign)))}
-                << shift;
-    b.hex |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(digit, hexLetter)))} << shift;
-    b.breaks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(breaks))} << shift;
-    b.blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(blanks))} << shift;
-    b.stops |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << shift;
-    escapes |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(notEscapes))} << shift;
-    follows |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(notFollows))} << shift;
+    notBase64 |= uint64_t{outside(classes, wideLoad(kEvery<kBase64Classes>))} << shift;
+    notHex |= uint64_t{outside(classes, wideLoad(kEvery<kHexClasses>))} << shift;
+    notBreaks |= uint64_t{outside(classes, wideLoad(kEvery<kBreakClass>))} << shift;
+    blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+                  _mm256_cmpeq_epi8(x, wideLoad(kEvery<' '>)), _mm256_cmpeq_epi8(x, wideLoad(kEvery<'\t'>)))))}
+              << shift;
+    notStops |= uint64_t{outside(_mm256_shuffle_epi8(stopLows, low), _mm256_shuffle_epi8(stopHighs, high))} << shift;
+    notEscapes |= uint64_t{outside(_mm256_shuffle_epi8(escapeLows, low), _mm256_shuffle_epi8(escapeHighs, high))}
+                  << shift;
+    notFollows |= uint64_t{outside(_mm256_shuffle_epi8(followLows, low), _mm256_shuffle_epi8(followHighs, high))}
+                  << shift;
   }
-  b.escapes = escapes;
-  b.follows = follows;
+  Block b;
+  b.base64 = ~notBase64;
+  b.hex = ~notHex;
+  b.breaks = ~notBreaks;
+  b.blanks = blanks;
+  b.stops = ~notStops;
+  b.escapes = ~notEscapes;
+  b.follows = ~notFollows;
   return b;
+}
+
+// Where a run of base64 characters, which holds the two bytes before from,
+// may hold more, read 32 bytes at a time: the first place from `from` on
+// that is no base64 character or whose character, with the two before it,
+// is one of Matchers::triples; or limit, where none is before it. Where
+// fewer than 32 bytes are left to read, the place it read up to. Where that
+// is past from, triple is the values of the two characters before it: all
+// that the next character's three take of it.
+[[gnu::target("avx2")]] size_t wideTriplesFrom(const HeldForms::Matchers& m, const unsigned char* bytes, size_t from,
+                                               size_t limit, size_t size, uint32_t& triple) {
+  // The values of the characters read, after those of the two before them.
+  alignas(32) std::array<unsigned char, 64> values;
+  values[30] = m.base64Values[bytes[from - 2]];
+  values[31] = m.base64Values[bytes[from - 1]];
+  const auto* const words = reinterpret_cast<const int*>(m.triples.data());
+  const __m256i highs = wideLoad(kClassHighs);
+  const __m256i lows = wideLoad(kClassLows);
+  const __m256i base64 = wideLoad(kEvery<kBase64Classes>);
+  const __m256i offsets = wideLoad(kBase64Offsets);
+  const __m256i nibble = wideLoad(kEvery<0x0f>);
+  const __m256i sixBits = wideLoad(kEvery<0x3f>);
+  const __m256i bitOfWord = wideLoad(kBitOfWord);
+  const auto done = [&](size_t to, size_t at) {
+    if (to > from) {
+      const unsigned char* const last = values.data() + 32 + (to - at);
+      triple = uint32_t{last[-2]} << 6 | last[-1];
+    }
+    return to;
+  };
+  size_t at = from;
+  while (at < limit && size - at >= 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    const __m256i low = _mm256_and_si256(x, nibble);
+    const __m256i other = _mm256_cmpeq_epi8(
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(highs, high), _mm256_shuffle_epi8(lows, low)), base64),
+        _mm256_setzero_si256());
+    __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
+    value = _mm256_blendv_epi8(value, wideLoad(kEvery<62>),
+                               _mm256_or_si256(_mm256_cmpeq_epi8(x, wideLoad(kEvery<'+'>)),
+                                               _mm256_cmpeq_epi8(x, wideLoad(kEvery<'-'>))));
+    value = _mm256_blendv_epi8(value, wideLoad(kEvery<63>), _mm256_cmpeq_epi8(x, wideLoad(kEvery<'_'>)));
+    // Other bytes' values are none, but index the table all the same.
+    _mm256_store_si256(reinterpret_cast<__m256i*>(values.data() + 32), _mm256_and_si256(value, sixBits));
+    uint32_t stops = static_cast<uint32_t>(_mm256_movemask_epi8(other));
+    if (limit - at < 32) stops |= ~uint32_t{0} << (limit - at);
+    // The characters before the first stop, 8 at a time.
+    const size_t reach = stops != 0 ? static_cast<size_t>(std::countr_zero(stops)) : 32;
+    for (size_t k = 0; k < reach; k += 8) {
+      const unsigned char* const last = values.data() + 32 + k;
+      const __m256i first = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last - 2)));
+      const __m256i second = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last - 1)));
+      const __m256i third = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last)));
+      const __m256i bits =
+          _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(first, 12), _mm256_slli_epi32(second, 6)), third);
+      const __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(bits, 5), 4);
+      const __m256i bit = _mm256_srlv_epi32(word, _mm256_and_si256(bits, bitOfWord));
+      const auto hits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bit, 31))));
+      if (hits != 0) return done(at + std::min(reach, k + static_cast<size_t>(std::countr_zero(hits))), at);
+    }
+    if (stops != 0) return done(at + reach, at);
+    values[30] = values[62];
+    values[31] = values[63];
+    at += 32;
+  }
+  return done(std::min(at, limit), at);
 }
 
 bool hasNibbles() {
@@ -239,10 +356,12 @@ bool hasNibbles() { return false; }
 bool hasWide() { return false; }
 #endif
 
-// Inline, as the search's blocks loop keeps the masks in registers.
+// Inline, as the search's blocks loop keeps the masks in registers; where
+// the processor reads 32 bytes at once (kWide), the loop is one of its own.
+template <bool kWide>
 [[gnu::always_inline]] inline Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
 #if defined(__x86_64__) && defined(__SSE2__)
-  if (m.wide) return wideBlockAt(m, at);
+  if constexpr (kWide) return wideBlockAt(m, at);
 #endif
   Block b;
 #if defined(__SSE2__)
@@ -294,14 +413,17 @@ bool hasWide() { return false; }
 }
 
 // The places in x where `length` one bits in a row begin.
-uint64_t runsOf(uint64_t x, size_t length) {
+inline uint64_t runsOf(uint64_t x, size_t length) {
   if (length > 64) return 0;
-  if (length == 1) return x;
-  // Twice the ones in a row each step, the last step by what is left.
+  if (length <= 1) return x;
+  // Twice the ones in a row each step, the last step by what is left: the
+  // steps unrolled, as a loop of them costs more than they do.
   size_t have = 1;
-  while (2 * have < length) {
-    x &= x >> have;
-    have *= 2;
+#pragma GCC unroll 6
+  for (const size_t step : {1, 2, 4, 8, 16, 32}) {
+    if (2 * step >= length) break;
+    x &= x >> step;
+    have = 2 * step;
   }
   return x & x >> (length - have);
 }
@@ -521,6 +643,19 @@ class Search {
   // the bytes they give may begin one (readRun, readHex); those runs are
   // read as they come, and go on from block to block.
   Skipped skipBlocks(size_t i) const {
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (m_.wide) return skipWideBlocks(i);
+#endif
+    return skipBlocksOf<false>(i);
+  }
+#if defined(__x86_64__) && defined(__SSE2__)
+  // The same, where every step the blocks take is one of the processor's
+  // that reads 32 bytes at once: the steps are inlined, and what they ask
+  // of the registers is set once for the whole loop.
+  [[gnu::target("avx2"), gnu::flatten]] Skipped skipWideBlocks(size_t i) const { return skipBlocksOf<true>(i); }
+#endif
+  template <bool kWide>
+  [[gnu::always_inline]] Skipped skipBlocksOf(size_t i) const {
     const auto& kinds = m_.plain;
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
     const size_t size = text_.size();
@@ -552,14 +687,14 @@ class Search {
       const size_t blockEnd = std::min(p + kBlockBytes, size);
       Block b;
       if (blockEnd == p + kBlockBytes) {
-        b = blockAt(m_, bytes + p);
+        b = blockAt<kWide>(m_, bytes + p);
       } else {
         // The last bytes, in a block of their own: those after the text
         // end both runs.
         std::array<unsigned char, kBlockBytes> last;
         last.fill('.');
         std::memcpy(last.data(), bytes + p, size - p);
-        b = blockAt(m_, last.data());
+        b = blockAt<kWide>(m_, last.data());
         const uint64_t in = (uint64_t{1} << (size - p)) - 1;
         for (uint64_t* bits : {&b.base64, &b.hex, &b.breaks, &b.blanks, &b.stops}) *bits &= in;
       }
@@ -577,15 +712,19 @@ class Search {
       // The first long run of `in` from bit k on that holds `need` of
       // `counted` (with `carried` of them in its bytes before the block,
       // where it goes on from there), or npos; a run that goes on into the
-      // next block is counted there (the text's end ends it).
-      const auto longRun = [&](uint64_t in, uint64_t counted, size_t carry, size_t carried, size_t need,
-                                 size_t k) __attribute__((always_inline)) {
+      // next block is counted there (the text's end ends it). Where the
+      // runs that are long enough may begin is known once for the block
+      // (starts).
+      const uint64_t hexStarts = runsOf(hex, hexRun);
+      const uint64_t base64Starts = runsOf(base64, base64Run);
+      const auto longRun = [&](uint64_t in, uint64_t counted, uint64_t longStarts, size_t carry, size_t carried,
+                               size_t need, size_t k) __attribute__((always_inline)) {
         if (k == 0 && carry > 0) {
           const auto first = static_cast<size_t>(std::countr_one(in));
           if (carried + ones(counted, 0, first) >= need) return p - carry;
           k = first;
         }
-        for (uint64_t starts = runsOf(in, need) & ~below(k); starts != 0;) {
+        for (uint64_t starts = longStarts & ~below(k); starts != 0;) {
           const auto start = static_cast<size_t>(std::countr_zero(starts));
           const size_t end = start + static_cast<size_t>(std::countr_one(in >> start));
           if (end >= 64 && blockEnd < size) return npos;
@@ -615,7 +754,7 @@ class Search {
       // reads the run.
       for (size_t next = 0;;) {
         if (hexes.from == npos) {
-          size_t from = longRun(hex, b.hex, hexCarry, hexCarryDigits, hexRun, next);
+          size_t from = longRun(hex, b.hex, hexStarts, hexCarry, hexCarryDigits, hexRun, next);
           if (from == npos || from >= at) break;
           while (from < at && !(kinds[bytes[from]] & kHexDigit)) ++from;
           if (from >= at) break;
@@ -639,7 +778,7 @@ class Search {
       size_t next = 0;
       for (;;) {
         if (run.from == npos) {
-          size_t from = longRun(base64, b.base64, base64Carry, base64CarryChars, base64Run, next);
+          size_t from = longRun(base64, b.base64, base64Starts, base64Carry, base64CarryChars, base64Run, next);
           if (from == npos || from >= limit) break;
           // From its first character: line breaks and indentation before
           // it are none of it.
@@ -647,7 +786,7 @@ class Search {
           if (from >= limit) break;
           run = LongRun{from};
         }
-        const size_t end = readRun(run, limit);
+        const size_t end = readRun<kWide>(run, limit);
         if (end == npos) return run.hit != npos ? Skipped{markBefore(run.from), run.hit, true, true}
                                                 : Skipped{markBefore(run.from), run.from};
         if (end == limit) break;
@@ -708,6 +847,7 @@ class Search {
   // returns npos (run.hit is its last character); else where the run
   // ends, or limit. The bytes that begin a form, and the hex digits, the
   // blocks ask for.
+  template <bool kWide>
   size_t readRun(LongRun& run, size_t limit) const {
     const auto& kinds = m_.plain;
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
@@ -727,7 +867,10 @@ class Search {
         // begins with.
         const unsigned char* at = bytes + i;
         const unsigned char* const end = bytes + limit;
-        for (; at != end; ++at) {
+        // Once two characters of it are read, the rest of a long stretch
+        // is read 32 bytes at a time, up to the place that may hold more.
+        [[maybe_unused]] const unsigned char* const wideFrom = kWide && end - at > 32 ? at + 2 : nullptr;
+        while (at != end) {
           const uint32_t value = values[*at];
           if (value >= 64) break;
           triple = (triple << 6 | value) & 0x3ffff;
@@ -735,6 +878,15 @@ class Search {
             read = true;
             break;
           }
+          ++at;
+#if defined(__x86_64__) && defined(__SSE2__)
+          if constexpr (kWide) {
+            if (at == wideFrom) {
+              const size_t from = static_cast<size_t>(at - bytes);
+              at = bytes + wideTriplesFrom(m_, bytes, from, limit, text_.size(), triple);
+            }
+          }
+#endif
         }
         const auto passed = static_cast<size_t>(at - (bytes + i));
         if (passed > 0) indent = false;

@@ -184,6 +184,41 @@ TEST(Search, FindsTheBase64OfAValueAcrossABlockAndAFormInside) {
   }
 }
 
+// Inside a long run of base64 characters, such as a path or an identifier
+// (of the characters that are read by comparing them: + - / _), a value as
+// it stands and its base64 are found wherever they begin, the text ends
+// soon after or long after them, and a value may begin after the last of
+// those characters.
+TEST(Search, FindsAValueAndItsBase64AnywhereInALongRun) {
+  const std::string value = "SECRETQ82xABCDE";  // 15 bytes: no padding
+  PatternMatcher::Patterns forms;
+  internal::addForms(value, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  const std::string path = "src/core_ext+filters-client_channel/lb_policy+ring-hash/";
+  for (const std::string& held : {value, internal::base64Of(value)}) {
+    for (size_t at = 0; at < 100; ++at) {
+      for (const size_t after : {size_t{3}, size_t{40}, size_t{200}}) {
+        std::string run;
+        while (run.size() < at) run += path;
+        run.resize(at);
+        std::string tail;
+        while (tail.size() < after) tail += path;
+        tail.resize(after);
+        const std::string text = std::string(70, ' ') + run + held + tail + " ";
+        const SecretRuns runs = SearchOf(matchers, text, true);
+        ASSERT_EQ(runs, SearchOf(matchers, text, false)) << at << " " << after << ": " << text;
+        // What holds the value's bits: a group that holds some of its own
+        // may be hidden with it.
+        const size_t begin = 70 + at;
+        const bool found = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
+          return r.first <= begin + 3 && r.second + 3 >= begin + held.size();
+        });
+        ASSERT_TRUE(found) << at << " " << after << ": " << text;
+      }
+    }
+  }
+}
+
 // The padding after a form found is its own, as it stands or escaped,
 // wherever the search reads from when it meets it.
 TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
