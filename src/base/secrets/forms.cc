@@ -590,8 +590,11 @@ const std::array<ByteSet, std::size(kForms)>& keptBytes() {
 
 }  // namespace
 
-void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   const size_t first = forms.size();
+  // Whether what the stream reads of the value beside an escape of the text
+  // is too short for a form: the value must be found as it stands too.
+  bool asItStands = false;
   // Where the text before the value ends in the beginning of an escape
   // ("%", "%4", a backslash, "\u00", ...), the stream reads the value's
   // first bytes into it; where the value ends in one, its last ones into an
@@ -666,15 +669,20 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
           !weak ? nullptr : start > 0 ? &anchorsFor(start, true, width) : &anchorsFor(trim, false, width);
       if (anchors != nullptr && !anchors->none) {
         for (const std::string& beside : anchors->besides) addForm(forms, start > 0 ? beside + variant : variant + beside);
+        // An escape that reads as fewer bytes than make a form with what
+        // is left gives none.
+        if (anchors->besides.empty()) asItStands = true;
         continue;
       }
       if (variant != whole) addForm(forms, variant);
+      if (variant.size() < kMinForm) asItStands = true;
       // The escape the text's backslash makes of the value's first bytes may
       // be a line break ("\" before "n\t..."): the blanks after it indent.
       // Only there: an escape that reads as no layout is the anchor.
       if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\') && anchorsFor(start, true).none) {
         const std::string indented = streamOf(part, kAllEscapes, false, true);
         if (indented != whole && indented != variant) addForm(forms, indented);
+        if (indented.size() < kMinForm) asItStands = true;
       }
     }
   }
@@ -704,6 +712,8 @@ void addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       for (size_t i = first, end = forms.size(); i < end; ++i) held(form.held(forms[i]));
     }
   }
+  // A value that reads as too few bytes itself is not held in any form.
+  return asItStands && whole.size() >= kMinForm;
 }
 
 std::span<const Form> Forms() { return kForms; }

@@ -46,8 +46,14 @@ struct Form {
 // Every form an echo writes a value in.
 std::span<const Form> Forms();
 
-// The forms of a held value, as the stream reads them, into forms.
-void addForms(std::string_view value, PatternMatcher::Patterns& forms);
+// The forms of a held value, as the stream reads them, into forms. Returns
+// whether the value must be found as it stands as well: where the text's
+// escape takes in its first bytes (or its last ones) and what the stream
+// reads of the rest is too short for a form ("\" before "u000D tv" and a
+// NUL, which reads as a line break, indentation and three bytes), nothing
+// in the stream tells the value from other text, but the text holds it as
+// it stands.
+bool addForms(std::string_view value, PatternMatcher::Patterns& forms);
 
 // The standard base64 of bytes, without padding.
 std::string base64Of(std::string_view bytes);

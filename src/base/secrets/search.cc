@@ -1369,6 +1369,8 @@ class Search {
 };
 
 constexpr size_t kKeyBytes = 8;
+// Every value held has as many bytes.
+static_assert(kKeyBytes <= SecretRegistry::kMinBytes);
 constexpr unsigned kFilterBits = 16;
 
 uint64_t keyAt(const char* bytes) {

@@ -35,7 +35,8 @@ struct HeldForms::Matchers {
   PatternMatcher::Patterns patterns;
   PatternMatcher forms;
   // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
-  // found as they stand only (see there).
+  // found as they stand only (see there); and the values found as they
+  // stand besides in their forms (see addForms).
   struct Whole {
     std::vector<std::string> values;
     // Whether values[i] is base64, which an encoder may wrap: line breaks

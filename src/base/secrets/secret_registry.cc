@@ -54,8 +54,8 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const
       whole.emplace_back(std::move(base64), true);
     } else if (const auto at = kinds[i] == Kind::kAnchored ? anchorIn(value) : std::nullopt) {
       anchored.Add(value, HeldForms::Matchers::Anchored::KeyOf(std::string_view(value).substr(*at, kAnchorBytes)));
-    } else {
-      addForms(value, forms);
+    } else if (addForms(value, forms)) {
+      whole.emplace_back(value, false);
     }
   }
   const PatternMatcher::Patterns anchors = anchored.Build();

@@ -349,6 +349,29 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   for (const Case& c : afterLayout) EXPECT_EQ(quotes.Hide(c.text), c.want) << c.name;
 }
 
+// Where the text's escape takes in a value's first (or last) bytes and what
+// the stream reads of the rest is too short for a form, as the escape reads
+// as layout the stream leaves out ("\" before "u000D tv", a line break and
+// indentation) or as too few bytes ("&" before "#x0041;ab"), the value is
+// found as the text holds it; the few bytes left of it stay elsewhere.
+TEST(SecretRegistry, FindsAsItStandsAValueOfWhichAnEscapeLeavesTooLittle) {
+  const std::string nul(1, '\0');
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"u000D tv" + nul, "#x0041;ab", "abc\\u000"});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"after a backslash, before a wrapped line", "J3\\u000D tv" + nul + "\n  J3", "J3\\**HIDDEN**\n  J3"},
+      {"after an ampersand", "x &#x0041;ab y", "x &**HIDDEN** y"},
+      {"before the text's A, an escaped line feed with it", "x abc\\u000A y", "x **HIDDEN**A y"},
+      {"what is left of them elsewhere", "tv" + nul + " and Aab and abc", "tv" + nul + " and Aab and abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
 // UTF-8 of the code point cp, and its code points back.
 std::string utf8(uint32_t cp) {
   std::string out;
