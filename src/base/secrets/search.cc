@@ -208,12 +208,6 @@ alignas(32) constexpr WideTable kClassLows = wideTable({
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, in), _mm256_setzero_si256())));
 }
 
-// A byte, 32 times; and the 32 bits of the number 31, 8 times. The
-// registers are loaded with these, which costs an instruction where making
-// them costs three.
-template <signed char c>
-alignas(32) constexpr WideTable kEvery = wideTable({c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c});
-alignas(32) constexpr WideTable kBitOfWord = wideTable({31, 0, 0, 0, 31, 0, 0, 0, 31, 0, 0, 0, 31, 0, 0, 0});
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i wideLoad(const WideTable& t) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.data()));
 }
@@ -232,7 +226,7 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
   const __m256i escapeHighs = wideTableOf(m.escapeHighs);
   const __m256i followLows = wideTableOf(m.followLows);
   const __m256i followHighs = wideTableOf(m.followHighs);
-  const __m256i nibble = wideLoad(kEvery<0x0f>);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
   uint64_t notBase64 = 0;
   uint64_t notHex = 0;
   uint64_t notBreaks = 0;
@@ -246,11 +240,11 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(classLows, low), _mm256_shuffle_epi8(classHighs, high));
     const int shift = 32 * lane;
-    notBase64 |= uint64_t{outside(classes, wideLoad(kEvery<kBase64Classes>))} << shift;
-    notHex |= uint64_t{outside(classes, wideLoad(kEvery<kHexClasses>))} << shift;
-    notBreaks |= uint64_t{outside(classes, wideLoad(kEvery<kBreakClass>))} << shift;
+    notBase64 |= uint64_t{outside(classes, _mm256_set1_epi8(kBase64Classes))} << shift;
+    notHex |= uint64_t{outside(classes, _mm256_set1_epi8(kHexClasses))} << shift;
+    notBreaks |= uint64_t{outside(classes, _mm256_set1_epi8(kBreakClass))} << shift;
     blanks |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-                  _mm256_cmpeq_epi8(x, wideLoad(kEvery<' '>)), _mm256_cmpeq_epi8(x, wideLoad(kEvery<'\t'>)))))}
+                  _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')))))}
               << shift;
     notStops |= uint64_t{outside(_mm256_shuffle_epi8(stopLows, low), _mm256_shuffle_epi8(stopHighs, high))} << shift;
     notEscapes |= uint64_t{outside(_mm256_shuffle_epi8(escapeLows, low), _mm256_shuffle_epi8(escapeHighs, high))}
@@ -285,11 +279,11 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
   const auto* const words = reinterpret_cast<const int*>(m.triples.data());
   const __m256i highs = wideLoad(kClassHighs);
   const __m256i lows = wideLoad(kClassLows);
-  const __m256i base64 = wideLoad(kEvery<kBase64Classes>);
+  const __m256i base64 = _mm256_set1_epi8(kBase64Classes);
   const __m256i offsets = wideLoad(kBase64Offsets);
-  const __m256i nibble = wideLoad(kEvery<0x0f>);
-  const __m256i sixBits = wideLoad(kEvery<0x3f>);
-  const __m256i bitOfWord = wideLoad(kBitOfWord);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i sixBits = _mm256_set1_epi8(0x3f);
+  const __m256i bitOfWord = _mm256_set1_epi32(31);
   const auto done = [&](size_t to, size_t at) {
     if (to > from) {
       const unsigned char* const last = values.data() + 32 + (to - at);
@@ -306,10 +300,10 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
         _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(highs, high), _mm256_shuffle_epi8(lows, low)), base64),
         _mm256_setzero_si256());
     __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));
-    value = _mm256_blendv_epi8(value, wideLoad(kEvery<62>),
-                               _mm256_or_si256(_mm256_cmpeq_epi8(x, wideLoad(kEvery<'+'>)),
-                                               _mm256_cmpeq_epi8(x, wideLoad(kEvery<'-'>))));
-    value = _mm256_blendv_epi8(value, wideLoad(kEvery<63>), _mm256_cmpeq_epi8(x, wideLoad(kEvery<'_'>)));
+    value = _mm256_blendv_epi8(value, _mm256_set1_epi8(62),
+                               _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')),
+                                               _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
+    value = _mm256_blendv_epi8(value, _mm256_set1_epi8(63), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('_')));
     // Other bytes' values are none, but index the table all the same.
     _mm256_store_si256(reinterpret_cast<__m256i*>(values.data() + 32), _mm256_and_si256(value, sixBits));
     uint32_t stops = static_cast<uint32_t>(_mm256_movemask_epi8(other));
