@@ -68,9 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Reading most of a text 64 bytes at a time finds what reading every
   // byte finds; the text is repeated to pass a few blocks, and the value's
   // base64 put in the middle.
+  // Quotes held alone, as what is left of a value of quotes beside an
+  // escape of the text with which no byte it reads is held (one that reads
+  // as layout, which the stream leaves out, or one with too many readings
+  // to hold each), or as a value that reads as quotes alone: such quotes
+  // are found at each place of the run they make with the text's quotes
+  // around them, and the whole run is hidden, rightly.
+  bool quotesAlone = false;
   {
     secrets::PatternMatcher::Patterns forms;
-    secrets::internal::addForms(value, forms);
+    (void)secrets::internal::addForms(value, forms);
+    for (size_t i = 0; i < forms.size(); ++i) {
+      quotesAlone = quotesAlone || forms[i].find_first_not_of('"') == std::string_view::npos;
+    }
     const secrets::HeldForms::Matchers matchers(std::move(forms));
     std::string longer(text);
     while (!text.empty() && longer.size() < 200) longer += text;
@@ -99,42 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value that begins or ends with an escape of layout reads without it.
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
   const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
-  // A value that reads as quotes alone stands, in the stream of the text,
-  // at each place of the run its quotes make with the text's quotes around
-  // it: the whole run is hidden, and rightly.
-  const std::string stream = secrets::internal::streamOf(value);
-  const bool quotes = stream.find_first_not_of('"') == std::string::npos;
-  // So does a value that reads as quotes alone but for its first (or last)
-  // bytes, where those and the text before (after) them may be an escape
-  // that reads as a line break or a blank ("a" after "%0", "&" before
-  // "#10;"): the stream leaves that escape out, so nothing beside the
-  // quotes that are left tells the text's escape from other text, and they
-  // are held alone; the text's quotes around them make one run with them,
-  // hidden whole.
-  static constexpr std::string_view kLayoutEscapes[] = {
-      "%0a", "%0A", "%0d", "%0D", "%09", "%20",
-      "\\n", "\\r", "\\t", "\\012", "\\015", "\\011", "\\040",
-      "\\x0a", "\\x0A", "\\x0d", "\\x0D", "\\x09", "\\x20",
-      "\\u000a", "\\u000A", "\\u000d", "\\u000D", "\\u0009", "\\u0020",
-      "\\U0000000a", "\\U0000000A", "\\U0000000d", "\\U0000000D", "\\U00000009", "\\U00000020",
-      "&#10;", "&#13;", "&#9;", "&#32;", "&#xa;", "&#xA;", "&#xd;", "&#xD;", "&#x9;", "&#x20;",
-      "&#XA;", "&#XD;", "&#X9;", "&#X20;"};
-  bool quotesBesideLayout = false;
-  for (size_t k = 1; k < value.size() && k < 12 && !quotesBesideLayout; ++k) {
-    const std::string_view first = value.substr(0, k);
-    const std::string_view last = value.substr(value.size() - k);
-    const auto quotesAlone = [](std::string_view part) {
-      const std::string read = secrets::internal::streamOf(part);
-      return !read.empty() && read.find_first_not_of('"') == std::string::npos;
-    };
-    for (const std::string_view escape : kLayoutEscapes) {
-      if (k >= escape.size()) continue;
-      if ((escape.ends_with(first) && quotesAlone(value.substr(k))) ||
-          (escape.starts_with(last) && quotesAlone(value.substr(0, value.size() - k)))) {
-        quotesBesideLayout = true;
-      }
-    }
-  }
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
@@ -149,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ("value" of "ab4\\u000Avalue" after "\\u0") is held too.
     const std::string around = registry.Hide(before) + std::string(tokensanitizer::kHiddenSecret) + registry.Hide(after);
     fuzz::Check(shown.find(quoted) == std::string::npos, "the hidden text holds the quoted value");
-    if (!bare || quotes || quotesBesideLayout) continue;
+    if (!bare || quotesAlone) continue;
     fuzz::Check(shown == around, "a quoted value shows");
     // A percent escape of the value's own that holds a line break reads so
     // only where the break's escape is whole.
