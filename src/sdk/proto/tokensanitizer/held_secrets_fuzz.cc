@@ -106,9 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(registry.Hide(broken) == tokensanitizer::kHiddenSecret, "an escaped value broken over lines shows");
     }
   }
-  // A value that begins or ends with an escape of layout reads without it.
+  // A value that begins or ends with an escape of layout reads without it,
+  // and so is found without it: what is found of the value alone ends
+  // where bytes that read as nothing begin (an escaped line break wrapped
+  // inside a percent escape, "%\\", a line break, "u000A0A", is longer than
+  // the tail looked at).
   const std::string_view tail = value.substr(value.size() > 6 ? value.size() - 6 : 0);
-  const bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
+  bool bare = value.front() != '%' && value.front() != '\\' && tail.find_first_of("%\\") == std::string_view::npos;
+  if (const auto alone = registry.Find(value); !alone.empty()) {
+    const size_t begin = alone.front().first;
+    const size_t end = alone.back().second;
+    if ((begin > 0 && secrets::internal::streamOf(value.substr(0, begin)).empty()) ||
+        (end < value.size() && secrets::internal::streamOf(value.substr(end)).empty())) {
+      bare = false;
+    }
+  }
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
