@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -185,7 +186,9 @@ struct Anchors {
     if (escape.count < width) return;
     const auto* bytes = reinterpret_cast<const char*>(escape.bytes.data());
     const std::string_view beside(last ? bytes + escape.count - width : bytes, width);
-    if (std::find(besides.begin(), besides.end(), beside) != besides.end()) return;
+    uint32_t key = 0;
+    for (const char c : beside) key = key << 8 | static_cast<unsigned char>(c);
+    if (!seen.insert(key).second) return;
     if (besides.size() == kMostBesides) {
       none = true;
       return;
@@ -195,6 +198,11 @@ struct Anchors {
 
   // As many as one byte of each kind may be.
   static constexpr size_t kMostBesides = 256;
+  // The bytes of each beside, as a number: an escape with many readings is
+  // tried as many times, and each reading is kept once without comparing
+  // it with every one kept before.
+  std::unordered_set<uint32_t> seen;
+  static_assert(kMinForm <= sizeof(uint32_t) + 1, "a beside is fewer bytes than a form, and one at least");
 };
 
 // A part of a shape (its last k letters, or its first k) that a value's
