@@ -263,8 +263,9 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
   return b;
 }
 
-// Where a run of base64 characters, which holds the two bytes before from,
-// may hold more, read 32 bytes at a time: the first place from `from` on
+// Where a run of base64 characters, which holds the two bytes before from
+// (their values the low bits of triple), may hold more, read 32 bytes at a
+// time: the first place from `from` on
 // that is no base64 character or whose character, with the two before it,
 // is one of Matchers::triples; or limit, where none is before it. Where
 // fewer than 32 bytes are left to read, the place it read up to. Where that
@@ -274,8 +275,8 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
                                                size_t limit, size_t size, uint32_t& triple) {
   // The values of the characters read, after those of the two before them.
   alignas(32) std::array<unsigned char, 64> values;
-  values[30] = m.base64Values[bytes[from - 2]];
-  values[31] = m.base64Values[bytes[from - 1]];
+  values[30] = static_cast<unsigned char>(triple >> 6 & 63);
+  values[31] = static_cast<unsigned char>(triple & 63);
   const auto* const words = reinterpret_cast<const int*>(m.triples.data());
   const __m256i highs = wideLoad(kClassHighs);
   const __m256i lows = wideLoad(kClassLows);

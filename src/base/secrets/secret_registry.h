@@ -14,7 +14,9 @@
 // the indentation after them, so that an echo may wrap a line anywhere.
 // Values under kMinBytes (blanks and line breaks not counted) are not held;
 // a value over kMaxFormBytes is found as it stands and as its base64 only,
-// wrapped or not. Where a held value is found the whole run is hidden. It
+// wrapped or not. A value of which an escape of the text beside it leaves
+// too little in the stream for a form is found byte for byte as it stands
+// as well. Where a held value is found the whole run is hidden. It
 // may stand only inside the CLI's own fixed text: its fixed wording, and
 // the type word of a resource ID it writes there ("operation" of
 // "computeoperation-e00..."), as the SDK's FixedText

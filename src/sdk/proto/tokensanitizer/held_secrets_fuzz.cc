@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool quotesAlone = false;
   {
     secrets::PatternMatcher::Patterns forms;
-    (void)secrets::internal::addForms(value, forms);
+    secrets::internal::addForms(value, forms);
     for (size_t i = 0; i < forms.size(); ++i) {
       quotesAlone = quotesAlone || forms[i].find_first_not_of('"') == std::string_view::npos;
     }
