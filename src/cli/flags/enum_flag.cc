@@ -1,6 +1,5 @@
 #include "cli/flags/enum_flag.h"
 
-#include "base/editdistance/editdistance.h"
 #include "base/text/strings.h"
 
 namespace tarvix::flags {
@@ -33,9 +32,8 @@ std::optional<Match> find(const optionsMap& options, std::string_view name) {
 }
 
 Error unexpected(const optionsMap& options, std::string_view value) {
-  const std::vector<std::string> names = getPossibleValues(options);
-  return Error(std::make_shared<UnexpectedFlagValueError>(
-      std::string(value), text::Join(names, "|"), editdistance::Suggest(names, formatString(value))));
+  return Error(std::make_shared<UnexpectedFlagValueError>(std::string(value),
+                                                          text::Join(getPossibleValues(options), "|")));
 }
 
 }  // namespace enuminternal

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/errors/errors.h"
-#include "base/text/strings.h"
 #include "cli/command/flags.h"
 
 namespace tarvix::flags {
@@ -30,25 +29,16 @@ struct enumValue {
 // Names of each number, in the order the constructor received them.
 using optionsMap = std::map<int32_t, std::vector<enumValue>>;
 
-// "unexpected flag value "x". Possible values: a|b|c", or with the names
-// close to the value: "unexpected flag value "x"; did you mean y? Possible
-// values: a|b|c".
+// "unexpected flag value "x". Possible values: a|b|c"
 class UnexpectedFlagValueError : public command::ValueError {
  public:
-  UnexpectedFlagValueError(std::string value, std::string possibleValues, const std::vector<std::string>& close = {})
-      : command::ValueError("unexpected flag value ", value, true,
-                            didYouMean(close) + (close.empty() ? "." : "") + " Possible values: " + possibleValues),
+  UnexpectedFlagValueError(std::string value, std::string possibleValues)
+      : command::ValueError("unexpected flag value ", value, true, ". Possible values: " + possibleValues),
         Value(std::move(value)),
         possibleValues(std::move(possibleValues)) {}
 
   std::string Value;
   std::string possibleValues;
-
- private:
-  static std::string didYouMean(const std::vector<std::string>& close) {
-    if (close.empty()) return "";
-    return "; did you mean " + text::Join(close, " or ") + "?";
-  }
 };
 
 namespace enuminternal {

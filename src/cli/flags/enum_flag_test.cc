@@ -37,15 +37,9 @@ TEST(EnumFlagTest, Set) {
       {"capitals and spaces", kDiskTypes, {"  NETWORK_SSD \t"}, "", 1, "network_ssd", ""},
       {"unknown name keeps the value as typed", kDiskTypes, {"network_ssd", " Nope "},
        std::string("unexpected flag value \" Nope \". Possible values: ") + kDiskTypeNames, 1, "network_ssd", ""},
-      {"a slip is told the name it is near", kDiskTypes, {"network-hdd"},
-       std::string("unexpected flag value \"network-hdd\"; did you mean network_hdd? Possible values: ") +
-           kDiskTypeNames,
-       0, "unspecified", ""},
-      {"a name cut short", kDiskTypes, {"Network_SSD_N"},
-       std::string("unexpected flag value \"Network_SSD_N\"; did you mean network_ssd_non_replicated? Possible "
-                   "values: ") +
-           kDiskTypeNames,
-       0, "unspecified", ""},
+      {"a name near one is refused in the same words", kDiskTypes, {"network-hdd"},
+       std::string("unexpected flag value \"network-hdd\". Possible values: ") + kDiskTypeNames, 0, "unspecified",
+       ""},
       {"alias gives the same number and its own name", aliased, {"quick"}, "", 1, "quick", "use fast"},
       {"first alias", aliased, {"FAST"}, "", 1, "fast", ""},
   };
@@ -99,9 +93,7 @@ TEST(SliceEnumFlagTest, Operations) {
       {"empty text fails", [](SliceEnumFlag& f) { return f.Set(""); },
        std::string("unexpected flag value \"\". Possible values: ") + kDiskTypeNames, {}, ""},
       {"append is exact", [](SliceEnumFlag& f) { return f.Append("NETWORK_SSD"); },
-       std::string("unexpected flag value \"NETWORK_SSD\"; did you mean network_ssd? Possible values: ") +
-           kDiskTypeNames,
-       {}, ""},
+       std::string("unexpected flag value \"NETWORK_SSD\". Possible values: ") + kDiskTypeNames, {}, ""},
       {"replace empties and normalises",
        [](SliceEnumFlag& f) {
          if (Error e = f.Set("network_hdd")) return e;

@@ -79,8 +79,6 @@ TEST_F(PastedHintsE2E, EveryPrintedCommandPassesTheWordsAsTyped) {
          {"compute", "disk", "get-by-name", "--name", w}},
         {"a create's name flag", {"vpc", "network", "create", w}, "did you mean ", "?", "tarvix vpc network create ",
          {"vpc", "network", "create", "--name", w}},
-        {"a format's kind", {"compute", "disk", "list", "--format", "jsonpth={.items} " + w}, "did you mean ", "?",
-         "tarvix compute disk list --format ", {"compute", "disk", "list", "--format", "jsonpath={.items} " + w}},
     };
     for (const Case& c : cases) {
       const std::string printed = hint(c.args, c.after, c.before);

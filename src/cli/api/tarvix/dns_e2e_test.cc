@@ -172,7 +172,7 @@ TEST_F(DNSE2E, RecordTypeValues) {
   auto bad = run({"dns", "record", "create", "--type", "mx1"});
   EXPECT_EQ(bad.exitCode, 2) << bad.err;
   EXPECT_TRUE(contains(bad.err,
-                       "unexpected flag value \"mx1\"; did you mean mx? Possible values: "
+                       "unexpected flag value \"mx1\". Possible values: "
                        "a|aaaa|ptr|cname|mx|txt|srv|ns|soa|caa|svcb|https"))
       << bad.err;
   EXPECT_TRUE(cloud_->Calls().empty());

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "base/editdistance/editdistance.h"
 #include "base/jsonpath/jsonpath.h"
 #include "base/text/quote.h"
-#include "base/text/shell_quote.h"
 #include "base/text/strings.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
 #include "sdk/proto/fieldmask/mask/parse.h"
@@ -60,24 +58,6 @@ OutputFormat::~OutputFormat() = default;
 
 std::optional<std::vector<std::string>> OutputFormat::PossibleValuesSet() const { return kinds(); }
 
-namespace {
-
-// The kind a mistyped value most likely meant, the rest of the value kept
-// ("jsonpth={.id}" → "jsonpath={.id}"); where none is close, the kinds there
-// are.
-std::string formatSuggestion(const std::string& value) {
-  const std::string word = value.substr(0, value.find_first_of("=("));
-  const std::string rest = value.substr(word.size());
-  // Two letters begin one of five kinds clearly enough ("js").
-  const std::vector<std::string> nearest = editdistance::Suggest(kinds(), word, {.minPrefix = 2});
-  if (nearest.empty()) return ". Possible values: " + PossibleValues();
-  std::string out = "; did you mean ";
-  for (size_t i = 0; i < nearest.size(); ++i) out += (i > 0 ? " or " : "") + text::ShellQuote(nearest[i] + rest);
-  return out + "?";
-}
-
-}  // namespace
-
 Error OutputFormat::Set(std::string_view textValue) {
   std::string value(textValue);
   if (text::HasPrefix(value, "table")) {
@@ -103,7 +83,7 @@ Error OutputFormat::Set(std::string_view textValue) {
     rawValue_ = value;
     return Error();
   }
-  return errors::New("unknown format: " + value + formatSuggestion(value));
+  return errors::New("unknown format: " + value);
 }
 
 bool IsCommandFormat(const command::Flag& flag, const std::string& value) {

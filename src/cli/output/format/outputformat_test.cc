@@ -33,17 +33,13 @@ TEST(OutputFormatTest, SetCases) {
       {"jsonpath = {.id}", "", "jsonpath", false, true},
       {"jsonpath=", "invalid jsonpath format: jsonpath=", "jsonpath", false, false},
       {"jsonpath:{.id}", "invalid jsonpath format: jsonpath:{.id}", "jsonpath", false, false},
-      // A mistyped kind is offered the kinds it most likely means.
-      {"YAML", "unknown format: YAML; did you mean yaml?", "yaml", false, false},
-      {"jsonp", "unknown format: jsonp; did you mean jsonpath?", "yaml", false, false},
-      {"js", "unknown format: js; did you mean json or jsonpath?", "yaml", false, false},
-      {"jsn", "unknown format: jsn; did you mean json?", "yaml", false, false},
-      {"jsonpth={.id}", "unknown format: jsonpth={.id}; did you mean 'jsonpath={.id}'?", "yaml", false, false},
-      {"tabel(id)", "unknown format: tabel(id); did you mean 'table(id)'?", "yaml", false, false},
-      // Where no kind is close, the kinds there are.
-      {"xml", "unknown format: xml. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
-      {"csv", "unknown format: csv. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
-      {"name", "unknown format: name. Possible values: yaml|json|jsonpath|table|text", "yaml", false, false},
+      // Any other text is refused with its own words alone, however near a kind.
+      {"YAML", "unknown format: YAML", "yaml", false, false},
+      {"jsonp", "unknown format: jsonp", "yaml", false, false},
+      {"jsn", "unknown format: jsn", "yaml", false, false},
+      {"jsonpth={.id}", "unknown format: jsonpth={.id}", "yaml", false, false},
+      {"xml", "unknown format: xml", "yaml", false, false},
+      {"", "unknown format: ", "yaml", false, false},
   };
   for (const auto& c : cases) {
     OutputFormat f;
