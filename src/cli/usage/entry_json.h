@@ -11,8 +11,8 @@ namespace tarvix::usage {
 class StructuredWriter;
 
 // The entry as a document of its own or a member's value: keys "name",
-// "is_list", "type", "tags", "comments", "oneofs", "sample", "children" (in
-// key order) and "enum_values", in that order; empty ones left out.
+// "is_list", "type", "tags", "comments", "oneofs", "children" (in key
+// order) and "enum_values", in that order; empty ones left out.
 void WriteEntry(const Entry& entry, StructuredWriter& w);
 
 // The text that UnmarshalEntry reads, written as the JSON library writes

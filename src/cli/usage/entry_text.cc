@@ -47,10 +47,6 @@ class EntryWriter {
       key("oneofs");
       strings(e.Oneofs, level + 1);
     }
-    if (!e.Sample.empty()) {
-      key("sample");
-      string(e.Sample);
-    }
     if (!e.Children.empty() || e.Type == "map") {
       key("children");
       if (e.Children.empty()) {

@@ -480,8 +480,7 @@ TEST_F(HelpE2E, SchemaThroughACommandsOwnFormatFlag) {
   ASSERT_FALSE(doc.is_discarded()) << schema.out;
   EXPECT_EQ(doc["x-tarvix-input"], "request");
   EXPECT_EQ(doc["$defs"]["tarvix.billing.v1alpha1.OneTimeExportSpec"]["properties"]["format"]["enum"],
-            json::parse(R"(["EXPORT_FORMAT_FOCUS_1_2_CSV","EXPORT_FORMAT_CONSUMPTION_BREAKDOWN_PDF",)"
-                        R"("export_format_focus_1_2_csv","export_format_consumption_breakdown_pdf"])"));
+            json::parse(R"(["EXPORT_FORMAT_FOCUS_1_2_CSV","EXPORT_FORMAT_CONSUMPTION_BREAKDOWN_PDF"])"));
 }
 
 TEST_F(HelpE2E, PagerOnATerminal) {

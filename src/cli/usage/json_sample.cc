@@ -66,10 +66,6 @@ Error readEntry(const json& doc, Entry& e) {
   TARVIX_RETURN_IF_ERROR(readTexts(doc, "tags", e.Tags));
   TARVIX_RETURN_IF_ERROR(readTexts(doc, "comments", e.Comments));
   TARVIX_RETURN_IF_ERROR(readTexts(doc, "oneofs", e.Oneofs));
-  if (auto it = doc.find("sample"); it != doc.end() && !it->is_null()) {
-    if (!it->is_string()) return fieldError("sample", "a text");
-    e.Sample = it->get<std::string>();
-  }
   if (auto it = doc.find("children"); it != doc.end() && !it->is_null()) {
     if (!it->is_object()) return fieldError("children", "an object");
     for (const auto& [key, child] : it->items()) {
@@ -118,7 +114,7 @@ class FastEntryReader {
 
  private:
   static constexpr unsigned kName = 1, kIsList = 2, kType = 4, kTags = 8, kComments = 16, kOneofs = 32,
-                            kChildren = 64, kEnumValues = 128, kSample = 256;
+                            kChildren = 64, kEnumValues = 128;
 
   // Bytes of a text that end a run of plain ones: quote, backslash,
   // control characters and the bytes of multi-byte characters.
@@ -299,7 +295,6 @@ class FastEntryReader {
                    : name == "oneofs"sv      ? kOneofs
                    : name == "children"sv    ? kChildren
                    : name == "enum_values"sv ? kEnumValues
-                   : name == "sample"sv      ? kSample
                                              : 0;
       if (k == 0) {
         if (!skipValue(depth + 1)) return false;
@@ -327,7 +322,6 @@ class FastEntryReader {
         case kOneofs: ok = strings(e.Oneofs); break;
         case kChildren: ok = shallow ? skipValue(depth + 1) : children(e, depth); break;
         case kEnumValues: ok = enumValues(e, depth); break;
-        case kSample: ok = string(e.Sample); break;
       }
       if (!ok) return false;
     } while (consume(','));
@@ -484,24 +478,17 @@ class SamplePrinter {
         s += "enum(";
         return s.size() - before;
       }
-      // The alternatives of one value (those the field's rules take, where
-      // they take fewer than all); a list holds such values.
+      // The alternatives of one value; a list holds such values.
       if (e.IsList) s += '[';
-      if (!e.Sample.empty()) {
-        s += e.Sample;
-      } else {
-        for (size_t i = 0; i < e.EnumValues.size(); ++i) {
-          if (i > 0) s += '|';
-          s += text::ToLower(e.EnumValues[i].Name);
-        }
+      for (size_t i = 0; i < e.EnumValues.size(); ++i) {
+        if (i > 0) s += '|';
+        s += text::ToLower(e.EnumValues[i].Name);
       }
       if (e.IsList) s += ']';
       return s.size() - before;
     }
-    const std::string& value = o_.UseRealValues && !e.Sample.empty() ? e.Sample
-                               : (o_.UseRealValues || e.Type == "duration" || e.Type == "timestamp")
-                                   ? sample(e.Type)
-                                   : e.Type;
+    const std::string& value =
+        (o_.UseRealValues || e.Type == "duration" || e.Type == "timestamp") ? sample(e.Type) : e.Type;
     if (e.IsList) s += '[';
     s += value;
     if (e.IsList) s += ']';
@@ -580,7 +567,6 @@ void WriteEntry(const Entry& e, StructuredWriter& w) {
   if (!e.Tags.empty()) w.Field("tags", e.Tags);
   if (!e.Comments.empty()) w.Field("comments", e.Comments);
   if (!e.Oneofs.empty()) w.Field("oneofs", e.Oneofs);
-  if (!e.Sample.empty()) w.Field("sample", e.Sample);
   if (!e.Children.empty()) {
     w.Key("children");
     w.BeginObject();

@@ -23,16 +23,10 @@ struct Entry {
   std::vector<std::string> Oneofs;
   std::map<std::string, Entry> Children;
   std::vector<Entry> EnumValues;
-  // The value a sample shows where the field's rules refuse what its type
-  // would show (a count of at least 1, a name of at least one character), as
-  // JSON text; for an enum, the alternatives the rules take ("a"|"b": a
-  // required enum takes no zero value). Empty when the type's own fits.
-  std::string Sample;
 };
 
 // Decodes the JSON form (keys "name", "is_list", "type", "tags",
-// "comments", "oneofs", "sample", "children", "enum_values"; entry_json.h
-// writes it).
+// "comments", "oneofs", "children", "enum_values"; entry_json.h writes it).
 Result<Entry> UnmarshalEntry(const std::string& json);
 
 struct MarshalOptions {

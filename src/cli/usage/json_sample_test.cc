@@ -137,57 +137,6 @@ TEST(MarshalTest, CommentColumnsAndLists) {
   EXPECT_EQ(MarshalOptions({false, false, true, 0, true}).Marshal(*enumList), "{\"e\":[\"a\"|\"b_c\"],\"z\":false}");
 }
 
-// A sample is an instance of the request's schema: a field whose rules
-// refuse what its type would show (a required enum's zero value, a count of
-// 0) shows the value the structure gives it. Printing the types, and every
-// way of reading the text, keep to that.
-TEST(MarshalTest, SamplesKeepToTheRules) {
-  const std::string text = R"({"type": "structure", "children": {
-    "count": {"name": "count", "type": "int32", "sample": "1"},
-    "mode": {"name": "mode", "type": "enum", "tags": ["[required]"],
-             "enum_values": [{"name": "\"MODE_UNSPECIFIED\"", "type": "enum_value"},
-                             {"name": "\"FAST\"", "type": "enum_value"}, {"name": "\"SLOW\"", "type": "enum_value"}],
-             "sample": "\"fast\"|\"slow\""},
-    "modes": {"name": "modes", "is_list": true, "type": "enum", "tags": ["[required]"],
-              "enum_values": [{"name": "\"MODE_UNSPECIFIED\"", "type": "enum_value"},
-                              {"name": "\"FAST\"", "type": "enum_value"}],
-              "sample": "\"fast\""},
-    "names": {"name": "names", "is_list": true, "type": "string", "sample": "\"a\""},
-    "only": {"name": "only", "type": "enum", "tags": ["[required]"],
-             "enum_values": [{"name": "\"ONLY\"", "type": "enum_value"}]},
-    "optional_mode": {"name": "optional_mode", "type": "enum",
-                      "enum_values": [{"name": "\"MODE_UNSPECIFIED\"", "type": "enum_value"},
-                                      {"name": "\"FAST\"", "type": "enum_value"}]}
-  }})";
-  auto entry = UnmarshalEntry(text);
-  ASSERT_TRUE(entry.ok()) << entry.error().Message();
-  const MarshalOptions real{false, false, true, 2, false};
-  const std::string want = R"({
-  "count": 1,
-  "mode": "fast"|"slow",
-  "modes": ["fast"],
-  "names": ["a"],
-  "only": "only",
-  "optional_mode": "mode_unspecified"|"fast"
-})";
-  EXPECT_EQ(stripTrailingBlanks(real.Marshal(*entry)), want);
-  // Help reads the text only as far as a sample needs it.
-  EXPECT_EQ(stripTrailingBlanks(PrintJSON(real, text)), want);
-  EXPECT_EQ(PrintJSON({false, false, true, 0, true}, text),
-            R"({"count":1,"mode":"fast"|"slow","modes":["fast"],"names":["a"],"only":"only","optional_mode":"mode_unspecified"|"fast"})");
-  // The types are printed as they are.
-  const std::string types = MarshalOptions{false, false, false, 2, false}.Marshal(*entry);
-  EXPECT_NE(types.find("\"count\": int32"), std::string::npos) << types;
-  EXPECT_NE(types.find("\"MODE_UNSPECIFIED\""), std::string::npos) << types;
-
-  // Both written forms keep the sample values.
-  auto fromText = UnmarshalEntry(EntryText(*entry, 2));
-  ASSERT_TRUE(fromText.ok());
-  EXPECT_EQ(EntryJSON(*fromText), EntryJSON(*entry));
-  EXPECT_EQ(EntryJSON(entry->Children.at("count")).dump(), R"({"name":"count","type":"int32","sample":"1"})");
-  EXPECT_EQ(EntryText(entry->Children.at("names"), -1), R"({"name":"names","is_list":true,"type":"string","sample":"\"a\""})");
-}
-
 TEST(UnmarshalEntryTest, ErrorsAndRoundTrip) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "buf/validate/validate.pb.h"
 #include "cli/api/engine/service_table.h"
 #include "cli/usage/input_schema.h"
 #include "sdk/schemadocs/service_deprecation.h"
@@ -158,6 +160,119 @@ TEST(AreaCommands, EverySchemaIsValidAndASampleSatisfiesIt) {
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// The keywords a request schema is written with, and nothing else.
+const std::set<std::string, std::less<>> kRequestKeywords = {
+    "$defs",    "$ref",    "$schema",   "additionalProperties", "allOf",     "anyOf",    "contentEncoding",
+    "description", "enum", "exclusiveMinimum", "format", "items",   "maxItems",  "maxLength", "maxProperties",
+    "maximum",  "minItems", "minLength", "minimum",             "not",       "oneOf",    "pattern",
+    "properties", "readOnly", "required", "type",              "uniqueItems", "x-tarvix-input"};
+
+// Where a schema object uses a keyword outside the request form; the names
+// under "properties" and "$defs" are fields and messages, not keywords.
+void OddKeywords(const json& schema, const std::string& at, std::vector<std::string>& odd) {
+  if (schema.is_array()) {
+    for (size_t i = 0; i < schema.size(); ++i) OddKeywords(schema[i], at + "/" + std::to_string(i), odd);
+    return;
+  }
+  if (!schema.is_object()) return;
+  for (const auto& [key, value] : schema.items()) {
+    if (!kRequestKeywords.contains(key)) odd.push_back(at + "/" + key);
+    if (key == "properties" || key == "$defs") {
+      for (const auto& [name, member] : value.items()) OddKeywords(member, at + "/" + key + "/" + name, odd);
+    } else if (value.is_object() || value.is_array()) {
+      if (key != "enum" && key != "required") OddKeywords(value, at + "/" + key, odd);
+    }
+  }
+}
+
+// The schema of one value of field f (an element of a list, a map's value),
+// against what the field's type gives; the field's own keywords beside it
+// (description, readOnly, rules) are not compared.
+void CheckValue(const pb::FieldDescriptor& f, bool required, const json& schema, const std::string& at,
+                std::vector<std::string>& wrong) {
+  if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_ENUM) {
+    json names = json::array();
+    for (int i = 0; i < f.enum_type()->value_count(); ++i) {
+      const pb::EnumValueDescriptor& v = *f.enum_type()->value(i);
+      if (!(required && v.number() == 0)) names.push_back(v.name());
+    }
+    if (schema.value("enum", json()) != names || schema.value("type", "") != "string") {
+      wrong.push_back(at + ": " + schema.dump() + ", want the names " + names.dump());
+    }
+    return;
+  }
+  if (f.cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE) return;
+  const std::string& type = f.message_type()->full_name();
+  if (type == "google.protobuf.Duration" &&
+      (schema.value("pattern", "") != "^-?[0-9]+(\\.[0-9]+)?s$" || schema.value("type", "") != "string")) {
+    wrong.push_back(at + ": a duration written " + schema.dump());
+  }
+  if (type == "google.protobuf.Timestamp" &&
+      (schema.value("format", "") != "date-time" || schema.value("type", "") != "string")) {
+    wrong.push_back(at + ": a timestamp written " + schema.dump());
+  }
+}
+
+// Each property of a message's schema against the message's field.
+void CheckMessage(const pb::Descriptor& d, const json& schema, const std::string& at,
+                  std::vector<std::string>& wrong) {
+  const json& properties = schema.value("properties", json::object());
+  for (int i = 0; i < d.field_count(); ++i) {
+    const pb::FieldDescriptor& f = *d.field(i);
+    const std::string place = at + "/properties/" + f.name();
+    if (!properties.contains(f.name())) {
+      wrong.push_back(place + ": missing");
+      continue;
+    }
+    const json& p = properties[f.name()];
+    const pb::FieldOptions& o = f.options();
+    const bool required = o.HasExtension(buf::validate::field) && o.GetExtension(buf::validate::field).required();
+    if (f.is_map()) {
+      CheckValue(*f.message_type()->map_value(), false, p.value("additionalProperties", json()), place, wrong);
+    } else if (f.is_repeated()) {
+      CheckValue(f, required, p.value("items", json()), place + "/items", wrong);
+    } else {
+      CheckValue(f, required, p, place, wrong);
+    }
+  }
+}
+
+// Every request schema of the tree has the request form: only its keywords,
+// an enum as its names in declaration order (the zero one left out where the
+// field is required), a duration as the JSON mapping's seconds.
+TEST(AreaCommands, EveryRequestSchemaHasTheRequestForm) {
+  const GeneratedTree& tree = TheGeneratedTree();
+  int checked = 0, enums = 0, durations = 0;
+  for (const ServiceCommands& s : tree.services) {
+    for (const MethodCommand& m : s.methods) {
+      SCOPED_TRACE(m.command->CommandPath());
+      Result<std::string> text = usage::InputSchemaJSON(*m.command);
+      ASSERT_TRUE(text.ok()) << text.error().Message();
+      const json schema = json::parse(*text);
+      if (schema.value("x-tarvix-input", "") != "request") continue;
+      std::vector<std::string> odd, wrong;
+      OddKeywords(schema, "", odd);
+      EXPECT_TRUE(odd.empty()) << "keywords outside the form:" << Lines(odd);
+      CheckMessage(*m.method->input_type(), schema, "", wrong);
+      const json defs = schema.value("$defs", json::object());
+      for (const auto& [key, def] : defs.items()) {
+        // The resource metadata's variant for the request carries a suffix.
+        const std::string name = key.substr(0, key.find(':'));
+        const pb::Descriptor* d = m.method->file()->pool()->FindMessageTypeByName(name);
+        ASSERT_NE(d, nullptr) << key;
+        CheckMessage(*d, def, "/$defs/" + key, wrong);
+      }
+      EXPECT_TRUE(wrong.empty()) << Lines(wrong);
+      enums += static_cast<int>(text->find("\"enum\"") != std::string::npos);
+      durations += static_cast<int>(text->find("(\\\\.[0-9]+)?s$") != std::string::npos);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 500);
+  EXPECT_GT(enums, 50);
+  EXPECT_GT(durations, 5);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,8 @@
 #include "cli/input/request_input.h"
 #include "cli/output/marshal/yaml_writer.h"
 #include "cli/usage/docgen.h"
-#include "cli/usage/input_schema.h"
 #include "cli/usage/json_sample.h"
 #include "testing/areas/tree.h"
-#include "testing/jsonschema/jsonschema.h"
 
 namespace tarvix::areas::input_samples_test {
 namespace {
@@ -123,7 +122,6 @@ struct Sample {
   const pb::Descriptor* type = nullptr;  // the request, or the message holding the flag's field
   const pb::FieldDescriptor* field = nullptr;  // the flag's field; null for a request's sample
   std::vector<std::string> command;  // the command's words, for a run
-  std::string path;  // the flag's field in the request ("spec.ports"); empty for a request's sample
 };
 
 std::vector<std::string> Words(const command::Command& cmd) {
@@ -172,7 +170,7 @@ std::vector<Sample> AllSamples(std::vector<std::string>& unplaced) {
           continue;
         }
         samples.push_back({where, kSampleOptions.Marshal(**entry), pf->field->containing_type(), pf->field,
-                           Words(*child), pf->path});
+                           Words(*child)});
       }
       walk(*child);
     }
@@ -234,146 +232,6 @@ TEST(AreaInputSamples, EverySampleIsReadAsPrinted) {
   EXPECT_GT(flags, 50u);
 }
 
-// The command a sample's words name.
-command::Command* CommandOf(const Sample& s) {
-  command::Command* cmd = TheGeneratedTree().root.get();
-  for (const std::string& word : s.command) {
-    command::Command* next = nullptr;
-    for (const auto& child : cmd->Commands()) {
-      if (child->Name() == word) next = child.get();
-    }
-    if (next == nullptr) return nullptr;
-    cmd = next;
-  }
-  return cmd;
-}
-
-// A program that checks its input against --schema before it sends it
-// takes the help's sample as an instance of that schema: every alternative
-// it shows, as it stands. The reader takes the same texts (above), so the
-// schema says what the reader takes, for the texts help teaches.
-// The part of a request's schema that describes the field at the dotted
-// path, with the definitions it may refer to; null where the schema has no
-// such field.
-json FieldSchema(const json& request, const std::string& path) {
-  const json* at = &request;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t dot = std::min(path.find('.', start), path.size());
-    while (at->contains("$ref")) {
-      const std::string ref = (*at)["$ref"].get<std::string>();
-      at = &request.at(json::json_pointer(ref.substr(1)));
-    }
-    if (!at->contains("properties") || !(*at)["properties"].contains(path.substr(start, dot - start))) return nullptr;
-    at = &(*at)["properties"][path.substr(start, dot - start)];
-    start = dot + 1;
-  }
-  json field = *at;
-  if (request.contains("$defs")) field["$defs"] = request["$defs"];
-  return field;
-}
-
-TEST(AreaInputSamples, EverySampleSatisfiesItsSchema) {
-  std::vector<std::string> unplaced;
-  const std::vector<Sample> samples = AllSamples(unplaced);
-  size_t commands = 0, flags = 0, instances = 0;
-  for (const Sample& s : samples) {
-    command::Command* cmd = CommandOf(s);
-    ASSERT_NE(cmd, nullptr) << s.where;
-    Result<std::string> text = usage::InputSchemaJSON(*cmd);
-    ASSERT_TRUE(text.ok()) << s.where << ": " << text.error().Message();
-    json schema = json::parse(*text);
-    if (s.field != nullptr) {
-      // A JSON-list flag's sample is a value of its field.
-      schema = FieldSchema(schema, s.path);
-      ASSERT_FALSE(schema.is_null()) << s.where << ": no field " << s.path << " in the schema";
-      ++flags;
-    } else {
-      ++commands;
-    }
-    size_t alternatives = 1;
-    for (size_t choice = 0; choice < alternatives; ++choice) {
-      const std::string instance = Choose(s.text, choice, alternatives);
-      const auto errors = jsonschema::Validate(schema, json::parse(instance));
-      EXPECT_TRUE(errors.empty()) << s.where << ", alternative " << choice << ":\n"
-                                  << instance << "\n" << ::testing::PrintToString(errors);
-      ++instances;
-    }
-  }
-  EXPECT_GT(commands, 500u);
-  EXPECT_GT(flags, 50u);
-  EXPECT_GT(instances, commands + flags);
-}
-
-// The schema and the reader agree on what a duration is, and on the enum
-// names help writes: a text the one takes the other takes.
-TEST(AreaInputSamples, TheSchemaTakesWhatTheReaderTakes) {
-  std::vector<std::string> unplaced;
-  const std::vector<Sample> samples = AllSamples(unplaced);
-  auto find = [&](const std::string& where) -> const Sample* {
-    for (const Sample& s : samples) {
-      if (s.where == where) return &s;
-    }
-    return nullptr;
-  };
-  struct Case {
-    const char* where;
-    const char* field;  // a top-level member, or "spec.<member>"
-    std::vector<std::string> taken;
-    std::vector<std::string> refused;
-  };
-  const Case cases[] = {
-      {"tarvix kms symmetric-key update-deletion-delay",
-       "deletion_delay",
-       {"2h30m10s", "9010s", "-1.5s", "1.5h", "300ms", "0", "-0", "+5m", ".5s", "1.s", "1h0m0.25s", "3\u00b5s", "3us",
-        "2ns"},
-       {"", "2x", "s", "1", "h", "5 m", "00", "1d", "--1s", "1s ", "P1D"}},
-      {"tarvix kms symmetric-key create",
-       "spec.algorithm",
-       {"AES_256", "aes_256"},
-       {"", "aes", "AES_256 ", "symmetric_algorithm_unspecified", "SYMMETRIC_ALGORITHM_UNSPECIFIED"}},
-  };
-  for (const Case& c : cases) {
-    const Sample* s = find(c.where);
-    ASSERT_NE(s, nullptr) << c.where;
-    command::Command* cmd = CommandOf(*s);
-    ASSERT_NE(cmd, nullptr) << c.where;
-    Result<std::string> text = usage::InputSchemaJSON(*cmd);
-    ASSERT_TRUE(text.ok()) << text.error().Message();
-    const json schema = json::parse(*text);
-    const std::string field = c.field;
-    const bool inSpec = field.starts_with("spec.");
-    const std::string member = inSpec ? field.substr(5) : field;
-    // The request with the one member set, and what the reader makes of it.
-    auto document = [&](const std::string& value) {
-      json doc = json::object();
-      if (inSpec) {
-        doc["spec"][member] = value;
-      } else {
-        doc[member] = value;
-      }
-      return doc;
-    };
-    // Only the member's own rule counts: other required members may be
-    // missing.
-    auto schemaTakes = [&](const json& doc) {
-      for (const std::string& e : jsonschema::Validate(schema, doc)) {
-        if (e.starts_with("/" + (inSpec ? "spec/" + member : member) + ":")) return false;
-      }
-      return true;
-    };
-    for (const std::string& value : c.taken) {
-      const json doc = document(value);
-      EXPECT_FALSE(ReadRequest(*s, doc.dump(), nullptr)) << c.where << ": the reader refuses " << doc.dump();
-      EXPECT_TRUE(schemaTakes(doc)) << c.where << ": the schema refuses " << doc.dump();
-    }
-    for (const std::string& value : c.refused) {
-      const json doc = document(value);
-      EXPECT_FALSE(schemaTakes(doc)) << c.where << ": the schema takes " << doc.dump();
-    }
-  }
-}
-
 // The alternatives a sample shows are picked one run at a time; a string
 // with a bar inside stays whole.
 TEST(AreaInputSamples, ChoosingAlternatives) {
@@ -430,6 +288,86 @@ TEST_F(AreaInputSamplesE2E, SamplesReachTheCloud) {
       EXPECT_FALSE(contains(r.err, "read proto")) << joined(args) << ": " << r.err;
     }
   }
+}
+
+// --schema prints the request's schema as the request form writes it: the
+// enum names as declared (a required enum without its zero value), a
+// duration as the JSON mapping's seconds. The reader takes more than the
+// schema states (names in any letter case, durations as the flags write
+// them), and what it takes reaches the cloud as the value the schema names.
+TEST_F(AreaInputSamplesE2E, TheSchemaStatesTheRequestFormAndTheReaderTakesMore) {
+  const std::vector<std::string> kmsCreate = {"kms", "symmetric-key", "create"};
+  const std::vector<std::string> instanceCreate = {"compute", "instance", "create"};
+  const std::string kmsSpec = "/$defs/tarvix.kms.v1.SymmetricKeySpec/properties";
+  const std::string disk = "/$defs/tarvix.compute.v1.AttachedDiskSpec";
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* command;
+    std::string pointer;
+    json want;
+  };
+  const Case cases[] = {
+      {"required enum: no zero value", &kmsCreate, kmsSpec + "/algorithm",
+       json::parse(R"({"description":"Encryption algorithm that should be used when using the key to encrypt plaintext.\nMust be specified only during create operations. Cannot be updated.","enum":["AES_128","AES_256"],"type":"string"})")},
+      {"optional enum: every value in declaration order", &kmsCreate, kmsSpec + "/key_material_provisioning/enum",
+       json::array({"KEY_MATERIAL_PROVISIONING_UNSPECIFIED", "TARVIX_GENERATED", "IMPORTED"})},
+      {"duration", &kmsCreate, kmsSpec + "/rotation_period",
+       json::parse(R"({"description":"Key rotation period.\nOmit this field for imported keys.","pattern":"^-?[0-9]+(\\.[0-9]+)?s$","type":"string"})")},
+      {"nested message", &kmsCreate, "/properties/spec/$ref", "#/$defs/tarvix.kms.v1.SymmetricKeySpec"},
+      {"map", &kmsCreate, "/$defs/tarvix.common.v1.ResourceMetadata:1/properties/labels/additionalProperties",
+       json::parse(R"({"type":"string"})")},
+      {"repeated message", &instanceCreate, "/$defs/tarvix.compute.v1.InstanceSpec/properties/network_interfaces",
+       json::parse(R"({"description":"List of network interfaces attached to the instance.","items":{"$ref":"#/$defs/tarvix.compute.v1.NetworkInterfaceSpec"},"maxItems":8,"minItems":1,"type":"array"})")},
+      {"required one-of", &instanceCreate, disk + "/allOf",
+       json::parse(R"([{"oneOf":[{"required":["existing_disk"]},{"required":["managed_disk"]}]}])")},
+      {"required enum in a list element's message", &instanceCreate, disk + "/properties/attach_mode",
+       json::parse(R"({"enum":["READ_ONLY","READ_WRITE"],"type":"string"})")},
+  };
+  std::map<const std::vector<std::string>*, json> schemas;
+  for (const Case& c : cases) {
+    if (!schemas.contains(c.command)) {
+      auto r = run(concat(*c.command, {"--schema", "--format", "json"}));
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      schemas[c.command] = json::parse(r.out);
+      EXPECT_TRUE(jsonschema::CheckSchema(schemas[c.command]).empty()) << joined(*c.command);
+    }
+    const json& schema = schemas[c.command];
+    const json::json_pointer at(c.pointer);
+    ASSERT_TRUE(schema.contains(at)) << c.name << ": no " << c.pointer;
+    EXPECT_EQ(schema.at(at), c.want) << c.name;
+  }
+
+  // What the schema takes of the key's spec, and what it does not.
+  const json& kms = schemas[&kmsCreate];
+  struct Document {
+    const char* spec;
+    bool takes;
+  };
+  const Document documents[] = {
+      {R"({"algorithm":"AES_256","rotation_period":"9010s"})", true},
+      {R"({"algorithm":"AES_128","rotation_period":"-1.5s","key_material_provisioning":"KEY_MATERIAL_PROVISIONING_UNSPECIFIED"})", true},
+      {R"({"algorithm":"aes_256"})", false},
+      {R"({"algorithm":"SYMMETRIC_ALGORITHM_UNSPECIFIED"})", false},
+      {R"({"algorithm":"AES_256","rotation_period":"2h30m"})", false},
+      {R"({"algorithm":"AES_256","rotation_period":"1.s"})", false},
+      {R"({"rotation_period":"10s"})", false},
+  };
+  for (const Document& d : documents) {
+    const json doc = {{"metadata", {{"name", "k"}}}, {"spec", json::parse(d.spec)}};
+    EXPECT_EQ(jsonschema::Validate(kms, doc).empty(), d.takes) << doc.dump();
+  }
+
+  // The reader takes a name in lower case and a duration as the flags write
+  // it; the request carries the declared name and the seconds.
+  cloud_->ClearJournal();
+  auto r = run(concat(kmsCreate, {R"({"metadata":{"name":"k"},"spec":{"algorithm":"aes_256","rotation_period":"2h"}})",
+                                  "--async"}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  auto calls = cloud_->CallsTo("/tarvix.kms.v1.SymmetricKeyService/Create");
+  ASSERT_EQ(calls.size(), 1u) << r.err;
+  const json sent = json::parse(calls[0].requestJSON);
+  EXPECT_EQ(sent["spec"]["algorithm"], "AES_256") << calls[0].requestJSON;
+  EXPECT_EQ(sent["spec"]["rotation_period"], "7200s") << calls[0].requestJSON;
 }
 
 }  // namespace

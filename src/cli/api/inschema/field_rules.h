@@ -44,16 +44,6 @@ Result<std::string> CommentOf(const SchemaOptions& opts, const std::string& full
 Result<std::string_view> CommentViewOf(const SchemaOptions& opts, const std::string& fullName,
                                        const google::protobuf::FileDescriptor& file, std::string& held);
 
-// The value (as JSON text) that a sample of the request shows for a scalar
-// field, or for each element of a list of scalars, where its validation
-// rules refuse the type's own sample value (0, 0.0, "", any enum value): the
-// bound nearest to zero of a number, a short text that has the least length
-// and matches the pattern, the alternatives of a required enum without its
-// zero value ("read_only"|"read_write", as help writes enum names). Empty
-// when the type's own value fits, for messages and maps, and for a pattern
-// that none of the tried texts matches.
-std::string SampleValue(const google::protobuf::FieldDescriptor& field);
-
 // <, > and & written as JSON escapes, so that the text can be embedded in
 // markup; they only ever stand inside strings of a JSON text.
 std::string EscapeMarkup(const std::string& json);

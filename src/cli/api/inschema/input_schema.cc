@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "buf/validate/validate.pb.h"
-#include "base/text/strings.h"
 #include "cli/api/inschema/field_rules.h"
 
 namespace tarvix::inschema {
@@ -25,10 +24,6 @@ constexpr const char* kDescription =
 constexpr const char* kIdentifiers = " Supply required identifiers in the body or on the command line, where supported.";
 constexpr const char* kPatch = " Use --patch with a partial body.";
 constexpr const char* kPreflight = " The required preflight inputs depend on the action.";
-// A duration as the reader takes it: the JSON mapping's seconds ("9010s",
-// "-1.5s") or the flags' form ("2h30m10s", "1.5h", "300ms", "0").
-constexpr const char* kDurationPattern =
-    "^[-+]?(0|(([0-9]+(\\.[0-9]*)?|\\.[0-9]+)(ns|us|\u00b5s|\u03bcs|ms|s|m|h))+)$";
 // The definition of the request's own resource metadata, whose required
 // fields differ from the plain one's.
 constexpr const char* kMetadataVariant = "tarvix.common.v1.ResourceMetadata:1";
@@ -184,22 +179,16 @@ class Builder {
     if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
       const std::string& name = f.message_type()->full_name();
       if (name == "google.protobuf.Timestamp") return {{"format", "date-time"}, {"type", "string"}};
-      if (name == "google.protobuf.Duration") return {{"pattern", kDurationPattern}, {"type", "string"}};
+      if (name == "google.protobuf.Duration") return {{"pattern", "^-?[0-9]+(\\.[0-9]+)?s$"}, {"type", "string"}};
       return {{"$ref", reference(*f.message_type(), variant)}};
     }
     if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_ENUM) {
-      // The schema names first, then the same names as help and the flags
-      // write them: the reader takes either.
       json names = json::array();
-      json written = json::array();
       const pb::EnumDescriptor& e = *f.enum_type();
       for (int i = 0; i < e.value_count(); ++i) {
         if (dropZero && e.value(i)->number() == 0) continue;
         names.push_back(e.value(i)->name());
-        std::string lower = text::ToLower(e.value(i)->name());
-        if (lower != e.value(i)->name()) written.push_back(std::move(lower));
       }
-      for (json& name : written) names.push_back(std::move(name));
       return {{"enum", names}, {"type", "string"}};
     }
     return scalarSchema(f);

@@ -133,7 +133,6 @@ class StructureBuilder {
         if (o->field(i) != &f) node.Oneofs.push_back(o->field(i)->name());
       }
     }
-    node.Sample = SampleValue(f);
     if (f.is_map()) {
       BuildInto(node.Children["key"], *f.message_type()->map_key(), true, Place::Nested);
       BuildInto(node.Children["value"], *f.message_type()->map_value(), true, Place::Nested);
