@@ -1,6 +1,7 @@
 #include "base/yaml/plain_scalar.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -21,6 +22,50 @@ bool AllOf(std::string_view s, bool (*pred)(char)) {
   return true;
 }
 
+// The text without its digit separators; the first character (after a
+// sign) is never one.
+std::optional<std::string> WithoutSeparators(std::string_view s) {
+  const size_t sign = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (s.size() > sign && s[sign] == '_') return std::nullopt;
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c != '_') out += c;
+  }
+  return out;
+}
+
+// The base of a core integer and where its digits begin: [-+]? then 0x, 0o
+// or 0b before at least one digit, or decimal digits. 0 for other text
+// (separators already removed).
+int IntegerBase(std::string_view s, size_t& digits) {
+  digits = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  std::string_view rest = s.substr(digits);
+  int base = 10;
+  if (rest.size() > 2 && rest[0] == '0') {
+    if (rest[1] == 'x') base = 16;
+    if (rest[1] == 'o') base = 8;
+    if (rest[1] == 'b') base = 2;
+  }
+  if (base != 10) {
+    digits += 2;
+    rest.remove_prefix(2);
+  }
+  const auto digit = [base](char c) {
+    if (base == 16) return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return c >= '0' && c < '0' + base;
+  };
+  if (rest.empty()) return 0;
+  for (char c : rest) {
+    if (!digit(c)) return 0;
+  }
+  return base;
+}
+
+constexpr std::string_view kInfinities[] = {".inf", ".Inf", ".INF"};
+constexpr std::string_view kNotANumbers[] = {".nan", ".NaN", ".NAN"};
+
+// What other readers take for an integer: the prefixes in either case.
 bool IsInteger(std::string_view s) {
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
   if (s.size() > 2 && s[0] == '0') {
@@ -109,8 +154,7 @@ constexpr std::string_view kNonStringWords[] = {
     "",      "~",     "null",  "Null", "NULL", "true", "True",  "TRUE",  "false",
     "False", "FALSE", "y",     "Y",    "yes",  "Yes",  "YES",   "n",     "N",
     "no",    "No",    "NO",    "on",   "On",   "ON",   "off",   "Off",   "OFF",
-    ".nan",  ".NaN",  ".NAN",  ".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF",
-    "-.inf", "-.Inf", "-.INF", "<<",   "="};
+    "<<",    "="};
 
 constexpr size_t kLongestNonStringWord = 5;
 
@@ -134,7 +178,7 @@ bool IsNonStringWord(std::string_view s) {
   // none of them starts with.
   if (s.size() > kLongestNonStringWord) return false;
   if (s.empty()) return true;
-  if (std::string_view("~nNtTfFyYoO.+-<=").find(s[0]) == std::string_view::npos) return false;
+  if (std::string_view("~nNtTfFyYoO<=").find(s[0]) == std::string_view::npos) return false;
   // Of the words as long as the text, only those that start as it does are
   // compared: field names such as "name" or "team" meet a word or two.
   const WordsOfLength& group = kWordsByLength[s.size()];
@@ -145,6 +189,58 @@ bool IsNonStringWord(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<bool> PlainBool(std::string_view s) {
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> PlainSpecialFloat(std::string_view s) {
+  for (std::string_view nan : kNotANumbers) {
+    if (s == nan) return "NaN";
+  }
+  const char sign = s.empty() ? ' ' : s[0];
+  const std::string_view unsigned_ = s.substr(sign == '+' || sign == '-' ? 1 : 0);
+  for (std::string_view inf : kInfinities) {
+    if (unsigned_ == inf) return sign == '-' ? "-Infinity" : "Infinity";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PlainIntegerDecimal(std::string_view text) {
+  const auto s = WithoutSeparators(text);
+  if (!s) return std::nullopt;
+  size_t start = 0;
+  const int base = IntegerBase(*s, start);
+  if (base == 0) return std::nullopt;
+  const std::string_view digits = std::string_view(*s).substr(start);
+  uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if ((*s)[0] != '-' || magnitude == 0) return std::to_string(magnitude);
+  if (magnitude > uint64_t{1} << 63) return std::nullopt;
+  return "-" + std::to_string(magnitude);
+}
+
+std::optional<std::string> PlainFloatDigits(std::string_view text) {
+  auto s = WithoutSeparators(text);
+  if (!s || !IsYAMLFloat(*s)) return std::nullopt;
+  return s;
+}
+
+PlainType ResolvePlain(std::string_view s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return PlainType::kNull;
+  if (PlainBool(s)) return PlainType::kBool;
+  if (PlainSpecialFloat(s)) return PlainType::kFloat;
+  const char first = s[0];
+  if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return PlainType::kString;
+  const auto plain = WithoutSeparators(s);
+  if (!plain) return PlainType::kString;
+  size_t digits = 0;
+  if (IntegerBase(*plain, digits) != 0) return PlainType::kInteger;
+  return IsYAMLFloat(*plain) ? PlainType::kFloat : PlainType::kString;
+}
 
 bool IsYAMLFloat(std::string_view s) {
   size_t i = 0;
@@ -173,7 +269,10 @@ bool IsYAMLFloat(std::string_view s) {
 }
 
 bool ReadsAsNonString(std::string_view s) {
-  if (IsNonStringWord(s)) return true;
+  // What our readers type, then what other readers type besides: the words
+  // of YAML 1.1, its sexagesimal numbers and timestamps, prefixes in upper
+  // case.
+  if (ResolvePlain(s) != PlainType::kString || IsNonStringWord(s)) return true;
   const char first = s[0];
   if (!IsDigit(first) && first != '+' && first != '-' && first != '.') return false;
   // Readers drop the digit separator "_" before reading a number.

@@ -4,9 +4,37 @@
 // reader reads it as the string it is.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvix::yamldoc {
+
+// What our readers of request documents take a plain scalar for: YAML 1.2's
+// core schema, with the digit separator "_" and the "0b" integers of YAML
+// 1.1 besides (never a first character: "_1" is text). Its prefixes are
+// lower case, as both schemas write them: "0x1F" is 31, "0X1F" text.
+enum class PlainType { kString, kNull, kBool, kInteger, kFloat };
+
+// kNull: "", "~", null, Null, NULL. kBool: true, false, in the three cases
+// of each. kInteger: [-+]? digits, or 0x, 0o, 0b and their digits. kFloat:
+// IsYAMLFloat, and [-+]?.inf and .nan in their three cases.
+PlainType ResolvePlain(std::string_view value);
+
+// The boolean of a plain true or false; none for other text.
+std::optional<bool> PlainBool(std::string_view value);
+
+// A plain integer (ResolvePlain's kInteger) as decimal text; none for other
+// text and for one that 64 bits do not hold.
+std::optional<std::string> PlainIntegerDecimal(std::string_view value);
+
+// A plain float without its separators ("1_000.5" is "1000.5"); none for
+// text that is no IsYAMLFloat, or an infinity or not-a-number.
+std::optional<std::string> PlainFloatDigits(std::string_view value);
+
+// A plain infinity or not-a-number in the JSON mapping's words: "Infinity",
+// "-Infinity", "NaN"; none for other text.
+std::optional<std::string_view> PlainSpecialFloat(std::string_view value);
 
 // True when a plain scalar with this text would read as something other than
 // a string under YAML 1.2 or YAML 1.1 rules: null, a boolean (also yes, no,

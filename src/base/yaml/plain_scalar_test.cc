@@ -47,6 +47,57 @@ TEST(PlainScalar, WordsOtherReadersType) {
   }
 }
 
+// What our readers take a plain scalar for: the core schema's types with
+// YAML 1.1's separators and 0b, prefixes in lower case only. PyYAML (YAML
+// 1.1) agrees where it is named; it reads "0o17" as text and "010" as 8.
+TEST(PlainScalar, ResolvedAsTheCoreSchemaReadsThem) {
+  struct Case {
+    std::string text;
+    PlainType type;
+    std::string value;   // the decimal of an integer, the digits of a float
+    const char* pyyaml;  // the type PyYAML reads, when it agrees
+  };
+  const Case cases[] = {
+      {"0x1F", PlainType::kInteger, "31", "int"},       {"0X1F", PlainType::kString, "", "str"},
+      {"0o17", PlainType::kInteger, "15", nullptr},     {"0O17", PlainType::kString, "", "str"},
+      {"0b101", PlainType::kInteger, "5", "int"},       {"0B101", PlainType::kString, "", "str"},
+      {"-0x_1f", PlainType::kInteger, "-31", "int"},    {"1_000", PlainType::kInteger, "1000", "int"},
+      {"_1", PlainType::kString, "", "str"},            {"-_1", PlainType::kString, "", "str"},
+      {"0x", PlainType::kString, "", "str"},            {"0x_", PlainType::kString, "", nullptr},
+      {"010", PlainType::kInteger, "10", nullptr},      {"+7", PlainType::kInteger, "7", "int"},
+      {"18446744073709551616", PlainType::kInteger, "", "int"},
+      {"1.5", PlainType::kFloat, "1.5", "float"},       {"1_000.5", PlainType::kFloat, "1000.5", "float"},
+      {".5", PlainType::kFloat, ".5", "float"},         {"1e3", PlainType::kFloat, "1e3", nullptr},
+      {"-.INF", PlainType::kFloat, "", "float"},        {".NaN", PlainType::kFloat, "", "float"},
+      {".nAn", PlainType::kString, "", "str"},          {"true", PlainType::kBool, "", "bool"},
+      {"TRUE", PlainType::kBool, "", "bool"},           {"tRUE", PlainType::kString, "", "str"},
+      {"yes", PlainType::kString, "", nullptr},         {"~", PlainType::kNull, "", "NoneType"},
+      {"Null", PlainType::kNull, "", "NoneType"},       {"nULL", PlainType::kString, "", "str"},
+      {"1.2.3", PlainType::kString, "", "str"},         {"e00", PlainType::kString, "", "str"},
+  };
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolvePlain(c.text), c.type) << "\"" << c.text << "\"";
+    if (c.type != PlainType::kString) EXPECT_TRUE(ReadsAsNonString(c.text)) << "\"" << c.text << "\"";
+    if (c.type == PlainType::kInteger) EXPECT_EQ(PlainIntegerDecimal(c.text).value_or(""), c.value) << c.text;
+    if (c.type == PlainType::kFloat && !c.value.empty()) {
+      EXPECT_EQ(PlainFloatDigits(c.text).value_or(""), c.value) << c.text;
+    }
+    documents.push_back("v: " + c.text + "\n");
+  }
+  if (!testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  const auto reads = testing::ReadWithPyYAML(documents);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].pyyaml == nullptr) continue;
+    ASSERT_TRUE(reads[i].ok) << cases[i].text << ": " << reads[i].error;
+    const nlohmann::json& v = reads[i].value["v"];
+    const std::string type = v.is_string() && !v.get<std::string>().starts_with('\0')
+                                 ? "str"
+                                 : v.get<std::string>().substr(1, v.get<std::string>().find(':') - 1);
+    EXPECT_EQ(type, cases[i].pyyaml) << "\"" << cases[i].text << "\": " << v;
+  }
+}
+
 TEST(PlainScalar, LineBreaks) {
   struct Case {
     std::string text;

@@ -64,62 +64,12 @@ bool IsJSONNumber(std::string_view s) {
   return i == s.size();
 }
 
-std::string WithoutUnderscores(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
-
-// A YAML integer (decimal, 0x, 0o or 0b, with a sign and "_" separators) in
-// decimal; none when the text is not one or does not fit in 64 bits.
-std::optional<std::string> YAMLInteger(std::string_view text) {
-  std::string s = WithoutUnderscores(text);
-  bool negative = false;
-  std::string_view digits = s;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-    negative = digits[0] == '-';
-    digits.remove_prefix(1);
-  }
-  int base = 10;
-  if (digits.size() > 2 && digits[0] == '0') {
-    switch (digits[1]) {
-      case 'x':
-      case 'X':
-        base = 16;
-        break;
-      case 'o':
-      case 'O':
-        base = 8;
-        break;
-      case 'b':
-      case 'B':
-        base = 2;
-        break;
-      default:
-        break;
-    }
-    if (base != 10) digits.remove_prefix(2);
-  }
-  if (digits.empty() || digits[0] == '+' || digits[0] == '-') return std::nullopt;
-  uint64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  if (!negative || magnitude == 0) return std::to_string(magnitude);
-  if (magnitude > uint64_t{1} << 63) return std::nullopt;
-  std::string out(1, '-');
-  out += std::to_string(magnitude);
-  return out;
-}
-
 // A YAML float that JSON cannot write as it is (".5", "1.", "+2.5e3",
 // "1_000.5") as a JSON number; none otherwise.
 std::optional<std::string> YAMLFloat(std::string_view text) {
-  std::string s = WithoutUnderscores(text);
-  if (!yamldoc::IsYAMLFloat(s)) return std::nullopt;
-  std::string_view v = s;
+  const auto s = yamldoc::PlainFloatDigits(text);
+  if (!s) return std::nullopt;
+  std::string_view v = *s;
   if (v[0] == '+') v.remove_prefix(1);
   double d = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
@@ -131,26 +81,8 @@ std::optional<std::string> YAMLFloat(std::string_view text) {
 // else converted (0x1F is 31, +7 is 7, .5 is 0.5); none for other text.
 std::optional<std::string> YAMLNumber(std::string_view s) {
   if (IsJSONNumber(s)) return std::string(s);
-  if (auto number = YAMLInteger(s)) return number;
+  if (auto number = yamldoc::PlainIntegerDecimal(s)) return number;
   return YAMLFloat(s);
-}
-
-// YAML's infinities and not-a-number in the JSON mapping's words.
-std::optional<std::string> YAMLSpecialFloat(std::string_view s) {
-  for (std::string_view inf : {".inf", ".Inf", ".INF"}) {
-    if (s == inf || (s.size() == inf.size() + 1 && s[0] == '+' && s.substr(1) == inf)) {
-      return "Infinity";
-    }
-    if (s.size() == inf.size() + 1 && s[0] == '-' && s.substr(1) == inf) return "-Infinity";
-  }
-  if (s == ".nan" || s == ".NaN" || s == ".NAN") return "NaN";
-  return std::nullopt;
-}
-
-std::optional<bool> YAMLBool(std::string_view s) {
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  return std::nullopt;
 }
 
 bool IsIntegerField(const FieldDescriptor* fd) {
@@ -676,9 +608,9 @@ class Converter {
   std::string MapKey(const DocNode& key, const FieldDescriptor* keyField) {
     if (options_.yamlScalars && !key.quoted) {
       if (IsIntegerField(keyField)) {
-        if (auto decimal = YAMLInteger(key.text)) return *decimal;
+        if (auto decimal = yamldoc::PlainIntegerDecimal(key.text)) return *decimal;
       } else if (keyField->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) {
-        if (auto b = YAMLBool(key.text)) return *b ? "true" : "false";
+        if (auto b = yamldoc::PlainBool(key.text)) return *b ? "true" : "false";
       }
     }
     return key.text;
@@ -714,7 +646,7 @@ class Converter {
         out = Node::String(s);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        if (auto b = YAMLBool(s); b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
+        if (auto b = yamldoc::PlainBool(s); b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
           out = Node::Bool(*b);
           return nullptr;
         }
@@ -726,8 +658,8 @@ class Converter {
         break;
     }
     if (plain) {
-      if (auto special = YAMLSpecialFloat(s)) {
-        out = Node::String(*special);
+      if (auto special = yamldoc::PlainSpecialFloat(s)) {
+        out = Node::String(std::string(*special));
         return nullptr;
       }
       if (auto number = YAMLNumber(s)) {
@@ -922,8 +854,8 @@ class Converter {
   }
 
   static Node YAMLScalar(const std::string& s) {
-    if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Node::Null();
-    if (auto b = YAMLBool(s)) return Node::Bool(*b);
+    if (yamldoc::ResolvePlain(s) == yamldoc::PlainType::kNull) return Node::Null();
+    if (auto b = yamldoc::PlainBool(s)) return Node::Bool(*b);
     if (auto number = YAMLNumber(s)) return Node::Number(std::move(*number));
     return Node::String(s);
   }
@@ -932,7 +864,7 @@ class Converter {
   // string).
   static Node Token(const DocNode& n) {
     if (n.quoted) return Node::String(n.text);
-    if (auto b = YAMLBool(n.text); b && n.text == (*b ? "true" : "false")) return Node::Bool(*b);
+    if (auto b = yamldoc::PlainBool(n.text); b && n.text == (*b ? "true" : "false")) return Node::Bool(*b);
     if (IsJSONNumber(n.text)) return Node::Number(n.text);
     return Node::String(n.text);
   }
