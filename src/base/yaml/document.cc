@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/text/key_path.h"
-#include "base/yaml/flow_depth.h"
+#include "base/yaml/lexical.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::yamldoc {
@@ -48,14 +48,14 @@ class DocumentScan : public YAML::EventHandler {
   DocumentScan(size_t nodes, size_t bytes) : nodesLimit_(nodes), bytesLimit_(bytes) {}
 
   // Errors: a second document with content, text the reader cannot pass, a
-  // bound passed.
-  Error Run(std::istream& in) {
+  // bound passed, a quote the text does not close.
+  Error Run(std::istringstream& in) {
     YAML::Parser parser(in);
     try {
       for (size_t index = 0;; ++index) {
         document_ = index;
         root_ = std::nullopt;
-        if (!parser.HandleNextDocument(*this)) return nullptr;
+        if (!parser.HandleNextDocument(*this)) return CheckLastQuoteClosed(in.view(), lastScalar_);
         if (index > 0 && start_.pos == previousStart_.pos) return errorAt(start_, "the text here is not YAML");
         previousStart_ = start_;
         if (index > 0 && root_) return errorAt(*root_, "a second document; the input must hold one");
@@ -81,6 +81,7 @@ class DocumentScan : public YAML::EventHandler {
     Reach(size.height);
   }
   void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string& value) override {
+    if (document_ == 0 && mark.pos > lastScalar_.pos) lastScalar_ = mark;
     Leaf(mark, anchor, value.size(), true);
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -188,6 +189,8 @@ class DocumentScan : public YAML::EventHandler {
   YAML::Mark start_;
   YAML::Mark previousStart_;
   std::optional<YAML::Mark> root_;
+  // Where the first document's last scalar starts.
+  YAML::Mark lastScalar_ = YAML::Mark::null_mark();
 };
 
 // Blanks, comments and the end of the line: what may follow "---" or an

@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/yaml/lexical.h"
 
 namespace tarvix::yamldoc {
 
@@ -23,21 +24,6 @@ bool IsSeparationBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool BlankAt(std::string_view text, size_t i) {
   return text[i] == ' ' || text[i] == '\t' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
 }
-bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The characters the reader takes into a tag after its "!": a word's, the
-// URI marks and the "!" of a named handle; any other (a bracket, a quote)
-// ends it and begins the node.
-bool IsTagChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-#;/?:@&=+$_.~*'()%!").find(c) !=
-                                                            std::string_view::npos;
-}
-
-// An anchor's name ends at a blank or a flow indicator; a carriage return
-// not before a line feed is no line break to the reader, and is part of it.
-bool IsAnchorChar(char c) { return (c == '\r' || !IsBlankChar(c)) && !IsFlowIndicator(c); }
-
 // One pass over the text, line by line in block context and character by
 // character inside flow collections. Its mistakes lean one way: where it
 // cannot tell, it reads a bracket as text, so a document the reader takes is
@@ -369,38 +355,24 @@ class Scan {
   // Passes the quoted scalar at pos_, or only its quote when the text does
   // not close it; whether it closed it.
   bool Quoted() {
-    const size_t start = pos_;
-    const int line = line_;
-    const size_t lineStart = lineStart_;
-    const char quote = text_[pos_++];
+    const char quote = text_[pos_];
     bool& unclosed = quote == '"' ? doubleUnclosed_ : singleUnclosed_;
-    while (!unclosed && !AtEnd()) {
-      const char c = text_[pos_];
-      if (c == '\n') {
-        NewLine();
-        continue;
-      }
-      ++pos_;
-      if (quote == '"' && c == '\\') {
-        if (!AtEnd() && text_[pos_] != '\n') ++pos_;
-      } else if (c == quote) {
-        // Inside single quotes a doubled quote stands for one.
-        if (quote == '\'' && !AtEnd() && text_[pos_] == '\'') {
-          ++pos_;
-        } else {
-          return true;
-        }
-      }
-    }
     // A quote the text does not close is the reader's to refuse; where the
     // scan may have taken for a quote what the reader does not (a quote in
     // an anchor's name), what follows is scanned as any text is. Once one
     // quote runs to the end unclosed, so does every later one of its kind.
-    unclosed = true;
-    pos_ = start + 1;
-    line_ = line;
-    lineStart_ = lineStart;
-    return false;
+    const size_t end = unclosed ? std::string_view::npos : QuotedEnd(text_, pos_);
+    if (end == std::string_view::npos) {
+      unclosed = true;
+      ++pos_;
+      return false;
+    }
+    for (size_t i = text_.find('\n', pos_); i < end; i = text_.find('\n', i + 1)) {
+      ++line_;
+      lineStart_ = i + 1;
+    }
+    pos_ = end;
+    return true;
   }
 
   std::string_view text_;
@@ -429,29 +401,6 @@ class Scan {
 };
 
 }  // namespace
-
-size_t PropertyEnd(std::string_view text, size_t pos) {
-  if (pos >= text.size()) return pos;
-  if (text[pos] == '&') {
-    ++pos;
-    while (pos < text.size() && IsAnchorChar(text[pos]) && !text.substr(pos).starts_with("\r\n")) ++pos;
-    return pos;
-  }
-  if (text[pos] != '!') return pos;
-  ++pos;
-  if (pos < text.size() && text[pos] == '<') {
-    // A verbatim tag holds the characters of a URI, brackets and commas
-    // too; one the text does not close ends where the reader stops reading
-    // it, at the first character it cannot hold (a blank, a line break):
-    // what follows is scanned.
-    ++pos;
-    const auto uri = [](char c) { return IsTagChar(c) || c == ',' || c == '[' || c == ']'; };
-    while (pos < text.size() && uri(text[pos])) ++pos;
-    return pos < text.size() && text[pos] == '>' ? pos + 1 : pos;
-  }
-  while (pos < text.size() && IsTagChar(text[pos])) ++pos;
-  return pos;
-}
 
 Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit).Run(); }
 

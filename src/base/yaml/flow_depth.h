@@ -27,9 +27,4 @@ namespace tarvix::yamldoc {
 // starts here is too long to begin a line; ...").
 Error CheckFlowDepth(std::string_view text, int limit);
 
-// Where the tag ("!t", "!<...>") or anchor ("&a") at pos ends as the reader
-// ends it: a tag at the first character no tag holds (a bracket, a quote),
-// an anchor at a blank or a flow indicator. pos itself for any other text.
-size_t PropertyEnd(std::string_view text, size_t pos);
-
 }  // namespace tarvix::yamldoc

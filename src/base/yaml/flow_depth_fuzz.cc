@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/yaml/flow_depth.h"
+#include "base/yaml/lexical.h"
 #include "base/yaml/reader_text.h"
 #include "testing/fuzz/check.h"
 

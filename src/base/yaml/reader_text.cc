@@ -13,6 +13,7 @@
 #include "base/text/utf8.h"
 #include "base/yaml/document.h"
 #include "base/yaml/flow_depth.h"
+#include "base/yaml/lexical.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -126,32 +127,12 @@ std::string_view UnmarkedWideEncoding(std::string_view text) {
   return {};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Where the content of the node at pos begins: past its tag and anchor and
-// the blanks and comments that may separate them from it. Each ends where
-// the reader ends it, so a quoted scalar right after a tag is found.
-size_t ContentStart(std::string_view text, size_t pos) {
-  while (pos < text.size()) {
-    if (IsBlank(text[pos])) {
-      ++pos;
-    } else if (text[pos] == '#') {
-      while (pos < text.size() && text[pos] != '\n') ++pos;
-    } else if (text[pos] == '!' || text[pos] == '&') {
-      pos = std::max(PropertyEnd(text, pos), pos + 1);
-    } else {
-      break;
-    }
-  }
-  return pos;
-}
-
 // Rewrites the \N and \_ of the double-quoted scalar whose opening quote is
 // at quote; every other escape is passed over whole, so "\\N" stays.
 void RewriteScalar(std::string& text, size_t quote) {
-  for (size_t i = quote + 1; i < text.size(); ++i) {
-    if (text[i] == '"') return;
-    if (text[i] != '\\' || i + 1 == text.size()) continue;
+  const size_t end = std::min(QuotedEnd(text, quote), text.size());
+  for (size_t i = quote + 1; i + 1 < end; ++i) {
+    if (text[i] != '\\') continue;
     if (text[i + 1] == 'N') {
       text.replace(i, 2, "\xC2\x85");
     } else if (text[i + 1] == '_') {

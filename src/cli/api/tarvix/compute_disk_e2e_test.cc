@@ -326,6 +326,13 @@ TEST_F(ComputeDiskE2E, MalformedInputFailsBeforeAnyCall) {
       {"an unclosed quote before the final line feed", {"compute", "disk", "create", "-"},
        "metadata:\n  name: \"abc\n  labels: {a: b}\n" + kSpec, kDiskCreate, 2,
        "line 2, column 9: the quoted scalar that starts here has no closing quote"},
+      // The reader ends a tag at a quote: the name took the spec into it.
+      {"an unclosed quote right after a tag", {"compute", "disk", "create", "-"},
+       "metadata:\n  name: !!str\"abc\n" + kSpec, kDiskCreate, 2,
+       "line 2, column 14: the quoted scalar that starts here has no closing quote"},
+      {"an unclosed single quote in the spec", {"compute", "disk", "create", "-"},
+       "metadata: {name: a}\nspec:\n  type: 'network_ssd\n  size_gibibytes: 10\n", kDiskCreate, 2,
+       "line 3, column 9: the quoted scalar that starts here has no closing quote"},
       {"a second YAML document", {"compute", "disk", "create", "-"},
        "metadata: {name: a}\n" + kSpec + "---\nmetadata: {name: b}\n", kDiskCreate, 2,
        "line 4, column 1: a second document; the input must hold one"},

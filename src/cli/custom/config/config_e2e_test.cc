@@ -334,6 +334,12 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
       {"no YAML", "default: main\nprofiles:\n  main:\n    parent-id: p\n   x: : y\n",
        "line 5, column 4: end of map not found"},
       {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
+      // The reader took the endpoint below for the rest of the parent.
+      {"a quote never closed", "default: main\nprofiles:\n  main:\n    parent-id: \"project-e00accept\n"
+       "    endpoint: api.example:443\n",
+       "line 4, column 16: the quoted scalar that starts here has no closing quote"},
+      {"a quote after a tag never closed", "default: main\nprofiles:\n  main:\n    parent-id: !!str\"project-e00a\n",
+       "line 4, column 21: the quoted scalar that starts here has no closing quote"},
       // Text that is no UTF-8 or UTF-16 is refused where it stands, not read
       // as the bytes it is or as U+FFFD.
       {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n",
@@ -350,6 +356,11 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
     EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind("Error: config: parse " + home.configPath() + ": " + c.where + "\n", 0), 0u)
         << c.name << ": " << r.err;
+    // A save writes nothing.
+    r = home.run({"config", "set", "parent-id", "project-e00new"});
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.where), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(home.config(), c.yaml) << c.name << ": the file is as it was";
   }
 }
 

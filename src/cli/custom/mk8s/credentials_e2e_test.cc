@@ -522,6 +522,14 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
        true,
        "decode kubeconfig " + kc +
            ": contexts: name \"ctx\" given twice (first at line 1, column 19) at line 1, column 45"},
+      // The reader took the rest of the file for the server, and the write
+      // kept the user and its token inside that string.
+      {"a server whose quote is never closed",
+       "apiVersion: v1\nclusters:\n- name: old\n  cluster:\n    server: \"https://old.example\nusers:\n- name: me\n"
+       "  user: {token: t0ken}\n",
+       false, "decode kubeconfig " + kc + ": line 5, column 13: the quoted scalar that starts here has no closing quote"},
+      {"a quote right after a tag never closed", "apiVersion: v1\ncurrent-context: !!str\"old\nkind: Config\n", true,
+       "decode kubeconfig " + kc + ": line 2, column 23: the quoted scalar that starts here has no closing quote"},
       {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
        "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 2, column 13"},
   };

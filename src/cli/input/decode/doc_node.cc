@@ -17,6 +17,7 @@
 
 #include "base/text/key_path.h"
 #include "base/yaml/document.h"
+#include "base/yaml/lexical.h"
 #include "base/yaml/reader_text.h"
 #include "cli/input/decode/shape.h"
 
@@ -27,37 +28,6 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
   if (mark.is_null()) return;
   out.line = mark.line + 1;
   out.column = mark.column + 1;
-}
-
-// Whether the quoted scalar at pos (after any tag or anchor) has its closing
-// quote; true for a scalar that is not quoted. The YAML reader takes a
-// quoted scalar that the end of the input cuts off after a line break as
-// if it were closed there, holding the whole rest of the document; only the
-// document's last scalar can be such a one.
-bool quoteClosed(std::string_view text, size_t pos) {
-  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
-    while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != '\n' && text[pos] != '\r') {
-      ++pos;
-    }
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
-      ++pos;
-    }
-  }
-  if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return true;
-  const char quote = text[pos];
-  for (size_t i = pos + 1; i < text.size(); ++i) {
-    if (quote == '"' && text[i] == '\\') {
-      ++i;
-    } else if (text[i] == quote) {
-      // Inside single quotes a doubled quote stands for one.
-      if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
-        ++i;
-      } else {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 // Ends a building that passed its bound of nodes, at the node.
@@ -73,6 +43,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
 
   DocNode root;
   bool sawDocument = false;
+  // Where the document's last scalar starts.
+  YAML::Mark lastScalar = YAML::Mark::null_mark();
 
   void OnDocumentStart(const YAML::Mark&) override { sawDocument = true; }
   void OnDocumentEnd() override {}
@@ -84,6 +56,7 @@ class YAMLEventBuilder : public YAML::EventHandler {
     n.kind = DocNode::Kind::kScalar;
     n.text = value;
     n.quoted = tag != "?";
+    if (mark.pos > lastScalar.pos) lastScalar = mark;
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
                        YAML::EmitterStyle::value) override {
@@ -163,7 +136,7 @@ class StreamReader : public YAML::EventHandler {
 
   DocNode root;
   // Where the first document's last scalar starts.
-  std::optional<YAML::Mark> lastScalar;
+  YAML::Mark lastScalar = YAML::Mark::null_mark();
 
   // Errors: a second document with content, text the reader cannot pass, a
   // bound of the expansion; the reader's own exceptions pass.
@@ -190,7 +163,7 @@ class StreamReader : public YAML::EventHandler {
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     Content(mark);
-    if (document_ == 0 && !mark.is_null() && (!lastScalar || mark.pos > lastScalar->pos)) lastScalar = mark;
+    if (document_ == 0 && mark.pos > lastScalar.pos) lastScalar = mark;
     Step step{};
     DocNode* n = Next(mark, anchor, step);
     if (n == nullptr) return;
@@ -510,6 +483,7 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
     YAML::Parser parser(in);
     YAMLEventBuilder first(nodes);
     if (!parser.HandleNextDocument(first)) return out;
+    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(in.view(), first.lastScalar));
     out.document = std::move(first.root);
     try {
       YAMLEventBuilder next(nodes);
@@ -606,9 +580,12 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
     std::istringstream in{std::move(*readable)};
-    TARVIX_RETURN_IF_ERROR(reader.Run(in));
-  } catch (const StopReading&) {
-    if (!reader.StoppedAtRefusal()) return reader.Fault();
+    try {
+      TARVIX_RETURN_IF_ERROR(reader.Run(in));
+    } catch (const StopReading&) {
+      if (!reader.StoppedAtRefusal()) return reader.Fault();
+    }
+    if (!reader.StoppedAtRefusal()) TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(in.view(), reader.lastScalar));
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
                                    e.mark.column + 1));
@@ -616,13 +593,6 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
     return FromYAMLException(e);
   } catch (const std::bad_alloc&) {
     return errors::OutOfMemory("the document");
-  }
-  // The reader counts positions after a byte order mark.
-  const size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  if (!reader.StoppedAtRefusal() && reader.lastScalar &&
-      !quoteClosed(text, static_cast<size_t>(reader.lastScalar->pos) + bom)) {
-    return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
-                                   reader.lastScalar->line + 1, reader.lastScalar->column + 1));
   }
   try {
     TARVIX_RETURN_IF_ERROR(resolveMerges(reader.root));

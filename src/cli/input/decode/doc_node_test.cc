@@ -49,6 +49,25 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
   EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
 }
 
+// The files of `ai job run`: a quote never closed is refused at the quote,
+// after a tag glued to it too, not read as holding the rest of the file.
+TEST(FirstYAMLDocumentTest, AQuoteNeverClosed) {
+  struct Case {
+    const char* text;
+    std::string want;  // the error, or empty
+  };
+  const Case cases[] = {
+      {"run: \"echo a\nimage: ubuntu\n", "line 1, column 6: the quoted scalar that starts here has no closing quote"},
+      {"env:\n  A: !!str\"x\n  B: y\n", "line 2, column 11: the quoted scalar that starts here has no closing quote"},
+      {"run: 'echo a''\nimage: ubuntu\n", "line 1, column 6: the quoted scalar that starts here has no closing quote"},
+      {"run: \"echo a\"\nimage: 'ubuntu'\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = ParseFirstYAMLDocument(c.text);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().Message(), c.want) << c.text;
+  }
+}
+
 // A flat list in a file read with its aliases kept is refused once it
 // passes the bound of nodes, or at its bracket where the reader would keep
 // its every token (it took hundreds of bytes a byte).

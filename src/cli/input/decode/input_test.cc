@@ -706,7 +706,12 @@ TEST(InputTest, DecodingErrors) {
       {"YAML unclosed single quote before blank lines", YAML("id: 'abc\n\n  \n"),
        "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed tagged quote", YAML("id: !!str \"abc\\\"\n"),
-       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 1, column 11: the quoted scalar that starts here has no closing quote"},
+      // The reader ends a tag at the quote: the scalar begins there.
+      {"YAML unclosed quote right after a tag", YAML("inner:\n  name: !!str\"abc\n  size: 3\n"),
+       "read protoyaml from stdin: line 2, column 14: the quoted scalar that starts here has no closing quote"},
+      {"YAML unclosed quote after a tag and an anchor", YAML("id: &a !!str 'abc\nx: 1\n"),
+       "read protoyaml from stdin: line 1, column 14: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed quote after a byte order mark", YAML("\xEF\xBB\xBFid: \"abc\n"),
        "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
       {"YAML unclosed double quote at the very end", YAML("inner:\n  name: \"abc\n  size: 3"),
