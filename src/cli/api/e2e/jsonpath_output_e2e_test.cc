@@ -1,7 +1,7 @@
 // End-to-end tests of JSONPath output of generated commands: filters compare
 // 64-bit integers, which the JSON form writes as strings, as numbers, and the
 // output ends as the template ends it, so that a loop over its lines reads
-// every ID and no empty one.
+// every ID and no empty one after them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,32 +75,50 @@ TEST_F(JSONPathOutputE2E, AnIntegerTheFilterCannotReadIsStillAnError) {
   EXPECT_EQ(r.out, "");
 }
 
-// Over an empty list a template prints nothing, not an empty line: a
-// `while read` loop over the output runs no time.
-TEST_F(JSONPathOutputE2E, AnEmptyListPrintsNoLine) {
+// A command prints its output's text and a line break: over an empty list a
+// template that prints nothing leaves that one empty line, as --format
+// jsonpath without a template does. A table column that names no field of
+// the rows is no column: the table holds the columns that name fields, and a
+// table without any renders as nothing. Each run calls the cloud and
+// succeeds.
+TEST_F(JSONPathOutputE2E, EmptyTemplatesAndColumnsOfNoFieldPrintWhatTheyHold) {
+  const std::string byID = "jsonpath={range .items[*]}{.metadata.id}{\"\\n\"}{end}";
   struct Case {
     std::string name;
     std::vector<std::string> args;
+    std::string out;
   };
-  const std::string byID = "jsonpath={range .items[*]}{.metadata.id}{\"\\n\"}{end}";
-  const Case cases[] = {
-      {"a line per item", {"compute", "disk", "list", "--format", byID}},
-      {"page by page", {"compute", "disk", "list", "--all", "--format", byID}},
-      {"every item's field", {"compute", "disk", "list", "--format", "jsonpath={.items[*].metadata.id}"}},
+  const Case empty[] = {
+      {"a line per item", {"compute", "disk", "list", "--format", byID}, "\n"},
+      {"page by page", {"compute", "disk", "list", "--all", "--format", byID}, "\n"},
+      {"every item's field", {"compute", "disk", "list", "--format", "jsonpath={.items[*].metadata.id}"}, "\n"},
+      {"no template", {"compute", "disk", "list", "--format", "jsonpath"}, "\n"},
       {"operations",
        {"compute", "disk", "operation", "list", "--resource-id", "computedisk-e00none", "--format",
-        "jsonpath={range .operations[*]}{.id}{\"\\n\"}{end}"}},
+        "jsonpath={range .operations[*]}{.id}{\"\\n\"}{end}"},
+       "\n"},
   };
-  for (const Case& c : cases) {
+  auto check = [&](const Case& c) {
+    cloud_->ClearJournal();
     auto r = run(c.args);
-    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-    EXPECT_EQ(r.out, "") << c.name;
-  }
-  // With one item there is its line again.
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_FALSE(cloud_->Calls().empty()) << c.name;
+  };
+  for (const Case& c : empty) check(c);
+
   const std::string id = addDisk("only", "1");
-  auto one = run({"compute", "disk", "list", "--format", byID});
-  ASSERT_EQ(one.exitCode, 0) << one.err;
-  EXPECT_EQ(one.out, id + "\n");
+  std::string line;
+  for (size_t i = 0; i < id.size() + 2; ++i) line += "─";
+  const std::string header = "METADATA.ID" + std::string(id.size() - 11, ' ');
+  const Case columns[] = {
+      {"the one column names no field", {"compute", "disk", "list", "--format", "table(metdata.id)"}, "\n"},
+      {"one of two columns names no field",
+       {"compute", "disk", "get", id, "--format", "table(metadata.id, metadata.nme)"},
+       "┌" + line + "┐\n│ " + header + " │\n├" + line + "┤\n│ " + id + " │\n└" + line + "┘\n\n"},
+  };
+  for (const Case& c : columns) check(c);
 }
 
 }  // namespace

@@ -48,22 +48,6 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
        "Possible values: network_ssd|network_hdd|network_ssd_non_replicated|network_ssd_io_m3"},
       {"a format two letters away", {"compute", "disk", "list", "--format", "name"},
        "Error: invalid argument \"name\" for \"--format\" flag: unknown format: name"},
-      // A column that names no field would print an empty table.
-      {"a table column naming no field", {"compute", "disk", "list", "--format", "table(metdata.id)"},
-       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
-       "metadata.id?"},
-      {"a table column's slip further down",
-       {"compute", "disk", "get", "computedisk-e00abc", "--format", "table(metadata.id, metadata.nme)"},
-       "Error: table column metadata.nme names no field: tarvix.common.v1.ResourceMetadata has no field nme; did "
-       "you mean metadata.name?"},
-      {"a table column of a create",
-       {"compute", "disk", "create", "--name", "d", "--size-gibibytes", "1", "--format", "table(metdata.id)"},
-       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
-       "metadata.id?"},
-      {"a table column of an update, which reads the labels first",
-       {"compute", "disk", "update", "computedisk-e00abc", "--labels-add", "a=b", "--format", "table(metdata.id)"},
-       "Error: table column metdata.id names no field: tarvix.compute.v1.Disk has no field metdata; did you mean "
-       "metadata.id?"},
       {"a format near none", {"compute", "disk", "list", "--format", "xml"},
        "Error: invalid argument \"xml\" for \"--format\" flag: unknown format: xml"},
   };
@@ -74,19 +58,6 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.want) << c.name;
     EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
   }
-}
-
-// The columns of a create name fields of the resource it prints, or, with
-// --async, of the operation.
-TEST_F(MistypedFlagsE2E, TableColumnsOfWhatTheRunPrints) {
-  auto created = run({"compute", "disk", "create", "--name", "d1", "--size-gibibytes", "1", "--format",
-                      "table(metadata.name)"});
-  ASSERT_EQ(created.exitCode, 0) << created.err;
-  EXPECT_NE(created.out.find("d1"), std::string::npos) << created.out;
-  auto async = run({"compute", "disk", "create", "--name", "d2", "--size-gibibytes", "1", "--async", "--format",
-                    "table(resource_id)"});
-  ASSERT_EQ(async.exitCode, 0) << async.err;
-  EXPECT_NE(async.out.find("computeoperation-"), std::string::npos) << async.out;
 }
 
 }  // namespace

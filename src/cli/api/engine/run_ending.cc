@@ -7,7 +7,6 @@
 #include "cli/api/engine/runs.h"
 #include "cli/api/engine/schema_info.h"
 #include "cli/api/engine/service_table.h"
-#include "cli/output/printer/marshal_output.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 
@@ -18,15 +17,6 @@ bool PrintsOperation(const CommandState& state) {
   if (state.entry != nullptr && state.entry->printsOperation) return true;
   if (IsWithoutGet(*state.method)) return true;
   return opending::DescribeService(*state.method->service()).get == nullptr;
-}
-
-Error CheckOutputColumns(const CommandState& state) {
-  Error refused = output::CheckGlobalFormatColumns(state.method->output_type());
-  if (!refused || PrintsOperation(state)) return refused;
-  // Whether the resource is read back is known only once the operation is
-  // done: a column of either is taken, and the printing checks again.
-  const google::protobuf::MethodDescriptor* get = opending::DescribeService(*state.method->service()).get;
-  return get != nullptr ? output::CheckGlobalFormatColumns(get->output_type()) : refused;
 }
 
 Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logger& logger,

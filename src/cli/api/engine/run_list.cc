@@ -10,7 +10,6 @@
 #include "cli/grpc/headers/headers.h"
 #include "cli/interactive/pager/paged_list.h"
 #include "cli/interactive/spinner/spinner.h"
-#include "cli/output/format/outputformat.h"
 #include "cli/output/printer/list_output.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
@@ -59,7 +58,6 @@ void setString(pb::Message& m, const FD* f, const std::string& v) {
 }
 
 Error runList(command::Command& cmd, CommandState& state, const command::Args& args) {
-  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
   if (in->validatedOnly) return nullptr;
@@ -134,7 +132,7 @@ Error runList(command::Command& cmd, CommandState& state, const command::Args& a
   TARVIX_RETURN_IF_ERROR(call(*reply));
   auto text = output::MarshalOutput(*reply, false);
   if (!text) return text.error();
-  return output::WriterPrintList(*cmd.OutOrStdout(), output::GlobalFormat().Kind(), *text);
+  return output::Println(cmd, *text);
 }
 
 }  // namespace

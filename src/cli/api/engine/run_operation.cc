@@ -53,7 +53,6 @@ Error enterFields(command::Command& cmd, const cli::Deps& deps, pb::Message& req
 }
 
 Error runOperation(command::Command& cmd, CommandState& state, const command::Args& args) {
-  TARVIX_RETURN_IF_ERROR(CheckOutputColumns(state));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
   if (in->validatedOnly) return nullptr;

@@ -31,7 +31,6 @@ std::unique_ptr<pb::Message> NewResponse(const CommandState& state) {
 namespace {
 
 Error runRead(command::Command& cmd, CommandState& state, const command::Args& args) {
-  TARVIX_RETURN_IF_ERROR(output::CheckGlobalFormatColumns(state.method->output_type()));
   auto in = AssembleRequest(cmd, state, args);
   if (!in) return in.error();
   if (in->validatedOnly) return nullptr;

@@ -53,9 +53,6 @@ Error runUpdate(command::Command& cmd, CommandState& state, const command::Args&
   std::optional<services::ServiceClient> client;
   std::unique_ptr<updaterun::CurrentResource> current;
 
-  // What would print nothing is refused before the first call, the read
-  // of the labels.
-  TARVIX_RETURN_IF_ERROR(CheckOutputColumns(state));
   AssembleOptions options;
   options.withInputMask = true;
   options.beforeInput = [&](const std::string& positionalInput) -> Error {

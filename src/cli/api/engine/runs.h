@@ -42,11 +42,6 @@ Error InvokeAndFinish(const Context& ctx, command::Command& cmd, const log::Logg
 // Their --async usage promises no resource.
 bool PrintsOperation(const CommandState& state);
 
-// Refuses, before the call, a column of --format table(...) that names no
-// field of anything the run may print: the method's answer, or the
-// resource read back once the operation is done.
-Error CheckOutputColumns(const CommandState& state);
-
 // A new, empty message of the method's response type.
 std::unique_ptr<google::protobuf::Message> NewResponse(const CommandState& state);
 

@@ -211,7 +211,7 @@ Error runList(Command& cmd, const std::string& service, ListState<F>& state) {
   }
   auto text = renderList(resp, state.idsOnly);
   if (!text.ok()) return clierrors::NewInternalError(text.error());
-  return output::WriterPrintList(*cmd.OutOrStdout(), formatKind(), *text);
+  return output::Println(cmd, *text);
 }
 
 // Whether the operation was started by one of the named methods of the

@@ -362,9 +362,6 @@ void ListOutput::addEvents(pb::Message& page) {
 }
 
 Error ListOutput::Print(io::Writer& w) {
-  if (kind_ == Kind::kTable) {
-    TARVIX_RETURN_IF_ERROR(clierrors::NewBadInputError(CheckTableColumns(all_->GetDescriptor(), format_.Mask().get())));
-  }
   // After the first failure nothing is held.
   if (invalid_) return clierrors::NewInternalError(invalid_);
   if (writer_) return printEvents(w);
@@ -386,7 +383,7 @@ Error ListOutput::printWhole(io::Writer& w) {
   pages_.Clear();
   auto text = MarshalOutput(*all_, false, format_);
   if (!text.ok()) return text.error();
-  return WriterPrintList(w, format_.Kind(), *text);
+  return WriterPrintln(w, *text);
 }
 
 Error ListOutput::printItems(ChunkedWriter& out, HeldTexts& pages, bool partial,

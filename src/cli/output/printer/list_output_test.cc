@@ -70,7 +70,7 @@ std::string viaString(const google::protobuf::Message& m, bool emitUnpopulated, 
   auto text = MarshalOutput(m, emitUnpopulated, format);
   EXPECT_TRUE(text.ok()) << format.String() << ": " << text.error().Message();
   io::StringWriter w;
-  EXPECT_FALSE(WriterPrintList(w, format.Kind(), text.ok() ? *text : ""));
+  EXPECT_FALSE(WriterPrintln(w, text.ok() ? *text : ""));
   return w.str();
 }
 

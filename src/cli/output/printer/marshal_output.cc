@@ -77,10 +77,7 @@ Result<std::string> marshalProtoMessage(const google::protobuf::Message& message
   if (kind == "json") return marshal::marshalJSON(message, emitUnpopulated, true);
   if (kind == "text") return marshal::marshalText(message);
   if (kind == "yaml") return marshal::marshalYAML(message, emitUnpopulated);
-  if (kind == "table") {
-    TARVIX_RETURN_IF_ERROR(clierrors::NewBadInputError(CheckTableColumns(message.GetDescriptor(), format.Mask().get())));
-    return marshalTable(message, format.Mask().get());
-  }
+  if (kind == "table") return marshalTable(message, format.Mask().get());
   if (kind == "jsonpath") {
     // The template reads the message where it selects, without the JSON
     // tree of the whole being made; a message whose JSON form cannot be
@@ -125,12 +122,6 @@ Result<std::string> MarshalOutput(const nlohmann::ordered_json& value, bool /*em
 
 Result<std::string> MarshalOutput(const google::protobuf::Message& message, bool emitUnpopulated) {
   return MarshalOutput(message, emitUnpopulated, GlobalFormat());
-}
-
-Error CheckGlobalFormatColumns(const google::protobuf::Descriptor* message) {
-  const cli::OutputFormat& format = GlobalFormat();
-  if (format.Kind() != "table") return nullptr;
-  return clierrors::NewBadInputError(CheckTableColumns(message, format.Mask().get()));
 }
 
 Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopulated) {

@@ -9,7 +9,6 @@
 #include "base/errors/errors.h"
 
 namespace google::protobuf {
-class Descriptor;
 class Message;
 }  // namespace google::protobuf
 namespace tarvix::cli {
@@ -39,11 +38,6 @@ Result<std::string> MarshalOutput(const nlohmann::json& value, bool emitUnpopula
 // A plain value whose object keys keep the order they were inserted in.
 Result<std::string> MarshalOutput(const nlohmann::ordered_json& value, bool emitUnpopulated,
                                   const cli::OutputFormat& format);
-
-// Refuses, as bad input, columns of --format table(...) that name no field
-// of what a message of this type prints as a table: a command that knows
-// what it will print says so before its call.
-Error CheckGlobalFormatColumns(const google::protobuf::Descriptor* message);
 
 // The message rules without the InternalError wrapping.
 Result<std::string> marshalProtoMessage(const google::protobuf::Message& message, bool emitUnpopulated,

@@ -46,11 +46,6 @@ Error WriterPrintlnStyled(io::Writer& w, std::string_view text) {
 
 Error Println(command::Command& cmd, std::string_view text) { return WriterPrintln(*cmd.OutOrStdout(), text); }
 
-Error WriterPrintList(io::Writer& w, std::string_view kind, std::string_view text) {
-  if (kind == "jsonpath" && text.empty()) return nullptr;
-  return WriterPrintln(w, text);
-}
-
 void PrintText(command::Command& cmd, std::string_view text) { (void)cmd.OutOrStdout()->Write(text); }
 
 }  // namespace tarvix::output

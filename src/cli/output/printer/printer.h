@@ -26,10 +26,6 @@ Error WriterPrintlnStyled(io::Writer& w, std::string_view text);
 // The same on the command's output stream (its own, an ancestor's, or
 // standard output).
 Error Println(command::Command& cmd, std::string_view text);
-// A list's text in the output kind named, as WriterPrintln writes it, but
-// nothing at all where a JSONPath template printed nothing (over an empty
-// list): a loop over the lines of the output then meets no empty one.
-Error WriterPrintList(io::Writer& w, std::string_view kind, std::string_view text);
 
 // Writes text to the command's output stream; a failed write is dropped.
 void PrintText(command::Command& cmd, std::string_view text);

@@ -8,13 +8,10 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <variant>
 
-#include "base/editdistance/editdistance.h"
 #include "base/table/table.h"
-#include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "cli/output/filters/filters.h"
 #include "cli/output/marshal/json_writer.h"
@@ -517,95 +514,6 @@ std::string marshalProtoReflectList(const gpb::FieldDescriptor* field, const fie
     if (!appendListElement(array, source, field, i)) return "[]";
   }
   return marshal::WriteJSON(array, marshal::JSONStyle{.indent = 0, .escapeHTML = true});
-}
-
-namespace {
-
-// Where a column's path stops naming fields: the key at that place, the
-// message it is no field of, and how far the path got.
-struct unknownKey {
-  size_t at = 0;
-  const gpb::Descriptor* message = nullptr;
-};
-
-// The paths of the mask down to its leaves; a wildcard ends a path, as
-// anything may stand there.
-void columnPaths(const mask::Mask& m, std::vector<std::string>& path, std::vector<std::vector<std::string>>& out) {
-  if (m.FieldParts.empty() || path.size() >= static_cast<size_t>(mask::kMaxDepth)) {
-    if (!path.empty()) out.push_back(path);
-    return;
-  }
-  for (const auto& [key, sub] : m.FieldParts) {
-    if (!sub) continue;
-    path.push_back(key);
-    columnPaths(*sub, path, out);
-    path.pop_back();
-  }
-}
-
-bool isIndex(const std::string& key) {
-  return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::optional<unknownKey> firstUnknownKey(const gpb::Descriptor* message, const std::vector<std::string>& path) {
-  for (size_t i = 0; i < path.size() && message != nullptr; ++i) {
-    const gpb::FieldDescriptor* field = message->FindFieldByName(path[i]);
-    if (field == nullptr) return unknownKey{i, message};
-    const bool nested = field->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && !field->is_map();
-    message = nested ? field->message_type() : nullptr;
-    // An element of a list may be named by its place ("items.0.name").
-    if (nested && field->is_repeated() && i + 1 < path.size() && isIndex(path[i + 1])) ++i;
-  }
-  return std::nullopt;
-}
-
-std::string joinPath(const std::vector<std::string>& path) { return mask::FieldPath(path).String(); }
-
-}  // namespace
-
-Error CheckTableColumns(const gpb::Descriptor* message, const mask::Mask* mask) {
-  if (mask == nullptr || mask->IsEmpty()) return nullptr;
-  // The rows: the elements of each list at the top, then the message
-  // itself, whose one-row table shows when no list has elements.
-  std::vector<const gpb::Descriptor*> rows;
-  for (int i = 0; i < message->field_count(); ++i) {
-    const gpb::FieldDescriptor* f = message->field(i);
-    if (f->cpp_type() == gpb::FieldDescriptor::CPPTYPE_MESSAGE && f->is_repeated() && !f->is_map()) {
-      rows.push_back(f->message_type());
-    }
-  }
-  rows.push_back(message);
-  std::vector<std::string> path;
-  std::vector<std::vector<std::string>> paths;
-  columnPaths(*mask, path, paths);
-  for (const auto& column : paths) {
-    std::optional<unknownKey> first;
-    bool named = false;
-    for (const gpb::Descriptor* row : rows) {
-      std::optional<unknownKey> unknown = firstUnknownKey(row, column);
-      if (!unknown) {
-        named = true;
-        break;
-      }
-      // The row the path got furthest in is the one it most likely means.
-      if (!first || unknown->at > first->at) first = unknown;
-    }
-    if (named) continue;
-    std::vector<std::string> fields;
-    for (int i = 0; i < first->message->field_count(); ++i) fields.push_back(first->message->field(i)->name());
-    std::string said = "table column " + joinPath(column) + " names no field: " + first->message->full_name() +
-                       " has no field " + column[first->at];
-    const std::vector<std::string> close = editdistance::Suggest(fields, column[first->at]);
-    if (close.empty()) return errors::New(said + "; its fields are " + text::Join(fields, ", "));
-    said += "; did you mean ";
-    for (size_t i = 0; i < close.size(); ++i) {
-      std::vector<std::string> meant = column;
-      meant[first->at] = close[i];
-      said += (i > 0 ? " or " : "") + joinPath(meant);
-    }
-    return errors::New(said + "?");
-  }
-  return nullptr;
 }
 
 Result<std::string> marshalTable(const gpb::Message& message, const mask::Mask* mask) {

@@ -142,12 +142,6 @@ const mask::Mask* tableMask(const google::protobuf::Descriptor* message, const m
                             mask::MaskPtr& chosen);
 tableOptions processTableOptions();
 
-// Refuses a column of the mask that names no field of the rows a table of
-// this message type has (the elements of its lists, or the message itself),
-// saying which names it may have meant; a path is left alone past a field
-// that is no message (a map's key, say). Such a column would show nothing.
-Error CheckTableColumns(const google::protobuf::Descriptor* message, const mask::Mask* mask);
-
 // The table form with the style named by TARVIX_TABLE_STYLE. A null or empty
 // mask selects the default columns of the message's kind.
 Result<std::string> marshalTable(const google::protobuf::Message& message, const mask::Mask* mask);

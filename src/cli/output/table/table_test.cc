@@ -94,55 +94,6 @@ TEST(MarshalTableTest, LeavesTheCallersMessageAlone) {
   EXPECT_EQ(list.SerializeAsString(), before);
 }
 
-// A column names a field of a table's rows: the elements of a list at the
-// top, or the message itself; past a field that is no message (a map) the
-// renderer decides.
-TEST(CheckTableColumnsTest, Cases) {
-  struct Case {
-    const char* name;
-    const google::protobuf::Descriptor* type;
-    std::string mask;
-    std::string wantErr;  // empty: the columns name fields
-  };
-  const auto* list = filterstest::ListResourcesResponse::descriptor();
-  const auto* resource = filterstest::Resource::descriptor();
-  const Case cases[] = {
-      {"fields of the items", list, "metadata.id,spec.name", ""},
-      {"a whole message", list, "metadata", ""},
-      {"a field of the list response itself", list, "next_page_token", ""},
-      {"a field of a list inside a resource", resource, "name", ""},
-      {"a wildcard", list, "*", ""},
-      {"below a wildcard", list, "metadata.*", ""},
-      {"a map's key", resource, "tags.team", ""},
-      {"an element of a list by its place", resource, "items.0.name", ""},
-      {"a field of every element of a list", resource, "items.state", ""},
-      {"a slip below an element's place", resource, "items.0.nme",
-       "table column items.0.nme names no field: tarvix.filterstest.Item has no field nme; did you mean "
-       "items.0.name?"},
-      {"a field of a well-known type", list, "metadata.created_at.seconds", ""},
-      {"a slip in the first key", list, "metdata.id",
-       "table column metdata.id names no field: tarvix.filterstest.Resource has no field metdata; did you mean "
-       "metadata.id?"},
-      {"a slip further down", list, "metadata.nmae",
-       "table column metadata.nmae names no field: tarvix.common.v1.ResourceMetadata has no field nmae; did you "
-       "mean metadata.name?"},
-      {"the JSON name", list, "metadata.parentId",
-       "table column metadata.parentId names no field: tarvix.common.v1.ResourceMetadata has no field parentId; "
-       "did you mean metadata.parent_id?"},
-      {"one bad column among good ones", list, "metadata.id,spec.nam",
-       "table column spec.nam names no field: tarvix.filterstest.Item has no field nam; did you mean spec.name?"},
-      {"nothing close", resource, "zzz",
-       "table column zzz names no field: tarvix.filterstest.Item has no field zzz; its fields are name, state"},
-  };
-  for (const Case& c : cases) {
-    auto m = parseMask(c.mask);
-    Error err = CheckTableColumns(c.type, m.get());
-    EXPECT_EQ(err ? err.Message() : "", c.wantErr) << c.name;
-  }
-  EXPECT_FALSE(CheckTableColumns(list, nullptr)) << "no mask: the default columns";
-  EXPECT_FALSE(CheckTableColumns(list, parseMask("").get())) << "an empty mask: the default columns";
-}
-
 TEST(MarshalTableTest, EmptyListResponsePrintsNothing) {
   filterstest::ListResourcesResponse empty;
   auto got = marshalTable(empty, nullptr);
