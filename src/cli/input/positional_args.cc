@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -15,7 +14,6 @@
 #include "base/text/quote.h"
 #include "base/text/shell_quote.h"
 #include "base/text/strings.h"
-#include "base/text/unicode.h"
 #include "base/text/utf8.h"
 #include "base/yaml/document.h"
 #include "base/yaml/reader_text.h"
@@ -128,55 +126,7 @@ std::string article(std::string_view type) {
   return (!type.empty() && std::strchr("aeiou", type.front()) != nullptr ? "an " : "a ") + std::string(type);
 }
 
-bool beginsAsID(std::string_view word) {
-  const size_t dash = word.find('-');
-  return dash != std::string_view::npos && tvid::NewType(word.substr(0, dash)).ok() && word.size() >= dash + 4 &&
-         tvid::NewRoutingCode(word.substr(dash + 1, 3)).ok();
-}
-
 std::string_view typeOf(std::string_view word) { return word.substr(0, word.find('-')); }
-
-// The word begins as an ID of one of the types ("*": of any type): the type,
-// "-" and a routing code. A name whose first dash happens to follow three
-// letters ("web-server-1") is no ID of a type it does not name.
-bool beginsAsIDOf(std::string_view word, const std::vector<std::string>& types) {
-  if (!beginsAsID(word)) return false;
-  return std::find(types.begin(), types.end(), "*") != types.end() ||
-         std::find(types.begin(), types.end(), typeOf(word)) != types.end();
-}
-
-// What a character of an ID is when no ID holds it and a user cannot see
-// it: a control character or a blank (a line end left by a file with CRLF
-// line ends, a blank copied with the ID). Empty for any other.
-std::string invisible(char32_t r) {
-  if (r == '\r') return "a carriage return";
-  if (r == '\n') return "a line break";
-  if (r == '\t') return "a tab";
-  if (r == ' ') return "a blank";
-  if (text::IsSpace(r)) return fmt::format("a blank (U+{:04X})", static_cast<std::uint32_t>(r));
-  if (r < 0x20 || (r >= 0x7f && r < 0xa0)) {
-    return fmt::format("a control character (U+{:04X})", static_cast<std::uint32_t>(r));
-  }
-  if (!text::IsPrint(r)) return fmt::format("an invisible character (U+{:04X})", static_cast<std::uint32_t>(r));
-  return {};
-}
-
-// The first such character of the ID and where it stands ("ends in a
-// carriage return"), empty when there is none; visible gets the ID without
-// any of them.
-std::string invisibleCharacter(std::string_view id, std::string& visible) {
-  std::string first;
-  for (size_t at = 0; at < id.size();) {
-    const text::DecodedRune d = text::DecodeRune(id.substr(at));
-    if (const std::string what = invisible(d.rune); what.empty()) {
-      visible.append(id.substr(at, d.size));
-    } else if (first.empty()) {
-      first = (at == 0 ? "begins with " : at + d.size == id.size() ? "ends in " : "holds ") + what;
-    }
-    at += d.size;
-  }
-  return first;
-}
 
 bool typed(const IDFlag& flag) {
   return !flag.types.empty() && std::find(flag.types.begin(), flag.types.end(), "*") == flag.types.end();
@@ -326,116 +276,34 @@ Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view h
   return badInput(std::move(message));
 }
 
-Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints, command::Command* cmd) {
-  if (id.empty()) {
-    return fromFlag ? badInput("invalid argument \"\" for \"--id\" flag: an empty ID names no resource") : nullptr;
-  }
-  const bool show = mayShow(id, hints);
-  auto refuse = [&](const std::string& text) {
-    if (fromFlag) {
-      return badInput((show ? "invalid argument " + text::Quote(id) + " for" : std::string("invalid value of")) +
-                      " \"--id\" flag: " + text);
-    }
-    return badInput("invalid positional arguments: " + text);
-  };
-  // Such an ID would come back as not found, quoted with a character that
-  // looks like none. A name with blanks stays a name: only a word that is an
-  // ID with them left out, or one of no known kind, is told what it holds.
-  std::string visible;
-  if (const std::string what = invisibleCharacter(id, visible); !what.empty()) {
-    if (hints.idTypes.empty() || beginsAsIDOf(visible, hints.idTypes)) {
-      return refuse("the ID " + (show ? text::Quote(id) + " " : std::string()) + what);
-    }
-  }
-  // Only a word that does not even begin as an ID of its kind (the type,
-  // "-" and a routing code) is refused: what follows them is the service's
-  // to judge.
-  if (hints.idTypes.empty() || beginsAsIDOf(id, hints.idTypes)) return nullptr;
-  const bool any = hasType(hints.idTypes, "*");
-  std::string kind = "a resource ID";
-  if (!any) {
-    kind = article(hints.idTypes.front());
-    for (size_t i = 1; i < hints.idTypes.size(); ++i) kind += " or " + hints.idTypes[i];
-    kind += " ID";
-  }
-  std::string text = (fromFlag ? (show ? "it" : "the value") : (show ? text::Quote(id) : place(second))) +
-                     " cannot be " + kind;
-  // An ID copied in upper case is no name: the same letters in lower case
-  // are the ID.
-  if (const std::string lower = text::ToLower(id); lower != id && beginsAsIDOf(lower, hints.idTypes)) {
-    return refuse(text + ": IDs are lower case" + (show ? ", as in " + text::Quote(lower) : std::string()));
-  }
-  // An update given only a file's name most likely meant it as the request.
-  if (!fromFlag && hints.readsDocument && namesFile(id)) {
-    if (!namesExistingFile(id)) return refuse(text + "; it reads as a file's name, but no such file exists");
-    return refuse(text + "; " +
-                  (show ? "did you mean " + withValue("--file", id) + "?" : "did you mean to give it with --file?"));
-  }
-  if (cmd != nullptr && hints.byName.empty()) FindByNameSibling(*cmd, hints);
-  if (!hints.byName.empty()) {
-    // The command with the name, shown only where it may be and where it
-    // needs no quotes of its own inside the filter's.
-    std::string call;
-    if (hints.byNameFilter) {
-      const bool inFilter = show && id.find_first_of("'\"\\") == std::string_view::npos;
-      call = hints.byName + " --filter 'metadata.name = \"" + (inFilter ? std::string(id) : "NAME") + "\"'";
-    } else {
-      call = show ? withValue(hints.byName + " --name", id) : hints.byName + " --name NAME";
-    }
-    text += hints.reads ? "; did you mean " + call + "?" : "; to find its ID by its name, use " + call;
-  }
-  return refuse(text);
-}
-
-void FindByNameSibling(command::Command& cmd, WordHints& hints) {
-  if (cmd.Parent() == nullptr) return;
-  command::Command* byName = nullptr;
-  command::Command* list = nullptr;
+void FindGetCommand(command::Command& cmd, WordHints& hints) {
+  if (cmd.Parent() == nullptr || cmd.Name() == "get" || cmd.Name().starts_with("create")) return;
   for (const auto& sibling : cmd.Parent()->Commands()) {
-    if (sibling->Name() == "get-by-name") byName = sibling.get();
-    if (sibling->Name() == "list") list = sibling.get();
-    if (sibling->Name() == "get" && cmd.Name() != "get" && !cmd.Name().starts_with("create")) {
-      hints.getCommand = sibling->CommandPath();
-    }
-  }
-  if (byName == nullptr) return;
-  const bool deprecated = !byName->deprecated.empty() || byName->annotations.count("deprecated") > 0;
-  if (!deprecated) {
-    hints.byName = byName->CommandPath();
-  } else if (list != nullptr && list->Flag("filter") != nullptr) {
-    hints.byName = list->CommandPath();
-    hints.byNameFilter = true;
+    if (sibling->Name() == "get") hints.getCommand = sibling->CommandPath();
   }
 }
 
-Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
-                                      std::vector<std::string> types) {
-  TARVIX_RETURN_IF_ERROR(RefuseEmptyPositionalArgs(args, true));
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args) {
   auto positional = ParsePositionalArgs(args);
   if (!positional.ok()) return positional.error();
-  // A document, or "-" for standard input, would be dropped unread.
+  // A document, or "-" for standard input, would be dropped unread. An empty
+  // word reads as an empty document: it is the empty ID, which goes out.
   if (!positional->Input.empty()) {
     return badInput(fmt::format("invalid positional arguments: {} reads no request document, so {} would not be used",
                                 cmd.CommandPath(), place(args.size() == 2 && !positional->InputFirst)));
   }
   command::FlagPtr flag = cmd.Flags().Lookup("id");
-  auto id = GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
-  if (!id.ok()) return id.error();
-  const bool fromFlag = positional->ID.empty();
-  if (!fromFlag || (flag && flag->changed)) {
-    WordHints hints{.idTypes = std::move(types), .reads = cmd.Name() == "get"};
-    TARVIX_RETURN_IF_ERROR(RefuseImpossibleID(*id, fromFlag, positional->InputFirst, std::move(hints), &cmd));
-  }
-  return id;
+  return GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
 }
 
 Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID) {
+  // Alone where the command takes an ID, the empty word is that ID: it goes
+  // out empty, and the service answers.
+  if (takesID && args.size() == 1) return nullptr;
   for (size_t i = 0; i < args.size() && i < 2; ++i) {
-    if (!args[i].empty()) continue;
-    // Alone, the word stands where the ID goes; beside another, it is the
-    // empty one of the pair.
-    if (takesID && args.size() == 1) return badInput("invalid positional arguments: the ID is empty and names no resource");
-    return badInput("invalid positional arguments: " + place(i == 1) + " is empty, so it would not be used");
+    if (args[i].empty()) {
+      return badInput("invalid positional arguments: " + place(i == 1) + " is empty, so it would not be used");
+    }
   }
   return nullptr;
 }

@@ -45,17 +45,6 @@ struct WordHints {
   // The types of the resource the command's service serves: a word that
   // begins as one of its IDs but is too short is told apart from a name.
   std::vector<std::string> ownTypes = {};
-  // The types of the IDs the command sends as --id (empty: the shape is not
-  // known, and any word is sent), and the command that finds such a
-  // resource by name ("tarvix vpc network get-by-name"; empty: none).
-  std::vector<std::string> idTypes = {};
-  std::string byName = {};
-  // The by-name command is deprecated in favour of a filtered list: byName
-  // is that list command, given the name as a filter.
-  bool byNameFilter = false;
-  // The command reads the resource: a word that cannot be its ID was most
-  // likely meant for the by-name command itself.
-  bool reads = false;
   // The command that reads one resource of the service ("tarvix compute
   // instance get"; empty: none, or it is the command itself), for an ID of
   // the service's own kind given where no flag takes one; a create names
@@ -72,9 +61,6 @@ struct WordHints {
   // The request holds nothing but its one ID flag: an ID of any type is most
   // likely meant for it.
   bool idOnly = false;
-  // The command reads a request document: a file's name given as its ID was
-  // meant for --file.
-  bool readsDocument = false;
 };
 
 // One argument is the ID when it looks like one, else the input; of two,
@@ -113,32 +99,18 @@ Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const
 // after "; ".
 Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint = "");
 
-// Fills hints.byName from the command's siblings: get-by-name, or, where
-// that is deprecated, the list with a filter on the name; and, where the
-// command is neither a get nor a create, hints.getCommand.
-void FindByNameSibling(command::Command& cmd, WordHints& hints);
+// Fills hints.getCommand from the command's siblings, where the command is
+// neither a get nor a create.
+void FindGetCommand(command::Command& cmd, WordHints& hints);
 
-// Refuses, as bad input, an ID the command would send that can name no
-// resource: an empty one (--id given empty; fromFlag tells it is the flag's)
-// and, where its shape is known (hints.idTypes), a word that does not even
-// begin as a platform ID (a type, "-" and a routing code), such as a
-// resource's name. The refusal
-// points to cmd's by-name sibling where there is one (see
-// FindByNameSibling; hints.byName, when set, is taken as it is). A word that may be a
-// secret is named by its place, as above (second: the ID was the second
-// argument).
-Error RefuseImpossibleID(std::string_view id, bool fromFlag, bool second, WordHints hints,
-                         command::Command* cmd = nullptr);
+// The ID a hand-written command is given as its argument or --id, sent as
+// it is, also empty: only a document or "-" among the arguments, which such
+// a command never reads, is refused.
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args);
 
-// The ID a hand-written command is given as its argument or --id, with the
-// refusals above: an empty one, one that cannot be an ID of the types, and
-// a document or "-" among the arguments, which such a command never reads.
-Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
-                                      std::vector<std::string> types);
-
-// Refuses an empty positional argument, which would otherwise be dropped:
-// as an empty ID where the command takes one and it stands alone, else as
-// a word with no use.
+// Refuses an empty positional argument that would be dropped: one beside
+// another, or where the command takes no ID. Alone where it takes one, it is
+// the empty ID, which goes out.
 Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID);
 
 // ParsePositionalArgs for a command that reads its request from a document:

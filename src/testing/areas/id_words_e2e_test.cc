@@ -1,8 +1,7 @@
 // End-to-end test of one rule for the IDs of every command that takes one as
-// its argument: a word that cannot be an ID of the command's kind (a name,
-// whose dashes may fall as an ID's) is refused before any call, whatever
-// the service, and whether the schema marks the kind or the table beside it
-// gives it.
+// its argument: a plain word (a name, whose dashes may fall as an ID's) is an
+// ID, which the command sends as it stands, whatever the service and
+// whatever kind the schema gives its IDs; the service's answer decides.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,29 +25,48 @@ bool takesIDArgument(const command::Command& cmd) {
 
 using IDWordsE2E = GeneratedE2E;
 
-TEST_F(IDWordsE2E, EveryCommandRefusesANameAsItsID) {
+TEST_F(IDWordsE2E, EveryCommandSendsANameAsItsID) {
   const GeneratedTree& tree = TheGeneratedTree();
+  const std::string word = "web-server-1";
   int commands = 0;
   for (const ServiceCommands& s : tree.services) {
     if (s.service.starts_with("tarvix.example.")) continue;
-    std::vector<command::Command*> all = s.extras;
-    for (const MethodCommand& m : s.methods) all.push_back(m.command);
-    for (command::Command* cmd : all) {
-      // Operations carry types of their own service's choosing, which no
-      // schema gives.
-      if (!takesIDArgument(*cmd) || !cmd->deprecated.empty() || cmd->Parent()->Name() == "operation") continue;
+    for (const MethodCommand& m : s.methods) {
+      command::Command* cmd = m.command;
+      if (!takesIDArgument(*cmd) || !cmd->deprecated.empty()) continue;
       ++commands;
-      const std::vector<std::string> args = concat(pathWords(*cmd), {"web-server-1"});
+      const std::vector<std::string> args = concat(pathWords(*cmd), {word});
       cloud_->ClearJournal();
-      // A log read that got past the check goes to a loopback port
-      // nothing listens on, never off this machine.
-      auto r = run(args, "", {{"TARVIX_EDITOR", "false"}, {"TARVIX_LOGGING_ENDPOINT", "http://127.0.0.1:9"}});
-      EXPECT_EQ(r.exitCode, 2) << joined(args) << ": " << r.err;
-      EXPECT_TRUE(contains(r.err, "\"web-server-1\" cannot be a")) << joined(args) << ": " << r.err;
-      EXPECT_TRUE(cloud_->Calls().empty()) << joined(args) << ": a call was made";
+      auto r = run(args);
+      EXPECT_NE(r.exitCode, 2) << joined(args) << ": " << r.err;
+      const std::string method = "/" + s.service + "/" + std::string(m.method->name());
+      const auto calls = cloud_->CallsTo(method);
+      ASSERT_EQ(calls.size(), 1u) << joined(args) << ": " << r.err;
+      EXPECT_TRUE(contains(calls.front().requestJSON, "\"" + word + "\"")) << joined(args) << ": "
+                                                                         << calls.front().requestJSON;
     }
   }
-  EXPECT_GT(commands, 250);
+  EXPECT_GT(commands, 200);
+
+  // The hand-written commands that take an ID (edit, logs, describe, ...)
+  // refuse none as bad input either: what their reads send is the
+  // service's to judge, and the logs tell a word that is no ID by its
+  // parse.
+  int extras = 0;
+  for (const ServiceCommands& s : tree.services) {
+    if (s.service.starts_with("tarvix.example.")) continue;
+    for (command::Command* cmd : s.extras) {
+      if (!takesIDArgument(*cmd) || !cmd->deprecated.empty()) continue;
+      ++extras;
+      const std::vector<std::string> args = concat(pathWords(*cmd), {word});
+      // A log read goes to a loopback port nothing listens on, never off
+      // this machine.
+      auto r = run(args, "", {{"TARVIX_EDITOR", "false"}, {"TARVIX_LOGGING_ENDPOINT", "http://127.0.0.1:9"}});
+      EXPECT_NE(r.exitCode, 2) << joined(args) << ": " << r.err;
+      EXPECT_FALSE(contains(r.err, "invalid positional arguments")) << joined(args) << ": " << r.err;
+    }
+  }
+  EXPECT_GT(extras, 20);
 }
 
 }  // namespace

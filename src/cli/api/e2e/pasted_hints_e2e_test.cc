@@ -66,17 +66,7 @@ TEST_F(PastedHintsE2E, EveryPrintedCommandPassesTheWordsAsTyped) {
       std::string prefix;             // what the user writes before it
       std::vector<std::string> want;  // the words the pasted line passes
     };
-    // The filter holds the name only where it needs no quotes of its own.
-    const std::string inFilter = w.find_first_of("'\"\\") == std::string::npos ? w : "NAME";
     const Case cases[] = {
-        {"a deprecated by-name read's filter", {"ai", "job", "delete", w}, "to find its ID by its name, use ", "", "",
-         {"ai", "job", "list", "--filter", "metadata.name = \"" + inFilter + "\""}},
-        {"a read's by-name command", {"vpc", "network", "get", w}, "did you mean ", "?", "",
-         {"vpc", "network", "get-by-name", "--name", w}},
-        {"a delete's by-name command", {"vpc", "network", "delete", w}, "to find its ID by its name, use ", "", "",
-         {"vpc", "network", "get-by-name", "--name", w}},
-        {"the same for --id", {"compute", "disk", "update", "--id", w}, "to find its ID by its name, use ", "", "",
-         {"compute", "disk", "get-by-name", "--name", w}},
         {"a create's name flag", {"vpc", "network", "create", w}, "did you mean ", "?", "tarvix vpc network create ",
          {"vpc", "network", "create", "--name", w}},
     };

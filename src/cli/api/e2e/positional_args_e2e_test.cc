@@ -193,120 +193,90 @@ TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
   }
 }
 
-// A word that cannot be a platform ID, such as a name, is refused before it
-// is sent as one, pointing to get-by-name; an empty ID too. A word of the
-// ID's shape is sent, whether or not it names a resource.
-TEST_F(PositionalArgsE2E, AnIDThatCanNameNothingIsRefusedBeforeTheCall) {
-  const std::string byName = "tarvix vpc network get-by-name --name mynet";
+// Plain words, numbers and IDs of any kind are IDs: each goes out as it was
+// given, as the argument or with --id, also empty or with a line end, and
+// the service's answer gives the outcome (not found: 13). The fake's IDs of
+// a kind the schema does not name are read like any other.
+TEST_F(PositionalArgsE2E, AWordGivenAsAnIDIsSentAsItStands) {
+  const std::string net = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
+  const std::string fed = add("tarvix.iam.v1.Federation", R"({"metadata":{"parent_id":"tenant-e00test","name":"f"}})");
+  const std::string disk = "/tarvix.compute.v1.DiskService/";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;  // the call made
+    std::string id;      // the ID it carries
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a name", {"compute", "disk", "get", "my-disk"}, disk + "Get", "my-disk", 13},
+      {"a number", {"vpc", "network", "get", "12345"}, std::string(kNetwork) + "Get", "12345", 13},
+      {"an ID in upper case", {"compute", "disk", "get", "COMPUTEDISK-E00ABC"}, disk + "Get", "COMPUTEDISK-E00ABC", 13},
+      {"an ID of another kind", {"compute", "disk", "get", "vpcnetwork-e00abc"}, disk + "Get", "vpcnetwork-e00abc", 13},
+      {"a name with a blank", {"iam", "federation", "get", "My Fed"}, "/tarvix.iam.v1.FederationService/Get", "My Fed",
+       13},
+      {"a delete of a name", {"compute", "disk", "delete", "my-disk"}, disk + "Delete", "my-disk", 13},
+      {"a name with --id", {"vpc", "network", "delete", "--id", "mynet"}, std::string(kNetwork) + "Delete", "mynet", 13},
+      // The edit's read failing is an extra call's error.
+      {"a name to edit", {"vpc", "network", "edit", "mynet"}, std::string(kNetwork) + "Get", "mynet", 53},
+      {"a file's name to an update", {"vpc", "network", "update", "net.yaml"}, std::string(kNetwork) + "Update",
+       "net.yaml", 13},
+      {"a name beside a document", {"vpc", "network", "get", "{}", "mynet"}, std::string(kNetwork) + "Get", "mynet",
+       13},
+      {"a name to a command that waits", {"iam", "tenant-user-account", "block", "someuser"},
+       "/tarvix.iam.v1.TenantUserAccountService/Block", "someuser", 13},
+      {"a CRLF line end", {"compute", "disk", "get", "computedisk-e00abc\r"}, disk + "Get", "computedisk-e00abc\r", 13},
+      {"a blank at the end", {"compute", "disk", "get", "computedisk-e00abc "}, disk + "Get", "computedisk-e00abc ", 13},
+      {"a line end with --id", {"iam", "group", "delete", "--id", "group-e00abc\n"}, "/tarvix.iam.v1.GroupService/Delete",
+       "group-e00abc\n", 13},
+      {"an operation's with a line end", {"vpc", "network", "operation", "get", "vpcoperation-e00abc\r"},
+       "/tarvix.common.v1.OperationService/Get", "vpcoperation-e00abc\r", 13},
+      {"an empty argument", {"vpc", "network", "get", ""}, std::string(kNetwork) + "Get", "", 13},
+      {"an empty --id", {"compute", "disk", "delete", "--id", ""}, disk + "Delete", "", 13},
+      {"no ID at all", {"compute", "disk", "delete"}, disk + "Delete", "", 13},
+      {"an empty ID to edit", {"vpc", "network", "edit", ""}, std::string(kNetwork) + "Get", "", 53},
+      {"the cluster's credentials of a name", {"mk8s", "cluster", "get-credentials", "my-cluster", "--external"},
+       "/tarvix.mk8s.v1.ClusterService/Get", "my-cluster", 13},
+      {"an existing network", {"vpc", "network", "get", net}, std::string(kNetwork) + "Get", net, 0},
+      {"an ID of a type the schema does not name", {"iam", "federation", "get", fed},
+       "/tarvix.iam.v1.FederationService/Get", fed, 0},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, "", {{"TARVIX_EDITOR", "false"}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
+    // An update names its resource in its metadata; an empty ID is left out.
+    json sent = lastRequest(c.method);
+    if (sent.contains("metadata")) sent = sent["metadata"];
+    EXPECT_EQ(sent.value("id", std::string()), c.id) << c.name << ": " << sent.dump();
+  }
+  // The federation's type word is the fake's own: no kind of the schema.
+  EXPECT_TRUE(fed.starts_with("iamfederation-")) << fed;
+}
+
+// What stays refused before any call: a document or "-" given to a read that
+// takes none, and an empty word that would be dropped, beside an ID or
+// where the command takes none.
+TEST_F(PositionalArgsE2E, AWordThatWouldBeDroppedIsRefused) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string want;  // the whole refusal
   };
   const Case cases[] = {
-      {"get", {"vpc", "network", "get", "mynet"},
-       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
-      {"get after a document", {"vpc", "network", "get", "{}", "mynet"},
-       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; did you mean " + byName + "?"},
-      {"update", {"vpc", "network", "update", "mynet", "--name", "n2"},
-       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
-      {"delete", {"vpc", "network", "delete", "mynet"},
-       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
-      {"edit", {"vpc", "network", "edit", "mynet"},
-       "invalid positional arguments: \"mynet\" cannot be a vpcnetwork ID; to find its ID by its name, use " + byName},
-      {"--id", {"vpc", "network", "delete", "--id", "mynet"},
-       "invalid argument \"mynet\" for \"--id\" flag: it cannot be a vpcnetwork ID; to find its ID by its name, use " +
-           byName},
-      {"a service without get-by-name", {"vpc", "target-group", "get", "tg1"},
-       "invalid positional arguments: \"tg1\" cannot be a vpctargetgroup ID"},
-      {"beside secrets", {"keyhoard", "secret", "update", "ks3", "--description", "d"},
-       "invalid positional arguments: the first positional argument cannot be a vcsec ID; to find its ID by its name, "
-       "use tarvix keyhoard secret get-by-name --name NAME"},
-      {"--id beside secrets", {"keyhoard", "secret", "update", "--id", "ks3", "--description", "d"},
-       "invalid value of \"--id\" flag: the value cannot be a vcsec ID; to find its ID by its name, use tarvix "
-       "keyhoard secret get-by-name --name NAME"},
-      // One rule for every ID the CLI reads, whether the schema marks its
-      // kind or the table beside it gives it.
-      {"a name to a kind from the table", {"iam", "federation", "get", "My Fed"},
-       "invalid positional arguments: \"My Fed\" cannot be a federation ID; did you mean tarvix iam federation "
-       "get-by-name --name 'My Fed'?"},
-      {"a name to a command that waits", {"iam", "tenant-user-account", "block", "someuser"},
-       "invalid positional arguments: \"someuser\" cannot be a tenantuseraccount ID"},
-      {"a name whose dashes fall as an ID's", {"compute", "disk", "get", "web-server-1"},
-       "invalid positional arguments: \"web-server-1\" cannot be a computedisk ID; did you mean tarvix compute disk "
-       "get-by-name --name web-server-1?"},
-      {"an ID of another kind", {"vpc", "network", "get", "vpcsubnet-e00abc"},
-       "invalid positional arguments: \"vpcsubnet-e00abc\" cannot be a vpcnetwork ID; did you mean tarvix vpc network "
-       "get-by-name --name vpcsubnet-e00abc?"},
-      {"an ID in upper case", {"compute", "disk", "get", "COMPUTEDISK-E00ABC"},
-       "invalid positional arguments: \"COMPUTEDISK-E00ABC\" cannot be a computedisk ID: IDs are lower case, as in "
-       "\"computedisk-e00abc\""},
-      {"an ID with a CRLF line end", {"compute", "disk", "get", "computedisk-e00abc\r"},
-       "invalid positional arguments: the ID \"computedisk-e00abc\\r\" ends in a carriage return"},
-      {"an ID with a line end to --id", {"iam", "group", "delete", "--id", "group-e00abc\n"},
-       "invalid argument \"group-e00abc\\n\" for \"--id\" flag: the ID \"group-e00abc\\n\" ends in a line break"},
-      {"an operation ID with a CRLF line end", {"vpc", "network", "operation", "get", "vpcoperation-e00abc\r"},
-       "invalid positional arguments: the ID \"vpcoperation-e00abc\\r\" ends in a carriage return"},
-      {"an instance's logs", {"compute", "instance", "logs", "my-vm"},
-       "invalid positional arguments: \"my-vm\" cannot be a computeinstance ID; to find its ID by its name, use "
-       "tarvix compute instance get-by-name --name my-vm"},
-      {"a job's logs", {"ai", "job", "logs", "my-job"},
-       "invalid positional arguments: \"my-job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
-       "list --filter 'metadata.name = \"my-job\"'"},
-      // A by-name read that is deprecated gives way to the filtered list.
-      {"a deprecated by-name read", {"ai", "job", "delete", "myjob"},
-       "invalid positional arguments: \"myjob\" cannot be an aijob ID; to find its ID by its name, use tarvix ai job "
-       "list --filter 'metadata.name = \"myjob\"'"},
-      {"a name the filter cannot hold", {"ai", "job", "delete", "my\"job"},
-       "invalid positional arguments: \"my\\\"job\" cannot be an aijob ID; to find its ID by its name, use tarvix ai "
-       "job list --filter 'metadata.name = \"NAME\"'"},
-      // The hand-written reads refuse as the generated ones do.
-      {"a job's get", {"ai", "job", "get", "myjob"},
-       "invalid positional arguments: \"myjob\" cannot be an aijob ID; did you mean tarvix ai job list --filter "
-       "'metadata.name = \"myjob\"'?"},
-      {"an endpoint's get", {"ai", "endpoint", "get", "--id", "myep"},
-       "invalid argument \"myep\" for \"--id\" flag: it cannot be an aiendpoint ID; did you mean tarvix ai endpoint "
-       "list --filter 'metadata.name = \"myep\"'?"},
-      {"a Workbay's get", {"ai", "workbay", "get", "wb1"},
-       "invalid positional arguments: \"wb1\" cannot be a workbay ID; did you mean tarvix ai workbay list --filter "
-       "'metadata.name = \"wb1\"'?"},
-      {"the AI get of any kind", {"ai", "get", "myjob"},
-       "invalid positional arguments: \"myjob\" cannot be an aijob or aiendpoint or workbay ID"},
-      {"an empty ID to a job's get", {"ai", "job", "get", ""},
-       "invalid positional arguments: the ID is empty and names no resource"},
       {"a document to a job's get", {"ai", "job", "get", "aijob-e00abc", "{}"},
        "invalid positional arguments: tarvix ai job get reads no request document, so the second positional argument "
        "would not be used"},
       {"standard input to a Workbay's get", {"ai", "workbay", "get", "-"},
        "invalid positional arguments: tarvix ai workbay get reads no request document, so the first positional "
        "argument would not be used"},
-      {"a Workbay's shell", {"ai", "workbay", "ssh", "wb1"},
-       "invalid positional arguments: \"wb1\" cannot be a workbay ID; to find its ID by its name, use tarvix ai "
-       "workbay list --filter 'metadata.name = \"wb1\"'"},
-      {"an empty ID to a job's shell", {"ai", "job", "ssh", ""},
-       "invalid positional arguments: the ID is empty and names no resource"},
-      {"an empty ID", {"vpc", "network", "get", ""}, "invalid positional arguments: the ID is empty and names no resource"},
-      {"an empty ID to edit", {"vpc", "network", "edit", ""},
-       "invalid positional arguments: the ID is empty and names no resource"},
-      {"an empty --id", {"vpc", "network", "get", "--id", ""},
-       "invalid argument \"\" for \"--id\" flag: an empty ID names no resource"},
       {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
        "invalid positional arguments: the first positional argument is empty, so it would not be used"},
       {"an empty document beside an ID", {"vpc", "network", "update", "vpcnetwork-e00abc", ""},
        "invalid positional arguments: the second positional argument is empty, so it would not be used"},
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
-
-  // Words that begin as IDs of the resource's kind are sent: found or not,
-  // cut short or with letters no ID has.
-  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
-  for (const std::string& word : {id, std::string("vpcnetwork-e00nothere"), std::string("vpcnetwork-e00"),
-                                  std::string("vpcnetwork-e00A_b")}) {
-    cloud_->ClearJournal();
-    auto r = run({"vpc", "network", "get", word});
-    EXPECT_EQ(r.exitCode, word == id ? 0 : 13) << word << ": " << r.err;
-    EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", word}})) << word;
-  }
 }
 
 // A word that reads as an ID, where the command wants it by flag, points to
@@ -328,20 +298,15 @@ TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
        noID + "\"oplogexport-e00abc\" would not be used; did you mean --id oplogexport-e00abc?"},
       {"a request without fields", {"iam", "profile", "get", "useraccount-e00abc"},
        noID + "\"useraccount-e00abc\" would not be used; it takes no arguments"},
-      {"a kind from the table", {"iam", "federation-user", "update", "tenantuseraccount-e00abc"},
-       noID + "\"tenantuseraccount-e00abc\" would not be used; did you mean --federation-user-account-id "
-              "tenantuseraccount-e00abc?"},
-      {"a payload's version", {"vaultcrate", "payload", "get", "vcsecver-e00abc"},
-       noID + "\"vcsecver-e00abc\" would not be used; did you mean --version-id vcsecver-e00abc?"},
       {"a by-name read given the ID", {"compute", "instance", "get-by-name", "computeinstance-e00abc"},
        noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
               "command takes one; to read that resource, use tarvix compute instance get computeinstance-e00abc"},
-      {"a create given an ID of its kind", {"iam", "service-account", "create", "serviceaccount-e00abc"},
-       noID + "\"serviceaccount-e00abc\" would not be used; it reads as a serviceaccount ID, and a create takes no "
-              "ID of the kind it makes; a name is given with --name"},
-      {"a group's create", {"iam", "group", "create", "group-e00abc"},
-       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and a create takes no ID of the kind it "
-              "makes; a name is given with --name"},
+      {"a create given an ID of its kind", {"vpc", "network", "create", "vpcnetwork-e00abc"},
+       noID + "\"vpcnetwork-e00abc\" would not be used; it reads as a vpcnetwork ID, and a create takes no ID of the "
+              "kind it makes; a name is given with --name"},
+      {"a disk's create", {"compute", "disk", "create", "computedisk-e00abc"},
+       noID + "\"computedisk-e00abc\" would not be used; it reads as a computedisk ID, and a create takes no ID of "
+              "the kind it makes; a name is given with --name"},
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 
@@ -352,9 +317,6 @@ TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
     auto r = run(concat(path, {"get-credentials", "mk8scluster-e00abc", "--external"}));
     EXPECT_EQ(r.exitCode, 13) << joined(path) << ": " << r.err;
     EXPECT_EQ(lastRequest("/tarvix.mk8s.v1.ClusterService/Get"), json({{"id", "mk8scluster-e00abc"}})) << joined(path);
-    expectRefused(joined(path), concat(path, {"get-credentials", "my-cluster", "--external"}),
-                  "invalid positional arguments: \"my-cluster\" cannot be a mk8scluster ID; to find its ID by its name, "
-                  "use tarvix mk8s cluster get-by-name --name my-cluster\n");
   }
   // Where only a flag takes the ID, the help lists no argument.
   auto help = run({"logging", "export", "get", "--help"});
@@ -382,11 +344,6 @@ TEST_F(PositionalArgsE2E, HintsThatNeitherReplaceNorInvent) {
       {"a file that does not exist", {"vpc", "network", "create", "missing.yaml"},
        "invalid positional arguments: this command takes no ID, so \"missing.yaml\" would not be used; it reads as a "
        "file's name, but no such file exists"},
-      {"an update's file", {"vpc", "network", "update", "net.yaml"},
-       "invalid positional arguments: \"net.yaml\" cannot be a vpcnetwork ID; did you mean --file net.yaml?"},
-      {"an update's file that does not exist", {"vpc", "network", "update", "missing.yaml"},
-       "invalid positional arguments: \"missing.yaml\" cannot be a vpcnetwork ID; it reads as a file's name, but no "
-       "such file exists"},
   };
   for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
 }

@@ -38,7 +38,6 @@
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/schemadocs/resource_id.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
@@ -181,17 +180,10 @@ Error run(Command& cmd, const Args& args, State& st) {
     std::string positional = args.size() == 1 ? args[0] : "";
     auto flag = cmd.Flags().Lookup("id");
     std::string flagID = flag ? flag->value->String() : "";
-    if (args.size() == 1) TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, true));
+    // An empty ID is no error here: the read goes out with it, and the
+    // service answers.
     auto id = input::GetResourceID(positional, flagID);
     if (!id.ok()) return id.error();
-    // A name would only come back as not found: the by-name sibling is
-    // pointed to before anything is read.
-    const bool fromFlag = positional.empty();
-    if (!fromFlag || (flag && flag->changed)) {
-      input::WordHints hints{.mayBeSecret = redact::HoldsSecretField(*st.update->input_type()),
-                             .idTypes = schemadocs::ServiceResourceTypes(*st.service)};
-      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, false, hints, &cmd));
-    }
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);
   }
 

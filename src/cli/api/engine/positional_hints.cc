@@ -45,10 +45,7 @@ input::WordHints PositionalWordHints(const CommandState& state) {
         if (a.flag == pf->flag->name && a.hideOriginal && !a.hidden) flag = "--" + a.alias;
       }
     }
-    if (pf->flag->name == "id") {
-      hints.idTypes = schemadocs::IDFieldTypes(*f, service);
-      continue;
-    }
+    if (pf->flag->name == "id") continue;
     const bool top = f->containing_type() == &request && pf->path == f->name();
     // The resource's metadata names it and its parent in a create or an
     // update, as the top-level fields do in other requests.
@@ -77,7 +74,6 @@ input::WordHints PositionalWordHints(const CommandState& state) {
   }
   if (names != 1) hints.nameFlag.clear();
   if (!metadataName.empty()) hints.nameFlag = metadataName;
-  hints.reads = state.method->name() == "Get";
   hints.creates = state.method->name() == "Create";
   hints.emptyRequest = request.field_count() == 0;
   hints.idOnly = request.field_count() == 1 && hints.idFlags.size() == 1;

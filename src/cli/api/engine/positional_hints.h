@@ -9,9 +9,8 @@ namespace tarvix::engine {
 struct CommandState;
 
 // Whether the request holds a secret at any depth, the flag of its name
-// (the resource metadata's, else the one top-level name field), the flags
-// of its ID fields with the resource types they take, and what fixes the
-// shape of the ID it sends as --id.
+// (the resource metadata's, else the one top-level name field) and the flags
+// of its ID fields with the resource types they take.
 input::WordHints PositionalWordHints(const CommandState& state);
 
 }  // namespace tarvix::engine

@@ -51,13 +51,11 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   out.deps = *deps;
 
   command::FlagPtr idFlag = state.hasIDFlag ? cmd.Flags().Lookup("id") : nullptr;
-  const bool idGiven = idFlag && idFlag->changed;
   // Only a refusal of a word reads them: a run without words skips the walk
   // over the request's types.
-  input::WordHints hints = args.empty() && !idGiven ? input::WordHints{} : PositionalWordHints(state);
+  input::WordHints hints = args.empty() ? input::WordHints{} : PositionalWordHints(state);
   if (!args.empty()) {
-    input::FindByNameSibling(cmd, hints);
-    hints.readsDocument = options.readInput;
+    input::FindGetCommand(cmd, hints);
     for (const command::FlagPtr& f : state.flags) {
       if (f->changed) hints.givenFlags.push_back("--" + f->name);
     }
@@ -74,14 +72,9 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     std::string current = idFlag && idFlag->value ? idFlag->value->String() : std::string();
     auto id = input::GetResourceID(positional->ID, current);
     if (!id) return id.error();
-    // An ID that can name nothing (a name, an empty text) would only come
-    // back as not found.
-    const bool fromFlag = positional->ID.empty();
-    if (!fromFlag || idGiven) {
-      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, fromFlag, positional->InputFirst, hints, &cmd));
-    }
-    // A write error leaves the flag as it was; the request then simply
-    // carries what the flag holds.
+    // The ID goes out as given, whatever its form: the service tells what
+    // it names. A write error leaves the flag as it was; the request then
+    // simply carries what the flag holds.
     if (!id->empty()) (void)cmd.Flags().Set("id", *id);
   }
   std::vector<std::string> notices;

@@ -52,9 +52,6 @@ Result<std::string> operationID(const Args& args, const std::string& flagID) {
     return clierrors::NewBadInputError(errors::New("the operation ID is not specified"));
   }
   if (id->empty()) return clierrors::NewInvalidArgumentError(errors::New("the operation ID has an invalid format"));
-  // Operations carry types of their own service's choosing: only what no
-  // ID holds (a line end, a blank) is refused before the call.
-  TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(*id, positional->ID.empty(), positional->InputFirst, {}));
   return id;
 }
 

@@ -31,7 +31,6 @@
 #include "cli/core/deps.h"
 #include "cli/custom/ai/shell_words.h"
 #include "cli/errors/kinds.h"
-#include "cli/input/positional_args.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/interactive/prompt/confirm.h"
 #include "sdk/sdk.h"
@@ -821,11 +820,7 @@ command::CommandPtr sshCommandFor(const std::string& kind, sshTargetFetcher fetc
                            "Shell command to use inside container, default is sh.");
     self.Flags().BoolVar(&impl->Private, "private", "", false, "If set, the private IP will be used to connect.");
   });
-  cmd->runE = [impl, kind](command::Command& self, const command::Args& args) -> Error {
-    // An ID that can name nothing is refused before the key is looked for.
-    TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, true));
-    const std::string type = kind == "workbay" ? kind : "ai" + kind;
-    TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(args[0], false, false, {.idTypes = {type}}, &self));
+  cmd->runE = [impl](command::Command& self, const command::Args& args) -> Error {
     impl->ID = args[0];
     if (Error err = impl->Init(self.GetContext())) return err;
     return impl->RunShell(self);

@@ -56,7 +56,7 @@ Error runGet(Command& cmd, const std::string& id, const char* kind, Fetch fetch,
   return Error();
 }
 
-command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& idUsage, std::vector<std::string> types,
+command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& idUsage,
                               std::function<Error(Command&, const cli::Deps&, const std::string&)> step) {
   auto cmd = Command::New();
   cmd->use = "get [id]";
@@ -65,8 +65,8 @@ command::CommandPtr newGetCmd(const std::string& shortDesc, const std::string& i
   auto id = std::make_shared<std::string>();
   cmd->SetLazyInit([id, idUsage](Command& self) { self.Flags().StringVar(id.get(), "id", "", "", idUsage); });
   // The run keeps the flag's value alive: the lazy part is dropped once run.
-  cmd->runE = [id, types, step](Command& self, const command::Args& args) -> Error {
-    auto resolved = resolveID(self, args, types);
+  cmd->runE = [id, step](Command& self, const command::Args& args) -> Error {
+    auto resolved = resolveID(self, args);
     if (!resolved.ok()) return resolved.error();
     return step(self, *resolved->first, resolved->second);
   };
@@ -169,11 +169,10 @@ std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows) 
   return tabwriter::Align(table);
 }
 
-Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(Command& cmd, const command::Args& args,
-                                                                           std::vector<std::string> types) {
+Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(Command& cmd, const command::Args& args) {
   auto deps = cli::GetDepsFromContext(cmd.GetContext());
   if (!deps.ok()) return deps.error();
-  auto id = input::ResolveResourceID(cmd, args, std::move(types));
+  auto id = input::ResolveResourceID(cmd, args);
   if (!id.ok()) return id.error();
   return std::make_pair(*deps, *id);
 }
@@ -202,7 +201,6 @@ Error runGetEndpoint(Command& cmd, const cli::Deps& deps, const std::string& id)
 
 command::CommandPtr GetCmd() {
   return newGetCmd("Returns the specified job, endpoint, or Workbay.", "Job, Endpoint, or Workbay ID.",
-                   {"aijob", "aiendpoint", "workbay"},
                    [](Command& cmd, const cli::Deps& deps, const std::string& id) -> Error {
                      auto parts = parseTvid(id);
                      if (!parts.ok()) return parts.error();
@@ -214,10 +212,10 @@ command::CommandPtr GetCmd() {
                    });
 }
 
-command::CommandPtr JobGetCmd() { return newGetCmd("Returns the specified job.", "Job ID.", {"aijob"}, runGetJob); }
+command::CommandPtr JobGetCmd() { return newGetCmd("Returns the specified job.", "Job ID.", runGetJob); }
 
 command::CommandPtr EndpointGetCmd() {
-  return newGetCmd("Returns the specified endpoint.", "Endpoint ID.", {"aiendpoint"}, runGetEndpoint);
+  return newGetCmd("Returns the specified endpoint.", "Endpoint ID.", runGetEndpoint);
 }
 
 Error runList(Command& cmd, const listImpl& list, ListMode mode) {

@@ -42,11 +42,10 @@ Result<std::vector<Item>> walkAll(const Context& ctx, Client& client, const Requ
 }
 
 // The Deps of the command and the ID from its positional arguments and its
-// --id flag (one of them, or both when equal). An empty ID, one that cannot
-// be of the types, and an input document among the arguments are refused.
+// --id flag (one of them, or both when equal), sent as it is, also empty; an
+// input document among the arguments is refused.
 Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(command::Command& cmd,
-                                                                           const command::Args& args,
-                                                                           std::vector<std::string> types);
+                                                                           const command::Args& args);
 
 // Reads one job (endpoint) and prints it: in the --format given on the
 // command line, else the view followed by the useful commands.

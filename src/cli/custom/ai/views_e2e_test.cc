@@ -81,33 +81,81 @@ TEST_F(AIViewsE2E, GetWithAFormatPrintsOnlyTheResource) {
   }
 }
 
+// `ai get` reads the kind from the ID's type: an ID that does not parse,
+// also an empty one, and a type of no AI workload are invalid arguments
+// before any call. Reconciling the argument with --id and counting the
+// arguments come first.
 TEST_F(AIViewsE2E, GetRefusals) {
+  const std::string pattern = "^([a-z][a-z0-9]{2,49})-([a-z][a-z0-9]{2})(.+?)(?:--([a-z-][a-z0-9-]{0,9}))?$";
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    std::string err;
+    std::string err;  // the whole of standard error
   };
   const std::vector<Case> cases = {
-      {{"ai", "get", "computeinstance-e00abc"}, 2,
-       "invalid positional arguments: \"computeinstance-e00abc\" cannot be an aijob or aiendpoint or workbay ID"},
-      {{"ai", "get"}, 3, "invalid id "},
-      {{"ai", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3, ""},
-      {{"ai", "job", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3, ""},
-      {{"ai", "endpoint", "get", "a", "b", "c"}, 2, ""},
+      {{"ai", "get", "computeinstance-e00abc"}, 3,
+       "Error: unsupported resource type \"computeinstance\", expected aijob, aiendpoint, or workbay\n"},
+      {{"ai", "get", "fakejob-e00abc"}, 3,
+       "Error: unsupported resource type \"fakejob\", expected aijob, aiendpoint, or workbay\n"},
+      {{"ai", "get"}, 3, "Error: invalid id : empty string\n"},
+      {{"ai", "get", ""}, 3, "Error: invalid id : empty string\n"},
+      {{"ai", "get", "--id", ""}, 3, "Error: invalid id : empty string\n"},
+      {{"ai", "get", "my-job"}, 3, "Error: invalid id my-job: tvid \"my-job\" does not match to " + pattern + "\n"},
+      {{"ai", "get", "AIJOB-E00ABC"}, 3,
+       "Error: invalid id AIJOB-E00ABC: tvid \"AIJOB-E00ABC\" does not match to " + pattern + "\n"},
+      {{"ai", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3,
+       "Error: ids from positional arguments and from flag are different: \"aijob-e00a\" and \"aijob-e00b\"\n"},
+      {{"ai", "job", "get", "aijob-e00a", "--id", "aijob-e00b"}, 3,
+       "Error: ids from positional arguments and from flag are different: \"aijob-e00a\" and \"aijob-e00b\"\n"},
   };
   for (const auto& c : cases) {
     cloud_->ClearJournal();
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << joined(c.args) << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, c.err)) << joined(c.args) << ": " << r.err;
+    EXPECT_EQ(r.err.substr(std::min(r.err.find("Error: "), r.err.size())), c.err) << joined(c.args);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(cloud_->Calls().empty()) << joined(c.args) << ": no call";
   }
-  // Without an ID the job get asks the service, which decides.
-  auto r = run({"ai", "job", "get"});
-  EXPECT_NE(r.exitCode, 0);
-  ASSERT_EQ(requests(kJob + "Get").size(), 1u);
-  EXPECT_EQ(lastRequest(kJob + "Get"), json::object()) << "an empty ID is sent";
+  // A line end makes the ID malformed: the parser's words quote it.
+  auto lineEnd = run({"ai", "get", "workbay-e00abc\r"});
+  EXPECT_EQ(lineEnd.exitCode, 3) << lineEnd.err;
+  EXPECT_TRUE(contains(lineEnd.err, ": weak id \"abc\\r\" is invalid\n")) << lineEnd.err;
+  auto tooMany = run({"ai", "endpoint", "get", "a", "b", "c"});
+  EXPECT_EQ(tooMany.exitCode, 2) << tooMany.err;
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
+// The job and endpoint reads (and the Workbay's) send the ID as given: a
+// name, an ID of another kind or of a type no schema names, a line end, an
+// empty one; the service's answer gives the outcome (a read that fails is an
+// extra call's error: not found is 53). `ai get` sends an ID of its kinds as
+// given too.
+TEST_F(AIViewsE2E, TheReadsSendTheIDAsGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string method;
+    std::string id;  // sent
+  };
+  const std::vector<Case> cases = {
+      {{"ai", "job", "get", "my-job"}, kJob + "Get", "my-job"},
+      {{"ai", "job", "get", "computeinstance-e00abc"}, kJob + "Get", "computeinstance-e00abc"},
+      {{"ai", "job", "get", "fakejob-e00abc"}, kJob + "Get", "fakejob-e00abc"},
+      {{"ai", "job", "get", "aijob-e00abc\r"}, kJob + "Get", "aijob-e00abc\r"},
+      {{"ai", "job", "get", "AIJOB-E00ABC"}, kJob + "Get", "AIJOB-E00ABC"},
+      {{"ai", "job", "get", ""}, kJob + "Get", ""},
+      {{"ai", "job", "get"}, kJob + "Get", ""},
+      {{"ai", "endpoint", "get", "--id", ""}, kEndpoint + "Get", ""},
+      {{"ai", "endpoint", "get", "--id", "my-endpoint"}, kEndpoint + "Get", "my-endpoint"},
+      {{"ai", "workbay", "get", "wb1"}, kWorkbay + "Get", "wb1"},
+      {{"ai", "get", "aijob-e00nothere"}, kJob + "Get", "aijob-e00nothere"},
+  };
+  for (const auto& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 53) << joined(c.args) << ": " << r.err;
+    ASSERT_EQ(cloud_->Calls().size(), 1u) << joined(c.args);
+    EXPECT_EQ(lastRequest(c.method), c.id.empty() ? json::object() : json({{"id", c.id}})) << joined(c.args);
+  }
 }
 
 std::string jobItem(int n, const std::string& state = "RUNNING") {

@@ -155,7 +155,7 @@ command::CommandPtr WorkbayGetCmd() {
   cmd->SetLazyInit([id](command::Command& self) { self.Flags().StringVar(id.get(), "id", "", "", "Workbay ID."); });
   // The run keeps the flag's value alive: the lazy part is dropped once run.
   cmd->runE = [id](command::Command& self, const command::Args& args) -> Error {
-    auto resolved = resolveID(self, args, {"workbay"});
+    auto resolved = resolveID(self, args);
     if (!resolved.ok()) return resolved.error();
     return runGetWorkbay(self, *resolved->first, resolved->second);
   };

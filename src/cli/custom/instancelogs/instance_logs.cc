@@ -68,15 +68,8 @@ command::CommandPtr instanceServiceLogs() {
     params->RegisterCompletions(self);
   });
   cmd->runE = [st](Command& self, const Args& args) -> Error {
-    // An ID given empty is refused: left out, it would show the logs of every
-    // resource of the project.
-    TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, true));
-    // An instance's ID, held to the rule of every other command's: a name
-    // would only query the logs of nothing.
-    const input::WordHints hints{.idTypes = {"computeinstance"}};
-    command::FlagPtr idFlag = self.Flags().Lookup("id");
-    if (!args.empty()) TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(args[0], false, false, hints, &self));
-    if (idFlag && idFlag->changed) TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(st->id, true, false, hints, &self));
+    // The argument is the instance's ID as it stands, whatever it looks
+    // like: the instance's read and the log query take it unchanged.
     InstanceLogsOptions opts;
     opts.instanceParent = readInstanceParent;
     opts.buildClient = o11y::BuildClient;

@@ -124,19 +124,41 @@ TEST_F(InstanceLogsE2E, Refusals) {
   EXPECT_TRUE(contains(differ.err, "ids from positional arguments and from flag are different")) << differ.err;
   auto bucket = logs({id_, "--bucket", "other"});
   EXPECT_EQ(bucket.exitCode, 2) << "the bucket is fixed: " << bucket.err;
-  // An ID given empty would show every resource's logs.
-  struct Empty {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  for (const Empty& e : {Empty{{""}, "Error: invalid positional arguments: the ID is empty and names no resource\n"},
-                         Empty{{"--id", ""}, "Error: invalid argument \"\" for \"--id\" flag: an empty ID names no resource\n"}}) {
-    auto r = logs(e.args);
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.err, e.err);
-  }
   EXPECT_TRUE(reads().empty());
   EXPECT_EQ(cloud_->CallsTo(kGet).size(), 0u);
+}
+
+// The argument is the instance's ID as it stands: a name, a document, a line
+// end and an empty text are read and queried as they are, and a read that
+// finds nothing leaves the profile's project. Empty, the query holds the
+// bucket alone.
+TEST_F(InstanceLogsE2E, TheIDGoesOutAsGiven) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string id;  // sent to the read and the query
+    int exitCode;    // the log server's answer to the query
+  };
+  const Case cases[] = {
+      {"a name", {"my-vm"}, "my-vm", 0},
+      {"an ID of a type the schema does not name", {"fakevm-e00abc"}, "fakevm-e00abc", 0},
+      {"a document", {R"({"id":"x"})"}, R"({"id":"x"})", 5},
+      {"a CRLF line end", {id_ + "\r"}, id_ + "\r", 0},
+      {"an empty argument", {""}, "", 0},
+      {"an empty --id", {"--id", ""}, "", 0},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    logs_.ClearRequests();
+    auto r = logs(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kGet), c.id.empty() ? nlohmann::json::object() : nlohmann::json({{"id", c.id}})) << c.name;
+    auto q = reads();
+    ASSERT_FALSE(q.empty()) << c.name;
+    EXPECT_TRUE(q[0].Path().starts_with("/projects/" + std::string(kE2EProject) + "/")) << c.name << ": " << q[0].Path();
+    const std::string matcher = c.id.empty() ? "" : ",sp_resource_id=" + nlohmann::json(c.id).dump();
+    EXPECT_EQ(queryOf(q[0])["base_query"], "{__bucket__=\"sp_serial\"" + matcher + "}") << c.name;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "cli/core/deps.h"
 #include "cli/custom/mk8s/pretty.h"
 #include "cli/globalflags/globalflags.h"
-#include "cli/input/positional_args.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/sdk.h"
 #include "sdk/services/tarvix/mk8s/v1/cluster_service.h"
@@ -34,7 +33,7 @@ Result<MessagePtr> getNodeGroup(const Context& ctx, const std::string& id) {
   return MessagePtr(new ::tarvix::mk8s::v1::NodeGroup(std::move(*group)));
 }
 
-command::CommandPtr describeCommand(const char* shortDesc, const char* idUsage, const char* kind, Getter get) {
+command::CommandPtr describeCommand(const char* shortDesc, const char* idUsage, Getter get) {
   auto cmd = Command::New();
   cmd->use = "describe [id]";
   cmd->shortDesc = shortDesc;
@@ -49,13 +48,7 @@ command::CommandPtr describeCommand(const char* shortDesc, const char* idUsage, 
     self.Flags().sortFlags = false;
     self.Flags().AddFlagSet(set);
   });
-  cmd->runE = [flags, get, kind](Command& self, const Args& args) -> Error {
-    // The ID is held to the rule of every other command's before any call.
-    const input::WordHints hints{.idTypes = {kind}};
-    if (!args.empty()) TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(args[0], false, false, hints, &self));
-    if (self.Flags().Changed("id")) {
-      TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(flags->id, true, false, hints, &self));
-    }
+  cmd->runE = [flags, get](Command& self, const Args& args) -> Error {
     DescribeOptions opts;
     opts.flags = *flags;
     opts.hasPositional = !args.empty();
@@ -101,11 +94,11 @@ Error RunDescribe(const Context& ctx, const DescribeOptions& opts) {
 }
 
 command::CommandPtr DescribeCluster() {
-  return describeCommand("describe the specified cluster", "Cluster id", "mk8scluster", GetClusterMessage);
+  return describeCommand("describe the specified cluster", "Cluster id", GetClusterMessage);
 }
 
 command::CommandPtr DescribeNodeGroup() {
-  return describeCommand("describe the specified node group", "Node group id", "mk8snodegroup", getNodeGroup);
+  return describeCommand("describe the specified node group", "Node group id", getNodeGroup);
 }
 
 }  // namespace tarvix::mk8s

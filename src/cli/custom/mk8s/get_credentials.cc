@@ -152,7 +152,7 @@ command::CommandPtr GetCredentials() {
   cmd->runE = [flags](Command& self, const Args& args) -> Error {
     auto deps = cli::GetDepsFromContext(self.GetContext());
     if (!deps.ok()) return deps.error();
-    auto id = input::ResolveResourceID(self, args, {"mk8scluster"});
+    auto id = input::ResolveResourceID(self, args);
     if (!id.ok()) return id.error();
     GetCredentialsOptions opts;
     opts.flags = *flags;

@@ -17,7 +17,6 @@
 #include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
 #include "cli/http/round_tripper.h"
-#include "cli/input/positional_args.h"
 #include "cli/interrupt/interrupt.h"
 #include "cli/logs/logfile.h"
 #include "cli/o11y/time_input.h"
@@ -300,20 +299,10 @@ command::CommandPtr Logs(std::string bucket, std::string label, std::map<std::st
   });
   cmd->runE = [f, bucket = std::move(bucket), label = std::move(label), getters = std::move(getters)](
                   command::Command& self, const command::Args& args) -> Error {
-    // The ID is held to the rule of every other command's: a word that
-    // cannot be an ID of the kinds the logs are kept for is refused as bad
-    // input, before any call.
-    std::vector<std::string> types;
-    for (const auto& getter : getters) types.push_back(getter.first);
-    TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, true));
-    TARVIX_RETURN_IF_ERROR(input::RefuseImpossibleID(args[0], false, false, {.idTypes = types}, &self));
+    // The ID's type tells where its logs are kept: one that does not parse
+    // has none.
     auto id = ParseResourceID(args[0]);
-    if (!id.ok()) {
-      return clierrors::NewBadInputError(errors::New(fmt::format(
-          "invalid positional arguments: {} begins as an ID but is not one: an ID is its type, \"-\", a routing code "
-          "and a unique part, such as \"{}-e00abc123\"",
-          text::Quote(args[0]), types.empty() ? std::string("project") : types.front())));
-    }
+    if (!id.ok()) return clierrors::NewInvalidArgumentError(errors::Wrap(id.error(), "invalid id " + args[0]));
     LogsImpl impl;
     impl.ID = *id;
     impl.Follow = f->follow;

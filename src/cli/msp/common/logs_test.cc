@@ -225,7 +225,7 @@ TEST_F(MSPLogsTest, Answers) {
     const char* name;
     logfake::Reply reply;
     std::string err;
-    int exitCode;
+    int exitCode;  // 0: not checked
   };
   const Case cases[] = {
       {"404: nothing yet", {.status = 404, .body = "not found"}, "", 0},
@@ -346,21 +346,25 @@ TEST(LogsPrintTest, Lines) {
   EXPECT_EQ(stamped.str(), "[2023-11-14T22:13:20Z] two line breaks\n\n[2023-11-14T22:13:22Z] plain\n");
 }
 
+// The argument must parse as an ID, whose type tells where its logs are
+// kept: anything else is an invalid argument with the parser's words,
+// before any request.
 TEST(LogsCommandTest, RefusalsBeforeAnyRequest) {
+  const std::string pattern = "^([a-z][a-z0-9]{2,49})-([a-z][a-z0-9]{2})(.+?)(?:--([a-z-][a-z0-9-]{0,9}))?$";
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    int exitCode;
   };
   const Case cases[] = {
-      {{"not-an-id"}, "invalid positional arguments: \"not-an-id\" cannot be an aijob ID"},
-      {{"AIJOB-E00X1"}, "invalid positional arguments: \"AIJOB-E00X1\" cannot be an aijob ID: IDs are lower case"},
-      {{"aijob-e00x1\r"}, "invalid positional arguments: the ID \"aijob-e00x1\\r\" ends in a carriage return"},
-      {{"aijob-e00"}, "invalid positional arguments: \"aijob-e00\" begins as an ID but is not one: an ID is its "
-                      "type, \"-\", a routing code and a unique part, such as \"aijob-e00abc123\""},
-      {{""}, "invalid positional arguments: the ID is empty and names no resource"},
+      {{"not-an-id"}, "invalid id not-an-id: tvid \"not-an-id\" does not match to " + pattern, 3},
+      {{"AIJOB-E00X1"}, "invalid id AIJOB-E00X1: tvid \"AIJOB-E00X1\" does not match to " + pattern, 3},
+      {{"aijob-e00x1\r"}, "invalid id aijob-e00x1\r: weak id \"x1\\r\" is invalid", 3},
+      {{"aijob-e00"}, "invalid id aijob-e00: tvid \"aijob-e00\" does not match to " + pattern, 3},
+      {{""}, "invalid id : empty string", 3},
+      {{"computeinstance-e00x1"}, "unsupported application id type: computeinstance", 3},
       {{"aijob-e00x1", "--follow", "--until", "1h"},
-       "if any flags in the group [follow until] are set none of the others can be"},
-      {{"computeinstance-e00x1"}, "invalid positional arguments: \"computeinstance-e00x1\" cannot be an aijob ID"},
+       "if any flags in the group [follow until] are set none of the others can be", 0},
   };
   for (const Case& c : cases) {
     auto cmd = Logs("default", "vmapp_id", {{"aijob", [](const Context&, const ResourceID&) -> Result<std::string> {
@@ -374,7 +378,7 @@ TEST(LogsCommandTest, RefusalsBeforeAnyRequest) {
     auto err = cmd->ExecuteContextC(cli::ContextWithDeps(Context::Background(), deps)).second;
     ASSERT_TRUE(err) << c.args[0];
     EXPECT_EQ(err.Message().rfind(c.err, 0), 0u) << err.Message();
-    if (c.err.starts_with("invalid positional")) EXPECT_EQ(clierrors::ExitCode(err), 2) << err.Message();
+    if (c.exitCode != 0) EXPECT_EQ(clierrors::ExitCode(err), c.exitCode) << err.Message();
   }
 }
 
