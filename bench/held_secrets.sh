@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr; default all). search runs over log-like text, stderr over
+# search, stderr, runs; default all). runs reads one label of base64 of 0.5
+# to 8 MiB in a request's log record. bench/held_secrets_cli.sh measures the
+# same through the CLI. search runs over log-like text, stderr over
 # text like the CLI's own stderr with --debug and the transport's trace on
 # (log records, trace lines of long identifiers and source paths, error
 # reports) with 1 and 10 held values. Prints the program's time and peak

@@ -14,6 +14,10 @@
 //            --debug and the transport's trace on: log records, trace lines
 //            of long identifiers and source paths, an error report; with 1
 //            and 10 held values (a token-like one, then random ones)
+//   runs     a request's log record whose one label is 0.5 ... 4 MiB of
+//            base64, 2 MiB of plain words, 2 MiB of base64 with 10 values
+//            held, 8 MiB of base64 in lines of 64 KiB: a long run costs as
+//            much a byte however long it is
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -343,10 +347,43 @@ void cliStderrSearch() {
   }
 }
 
+// A request's log record whose one label is `size` bytes of base64 (or of
+// plain words), with the bearer token held and with 10 values: the label
+// is read once, whatever its length.
+std::string labelRecord(std::string_view label) {
+  return "time=2026-12-31T04:09:44.000+00:00 level=DEBUG msg=\"grpc request\" data=\"metadata: {parent_id: "
+         "\\\"project-e00bench\\\" labels: {key: \\\"blob\\\" value: \\\"" +
+         std::string(label) + "\\\"}}\"\n";
+}
+
+void runs() {
+  std::printf("runs: one label of base64 or of plain words in a request's log record\n");
+  std::mt19937 random(5);
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::string> one = {"bench-token"};
+  std::vector<std::string> ten = one;
+  for (int i = 1; i < 10; ++i) ten.push_back(randomText(random, 32, kAlnum));
+  const auto cost = [&](const char* name, const std::vector<std::string>& values, const std::string& text) {
+    std::printf("  %s, ", name);
+    printSearchCost(values, text);
+  };
+  for (const size_t kib : {512, 1024, 2048, 4096}) {
+    const std::string text = labelRecord(randomText(random, kib << 10, kBase64));
+    cost((std::to_string(kib) + " KiB base64").c_str(), one, text);
+  }
+  std::string words;
+  while (words.size() < (2u << 20)) words += std::string(pick(random, {"alpha ", "bravo ", "charlie ", "delta "}));
+  cost("2048 KiB words", one, labelRecord(words));
+  cost("2048 KiB base64, 10 values", ten, labelRecord(randomText(random, 2u << 20, kBase64)));
+  std::string lines;
+  while (lines.size() < (8u << 20)) lines += randomText(random, 64 << 10, kBase64) + "\n";
+  cost("8 MiB base64 in lines of 64 KiB", one, labelRecord(lines));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -355,8 +392,9 @@ int main(int argc, char** argv) {
     else if (name == "flags") flags();
     else if (name == "search") search();
     else if (name == "stderr") cliStderrSearch();
+    else if (name == "runs") runs();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs)\n", name.c_str());
       return 2;
     }
   }

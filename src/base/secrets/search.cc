@@ -955,11 +955,18 @@ class Search {
     return m_.BeginQuad(bytes + i);
   }
 
-  // Past the first byte from at on that ends both runs.
-  size_t pastRuns(size_t at) const {
+  // Past the first byte from at on that ends both runs. A long run is
+  // passed in many steps (at every byte the slow path reads in it), so the
+  // end found is kept: no byte before it ends the runs, and it stands for
+  // every place from the one it was asked for up to it.
+  size_t pastRuns(size_t at) {
+    if (at >= runsFrom_ && at < runsEnd_) return runsEnd_;
     const auto& kinds = m_.plain;
+    const size_t from = at;
     while (at < text_.size() && kinds[byteAt(text_, at)] != kPlain) ++at;
-    return std::min(at + 1, text_.size());
+    runsFrom_ = from;
+    runsEnd_ = std::min(at + 1, text_.size());
+    return runsEnd_;
   }
 
   // Where no form has begun in any stream, passes from i over the bytes
@@ -1021,8 +1028,12 @@ class Search {
             // to hold one, it is counted. A run of hex digits inside it is no
             // longer than it, and hexRun is no shorter than base64Run:
             // only digits that go on from before can grow that long.
+            // Counted up to the length that holds a form only: a long run
+            // is read from the mark all the same, and counting the rest of
+            // it at every stop would read it again and again.
             const size_t letters = i;
-            i = m_.fewBeginLetters ? pastLetters<true>(bytes, i, size) : pastLetters<false>(bytes, i, size);
+            const size_t end = chars >= base64Run ? i : std::min(size, i + (base64Run - chars));
+            i = m_.fewBeginLetters ? pastLetters<true>(bytes, i, end, size) : pastLetters<false>(bytes, i, end, size);
             const size_t run = i - letters;
             // Where it grows long enough, it is read again from the mark
             // (i is left before the end of the text).
@@ -1196,20 +1207,21 @@ class Search {
   }
 
   // Where the run of base64 characters from i on ends that the search
-  // only counts: those that begin no form, read four bytes a step where
-  // they are most (kLong), and those that begin one where the byte after
-  // it neither goes on with it nor is one to read byte by byte.
+  // only counts, or end: those that begin no form, read four bytes a step
+  // where they are most (kLong), and those that begin one where the byte
+  // after it (the text ending at size) neither goes on with it nor is one
+  // to read byte by byte.
   template <bool kLong>
-  size_t pastLetters(const unsigned char* bytes, size_t i, size_t size) const {
+  size_t pastLetters(const unsigned char* bytes, size_t i, size_t end, size_t size) const {
     const auto& kinds = m_.plain;
     for (;;) {
       if constexpr (kLong) {
-        for (; i + 4 <= size; i += 4) {
+        for (; i + 4 <= end; i += 4) {
           if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
         }
       }
-      while (i < size && (kinds[bytes[i]] & kCounted)) ++i;
-      if (i + 1 >= size) return i;
+      while (i < end && (kinds[bytes[i]] & kCounted)) ++i;
+      if (i >= end || i + 1 >= size) return i;
       const uint32_t kind = kinds[bytes[i]];
       if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
       if (mayBeginAt(bytes, i, size)) return i;
@@ -1360,6 +1372,10 @@ class Search {
   // Where the last base64 character or padding ends, while padding may
   // follow.
   size_t padFrom_ = npos;
+  // The places pastRuns last read: from runsFrom_ on, the runs end at
+  // runsEnd_.
+  size_t runsFrom_ = 0;
+  size_t runsEnd_ = 0;
   SecretRuns base64Runs_;
 };
 

@@ -219,6 +219,59 @@ TEST(Search, FindsAValueAndItsBase64AnywhereInALongRun) {
   }
 }
 
+// A run of base64 tens of kilobytes long (a label of encoded data, whole
+// or wrapped in lines), and in it held values and their base64 at random
+// places: every one is found, and reading blocks finds what reading every
+// byte finds, however often the run asks the slow path for a byte.
+TEST(Search, FindsValuesAnywhereInsideARunOfBase64TensOfKilobytesLong) {
+  std::mt19937 random(7);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (const size_t n : {1, 10}) {
+    for (const size_t line : {size_t{0}, size_t{76}, size_t{20000}}) {
+      std::vector<std::string> values;
+      PatternMatcher::Patterns forms;
+      for (size_t i = 0; i < n; ++i) {
+        std::string value;
+        for (size_t k = 0; k < 15; ++k) value += plain[pick(plain.size())];  // 15 bytes: no padding
+        internal::addForms(value, forms);
+        values.push_back(value);
+      }
+      const HeldForms::Matchers matchers(std::move(forms));
+      std::string run;
+      std::vector<std::pair<size_t, size_t>> held;
+      while (run.size() < 60000) {
+        if (pick(200) == 0) {
+          const std::string& value = values[pick(n)];
+          const std::string written = pick(2) == 0 ? value : internal::base64Of(value);
+          held.emplace_back(run.size(), run.size() + written.size());
+          run += written;
+        }
+        run += base64[pick(base64.size())];
+      }
+      std::string text = "label: \"";
+      std::vector<size_t> placeOf(run.size() + 1);
+      for (size_t k = 0; k <= run.size(); ++k) {
+        if (line != 0 && k % line == 0 && k > 0 && k < run.size()) text += "\n";
+        placeOf[k] = text.size();
+        if (k < run.size()) text += run[k];
+      }
+      text += "\"\n";
+      const SecretRuns runs = SearchOf(matchers, text, true);
+      ASSERT_EQ(runs, SearchOf(matchers, text, false)) << n << " values, lines of " << line << ": "
+                                                        << firstDifference(runs, SearchOf(matchers, text, false), text);
+      for (const auto& [begin, end] : held) {
+        // A group that holds some of the value's bits may be hidden with it.
+        const bool found = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
+          return r.first <= placeOf[begin] + 3 && r.second + 3 >= placeOf[end];
+        });
+        ASSERT_TRUE(found) << n << " values, lines of " << line << ", at " << begin;
+      }
+    }
+  }
+}
+
 // The padding after a form found is its own, as it stands or escaped,
 // wherever the search reads from when it meets it.
 TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
