@@ -241,6 +241,101 @@ TEST_F(CredentialsE2E, KubeconfigEdits) {
   EXPECT_EQ(fs::testing::ModeOf(first), 0600);
 }
 
+// A node the file uses again through an alias (a list, an entry, a name)
+// keeps its old content in its other uses when the command sets one of
+// them: kubectl reads the file as before, with the entries set added, and
+// nothing else changed. Changed in place, one list shared by clusters,
+// contexts and users held only the new context.
+TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
+  // The entries the command sets, as kubectl reads them from a new file.
+  const std::string fresh = home_ + "/fresh";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
+  const json made = view(fresh);
+  // kubectl lists the entries by name.
+  const auto set = [](json& doc, const char* list, const json& entry) {
+    json& entries = doc[list];
+    if (!entries.is_array()) entries = json::array();
+    const auto named = [&entry](const json& old) { return old["name"] == entry["name"]; };
+    if (auto old = std::find_if(entries.begin(), entries.end(), named); old != entries.end()) {
+      *old = entry;
+    } else {
+      entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
+  };
+  const std::string head = "apiVersion: v1\nkind: Config\n";
+  const std::string entry = kEntry;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string context;  // --context-name; empty for the entry name
+  };
+  const Case cases[] = {
+      // Lists.
+      {"clusters, contexts and users of one empty list", head + "clusters: &E []\ncontexts: *E\nusers: *E\n", ""},
+      {"contexts and users of one empty list", head + "contexts: &E []\nusers: *E\n", ""},
+      {"clusters and extensions of one list",
+       head + "clusters: &L\n- name: other\n  cluster: {server: \"https://other.example\"}\n  extension: {k: v}\n" +
+           "extensions: *L\n",
+       ""},
+      {"clusters through an alias of the extensions",
+       head + "extensions: &L [{name: other, extension: {k: v}}]\nclusters: *L\n", ""},
+      {"an empty list of clusters and preferences", head + "clusters: &n\npreferences: *n\n", ""},
+      // Entries.
+      {"an entry that is a cluster and a context",
+       head + "clusters:\n- &e\n  name: " + entry + "\n  cluster: {server: \"https://old.example\"}\n" +
+           "  context: {cluster: other, user: other}\ncontexts: [*e]\n",
+       "ctx"},
+      {"a user used again in the extensions",
+       head + "users: [&u {name: " + entry + ", user: {token: t}, extension: {k: v}}]\nextensions: [*u]\n", "ctx"},
+      // Scalars.
+      {"names of the current context",
+       head + "current-context: &c other\nclusters: [{name: *c, cluster: {server: \"https://other.example\"}}]\n" +
+           "contexts: [{name: *c, context: {cluster: *c, user: *c}}]\nusers: [{name: *c, user: {token: t}}]\n",
+       ""},
+      {"the current context through an alias of a name",
+       head + "contexts: [{name: &c other, context: {cluster: other, user: *c}}]\ncurrent-context: *c\n", ""},
+      // The current context was set in its node, which kept the file's
+      // plain style: "true" was written plain, which kubectl reads as a
+      // boolean and refuses the file for.
+      {"a plain current context set to a word other readers type", head + "current-context: other\n", "true"},
+  };
+  const std::string kc = home_ + "/kc";
+  std::vector<std::string> texts;  // each file before and after
+  for (const Case& c : cases) {
+    std::ofstream(kc, std::ios::trunc) << c.text;
+    json want = view(kc);
+    std::vector<std::string> args = {"--external", "--kubeconfig", kc};
+    if (!c.context.empty()) args.insert(args.end(), {"--context-name", c.context});
+    auto r = getCredentials(args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    set(want, "clusters", made["clusters"][0]);
+    set(want, "users", made["users"][0]);
+    json context = made["contexts"][0];
+    if (!c.context.empty()) context["name"] = c.context;
+    set(want, "contexts", context);
+    want["current-context"] = context["name"];
+    texts.push_back(c.text);
+    texts.push_back(*fs::ReadFile(kc, io::kDocumentSizeLimit));
+    EXPECT_EQ(view(kc), want) << c.name << "\n" << texts.back();
+  }
+  // The members kubectl does not show, or shows only in part (the kubectl
+  // of some versions leaves out an extension without content), as another
+  // reader reads them.
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [before, after] = std::pair(reads[2 * i], reads[2 * i + 1]);
+    ASSERT_TRUE(before.ok && after.ok) << cases[i].name << ": " << before.error << after.error;
+    for (const auto& [key, value] : before.value.items()) {
+      if (key == "clusters" || key == "users" || key == "contexts" || key == "current-context") continue;
+      EXPECT_EQ(after.value[key], value) << cases[i].name << ": " << key << "\n" << texts[2 * i + 1];
+    }
+  }
+}
+
 // A name for the kubeconfig that is not UTF-8 is refused before the call,
 // as bad input naming its flag, and the file with the user's other clusters
 // stays as it was, for kubectl too. The file's own path is taken as the

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
@@ -204,22 +205,40 @@ bool Kubeconfig::HasContext(const std::string& name) const {
   return false;
 }
 
+// The file's nodes are never changed in place: one may stand for others
+// through aliases (a list for three, a name for the current context too),
+// and each of them would change with it. What changes gets a node of its
+// own in its place; the other uses keep the old one, written under its
+// anchor there.
+void Kubeconfig::setMember(const std::string& key, const YAML::Node& value) {
+  YAML::Node root(YAML::NodeType::Map);
+  bool found = false;
+  for (const auto& member : std::as_const(root_)) {
+    const bool match = !found && member.first.IsScalar() && member.first.Scalar() == key;
+    found = found || match;
+    root.force_insert(member.first, match ? value : member.second);
+  }
+  if (!found) root.force_insert(key, value);
+  root_.reset(root);
+}
+
 void Kubeconfig::setEntry(const char* list, const char* field, const std::string& name, YAML::Node value) {
   YAML::Node entry(YAML::NodeType::Map);
   entry["name"] = name;
   entry[field] = value;
-  YAML::Node entries = root_[list];
-  if (!entries || !entries.IsSequence()) {
-    root_[list] = YAML::Node(YAML::NodeType::Sequence);
-    entries = root_[list];
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i]["name"].Scalar() == name) {
-      entries[i] = entry;
-      return;
+  // The list anew: the same entries but the one set, which replaces the
+  // entry of its name or comes last.
+  YAML::Node entries(YAML::NodeType::Sequence);
+  bool replaced = false;
+  if (const YAML::Node old = std::as_const(root_)[list]; old && old.IsSequence()) {
+    for (const YAML::Node& item : old) {
+      const bool match = !replaced && item["name"].Scalar() == name;
+      replaced = replaced || match;
+      entries.push_back(match ? entry : item);
     }
   }
-  entries.push_back(entry);
+  if (!replaced) entries.push_back(entry);
+  setMember(list, entries);
 }
 
 void Kubeconfig::SetCluster(const std::string& name, const std::string& server, const std::string& caPEM) {
@@ -251,7 +270,7 @@ void Kubeconfig::SetContext(const std::string& name, const std::string& cluster,
   setEntry("contexts", "context", name, context);
 }
 
-void Kubeconfig::SetCurrentContext(const std::string& name) { root_["current-context"] = name; }
+void Kubeconfig::SetCurrentContext(const std::string& name) { setMember("current-context", YAML::Node(name)); }
 
 std::string Kubeconfig::Encode() const {
   YAML::Emitter out;

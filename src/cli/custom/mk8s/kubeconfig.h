@@ -43,6 +43,8 @@ class Kubeconfig {
 
  private:
   explicit Kubeconfig(YAML::Node root) : root_(std::move(root)) {}
+  // Puts value in the place of the top-level member key, or last.
+  void setMember(const std::string& key, const YAML::Node& value);
   void setEntry(const char* list, const char* field, const std::string& name, YAML::Node value);
 
   YAML::Node root_;

@@ -100,6 +100,10 @@ TEST(KubeconfigTest, AnchorsAndAliasesAreKept) {
        {"user: &base\n", "<<: *base\n"}},
       {"an anchor after a tag", "preferences: !m &p {colors: true}\nextensions:\n- name: e\n  extension: *p\n",
        {"&p", "extension: *p\n"}},
+      // The list set is a list of its own; its other uses keep the old one,
+      // under its anchor.
+      {"a list of clusters used twice more", "clusters: &L [{name: a, cluster: {}}]\nextensions: *L\nx: *L\n",
+       {"extensions: &L\n", "x: *L\n"}},
       // A name the writer would not take as it is gets a name of its own.
       {"an anchor of marks", "preferences: &a:b {}\nx: *a:b\n", {"preferences: &a1\n", "x: *a1\n"}},
   };
