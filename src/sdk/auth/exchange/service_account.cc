@@ -153,6 +153,10 @@ Result<SubjectCredentials> ServiceAccountCredentialsFileParser::SubjectCredentia
   Error decodeErr = [&]() -> Error {
     auto parsed = jsontext::Parse(*data);
     if (!parsed.ok()) return parsed.error();
+    // The reader keeps the last of a key given twice: "alg" given as HS256
+    // and then RS256 would pass the check, and another reader of the file
+    // take the first.
+    TARVIX_RETURN_IF_ERROR(jsontext::CheckUniqueKeys(*data));
     const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) return errors::New("json: cannot unmarshal " + std::string(doc.type_name()) + " into document");
     const nlohmann::json* subject = member(doc, "subject-credentials");

@@ -88,6 +88,16 @@ TEST(ServiceAccountKeys, CredentialsFile) {
       {"not JSON", "{", "parse service account creds: "},
       {"a comma before the end of an object", R"({"subject-credentials": {"kid": "key-1", "iss": "abc",}})",
        "parse service account creds: line 1, column 55: expected a string, found '}'"},
+      // The reader keeps the last value of a key: the first would pass
+      // unchecked.
+      {"an algorithm given twice",
+       "{\"subject-credentials\": {\"alg\": \"HS256\",\n  \"alg\": \"RS256\", \"kid\": \"key-1\"}}",
+       "parse service account creds: field subject-credentials.alg: given twice (first at line 1, column 26) at line 2, "
+       "column 3"},
+      {"the credentials given twice", "{\"subject-credentials\": {\"alg\": \"HS256\"}, \"subject-credentials\": " +
+           doc(good).substr(23),
+       "parse service account creds: field subject-credentials: given twice (first at line 1, column 2) at line 1, "
+       "column 43"},
       {"bad key", with("private-key", "nope"),
        "invalid service account private key field: invalid key: Key must be a PEM encoded PKCS1 or PKCS8 key"},
   };
