@@ -13,10 +13,6 @@
 
 namespace tarvix::http {
 
-// The failure to reach the server at all: its name did not resolve or no
-// connection could be made, so nothing was sent. Its text is the client's.
-using UnreachableError = errors::KindError<struct UnreachableTag>;
-
 struct Request {
   std::string method = "GET";
   std::string url;  // absolute

@@ -282,9 +282,6 @@ class CurlClient : public Client {
       if (t.uploadShort) return errors::New("read request body: the file ended before its stated length");
       std::string detail = errbuf[0] ? fmt::format("{}: {}", api_->easy_strerror(rc), trimSpace(errbuf))
                                      : std::string(api_->easy_strerror(rc));
-      if (rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) {
-        return UnreachableError::Make(errors::New(std::move(detail)));
-      }
       return errors::New(detail);
     }
     t.response.status = static_cast<int>(status);

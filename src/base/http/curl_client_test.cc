@@ -190,30 +190,6 @@ TEST(CurlClientTest, TimeoutOnlyWhenTheCallerSetsOne) {
   EXPECT_TRUE(errors::Is(resp2.error(), ContextDeadlineExceededError())) << resp2.error().Message();
 }
 
-// A server that cannot be reached at all is told apart from other failures
-// (the callers classify it as unavailable); one that answers, or one that
-// does not answer in time, is not such a failure.
-TEST(CurlClientTest, AServerThatCannotBeReached) {
-  LoopbackServer srv;
-  ASSERT_FALSE(srv.Start());
-  const std::string url = srv.URL();
-  srv.Stop();
-  Result<Response> refused = NewCurlClient()->Do(Context::Background(), {"GET", url + "/x", {}, ""});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(errors::As<UnreachableError>(refused.error()), nullptr) << refused.error().Message();
-  EXPECT_EQ(refused.error().Message().rfind("GET " + url + "/x: Couldn't connect to server", 0), 0u)
-      << refused.error().Message();
-
-  LoopbackServer slow;
-  Gate gate;
-  serveSlow(slow, gate);
-  Result<Response> late =
-      NewCurlClient({.timeout = std::chrono::milliseconds(50)})->Do(Context::Background(), {"GET", slow.URL() + "/slow", {}, ""});
-  gate.Open();
-  ASSERT_FALSE(late.ok());
-  EXPECT_EQ(errors::As<UnreachableError>(late.error()), nullptr) << late.error().Message();
-}
-
 TEST(CurlClientTest, RedirectsNeverCarryTheTokenToAnotherServer) {
   LoopbackServer other;
   other.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {

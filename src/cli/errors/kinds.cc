@@ -13,7 +13,6 @@ Error Internal(std::string message) { return NewInternalError(errors::New(std::m
 Error NewCancelledByUserError(const Error& cause) { return CancelledByUserError::Make(cause); }
 Error NewConnectionError(const Error& cause) { return ConnectionError::Make(cause); }
 Error NewExtraCallError(const Error& cause) { return ExtraCallError::Make(cause); }
-Error NewAnsweredCallError(const Error& cause) { return AnsweredCallError::Make(cause); }
 
 Error NewJobExitError(const Error& cause, int code) {
   if (!cause) return Error();

@@ -23,11 +23,6 @@ using ConnectionError = errors::KindError<struct ConnectionTag>;
 // as re-reading the resource after an operation) failed.
 using ExtraCallError = errors::KindError<struct ExtraCallTag>;
 
-// The failure an API call's answer told of, under whatever kind the command
-// gives it (a failed log query is an internal error): the error report still
-// names the IDs of the answer.
-using AnsweredCallError = errors::KindError<struct AnsweredCallTag>;
-
 // A job the command followed ended with its own exit code, which becomes the
 // process's status.
 class JobExitError : public errors::WrapperError {
@@ -46,7 +41,6 @@ Error NewInternalError(const Error& cause);
 Error NewCancelledByUserError(const Error& cause);
 Error NewConnectionError(const Error& cause);
 Error NewExtraCallError(const Error& cause);
-Error NewAnsweredCallError(const Error& cause);
 Error NewJobExitError(const Error& cause, int code);
 
 // Shorthands for the common cases: an invalid argument or an internal fault

@@ -26,10 +26,8 @@ std::optional<std::string> lookupEnv(const ReportOptions& opts, const std::strin
 }
 
 // Errors of these kinds are the user's or the CLI's own doing; the IDs of
-// the calls made would only mislead. A failure an answer told of is the
-// call's, whatever its kind.
+// the calls made would only mislead.
 bool hasCallUnrelatedKind(const Error& err) {
-  if (errors::As<AnsweredCallError>(err)) return false;
   return errors::As<BadInputError>(err) || errors::As<InvalidArgumentError>(err) ||
          errors::As<InternalError>(err) || errors::As<CancelledByUserError>(err) ||
          errors::As<ConnectionError>(err) || errors::As<JobExitError>(err);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "cli/errors/kinds.h"
 #include "cli/headers/container.h"
 #include "cli/logs/logfile.h"
 #include "cli/useragent/useragent.h"
@@ -43,10 +42,10 @@ Result<http::Response> HTTPClient::Do(const Context& ctx, const http::Request& r
 }
 
 Error ErrorInfoToError(const Context& ctx, const std::string& message, const std::string& traceID) {
-  if (traceID.empty()) return errors::New(message);
-  if (auto container = headers::ContainerFromContext(ctx)) container->AddHeaders({"", traceID, ""});
-  // The report names the trace whatever kind the command makes of it.
-  return clierrors::NewAnsweredCallError(errors::New(message));
+  if (!traceID.empty()) {
+    if (auto container = headers::ContainerFromContext(ctx)) container->AddHeaders({"", traceID, ""});
+  }
+  return errors::New(message);
 }
 
 }  // namespace tarvix::o11y

@@ -29,8 +29,7 @@ class HTTPClient : public http::Client {
 };
 
 // The error of a failed log API call: its text is the message, and a trace
-// ID is recorded in the invocation's header container for the error report,
-// which names it even where the command makes an internal error of it.
+// ID is recorded in the invocation's header container for the error report.
 Error ErrorInfoToError(const Context& ctx, const std::string& message, const std::string& traceID);
 
 }  // namespace tarvix::o11y

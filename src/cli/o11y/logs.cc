@@ -11,7 +11,6 @@
 #include "base/table/table.h"
 #include "base/term/terminal.h"
 #include "base/text/quote.h"
-#include "base/http/client.h"
 #include "base/text/strings.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
@@ -26,7 +25,6 @@
 #include "cli/output/printer/printer.h"
 #include "o11y/logssdk/fetch.h"
 #include "o11y/logssdk/selector.h"
-#include "sdk/status/status.h"
 
 namespace tarvix::o11y {
 
@@ -112,17 +110,6 @@ std::string outputFormat(const RunOptions& opts) { return opts.format ? opts.for
 
 Error errorInfoToError(const Context& ctx, int /*status*/, const std::string& message, const std::string& traceID) {
   return clierrors::NewInternalError(ErrorInfoToError(ctx, message, traceID));
-}
-
-Error logCallError(const Context& ctx, const Error& err) {
-  if (Error unreachable = unreachableLogHost(err)) return unreachable;
-  logssdk::ErrorInfo info = logssdk::ExtractError(err);
-  return errorInfoToError(ctx, info.status, info.message, info.traceID);
-}
-
-Error unreachableLogHost(const Error& err) {
-  if (errors::As<http::UnreachableError>(err) == nullptr) return Error();
-  return errors::WithMessage(status::NewError(status::Code::Unavailable, err.Message()), err.Message());
 }
 
 // --- bucket and base query ---
@@ -306,7 +293,10 @@ Error PrintLogs(const RunOptions& opts, const std::shared_ptr<lokiapi::Invoker>&
     total += page.size();
     return Error();
   });
-  if (err) return logCallError(opts.ctx, err);
+  if (err) {
+    logssdk::ErrorInfo info = logssdk::ExtractError(err);
+    return errorInfoToError(opts.ctx, info.status, info.message, info.traceID);
+  }
   if (format == "json" || format == "yaml") return Error();
   if (total > 0) {
     Println(opts, fmt::format("Total: {}", total));
@@ -354,7 +344,8 @@ Error FollowLogs(const RunOptions& baseOpts, const std::shared_ptr<lokiapi::Invo
       warnings.print(opts);
       if (err) {
         if (ctx.Done()) return endOf(ctx);
-        return logCallError(ctx, err);
+        logssdk::ErrorInfo info = logssdk::ExtractError(err);
+        return errorInfoToError(ctx, info.status, info.message, info.traceID);
       }
       // Entries that reach the server after a poll covered their time are
       // not printed: the next poll starts after what this one saw.

@@ -123,11 +123,4 @@ void printWarnings(const RunOptions& opts, const std::vector<std::string>& warni
 // the error report.
 Error errorInfoToError(const Context& ctx, int status, const std::string& message, const std::string& traceID);
 
-// A failed log API call as the command's error: a log host that cannot be
-// reached fails as an API call that cannot connect does (unavailable, exit
-// 20; unreachableLogHost, null for any other failure); any other failure as
-// errorInfoToError makes it of what ExtractError finds.
-Error logCallError(const Context& ctx, const Error& err);
-Error unreachableLogHost(const Error& err);
-
 }  // namespace tarvix::o11y

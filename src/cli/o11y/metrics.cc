@@ -51,7 +51,10 @@ std::string pairs(const LabelMap& labels, const char* separator) {
 // printing gave.
 Error finishQuery(const RunOptions& opts, const Result<lokiapi::QueryResponseHeaders>& answer, const std::string& step,
                   const std::string& format, const tz::Zone& zone) {
-  if (!answer.ok()) return logCallError(opts.ctx, answer.error());
+  if (!answer.ok()) {
+    logssdk::ErrorInfo info = logssdk::ExtractError(answer.error());
+    return errorInfoToError(opts.ctx, info.status, info.message, info.traceID);
+  }
   const lokiapi::QueryResponse& body = answer->Response;
   if (body.Status != "success") {
     return clierrors::NewInternalError(errors::New("unexpected status: " + body.Status));
@@ -250,7 +253,6 @@ Result<std::string> fillListing(const RunOptions& opts, lokiapi::Invoker& client
 }
 
 Error listingError(const RunOptions& opts, const Error& err) {
-  if (Error unreachable = unreachableLogHost(err)) return unreachable;
   logssdk::ErrorInfo info = logssdk::ExtractError(err);
   return ErrorInfoToError(opts.ctx, info.message, info.traceID);
 }

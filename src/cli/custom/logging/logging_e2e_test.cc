@@ -348,8 +348,8 @@ TEST_F(LoggingE2E, MetricsAndLabels) {
   ASSERT_EQ(values.exitCode, 0) << values.err;
   EXPECT_EQ(requestsTo("/values").back().Path(), "/projects/project-e00logs/loki/api/v1/label/a%2Fb%20c/values");
 
-  // A listing failure is an ordinary error and a metric failure an internal
-  // one; the reports of both name the answer's trace.
+  // A listing failure is an ordinary error whose report names the trace;
+  // a metric failure is an internal error, whose report does not.
   server_.SetReply("/labels", {.status = 500, .body = "\"labels unavailable\"", .headers = {{"Trace-Id", "t-labels"}}});
   auto failedLabels = run(windowed({"logging", "labels", "--bucket", "b1"}));
   EXPECT_EQ(failedLabels.exitCode, 1) << failedLabels.err;
@@ -360,39 +360,30 @@ TEST_F(LoggingE2E, MetricsAndLabels) {
   auto failedMetrics = run(windowed({"logging", "metrics", "rate({}[5m])", "--bucket", "b1"}));
   EXPECT_EQ(failedMetrics.exitCode, 5) << failedMetrics.err;
   EXPECT_NE(failedMetrics.err.find("Error: query failed"), std::string::npos) << failedMetrics.err;
-  EXPECT_NE(failedMetrics.err.find("Trace ID: t-metrics"), std::string::npos) << failedMetrics.err;
+  EXPECT_EQ(failedMetrics.err.find("t-metrics"), std::string::npos) << failedMetrics.err;
 }
 
-// The report of a failed call names the trace of its answer ("Trace-Id",
-// else "X-Trace-Id"), internal error or not; a failure that has none names
-// none.
-TEST_F(LoggingE2E, FailedCallsNameTheTraceOfTheirAnswer) {
+// A failed log read is an internal error (exit 5) whose report names no
+// call, whether the answer told of the failure or the log host could not be
+// reached; a failed label listing is an ordinary error (exit 1), whose
+// report names the answer's trace.
+TEST_F(LoggingE2E, FailedReadsAreInternalErrors) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string path;
-    std::vector<std::pair<std::string, std::string>> headers;
     int exitCode;
     std::string trace;  // empty: no call information at all
   };
   const Case cases[] = {
-      {"a query", {"logging", "query", "--bucket", "b1"}, "/query_range", {{"Trace-Id", "t-query"}}, 5, "t-query"},
-      {"a query whose answer has only X-Trace-Id",
-       {"logging", "query", "--bucket", "b1"},
-       "/query_range",
-       {{"X-Trace-Id", "x-query"}},
-       5,
-       "x-query"},
-      {"a followed query", {"logging", "query", "--bucket", "b1", "--follow"}, "/query_range",
-       {{"Trace-Id", "t-follow"}}, 5, "t-follow"},
-      {"metrics", {"logging", "metrics", "rate({}[5m])", "--bucket", "b1"}, "/query_range", {{"Trace-Id", "t-rate"}}, 5,
-       "t-rate"},
-      {"a label listing", {"logging", "labels", "--bucket", "b1"}, "/labels", {{"Trace-Id", "t-labels"}}, 1, "t-labels"},
-      {"a query whose answer has no trace", {"logging", "query", "--bucket", "b1"}, "/query_range", {}, 5, ""},
+      {"a query", {"logging", "query", "--bucket", "b1"}, "/query_range", 5, ""},
+      {"a followed query", {"logging", "query", "--bucket", "b1", "--follow"}, "/query_range", 5, ""},
+      {"metrics", {"logging", "metrics", "rate({}[5m])", "--bucket", "b1"}, "/query_range", 5, ""},
+      {"a label listing", {"logging", "labels", "--bucket", "b1"}, "/labels", 1, "t-trace"},
   };
   for (const Case& c : cases) {
     server_.ClearReplies();
-    server_.SetReply(c.path, {.status = 500, .body = "\"it broke\"", .headers = c.headers});
+    server_.SetReply(c.path, {.status = 500, .body = "\"it broke\"", .headers = {{"Trace-Id", "t-trace"}}});
     auto r = run(windowed(c.args));
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("Error: it broke"), std::string::npos) << c.name << ": " << r.err;
@@ -402,20 +393,11 @@ TEST_F(LoggingE2E, FailedCallsNameTheTraceOfTheirAnswer) {
       EXPECT_NE(r.err.find("\n  Trace ID: " + c.trace + "\n"), std::string::npos) << c.name << ": " << r.err;
     }
   }
-}
-
-// A log host that cannot be reached fails as an API call that cannot
-// connect does: unavailable, exit 20.
-TEST_F(LoggingE2E, UnreachableLogHost) {
   server_.Stop();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"logging", "query", "--bucket", "b1"},
-           {"logging", "metrics", "rate({}[5m])", "--bucket", "b1"},
-           {"logging", "labels", "--bucket", "b1"}}) {
-    auto r = run(windowed(args));
-    EXPECT_EQ(r.exitCode, 20) << args[1] << ": " << r.err;
-    EXPECT_NE(r.err.find("Error: "), std::string::npos) << args[1] << ": " << r.err;
-    EXPECT_NE(r.err.find("onnect"), std::string::npos) << args[1] << ": " << r.err;
+  for (const Case& c : cases) {
+    auto r = run(windowed(c.args));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ", no log host: " << r.err;
+    EXPECT_NE(r.err.find("onnect"), std::string::npos) << c.name << ", no log host: " << r.err;
   }
 }
 
