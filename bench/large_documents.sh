@@ -25,6 +25,15 @@
 #                 zeros
 #   task-block    `ai job run` of a task file with a block list of 8M zeros
 #                 (32 MB); task-flow: a flow list of 15M zeros for the task
+#   flow-in-flow  `compute instance create --file`: "spec:
+#                 {network_interfaces: [[0,0,...]]}" with 15M zeros (30 MB):
+#                 the inner list may be a key, which the reader reads ahead
+#   kc-flow-flow  get-credentials of a kubeconfig "preferences: {big:
+#                 [[0,...]]}" with 3M zeros
+#   task-nested   `ai job run` of a task file "big: " and ten lists nested
+#                 around 3M zeros
+#   empty-items   `compute instance create --file`: "spec:
+#                 {network_interfaces: [{},{},...]}" with 10M items (30 MB)
 #   create        a valid YAML create of an instance with 20,000 labels
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
@@ -37,6 +46,7 @@
 #
 #   bench/large_documents.sh [runs]          (default 5, for the creates)
 #   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
+#   TARVIX_BENCH_ONLY='flow|empty' ...   (only the inputs whose names match)
 #   TARVIX_BENCH_TIMEOUT=60 TARVIX_BENCH_MAX_KIB=4000000 ...  (stop a run
 #   past that many seconds, or cap its address space, for builds that
 #   take minutes and gigabytes on these inputs; such a run shows exit 124,
@@ -89,6 +99,10 @@ write("cfg-flat.yaml", "[" + ",".join(["0"] * 500_000) + "]\n")
 write("req-meta-list.yaml", "metadata: [" + ",".join(["0"] * 5_000_000) + "]\n")
 write("task-block.yaml", "run: x\nx:\n" + "- 0\n" * 8_000_000)
 write("task-flow.yaml", "[" + ",".join(["0"] * 15_000_000) + "]")
+write("flow-in-flow.yaml", "spec: {network_interfaces: [[" + ",".join(["0"] * 15_000_000) + "]]}\n")
+write("kc-flow-flow", "preferences: {big: [[" + ",".join(["0"] * 3_000_000) + "]]}\n")
+write("task-nested.yaml", "big: " + "[" * 10 + ",".join(["0"] * 3_000_000) + "]" * 10 + "\n")
+write("empty-items.yaml", "spec: {network_interfaces: [" + ",".join(["{}"] * 10_000_000) + "]}\n")
 spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
         "  bootDisk: {attachMode: READ_WRITE, existingDisk: {id: disk-e00boot}}\n"
         "  networkInterfaces:\n  - name: eth0\n    subnetId: vpcsubnet-e00bench\n    ipAddress: {}\n")
@@ -126,6 +140,7 @@ printf '%-13s %9s %8s %5s  %s\n' input "peak MiB" seconds exit "standard error"
 once() {
   local name=$1
   shift
+  [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || return 0
   local kib secs status
   read -r kib secs status < <(run_once "$@")
   printf '%-13s %9s %8s %5s  %s\n' "$name" "$(mib "$kib")" "$secs" "$status" "$( (grep -a -m 1 '^Error' "$work/err" || head -n 1 "$work/err") | cut -c1-100)"
@@ -141,6 +156,7 @@ once req-alias-20k compute disk create --file "$work/req-alias-20k.yaml"
 sized() {
   local name=$1 file=$2
   shift 2
+  [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || return 0
   local before
   before=$(stat -c %s "$file")
   once "$name" "$@"
@@ -168,11 +184,16 @@ once kc-clusters mk8s cluster get-credentials --id mk8scluster-e00bench --extern
 once req-meta-list compute instance create --file "$work/req-meta-list.yaml"
 once task-block ai job run "$work/task-block.yaml"
 once task-flow ai job run "$work/task-flow.yaml"
+once flow-in-flow compute instance create --file "$work/flow-in-flow.yaml"
+once kc-flow-flow mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flow-flow"
+once task-nested ai job run "$work/task-nested.yaml"
+once empty-items compute instance create --file "$work/empty-items.yaml"
 
 # The creates: each run creates an instance of a name of its own, from the
 # document NAME stands in.
 medians() {
   local name=$1 document=$2
+  [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || return 0
   local peaks=() times=() kib secs status
   for i in $(seq "$runs"); do
     sed "s/NAME/bench-$name-$i/" "$document" >"$work/run.yaml"
@@ -191,7 +212,9 @@ medians create "$work/create.yaml"
 medians create-small "$work/create-small.yaml"
 
 # The instructions of one JSON create of each size.
-if command -v valgrind >/dev/null; then
+if [[ -n "${TARVIX_BENCH_ONLY:-}" ]]; then
+  :
+elif command -v valgrind >/dev/null; then
   for name in create create-small; do
     sed "s/NAME/bench-$name-json/" "$work/$name.json" >"$work/run.json"
     n=$("${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" compute instance create \

@@ -45,7 +45,7 @@ struct StopScan {};
 // where the one before it started is text the reader cannot pass.
 class DocumentScan : public YAML::EventHandler {
  public:
-  DocumentScan(size_t nodes, size_t bytes) : nodesLimit_(nodes), bytesLimit_(bytes) {}
+  explicit DocumentScan(Budget budget) : budget_(budget) {}
 
   // Errors: a second document with content, text the reader cannot pass, a
   // bound passed, a quote the text does not close.
@@ -127,11 +127,12 @@ class DocumentScan : public YAML::EventHandler {
 
   // Counts nodes and bytes the node at mark stands for.
   void Add(const YAML::Mark& mark, size_t nodes, size_t bytes, bool alias) {
-    if (nodes > nodesLimit_ - nodes_ || bytes > bytesLimit_ - bytes_) {
-      Fail(mark, alias || expanded_ ? "the document expands too much through aliases"
-                                    : "the document holds too many nodes");
+    const int line = mark.is_null() ? 0 : mark.line + 1;
+    const int column = mark.is_null() ? 0 : mark.column + 1;
+    if (Error fault = budget_.Add(line, column, nodes, bytes, alias)) {
+      fault_ = std::move(fault);
+      throw StopScan();
     }
-    expanded_ = expanded_ || alias;
     nodes_ += nodes;
     bytes_ += bytes;
   }
@@ -176,12 +177,11 @@ class DocumentScan : public YAML::EventHandler {
     Reach(frame.height);
   }
 
-  size_t nodesLimit_;
-  size_t bytesLimit_;
+  Budget budget_;
+  // What the budget has counted: the sizes of anchored nodes are told by
+  // them.
   size_t nodes_ = 0;
   size_t bytes_ = 0;
-  // Whether an alias has added to the counts.
-  bool expanded_ = false;
   size_t document_ = 0;
   std::vector<Frame> open_;
   std::vector<Size> anchors_;
@@ -407,6 +407,26 @@ Error CheckUniqueKeys(const YAML::Node& root) { return KeyCheck().Node(root); }
 
 size_t ExpansionAllowance(size_t textSize) { return kMinNodes + kNodesPerByte * textSize; }
 
+size_t NodeAllowance(const Limits& limits, size_t textSize) {
+  const size_t allowance = ExpansionAllowance(textSize);
+  return limits.nodes == 0 ? allowance : std::min(limits.nodes, allowance);
+}
+
+Budget::Budget(const Limits& limits, size_t textSize)
+    : nodesLeft_(NodeAllowance(limits, textSize)), bytesLeft_(limits.bytes) {}
+
+Error Budget::Add(int line, int column, size_t nodes, size_t bytes, bool alias) {
+  if (nodes > nodesLeft_ || bytes > bytesLeft_) {
+    return errors::New(fmt::format("line {}, column {}: {}", line, column,
+                                   alias || expanded_ ? "the document expands too much through aliases"
+                                                      : "the document holds too many nodes"));
+  }
+  expanded_ = expanded_ || alias;
+  nodesLeft_ -= nodes;
+  bytesLeft_ -= bytes;
+  return nullptr;
+}
+
 Error CheckExpansion(const YAML::Node& root, size_t textSize) {
   Walk w{ExpansionAllowance(textSize), {}};
   return walk(root, 0, w);
@@ -443,12 +463,10 @@ Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limi
       return errorAt(markAt(readable, root.offset), limits.notAMapping);
     }
   }
-  const size_t allowance = ExpansionAllowance(textSize);
-  const size_t nodes = limits.nodes == 0 ? allowance : std::min(limits.nodes, allowance);
   // The reader takes its text from a stream.
   try {
     std::istringstream in{std::string(readable)};
-    return DocumentScan(nodes, limits.bytes).Run(in);
+    return DocumentScan(Budget(limits, textSize)).Run(in);
   } catch (const YAML::DeepRecursion& e) {
     return errorAt(e.mark, "the document nests too deeply");
   } catch (const YAML::Exception& e) {

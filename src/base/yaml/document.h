@@ -96,16 +96,45 @@ struct Limits {
 };
 
 // Request documents and other tools' files: the size limit of each kind,
-// and for the files read into the library's nodes (some 500 bytes each) a
-// number of nodes far beyond any real file that keeps them within a few
-// hundred megabytes.
-inline constexpr Limits kRequestDocumentLimits{};
+// and a number of nodes far beyond any real file that keeps what a reader
+// builds of them (the library's nodes, some 500 bytes each; a request's,
+// some 100) within a hundred megabytes or so.
+inline constexpr Limits kRequestDocumentLimits{size_t{32} << 20, 500'000, {}};
+// The files read with their aliases kept as aliases (`ai job run`'s).
+inline constexpr Limits kKeptDocumentLimits{size_t{32} << 20, 1'000'000, {}};
 inline constexpr Limits kKubeconfigLimits{size_t{32} << 20, 500'000, "the document is not a mapping"};
 inline constexpr Limits kProfilesFileLimits{size_t{1} << 20, 250'000, "expected a mapping at the top level"};
 // The CLI's own state files (the token cache, the update check's and the
 // feedback prompt's state), each a small mapping whose reader names a list
 // for it in its own words.
 inline constexpr Limits kStateFileLimits{size_t{1} << 20, 100'000, {}};
+
+// The nodes a reader of limits' kind takes of a text textSize bytes long:
+// limits.nodes, and never more than ExpansionAllowance(textSize).
+size_t NodeAllowance(const Limits& limits, size_t textSize);
+
+// What a reader has taken of a document so far, counted against the limits
+// of its kind: every reader counts its nodes and the bytes of its scalars
+// through one of these.
+class Budget {
+ public:
+  Budget(const Limits& limits, size_t textSize);
+
+  // Counts nodes holding bytes more, at the 1-based place (0 for none),
+  // those of an alias's expansion when alias. Past a limit: "line 1,
+  // column 9: the document holds too many nodes", or once an alias has
+  // been counted "...: the document expands too much through aliases";
+  // nothing is counted then.
+  Error Add(int line, int column, size_t nodes, size_t bytes, bool alias);
+
+  size_t NodesLeft() const { return nodesLeft_; }
+  size_t BytesLeft() const { return bytesLeft_; }
+
+ private:
+  size_t nodesLeft_;
+  size_t bytesLeft_;
+  bool expanded_ = false;
+};
 
 // Walks the events of text (read as ReaderText gives it) without keeping
 // any, and refuses a document the readers could not hold within limits:

@@ -55,8 +55,9 @@ TEST(YAMLDocument, LoadDocument) {
 TEST(YAMLDocument, AllowanceGrowsWithTheText) {
   // A million scalars need a text of hundreds of kilobytes, which padding
   // in a comment provides.
-  ASSERT_FALSE(LoadDocument(AliasBomb(6)).ok());
-  auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(600000, '.') + "\n");
+  const Limits byTheText{};
+  ASSERT_FALSE(LoadDocument(AliasBomb(6), byTheText).ok());
+  auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(600000, '.') + "\n", byTheText);
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
 }
 
@@ -99,7 +100,9 @@ TEST(YAMLDocument, LimitsOfEachKind) {
        kProfilesFileLimits, ""},
       {"more entries than a kubeconfig may hold", entries(600'000), kKubeconfigLimits,
        "line 499999, column 3: the document holds too many nodes"},
-      {"entries a request may hold", entries(600'000), kRequestDocumentLimits, ""},
+      {"entries a request may hold", entries(400'000), kRequestDocumentLimits, ""},
+      {"more entries than a request may hold", entries(600'000), kRequestDocumentLimits,
+       "line 499999, column 3: the document holds too many nodes"},
       // A list where a mapping must stand, at its first byte.
       {"a flow list for a kubeconfig", "[0, 0", kKubeconfigLimits, "line 1, column 1: the document is not a mapping"},
       {"a block list after a marker and a comment", "%YAML 1.2\n--- # c\n  - 0\n", kKubeconfigLimits,

@@ -138,8 +138,10 @@ class Scan {
       if ((c == '-' || c == '?' || c == ':') && BlankOrEnd(pos_ + 1) && (nodeStart || c == ':')) {
         // An entry, a complex key or a value: a node may begin after it.
         owner = c == ':' && (!nodeStart || afterNode) ? keyColumn : Column();
+        // A ":" after a key takes the key; one with no key before it leaves
+        // a place where the next node may be a key again.
+        keyPosition = c != ':' || (nodeStart && !afterNode);
         afterNode = false;
-        keyPosition = c != ':';
         ++pos_;
         nodeStart = true;
         inPlain = false;
@@ -264,21 +266,37 @@ class Scan {
   }
 
   // The flow collection whose opening bracket is at pos_, to past its
-  // closing one. One that starts where a key may start is refused past
-  // kMaxKeyFlowTokens tokens, which the reader would all keep.
+  // closing one. The reader reads a collection that may be a key ahead to
+  // its end, keeping every token: one that starts where a block key may
+  // (keyPosition), and inside a flow one that starts an entry, after "[",
+  // "{" or ",", but not after ":" or "?". Such a one is refused past
+  // kMaxKeyFlowTokens tokens, at its bracket.
   Error Flow(bool keyPosition) {
-    const int startLine = line_;
-    const int startColumn = Column() + 1;
     size_t tokens = 0;
+    // The outermost collection open that may be a key: its depth (0 for
+    // none), the tokens before it, its place.
+    int keyDepth = 0;
+    size_t keyTokens = 0;
+    int keyLine = 0;
+    int keyColumn = 0;
     const auto token = [&]() -> Error {
-      if (!keyPosition || ++tokens <= kMaxKeyFlowTokens) return nullptr;
+      ++tokens;
+      if (keyDepth == 0 || tokens - keyTokens <= kMaxKeyFlowTokens) return nullptr;
+      if (keyDepth == 1) {
+        return errors::New(fmt::format(
+            "line {}, column {}: the flow collection that starts here is too long to begin a line; it may begin "
+            "after its key (\"key: [\") or after \"---\"",
+            keyLine, keyColumn));
+      }
       return errors::New(fmt::format(
-          "line {}, column {}: the flow collection that starts here is too long to begin a line; it may begin "
-          "after its key (\"key: [\") or after \"---\"",
-          startLine, startColumn));
+          "line {}, column {}: the flow collection that starts here is too long to stand where a key may; inside "
+          "a flow it may stand after its key (\"key: [\")",
+          keyLine, keyColumn));
     };
     int depth = 0;
     bool nodeStart = true;
+    // Whether a node that starts here may be a key: after "[", "{" or ",".
+    bool keyAllowed = keyPosition;
     // After a quoted scalar or a collection a ":" is a value indicator even
     // without a blank after it, as in JSON.
     bool jsonLike = false;
@@ -303,21 +321,30 @@ class Scan {
       }
       afterBlank = false;
       if (c == '[' || c == '{') {
-        TARVIX_RETURN_IF_ERROR(token());
         if (++depth > limit_) {
           return errors::New(
               fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
         }
+        if (keyDepth == 0 && nodeStart && keyAllowed) {
+          keyDepth = depth;
+          keyTokens = tokens;
+          keyLine = line_;
+          keyColumn = Column() + 1;
+        }
+        TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         nodeStart = true;
+        keyAllowed = true;
         jsonLike = false;
         continue;
       }
       if (c == ']' || c == '}') {
         TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
+        if (depth == keyDepth) keyDepth = 0;
         if (--depth == 0) return nullptr;
         nodeStart = false;
+        keyAllowed = false;
         jsonLike = true;
         continue;
       }
@@ -325,6 +352,7 @@ class Scan {
         TARVIX_RETURN_IF_ERROR(token());
         ++pos_;
         nodeStart = true;
+        keyAllowed = c == ',';
         jsonLike = false;
         continue;
       }
@@ -332,6 +360,7 @@ class Scan {
         TARVIX_RETURN_IF_ERROR(token());
         Quoted();
         nodeStart = false;
+        keyAllowed = false;
         jsonLike = true;
         continue;
       }
@@ -341,11 +370,13 @@ class Scan {
       }
       if (nodeStart && c == '?' && (BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1)))) {
         ++pos_;
+        keyAllowed = false;
         continue;
       }
       // A plain scalar: the flow indicators end it, quotes in it are text.
       if (nodeStart) TARVIX_RETURN_IF_ERROR(token());
       nodeStart = false;
+      keyAllowed = false;
       jsonLike = false;
       ++pos_;
     }

@@ -145,6 +145,11 @@ TEST(FlowDepth, ScansDeepTextOnce) {
 // may yet turn out to be a key); after "key:" or "---" it keeps none.
 TEST(FlowDepth, LongFlowsThatMayBeKeys) {
   const std::string flat = "[" + Repeat("0,", 600'000) + "0]";
+  const auto InAFlow = [](int column) {
+    return "line 1, column " + std::to_string(column) +
+           ": the flow collection that starts here is too long to stand where a key may; inside a flow it may "
+           "stand after its key (\"key: [\")";
+  };
   struct Case {
     std::string name;
     std::string text;
@@ -165,6 +170,24 @@ TEST(FlowDepth, LongFlowsThatMayBeKeys) {
       {"after its key", "clusters: " + flat, ""},
       {"after the document marker", "--- " + flat, ""},
       {"short, beginning lines", Repeat("- [0, 0, 0]\n", 400'000), ""},
+      {"a value after a key that is no simple key", "? a\n: " + flat,
+       "line 2, column 3: the flow collection that starts here is too long to begin a line; it may begin after its "
+       "key (\"key: [\") or after \"---\""},
+      // Inside a flow, one that starts an entry may be a key as well.
+      {"a list in a list", "spec: {network_interfaces: [" + flat + "]}",
+       InAFlow(29)},
+      {"a list in a mapping of a kubeconfig", "preferences: {big: [" + flat + "]}",
+       InAFlow(21)},
+      {"ten lists deep", "big: " + std::string(9, '[') + flat + std::string(9, ']'),
+       InAFlow(7)},
+      {"after a comma", "a: [0, " + flat + "]",
+       InAFlow(8)},
+      {"an anchored mapping after a brace", "a: {&x " + Repeat("{b: 0, ", 1) + Repeat("c: 0, ", 400'000) + "}}",
+       InAFlow(8)},
+      {"after a key inside a flow", "a: {b: " + flat + "}", ""},
+      {"after a JSON key", "a: {\"b\":" + flat + "}", ""},
+      {"after a complex key in a flow", "a: [? " + flat + "]", ""},
+      {"many short lists in a list", "a: [" + Repeat("[0, 0], ", 400'000) + "[]]", ""},
   };
   for (const Case& c : cases) {
     const Error err = CheckFlowDepth(c.text, 1000);

@@ -212,6 +212,17 @@ Error CheckDocumentText(std::string_view text) {
   return CheckUTF8(text);
 }
 
+Result<std::optional<std::string>> MendedReaderText(std::string_view text) {
+  if (WideByMark(text) || HasEscapeToRewrite(text)) {
+    auto readable = ReaderText(text);
+    if (!readable.ok()) return readable.error();
+    return std::optional<std::string>(std::move(*readable));
+  }
+  TARVIX_RETURN_IF_ERROR(CheckDocumentText(text));
+  TARVIX_RETURN_IF_ERROR(CheckFlowDepth(text, kMaxDepth));
+  return std::optional<std::string>();
+}
+
 Result<std::string> ReaderText(std::string_view text) {
   // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
   // what it decodes to is UTF-8, in which a NUL character is refused as a

@@ -10,6 +10,9 @@
 // writer would write them back as they are or as U+FFFD.
 #pragma once
 
+#include <istream>
+#include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,20 @@ namespace tarvix::yamldoc {
 // runs, as CheckFlowDepth refuses them. Every reader of YAML that someone
 // else may have written reads its text through this.
 Result<std::string> ReaderText(std::string_view text);
+
+// ReaderText for a reader that keeps the text while the reader reads it:
+// none when the text is read as it stands, so that a large document is not
+// held twice.
+Result<std::optional<std::string>> MendedReaderText(std::string_view text);
+
+// A stream of text read where it stands, which must outlive it.
+class TextStream : private std::streambuf, public std::istream {
+ public:
+  explicit TextStream(std::string_view text) : std::istream(static_cast<std::streambuf*>(this)) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
 
 // What keeps a text without the byte order mark of UTF-16 or UTF-32 from
 // being read as a document, named at its place (columns count bytes, as the

@@ -284,6 +284,8 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
     return text + "}}\n";
   };
   const std::string brackets(5'000'000, '[');
+  std::string emptyItems = "{}";
+  for (int i = 1; i < 1'000'000; ++i) emptyItems += ",{}";
   const Case cases[] = {
       {"megabytes of brackets", "metadata: " + brackets, "line 1, column 411: the document nests too deeply"},
       {"2,000 aliases of a large label", aliases(2'000),
@@ -298,6 +300,18 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
       {"brackets after a block scalar of a complex key", "? |\n    x\n  " + brackets,
        "line 3, column 403: the document nests too deeply"},
       {"brackets after a glued tag", "metadata: !t" + brackets, "line 1, column 413: the document nests too deeply"},
+      // The reader reads ahead to its end a flow that may be a key inside
+      // a flow too: 15M items took 4 GB before the refusal for their type.
+      {"a long list in a list", "spec: {network_interfaces: [[" + zeros + "]]}\n",
+       "line 1, column 29: the flow collection that starts here is too long to stand where a key may; inside a flow "
+       "it may stand after its key (\"key: [\")"},
+      {"a long list in a tagged list", "spec:\n  network_interfaces: [!t [" + zeros + "]]\n",
+       "line 2, column 27: the flow collection that starts here is too long to stand where a key may; inside a "
+       "flow it may stand after its key (\"key: [\")"},
+      // Each item is small; 10M of them took 3 GB, and a request of 20 MB
+      // was sent.
+      {"a million empty items", "spec: {network_interfaces: [" + emptyItems + "]}\n",
+       "line 1, column 1500014: the document holds too many nodes"},
       // A list where a mapping is due ends the reading at its bracket.
       {"a long YAML list for the metadata", "metadata: [" + zeros + "]",
        "field metadata: expected a mapping, found a sequence at line 1, column 11"},
@@ -319,14 +333,14 @@ TEST_F(RequestDocumentsE2E, ADocumentThatNeedsMoreMemoryThanThereIsFailsInWords)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
-  // A million labels are a legal document that takes more than 600 MiB to
-  // read and send; a run of a small one needs less than 150 MiB of address
-  // space.
+  // 240,000 labels of 100 bytes are a legal document, within the nodes a
+  // request may hold, that takes more than 256 MiB to read; a run of a
+  // small one needs less than 150 MiB of address space.
   std::string labels = "metadata:\n  labels:\n";
-  for (int i = 0; i < 1'000'000; ++i) labels += fmt::format("    k{}: v\n", i);
+  for (int i = 0; i < 240'000; ++i) labels += fmt::format("    k{}: {}\n", i, std::string(100, 'v'));
   const std::string file = writeFile("labels.yaml", labels);
   testing::ProcessOptions opts = options({"compute", "instance", "create", "--file", file});
-  opts.addressSpaceLimit = size_t{384} << 20;
+  opts.addressSpaceLimit = size_t{256} << 20;
   cloud_->ClearJournal();
   auto r = runWith(opts);
   EXPECT_EQ(r.exitCode, 2) << r.err;

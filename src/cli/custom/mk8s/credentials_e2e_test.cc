@@ -582,6 +582,10 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a flat list of clusters", "clusters: [" + zeros + "]\n", false,
        "line 1, column 1000006: the document holds too many nodes"},
       {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
+      // The inner list may be a key, which the reader reads ahead: 825 MB.
+      {"a long list in a list of the preferences", "preferences: {big: [[" + zeros + "]]}\n", false,
+       "line 1, column 21: the flow collection that starts here is too long to stand where a key may; inside a flow "
+       "it may stand after its key (\"key: [\")"},
       // Read as it is, it took more than a gigabyte.
       // A list for the document is refused at its first byte.
       {"megabytes of brackets", std::string(5'000'000, '['), false,

@@ -32,14 +32,14 @@ void SetMark(DocNode& out, const YAML::Mark& mark) {
 
 // Ends a building that passed its bound of nodes, at the node.
 struct TooManyNodes {
-  YAML::Mark mark;
+  Error fault;
 };
 
 // Builds a DocNode from the YAML parser's events, one document, aliases
 // kept, up to a number of nodes.
 class YAMLEventBuilder : public YAML::EventHandler {
  public:
-  explicit YAMLEventBuilder(size_t nodes) : nodesLeft_(nodes) {}
+  explicit YAMLEventBuilder(yamldoc::Budget budget) : budget_(budget) {}
 
   DocNode root;
   bool sawDocument = false;
@@ -52,7 +52,7 @@ class YAMLEventBuilder : public YAML::EventHandler {
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Next(mark).kind = DocNode::Kind::kAlias; }
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
                 const std::string& value) override {
-    DocNode& n = Next(mark);
+    DocNode& n = Next(mark, value.size());
     n.kind = DocNode::Kind::kScalar;
     n.text = value;
     n.quoted = tag != "?";
@@ -69,9 +69,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
   void OnMapEnd() override { stack_.pop_back(); }
 
  private:
-  DocNode& Next(const YAML::Mark& mark) {
-    if (nodesLeft_ == 0) throw TooManyNodes{mark};
-    --nodesLeft_;
+  DocNode& Next(const YAML::Mark& mark, size_t bytes = 0) {
+    if (Error fault = budget_.Add(mark.line + 1, mark.column + 1, 1, bytes, false)) throw TooManyNodes{fault};
     DocNode* n = &root;
     if (!stack_.empty()) {
       DocNode& parent = *stack_.back();
@@ -95,12 +94,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
   // Open containers; a container's children only grow while it is the
   // innermost one, so the pointers stay valid.
   std::vector<DocNode*> stack_;
-  size_t nodesLeft_;
+  yamldoc::Budget budget_;
 };
-
-// The most nodes the files read with their aliases kept may hold: far
-// beyond any such file, and some 150 MB of nodes.
-constexpr size_t kMaxKeptNodes = 1'000'000;
 
 Error FromYAMLException(const YAML::Exception& e) {
   if (e.mark.is_null()) return errors::New(e.msg);
@@ -127,8 +122,7 @@ std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}",
 // is kept without its members and ends the reading.
 class StreamReader : public YAML::EventHandler {
  public:
-  StreamReader(size_t allowance, size_t bytes, const google::protobuf::Descriptor* type)
-      : nodesLeft_(allowance), bytesLeft_(bytes) {
+  StreamReader(yamldoc::Budget budget, const google::protobuf::Descriptor* type) : budget_(budget) {
     if (type != nullptr && type->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
       rootType_ = type;
     }
@@ -245,19 +239,17 @@ class StreamReader : public YAML::EventHandler {
     return true;
   }
 
-  // Counts a node against the bounds; false, and the building stopped, past
-  // one of them.
-  bool Count(const DocNode& n, size_t depth) {
+  // Counts a node against the bounds, one of an alias's copy when alias;
+  // false, and the building stopped, past one of them.
+  bool Count(const DocNode& n, size_t depth, bool alias) {
     if (depth > static_cast<size_t>(yamldoc::kMaxDepth)) {
       Stop(errors::New(PlaceOf(n) + ": the document nests too deeply"));
       return false;
     }
-    if (nodesLeft_ == 0 || n.text.size() > bytesLeft_) {
-      Stop(errors::New(PlaceOf(n) + ": the document expands too much through aliases"));
+    if (Error fault = budget_.Add(n.line, n.column, 1, n.text.size(), alias)) {
+      Stop(std::move(fault));
       return false;
     }
-    --nodesLeft_;
-    bytesLeft_ -= n.text.size();
     return true;
   }
 
@@ -284,7 +276,7 @@ class StreamReader : public YAML::EventHandler {
     rootSeen_ = true;
     DocNode* n = Place(step);
     SetMark(*n, mark);
-    if (!Count(*n, stack_.size())) return nullptr;
+    if (!Count(*n, stack_.size(), false)) return nullptr;
     if (anchor != YAML::NullAnchor) {
       if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
       // The way from the root: the steps of the open containers but the
@@ -366,7 +358,7 @@ class StreamReader : public YAML::EventHandler {
     to.text = from.text;
     to.line = from.line;
     to.column = from.column;
-    if (!Count(to, depth)) return false;
+    if (!Count(to, depth, true)) return false;
     to.items.reserve(from.items.size());
     to.keys.reserve(from.keys.size());
     for (size_t i = 0; i < from.items.size(); ++i) {
@@ -395,9 +387,9 @@ class StreamReader : public YAML::EventHandler {
     bool mergeList;
   };
 
-  size_t nodesLeft_;
-  // The bytes of scalars that may still be added, copies included.
-  size_t bytesLeft_;
+  // The nodes and bytes of scalars that may still be added, copies
+  // included.
+  yamldoc::Budget budget_;
   bool stoppedAtRefusal_ = false;
   // The message the document is read as, for one that reads from a mapping.
   const google::protobuf::Descriptor* rootType_ = nullptr;
@@ -423,8 +415,8 @@ void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
   }
   // An alias counts the bytes of what it stands for, and one that would
   // pass the bounds is refused where it stands, before any of it is copied.
-  size_t nodes = nodesLeft_;
-  size_t bytes = bytesLeft_;
+  size_t nodes = budget_.NodesLeft();
+  size_t bytes = budget_.BytesLeft();
   if (!Fits(Resolve(anchors_[anchor].path), nodes, bytes)) {
     Stop(At(mark, "the document expands too much through aliases"));
     return;
@@ -478,15 +470,15 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   try {
     auto readable = yamldoc::ReaderText(text);
     if (!readable.ok()) return readable.error();
-    const size_t nodes = std::min(kMaxKeptNodes, yamldoc::ExpansionAllowance(text.size()));
+    const yamldoc::Budget budget(yamldoc::kKeptDocumentLimits, text.size());
     std::istringstream in{std::move(*readable)};
     YAML::Parser parser(in);
-    YAMLEventBuilder first(nodes);
+    YAMLEventBuilder first(budget);
     if (!parser.HandleNextDocument(first)) return out;
     TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(in.view(), first.lastScalar));
     out.document = std::move(first.root);
     try {
-      YAMLEventBuilder next(nodes);
+      YAMLEventBuilder next(budget);
       out.further = parser.HandleNextDocument(next);
     } catch (const YAML::Exception&) {
       out.further = true;
@@ -495,8 +487,7 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
     }
     return out;
   } catch (const TooManyNodes& e) {
-    return errors::New(fmt::format("line {}, column {}: the document holds too many nodes", e.mark.line + 1,
-                                   e.mark.column + 1));
+    return e.fault;
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
                                    e.mark.line + 1, e.mark.column + 1));
@@ -575,17 +566,20 @@ Error resolveMerges(DocNode& node) {
 }  // namespace
 
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
-  StreamReader reader(yamldoc::ExpansionAllowance(text.size()), yamldoc::kRequestDocumentLimits.bytes, type);
+  StreamReader reader(yamldoc::Budget(yamldoc::kRequestDocumentLimits, text.size()), type);
   try {
-    auto readable = yamldoc::ReaderText(text);
-    if (!readable.ok()) return readable.error();
-    std::istringstream in{std::move(*readable)};
+    // A request document may be tens of megabytes: it is read where it
+    // stands unless it must be mended.
+    auto mended = yamldoc::MendedReaderText(text);
+    if (!mended.ok()) return mended.error();
+    const std::string_view readable = *mended ? std::string_view(**mended) : text;
+    yamldoc::TextStream in(readable);
     try {
       TARVIX_RETURN_IF_ERROR(reader.Run(in));
     } catch (const StopReading&) {
       if (!reader.StoppedAtRefusal()) return reader.Fault();
     }
-    if (!reader.StoppedAtRefusal()) TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(in.view(), reader.lastScalar));
+    if (!reader.StoppedAtRefusal()) TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(readable, reader.lastScalar));
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
                                    e.mark.column + 1));

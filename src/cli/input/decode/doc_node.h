@@ -43,10 +43,9 @@ inline constexpr int kMaxDocumentDepth = text::kMaxDocumentDepth;
 // document with content is an error, and so is a quoted scalar that the end
 // of the input cuts off. Errors carry the position: "line 2, column 5:
 // illegal map value". Aliases are expanded and merge keys ("<<: *base")
-// resolved; a document that expands to more nodes than
-// yamldoc::ExpansionAllowance gives its text, or to more bytes of scalars
-// than yamldoc::kRequestDocumentLimits (an alias counting the bytes of what
-// it stands for), is refused at the node that passes the bound. The stream
+// resolved; a document of more nodes or more bytes of scalars than
+// yamldoc::kRequestDocumentLimits allow its text (yamldoc::Budget: an alias
+// counting what it stands for) is refused at the node that passes the bound. The stream
 // is read once. Given the message type the document is read as (one
 // that reads from a mapping), a sequence for the document is refused at its
 // start, unread ("expected a mapping, found a sequence at line 1, column
