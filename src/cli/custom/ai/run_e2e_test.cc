@@ -364,8 +364,9 @@ TEST_F(AIRunE2E, DetachWithTheManagedBucket) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out, "");
   ASSERT_EQ(requests(kBucket + "Create").size(), 1u);
-  json bucketReq = requests(kBucket + "Create")[0];
-  EXPECT_EQ(bucketReq["metadata"], json({{"parent_id", "project-e00test"}, {"name", "tarvix-run-project-e00test"}}));
+  // The bucket of all defaults: an empty spec.
+  EXPECT_EQ(requests(kBucket + "Create")[0],
+            json::parse(R"({"metadata":{"parent_id":"project-e00test","name":"tarvix-run-project-e00test"},"spec":{}})"));
   json spec = onlyRequest(kJob + "Create")["spec"];
   EXPECT_EQ(spec["environment_variables"], json::parse(R"([{"name":"TARVIX_OUTPUT_DIR","value":"/outputs"}])"));
   ASSERT_EQ(spec["volumes"].size(), 1u);

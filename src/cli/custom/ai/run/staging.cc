@@ -57,6 +57,8 @@ storage::v1::CreateBucketRequest createRequest(const std::string& project, const
   storage::v1::CreateBucketRequest req;
   req.mutable_metadata()->set_parent_id(project);
   req.mutable_metadata()->set_name(name);
+  // Sent even when empty: a bucket of all defaults.
+  req.mutable_spec();
   return req;
 }
 

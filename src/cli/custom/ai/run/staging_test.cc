@@ -184,6 +184,7 @@ TEST(StagingTest, ManagedOutputBucket) {
   EXPECT_EQ(first->SourcePath.size(), std::string("runs/train/").size() + 27);
   EXPECT_EQ(first->Display, "tarvix-run-project-e00abc/" + first->SourcePath);
   ASSERT_EQ(buckets.created.size(), 1u);
+  EXPECT_TRUE(buckets.created[0].has_spec());
   EXPECT_EQ(buckets.created[0].spec().ByteSizeLong(), 0u);
   // The second run reuses it, under a path of its own.
   auto second = resolveRunOutput(ctx, buckets, "auto", "Train", "project-e00ABC", "", true);
