@@ -43,7 +43,7 @@ class LineRelay : public Writer {
   Error Write(std::string_view data) override;
   int Fd() const override { return to_.Fd(); }
   // Whether a line the child ended is held, which a pause passes on.
-  bool HoldsLines() const { return held_.find_first_of("\r\n") != std::string::npos; }
+  bool HoldsLines() const { return lastEnd_ != std::string::npos; }
   // The child paused: passes on what is held up to the last line end, off
   // any held value as Write does. What follows it waits on, as a value the
   // child writes in two pieces may stand there.
@@ -58,10 +58,19 @@ class LineRelay : public Writer {
  private:
   // Passes on held_ up to cut, moved off any held value it falls inside.
   Error passUpTo(size_t cut);
+  // Notes the line ends of held_ from `from` on, which was just appended:
+  // each byte is looked at once, however long the line it belongs to.
+  void noteLineEnds(size_t from);
+  // The last line end before limit.
+  size_t lastLineEndBefore(size_t limit) const;
 
   Writer& to_;
   std::function<Clock::time_point()> now_;
   std::string held_;
+  // Where the last two line ends of held_ stand (the LF of a CR LF pair,
+  // which counts as one); npos where there are fewer.
+  size_t lastEnd_ = std::string::npos;
+  size_t prevEnd_ = std::string::npos;
   Clock::time_point heldSince_{};
   Clock::time_point lastWrite_{};
 };

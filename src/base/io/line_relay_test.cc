@@ -259,5 +259,125 @@ TEST(LineRelay, PassesOnAnEndlessLineInParts) {
   EXPECT_EQ(log.writes.back(), std::string(LineRelay::kTail, 'y'));
 }
 
+// The relay's rules read off the whole of what it holds at every step, as
+// the relay read them before it kept where its line ends stand.
+class WholeTextRelay {
+ public:
+  WholeTextRelay(Writer& to, std::function<RelayClock::time_point()> now) : to_(to), now_(std::move(now)) {}
+  void Write(std::string_view data) {
+    if (data.empty()) return;
+    lastWrite_ = now_();
+    if (held_.empty()) heldSince_ = lastWrite_;
+    held_.append(data);
+    if (held_.size() > LineRelay::kMaxHeld) {
+      const size_t limit = held_.size() - LineRelay::kTail;
+      const size_t end = held_.find_last_of("\r\n", limit - 1);
+      const bool lines = end != std::string::npos && held_.size() - (end + 1) <= LineRelay::kMaxHeld;
+      return passUpTo(lines ? end + 1 : limit);
+    }
+    if (now_() - heldSince_ < LineRelay::kMaxDelay) return;
+    size_t last = held_.find_last_of("\r\n");
+    if (last == std::string::npos) return;
+    if (held_[last] == '\n' && last > 0 && held_[last - 1] == '\r') --last;
+    const size_t before = last == 0 ? std::string::npos : held_.find_last_of("\r\n", last - 1);
+    passUpTo(before == std::string::npos ? 0 : before + 1);
+  }
+  void Tick() {
+    const size_t last = held_.find_last_of("\r\n");
+    if (last != std::string::npos && now_() - lastWrite_ >= LineRelay::kQuiet) passUpTo(last + 1);
+  }
+  void Flush() {
+    if (!held_.empty()) (void)to_.Write(held_);
+    held_.clear();
+  }
+
+ private:
+  void passUpTo(size_t cut) {
+    for (const auto& [begin, end] : secrets::HeldSecrets().Find(held_)) {
+      if (begin >= cut) break;
+      if (cut < end) {
+        cut = begin > 0 ? begin : end;
+        break;
+      }
+    }
+    if (cut == 0) return;
+    (void)to_.Write(held_.substr(0, cut));
+    held_.erase(0, cut);
+    heldSince_ = now_();
+  }
+
+  Writer& to_;
+  std::function<RelayClock::time_point()> now_;
+  std::string held_;
+  RelayClock::time_point heldSince_{};
+  RelayClock::time_point lastWrite_{};
+};
+
+// What the relay passes, and where it cuts, is what reading all it holds at
+// every step gives, however the child's lines and reads fall and whenever it
+// pauses.
+TEST(LineRelay, CutsAsReadingAllItHoldsWould) {
+  secrets::HeldSecrets().Add(kRelayHeld);
+  const std::string huge(3 * LineRelay::kMaxHeld + 77, 'h');
+  const std::string texts[] = {
+      "one\ntwo\nthree\nfour\n",
+      "a line without its end\nand the last without one",
+      "crlf\r\nlines\r\n\r\nend\r",
+      "\r\r\n\n\r\n\r10%\r20%\r30%\rdone\n",
+      "key relay-held-\n  SECRET-7 next\r\nrelay-held-SECRET-7\n",
+      "head\n" + huge + "\ntail\n",
+      huge + "\r\n" + huge,
+      std::string(LineRelay::kMaxHeld - 3, 'w') + "\r\nrelay-held-SECRET-7\n" + std::string(LineRelay::kTail, 'z') +
+          "\n",
+      [] {
+        std::string lines;
+        for (int i = 0; lines.size() < 5 * LineRelay::kMaxHeld; ++i) lines += std::string(i * 97 % 40000, 'l') + "\n";
+        return lines;
+      }(),
+  };
+  struct Schedule {
+    const char* name;
+    RelayClock::duration beforeRead;
+    int tickEvery;  // reads; 0: no ticks
+  };
+  const Schedule schedules[] = {
+      {"no pause", {}, 0},
+      {"each read kMaxDelay after the last", LineRelay::kMaxDelay, 0},
+      {"a pause every third read", LineRelay::kQuiet, 3},
+      {"reads a third of kMaxDelay apart, ticked", LineRelay::kMaxDelay / 3, 1},
+  };
+  for (const std::string& text : texts) {
+    for (size_t readSize : {size_t{1}, size_t{7}, size_t{4096}, size_t{16384}, text.size()}) {
+      // Reads of a few bytes on the short texts only: the model reads all
+      // it holds at each.
+      if (readSize < 4096 && text.size() > 4096) continue;
+      for (const Schedule& schedule : schedules) {
+        WriteLog got, want;
+        StoppedClock clock;
+        LineRelay relay(got, clock.Fn());
+        WholeTextRelay model(want, clock.Fn());
+        int reads = 0;
+        for (size_t off = 0; off < text.size(); off += readSize) {
+          clock.now += schedule.beforeRead;
+          const std::string read = text.substr(off, readSize);
+          ASSERT_FALSE(relay.Write(read));
+          model.Write(read);
+          if (schedule.tickEvery > 0 && ++reads % schedule.tickEvery == 0) {
+            clock.now += LineRelay::kQuiet;
+            ASSERT_FALSE(relay.Tick());
+            model.Tick();
+          }
+        }
+        ASSERT_FALSE(relay.Flush());
+        model.Flush();
+        const std::string where = text.substr(0, 24) + "… (" + std::to_string(text.size()) + " bytes) in reads of " +
+                                  std::to_string(readSize) + ", " + schedule.name;
+        ASSERT_EQ(got.All(), text) << where;
+        ASSERT_EQ(got.writes, want.writes) << where;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::io
