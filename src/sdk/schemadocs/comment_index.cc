@@ -28,6 +28,11 @@ __asm__(TARVIX_SCHEMA_SECTION "\n"
         ".incbin \"" TARVIX_SCHEMA_SYMBOL_INDEX_PATH "\"\n"
         TARVIX_SCHEMA_SYM(tarvix_schema_symbol_index_end) ":\n"
         ".byte 0\n"
+        ".balign 16\n"
+        TARVIX_SCHEMA_SYM(tarvix_schema_kind_index_begin) ":\n"
+        ".incbin \"" TARVIX_SCHEMA_KIND_INDEX_PATH "\"\n"
+        TARVIX_SCHEMA_SYM(tarvix_schema_kind_index_end) ":\n"
+        ".byte 0\n"
         ".text\n");
 
 extern "C" const char tarvix_schema_comment_index_begin[];
@@ -36,6 +41,8 @@ extern "C" const char tarvix_schema_service_index_begin[];
 extern "C" const char tarvix_schema_service_index_end[];
 extern "C" const char tarvix_schema_symbol_index_begin[];
 extern "C" const char tarvix_schema_symbol_index_end[];
+extern "C" const char tarvix_schema_kind_index_begin[];
+extern "C" const char tarvix_schema_kind_index_end[];
 
 namespace tarvix::schemadocs {
 
@@ -55,6 +62,11 @@ std::string_view EmbeddedSymbolIndex() {
   return std::string_view(
       tarvix_schema_symbol_index_begin,
       static_cast<std::size_t>(tarvix_schema_symbol_index_end - tarvix_schema_symbol_index_begin));
+}
+
+std::string_view EmbeddedKindIndex() {
+  return std::string_view(tarvix_schema_kind_index_begin,
+                          static_cast<std::size_t>(tarvix_schema_kind_index_end - tarvix_schema_kind_index_begin));
 }
 
 }  // namespace tarvix::schemadocs

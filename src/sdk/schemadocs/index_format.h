@@ -19,6 +19,7 @@ namespace tarvix::schemadocs {
 inline constexpr char kIndexMagic[8] = {'T', 'V', 'X', 'D', 'O', 'C', '2', '\0'};
 inline constexpr char kServiceIndexMagic[8] = {'T', 'V', 'X', 'S', 'V', 'C', '2', '\0'};
 inline constexpr char kSymbolIndexMagic[8] = {'T', 'V', 'X', 'S', 'Y', 'M', '2', '\0'};
+inline constexpr char kKindIndexMagic[8] = {'T', 'V', 'X', 'K', 'N', 'D', '1', '\0'};
 
 struct IndexEntry {
   std::uint32_t nameOffset;

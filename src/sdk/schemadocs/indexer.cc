@@ -16,10 +16,13 @@
 //     belong to the package's scope) by full name; nested names are found
 //     through their outermost enclosing one;
 //   - a C++ source listing the generated descriptor table of every file by
-//     file name, in name order (see schema_files.h).
+//     file name, in name order (see schema_files.h);
+//   - the resource types that the schema's ID annotations name anywhere
+//     (of a field, of a subfield and of a request field; "*" is none), each
+//     with an empty text.
 //
 //   tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out>
-//                             <symbol index out> <file table source out>
+//                             <symbol index out> <file table source out> <kind index out>
 //
 // The index layout is in index_format.h.
 #include <google/protobuf/descriptor.h>
@@ -144,6 +147,33 @@ void AddSymbols(const pb::FileDescriptor& file, Entries& out) {
   for (int i = 0; i < file.extension_count(); ++i) out.emplace_back(file.extension(i)->full_name(), name);
 }
 
+void AddKinds(const tarvix::TVIDFieldSettings& tvid, Entries& out) {
+  for (const auto* list : {&tvid.resource(), &tvid.parent_resource()}) {
+    for (const std::string& kind : *list) {
+      if (kind != "*") out.emplace_back(kind, "");
+    }
+  }
+}
+
+void AddKinds(const pb::Descriptor& m, Entries& out) {
+  for (int i = 0; i < m.field_count(); ++i) {
+    const pb::FieldOptions& options = m.field(i)->options();
+    AddKinds(options.GetExtension(tarvix::tvid), out);
+    for (const auto& sub : options.GetRepeatedExtension(tarvix::subfield_settings)) AddKinds(sub.tvid(), out);
+  }
+  for (int i = 0; i < m.nested_type_count(); ++i) AddKinds(*m.nested_type(i), out);
+}
+
+void AddKinds(const pb::FileDescriptor& file, Entries& out) {
+  for (int i = 0; i < file.message_type_count(); ++i) AddKinds(*file.message_type(i), out);
+  for (int i = 0; i < file.service_count(); ++i) {
+    for (int j = 0; j < file.service(i)->method_count(); ++j) {
+      const pb::MethodOptions& options = file.service(i)->method(j)->options();
+      for (const auto& field : options.GetRepeatedExtension(tarvix::request_fields)) AddKinds(field.tvid(), out);
+    }
+  }
+}
+
 // The name protoc gives a file's generated symbols: letters and digits
 // stay, every other byte becomes "_" and its hex code.
 std::string FileIdentifier(const std::string& fileName) {
@@ -213,9 +243,9 @@ bool WriteIndex(Entries entries, const char (&magic)[8], const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
+  if (argc != 7) {
     std::cerr << "usage: tarvix_schemadocs_indexer <descriptor set> <comment index out> <service index out> "
-                 "<symbol index out> <file table source out>\n";
+                 "<symbol index out> <file table source out> <kind index out>\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -231,6 +261,7 @@ int main(int argc, char** argv) {
   Collector collector;
   Entries services;
   Entries symbols;
+  Entries kinds;
   std::vector<std::string> files;
   for (const auto& file : set.file()) {
     const pb::FileDescriptor* fd = pool.BuildFile(file);
@@ -241,11 +272,13 @@ int main(int argc, char** argv) {
     collector.File(fd);
     AddServices(file, *fd, services);
     AddSymbols(*fd, symbols);
+    AddKinds(*fd, kinds);
     files.emplace_back(fd->name());
   }
   if (!WriteIndex(std::move(collector.entries), tarvix::schemadocs::kIndexMagic, argv[2])) return 1;
   if (!WriteIndex(std::move(services), tarvix::schemadocs::kServiceIndexMagic, argv[3])) return 1;
   if (!WriteIndex(std::move(symbols), tarvix::schemadocs::kSymbolIndexMagic, argv[4])) return 1;
   if (!WriteFileTable(std::move(files), argv[5])) return 1;
+  if (!WriteIndex(std::move(kinds), tarvix::schemadocs::kKindIndexMagic, argv[6])) return 1;
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include "sdk/schemadocs/comment_index.h"
+#include "sdk/schemadocs/index_format.h"
+#include "sdk/schemadocs/name_index.h"
 #include "tarvix/annotations.pb.h"
 
 namespace tarvix::schemadocs {
@@ -36,6 +39,11 @@ std::vector<std::string> IDFieldTypes(const pb::FieldDescriptor& field, const pb
     return ServiceResourceTypes(*service);
   }
   return {};
+}
+
+bool IsSchemaIDKind(std::string_view type) {
+  static const NameIndex index = NameIndex::Load(EmbeddedKindIndex(), kKindIndexMagic);
+  return index.Find(type).has_value();
 }
 
 }  // namespace tarvix::schemadocs

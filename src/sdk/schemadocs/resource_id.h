@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace google::protobuf {
@@ -21,5 +22,10 @@ std::vector<std::string> IDFieldTypes(const google::protobuf::FieldDescriptor& f
 // The types of the resource the service serves, read from its Get; empty
 // when it has none or the ID there carries no annotation.
 std::vector<std::string> ServiceResourceTypes(const google::protobuf::ServiceDescriptor& service);
+
+// Whether an ID annotation anywhere in the schema names the resource type
+// ("computeinstance"; "*" is no type). A lookup in the build's index: no
+// schema file is read.
+bool IsSchemaIDKind(std::string_view type);
 
 }  // namespace tarvix::schemadocs

@@ -45,5 +45,17 @@ TEST(ResourceIDTest, KindsComeFromTheSchemaAlone) {
   EXPECT_EQ(ServiceResourceTypes(*federations), std::vector<std::string>());
 }
 
+// The types any ID annotation names (of a field, of a resource's metadata,
+// of a parent) are the schema's kinds; a word of the fake's or the server's
+// own, and "*", are none.
+TEST(ResourceIDTest, TheSchemasKinds) {
+  for (const char* kind : {"computeinstance", "project", "tenant", "vpcnetwork", "vcsecver", "federation", "group"}) {
+    EXPECT_TRUE(IsSchemaIDKind(kind)) << kind;
+  }
+  for (const char* word : {"computeoperation", "iamfederation", "supersecrettypeword", "*", "", "Computeinstance"}) {
+    EXPECT_FALSE(IsSchemaIDKind(word)) << word;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::schemadocs

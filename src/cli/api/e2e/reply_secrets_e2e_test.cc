@@ -149,13 +149,24 @@ TEST_F(ReplySecretsE2E, WordsThatAreNoSecretStandWhole) {
   EXPECT_TRUE(contains(logs, "id=" + opID)) << opID << " in the log files:\n" << logs;
   expectNowhere(r, logs, {kValue, "dmNzZWN2ZXI"}, "the waiting run");
 
-  // A held value that is a word, given by a flag: the CLI's wording stands.
-  auto cloudInit = run({"compute", "instance", "create", "--parent-id", kE2EProject, "--name", "n",
-                        "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
-                        "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])",
-                        "--resources-platform", "p", "--resources-preset", "r", "--cloud-init-user-data", "operation"});
-  EXPECT_TRUE(contains(cloudInit.err, "waiting for operation \"computeoperation-e00")) << cloudInit.err;
-  EXPECT_FALSE(contains(cloudInit.err, "**HIDDEN**")) << cloudInit.err;
+  // A held value that is a word, given by a flag: the CLI's wording stands,
+  // and so does the type of an ID that the schema names. The type word of
+  // the fake's operations is its own, no kind of the schema: the server's
+  // text, where a held value is hidden.
+  struct Held {
+    std::string value;
+    std::string notice;  // what the waiting notice begins with
+  };
+  for (const Held& h : {Held{"operation", "waiting for operation \"compute**HIDDEN**-e00"},
+                        Held{"computeoperation", "waiting for operation \"**HIDDEN**-e00"},
+                        Held{"instance", "waiting for operation \"computeoperation-e00"}}) {
+    auto cloudInit = run({"compute", "instance", "create", "--parent-id", kE2EProject, "--name", "vm-" + h.value,
+                          "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
+                          "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])",
+                          "--resources-platform", "p", "--resources-preset", "r", "--cloud-init-user-data", h.value});
+    EXPECT_TRUE(contains(cloudInit.err, h.notice)) << h.value << ": " << cloudInit.err;
+    EXPECT_TRUE(contains(cloudInit.err, "\" over resource \"computeinstance-e00")) << h.value << ": " << cloudInit.err;
+  }
 }
 
 // The messages and keys of the records are the CLI's own words: held

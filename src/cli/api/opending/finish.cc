@@ -13,6 +13,7 @@
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
 #include "sdk/operations/operation.h"
+#include "sdk/schemadocs/resource_id.h"
 #include "sdk/services/client.h"
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/common/v1alpha1/operation.pb.h"
@@ -26,8 +27,10 @@ std::string AsyncUsage(bool returnsResource) {
 
 tokensanitizer::FixedText WaitingNotice(const std::string& operationID, const std::string& resourceID) {
   tokensanitizer::FixedText notice;
-  notice.Fixed("waiting for operation ").QuotedID(operationID);
-  if (!resourceID.empty()) notice.Fixed(" over resource ").QuotedID(resourceID);
+  // The server writes the IDs: only a type the schema names is the
+  // platform's word.
+  notice.Fixed("waiting for operation ").QuotedID(operationID, schemadocs::IsSchemaIDKind);
+  if (!resourceID.empty()) notice.Fixed(" over resource ").QuotedID(resourceID, schemadocs::IsSchemaIDKind);
   notice.Fixed(" to complete");
   return notice;
 }

@@ -123,16 +123,17 @@ bool isDisplayForm(const TokenSanitizer& sanitizer, std::string_view word, std::
 }
 
 // Whether [begin, end) of text lies inside the type of the resource ID
-// that stands in id (a span of text): "operation" in
-// "computeoperation-e00abc". Only an ID of the platform's exact form has a
-// type; it is checked here, where a held value was found in it, so that a
-// run that finds none checks nothing.
-bool insideIDType(std::string_view text, const std::pair<size_t, size_t>& id, size_t begin, size_t end) {
-  if (begin < id.first || end > id.second) return false;
+// that stands in id (a span of text), and that type is one the schema
+// names: "instance" in "computeinstance-e00abc". Only an ID of the
+// platform's exact form has a type; it is checked here, where a held value
+// was found in it, so that a run that finds none checks nothing.
+bool insideIDType(std::string_view text, const std::pair<size_t, size_t>& id, size_t begin, size_t end,
+                  IDKindCheck isKind) {
+  if (isKind == nullptr || begin < id.first || end > id.second) return false;
   const std::string_view word = text.substr(id.first, id.second - id.first);
   const size_t dash = word.find('-');
   if (dash == std::string_view::npos || end > id.first + dash) return false;
-  return tvid::Valid(word);
+  return tvid::Valid(word) && isKind(word.substr(0, dash));
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ namespace {
 [[maybe_unused]] const bool stderrGateSet = (io::SetStderrGate(&HideSecrets), true);
 }  // namespace
 
-std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids) {
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids,
+                               IDKindCheck isKind) {
   const SecretRuns runs = HeldSecrets().Find(text);
   if (runs.empty()) return std::string(text);
   std::string out;
@@ -156,7 +158,7 @@ std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, c
     while (span != fixed.end() && span->second < end) ++span;
     while (id != ids.end() && id->second < end) ++id;
     const bool ownWords = span != fixed.end() && span->first <= begin;
-    if (ownWords || (id != ids.end() && insideIDType(text, *id, begin, end))) continue;
+    if (ownWords || (id != ids.end() && insideIDType(text, *id, begin, end, isKind))) continue;
     out.append(text.substr(at, begin - at));
     out += kHiddenSecret;
     at = end;
@@ -165,7 +167,8 @@ std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, c
   return out;
 }
 
-FixedText& FixedText::QuotedID(std::string_view id) {
+FixedText& FixedText::QuotedID(std::string_view id, IDKindCheck isKind) {
+  isKind_ = isKind;
   const size_t begin = text_.size();
   text::AppendQuote(text_, id);
   // An ID that needed escapes is no ID of the platform: it is quoted text.

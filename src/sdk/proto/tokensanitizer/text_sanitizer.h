@@ -31,10 +31,14 @@ std::string HideSecrets(std::string_view text);
 // own fixed wording) is left as it is: the CLI's words show nothing a user
 // gave it. So is a run that lies entirely inside the type of one of ids
 // (spans, in order, where the CLI wrote a resource ID it names) when that
-// ID has the platform's exact form ("operation" in "computeoperation-e00…"):
-// a resource's type is the platform's word. Any other run is hidden whole,
-// also one that reaches out of such a place.
-std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids = {});
+// ID has the platform's exact form and isKind, given, says its type is a
+// resource type the schema names ("computeinstance" in
+// "computeinstance-e00…"): such a type is the platform's word, any other
+// the server's text. Any other run is hidden whole, also one that reaches
+// out of such a place.
+using IDKindCheck = bool (*)(std::string_view type);
+std::string HideSecretsOutside(std::string_view text, const SecretRuns& fixed, const SecretRuns& ids = {},
+                               IDKindCheck isKind = nullptr);
 
 // A text the CLI builds from its own fixed wording and from what it quotes
 // from elsewhere, which knows where each stands: a held secret that is
@@ -54,11 +58,13 @@ class FixedText {
   }
   // Appends a resource ID the CLI names, in double quotes as text::Quote
   // writes it. A held secret inside the ID's type stands when the ID has
-  // the platform's exact form; anywhere else in the ID it is hidden.
-  FixedText& QuotedID(std::string_view id);
+  // the platform's exact form and isKind names its type (it is asked only
+  // then); anywhere else in the ID it is hidden. Every ID of one text is
+  // checked by the same isKind.
+  FixedText& QuotedID(std::string_view id, IDKindCheck isKind);
   const std::string& Text() const { return text_; }
   // Text() with the held secrets hidden outside its fixed wording.
-  std::string Hidden() const { return HideSecretsOutside(text_, fixed_, ids_); }
+  std::string Hidden() const { return HideSecretsOutside(text_, fixed_, ids_, isKind_); }
 
  private:
   FixedText& fixed(std::string_view words);
@@ -66,6 +72,7 @@ class FixedText {
   std::string text_;
   SecretRuns fixed_;
   SecretRuns ids_;  // the IDs of QuotedID, without their quotes
+  IDKindCheck isKind_ = nullptr;
 };
 
 // A library's trace line, whose held secrets are hidden already, with every

@@ -173,13 +173,20 @@ TEST(HideSecrets, NoWordAroundAHeldValueLetsItStand) {
   for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.want) << c.name;
 }
 
+// The resource types a schema would name, for the notices below.
+bool testKind(std::string_view type) {
+  return type == "operation" || type == "computeoperation" || type == "computeinstance" || type == "computedisk";
+}
+
 // The CLI's own notices: held values that are also ordinary words leave its
 // fixed wording whole, and the type of the IDs it names when they have the
-// platform's exact form. Anywhere else in what it quotes, and wherever a
-// run reaches out of such a place, they are hidden.
+// platform's exact form and a type the schema names. Anywhere else in what
+// it quotes (a type word of the server's own), and wherever a run reaches
+// out of such a place, they are hidden.
 TEST(HideSecrets, LeavesTheCLIsWordsAndTheTypesOfItsIDsWhole) {
   HeldSecrets().AddAll(std::vector<std::string>{"operation", "complete", "operationSECRET7", "computedisk-e00heldwhole",
-                                                "correcthorsebatterystaple", "9f3b2c4d5e6f708192a3b4c5"});
+                                                "correcthorsebatterystaple", "9f3b2c4d5e6f708192a3b4c5",
+                                                "supersecrettypeword"});
   struct Case {
     const char* name;
     FixedText text;
@@ -187,9 +194,11 @@ TEST(HideSecrets, LeavesTheCLIsWordsAndTheTypesOfItsIDsWhole) {
   };
   const auto notice = [](std::string_view id) {
     FixedText t;
-    t.Fixed("waiting for operation ").QuotedID(id).Fixed(" to complete");
+    t.Fixed("waiting for operation ").QuotedID(id, testKind).Fixed(" to complete");
     return t;
   };
+  FixedText unchecked;
+  unchecked.Fixed("waiting for operation ").QuotedID("operation-e00vyw42", nullptr).Fixed(" to complete");
   const auto quoted = [](std::string_view text) {
     FixedText t;
     t.Fixed("waiting for operation ").Quoted(text).Fixed(" to complete");
@@ -198,14 +207,19 @@ TEST(HideSecrets, LeavesTheCLIsWordsAndTheTypesOfItsIDsWhole) {
   FixedText straddles;
   straddles.Fixed("waiting for operation").Quoted("SECRET7 done");
   FixedText two;
-  two.Fixed("waiting for operation ").QuotedID("operation-e00vyw42").Fixed(" over resource ");
-  two.QuotedID("keyhoardoperation-e005hb06onnligq").Fixed(" to complete");
+  two.Fixed("waiting for operation ").QuotedID("operation-e00vyw42", testKind).Fixed(" over resource ");
+  two.QuotedID("computeoperation-e005hb06onnligq", testKind).Fixed(" to complete");
   const Case cases[] = {
       {"an ID whose type is a held word", notice("operation-e00vyw42"),
        "waiting for operation \"operation-e00vyw42\" to complete"},
       {"two IDs", two,
-       "waiting for operation \"operation-e00vyw42\" over resource \"keyhoardoperation-e005hb06onnligq\" to "
+       "waiting for operation \"operation-e00vyw42\" over resource \"computeoperation-e005hb06onnligq\" to "
        "complete"},
+      {"a type word no schema names", notice("keyhoardoperation-e005hb06onnligq"),
+       "waiting for operation \"keyhoard**HIDDEN**-e005hb06onnligq\" to complete"},
+      {"a held value as the server's type word", notice("supersecrettypeword-e00abcdefgh12"),
+       "waiting for operation \"**HIDDEN**-e00abcdefgh12\" to complete"},
+      {"no check of the kinds", unchecked, "waiting for operation \"**HIDDEN**-e00vyw42\" to complete"},
       {"an ID with a reserved part", notice("computeoperation-e00abc--x1"),
        "waiting for operation \"computeoperation-e00abc--x1\" to complete"},
       {"a held word in the ID's unique part", notice("operation-e00operation"),
