@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/html/references.h"
 #include "base/secrets/escapes.h"
 
 namespace tarvix::secrets::internal {
@@ -15,6 +16,7 @@ namespace {
 constexpr size_t kEscapeReach = 16;
 static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                           [](std::string_view shape) { return shape.size() < kEscapeReach; }));
+static_assert(html::kLongestReferenceName + 2 < kEscapeReach);
 
 // The kinds of bytes the search for an anchor tells apart.
 enum Kind : uint8_t { kOther, kLayout, kEscape, kAlnum };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/html/references.h"
+
 namespace tarvix::secrets::internal {
 
 int simpleEscape(unsigned char c) {
@@ -132,7 +134,8 @@ std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int
 }
 
 // The character reference of HTML or XML that begins with the "&" at
-// text[i] ("&quot;", "&#39;", "&#x27;"), if one does. Line breaks inside
+// text[i] ("&quot;", "&ouml;", "&#39;", "&#x27;"), if one does: HTML's
+// named references are html::NamedReferences(). Line breaks inside
 // one count escaped too where the stream reads backslash escapes
 // (escapedBreaks): a JSON writer quoting a value escapes those.
 std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escapedBreaks) {
@@ -159,22 +162,19 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escaped
     d.end = at + 1;
     return d;
   }
-  static constexpr std::pair<std::string_view, uint32_t> kNames[] = {
-      {"quot", '"'}, {"amp", '&'}, {"apos", '\''}, {"lt", '<'}, {"gt", '>'}, {"nbsp", 0xa0}};
-  for (const auto& [name, cp] : kNames) {
-    size_t k = at;
-    size_t matched = 0;
-    while (matched < name.size() && k < text.size() && text[k] == name[matched]) {
-      ++matched;
-      k = pastBreaks(text, k + 1, escapedBreaks);
-    }
-    if (matched == name.size() && k < text.size() && text[k] == ';') {
-      appendUtf8(d, cp);
-      d.end = k + 1;
-      return d;
-    }
+  // A name: letters and digits up to its semicolon.
+  std::array<char, html::kLongestReferenceName> name{};
+  size_t length = 0;
+  for (; at < text.size() && isAsciiAlnum(byteAt(text, at)); at = pastBreaks(text, at + 1, escapedBreaks)) {
+    if (length == name.size()) return std::nullopt;
+    name[length++] = text[at];
   }
-  return std::nullopt;
+  if (length == 0 || at >= text.size() || text[at] != ';') return std::nullopt;
+  const auto cp = html::ReferenceNamed(std::string_view(name.data(), length));
+  if (!cp) return std::nullopt;
+  appendUtf8(d, *cp);
+  d.end = at + 1;
+  return d;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ inline bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 inline bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
 
+// A letter or a digit of ASCII: what the name of an HTML reference is made of.
+inline bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // Whether the stream leaves out c, the next byte read forwards; indent
 // keeps whether the bytes left out before it end in a line break.
 inline bool leavesOut(unsigned char c, bool& indent) {
@@ -155,12 +158,13 @@ std::string withoutLayout(std::string_view text);
 
 // The shapes of the escapes the stream reads, one letter a character:
 // H a hex digit, O an octal one, D a decimal one, C a character a backslash
-// makes a byte of; any other letter stands for itself.
+// makes a byte of; any other letter stands for itself. HTML's named
+// references ("&ouml;") are escapes too, each as it stands
+// (html::NamedReferences()).
 inline constexpr std::string_view kEscapeShapes[] = {
     "%HH",     "\\C",      "\\xHH",     "\\OOO",      "\\uHHHH",   "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH",
-    "''",      "&quot;",  "&amp;",    "&apos;",    "&lt;",     "&gt;",          "&nbsp;",      "&#D;",
-    "&#DD;",   "&#DDD;",  "&#DDDD;",  "&#DDDDD;",  "&#xH;",    "&#xHH;",        "&#xHHH;",     "&#xHHHH;",
-    "&#XHH;",  "&#XHHHH;"};
+    "''",      "&#D;",    "&#DD;",    "&#DDD;",    "&#DDDD;",  "&#DDDDD;",      "&#xH;",       "&#xHH;",
+    "&#xHHH;", "&#xHHHH;", "&#XHH;",  "&#XHHHH;"};
 
 // Whether c fits the letter of a shape.
 bool fitsShape(char letter, unsigned char c);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/html/references.h"
 #include "base/secrets/escapes.h"
 #include "base/text/utf8.h"
 
@@ -33,8 +34,32 @@ std::vector<size_t> significant(std::string_view value, size_t from, size_t most
   return out;
 }
 
+// The shape of an escape the stream reads: one of kEscapeShapes, or one of
+// HTML's named references, whose letters stand for themselves.
+struct Shape {
+  std::string letters;
+  bool literal = false;
+
+  size_t size() const { return letters.size(); }
+  // Whether c fits the letter at k.
+  bool Fits(size_t k, unsigned char c) const {
+    return literal ? static_cast<unsigned char>(letters[k]) == c : fitsShape(letters[k], c);
+  }
+};
+
+// kEscapeShapes, in their order, then HTML's named references.
+const std::vector<Shape>& escapeShapes() {
+  static const std::vector<Shape> shapes = [] {
+    std::vector<Shape> out;
+    for (const std::string_view shape : kEscapeShapes) out.push_back({std::string(shape)});
+    for (const html::NamedReference& r : html::NamedReferences()) out.push_back({"&" + std::string(r.name) + ";", true});
+    return out;
+  }();
+  return shapes;
+}
+
 // Whether the bytes of value at places[first, first + part.size()) have
-// the shape part.
+// the shape part (of kEscapeShapes).
 bool fits(std::string_view part, std::string_view value, const std::vector<size_t>& places, size_t first) {
   for (size_t k = 0; k < part.size(); ++k) {
     if (!fitsShape(part[k], byteAt(value, places[first + k]))) return false;
@@ -42,7 +67,7 @@ bool fits(std::string_view part, std::string_view value, const std::vector<size_
   return true;
 }
 
-// The parts of the escape shapes that a value's bytes may fill where the
+// The parts of kEscapeShapes that a value's bytes may fill where the
 // text's escape takes in its first bytes (the last k letters of a shape)
 // or its last ones (the first k letters), numbered, and for each byte the
 // parts whose letter next to the value fits it, as bits: a value's ends
@@ -64,15 +89,16 @@ static_assert([] {
 const ShapeParts& shapeParts() {
   static const ShapeParts parts = [] {
     ShapeParts p;
+    const std::vector<Shape>& shapes = escapeShapes();
     for (size_t index = 0; index < std::size(kEscapeShapes); ++index) {
-      const std::string_view shape = kEscapeShapes[index];
+      const Shape& shape = shapes[index];
       for (size_t k = 1; k < shape.size(); ++k) {
         const size_t n = p.count++;
         p.parts[n] = {static_cast<uint8_t>(index), static_cast<uint8_t>(k)};
         for (int b = 0; b < 256; ++b) {
           const auto byte = static_cast<unsigned char>(b);
-          if (fitsShape(shape[shape.size() - k], byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
-          if (fitsShape(shape[k - 1], byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
+          if (shape.Fits(shape.size() - k, byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
+          if (shape.Fits(k - 1, byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
         }
       }
     }
@@ -84,11 +110,32 @@ const ShapeParts& shapeParts() {
 // Calls f(shape, k) for each part of bits.
 template <typename F>
 void forEachPart(const ShapeParts& parts, const std::array<uint64_t, ShapeParts::kWords>& bits, F f) {
+  const std::vector<Shape>& shapes = escapeShapes();
   for (size_t word = 0; word < ShapeParts::kWords; ++word) {
     for (uint64_t rest = bits[word]; rest != 0; rest &= rest - 1) {
       const auto& [index, k] = parts.parts[word * 64 + static_cast<size_t>(__builtin_ctzll(rest))];
-      f(kEscapeShapes[index], size_t{k});
+      f(shapes[index], size_t{k});
     }
+  }
+}
+
+// The same for HTML's named references, where the value's first bytes (at
+// places) are the end of a name and its semicolon, or its last ones an
+// "&" and the beginning of a name: only a value with those is tried
+// against the names.
+template <typename F>
+void forEachNamedPart(std::string_view value, const std::vector<size_t>& places, bool front, F f) {
+  constexpr size_t kMost = html::kLongestReferenceName;
+  size_t n = 0;
+  const auto at = [&](size_t j) { return byteAt(value, places[front ? j : places.size() - 1 - j]); };
+  while (n < places.size() && n <= kMost && isAsciiAlnum(at(n))) ++n;
+  if (n == places.size() || n > kMost || at(n) != (front ? ';' : '&')) return;
+  std::string letters(n, '\0');
+  for (size_t j = 0; j < n; ++j) letters[front ? j : n - 1 - j] = static_cast<char>(at(j));
+  const std::vector<Shape>& shapes = escapeShapes();
+  for (size_t index = std::size(kEscapeShapes); index < shapes.size(); ++index) {
+    const std::string_view name = std::string_view(shapes[index].letters).substr(1, shapes[index].size() - 2);
+    if (front ? name.ends_with(letters) : name.starts_with(letters)) f(shapes[index], n + 1);
   }
 }
 
@@ -107,7 +154,8 @@ bool repeats(std::string_view form) {
 }
 
 // The bytes a letter of a shape may stand for, one of each value.
-std::string_view choicesOf(const char& letter) {
+std::string_view choicesOf(const char& letter, bool literal) {
+  if (literal) return {&letter, 1};
   switch (letter) {
     case 'H':
       return "0123456789abcdef";
@@ -128,13 +176,14 @@ std::string_view choicesOf(const char& letter) {
 // "0" and "1" alone: the last byte of a code point's UTF-8 is its low six
 // bits, or the code point itself where the digits before are zeros.
 template <typename F>
-bool forEachFill(std::string_view letters, bool lowBits, size_t most, std::string& text, size_t at, F f) {
+bool forEachFill(std::string_view letters, bool literal, bool lowBits, size_t most, std::string& text, size_t at,
+                 F f) {
   std::vector<std::string_view> choices(letters.size());
   size_t count = 1;
   size_t digits = 0;
   for (size_t k = letters.size(); k-- > 0;) {
-    choices[k] = choicesOf(letters[k]);
-    if (letters[k] == 'H' && lowBits && ++digits > 2) choices[k] = "01";
+    choices[k] = choicesOf(letters[k], literal);
+    if (!literal && letters[k] == 'H' && lowBits && ++digits > 2) choices[k] = "01";
     count *= choices[k].size();
     if (count > most) return false;
   }
@@ -210,7 +259,7 @@ struct Anchors {
 // value starts at `at` (or is trimmed by `at`).
 struct Taken {
   size_t at;
-  std::string_view shape;
+  const Shape* shape;
   size_t k;
 };
 
@@ -225,16 +274,17 @@ Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, 
     // A surrogate pair ends in the byte its low half ends in read alone by
     // "\uHHHH", which is tried too, unless the value's bytes reach into
     // its high half; the bytes before that one differ.
-    const bool pair = t.shape == "\\uHHHH\\uHHHH";
+    const bool pair = !t.shape->literal && t.shape->letters == "\\uHHHH\\uHHHH";
     if (front && pair && t.k <= 6 && width == 1) return;
-    const std::string_view letters = front ? t.shape.substr(0, t.shape.size() - t.k) : t.shape.substr(t.k);
+    const std::string_view shape = t.shape->letters;
+    const std::string_view letters = front ? shape.substr(0, shape.size() - t.k) : shape.substr(t.k);
     const std::string_view bytes = front ? value.substr(0, at) : value.substr(value.size() - at);
     std::string escaped = front ? std::string(letters) + std::string(bytes) : std::string(bytes) + std::string(letters);
     // Before the value, only the last byte of the escape matters where one
     // is wanted, but a surrogate pair that the value's bytes complete needs
     // a high half.
     const bool lowBits = front && !pair && width == 1;
-    const bool tried = forEachFill(letters, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
+    const bool tried = forEachFill(letters, t.shape->literal, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
       const Decoded d = decodeAt(escaped, 0);
       if (d.end == escaped.size() && d.count > 0) anchors.Add(d, front);
     });
@@ -418,6 +468,24 @@ std::string htmlOf(std::string_view bytes, bool numeric) {
   return out;
 }
 
+// Every character that has a name of HTML's written by it ("&ouml;",
+// "&amp;", "&euro;"), as a writer of HTML 4's entities writes a text.
+std::string htmlNamedOf(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (const auto name = cp >= 0 ? html::ReferenceNameOf(static_cast<uint32_t>(cp)) : std::nullopt) {
+      out += '&';
+      out += *name;
+      out += ';';
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
 // How a percent encoder writes the bytes it escapes.
 enum PercentStyle : unsigned {
   kPercentEvery = 0,
@@ -560,6 +628,9 @@ constexpr Form kForms[] = {
     {"C's octal", cOctalOf, Found::kReadBack},
     {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, "\\x"); }, Found::kReadBack},
     {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, "%"); }, Found::kReadBack},
+    // The stream reads the names back to what the row of HTML's references
+    // holds: the value's own references stand, its other escapes read.
+    {"HTML's named references", htmlNamedOf, Found::kReadBack, nullptr, true},
     {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
     {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
     {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},
@@ -616,26 +687,30 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   constexpr size_t kLongestShape = 12;
   static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
+  static_assert(html::kLongestReferenceName + 2 <= kLongestShape);
   const ShapeParts& parts = shapeParts();
   // The escapes that take in the value's first bytes, and its last ones.
   const auto forEachFirstTaken = [&](auto f) {
     for (const size_t from : {size_t{0}, blanks}) {
       const std::vector<size_t> first = significant(value, from, kLongestShape);
       if (first.empty()) continue;
-      forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](std::string_view shape, size_t k) {
-        if (k <= first.size() && fits(shape.substr(shape.size() - k), value, first, 0)) f(Taken{first[k - 1] + 1, shape, k});
+      forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](const Shape& shape, size_t k) {
+        if (k <= first.size() && fits(std::string_view(shape.letters).substr(shape.size() - k), value, first, 0)) {
+          f(Taken{first[k - 1] + 1, &shape, k});
+        }
       });
+      forEachNamedPart(value, first, true, [&](const Shape& shape, size_t k) { f(Taken{first[k - 1] + 1, &shape, k}); });
       if (blanks == 0) break;
     }
   };
   const std::vector<size_t> all = significant(value, 0, value.size());
   const auto forEachLastTaken = [&](auto f) {
     if (all.empty()) return;
-    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](std::string_view shape, size_t k) {
-      if (k <= all.size() && fits(shape.substr(0, k), value, all, all.size() - k)) {
-        f(Taken{value.size() - all[all.size() - k], shape, k});
-      }
+    const auto taken = [&](const Shape& shape, size_t k) { f(Taken{value.size() - all[all.size() - k], &shape, k}); };
+    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](const Shape& shape, size_t k) {
+      if (k <= all.size() && fits(std::string_view(shape.letters).substr(0, k), value, all, all.size() - k)) taken(shape, k);
     });
+    forEachNamedPart(value, all, false, taken);
   };
   std::vector<size_t> starts = {0};
   forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });

@@ -1232,7 +1232,7 @@ class Search {
   // Whether the group the window's last four characters make (the run's
   // characters chars - 3 ... chars) gives two bytes in a row that begin a
   // form, with the last byte of the group before it too.
-  bool beginsInGroup(uint64_t window, size_t chars) const {
+  [[gnu::always_inline]] bool beginsInGroup(uint64_t window, size_t chars) const {
     const auto b0 = static_cast<unsigned char>(window >> 16 & 0xff);
     const auto b1 = static_cast<unsigned char>(window >> 8 & 0xff);
     const auto b2 = static_cast<unsigned char>(window & 0xff);

@@ -55,9 +55,10 @@ class HeldForms {
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
   // \UXXXXXXXX, \a \v \'), the character references of HTML and XML
-  // ("&quot;", "&#39;", "&#x27;", ...) and a quote doubled inside a quoted
-  // text ("''"). Line breaks (CR, LF, also escaped), with the blanks and tabs
-  // that indent the next line, are left out of it, inside an escape too:
+  // ("&quot;", "&ouml;" and HTML 4's other names, "&#39;", "&#x27;") and a
+  // quote doubled inside a quoted text ("''"). Line breaks (CR, LF, also
+  // escaped), with the blanks and tabs that indent the next line, are left
+  // out of it, inside an escape too:
   // where an echo wraps a long token, and the error report indents the lines
   // of a server's message. Base64 is found alone or inside a longer encoded
   // text (the characters that depend on the secret's bytes alone), hex with

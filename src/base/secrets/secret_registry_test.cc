@@ -212,7 +212,7 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
                                            "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
-                                           "\\&#39;000''SECRETQ92"});
+                                           "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93"});
   struct Case {
     const char* name;
     std::string text;
@@ -246,6 +246,15 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"a quote doubled", "value 'it''s<SECRETQ86>&co' refused", "value '**HIDDEN**' refused"},
       {"HTML's references", "<p>it&#39;s&lt;SECRETQ86&gt;&amp;co</p>", "<p>**HIDDEN**</p>"},
       {"HTML's numeric references", "it&#x27;s&#60;SECRETQ86&#x3E;&#38;co", "**HIDDEN**"},
+      // HTML 4's names: those of Latin-1 and the others.
+      {"a named reference", "<p>w&ouml;rdSECRETQ84</p>", "<p>**HIDDEN**</p>"},
+      {"a named reference of a no-break space", "nb&nbsp;spSECRETQ85", "**HIDDEN**"},
+      {"a named reference of a symbol", "price&euro;9SECRETQ93", "**HIDDEN**"},
+      {"a named reference broken over lines", "w&ou\n    ml;rdSECRETQ84", "**HIDDEN**"},
+      {"a named reference inside JSON, its break escaped", R"({"m":"w&ou\nml;rdSECRETQ84"})", R"({"m":"**HIDDEN**"})"},
+      {"another letter's name", "w&uuml;rdSECRETQ84", "w&uuml;rdSECRETQ84"},
+      {"a name in another case", "w&OUML;rdSECRETQ84", "w&OUML;rdSECRETQ84"},
+      {"a name without its semicolon", "w&oumlrdSECRETQ84", "w&oumlrdSECRETQ84"},
       {"HTML's quote", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>"},
       {"HTML's quote and a tab", "<b>pa&quot;ss\\wo\trdSECRETQ82x</b>", "<b>**HIDDEN**</b>"},
       // HTML keeps the value's own reference, while its other escapes read.
@@ -302,7 +311,8 @@ TEST(SecretRegistry, APercentEscapeHoldsNoPercentEscapedLineBreak) {
 TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
-                                           "\" \"\"\"\"\"\"\"\"\"\"", "4b430\\u000b", "U0001F600ab", "#x0041;ab"});
+                                           "\" \"\"\"\"\"\"\"\"\"\"", "4b430\\u000b", "U0001F600ab", "#x0041;ab",
+                                           "ml;SECRETQ94", "SECRETQ95&ou", "uml;\"\"\"\""});
   struct Case {
     const char* name;
     std::string text;
@@ -328,6 +338,11 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
       {"first bytes taken in by a U escape", R"(x \U0001F600ab y)", "x **HIDDEN** y"},
       {"another character before what is left of it", "x \U0001F601ab \u00e4ab y", "x \U0001F601ab \u00e4ab y"},
       {"what is left too short even beside the escape", "Aab, Aabc and AAab", "Aab, Aabc and AAab"},
+      // The same where the text's escape is one of HTML's names.
+      {"first bytes taken in by a named reference", "x &ouml;SECRETQ94 y", "x &ouml;**HIDDEN** y"},
+      {"last bytes taken in by a named reference", "x SECRETQ95&ouml; y", "x **HIDDEN**&ouml; y"},
+      {"quotes left beside a named reference", R"(x &ouml;"""" y "" "")", R"(x **HIDDEN** y "" "")"},
+      {"quotes beside a name that ends otherwise", R"(x &eacute;"""" y)", R"(x &eacute;"""" y)"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 

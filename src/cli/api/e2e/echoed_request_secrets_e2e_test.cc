@@ -117,7 +117,8 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
 }
 
 // A server quotes a value inside a JSON text or a quoted string escaped,
-// and a long text in its base64: each form is hidden as the value is.
+// in an HTML page by the names of its characters, and a long text in its
+// base64: each form is hidden as the value is.
 TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
   std::string cloudInit = "#cloud-config\n";
   while (cloudInit.size() < 5000) cloudInit += "write_files: LONGCLOUDINITsecret line of the document\n";
@@ -126,6 +127,7 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
     std::vector<std::string> args;
     std::string method;
     std::string echo;
+    std::vector<std::string> secrets;  // what stderr and the log must not show
   };
   const Case cases[] = {
       {"payload values with a slash, a quote and a letter beyond ASCII",
@@ -133,23 +135,30 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
         R"([{"key": "k1", "stringValue": "pass/wordSECRETQ78"}, {"key": "k2", "stringValue": "pass\"wordSECRETQ79"},)"
         R"( {"key": "k3", "stringValue": "p\u00e4sswordSECRETQ80"}])"},
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
-       R"({"d":"pass\/wordSECRETQ78"} "pass\"wordSECRETQ79" p\u00e4sswordSECRETQ80 p\303\244sswordSECRETQ80)"},
+       R"({"d":"pass\/wordSECRETQ78"} "pass\"wordSECRETQ79" p\u00e4sswordSECRETQ80 p\303\244sswordSECRETQ80)",
+       {"SECRETQ78", "SECRETQ79", "SECRETQ80"}},
+      {"a payload value in HTML's named references",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "w\u00f6rd \u00a0\u20ac<SECRETQ84>"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "<p>w&ouml;rd &nbsp;&euro;&lt;SECRETQ84&gt;</p>",
+       {"SECRETQ84"}},
       {"a cloud-init text of 5,000 bytes in base64",
        {"compute", "instance", "create", "--parent-id", "project-e00test", "--name", "n",
         "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",
         "--network-interfaces", R"([{"name":"eth0","subnetId":"vpcsubnet-e00a"}])", "--resources-platform", "p",
         "--resources-preset", "r", "--cloud-init-user-data", cloudInit},
-       "/tarvix.compute.v1.InstanceService/Create", "user_data=" + base64(cloudInit)},
+       "/tarvix.compute.v1.InstanceService/Create", "user_data=" + base64(cloudInit),
+       {"LONGCLOUDINITsecret", base64(cloudInit).substr(0, 40)}},
   };
   for (const Case& c : cases) {
     cloud_->ClearFaults();
+    cloud_->ClearJournal();
     std::filesystem::remove_all(home_ + "/.tarvix/logs");
     cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(c.echo)});
     auto r = run(c.args);
     ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
     EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
-    expectHidden(r, {"SECRETQ78", "SECRETQ79", "SECRETQ80", "LONGCLOUDINITsecret", base64(cloudInit).substr(0, 40)},
-                 c.name);
+    expectHidden(r, c.secrets, c.name);
   }
 }
 

@@ -1,0 +1,33 @@
+// HTML's named character references ("&ouml;" for U+00F6): the names of
+// HTML 4, which hold every character of Latin-1, the Greek letters, the
+// symbols and the punctuation a page's writer names, and "&apos;", each
+// with the character today's HTML reads it as ("&lang;" is U+27E8). Read
+// with their semicolon, as a writer writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tarvix::html {
+
+struct NamedReference {
+  std::string_view name;  // without "&" and ";"
+  uint32_t codePoint;
+};
+
+// Every name, in the order of their bytes; each character has one name.
+std::span<const NamedReference> NamedReferences();
+
+// The longest name.
+inline constexpr size_t kLongestReferenceName = 8;
+
+// The character name stands for ("ouml" for U+00F6), if it is a name.
+std::optional<uint32_t> ReferenceNamed(std::string_view name);
+
+// The name of the character cp, if it has one.
+std::optional<std::string_view> ReferenceNameOf(uint32_t cp);
+
+}  // namespace tarvix::html
