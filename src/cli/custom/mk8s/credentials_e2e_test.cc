@@ -630,7 +630,7 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a quote right after a tag never closed", "apiVersion: v1\ncurrent-context: !!str\"old\nkind: Config\n", true,
        "decode kubeconfig " + kc + ": line 2, column 23: the quoted scalar that starts here has no closing quote"},
       {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
-       "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 2, column 13"},
+       "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 3, column 3"},
   };
   const std::string recordingKubectl = home_ + "/recordingbin";
   sfs::create_directories(recordingKubectl);

@@ -1,9 +1,13 @@
 #include "cli/custom/mk8s/kubeconfig.h"
 
 #include <openssl/evp.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +22,7 @@
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
 #include "base/yaml/plain_scalar.h"
+#include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -56,21 +61,117 @@ text::Place place(const YAML::Mark& mark) {
   return {mark.line + 1, mark.column + 1};
 }
 
-Error checkList(const YAML::Node& root, const char* list, const std::string& prefix) {
+// The places of the aliases of a document, in the order of its text.
+class AliasMarks : public YAML::EventHandler {
+ public:
+  std::vector<YAML::Mark> marks;
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { marks.push_back(mark); }
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+// Where the file writes each use of a node that it reaches again through an
+// alias: the alias's place, where a node's own is that of its anchor. A
+// walk in the order of the text that enters each node once meets the
+// aliases in the order the reader read them.
+class AliasPlaces {
+ public:
+  AliasPlaces(const YAML::Node& root, const std::string& readable) {
+    try {
+      yamldoc::TextStream in(readable);
+      YAML::Parser parser(in);
+      parser.HandleNextDocument(marks_);
+    } catch (const YAML::Exception&) {
+      // The reader took this text before; without the places of the
+      // aliases, each use has the place of its node.
+      marks_.marks.clear();
+    }
+    walk(root);
+  }
+
+  // The place of the alias in slot of parent (an item's index; a member's
+  // key 2i, its value 2i + 1), if one stands there.
+  std::optional<YAML::Mark> At(const YAML::Node& parent, size_t slot) const {
+    const std::optional<size_t> index = seen_.Find(parent);
+    if (!index) return std::nullopt;
+    const auto it = at_.find({*index, slot});
+    if (it == at_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  void walk(const YAML::Node& node) {
+    const size_t index = seen_.Add(node);
+    size_t slot = 0;
+    const auto child = [&](const YAML::Node& next) {
+      if (!seen_.Find(next)) {
+        walk(next);
+      } else if (next_ < marks_.marks.size()) {
+        at_[{index, slot}] = marks_.marks[next_++];
+      }
+      ++slot;
+    };
+    if (node.IsSequence()) {
+      for (const YAML::Node& item : node) child(item);
+    } else if (node.IsMap()) {
+      for (const auto& member : node) {
+        child(member.first);
+        child(member.second);
+      }
+    }
+  }
+
+  AliasMarks marks_;
+  size_t next_ = 0;
+  yamldoc::NodeSet seen_;
+  std::map<std::pair<size_t, size_t>, YAML::Mark> at_;
+};
+
+// Where the file writes the name of the entry at index of list: at the
+// alias of the entry or of its name when it writes one there.
+text::Place namePlace(const AliasPlaces& aliases, const YAML::Node& list, size_t index) {
+  if (auto alias = aliases.At(list, index)) return place(*alias);
+  const YAML::Node entry = list[index];
+  size_t slot = 1;
+  for (const auto& member : entry) {
+    if (member.first.IsScalar() && member.first.Scalar() == "name") {
+      if (auto alias = aliases.At(entry, slot)) return place(*alias);
+      return place(member.second.Mark());
+    }
+    slot += 2;
+  }
+  return {};
+}
+
+Error checkList(const YAML::Node& root, const char* list, const std::string& prefix, std::string_view text) {
   const YAML::Node node = root[list];
   if (!node || node.IsNull()) return Error();
   if (!node.IsSequence()) return errors::New(prefix + list + " is not a list");
   // kubectl refuses a list that names two entries alike, and an entry set
   // by name would change only the first.
-  std::unordered_map<std::string, YAML::Mark> names;
-  for (const auto& entry : node) {
+  std::unordered_map<std::string, size_t> names;
+  for (size_t i = 0; i < node.size(); ++i) {
+    const YAML::Node entry = node[i];
     if (!entry.IsMap() || !entry["name"] || !entry["name"].IsScalar()) {
       return errors::New(prefix + "an entry of " + list + " has no name");
     }
-    const YAML::Node name = entry["name"];
-    if (auto [first, fresh] = names.emplace(name.Scalar(), name.Mark()); !fresh) {
-      const Error twice = text::GivenTwice("", place(first->second), place(name.Mark()));
-      return errors::New(prefix + list + ": name " + text::Quote(name.Scalar()) + " " + twice.Message());
+    const std::string& name = entry["name"].Scalar();
+    if (auto [first, fresh] = names.emplace(name, i); !fresh) {
+      // An entry or a name given again through an alias has the place of
+      // its anchor: the alias's place is the one that tells them apart.
+      auto readable = yamldoc::ReaderText(text);
+      if (!readable.ok()) return errors::New(prefix + readable.error().Message());
+      const AliasPlaces aliases(root, *readable);
+      const Error twice =
+          text::GivenTwice("", namePlace(aliases, node, first->second), namePlace(aliases, node, i));
+      return errors::New(prefix + list + ": name " + text::Quote(name) + " " + twice.Message());
     }
   }
   return Error();
@@ -183,7 +284,7 @@ Result<Kubeconfig> Kubeconfig::Parse(std::string_view text, const std::string& p
   const YAML::Node root = *loaded;
   if (!root || root.IsNull()) return Kubeconfig();
   if (!root.IsMap()) return errors::New(prefix + "the document is not a mapping");
-  for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list, prefix));
+  for (const char* list : {"clusters", "users", "contexts"}) TARVIX_RETURN_IF_ERROR(checkList(root, list, prefix, text));
   for (const char* member : {"preferences"}) {
     if (root[member] && !root[member].IsMap() && !root[member].IsNull()) {
       return errors::New(prefix + member + " is not a mapping");

@@ -136,6 +136,37 @@ TEST(KubeconfigTest, OneNameInEachList) {
   EXPECT_TRUE(kc->HasContext("a"));
 }
 
+// A name given twice is refused at the two places the file writes it: an
+// entry or a name given again through an alias at the alias, which is all
+// that tells the two apart (the node has the place of its anchor).
+TEST(KubeconfigTest, NamesGivenTwiceThroughAliases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"an entry given again", "users:\n- &u {name: me, user: {}}\n- *u\n",
+       "users: name \"me\" given twice (first at line 2, column 13) at line 3, column 3"},
+      {"a name given again", "users:\n- {name: &n me, user: {}}\n- {user: {}, name: *n}\n",
+       "users: name \"me\" given twice (first at line 2, column 10) at line 3, column 20"},
+      {"an entry of another list given twice", "extensions: [&e {name: me}]\nclusters: [*e, {name: b}, *e]\n",
+       "clusters: name \"me\" given twice (first at line 2, column 12) at line 2, column 27"},
+      {"after aliases elsewhere", "a: &a x\nb: [*a, *a]\ncontexts: [&c {name: me}, {name: *a}, *c]\n",
+       "contexts: name \"me\" given twice (first at line 3, column 22) at line 3, column 39"},
+      // Two names of their own, in a list the file uses again.
+      {"a list through an alias", "extensions: &l [{name: a}, {name: a}]\nclusters: *l\n",
+       "clusters: name \"a\" given twice (first at line 1, column 24) at line 1, column 35"},
+      {"without aliases", "contexts:\n- name: a\n- {name: \"a\"}\n",
+       "contexts: name \"a\" given twice (first at line 2, column 9) at line 3, column 10"},
+  };
+  for (const Case& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_FALSE(config.ok()) << c.name;
+    EXPECT_EQ(config.error().Message(), "decode kubeconfig: " + c.want) << c.name;
+  }
+}
+
 TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
   struct Case {
     const char* name;
