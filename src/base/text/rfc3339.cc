@@ -142,11 +142,6 @@ std::string FormatRFC3339NanoLocal(TimePoint t) {
 
 std::string FormatRFC3339Millis(TimePoint t) { return FormatTime(t, {LocalOffset(t), Fraction::kMillis, false}); }
 
-Error ErrNotInLayout() {
-  static const Error err = errors::New("not in the layout");
-  return err;
-}
-
 namespace {
 
 constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
@@ -205,9 +200,8 @@ class Parser {
 
  private:
   Error cannotParse(std::string_view valueElem, std::string_view layoutElem) const {
-    return errors::WithMessage(ErrNotInLayout(), "parsing time " + internal::TimeQuote(orig_) + " as " +
-                                                     internal::TimeQuote(kLayout) + ": cannot parse " +
-                                                     internal::TimeQuote(valueElem) + " as " +
+    return errors::New("parsing time " + internal::TimeQuote(orig_) + " as " + internal::TimeQuote(kLayout) +
+                       ": cannot parse " + internal::TimeQuote(valueElem) + " as " +
                                                      internal::TimeQuote(layoutElem));
   }
   Error literal(char c) {

@@ -67,10 +67,6 @@ std::string FormatRFC3339Millis(TimePoint t);
 // "x" as "2006"` or `parsing time "x": month out of range`. Instants outside
 // the nanosecond clock's years fail with "year out of range".
 Result<TimePoint> ParseRFC3339(std::string_view s);
-// The cause of the "cannot parse" failures above, those of a text that is
-// not in the form at all (not a field out of range), for callers that
-// describe the form in their own words; errors::Is finds it.
-Error ErrNotInLayout();
 // The same for the whole protobuf Timestamp range: 0001-01-01T00:00:00Z to
 // 9999-12-31T23:59:59.999999999Z, once the offset is applied.
 Result<Instant> ParseRFC3339Instant(std::string_view s);

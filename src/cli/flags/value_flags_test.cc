@@ -89,9 +89,9 @@ TEST(TimestampFlagTest, SetAndString) {
   }
   TimestampFlag f;
   EXPECT_EQ(f.Type(), "timestamp");
-  // A text not in the form is shown the form by an example; a field out of
-  // range is named by the parser.
-  EXPECT_EQ(f.Set("x").Message(), "not an RFC 3339 time, such as 2025-12-21T20:00:00Z or 2025-12-21T21:00:00.5+01:00");
+  // The parser's own words, for a text not in the form and for a field out
+  // of range.
+  EXPECT_EQ(f.Set("x").Message(), "parsing time \"x\" as \"2006-01-02T15:04:05Z07:00\": cannot parse \"x\" as \"2006\"");
   EXPECT_EQ(f.Set("2024-13-01T10:00:00Z").Message(), "parsing time \"2024-13-01T10:00:00Z\": month out of range");
 }
 

@@ -214,42 +214,47 @@ TEST_F(ComputeDiskE2E, InteractiveCreateRefusesAPipedAnswerThatIsNotUTF8) {
   EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << "the service was called";
 }
 
-// Piped answers are read one line per question, so a refused line cannot
-// be asked again: taking the next line in its place would give it, and every
-// later answer, to the wrong question. The entry ends as bad input naming
-// the question and the reason, whatever refused the line, and nothing is
-// sent.
-TEST_F(ComputeDiskE2E, InteractiveCreateEndsAtARefusedPipedAnswer) {
+// A piped answer a field's validator or a yes/no question refuses is shown
+// the reason (or the choices) and the next line answers the question again,
+// as at a terminal; a line that matches none of a list's choices ends the
+// entry as bad input naming them, and nothing is sent.
+TEST_F(ComputeDiskE2E, InteractiveCreateWithRefusedPipedAnswers) {
+  const std::string rest(40, '\n');
   struct Case {
     const char* name;
     std::string answers;
-    std::string wantErr;  // the error report's line
+    std::string shown;  // on standard output
+    std::vector<std::string> field;
+    nlohmann::json sent;
   };
   const Case cases[] = {
-      {"a number that does not parse",
-       "project-e00accept\ndisk-a\n\n\n\ny\n\n10G\n4096\n\n\n\n\n\n\n\n\n\n",
-       "Error: invalid answer to \"size-bytes (int64)\": could not parse int64 value: 10G\n"},
-      {"a map the validator refuses", "project-e00accept\ndisk-a\nteam\nteam=ml\n\nhdd\nn\n\n",
-       "Error: invalid answer to \"labels (map) string=string[,string=string]\": "},
-      {"a yes/no question", "project-e00accept\ndisk-a\n\n\n\nmaybe\nn\n\n",
-       "Error: invalid answer to \"Do you want to populate the optional fields?\": the answer given is not one of y, "
-       "yes, n, no\n"},
-      {"a yes/no answer that is not UTF-8", "project-e00accept\ndisk-a\n\n\n\nn\xe9\nn\n\n",
-       "Error: invalid answer to \"Do you want to populate the optional fields?\": the answer given is not one of y, "
-       "yes, n, no\n"},
-      {"a list search that matches nothing", "project-e00accept\ndisk-a\n\n\nssd-fast\nhdd\nn\n\n",
-       "Error: invalid answer to \"type (required) (enum)\": the answer given matches none of the choices: "
-       "NETWORK_SSD, NETWORK_HDD, NETWORK_SSD_NON_REPLICATED, NETWORK_SSD_IO_M3\n"},
+      {"a number that does not parse", "project-e00accept\ndisk-a\n\n\n\ny\n\n10G\n4096\n" + rest,
+       "\u2717 could not parse int64 value: 10G\nsize-bytes (int64): 4096\n", {"spec", "size_bytes"}, "4096"},
+      {"a map the validator refuses", "project-e00accept\ndisk-b\nteam\nteam=ml\n\nhdd\nn\n" + rest, "\u2717 ",
+       {"metadata", "labels"}, {{"team", "ml"}}},
+      {"a yes/no question", "project-e00accept\ndisk-c\n\n\n\nmaybe\nn\n" + rest,
+       "Please choose one of: y, yes, n, no.\n", {"spec", "type"}, "NETWORK_SSD"},
+      {"a yes/no answer that is not UTF-8", "project-e00accept\ndisk-d\n\n\n\nn\xe9\nn\n" + rest,
+       "Please choose one of: y, yes, n, no.\n", {"spec", "type"}, "NETWORK_SSD"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
-    auto r = run({"compute", "disk", "create", "-i"}, c.answers);
-    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, c.wantErr)) << c.name << ": " << r.err;
-    EXPECT_FALSE(contains(r.out, "Please choose one of")) << c.name << ": " << r.out;
-    EXPECT_FALSE(contains(r.out, "Resource will be created")) << c.name << ": " << r.out;
-    EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << c.name << ": the service was called";
+    auto r = run({"compute", "disk", "create", "-i", "--async"}, c.answers);
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(contains(r.out, c.shown)) << c.name << ": " << r.out;
+    nlohmann::json value = lastRequest(kDiskCreate);
+    for (const std::string& key : c.field) value = value.value(key, nlohmann::json());
+    EXPECT_EQ(value, c.sent) << c.name << ": " << lastRequest(kDiskCreate).dump();
   }
+
+  cloud_->ClearJournal();
+  auto r = run({"compute", "disk", "create", "-i"}, "project-e00accept\ndisk-a\n\n\nssd-fast\nhdd\nn\n\n");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(contains(r.err, "Error: invalid answer to \"type (required) (enum)\": the answer given matches none of "
+                              "the choices: NETWORK_SSD, NETWORK_HDD, NETWORK_SSD_NON_REPLICATED, NETWORK_SSD_IO_M3\n"))
+      << r.err;
+  EXPECT_FALSE(contains(r.out, "Resource will be created")) << r.out;
+  EXPECT_TRUE(cloud_->CallsTo(kDiskCreate).empty()) << "the service was called";
 }
 
 // An answer line longer than a prompt takes is a failed read, whether the

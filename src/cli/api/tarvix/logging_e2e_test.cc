@@ -55,21 +55,27 @@ TEST_F(LoggingServicesE2E, ExportCreateTakesShortAndFullNames) {
 }
 
 // A time that is not RFC 3339 is refused before any call, naming the flag
-// as it was typed and showing the form by an example; a field out of range
-// is named by the parser.
+// as it was typed, in the time parser's words.
 TEST_F(LoggingServicesE2E, ExportCreateRefusesATimeByTheNameTyped) {
-  const std::string example = "not an RFC 3339 time, such as 2025-12-21T20:00:00Z or 2025-12-21T21:00:00.5+01:00";
+  auto layout = [](const std::string& text, const std::string& rest, const std::string& element) {
+    return "parsing time \"" + text + "\" as \"2006-01-02T15:04:05Z07:00\": cannot parse \"" + rest + "\" as \"" +
+           element + "\"";
+  };
   struct Case {
     std::vector<std::string> args;
     std::string want;
   };
   const Case cases[] = {
-      {{"--from", "yesterday"}, "invalid argument \"yesterday\" for \"--from\" flag: " + example},
-      {{"--from=2025-12-21 20:00:00Z"}, "invalid argument \"2025-12-21 20:00:00Z\" for \"--from\" flag: " + example},
+      {{"--from", "yesterday"},
+       "invalid argument \"yesterday\" for \"--from\" flag: " + layout("yesterday", "yesterday", "2006")},
+      {{"--from=2025-12-21 20:00:00Z"},
+       "invalid argument \"2025-12-21 20:00:00Z\" for \"--from\" flag: " +
+           layout("2025-12-21 20:00:00Z", " 20:00:00Z", "T")},
       {{"--params-log-filter-from", "yesterday"},
-       "invalid argument \"yesterday\" for \"--params-log-filter-from\" flag: " + example},
+       "invalid argument \"yesterday\" for \"--params-log-filter-from\" flag: " + layout("yesterday", "yesterday", "2006")},
       {{"--to", "2025-12-21T20:00:00+0100"},
-       "invalid argument \"2025-12-21T20:00:00+0100\" for \"--to\" flag: " + example},
+       "invalid argument \"2025-12-21T20:00:00+0100\" for \"--to\" flag: " +
+           layout("2025-12-21T20:00:00+0100", "+0100", "Z07:00")},
       {{"--to", "2025-13-21T20:00:00Z"},
        "invalid argument \"2025-13-21T20:00:00Z\" for \"--to\" flag: parsing time \"2025-13-21T20:00:00Z\": month out of "
        "range"},
@@ -80,7 +86,6 @@ TEST_F(LoggingServicesE2E, ExportCreateRefusesATimeByTheNameTyped) {
                         c.args));
     EXPECT_EQ(r.exitCode, 2) << joined(c.args) << ": " << r.err;
     EXPECT_NE(r.err.find(c.want), std::string::npos) << joined(c.args) << ": " << r.err;
-    EXPECT_EQ(r.err.find("2006-01-02T15:04:05Z07:00"), std::string::npos) << r.err;
     EXPECT_TRUE(cloud_->CallsTo(kExport + "ExportLogs").empty()) << joined(c.args);
   }
 }

@@ -295,12 +295,13 @@ TEST_F(ProfileE2E, AnswerLinesOverTheBoundAreFailedReads) {
   EXPECT_TRUE(cloud_->Calls().empty());
 }
 
-// Piped answers are read one line per question, so a refused line cannot be
-// asked again: the command ends as bad input naming the question and the
-// reason (an answer that is not UTF-8 shows its bytes), also after answers
-// that were taken, rather than taking the next line, meant for the next
-// question, in its place. Nothing is written or sent.
-TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
+// A piped answer that is not UTF-8, or that matches none of a select's
+// choices, ends the command as bad input naming the question (the bytes
+// shown), also after answers that were taken. An answer the name's
+// validator refuses is shown with the reason and the next line answers the
+// question again, as at a terminal; here the input ends there. Nothing is
+// written or sent.
+TEST_F(ProfileE2E, RefusedPipedAnswers) {
   home_.writeConfig("default: dev\nprofiles:\n  dev: {}\n");
   const std::string before = home_.config();
   const std::string notUTF8 = "invalid UTF-8 in the answer to ";
@@ -320,12 +321,6 @@ TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
        notUTF8 + "\"Set federation endpoint\": \"https://auth.ex\\xe9mple\""},
       {"the public key ID", {"profile", "create", "sa", "--endpoint", "api.example", "--service-account-id", "s1"},
        "key-\xc3\n", notUTF8 + "\"Set public key ID\": \"key-\\xc3\""},
-      {"a name with a blank", {"profile", "create"}, "my dev\nmine\napi.example\n\n\n",
-       refused + "\"Profile name\": the name must not have spaces"},
-      {"a name taken", {"profile", "create"}, "dev\nmine\napi.example\n\n\n",
-       refused + "\"Profile name\": profile already exists"},
-      {"an empty name", {"profile", "create"}, "\nmine\napi.example\n\n\n",
-       refused + "\"Profile name\": the name must contain at least one character"},
       {"an authorization type that is none",
        {"profile", "create", "fed", "--endpoint", "api.example", "--skip-auth"}, "kerberos\n\nhttps://auth.example\n",
        refused +
@@ -335,6 +330,18 @@ TEST_F(ProfileE2E, ARefusedPipedAnswerEndsTheCommand) {
     auto r = home_.run(c.args, {}, c.answers);
     EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
     EXPECT_EQ(r.err, "Error: " + c.want + "\n") << c.name;
+    EXPECT_EQ(home_.config(), before) << c.name;
+  }
+  const Case asked[] = {
+      {"a name with a blank", {"profile", "create"}, "my dev\n", "the name must not have spaces"},
+      {"a name taken", {"profile", "create"}, "dev\n", "profile already exists"},
+      {"an empty name", {"profile", "create"}, "\n", "the name must contain at least one character"},
+  };
+  for (const Case& c : asked) {
+    auto r = home_.run(c.args, {}, c.answers);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find("\u2717 " + c.want + "\nProfile name: "), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_EQ(r.err.rfind("Error: ^D\n", 0), 0u) << c.name << ": " << r.err;
     EXPECT_EQ(home_.config(), before) << c.name;
   }
   EXPECT_TRUE(cloud_->Calls().empty());

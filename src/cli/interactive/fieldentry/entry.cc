@@ -13,7 +13,6 @@
 #include "base/term/color.h"
 #include "base/text/quote.h"
 #include "cli/errors/kinds.h"
-#include "cli/interactive/errors/errors.h"
 #include "cli/interactive/fieldentry/values.h"
 #include "cli/output/filters/filters.h"
 #include "sdk/proto/redact/sanitize.h"
@@ -55,16 +54,10 @@ std::vector<const FD*> allFields(const pb::Descriptor* d) {
 
 Error internal(const Error& err) { return clierrors::NewInternalError(err); }
 
-// A failed read at a yes/no question counts as no; a refused line of
-// redirected input ends the entry, as the lines after it answer the
-// questions after this one.
-Result<bool> ask(EntryPrompts& p, std::string_view question, bool defaultYes) {
+// A failed read at a yes/no question counts as no.
+bool ask(EntryPrompts& p, std::string_view question, bool defaultYes) {
   auto yes = p.Confirm(question, defaultYes);
-  if (!yes.ok()) {
-    if (errors::As<RefusedAnswerError>(yes.error()) != nullptr) return yes.error();
-    return false;
-  }
-  return *yes;
+  return yes.ok() && *yes;
 }
 
 class Walker {
@@ -89,11 +82,7 @@ class Walker {
           if (!required) options.push_back("do not set any");
           std::string label = flagName(extend(path, std::string(o->name())));
           if (required) label += " (required)";
-          // A member already set (by a flag, say) is where the cursor
-          // starts: Enter keeps it.
-          const FD* set = m.GetReflection()->GetOneofFieldDescriptor(m, o);
-          const size_t initial = set != nullptr ? static_cast<size_t>(set->index_in_oneof()) : 0;
-          auto chosen = p_.Select(fmt::format("Select one of ({})", label), options, initial);
+          auto chosen = p_.Select(fmt::format("Select one of ({})", label), options);
           if (!chosen) return internal(chosen.error());
           if (*chosen >= o->field_count()) continue;
           f = o->field(*chosen);
@@ -124,22 +113,9 @@ class Walker {
         if (e->value(i)->number() == 0 && isEffectivelyRequired(f)) continue;
         values.push_back(e->value(i));
       }
-      // The value a flag or the input document gave is where the cursor
-      // starts, so that Enter keeps it; a field nobody set starts on the
-      // first option.
-      size_t initial = 0;
-      if (r->HasField(m, f)) {
-        const int current = r->GetEnumValue(m, f);
-        for (size_t i = 0; i < values.size(); ++i) {
-          if (values[i]->number() == current) {
-            initial = i;
-            break;
-          }
-        }
-      }
       std::vector<std::string> names;
       for (const auto* v : values) names.push_back(std::string(v->name()));
-      auto chosen = p_.Select(label, names, initial);
+      auto chosen = p_.Select(label, names);
       if (!chosen) return internal(chosen.error());
       const auto* v = values[static_cast<size_t>(*chosen)];
       if (v->number() == 0) return false;
@@ -151,7 +127,7 @@ class Walker {
       std::string current = valueText(m, f);
       if (current.empty()) current = "false";
       std::vector<std::string> options = {current, current == "true" ? "false" : "true"};
-      auto chosen = p_.Select(label, options, 0);
+      auto chosen = p_.Select(label, options);
       if (!chosen) return internal(chosen.error());
       answer = options[static_cast<size_t>(*chosen)];
     } else {
@@ -180,12 +156,8 @@ class Walker {
     std::unique_ptr<pb::Message> working(r->GetMessage(m, f).New());
     if (had) working->CopyFrom(r->GetMessage(m, f));
     std::string name = flagName(extend(path, std::string(f->name())));
-    bool entered = isEffectivelyRequired(f) && !meaningfulEmpty(f);
-    if (!entered) {
-      auto yes = ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
-      if (!yes) return yes.error();
-      entered = *yes;
-    }
+    bool entered = (isEffectivelyRequired(f) && !meaningfulEmpty(f)) ||
+                   ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
     bool set = false;
     bool cleared = false;
     if (entered) {
@@ -194,9 +166,7 @@ class Walker {
       if (!got) return got.error();
       set = *got;
     } else if (meaningfulEmpty(f) && had) {
-      auto yes = ask(p_, fmt::format("Do you want to clear the {} message ?", name), false);
-      if (!yes) return yes.error();
-      cleared = *yes;
+      cleared = ask(p_, fmt::format("Do you want to clear the {} message ?", name), false);
     }
     if (set || (meaningfulEmpty(f) && entered)) {
       r->MutableMessage(&m, f)->CopyFrom(*working);
@@ -209,18 +179,14 @@ class Walker {
   Result<bool> populateList(pb::Message& m, const FD* f, const Path& path) {
     const pb::Reflection* r = m.GetReflection();
     std::string name = flagName(extend(path, std::string(f->name())));
-    if (!isEffectivelyRequired(f) || meaningfulEmpty(f)) {
-      auto yes = ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
-      if (!yes) return yes.error();
-      if (!*yes) return false;
-    }
+    bool entered = (isEffectivelyRequired(f) && !meaningfulEmpty(f)) ||
+                   ask(p_, fmt::format("Do you want to populate the {} message ?", name), true);
+    if (!entered) return false;
     bool anySet = false;
     for (int j = 0;;) {
       Path elementPath = extend(extend(path, std::string(f->name())), std::to_string(j));
       if (j < r->FieldSize(m, f)) {
-        auto change = ask(p_, fmt::format("Change values for the {} element of the {} list", j, name), true);
-        if (!change) return change.error();
-        if (*change) {
+        if (ask(p_, fmt::format("Change values for the {} element of the {} list", j, name), true)) {
           auto got = populateMessageFields(*r->MutableRepeatedMessage(&m, f, j), skipNone, elementPath);
           if (!got) return got.error();
           anySet = true;
@@ -228,11 +194,7 @@ class Walker {
         ++j;
         continue;
       }
-      if (j > 0) {
-        auto another = ask(p_, fmt::format("Add another entry to the {} list?", name), true);
-        if (!another) return another.error();
-        if (!*another) break;
-      }
+      if (j > 0 && !ask(p_, fmt::format("Add another entry to the {} list?", name), true)) break;
       std::unique_ptr<pb::Message> element(r->GetMutableRepeatedFieldRef<pb::Message>(&m, f).NewMessage());
       auto got = populateMessageFields(*element, skipNone, elementPath);
       if (!got) return got.error();
@@ -245,9 +207,7 @@ class Walker {
   }
 
   Result<bool> populateMap(pb::Message& m, const FD* f, const Path& path) {
-    auto wanted = ask(p_, fmt::format("Do you want to populate the {} map ?", text::Quote(f->name())), true);
-    if (!wanted) return wanted.error();
-    if (!*wanted) return false;
+    if (!ask(p_, fmt::format("Do you want to populate the {} map ?", text::Quote(f->name())), true)) return false;
     const pb::Reflection* r = m.GetReflection();
     const pb::Descriptor* ed = f->message_type();
     std::string label = labelFromField(path, f);
@@ -264,7 +224,7 @@ class Walker {
         actions.push_back("Update existing key-value pair");
         actions.push_back("Delete existing key-value pair");
       }
-      auto action = p_.Select(fmt::format("Choose an action for the {} map", label), actions, 0);
+      auto action = p_.Select(fmt::format("Choose an action for the {} map", label), actions);
       if (!action) return action.error();
       if (*action == 0) break;
       int index = -1;
@@ -284,7 +244,7 @@ class Walker {
       } else {
         std::vector<std::string> texts;
         for (const auto& k : keys) texts.push_back(k.first);
-        auto chosen = p_.Select("Choose the key", texts, 0);
+        auto chosen = p_.Select("Choose the key", texts);
         if (!chosen) return chosen.error();
         keyText = keys[static_cast<size_t>(*chosen)].first;
         index = keys[static_cast<size_t>(*chosen)].second;
@@ -320,17 +280,13 @@ const FD* getMessageFieldByName(const pb::Descriptor* d, std::string_view name) 
 // Walks the top-level message field; it is set when something was set in
 // it, and otherwise stays as it was (absent when it was absent).
 Error processTopField(Walker& w, pb::Message& request, const FD* f, const std::vector<PassFilter>& passes,
-                      const std::function<Result<bool>()>& beforeSecondPass) {
+                      const std::function<bool()>& beforeSecondPass) {
   const pb::Reflection* r = request.GetReflection();
   std::unique_ptr<pb::Message> working(r->GetMessage(request, f).New());
   if (r->HasField(request, f)) working->CopyFrom(r->GetMessage(request, f));
   bool set = false;
   for (size_t i = 0; i < passes.size(); ++i) {
-    if (i > 0) {
-      auto again = beforeSecondPass();
-      if (!again) return again.error();
-      if (!*again) break;
-    }
+    if (i > 0 && !beforeSecondPass()) break;
     auto got = w.populateMessageFields(*working, passes[i], {});
     if (!got) return got.error();
     set = set || *got;
@@ -417,7 +373,7 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
     prompts.Warn(kFileNote);
     if (!options.shortDescription.empty()) prompts.Print(options.shortDescription + "\n\n");
     if (const FD* metadata = getMessageFieldByName(d, "metadata")) {
-      TARVIX_RETURN_IF_ERROR(processTopField(w, request, metadata, {skipNone}, [] { return Result<bool>(true); }));
+      TARVIX_RETURN_IF_ERROR(processTopField(w, request, metadata, {skipNone}, [] { return true; }));
     }
     if (const FD* spec = getMessageFieldByName(d, "spec")) {
       prompts.Print(term::Colorize("Populate required fields", term::Color::kBold, options.color) + "\n");
@@ -446,7 +402,7 @@ Error InteractiveInput(EntryPrompts& prompts, pb::Message& request, const EntryO
     }
     prompts.Print(term::Colorize("\nResource will be created:\n\n", term::Color::kBold, options.color));
     prompts.Print(term::Colorize(rendered, term::Color::kGreen, options.color) + "\n");
-    auto action = prompts.Select("Select an action", {"Apply", "Correct the values", "Abort"}, 0);
+    auto action = prompts.Select("Select an action", {"Apply", "Correct the values", "Abort"});
     if (!action) return action.error();
     if (*action == 0) return Error();
     if (*action == 2) return clierrors::NewCancelledByUserError(errors::New("cancelled by the user"));

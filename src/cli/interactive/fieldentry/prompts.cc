@@ -19,11 +19,11 @@ class terminalPrompts : public EntryPrompts {
  public:
   terminalPrompts(Streams s, std::shared_ptr<io::Writer> err) : s_(std::move(s)), err_(std::move(err)) {}
 
-  Result<int> Select(std::string_view label, const std::vector<std::string>& items, size_t initial) override {
-    return SelectItem(s_, label, items, initial);
+  Result<int> Select(std::string_view label, const std::vector<std::string>& items) override {
+    return SelectItem(s_, label, items);
   }
   Result<bool> Confirm(std::string_view question, bool defaultYes) override {
-    return ConfirmInSeries(s_, question, defaultYes);
+    return interactive::Confirm(s_, question, defaultYes);
   }
   Result<std::string> InputField(std::string_view label, std::string_view defaultText,
                                  const google::protobuf::FieldDescriptor* field) override {

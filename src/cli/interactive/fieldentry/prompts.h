@@ -20,9 +20,8 @@ namespace tarvix::interactive {
 class EntryPrompts {
  public:
   virtual ~EntryPrompts() = default;
-  // A select list whose cursor starts on item initial (what Enter alone
-  // chooses); the index of the chosen item.
-  virtual Result<int> Select(std::string_view label, const std::vector<std::string>& items, size_t initial) = 0;
+  // A select list; the index of the chosen item.
+  virtual Result<int> Select(std::string_view label, const std::vector<std::string>& items) = 0;
   // A yes/no question.
   virtual Result<bool> Confirm(std::string_view question, bool defaultYes) = 0;
   // The one-line prompt of a field: pre-filled with the default, validated

@@ -1,8 +1,8 @@
 // Scripted answers for the entry tests: answers are looked up by the exact
 // question or label and used in order; a question without an answer takes
-// its default (Confirm), its pre-filled text (InputField) or the item the
-// cursor starts on (Select). Select answers name the item. "^C" answers with an interrupt;
-// at a yes/no question "^D" is a failed read and "^R" a refused line.
+// its default (Confirm), its pre-filled text (InputField) or the first item
+// (Select). Select answers name the item. "^C" answers with an interrupt;
+// at a yes/no question "^D" is a failed read.
 // Every question is recorded.
 #pragma once
 
@@ -23,12 +23,12 @@ class ScriptedPrompts : public EntryPrompts {
  public:
   explicit ScriptedPrompts(std::map<std::string, std::deque<std::string>> answers) : answers_(std::move(answers)) {}
 
-  Result<int> Select(std::string_view label, const std::vector<std::string>& items, size_t initial) override {
+  Result<int> Select(std::string_view label, const std::vector<std::string>& items) override {
     std::string joined;
     for (const auto& i : items) joined += (joined.empty() ? "" : "|") + i;
     asked.push_back("select " + std::string(label) + " [" + joined + "]");
     auto a = next(label);
-    if (!a) return static_cast<int>(initial);
+    if (!a) return 0;
     if (*a == "^C") return ErrInterrupt();
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i] == *a) return static_cast<int>(i);
@@ -40,7 +40,6 @@ class ScriptedPrompts : public EntryPrompts {
     auto a = next(question);
     if (!a) return defaultYes;
     if (*a == "^D") return ErrEOF();
-    if (*a == "^R") return Error(std::make_shared<RefusedAnswerError>("refused: " + *a));
     return *a == "y";
   }
   Result<std::string> InputField(std::string_view label, std::string_view defaultText,

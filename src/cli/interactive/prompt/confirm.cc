@@ -10,7 +10,6 @@
 #include "base/iobuf/cancelable_reader.h"
 #include "base/term/color.h"
 #include "base/text/duration.h"
-#include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/interactive/errors/errors.h"
 
@@ -38,7 +37,7 @@ struct ResultSlot {
 }  // namespace
 
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
-                              bool defaultYes, bool color, bool refuseOnce) {
+                              bool defaultYes, bool color) {
   std::string prompt = std::string(question) + " " + (defaultYes ? "[Y/n]" : "[y/N]") + ": ";
   prompt = term::Colorize(prompt, term::Color::kBold, color);
   std::string line;
@@ -51,21 +50,12 @@ Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer&
     if (answer.empty()) return defaultYes;
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
-    if (refuseOnce) {
-      // Not quoted, as a select's refusal: misaligned answers may put a
-      // line meant for an earlier question, a secret among them, here.
-      return RefusedAnswer(question, "the answer given is not one of y, yes, n, no");
-    }
     TARVIX_RETURN_IF_ERROR(out.Write("Please choose one of: y, yes, n, no.\n"));
   }
 }
 
 Result<bool> Confirm(const Streams& s, std::string_view question, bool defaultYes) {
   return readConfirmation(s.in, *s.out, question, defaultYes, s.color);
-}
-
-Result<bool> ConfirmInSeries(const Streams& s, std::string_view question, bool defaultYes) {
-  return readConfirmation(s.in, *s.out, question, defaultYes, s.color, !TypedInput(s));
 }
 
 Result<bool> ConfirmWithTimeout(const Context& ctx, const Streams& s, std::string_view question, bool defaultYes,

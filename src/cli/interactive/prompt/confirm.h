@@ -21,19 +21,12 @@ namespace tarvix::interactive {
 // answer is no. Reads only its own line: through the reader itself when it
 // is a BufferedReader (so successive questions share its read-ahead), else a
 // byte at a time. A line longer than kMaxAnswerBytes is a read failure
-// (AnswerReadError) and is not read on. With refuseOnce a line that is no
-// answer fails the question (RefusedAnswer) instead.
+// (AnswerReadError) and is not read on.
 Result<bool> readConfirmation(const std::shared_ptr<io::Reader>& in, io::Writer& out, std::string_view question,
-                              bool defaultYes, bool color, bool refuseOnce = false);
+                              bool defaultYes, bool color);
 
 // readConfirmation on the streams.
 Result<bool> Confirm(const Streams& s, std::string_view question, bool defaultYes);
-
-// Confirm for one of a series of questions: on redirected input, whose lines
-// answer the questions in turn, a line that is no answer ends the series as
-// bad input ("invalid answer to <question>: "ye" is not one of y, yes, n,
-// no"); at a terminal it asks again.
-Result<bool> ConfirmInSeries(const Streams& s, std::string_view question, bool defaultYes);
 
 // Confirm with a time limit; a limit of zero or less means none. The
 // answer is read in a task of its own; the first of these ends the wait:

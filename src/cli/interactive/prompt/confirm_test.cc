@@ -120,38 +120,31 @@ TEST(ConfirmTest, EachQuestionReadsOnlyItsOwnLine) {
   }
 }
 
-// A question of a series, answered from redirected input: a line that is no
-// answer ends the series as bad input, without asking again (the next line
-// answers the next question); answers and failed reads are as Confirm's.
-TEST(ConfirmTest, InASeriesARedirectedLineThatIsNoAnswerIsRefused) {
+// Redirected input is read as typed input is: a line that is no answer is
+// told the choices and the next line answers the question again.
+TEST(ConfirmTest, ARedirectedLineThatIsNoAnswerAsksAgain) {
   const std::string q = "Proceed? [y/N]: ";
+  const std::string again = "Please choose one of: y, yes, n, no.\n";
   struct Case {
     std::string name;
     std::string input;
-    std::string want;  // "yes", "no" or the refusal
+    std::string want;  // "yes", "no" or the error
+    std::string out;
   };
   const Case cases[] = {
-      {"yes", " Y \nnext\n", "yes"},
-      {"default", "\nnext\n", "no"},
-      {"no answer", "ye\nnext\n", "invalid answer to \"Proceed?\": the answer given is not one of y, yes, n, no"},
-      {"not UTF-8", "y\xe9\nnext\n", "invalid answer to \"Proceed?\": the answer given is not one of y, yes, n, no"},
+      {"yes", " Y \nnext\n", "yes", q},
+      {"default", "\nnext\n", "no", q},
+      {"no answer, then yes", "ye\ny\nnext\n", "yes", q + again + q},
+      {"not UTF-8, then no", "y\xe9\nn\nnext\n", "no", q + again + q},
+      {"no answer, then the end", "ye\n", "^D", q + again + q},
   };
   for (const Case& c : cases) {
     auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input));
     auto out = std::make_shared<io::StringWriter>();
-    auto got = ConfirmInSeries(Streams{in, out, false}, "Proceed?", false);
+    auto got = Confirm(Streams{in, out, false}, "Proceed?", false);
     EXPECT_EQ(got.ok() ? (*got ? "yes" : "no") : got.error().Message(), c.want) << c.name;
-    if (!got.ok()) {
-      EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
-      EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr) << c.name;
-    }
-    EXPECT_EQ(out->str(), q) << c.name << ": asked once";
-    std::string rest;
-    ASSERT_FALSE(in->Read(rest, 64)) << c.name;
-    EXPECT_EQ(rest, "next\n") << c.name;
+    EXPECT_EQ(out->str(), c.out) << c.name;
   }
-  auto out = std::make_shared<io::StringWriter>();
-  ExpectOutcome(ConfirmInSeries(FakeStreams("", out), "Proceed?", false), false, ErrEOF(), "end of input");
 }
 
 TEST(ConfirmTest, WriteFailureIsReturned) {

@@ -220,9 +220,9 @@ Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt) {
           TARVIX_RETURN_IF_ERROR(finish(Error()));
           return answer;
         }
-        if (!typing) return finish(RefusedAnswer(prompt.label, bad.Message()));
         problem = bad.Message();
         TARVIX_RETURN_IF_ERROR(frame.Note(view.FinalLine(ed) + "\n\u2717 " + problem));
+        if (!typing) ed = LineEditor("");
         break;
       }
       case LineEditor::Outcome::Editing:

@@ -57,11 +57,11 @@ struct LinePrompt {
 // meanwhile) and returns the answer as typed. A masked prompt clears its
 // line afterwards; any other leaves "<label>: <answer>" on screen.
 // When the input is not a terminal, every line of it is a whole answer: an
-// empty line takes the pre-filled text.
+// empty line takes the pre-filled text, and a refused line is replaced by
+// the next one rather than edited.
 // An answer that is not UTF-8 (other than a local path) is refused before
-// the validator sees it. Typed at a terminal, a refused answer is shown with
-// the reason and asked again; a refused line of redirected input fails the
-// prompt as bad input naming the question and the reason (a
+// the validator sees it: typed at a terminal, the prompt says so and asks
+// again; a line of redirected input fails the prompt as bad input (a
 // RefusedAnswerError), since the lines after it answer the questions after
 // this one.
 Result<std::string> RunLinePrompt(const Streams& s, const LinePrompt& prompt);

@@ -92,27 +92,25 @@ TEST(InputStringTest, AnswersFromRedirectedInput) {
   }
 }
 
-// Redirected input answers one question per line, so a line the validator
-// refuses cannot be typed again: the prompt fails as bad input naming the
-// question and the reason, and the next line is left for the next question.
-// An empty line takes the pre-filled text, which the validator judges too.
-TEST(InputStringTest, ARefusedRedirectedAnswerEndsThePrompt) {
+// A line of redirected input that the validator refuses is shown with the
+// reason and replaced by the next line, as the prompt keeps reading until
+// the validator accepts an answer; the end of input ends it. An empty line
+// takes the pre-filled text, which the validator judges too.
+TEST(InputStringTest, ARefusedRedirectedAnswerIsReplacedByTheNextLine) {
   struct Case {
     std::string name;
     std::string initial;
     std::string input;
-    std::string want;     // the answer, or the refusal
-    std::string output;
+    std::string want;     // the answer, or the error
+    std::string problem;  // the reason shown; empty: none
   };
   const Case cases[] = {
-      {"accepted", "", "42\nnext\n", "42", "size (int64): 42\n"},
-      {"empty line takes the pre-filled text", "7", "\nnext\n", "7", "size (int64): 7\n"},
-      {"refused", "", "10G\nnext\n", "invalid answer to \"size (int64)\": could not parse int64 value: 10G",
-       "size (int64): 10G\n"},
-      {"empty line refused", "", "\nnext\n", "invalid answer to \"size (int64)\": could not parse int64 value: ",
-       "size (int64): \n"},
-      {"pre-filled text refused", "x", "\nnext\n",
-       "invalid answer to \"size (int64)\": could not parse int64 value: x", "size (int64): x\n"},
+      {"accepted", "", "42\nnext\n", "42", ""},
+      {"empty line takes the pre-filled text", "7", "\nnext\n", "7", ""},
+      {"refused, then accepted", "", "10G\n42\nnext\n", "42", "could not parse int64 value: 10G"},
+      {"empty line refused", "", "\n5\nnext\n", "5", "could not parse int64 value: "},
+      {"pre-filled text refused", "x", "\n3\nnext\n", "3", "could not parse int64 value: x"},
+      {"refused, then the end", "", "10G\n", "^D", "could not parse int64 value: 10G"},
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
@@ -128,14 +126,16 @@ TEST(InputStringTest, ARefusedRedirectedAnswerEndsThePrompt) {
     auto in = std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input));
     auto got = RunLinePrompt(Streams{in, out, false}, p);
     EXPECT_EQ(got.ok() ? *got : got.error().Message(), c.want) << c.name;
-    if (!got.ok()) {
-      EXPECT_NE(errors::As<clierrors::BadInputError>(got.error()), nullptr) << c.name;
-      EXPECT_NE(errors::As<RefusedAnswerError>(got.error()), nullptr) << c.name;
+    if (c.problem.empty()) {
+      EXPECT_EQ(out->str().find("\u2717"), std::string::npos) << c.name << ": " << out->str();
+    } else {
+      EXPECT_NE(out->str().find("\u2717 " + c.problem), std::string::npos) << c.name << ": " << out->str();
     }
-    EXPECT_EQ(out->str(), c.output) << c.name;
-    std::string rest;
-    ASSERT_FALSE(in->Read(rest, 64)) << c.name;
-    EXPECT_EQ(rest, "next\n") << c.name << ": the next line is the next question's";
+    if (got.ok()) {
+      std::string rest;
+      ASSERT_FALSE(in->Read(rest, 64)) << c.name;
+      EXPECT_EQ(rest, "next\n") << c.name << ": the next line is the next question's";
+    }
   }
 }
 

@@ -14,10 +14,9 @@ namespace tarvix::interactive {
 using rawterm::Key;
 using rawterm::KeyType;
 
-SelectList::SelectList(size_t count, size_t pageSize, SelectSearcher search, size_t initial)
+SelectList::SelectList(size_t count, size_t pageSize, SelectSearcher search)
     : count_(count), pageSize_(std::max<size_t>(pageSize, 1)), searcher_(std::move(search)) {
   setSearch("");
-  if (initial < visible_.size()) moveTo(static_cast<long>(initial));
 }
 
 std::optional<size_t> SelectList::Current() const {
@@ -128,12 +127,12 @@ std::string noMatch(const SelectTemplates& t, size_t count) {
 }  // namespace
 
 Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size_t count, const SelectTemplates& t,
-                                  SelectSearcher search, size_t initial) {
+                                  SelectSearcher search) {
   auto opened = KeySession::Open(s, true);
   if (!opened.ok()) return opened.error();
   KeySession& session = **opened;
   Frame& frame = session.frame();
-  SelectList list(count, kSelectPageSize, std::move(search), initial);
+  SelectList list(count, kSelectPageSize, std::move(search));
   SelectTemplates drawn = t;
   if (drawn.label.empty()) drawn.label = std::string(label);
 
@@ -212,8 +211,7 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
-Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items,
-                       size_t initial) {
+Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items) {
   bool styled = Interactive(s);
   SelectTemplates t;
   t.label = std::string(label) + ": ";
@@ -229,7 +227,7 @@ Result<int> SelectItem(const Streams& s, std::string_view label, const std::vect
   auto search = [&](std::string_view input, size_t i) {
     return i < items.size() && lower(items[i]).find(lower(input)) != std::string::npos;
   };
-  return SelectItemWithOptions(s, label, items.size(), t, search, initial);
+  return SelectItemWithOptions(s, label, items.size(), t, search);
 }
 
 }  // namespace tarvix::interactive

@@ -40,9 +40,7 @@ class SelectList {
  public:
   enum class Outcome { Browsing, Chosen, Interrupt, EndOfInput };
 
-  // The cursor starts on item initial (the first one when it is past the
-  // end); a search puts it back on the first match.
-  SelectList(size_t count, size_t pageSize, SelectSearcher search, size_t initial = 0);
+  SelectList(size_t count, size_t pageSize, SelectSearcher search);
   Outcome Handle(const rawterm::Key& key);
 
   const std::vector<size_t>& Visible() const { return visible_; }
@@ -71,17 +69,16 @@ class SelectList {
 std::vector<std::string> RenderSelect(const SelectList& list, const SelectTemplates& t, bool styled);
 
 // Asks for one of `count` items drawn by the templates; the cursor starts on
-// item initial, so that Enter alone chooses it. Returns the chosen index. A
+// the first item. Returns the chosen index. A
 // line of redirected input that matches none of the items is refused, with
 // the items named when the templates can name them.
 Result<int> SelectItemWithOptions(const Streams& s, std::string_view label, size_t count, const SelectTemplates& t,
-                                  SelectSearcher search, size_t initial = 0);
+                                  SelectSearcher search);
 
 // Asks for one of the texts. The label line is "<label>: "; the choice is
 // left on screen as the label and a colon in faint, a blank and the item. An
 // item matches a search when its lower-case text contains the lower-case
 // search text.
-Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items,
-                       size_t initial = 0);
+Result<int> SelectItem(const Streams& s, std::string_view label, const std::vector<std::string>& items);
 
 }  // namespace tarvix::interactive

@@ -65,26 +65,23 @@ TEST(SelectItemTest, ARedirectedLineThatMatchesNothingIsRefused) {
   EXPECT_EQ(rest, "Apply\n");
 }
 
-// The cursor may start on another item than the first (the value a field
-// already holds): Enter alone, typed or as an empty line of redirected input,
-// chooses it, and the keys and the search move on from there.
-TEST(SelectItemTest, StartsOnTheGivenItem) {
+// The cursor starts on the first item: Enter alone, typed or as an empty
+// line of redirected input, chooses it, and the keys and the search move on
+// from there.
+TEST(SelectItemTest, StartsOnTheFirstItem) {
   const std::string down = "\x1b[B", up = "\x1b[A";
   struct Case {
     std::string name;
     std::string input;
     bool redirected;
-    size_t initial;
     int want;
   };
   const Case cases[] = {
-      {"enter takes it", "\r", false, 2, 2},
-      {"an empty line takes it", "\n", true, 1, 1},
-      {"up from it", up + "\r", false, 2, 1},
-      {"down stops at the end", down + "\r", false, 2, 2},
-      {"a search starts at the first match", "a\r", false, 2, 0},
-      {"a line that searches", "abo\n", true, 1, 2},
-      {"past the end: the first", "\r", false, 7, 0},
+      {"enter takes it", "\r", false, 0},
+      {"an empty line takes it", "\n", true, 0},
+      {"down from it", down + "\r", false, 1},
+      {"up stops at the start", up + "\r", false, 0},
+      {"a line that searches", "abo\n", true, 2},
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();
@@ -92,7 +89,7 @@ TEST(SelectItemTest, StartsOnTheGivenItem) {
                           ? Streams{std::make_shared<io::BufferedReader>(std::make_shared<io::StringReader>(c.input)),
                                     out, false}
                           : FakeStreams(c.input, out);
-    auto got = SelectItem(streams, "Select an action", kActions, c.initial);
+    auto got = SelectItem(streams, "Select an action", kActions);
     ExpectOutcome(got, c.want, Error(), c.name);
     EXPECT_EQ(out->str(), "Select an action: " + kActions[static_cast<size_t>(c.want)] + "\n") << c.name;
   }
