@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,19 @@ TEST_F(PositionalArgsE2E, AWordGivenAsAnIDIsSentAsItStands) {
   }
   // The federation's type word is the fake's own: no kind of the schema.
   EXPECT_TRUE(fed.starts_with("iamfederation-")) << fed;
+
+  // The schema sets no rule on a delete's ID: in validate-only mode the same
+  // requests pass, and nothing is sent.
+  const std::map<std::string, std::string> validateOnly = {
+      {"TARVIX_AI_ASSISTANT_EXTERNAL_DATA", R"({"validate_only":true})"}};
+  const std::vector<std::vector<std::string>> deletes = {
+      {"compute", "disk", "delete"}, {"compute", "disk", "delete", "--id", ""}, {"compute", "disk", "delete", "my-disk"}};
+  for (const auto& args : deletes) {
+    cloud_->ClearJournal();
+    auto r = run(args, "", validateOnly);
+    EXPECT_EQ(r.exitCode, 0) << joined(args) << ": " << r.err;
+    EXPECT_TRUE(cloud_->Calls().empty()) << joined(args);
+  }
 }
 
 // What stays refused before any call: a document or "-" given to a read that
