@@ -486,6 +486,21 @@ std::string htmlNamedOf(std::string_view bytes) {
   return out;
 }
 
+// value with each blank between two letters or digits as lineBreak, as a
+// word wrapper (Python's textwrap, YAML's folded scalars) breaks a line.
+std::string wrappedAtBlanks(std::string_view value, std::string_view lineBreak) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && isAsciiAlnum(byteAt(value, i - 1)) &&
+        isAsciiAlnum(byteAt(value, i + 1))) {
+      out += lineBreak;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
 // How a percent encoder writes the bytes it escapes.
 enum PercentStyle : unsigned {
   kPercentEvery = 0,
@@ -631,6 +646,10 @@ constexpr Form kForms[] = {
     // The stream reads the names back to what the row of HTML's references
     // holds: the value's own references stand, its other escapes read.
     {"HTML's named references", htmlNamedOf, Found::kReadBack, nullptr, true},
+    {"wrapped at its blanks", [](std::string_view v) { return wrappedAtBlanks(v, "\n  "); }, Found::kFolded, nullptr,
+     true},
+    {"JSON, wrapped at its blanks", [](std::string_view v) { return jsonOf(wrappedAtBlanks(v, "\n"), kJsonPlain); },
+     Found::kFolded},
     {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
     {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
     {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},

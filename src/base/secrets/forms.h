@@ -26,6 +26,9 @@ enum class Found {
   kEachHeld,
   // The search decodes the form itself (runs of base64 and hex).
   kDecoded,
+  // The search reads the line breaks the form has in place of the value's
+  // blanks as those blanks (a word wrapper's lines).
+  kFolded,
 };
 
 // One form an echo writes a value in.

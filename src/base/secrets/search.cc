@@ -66,6 +66,7 @@ class Channel {
     indent_ = false;
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
+  PatternMatcher::State State() const { return state_; }
 
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
@@ -436,6 +437,7 @@ class Search {
         blocks_(blocks && m.readsBlocks),
         text_(text),
         exact_(capacityFor(m.forms, text.size()), hits),
+        folded_(capacityFor(m.forms, text.size()), hits),
         base64_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits),
                 Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)},
         hex_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)} {}
@@ -444,7 +446,7 @@ class Search {
     const auto& passed = m_.passed;
     Layout layout;
     for (size_t i = 0; i < text_.size();) {
-      if (exact_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
+      if (exact_.Idle() && folded_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
         const size_t from = i;
         while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
         if (i == text_.size()) break;
@@ -469,6 +471,7 @@ class Search {
           endHex();
         }
         if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
+        if (!folded_.Idle()) stepFolded(c, i, i + 1, runs);
         if (const int value = base64Value(c); value >= 0) {
           readBase64Char(value, i, i + 1);
         } else {
@@ -480,8 +483,12 @@ class Search {
       const Decoded d = decodeAt(text_, i);
       for (size_t j = i; j < d.end; ++j) readHex(j, runs);
       for (size_t k = 0; k < d.count; ++k) {
-        if (layout.LeavesOut(d, d.bytes[k])) continue;
+        if (layout.LeavesOut(d, d.bytes[k])) {
+          if (isLineBreak(d.bytes[k])) foldBreak(i, d.end, runs);
+          continue;
+        }
         exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
+        if (!folded_.Idle()) stepFolded(d.bytes[k], i, d.end, runs);
         readBase64(d.bytes[k], i, d.end);
       }
       i = d.end;
@@ -498,7 +505,26 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+    return exact_.Idle() && folded_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+  }
+
+  // A line break the stream leaves out, where an echo wrapped a value's
+  // text at a blank (a word wrapper, YAML's folded scalars, a JSON "\n" in
+  // place of the blank): the line breaks in a row, with the indentation
+  // after them, read as that blank in folded_ too, where the bytes it read
+  // go on with one; else as nothing, as in exact_, since a wrapper may break
+  // a value's word too. folded_ reads as exact_ does until then.
+  void foldBreak(size_t begin, size_t end, SecretRuns& runs) {
+    if (foldedBlank_ && !folded_.Idle()) return;
+    const Channel& from = folded_.Idle() ? exact_ : folded_;
+    if (from.Idle() || m_.forms.Next(from.State(), ' ') == PatternMatcher::kStart) return;
+    if (folded_.Idle()) folded_ = exact_;
+    folded_.Step(m_.forms, ' ', begin, end, runs);
+    foldedBlank_ = true;
+  }
+  void stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    folded_.Step(m_.forms, byte, begin, end, runs);
+    foldedBlank_ = false;
   }
 
   // passPlain, where most of a text is passed over 64 bytes at a time
@@ -1361,6 +1387,11 @@ class Search {
   const bool blocks_;
   std::string_view text_;
   Channel exact_;
+  // The stream read with line breaks as blanks (see foldBreak): idle while
+  // it reads as exact_, and whether it read the line breaks in a row since
+  // its last byte as one.
+  Channel folded_;
+  bool foldedBlank_ = false;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   std::array<Digit, 8> chars_{};  // the run's last base64 characters

@@ -202,6 +202,46 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
   for (const Case& c : kept) EXPECT_EQ(registry.Hide(c.text), c.text) << c.name;
 }
 
+// A word wrapper breaks a line at a blank: Python's textwrap, YAML's folded
+// plain and single-quoted scalars (as PyYAML writes them), a JSON text of
+// such lines. A line break with the indentation after it reads as a blank
+// of a value, and as nothing where the wrapper broke a word, but as one
+// blank only.
+TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"at a blank", "refused: correct horse\nbattery staple SECRETQ71.", "refused: **HIDDEN**."},
+      {"at a blank, indented", "refused: correct horse\n    battery staple SECRETQ71.", "refused: **HIDDEN**."},
+      {"at a blank, after a carriage return", "correct horse\r\n\tbattery staple SECRETQ71", "**HIDDEN**"},
+      {"by textwrap", "error: the passphrase correct\nhorse battery staple SECRETQ71\nis refused",
+       "error: the passphrase **HIDDEN**\nis refused"},
+      {"by textwrap, indented", "error: the passphrase correct\n    horse battery staple\n    SECRETQ71 is refused",
+       "error: the passphrase **HIDDEN** is refused"},
+      {"a JSON line break for the blank", R"({"m": "error: the passphrase correct\nhorse battery staple SECRETQ71"})",
+       R"({"m": "error: the passphrase **HIDDEN**"})"},
+      {"a folded plain scalar", "message: refused\n  correct horse\n  battery staple\n  SECRETQ71\n  here\n",
+       "message: refused\n  **HIDDEN**\n  here\n"},
+      {"a single-quoted scalar", "'message': 'refused correct\n  horse battery staple\n  SECRETQ71 here'\n",
+       "'message': 'refused **HIDDEN** here'\n"},
+      {"at a blank, then inside a word", "correct horse\n  batt\n  ery staple SECRETQ71", "**HIDDEN**"},
+      {"inside a word, then at a blank", "cor\nrect horse\n  battery staple SECRETQ71", "**HIDDEN**"},
+      {"at a blank kept before the break", "correct horse \n  battery staple SECRETQ71", "**HIDDEN**"},
+      {"at a blank the indentation took", "correct horse\n   battery staple SECRETQ71", "**HIDDEN**"},
+      {"two line breaks for a blank", "correct horse\n\n  battery staple SECRETQ71", "**HIDDEN**"},
+      {"one line break for two blanks", "two\n  blanks SECRETQ72", "two\n  blanks SECRETQ72"},
+      {"a blank where the value has none", "correct horse battery sta ple SECRETQ71",
+       "correct horse battery sta ple SECRETQ71"},
+      {"another value", "correct horse\n  battery staple SECRETQ70", "correct horse\n  battery staple SECRETQ70"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
 // A server that quotes a held value in a JSON text or a quoted string
 // writes it escaped.
 TEST(SecretRegistry, HidesASecretInItsEscapes) {

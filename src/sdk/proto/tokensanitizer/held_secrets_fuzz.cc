@@ -150,7 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // mark: it tells nothing of the value.
       if (form.found == Found::kDecoded && quoted[at - 1] == '=') continue;
       const std::string broken = quoted.substr(0, at) + "\r\n  " + quoted.substr(at);
-      fuzz::Check(registry.Hide(before + broken + after) == around, "a quoted value broken over lines shows");
+      const std::string brokenShown = registry.Hide(before + broken + after);
+      // A line break may stand for a blank of the value: where the text
+      // read with a blank there holds the value elsewhere too (a value of
+      // quotes and a blank shifted by one), that is hidden as well.
+      if (brokenShown != around && value.find(' ') != std::string_view::npos &&
+          registry.Hide(before + quoted.substr(0, at) + " " + quoted.substr(at) + after) != around) {
+        continue;
+      }
+      fuzz::Check(brokenShown == around, "a quoted value broken over lines shows");
     }
   }
   return 0;
