@@ -29,6 +29,8 @@ class Kubeconfig {
 
   bool HasContext(const std::string& name) const;
   // Each replaces the whole entry of the name in its place, or appends one.
+  // What they change gets a node of its own: a list, entry or name the
+  // file uses elsewhere through an alias keeps its content there.
   void SetCluster(const std::string& name, const std::string& server, const std::string& caPEM);
   void SetExecUser(const std::string& name, const std::string& command, const std::vector<std::string>& args);
   void SetContext(const std::string& name, const std::string& cluster, const std::string& user);

@@ -4,7 +4,6 @@
 // every place the file used it (an alias's other uses too).
 #include <yaml-cpp/yaml.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,18 +47,6 @@ std::vector<YAML::Node> others(const YAML::Node& list, const std::string& name) 
     if (textOf(at(entry, "name")) != name) out.push_back(entry);
   }
   return out;
-}
-
-// The value of the member of map whose key reads as key.
-std::optional<YAML::Node> memberOf(const YAML::Node& map, const YAML::Node& key) {
-  if (key.IsScalar()) {
-    if (const YAML::Node value = map[key.Scalar()]) return value;
-    return std::nullopt;
-  }
-  for (const auto& member : map) {
-    if (same(member.first, key)) return member.second;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -112,19 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const YAML::Node before = *yamldoc::LoadDocument(fuzz::AsText(data, size), yamldoc::kKubeconfigLimits);
   const YAML::Node after = *yamldoc::LoadDocument(written, yamldoc::kKubeconfigLimits);
   if (!before.IsMap()) return 0;
+  // The file's members in their order, the members it lacked after them.
+  auto now = after.begin();
   for (const auto& member : before) {
-    const std::string key = member.first.IsScalar() ? member.first.Scalar() : "";
-    if (key == "current-context") continue;
-    const std::optional<YAML::Node> now = memberOf(after, member.first);
+    fuzz::Check(now != after.end() && same(member.first, now->first), "the written kubeconfig loses a key: " + written);
+    const std::string key = textOf(member.first);
     if (key == "clusters" || key == "users" || key == "contexts") {
       const auto kept = others(member.second, key == "contexts" ? *context : entry);
-      const auto found = others(now.value_or(YAML::Node()), key == "contexts" ? *context : entry);
+      const auto found = others(now->second, key == "contexts" ? *context : entry);
       bool equal = kept.size() == found.size();
       for (size_t i = 0; equal && i < kept.size(); ++i) equal = same(kept[i], found[i]);
       fuzz::Check(equal, "the written kubeconfig changes the other entries of " + key + ": " + written);
-      continue;
+    } else if (key != "current-context") {
+      fuzz::Check(same(member.second, now->second), "the written kubeconfig changes " + key + ": " + written);
     }
-    fuzz::Check(now && same(member.second, *now), "the written kubeconfig changes " + key + ": " + written);
+    ++now;
   }
   return 0;
 }
