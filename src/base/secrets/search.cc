@@ -435,6 +435,7 @@ class Search {
          bool blocks = true)
       : m_(m),
         blocks_(blocks && m.readsBlocks),
+        hits_(hits),
         text_(text),
         exact_(capacityFor(m.forms, text.size()), hits),
         folded_(capacityFor(m.forms, text.size()), hits),
@@ -491,6 +492,7 @@ class Search {
         if (!folded_.Idle()) stepFolded(d.bytes[k], i, d.end, runs);
         readBase64(d.bytes[k], i, d.end);
       }
+      if (d.escaped) searchRawRun(i, d.end, runs);
       i = d.end;
     }
     endBase64();
@@ -499,6 +501,32 @@ class Search {
 
  private:
   static constexpr size_t npos = std::string_view::npos;
+
+  // Where an escape of the text ends inside a run of base64 characters, the
+  // stream reads the escape's characters as another byte, and its run
+  // misses them: an escape the text left unfinished ("%2", "%a", "\\u00a",
+  // "\\xa") that the first characters of a value's base64 complete
+  // ("%2cGEic3Mg...") takes those in. The run is searched as the text holds
+  // it as well, from the escape's characters after its first byte to where
+  // the run ends, where it is long enough to hold a form. An escape's first
+  // byte is no base64 character, so the runs searched so apart from the
+  // stream do not overlap.
+  void searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
+    const size_t size = text_.size();
+    if (end >= size || base64Value(byteAt(text_, end - 1)) < 0 || base64Value(byteAt(text_, end)) < 0) return;
+    // The run goes on across line breaks and the indentation after them,
+    // and ends with its padding.
+    size_t last = end;
+    for (bool indent = false; last < size; ++last) {
+      const unsigned char c = byteAt(text_, last);
+      if (base64Value(c) < 0 && c != '=' && !leavesOut(c, indent)) break;
+    }
+    const size_t from = begin + 1;
+    if (last - from < m_.base64Run) return;
+    SecretRuns found;
+    Search(m_, text_.substr(from, last - from), hits_, blocks_).Run(found);
+    for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
+  }
 
   // Whether no form has begun in any stream.
   bool idle() const {
@@ -1385,6 +1413,7 @@ class Search {
 
   const HeldForms::Matchers& m_;
   const bool blocks_;
+  std::vector<std::string>* const hits_;
   std::string_view text_;
   Channel exact_;
   // The stream read with line breaks as blanks (see foldBreak): idle while

@@ -54,8 +54,10 @@ std::string textOf(std::mt19937& random, const std::vector<std::string>& values,
         text += std::string(" \t\n\r=.:\"'(),;{}[]<>#@!?*")[pick(24)];
         break;
       case 6: {
+        // Escapes left unfinished too, which a base64 character after them
+        // may complete.
         const std::string_view escapes[] = {"\\\"", "\\\\n", "\\n", "%2F", "%0a", "&amp;", "&#39;", "''",
-                                            "\\u00e9", "\\x41", "\\101", "%"};
+                                            "\\u00e9", "\\x41", "\\101", "%", "%2", "\\u00a", "\\xa"};
         text += escapes[pick(std::size(escapes))];
         break;
       }

@@ -109,6 +109,33 @@ TEST(SecretRegistry, HidesTheEncodedFormsOfAHeldSecret) {
   }
 }
 
+// An escape the text leaves unfinished just before a value's base64 ("%2",
+// "%a", "\u00a", "\xa") takes in its first characters ("%2c" reads as a
+// comma): the base64 is found as the text holds it, after the escape's
+// first characters, padded or not, wrapped or not.
+TEST(SecretRegistry, FindsBase64AfterAnUnfinishedEscapeOfTheText) {
+  SecretRegistry registry;
+  registry.Add("pa\"ss word SECRETQ73");  // cGEic3Mgd29yZCBTRUNSRVRRNzM=
+  const std::string encoded = "cGEic3Mgd29yZCBTRUNSRVRRNzM";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"after a percent sign and a digit", "100%2" + encoded + "= done", "100%2**HIDDEN** done"},
+      {"after a percent sign and a letter", "100%a" + encoded + " done", "100%a**HIDDEN** done"},
+      {"after a u escape's first digits", "x=\\u00a" + encoded + "=", "x=\\u00a**HIDDEN**"},
+      {"after an x escape's first digit", "x=\\xa" + encoded + ";", "x=\\xa**HIDDEN**;"},
+      {"after a percent sign, wrapped", "100%2" + encoded.substr(0, 12) + "\n  " + encoded.substr(12) + "=",
+       "100%2**HIDDEN**"},
+      {"after a percent escape", "100%2c" + encoded + " done", "100%2c**HIDDEN** done"},
+      {"another value's base64", "100%2cGEic3Mgd29yZCBTRUNSRVRRNzQ", "100%2cGEic3Mgd29yZCBTRUNSRVRRNzQ"},
+      {"what an escape leaves of it", "100%2cGEic3Mgd29yZCBTRUNSRVRR", "100%2cGEic3Mgd29yZCBTRUNSRVRR"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
 // The search decodes a run of base64 characters or hex digits only once it
 // is long enough to hold a form, and reads it again from its start then:
 // a run that goes on across line breaks, blanks or an escape is the one
@@ -359,7 +386,9 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
     std::string want;
   };
   const Case cases[] = {
-      {"first bytes taken in", "100%4fSECRETFOUR", "100%4f**HIDDEN**FOUR"},
+      // The run of base64 characters the escape ends in holds the value as
+      // it stands too.
+      {"first bytes taken in", "100%4fSECRETFOUR", "100%**HIDDEN**FOUR"},
       {"last bytes taken in past an escaped break", "a q7#kX9vL%4\\n\r\n7 b", "a **HIDDEN**%4\\n\r\n7 b"},
       {"a percent escape cut short, completed", "saw O%4F%4D%70 then", "saw **HIDDEN** then"},
       {"completed after a line break", "saw O%4F%4D%7\n  F then", "saw **HIDDEN** then"},

@@ -117,8 +117,9 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
 }
 
 // A server quotes a value inside a JSON text or a quoted string escaped,
-// in an HTML page by the names of its characters, and a long text in its
-// base64: each form is hidden as the value is.
+// in an HTML page by the names of its characters, wrapped at its blanks,
+// and a long text in its base64, also after an escape the message leaves
+// unfinished: each form is hidden as the value is.
 TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
   std::string cloudInit = "#cloud-config\n";
   while (cloudInit.size() < 5000) cloudInit += "write_files: LONGCLOUDINITsecret line of the document\n";
@@ -148,6 +149,11 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        "correct horse\n  battery staple SECRETQ71 and {\"m\":\"correct\\nhorse battery staple SECRETQ71\"}",
        {"SECRETQ71"}},
+      {"a payload value's base64 after an escape left unfinished",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "pa\"ss word SECRETQ73"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "100%2cGEic3Mgd29yZCBTRUNSRVRRNzM= and \\u00acGEic3Mgd29yZCBTRUNSRVRRNzM", {"GEic3Mgd29yZCBTRUNSRVRRNzM"}},
       {"a cloud-init text of 5,000 bytes in base64",
        {"compute", "instance", "create", "--parent-id", "project-e00test", "--name", "n",
         "--boot-disk-attach-mode", "read_write", "--boot-disk-existing-disk-id", "computedisk-e00a",

@@ -5,9 +5,10 @@
 // rule of trace lines leaves its own display forms as they are. The value
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
-// echo writes it in (the gate's table of forms), inside a JSON text. Held in
-// a batch, the value is found where it is found held alone. Reading most of
-// a text 64 bytes at a time finds what reading every byte finds.
+// echo writes it in (the gate's table of forms), inside a JSON text, and its
+// base64 after an escape the text leaves unfinished. Held in a batch, the
+// value is found where it is found held alone. Reading most of a text 64
+// bytes at a time finds what reading every byte finds.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -159,6 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       fuzz::Check(brokenShown == around, "a quoted value broken over lines shows");
+    }
+  }
+  // An escape the text leaves unfinished, which the first characters of the
+  // value's base64 complete, takes those in: the rest is hidden all the
+  // same, wherever the value's base64 is found after a finished one.
+  for (const std::string_view name : {"base64", "URL-safe base64 without padding"}) {
+    const std::string encoded = formNamed(name).encode(value);
+    if (registry.Hide("100% " + encoded + " end").find(encoded) != std::string::npos) continue;
+    for (const std::string_view unfinished : {"%", "%2", "%a", "\\", "\\x", "\\xa", "\\u0", "\\u00a", "\\U0000"}) {
+      const std::string shown = registry.Hide("100" + std::string(unfinished) + encoded + " end");
+      fuzz::Check(shown.find(encoded.substr(1)) == std::string::npos, "base64 after an unfinished escape shows");
     }
   }
   return 0;
