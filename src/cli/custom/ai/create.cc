@@ -266,10 +266,10 @@ command::PositionalArgs NoStrayWords() {
   };
 }
 
-void markHardwareSelectorConflicts(Command& cmd, command::FlagGroupErrorFunc refusal) {
+void markHardwareSelectorConflicts(Command& cmd) {
   for (const std::vector<std::string>& group : {std::vector<std::string>{"gpu", "cpu", "platform"},
                                                 std::vector<std::string>{"gpu", "cpu", "preset"}}) {
-    cmd.MarkFlagsMutuallyExclusive(group, refusal);
+    cmd.MarkFlagsMutuallyExclusive(group);
     flags::DocumentMutuallyExclusive(cmd.Flags(), group);
   }
 }

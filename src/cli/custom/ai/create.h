@@ -105,14 +105,13 @@ struct RunImpl {
 // The create command of jobs (false) or endpoints (true).
 command::CommandPtr CreateCmd(bool endpoint);
 
-// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other; refusal,
-// when given, makes the parser's refusal of a conflict the command's own.
 // The positional rule of the create commands, which take no words: a
 // stray one is refused as a generated command refuses it, by its place
 // unless it reads as an ID or names a file, and a KEY=VALUE word is
 // pointed to --env where the command has it.
 command::PositionalArgs NoStrayWords();
-void markHardwareSelectorConflicts(command::Command& cmd, command::FlagGroupErrorFunc refusal = nullptr);
+// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other.
+void markHardwareSelectorConflicts(command::Command& cmd);
 void warnRegistryPassword(command::Command& cmd);
 
 // The platform's smallest preset: fewest GPUs, then vCPUs, then memory.

@@ -26,7 +26,6 @@
 #include "cli/custom/ai/run_output.h"
 #include "cli/custom/ai/run_wait.h"
 #include "cli/custom/ai/shell_words.h"
-#include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/value_spec.h"
@@ -36,7 +35,6 @@
 #include "sdk/operations/operation.h"
 #include "base/secrets/secret_registry.h"
 #include "sdk/sdk.h"
-#include "sdk/status/status.h"
 
 namespace tarvix::ai {
 
@@ -131,9 +129,6 @@ class runCommand {
  public:
   runCommand(Command& c, RunImpl& impl, const runOptions& opts) : c_(c), impl_(impl), opts_(opts) {}
   Error run(const command::Args& args);
-  // Whether the job was resolved in full, so that what follows talks to the
-  // service: an error before that is the CLI's refusal of its input.
-  bool resolved() const { return resolved_; }
 
  private:
   bool given(std::string_view name) { return c_.Flags().Changed(name); }
@@ -147,16 +142,7 @@ class runCommand {
   RunImpl& impl_;
   runOptions opts_;
   std::shared_ptr<io::Writer> err_;
-  bool resolved_ = false;
 };
-
-// An error found before the job is resolved that has no kind of its own and
-// comes from no call would exit 1, the code a workload that exits 1 gives:
-// it is bad input instead. Kinds and call statuses keep their codes.
-Error refusedInput(const Error& err) {
-  if (!err || clierrors::ExitCode(err) != 1 || status::CodeFromError(err)) return err;
-  return clierrors::NewBadInputError(err);
-}
 
 Error runCommand::run(const command::Args& args) {
   err_ = c_.ErrOrStderr();
@@ -367,7 +353,6 @@ Error runCommand::afterPackage(const Context& ctx, airun::runPackage& pkg, const
   }
   // 26
   if (Error e = impl_.init(ctx, false)) return airun::decorateRunInitError(e);
-  resolved_ = true;
 
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
@@ -732,9 +717,7 @@ command::CommandPtr RunCmd() {
   cmd->args = command::ArbitraryArgs();
   cmd->SetLazyInit([impl, opts](Command& self) {
     addRunFlags(self.Flags(), *impl, *opts);
-    // A workload's own code can be 1, so an input refused before anything
-    // is submitted must not be: flags that exclude each other are bad input.
-    markHardwareSelectorConflicts(self, [](const Error& refused) { return clierrors::NewBadInputError(refused); });
+    markHardwareSelectorConflicts(self);
     usage::SetExitCodes(
         self, {{0, "The job completed or the API accepted the detached submission."},
                {1, "Job failure without a usable exit code, workload exit code 1, or an unknown CLI error."},
@@ -742,9 +725,7 @@ command::CommandPtr RunCmd() {
                {6, "The service cancelled the job or you stopped following it with Ctrl+C."}});
   });
   cmd->runE = [impl, opts](Command& c, const command::Args& args) -> Error {
-    runCommand runner(c, *impl, *opts);
-    Error err = runner.run(args);
-    return runner.resolved() ? err : refusedInput(err);
+    return runCommand(c, *impl, *opts).run(args);
   };
   return cmd;
 }

@@ -164,9 +164,11 @@ TEST_F(AIRunE2E, ArgumentErrorsComeBeforeTheBanner) {
   EXPECT_TRUE(cloud_->Calls().empty()) << "no call for a refused run";
 }
 
-// What the CLI refuses before anything is submitted exits 2 or 3, never 1,
-// which a workload that exits 1 gives.
-TEST_F(AIRunE2E, InputRefusedBeforeSubmittingIsNeverCodeOne) {
+// What the CLI refuses before anything is submitted keeps the code of its
+// kind: flag-parse errors and unknown flags are bad input (2), invalid
+// arguments 3, and the flag framework's refusal of flags that exclude each
+// other, of no kind of its own, 1.
+TEST_F(AIRunE2E, InputRefusedBeforeSubmittingExitsByItsKind) {
   put("a.py", "print(1)\n");
   struct Case {
     std::vector<std::string> args;
@@ -174,9 +176,9 @@ TEST_F(AIRunE2E, InputRefusedBeforeSubmittingIsNeverCodeOne) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"a.py", "--cpu", "amd:16", "--gpu", "h100"}, 2,
+      {{"a.py", "--cpu", "amd:16", "--gpu", "h100"}, 1,
        "if any flags in the group [gpu cpu platform] are set none of the others can be; [cpu gpu] were all set"},
-      {{"a.py", "--gpu", "h100", "--preset", "p"}, 2, "if any flags in the group [gpu cpu preset] are set"},
+      {{"a.py", "--gpu", "h100", "--preset", "p"}, 1, "if any flags in the group [gpu cpu preset] are set"},
       {{"a.py", "--cpu", "amd:16", "--bogus"}, 2, "unknown flag --bogus for \"tarvix ai job run\""},
       {{"a.py", "--cpu", "amd:16", "--timeout", "soon"}, 2, "invalid argument \"soon\" for \"--timeout\" flag"},
       {{"a.py", "--cpu", "amd:16", "--volume", "nonsense"}, 3, "volume"},
