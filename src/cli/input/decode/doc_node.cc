@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -468,14 +467,15 @@ Error CheckUniqueKeys(const DocNode& root) {
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   FirstYAMLDocument out;
   try {
-    auto readable = yamldoc::ReaderText(text);
-    if (!readable.ok()) return readable.error();
+    auto mended = yamldoc::MendedReaderText(text);
+    if (!mended.ok()) return mended.error();
+    const std::string_view readable = *mended ? std::string_view(**mended) : text;
     const yamldoc::Budget budget(yamldoc::kKeptDocumentLimits, text.size());
-    std::istringstream in{std::move(*readable)};
+    yamldoc::TextStream in(readable);
     YAML::Parser parser(in);
     YAMLEventBuilder first(budget);
     if (!parser.HandleNextDocument(first)) return out;
-    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(in.view(), first.lastScalar));
+    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(readable, first.lastScalar));
     out.document = std::move(first.root);
     try {
       YAMLEventBuilder next(budget);
@@ -568,8 +568,8 @@ Error resolveMerges(DocNode& node) {
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   StreamReader reader(yamldoc::Budget(yamldoc::kRequestDocumentLimits, text.size()), type);
   try {
-    // A request document may be tens of megabytes: it is read where it
-    // stands unless it must be mended.
+    // A document may be tens of megabytes: it is read where it stands
+    // unless it must be mended.
     auto mended = yamldoc::MendedReaderText(text);
     if (!mended.ok()) return mended.error();
     const std::string_view readable = *mended ? std::string_view(**mended) : text;
