@@ -17,11 +17,13 @@
 #           format, for near-copies of one instance (sample, as lists serves)
 #           and for instances that vary as real ones do (varied: random IDs,
 #           names and labels, an ed25519 key in each cloud-init text;
-#           varied-rsa: an RSA 4096 key): the instructions of each run
+#           varied-rsa: an RSA 4096 key; varied-random: 200-420 random bytes
+#           in base64, so that each marked cloud-init text is 400-700 bytes
+#           of its own length): the instructions of each run
 #           (callgrind) and their ratio, and the peak memory of each above a
 #           call that lists one instance against the wire size; the two
 #           outputs must be the same bytes. TARVIX_BENCH_SETS="varied ..."
-#           picks the lists.
+#           picks the lists, TARVIX_BENCH_RATIO_INSTANCES=N lists N instances.
 #   traces  what gRPC's full trace (GRPC_TRACE=all GRPC_VERBOSITY=debug)
 #           costs: `compute instance list --all` of 1,000 instances in 10
 #           pages, plain and with the trace, without and with --debug (every
@@ -259,7 +261,7 @@ section_lists() {
 }
 
 # A fake cloud of its own for section_ratios, serving the list named by $1
-# (sample, varied or varied-rsa) in pages of up to the whole list; its
+# (sample, varied, varied-rsa or varied-random) in pages of up to the whole list; its
 # address lands in $set_address, its CA in $work/set-ca.pem and the list's
 # wire size in $set_wire.
 start_set_fake() {
@@ -268,7 +270,8 @@ start_set_fake() {
     sample) ;;
     varied) args=(--varied 1) ;;
     varied-rsa) args=(--varied 1 --ssh-keys rsa4096) ;;
-    *) echo "unknown list $1 (known: sample varied varied-rsa)" >&2; exit 2 ;;
+    varied-random) args=(--varied 1 --ssh-keys random) ;;
+    *) echo "unknown list $1 (known: sample varied varied-rsa varied-random)" >&2; exit 2 ;;
   esac
   "$fakebin" --ca-file "$work/set-ca.pem" --instances "$list_instances" --max-page "$list_instances" "${args[@]}" \
     >"$work/set-fake.out" 2>&1 &
@@ -314,9 +317,10 @@ peak_kib() {
 }
 
 section_ratios() {
-  local parent=project-e00a1b2c3d4e5f6a7b sets
-  read -r -a sets <<<"${TARVIX_BENCH_SETS:-sample varied varied-rsa}"
-  echo "list --all ($list_instances instances in 100 pages) against one response of them: instructions (callgrind)" \
+  local parent=project-e00a1b2c3d4e5f6a7b sets saved=$list_instances
+  read -r -a sets <<<"${TARVIX_BENCH_SETS:-sample varied varied-rsa varied-random}"
+  list_instances=${TARVIX_BENCH_RATIO_INSTANCES:-$list_instances}
+  echo "list --all ($list_instances instances in pages of 100) against one response of them: instructions (callgrind)" \
     "and peak memory above a call listing one instance, in multiples of the wire size (medians of" \
     "${TARVIX_BENCH_RUNS:-5} runs)"
   printf '  %-10s %-10s %11s %11s %7s %14s %14s\n' list format "one resp." "--all" ratio "peak one/wire" "peak all/wire"
@@ -346,6 +350,7 @@ section_ratios() {
     done
     stop_set_fake
   done
+  list_instances=$saved
 }
 
 # The instructions of one run as instructions gives them, counted by perf

@@ -14,6 +14,9 @@ namespace {
 // An escape, with the line breaks and indentation the stream passes over
 // inside it, is no longer than this many bytes that are not layout.
 constexpr size_t kEscapeReach = 16;
+// How many of a long value's last bytes are read first for its anchor (see
+// anchorIn).
+constexpr size_t kAnchorWindow = 128;
 static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes),
                           [](std::string_view shape) { return shape.size() < kEscapeReach; }));
 static_assert(html::kLongestReferenceName + 2 < kEscapeReach);
@@ -67,19 +70,16 @@ int drawn(std::string_view letters) {
   return upperAfterLower ? 1 : 0;
 }
 
-}  // namespace
-
-// A letter or digit that no escape of the value reaches (no byte that may
-// begin one stands within kEscapeReach bytes before it, layout not
-// counted) is itself in every form: the stream never leaves it out, a JSON
-// writer, a form's "+" for a blank and Python's code points change other
-// bytes only, and the forms where a value's escapes stand as they are
-// differ only inside escapes. Such a byte is "free". An escape of the text
-// around the value takes in fewer than kEscapeReach of the value's first or
-// last bytes, each of which a free byte is: with that many free bytes
-// before and after it, a run of free bytes stands in every form whole.
-std::optional<size_t> anchorIn(std::string_view value) {
-  if (value.size() < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
+// The anchor of value[start, end) by the rules of anchorIn, with the length
+// of the run of free bytes it stands in. Where start > 0 the bytes before
+// are not read: as if one that may begin an escape stood just before start,
+// so that what is free here is free in the whole value.
+struct Place {
+  size_t at;
+  size_t run;
+};
+std::optional<Place> anchorFrom(std::string_view value, size_t start) {
+  if (value.size() - start < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
   // The runs of free bytes long enough to hold an anchor, with the number
   // of free bytes before each; most values have a few, and where one has
   // more, any of the first ones is as sound a place.
@@ -92,14 +92,15 @@ std::optional<size_t> anchorIn(std::string_view value) {
   size_t runs = 0;
   const std::array<uint8_t, 256>& table = kinds();
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(value.data());
-  size_t sinceEscape = kEscapeReach;  // bytes that are not layout since one that may begin an escape
+  // bytes that are not layout since one that may begin an escape
+  size_t sinceEscape = start == 0 ? kEscapeReach : 0;
   size_t total = 0;
   size_t begin = 0;
   const auto endRun = [&](size_t end) {
     if (end - begin >= kAnchorBytes && runs < found.size()) found[runs++] = {begin, end, total - (end - begin)};
   };
   bool inRun = false;
-  for (size_t i = 0; i < value.size(); ++i) {
+  for (size_t i = start; i < value.size(); ++i) {
     const uint8_t kind = table[bytes[i]];
     if (kind == kAlnum && sinceEscape >= kEscapeReach) {
       if (!inRun) begin = i;
@@ -120,7 +121,7 @@ std::optional<size_t> anchorIn(std::string_view value) {
   // The run of free bytes with the place that serves best (see drawn), and
   // the longest of those; there the last such place, as the first bytes of
   // a key are often its type's.
-  std::optional<size_t> best;
+  std::optional<Place> best;
   std::pair<int, size_t> bestScore{-1, 0};
   for (size_t r = 0; r < runs; ++r) {
     const auto [from, to, before] = found[r];
@@ -143,11 +144,39 @@ std::optional<size_t> anchorIn(std::string_view value) {
       if (at == first) break;
     }
     if (score > bestScore) {
-      best = place;
+      best = Place{place, to - from};
       bestScore = score;
     }
   }
   return best;
+}
+
+}  // namespace
+
+// A letter or digit that no escape of the value reaches (no byte that may
+// begin one stands within kEscapeReach bytes before it, layout not
+// counted) is itself in every form: the stream never leaves it out, a JSON
+// writer, a form's "+" for a blank and Python's code points change other
+// bytes only, and the forms where a value's escapes stand as they are
+// differ only inside escapes. Such a byte is "free". An escape of the text
+// around the value takes in fewer than kEscapeReach of the value's first or
+// last bytes, each of which a free byte is: with that many free bytes
+// before and after it, a run of free bytes stands in every form whole.
+//
+// Where a value is longer than that, its anchor is looked for in its last
+// kAnchorWindow bytes first: a key's last bytes are drawn at random (its
+// first ones are often its type's, and a document's the words it begins
+// with), and the cost of holding a value then does not grow with its
+// length. A run that short is taken only where it looks drawn (a run of
+// kEscapeReach free bytes or more); else the whole value is read.
+std::optional<size_t> anchorIn(std::string_view value) {
+  if (value.size() > kAnchorWindow) {
+    const auto tail = anchorFrom(value, value.size() - kAnchorWindow);
+    if (tail && tail->run >= kEscapeReach) return tail->at;
+  }
+  const auto whole = anchorFrom(value, 0);
+  if (!whole) return std::nullopt;
+  return whole->at;
 }
 
 }  // namespace tarvix::secrets::internal

@@ -41,9 +41,16 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
     for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < p.size() ? static_cast<unsigned char>(p[k]) : 0);
     keys[i] = {head, static_cast<uint32_t>(i)};
   }
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+  const auto before = [&](const Key& a, const Key& b) {
     return a.head != b.head ? a.head < b.head : patterns[a.index] < patterns[b.index];
-  });
+  };
+  // The tags (a batch's anchors) come in order already: the patterns and
+  // the tags are ordered apart, then merged.
+  const auto tagsFrom = keys.begin() + static_cast<std::ptrdiff_t>(std::min(taggedFrom, keys.size()));
+  for (const auto& [from, to] : {std::pair(keys.begin(), tagsFrom), std::pair(tagsFrom, keys.end())}) {
+    if (!std::is_sorted(from, to, before)) std::sort(from, to, before);
+  }
+  std::inplace_merge(keys.begin(), tagsFrom, keys.end(), before);
 
   // The trie in the order of the walk: node 0 is the root.
   size_t bytes = 1;

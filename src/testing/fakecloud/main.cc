@@ -4,7 +4,7 @@
 // another terminal.
 //
 //   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]
-//                    [--varied SEED] [--ssh-keys ed25519|rsa4096] [--max-page N]
+//                    [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]
 //
 // With TLS (the default) and --ca-file, the CA certificate is written there
 // for the client to trust; without --ca-file the printed override skips
@@ -13,7 +13,8 @@
 // page size, at most --max-page, 1000 by default) at a time: the long list
 // the listing benchmark prints. The instances are near-copies of one, or
 // with --varied differ as real ones do, drawn from the seed, each with an
-// SSH key of the kind --ssh-keys names (ed25519 by default).
+// SSH key of the kind --ssh-keys names (ed25519 by default; random: 200-420
+// random bytes).
 #include <algorithm>
 #include <charconv>
 #include <csignal>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n"
-    "                        [--varied SEED] [--ssh-keys ed25519|rsa4096] [--max-page N]\n";
+    "                        [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]\n";
 // The fake takes any bearer token; this one only has to be there.
 constexpr const char* kToken = "fake-token";
 // The caller every profile check of the fake answers with.
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
           keys = tarvix::fakecloud::SSHKeys::kEd25519;
         } else if (value == "rsa4096") {
           keys = tarvix::fakecloud::SSHKeys::kRSA4096;
+        } else if (value == "random") {
+          keys = tarvix::fakecloud::SSHKeys::kRandom;
         } else {
           return Fail("invalid key kind " + value);
         }

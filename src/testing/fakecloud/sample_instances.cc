@@ -115,6 +115,11 @@ std::string sshKey(Draw& draw, SSHKeys keys, const std::string& comment) {
     // 51 bytes: the name and a 32-byte key.
     return "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAI" + draw.Text(43, Draw::kBase64) + " " + comment;
   }
+  if (keys == SSHKeys::kRandom) {
+    const size_t bytes = 200 + draw.Below(221);
+    const size_t pad = (3 - bytes % 3) % 3;
+    return "ssh-rsa " + draw.Text((bytes + pad) / 3 * 4 - pad, Draw::kBase64) + std::string(pad, '=') + " " + comment;
+  }
   // 535 bytes: the name, the exponent and a 4096-bit modulus (its first
   // byte 0); the last character before the padding holds two bits.
   return "ssh-rsa AAAAB3NzaC1yc2EAAAADAQABAAACAQ" + draw.Text(683, Draw::kBase64) + draw.Text(1, "AQgw") + "== " +

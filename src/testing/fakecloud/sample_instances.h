@@ -13,8 +13,10 @@ namespace tarvix::fakecloud {
 // ones'.
 tarvix::compute::v1::ListInstancesResponse SampleInstances(int count);
 
-// The SSH key in each instance's cloud-init text.
-enum class SSHKeys { kEd25519, kRSA4096 };
+// The SSH key in each instance's cloud-init text: an ed25519 or RSA 4096
+// key, or 200-420 random bytes in base64 (cloud-init texts of 400-700
+// bytes, each of a length of its own).
+enum class SSHKeys { kEd25519, kRSA4096, kRandom };
 
 // Instances that differ as real ones do: random IDs, names, labels, times,
 // addresses and disks, and a key of their own in the cloud-init text. The
