@@ -2,13 +2,15 @@
 # loopback: checks for the binaries ($bin, $fakebin) and /usr/bin/time,
 # makes $work (removed on exit), starts the fake there ($address, its CA in
 # $work/ca.pem), writes a home with a profile ($work/home) and sets the
-# environment of a run ("${run_env[@]}").
+# environment of a run ("${run_env[@]}"). The fake is given "${fake_args[@]}",
+# where the benchmark sets it.
 for exe in "$bin" "$fakebin"; do
   [ -x "$exe" ] || { echo "build first: $exe not found (targets tarvix, tarvix_fakecloud)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package 'time')" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed to write the documents" >&2; exit 1; }
 
+fake_args=("${fake_args[@]+"${fake_args[@]}"}")
 work=$(mktemp -d)
 fakepid=
 cleanup() {
@@ -20,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$fakebin" --ca-file "$work/ca.pem" >"$work/fake.out" 2>&1 &
+"$fakebin" --ca-file "$work/ca.pem" "${fake_args[@]}" >"$work/fake.out" 2>&1 &
 fakepid=$!
 address=
 for _ in $(seq 100); do

@@ -10,6 +10,13 @@
 #           2 MiB labels, the 8 MiB one, and their ratios. The fake cloud
 #           refuses a message over 4 MiB (exit 8), after the record of the
 #           request was written: the gate's work is done all the same.
+#   stderr  `compute instance list --all --debug` of 10,000 instances with
+#           gRPC's full trace (GRPC_TRACE=all GRPC_VERBOSITY=debug): the
+#           instructions (callgrind) the gate spends in searching every
+#           record and stderr line on its own, a byte of stderr; then the
+#           same stderr through held_secrets_perftest's lines case (whole
+#           and line by line, with the bearer token and with values of
+#           300-700 bytes), where that is built
 #
 #   bench/held_secrets_cli.sh [runs]          (default 3)
 #   TARVIX_BIN=/other/tarvix bench/held_secrets_cli.sh   (another build)
@@ -18,6 +25,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 runs=${1:-3}
+perftest=${TARVIX_HELD_SECRETS_PERFTEST:-$root/build/src/base/secrets/held_secrets_perftest}
+fake_args=(--instances 10000)
 # shellcheck source=bench/fakecloud.sh
 source "$root/bench/fakecloud.sh"
 
@@ -79,4 +88,19 @@ if command -v valgrind >/dev/null; then
     printf "  base64 8 MiB in lines %.1fM: %.2fx the 2 MiB label (goal <= 4.6)\n", b8 / 1e6, b8 / b2 }'
 else
   echo "label: install valgrind for the instructions"
+fi
+
+if command -v valgrind >/dev/null; then
+  echo "== stderr: list --all --debug of 10,000 instances with the full trace"
+  "${run_env[@]}" GRPC_TRACE=all GRPC_VERBOSITY=debug valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
+    "$bin" compute instance list --all --debug >/dev/null 2>"$work/stderr.raw" || true
+  grep -av '^==[0-9]*==' "$work/stderr.raw" >"$work/stderr.txt" || true
+  found=$(callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
+    awk '/tarvix::secrets::HeldForms::Find\(/ {gsub(",", "", $1); print $1; exit}')
+  awk -v n="${found:-0}" -v b="$(stat -c %s "$work/stderr.txt")" -v l="$(wc -l <"$work/stderr.txt")" 'BEGIN {
+    printf "  %d bytes in %d lines: the search %.1fM instructions, %.1f a byte (goal <= 12)\n", b, l, n / 1e6, n / b }'
+  if [ -x "$perftest" ]; then
+    TARVIX_BENCH_STDERR="$work/stderr.txt" TARVIX_HELD_SECRETS_PERFTEST="$perftest" "$root/bench/held_secrets.sh" lines |
+      sed 's/^/  /'
+  fi
 fi

@@ -18,6 +18,11 @@
 //            base64, 2 MiB of plain words, 2 MiB of base64 with 10 values
 //            held, 8 MiB of base64 in lines of 64 KiB: a long run costs as
 //            much a byte however long it is
+//   lines    the stderr text hidden line by line, as the CLI hides each
+//            line and record, and whole: with no value held, the bearer
+//            token, and the token with values of 300-700 bytes
+//   escapes  8 MiB of percent escapes, of HTML references, of runs of
+//            backslashes, with 1 and 3 values held
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -27,10 +32,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -380,10 +387,113 @@ void runs() {
   cost("8 MiB base64 in lines of 64 KiB", one, labelRecord(lines));
 }
 
+// Prints what searching text costs line by line, as the CLI hides each
+// stderr line and log record on its own, against the same text whole.
+void printLinesCost(const std::vector<std::string>& values, const std::string& text) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    lines.push_back(std::string_view(text).substr(at, end - at));
+    at = end;
+  }
+  SecretRegistry* registry = nullptr;
+  const auto prepare = [&] {
+    registry = new SecretRegistry;
+    registry->AddAll(values);
+    (void)registry->Hide("warm");
+  };
+  const Cost whole = measure(prepare, [&] { (void)registry->Hide(text); });
+  const Cost byLine = measure(prepare, [&] {
+    for (const std::string_view line : lines) (void)registry->Hide(line);
+  });
+  const std::string held = std::to_string(values.size()) + " held";
+  printCost((held + ", whole").c_str(), whole, static_cast<double>(text.size()), "byte");
+  printCost((held + ", " + std::to_string(lines.size()) + " lines").c_str(), byLine,
+            static_cast<double>(text.size()), "byte");
+}
+
+void lines() {
+  constexpr size_t kText = 4 << 20;
+  std::printf("lines: the stderr text (see stderr) hidden line by line and whole\n");
+  // TARVIX_BENCH_STDERR names a file of a real run's stderr to read instead.
+  std::string text = cliStderr(kText);
+  if (const char* file = std::getenv("TARVIX_BENCH_STDERR")) {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::printf("  (%s, %zu bytes)\n", file, text.size());
+  }
+  std::mt19937 random(6);
+  printLinesCost({}, text);
+  printLinesCost({"bench-token"}, text);
+  // Values of 300-700 bytes, as a marked cloud-init text holds a key.
+  std::vector<std::string> large = {"bench-token"};
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 3; ++i) large.push_back(randomText(random, 300 + 200 * i, kBase64));
+  printLinesCost(large, text);
+}
+
+// 8 MiB texts dense in escapes, with few values held.
+void escapes() {
+  constexpr size_t kText = 8 << 20;
+  std::printf("escapes: 8 MiB texts dense in escapes\n");
+  std::mt19937 random(7);
+  const auto text = [&](const std::function<std::string()>& piece) {
+    std::string out;
+    while (out.size() < kText) out += piece();
+    return out;
+  };
+  const auto hexByte = [&] {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto n = std::uniform_int_distribution<int>(0, 255)(random);
+    return std::string{'%', kHex[n >> 4], kHex[n & 15]};
+  };
+  const std::string percent = text([&] {
+    std::string piece = randomText(random, std::uniform_int_distribution<size_t>(0, 4)(random), kAlnum);
+    for (int k = std::uniform_int_distribution<int>(1, 6)(random); k > 0; --k) piece += hexByte();
+    return piece;
+  });
+  const std::string html = text([&] {
+    return randomText(random, std::uniform_int_distribution<size_t>(0, 6)(random), kAlnum) +
+           std::string(pick(random, {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;", "&#x2F;", "&#47;"}));
+  });
+  const std::string backslashes = text([&] {
+    return randomText(random, std::uniform_int_distribution<size_t>(0, 4)(random), kAlnum) +
+           std::string(std::uniform_int_distribution<size_t>(1, 8)(random), '\\') +
+           std::string(pick(random, {"n", "\"", "t", "u00e9", "x41", "/"}));
+  });
+  // Every byte escaped, as an encoder that escapes all writes a text.
+  const std::string percentAll = text([&] {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto c = static_cast<unsigned char>(kAlnum[std::uniform_int_distribution<size_t>(0, 61)(random)]);
+    return std::string{'%', kHex[c >> 4], kHex[c & 15]};
+  });
+  const std::string htmlAll = text([&] {
+    return "&#" + std::to_string(static_cast<int>(kAlnum[std::uniform_int_distribution<size_t>(0, 61)(random)])) +
+           ";";
+  });
+  const std::string backslashesAll = text([&] {
+    return std::string(std::uniform_int_distribution<size_t>(1, 3)(random), '\\') +
+           std::string(1, kAlnum[std::uniform_int_distribution<size_t>(0, 61)(random)]);
+  });
+  for (const int n : {1, 3}) {
+    std::vector<std::string> values = {"bench-token"};
+    for (int i = 1; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
+    for (const auto& [name, body] : {std::pair<const char*, const std::string&>{"percent", percent},
+                                     {"html", html},
+                                     {"backslashes", backslashes},
+                                     {"percent, every byte", percentAll},
+                                     {"html, every byte", htmlAll},
+                                     {"backslashes before every byte", backslashesAll}}) {
+      std::printf("  %s, ", name);
+      printSearchCost(values, body);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -393,8 +503,10 @@ int main(int argc, char** argv) {
     else if (name == "search") search();
     else if (name == "stderr") cliStderrSearch();
     else if (name == "runs") runs();
+    else if (name == "lines") lines();
+    else if (name == "escapes") escapes();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes)\n", name.c_str());
       return 2;
     }
   }

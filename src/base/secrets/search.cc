@@ -46,8 +46,9 @@ class Channel {
  public:
   // With hits, the bytes of each tag that ends (an anchor found) go there
   // too.
-  Channel(size_t capacity, std::vector<std::string>* hits)
-      : begins_(capacity), bytes_(hits != nullptr ? capacity : 0), hits_(hits), mask_(capacity - 1) {}
+  // Its rings are made when a form first begins in it: in most texts none
+  // does in most channels, and a text of one line pays for what it uses.
+  Channel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
 
   // Reads byte, which the text gives at [begin, end), into runs when a form
   // ends with it.
@@ -71,6 +72,10 @@ class Channel {
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
                               SecretRuns& runs) {
+    if (begins_.empty()) {
+      begins_.resize(mask_ + 1);
+      if (hits_ != nullptr) bytes_.resize(mask_ + 1);
+    }
     if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
     if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
@@ -433,15 +438,7 @@ class Search {
   // With hits, the anchors found go there too (see Channel).
   Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr,
          bool blocks = true)
-      : m_(m),
-        blocks_(blocks && m.readsBlocks),
-        hits_(hits),
-        text_(text),
-        exact_(capacityFor(m.forms, text.size()), hits),
-        folded_(capacityFor(m.forms, text.size()), hits),
-        base64_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits),
-                Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)},
-        hex_{Channel(capacityFor(m.forms, text.size()), hits), Channel(capacityFor(m.forms, text.size()), hits)} {}
+      : Search(m, text, hits, blocks, capacityFor(m.forms, text.size())) {}
 
   void Run(SecretRuns& runs) {
     const auto& passed = m_.passed;
@@ -501,6 +498,17 @@ class Search {
 
  private:
   static constexpr size_t npos = std::string_view::npos;
+
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, bool blocks,
+         size_t capacity)
+      : m_(m),
+        blocks_(blocks && m.readsBlocks),
+        hits_(hits),
+        text_(text),
+        exact_(capacity, hits),
+        folded_(capacity, hits),
+        base64_{Channel(capacity, hits), Channel(capacity, hits), Channel(capacity, hits), Channel(capacity, hits)},
+        hex_{Channel(capacity, hits), Channel(capacity, hits)} {}
 
   // Where an escape of the text ends inside a run of base64 characters, the
   // stream reads the escape's characters as another byte, and its run
