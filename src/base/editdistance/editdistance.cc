@@ -1,7 +1,7 @@
 #include "base/editdistance/editdistance.h"
 
 #include <algorithm>
-#include <map>
+#include <limits>
 #include <vector>
 
 #include "base/text/utf8.h"
@@ -20,79 +20,66 @@ std::u32string runes(std::string_view s) {
   return out;
 }
 
-// Lower case for the letters of ASCII; other characters stay.
-std::u32string folded(std::u32string s) {
-  for (char32_t& c : s) {
-    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+size_t runeCount(std::string_view s) {
+  size_t n = 0;
+  while (!s.empty()) {
+    s.remove_prefix(text::DecodeRune(s).size);
+    ++n;
   }
-  return s;
+  return n;
 }
 
-// The edit distance between a and b; with swaps, two neighbouring
-// characters written the other way round count as one edit (the optimal
-// string alignment distance).
-size_t distance(std::u32string a, std::u32string b, bool swaps) {
-  if (a.size() < b.size()) std::swap(a, b);  // keep the rows short
-  // cur[j]: distance between the first i runes of a and the first j of b;
-  // prev and before: the same for i - 1 and i - 2.
-  std::vector<size_t> before(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
+constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+
+// The distance between the word (read rune by rune, never held whole) and
+// the name; once every entry of a row exceeds limit the distance does too,
+// and limit + 1 is returned.
+size_t distance(std::string_view word, const std::u32string& name, size_t limit) {
+  std::vector<size_t> prev(name.size() + 1), cur(name.size() + 1);
+  for (size_t j = 0; j <= name.size(); ++j) prev[j] = j;
+  for (size_t i = 1; !word.empty(); ++i) {
+    const text::DecodedRune d = text::DecodeRune(word);
+    word.remove_prefix(d.size);
     cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t substitute = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, substitute});
-      if (swaps && i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        cur[j] = std::min(cur[j], before[j - 2] + 1);
-      }
+    size_t least = cur[0];
+    for (size_t j = 1; j <= name.size(); ++j) {
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (d.rune == name[j - 1] ? 0 : 1)});
+      least = std::min(least, cur[j]);
     }
-    std::swap(before, prev);
+    if (limit != kUnbounded && least > limit) return limit + 1;
     std::swap(prev, cur);
   }
-  return prev[b.size()];
+  return prev[name.size()];
 }
 
 }  // namespace
 
-size_t Levenshtein(std::string_view a, std::string_view b) { return distance(runes(a), runes(b), false); }
+size_t Levenshtein(std::string_view a, std::string_view b) { return distance(a, runes(b), kUnbounded); }
 
 std::vector<std::string> Closest(const std::vector<std::string>& candidates, std::string_view word) {
-  if (candidates.empty()) return {};
-  std::map<size_t, std::vector<std::string>> byDistance;
-  for (const auto& c : candidates) byDistance[Levenshtein(c, word)].push_back(c);
-  auto& [best, names] = *byDistance.begin();
-  if (word.size() / 2 < best) return {};
-  std::vector<std::string> out = names;
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> Suggest(const std::vector<std::string>& candidates, std::string_view word,
-                                 const SuggestOptions& options) {
-  const std::u32string typed = folded(runes(word));
-  if (typed.empty()) return {};
-  std::vector<std::string> same, begun, nearest;
-  const size_t limit = options.maxDistance > 0 ? options.maxDistance : typed.size() / 3;
-  size_t best = limit + 1;
+  // A name farther than this is never offered, and never the nearest that
+  // decides whether anything is.
+  const size_t limit = word.size() / 2;
+  const size_t length = runeCount(word);
+  size_t best = limit;  // the farthest a name may still be
+  std::vector<const std::string*> nearest;
   for (const std::string& candidate : candidates) {
-    const std::u32string name = folded(runes(candidate));
-    if (name == typed) same.push_back(candidate);
-    if (typed.size() >= options.minPrefix && name.size() > typed.size() && name.starts_with(typed)) {
-      begun.push_back(candidate);
-    }
-    const size_t d = distance(name, typed, true);
-    if (d > limit) continue;
-    if (d < best) {
+    const std::u32string name = runes(candidate);
+    // The lengths alone put the name at least this far.
+    const size_t apart = length > name.size() ? length - name.size() : name.size() - length;
+    if (apart > best) continue;
+    const size_t d = distance(word, name, best);
+    if (d > best) continue;
+    if (d < best || nearest.empty()) {
       best = d;
       nearest.clear();
     }
-    if (d == best) nearest.push_back(candidate);
+    nearest.push_back(&candidate);
   }
-  // A word that begins many names says too little to pick among them.
-  constexpr size_t kMaxBegun = 4;
-  std::vector<std::string>& out = !same.empty() ? same : !begun.empty() && begun.size() <= kMaxBegun ? begun : nearest;
+  std::vector<std::string> out;
+  out.reserve(nearest.size());
+  for (const std::string* name : nearest) out.push_back(*name);
   std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

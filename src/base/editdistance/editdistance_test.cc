@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarvix::editdistance {
 namespace {
 
@@ -32,49 +34,61 @@ TEST(EditDistanceTest, Levenshtein) {
   }
 }
 
-TEST(ClosestTest, DistanceLimitAndOrder) {
-  EXPECT_EQ(Closest({"get", "set", "list"}, "bet"), (std::vector<std::string>{"get", "set"}));
-  EXPECT_TRUE(Closest({"get"}, "gxx").empty()) << "3-byte word allows distance 1 only";
-  EXPECT_EQ(Closest({"get"}, "gex"), (std::vector<std::string>{"get"}));
-  EXPECT_TRUE(Closest({}, "anything").empty());
-  EXPECT_EQ(Closest({"prüfen"}, "prufen"), (std::vector<std::string>{"prüfen"})) << "distance counts characters";
-}
-
-TEST(SuggestTest, Cases) {
-  const std::vector<std::string> formats = {"yaml", "json", "jsonpath", "table", "text"};
-  const std::vector<std::string> flags = {"name", "description", "size-bytes", "size-gibibytes", "network-id",
-                                          "boot-a", "boot-b", "boot-c", "boot-d", "boot-e"};
+TEST(ClosestTest, Cases) {
+  const std::vector<std::string> children = {"compute", "iam", "vpc", "version", "config", "profile"};
+  const std::vector<std::string> flags = {"format", "name", "description", "size-bytes", "size-gibibytes"};
   struct Case {
     const char* name;
-    const std::vector<std::string>& candidates;
+    std::vector<std::string> candidates;
     std::string word;
-    SuggestOptions options;
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"other letter case", formats, "YAML", {}, {"yaml"}},
-      {"one slip", formats, "yml", {}, {"yaml"}},
-      {"neighbours swapped are one edit", formats, "tabel", {}, {"table"}},
-      {"two edits in four letters are too far", formats, "name", {}, {}},
-      {"nothing alike", formats, "csv", {}, {}},
-      {"a two-letter beginning where values allow it", formats, "js", {.minPrefix = 2}, {"json", "jsonpath"}},
-      {"no two-letter beginning by default", flags, "si", {}, {}},
-      {"a name cut short", flags, "size", {}, {"size-bytes", "size-gibibytes"}},
-      {"a beginning shared by many says nothing; spelling decides", flags, "boot-",
-       {}, {"boot-a", "boot-b", "boot-c", "boot-d", "boot-e"}},
-      {"many begun and none near", flags, "boo", {}, {}},
-      {"a letter left out", flags, "nme", {}, {"name"}},
-      {"long word, two slips", flags, "dscripton", {}, {"description"}},
-      {"two slips in four letters", flags, "nxmx", {}, {}},
-      {"the distance a caller sets", flags, "nxmx", {.maxDistance = 2}, {"name"}},
-      {"a one-letter word", flags, "n", {}, {}},
-      {"an empty word", flags, "", {}, {}},
-      {"characters, not bytes", std::vector<std::string>{"größe"}, "grösse", {}, {"größe"}},
+      {"a letter left out", children, "cmpte", {"compute"}},  // distance 2, 5 / 2 = 2
+      {"a name cut short is not near", children, "comp", {}},   // distance 3, 4 / 2 = 2
+      {"a flag", flags, "frmt", {"format"}},
+      {"a swap is two edits", flags, "nmae", {"name"}},
+      {"letter case counts", {"yaml", "json"}, "YAML", {}},
+      {"letter case within the limit", {"yaml"}, "YAml", {"yaml"}},
+      {"3 bytes allow one edit", {"get"}, "gxx", {}},
+      {"3 bytes, one edit", {"get"}, "gex", {"get"}},
+      {"one byte never", {"a", "b"}, "c", {}},
+      {"a tie, sorted by bytes", {"set", "get", "list"}, "bet", {"get", "set"}},
+      {"sorted by bytes: capitals first", {"bet", "Bet", "\xC3\xA9" "et"}, "xet", {"Bet", "bet", "\xC3\xA9" "et"}},
+      {"duplicates stay", {"get", "list", "get"}, "gel", {"get", "get"}},
+      {"no candidates", {}, "anything", {}},
+      {"an empty word finds only an empty name", {"", "a"}, "", {""}},
+      // Characters count in the distance; bytes in the limit.
+      {"a two-byte letter is one edit", {"größe"}, "grösse", {"größe"}},
+      {"a word of one two-byte letter allows one edit", {"ab", "a"}, "\xC3\xA9", {"a"}},
+      {"a multi-byte word", {"\xE6\x97\xA5\xE6\x9C\xAC"}, "\xE6\x97\xA5", {"\xE6\x97\xA5\xE6\x9C\xAC"}},
+      {"invalid bytes are one character each", {"ab"}, "a\xFF", {"ab"}},
+      // The lengths alone decide that a name is too far.
+      {"a long word near no short name", flags, std::string(1000, 'x'), {}},
+      {"a long word near a long name", {std::string(999, 'x'), "x"}, std::string(1000, 'x'),
+       {std::string(999, 'x')}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Suggest(c.candidates, c.word, c.options), c.want) << c.name;
+    EXPECT_EQ(Closest(c.candidates, c.word), c.want) << c.name;
   }
-  EXPECT_EQ(Suggest({"get", "get", "Get"}, "gte"), (std::vector<std::string>{"Get", "get"})) << "each name once";
+}
+
+// The pruned search gives what comparing with every name gives.
+TEST(ClosestTest, AgreesWithTheFullComparison) {
+  const std::vector<std::string> names = {"a", "ab", "abc", "abcd", "bcd", "xbcx", "größe", "ö", "", "abcdefgh"};
+  const std::vector<std::string> words = {"", "a", "b", "ab", "ba", "abd", "abcde", "xyz", "grö", "öö", "abcdefghij"};
+  for (const std::string& w : words) {
+    size_t best = std::string::npos;
+    for (const std::string& n : names) best = std::min(best, Levenshtein(n, w));
+    std::vector<std::string> want;
+    if (w.size() / 2 >= best) {
+      for (const std::string& n : names) {
+        if (Levenshtein(n, w) == best) want.push_back(n);
+      }
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(Closest(names, w), want) << w;
+  }
 }
 
 }  // namespace

@@ -190,7 +190,6 @@ CommandPtr NewAlias(Command& cmd, const std::string& useLine) {
   alias->disableAutoGenTag = original->disableAutoGenTag;
   alias->disableSuggestions = original->disableSuggestions;
   alias->disableFlagsInUseLine = original->disableFlagsInUseLine;
-  alias->suggestionsMinimumDistance = original->suggestionsMinimumDistance;
 
   // The flags and the annotations made with them: at once for a complete
   // original, else when the alias itself is first asked for them, so an

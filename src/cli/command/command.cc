@@ -674,8 +674,7 @@ std::vector<std::string> Command::SuggestionsFor(const std::string& typed) {
       if (text::ToLower(s) == text::ToLower(typed)) out.push_back(c->Name());
     }
   }
-  const size_t distance = suggestionsMinimumDistance <= 0 ? 2 : static_cast<size_t>(suggestionsMinimumDistance);
-  for (std::string& name : editdistance::Suggest(names, typed, {.maxDistance = distance})) {
+  for (std::string& name : editdistance::Closest(names, typed)) {
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   }
   return out;

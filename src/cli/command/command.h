@@ -142,7 +142,6 @@ class Command : public std::enable_shared_from_this<Command> {
   bool silenceErrors = false;
   bool silenceUsage = false;
   bool disableSuggestions = false;
-  int suggestionsMinimumDistance = 0;  // 0 means 2
   bool disableFlagsInUseLine = false;
   bool disableAutoGenTag = false;
   CompletionOptions completionOptions;

@@ -72,7 +72,7 @@ TEST(CommandFind, Suggestions) {
   };
   const Case cases[] = {
       {"distance", "comptue", {"compute"}},
-      {"prefix, any case", "VER", {"version"}},
+      {"a beginning is as far as its spelling", "vers", {}},
       {"explicit suggestion", "vm", {"compute"}},
       {"too far", "xyzzy", {}},
   };

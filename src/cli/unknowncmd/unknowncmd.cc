@@ -47,6 +47,21 @@ Command* findChildByNameOrAlias(Command& cmd, const std::string& word) {
   return nullptr;
 }
 
+// ", did you mean "a" or "b" ?" (commands) or ", did you mean --a or --b ?"
+// (flags); empty when no name is close.
+std::string suggestion(const std::vector<std::string>& candidates, const std::string& word, const char* quote,
+                       const char* dashes) {
+  const std::vector<std::string> names = editdistance::Closest(candidates, word);
+  if (names.empty()) return "";
+  std::string out = ", did you mean ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += " or ";
+    out += quote;
+    out += dashes + names[i] + quote;
+  }
+  return out + " ?";
+}
+
 std::string suggestedCommands(Command& cmd, const std::string& word) {
   if (!cmd.HasSubCommands()) return "";
   std::vector<std::string> candidates;
@@ -54,64 +69,26 @@ std::string suggestedCommands(Command& cmd, const std::string& word) {
     candidates.push_back(child->Name());
     candidates.insert(candidates.end(), child->aliases.begin(), child->aliases.end());
   }
-  auto names = editdistance::Suggest(candidates, word);
-  if (names.empty()) return "";
-  std::string out = ", did you mean ";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) out += " or ";
-    out += "\"" + names[i] + "\"";
-  }
-  return out + " ?";
+  return suggestion(candidates, word, "\"", "");
 }
 
-// Whether the command refuses this flag it inherits (and has none of its
-// own by the name).
-bool refused(Command& cmd, const command::Flag& flag) {
-  const auto& names = cmd.refusedInheritedFlags;
-  return std::find(names.begin(), names.end(), flag.name) != names.end() && !cmd.LocalFlags().Lookup(flag.name);
-}
-
+// Every flag the command takes, hidden ones too, each name once.
 std::string suggestedFlags(Command& cmd, std::string word) {
   std::set<std::string> seen;
   std::vector<std::string> candidates;
   for (auto* set : flagSetsOf(cmd)) {
     for (const auto& f : set->InOrder()) {
-      if (!refused(cmd, *f) && seen.insert(f->name).second) candidates.push_back(f->name);
+      if (seen.insert(f->name).second) candidates.push_back(f->name);
     }
   }
   if (word.size() > 1 && text::HasPrefix(word, "--")) word = word.substr(2);
-  auto names = editdistance::Suggest(candidates, word);
-  if (names.empty()) return "";
-  std::string out = ", did you mean ";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) out += " or ";
-    out += "--" + names[i];
-  }
-  return out + " ?";
+  return suggestion(candidates, word, "", "--");
 }
 
 std::string helpLine(Command& cmd) { return kHelpTail + cmd.CommandPath() + " --help"; }
 
-// The flags a one-letter flag may stand for: the command's own whose names
-// begin with the letter, else any such flag it takes.
-std::string suggestedForLetter(Command& cmd, const std::string& letter) {
-  std::vector<std::string> own, all;
-  const command::FlagSet local = cmd.LocalFlags();
-  for (const auto& f : local.InOrder()) own.push_back(f->name);
-  for (auto* set : flagSetsOf(cmd)) {
-    for (const auto& f : set->InOrder()) {
-      if (!refused(cmd, *f)) all.push_back(f->name);
-    }
-  }
-  auto names = editdistance::Suggest(own, letter, {.minPrefix = 1});
-  if (names.empty()) names = editdistance::Suggest(all, letter, {.minPrefix = 1});
-  if (names.empty()) return "";
-  return ", did you mean --" + text::Join(names, " or --") + " ?";
-}
-
-// Whether the next argument is the value of this flag argument (next: the
-// argument after it, if any).
-Result<bool> flagInfo(Command& cmd, const std::string& arg, const std::string* next) {
+// Whether the next argument is the value of this flag argument.
+Result<bool> flagInfo(Command& cmd, const std::string& arg) {
   auto eq = arg.find('=');
   bool hasEq = eq != std::string::npos;
   std::string namePart = hasEq ? arg.substr(0, eq) : arg;
@@ -132,16 +109,7 @@ Result<bool> flagInfo(Command& cmd, const std::string& arg, const std::string* n
       return errors::New("unknown flag -" + c + " for " + text::Quote(cmd.CommandPath()) + helpLine(cmd));
     }
     if (!f->noOptDefVal.empty()) continue;
-    const bool valueNext = i + 1 == group.size() && !hasEq;
-    // Given a value, a refused flag meets its refusal, which says why; bare,
-    // the letter most likely meant one of the command's own flags
-    // (-f for --follow where --file is refused).
-    const bool bare = valueNext && (next == nullptr || (next->size() > 1 && (*next)[0] == '-'));
-    if (bare && refused(cmd, *f)) {
-      return errors::New("unknown flag -" + c + " for " + text::Quote(cmd.CommandPath()) +
-                         suggestedForLetter(cmd, c) + helpLine(cmd));
-    }
-    return valueNext;
+    return i + 1 == group.size() && !hasEq;
   }
   return false;
 }
@@ -152,26 +120,17 @@ std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command:
   static const std::set<std::string> skip = {"__complete", "__completeNoDesc", "completion", "help"};
   if (!args.empty() && skip.count(args[0])) return {nullptr, Error()};
   Command* cur = &root;
-  // Once a word is a positional argument, no word below names a command;
-  // the flags after it are still the command's (help shows "update [id]
-  // --name ...": the ID first), so they are checked all the same.
-  bool positional = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (cur->unknownFlagsAllowed) return {nullptr, Error()};
     const std::string& arg = args[i];
     if (arg == "-") continue;
     if (arg == "--") return {nullptr, Error()};
-    // After the words, "---..." and "--=..." are no flags but maybe a
-    // secret the command takes (a PEM key): the flags' parser refuses them
-    // and keeps such a secret hidden.
-    if (positional && arg.size() > 2 && arg[1] == '-' && (arg[2] == '-' || arg[2] == '=')) continue;
     if (arg[0] == '-') {
-      auto takesValue = flagInfo(*cur, arg, i + 1 < args.size() ? &args[i + 1] : nullptr);
+      auto takesValue = flagInfo(*cur, arg);
       if (!takesValue.ok()) return {cur, takesValue.error()};
       if (*takesValue) ++i;
       continue;
     }
-    if (positional) continue;
     // A command that parses no flags takes whatever follows as its words.
     if (cur->disableFlagParsing && !cur->HasSubCommands()) return {nullptr, Error()};
     if (Command* child = findChildByNameOrAlias(*cur, arg)) {
@@ -181,16 +140,12 @@ std::pair<Command*, Error> PreflightUnknownCommand(Command& root, const command:
     // The framework adds these under the root only as it executes; after
     // global flags they are as known as in first place.
     if (cur == &root && skip.count(arg)) return {nullptr, Error()};
-    if (!cur->HasSubCommands()) {
-      positional = true;
-      continue;
-    }
+    // The first word that names no command is the command's own: its words
+    // and the flags among and after them are for its parser.
+    if (!cur->HasSubCommands()) return {nullptr, Error()};
     if (cur->args) {
       command::Args rest(args.begin() + static_cast<long>(i), args.end());
-      if (!cur->args(*cur, rest)) {
-        positional = true;
-        continue;
-      }
+      if (!cur->args(*cur, rest)) return {nullptr, Error()};
     }
     return {cur, errors::New("unknown command " + text::Quote(arg) + " for " + text::Quote(cur->CommandPath()) +
                              suggestedCommands(*cur, arg) + helpLine(*cur))};

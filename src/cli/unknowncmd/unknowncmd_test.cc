@@ -58,21 +58,27 @@ TEST(PreflightUnknownCommandTest, Cases) {
       {"misspelled flag",
        {"--formt", "json"},
        "unknown flag --formt for \"tarvix\", did you mean --format ?\n\nTo see available options, use:\n    $ tarvix --help"},
-      // A word that begins a few flags' names is offered those, before any
-      // flag close in spelling; for one that begins many, spelling decides.
-      {"flags the word begins",
+      // Nearness is the edit distance alone, within half the word's bytes.
+      {"two letters left out of seven", {"cmpte"},
+       "unknown command \"cmpte\" for \"tarvix\", did you mean \"compute\" ?\n\n"
+       "To see available options, use:\n    $ tarvix --help"},
+      {"a name cut short is far", {"comp"},
+       "unknown command \"comp\" for \"tarvix\"\n\nTo see available options, use:\n    $ tarvix --help"},
+      {"a flag two letters off", {"compute", "instance", "get", "--frmt", "json"},
+       "unknown flag --frmt for \"tarvix compute instance get\", did you mean --format ?\n\n"
+       "To see available options, use:\n    $ tarvix compute instance get --help"},
+      {"a flag the word begins is as far as its spelling",
        {"compute", "instance", "get", "--size", "5"},
-       "unknown flag --size for \"tarvix compute instance get\", did you mean --size-bytes or --size-gibibytes ?\n\n"
+       "unknown flag --size for \"tarvix compute instance get\", did you mean --file ?\n\n"
        "To see available options, use:\n    $ tarvix compute instance get --help"},
-      {"the one flag the word begins",
-       {"compute", "instance", "get", "--size-g=5"},
-       "unknown flag --size-g for \"tarvix compute instance get\", did you mean --size-gibibytes ?\n\n"
+      {"a flag's name cut short, too far", {"compute", "instance", "get", "--size-g=5"},
+       "unknown flag --size-g for \"tarvix compute instance get\"\n\n"
        "To see available options, use:\n    $ tarvix compute instance get --help"},
-      {"too many flags begun",
+      {"a tie, every name in byte order",
        {"compute", "image", "--boot-"},
        "unknown flag --boot- for \"tarvix compute image\", did you mean --boot-a or --boot-b or --boot-c or --boot-d or "
        "--boot-e ?\n\nTo see available options, use:\n    $ tarvix compute image --help"},
-      {"too many flags begun, none close", {"compute", "image", "--boo"},
+      {"three letters allow one edit", {"compute", "image", "--boo"},
        "unknown flag --boo for \"tarvix compute image\"\n\nTo see available options, use:\n    $ tarvix compute image --help"},
       {"a short word begins none", {"compute", "instance", "get", "--si"},
        "unknown flag --si for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
@@ -84,19 +90,11 @@ TEST(PreflightUnknownCommandTest, Cases) {
       {"bool group", {"compute", "instance", "get", "-bq", "id"}, ""},
       {"equals never takes next", {"compute", "instance", "get", "--value=x", "-z"}, "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
       {"positional after leaf", {"compute", "instance", "get", "anything"}, ""},
-      // The ID first, as help shows it: the flags after it are checked too.
-      {"misspelled flag after the ID",
-       {"compute", "instance", "get", "computeinstance-e00a", "--valeu", "x"},
-       "unknown flag --valeu for \"tarvix compute instance get\", did you mean --value ?\n\n"
-       "To see available options, use:\n    $ tarvix compute instance get --help"},
-      {"unknown short flag after the ID", {"compute", "instance", "get", "id", "-bz"},
-       "unknown flag -z for \"tarvix compute instance get\"\n\nTo see available options, use:\n    $ tarvix compute instance get --help"},
-      {"flags and words after the ID", {"compute", "instance", "get", "id", "--value", "--nope", "-b", "compute", "--debug"}, ""},
-      {"after the ID and a double dash", {"compute", "instance", "get", "id", "--", "--nope"}, ""},
-      // Words that are no flags are left to the flags' parser, which keeps
-      // a secret among them hidden.
+      // The first word a leaf does not know is its own; what follows is for
+      // its parser.
+      {"a flag after the ID", {"compute", "instance", "get", "computeinstance-e00a", "--valeu", "x"}, ""},
+      {"a short flag after the ID", {"compute", "instance", "get", "id", "-bz"}, ""},
       {"no flag after the ID", {"compute", "instance", "get", "id", "-----BEGIN KEY-----"}, ""},
-      {"no flag after the ID, with an equals sign", {"compute", "instance", "get", "id", "--=x"}, ""},
       {"after double dash", {"--", "--nope"}, ""},
       {"skip list", {"help", "nope"}, ""},
       {"help after a global flag", {"--debug", "help", "compute"}, ""},
@@ -125,15 +123,13 @@ TEST(PreflightUnknownCommandTest, Cases) {
   }
 }
 
-TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheDescent) {
+TEST(PreflightUnknownCommandTest, GroupValidatorAcceptingWordsEndsTheWalk) {
   Tree t;
   t.compute->args = command::ArbitraryArgs();
   auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
   EXPECT_FALSE(err);
   std::tie(cmd, err) = PreflightUnknownCommand(*t.root, {"compute", "whatever", "--formt", "json"});
-  ASSERT_TRUE(err) << "the group's flags are checked after its words";
-  EXPECT_EQ(err.Message(), "unknown flag --formt for \"tarvix compute\", did you mean --format ?\n\n"
-                           "To see available options, use:\n    $ tarvix compute --help");
+  EXPECT_FALSE(err) << "the words and the flags after them are the group's: " << err.Message();
   t.compute->args = command::NoArgs();
   std::tie(cmd, err) = PreflightUnknownCommand(*t.root, {"compute", "whatever"});
   EXPECT_TRUE(err);
@@ -147,9 +143,8 @@ TEST(PreflightUnknownCommandTest, CommandParsingNoFlagsTakesTheRestAsWords) {
   EXPECT_FALSE(err) << err.Message();
 }
 
-// Where a command refuses the global --file, a bare -f stands for one of
-// its own flags, and nothing offers --file; given a value, the flag is left
-// to the refusal, which says why it would not be used.
+// A flag the command refuses is still a flag it knows: offered for a
+// misspelling, and its shorthand is left to the parser and the refusal.
 TEST(PreflightUnknownCommandTest, RefusedInheritedFlag) {
   struct Case {
     const char* name;
@@ -157,16 +152,12 @@ TEST(PreflightUnknownCommandTest, RefusedInheritedFlag) {
     std::string wantErr;  // empty: no error
   };
   const std::string help = "\n\nTo see available options, use:\n    $ tarvix compute instance logs --help";
-  const std::string follow = "unknown flag -f for \"tarvix compute instance logs\", did you mean --follow ?" + help;
   const Case cases[] = {
-      {"bare at the end", {"compute", "instance", "logs", "id", "-f"}, follow},
-      {"bare before a flag", {"compute", "instance", "logs", "-f", "--follow", "id"}, follow},
-      {"in a group", {"compute", "instance", "logs", "id", "-tf"}, follow},
-      {"given a value", {"compute", "instance", "logs", "id", "-f", "req.yaml"}, ""},
-      {"given a value in the word", {"compute", "instance", "logs", "id", "-freq.yaml"}, ""},
-      {"long form with a value", {"compute", "instance", "logs", "id", "--file", "req.yaml"}, ""},
-      {"not offered for a misspelling", {"compute", "instance", "logs", "id", "--fil"},
-       "unknown flag --fil for \"tarvix compute instance logs\"" + help},
+      {"bare at the end", {"compute", "instance", "logs", "-f"}, ""},
+      {"bare before a flag", {"compute", "instance", "logs", "-f", "--follow"}, ""},
+      {"given a value", {"compute", "instance", "logs", "-f", "req.yaml"}, ""},
+      {"offered for a misspelling", {"compute", "instance", "logs", "--fil"},
+       "unknown flag --fil for \"tarvix compute instance logs\", did you mean --file ?" + help},
   };
   for (const auto& c : cases) {
     Tree t;
@@ -181,13 +172,6 @@ TEST(PreflightUnknownCommandTest, RefusedInheritedFlag) {
     auto [cmd, err] = PreflightUnknownCommand(*t.root, c.args);
     EXPECT_EQ(err ? err.Message() : "", c.wantErr) << c.name;
   }
-  // Where no flag of its own begins with the letter, any it takes may.
-  Tree t;
-  t.get->refusedInheritedFlags = {"file"};
-  auto [cmd, err] = PreflightUnknownCommand(*t.root, {"compute", "instance", "get", "id", "-f"});
-  EXPECT_EQ(err ? err.Message() : "",
-            "unknown flag -f for \"tarvix compute instance get\", did you mean --format ?\n\n"
-            "To see available options, use:\n    $ tarvix compute instance get --help");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// End-to-end tests of the refusal of a mistyped flag name or --format value:
-// the suggestion names what the word most likely meant, and nothing is
-// sent.
+// End-to-end tests of the refusal of a mistyped command, flag name, flag
+// value or --format value: the suggestion, where there is one, names the
+// closest names, and nothing is sent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,18 +13,35 @@ namespace {
 
 class MistypedFlagsE2E : public GeneratedE2E {};
 
-TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
+TEST_F(MistypedFlagsE2E, SuggestionsAreTheClosestNames) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string want;  // the first line of the refusal
   };
   const Case cases[] = {
-      {"a flag the word begins", {"compute", "disk", "create", "--size-gib", "5"},
-       "Error: unknown flag --size-gib for \"tarvix compute disk create\", did you mean --size-gibibytes ?"},
-      {"flags the word begins", {"compute", "disk", "create", "--size", "5"},
-       "Error: unknown flag --size for \"tarvix compute disk create\", did you mean --size-bytes or --size-gibibytes "
-       "or --size-kibibytes or --size-mebibytes ?"},
+      // The names at the smallest edit distance, in characters, when it is
+      // within half the word's bytes.
+      {"a command two letters off", {"cmpte"},
+       "Error: unknown command \"cmpte\" for \"tarvix\", did you mean \"compute\" ?"},
+      {"a command's name cut short is too far", {"comp"}, "Error: unknown command \"comp\" for \"tarvix\""},
+      {"commands at one distance, in byte order", {"am"},
+       "Error: unknown command \"am\" for \"tarvix\", did you mean \"ai\" or \"iam\" ?"},
+      {"a one-letter word is offered nothing", {"i"}, "Error: unknown command \"i\" for \"tarvix\""},
+      {"a multi-byte letter is one edit", {"c\xC3\xB6mpute"},
+       "Error: unknown command \"c\xC3\xB6mpute\" for \"tarvix\", did you mean \"compute\" ?"},
+      {"a command below the root", {"compute", "dsk"},
+       "Error: unknown command \"dsk\" for \"tarvix compute\", did you mean \"disk\" ?"},
+      {"a flag two letters off", {"compute", "disk", "list", "--frmt", "json"},
+       "Error: unknown flag --frmt for \"tarvix compute disk list\", did you mean --format ?"},
+      {"a flag's name cut short is too far", {"compute", "disk", "create", "--size-gib", "5"},
+       "Error: unknown flag --size-gib for \"tarvix compute disk create\""},
+      {"flags at one distance, in byte order", {"compute", "disk", "create", "--size-xibibytes", "1"},
+       "Error: unknown flag --size-xibibytes for \"tarvix compute disk create\", did you mean --size-gibibytes or "
+       "--size-kibibytes ?"},
+      // Two edits in characters, four in bytes: within the six bytes' half.
+      {"a flag in multi-byte letters", {"compute", "disk", "create", "--n\xC3\xA4m\xC3\xA9", "x"},
+       "Error: unknown flag --n\xC3\xA4m\xC3\xA9 for \"tarvix compute disk create\", did you mean --name ?"},
       {"a flag close in spelling", {"compute", "disk", "list", "--formt", "json"},
        "Error: unknown flag --formt for \"tarvix compute disk list\", did you mean --format ?"},
       {"a format close in spelling", {"compute", "disk", "list", "--format", "jsn"},
@@ -33,13 +50,10 @@ TEST_F(MistypedFlagsE2E, TheSuggestionNamesWhatTheWordMostLikelyMeant) {
        "Error: invalid argument \"YAML\" for \"--format\" flag: unknown format: YAML"},
       {"a template's kind mistyped", {"compute", "disk", "list", "--format", "jsonpth={.items}"},
        "Error: invalid argument \"jsonpth={.items}\" for \"--format\" flag: unknown format: jsonpth={.items}"},
-      // The ID first, as help writes the command: the flags after it are
-      // the command's all the same.
+      // After the ID the words and flags are the command's: its parser
+      // refuses an unknown one.
       {"a flag after the ID", {"vpc", "subnet", "update", "vpcsubnet-e00abc", "--nme", "x"},
-       "Error: unknown flag --nme for \"tarvix vpc subnet update\", did you mean --name ?"},
-      {"a flag after the ID and other flags",
-       {"compute", "disk", "get", "computedisk-e00abc", "--format", "json", "--formt"},
-       "Error: unknown flag --formt for \"tarvix compute disk get\", did you mean --format ?"},
+       "Error: unknown flag: --nme"},
       {"an enum value close in spelling", {"compute", "disk", "create", "--type", "network-hdd"},
        "Error: invalid argument \"network-hdd\" for \"--type\" flag: unexpected flag value \"network-hdd\". "
        "Possible values: network_ssd|network_hdd|network_ssd_non_replicated|network_ssd_io_m3"},

@@ -67,8 +67,8 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
 }
 
 // Where --file is refused, nothing offers it: help, its structured form,
-// completion and the reference pages; a bare -f there is told the
-// command's own flag it most likely meant. Where it is read, all offer it.
+// completion and the reference pages; -f there is still the global flag's,
+// which takes a value. Where it is read, all offer it.
 TEST_F(UnreadInputE2E, NothingOffersTheFileWhereItIsRefused) {
   struct Case {
     std::vector<std::string> path;
@@ -115,15 +115,11 @@ TEST_F(UnreadInputE2E, NothingOffersTheFileWhereItIsRefused) {
     std::string err;
   };
   const Bare bare[] = {
-      {{"ai", "job", "logs", "aijob-e00abc", "-f"},
-       "Error: unknown flag -f for \"tarvix ai job logs\", did you mean --follow ?\n\n"
-       "To see available options, use:\n    $ tarvix ai job logs --help\n"},
+      {{"ai", "job", "logs", "aijob-e00abc", "-f"}, "Error: flag needs an argument: 'f' in -f\n"},
       {{"ai", "job", "logs", "-f", "--tail", "5", "aijob-e00abc"},
-       "Error: unknown flag -f for \"tarvix ai job logs\", did you mean --follow ?\n\n"
-       "To see available options, use:\n    $ tarvix ai job logs --help\n"},
-      {{"version", "-f"},
-       "Error: unknown flag -f for \"tarvix version\", did you mean --full ?\n\n"
-       "To see available options, use:\n    $ tarvix version --help\n"},
+       "Error: the --file flag would not be used: tarvix ai job logs reads no request document; give its settings "
+       "with its own flags (tarvix ai job logs --help lists them)\n"},
+      {{"version", "-f"}, "Error: flag needs an argument: 'f' in -f\n"},
   };
   for (const Bare& b : bare) {
     cloud_->ClearJournal();

@@ -48,8 +48,7 @@ TEST_F(ApplicationsE2E, ReleaseGroupUnderBothNames) {
   for (const char* flag : {"--region", "--cluster-id", "--product-slug", "--namespace", "--application-name"}) {
     auto r = run({"applications", "v1alpha1", "k8s-release", "update", id, flag, "x"});
     EXPECT_EQ(r.exitCode, 2) << flag;
-    EXPECT_TRUE(contains(r.err, std::string("unknown flag ") + flag + " for \"tarvix applications v1alpha1 k8s-release update\""))
-        << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("unknown flag: ") + flag)) << r.err;
   }
 }
 

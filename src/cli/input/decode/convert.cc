@@ -487,18 +487,18 @@ class Converter {
   }
 
   // "; did you mean ..." with the fields whose names, in either form, are
-  // closest to the key in any letter case; empty when none is close.
+  // closest to the key; empty when none is close.
   static std::string Suggestion(const Descriptor* type, const std::string& key) {
     std::vector<std::string> fields;
     for (int i = 0; i < type->field_count(); ++i) {
       fields.push_back(type->field(i)->name());
-      fields.push_back(type->field(i)->json_name());
+      if (type->field(i)->json_name() != fields.back()) fields.push_back(type->field(i)->json_name());
     }
     return Suggestion(fields, key);
   }
 
   static std::string Suggestion(const std::vector<std::string>& fields, const std::string& key) {
-    const std::vector<std::string> closest = editdistance::Suggest(fields, key);
+    const std::vector<std::string> closest = editdistance::Closest(fields, key);
     if (closest.empty()) return "";
     std::string out = "; did you mean ";
     for (size_t i = 0; i < closest.size(); ++i) {

@@ -354,10 +354,10 @@ TEST(InputTest, UnknownFieldsSuggestTheClosest) {
   };
   const Case cases[] = {
       {"Inner", "\"inner\""},
-      {"COLORS", "\"colors\""},
+      {"COLORS", ""},  // six letters in other case are six edits
       {"ChoiceText", "\"choiceText\""},
       {"choice_txt", "\"choice_text\""},
-      {"wellknown", "\"wellKnown\""},
+      {"wellknown", "\"wellKnown\" or \"well_known\""},
       {"tag", "\"tags\""},
       {"nothing_like_it", ""},
   };
