@@ -113,7 +113,8 @@ TEST(Help, CompletionCommandOptions) {
   }
   Tree t;
   t.root->completionOptions.disableDefaultCmd = true;
-  EXPECT_EQ(Execute(*t.root, {"completion"}).err.Message(), "unknown command \"completion\" for \"tarvix\"");
+  EXPECT_EQ(Execute(*t.root, {"completion"}).err.Message(),
+            "unknown command \"completion\" for \"tarvix\"\n\nDid you mean this?\n\tcompute\n");
 }
 
 TEST(Help, RootWithoutChildrenGetsNoBuiltInCommands) {
