@@ -34,6 +34,11 @@
 #                 around 3M zeros
 #   empty-items   `compute instance create --file`: "spec:
 #                 {network_interfaces: [{},{},...]}" with 10M items (30 MB)
+#   long-key      `compute disk create --file` of a JSON document whose one
+#                 unknown field is named by a 30 MB key (long-key-mb: 5M
+#                 escaped two-byte letters, which stay within the
+#                 suggestions' reach); the size of standard error and of
+#                 the log file is shown
 #   create        a valid YAML create of an instance with 20,000 labels
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
@@ -117,6 +122,8 @@ def document(labels):
                                 "networkInterfaces": [{"name": "eth0", "subnetId": "vpcsubnet-e00bench",
                                                        "ipAddress": {}}]}})
 write("create.json", document(40_000))
+write("long-key.json", '{"metadata": {"name": "n"}, "' + "a" * 30_000_000 + '": 1}')
+write("long-key-mb.json", '{"metadata": {"name": "n"}, "' + "\\u00e9" * 5_000_000 + '": 1}')
 write("create-small.json", document(2))
 EOF
 
@@ -188,6 +195,13 @@ once flow-in-flow compute instance create --file "$work/flow-in-flow.yaml"
 once kc-flow-flow mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flow-flow"
 once task-nested ai job run "$work/task-nested.yaml"
 once empty-items compute instance create --file "$work/empty-items.yaml"
+for name in long-key long-key-mb; do
+  [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || continue
+  rm -rf "$work/home/.tarvix/logs"
+  once "$name" compute disk create --file "$work/$name.json"
+  printf '%-13s %9s %8s %5s  %s\n' "" "" "" "" \
+    "standard error: $(stat -c %s "$work/err") bytes, log file: $(cat "$work"/home/.tarvix/logs/*.log | wc -c) bytes"
+done
 
 # The creates: each run creates an instance of a name of its own, from the
 # document NAME stands in.

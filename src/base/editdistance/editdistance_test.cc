@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace tarvix::editdistance {
 namespace {
@@ -31,6 +32,39 @@ TEST(EditDistanceTest, Levenshtein) {
   for (const Case& c : cases) {
     EXPECT_EQ(Levenshtein(c.a, c.b), c.want) << c.a << " / " << c.b;
     EXPECT_EQ(Levenshtein(c.b, c.a), c.want) << c.b << " / " << c.a;
+  }
+}
+
+// The distance as the table of every prefix pair gives it, for names of
+// any length (the bit rows hold up to 64 characters, longer ones the table).
+TEST(EditDistanceTest, AgreesWithTheTable) {
+  auto table = [](const std::u32string& a, const std::u32string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      for (size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      }
+    }
+    return d[a.size()][b.size()];
+  };
+  const std::vector<std::pair<char32_t, std::string>> letters = {
+      {U'a', "a"}, {U'b', "b"}, {U'-', "-"}, {U'\u00e9', "\xC3\xA9"}, {U'\u65e5', "\xE6\x97\xA5"}};
+  std::mt19937 random(7);
+  auto word = [&](size_t n, std::u32string& runes) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      const auto& [rune, bytes] = letters[random() % letters.size()];
+      runes.push_back(rune);
+      out += bytes;
+    }
+    return out;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::u32string ra, rb;
+    const std::string a = word(random() % 90, ra), b = word(random() % 90, rb);
+    EXPECT_EQ(Levenshtein(a, b), table(ra, rb)) << a << " / " << b;
   }
 }
 

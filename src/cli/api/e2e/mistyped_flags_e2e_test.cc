@@ -74,5 +74,20 @@ TEST_F(MistypedFlagsE2E, SuggestionsAreTheClosestNames) {
   }
 }
 
+// A field named by a key of 30 MB is quoted by its first 40 characters on
+// standard error and in the log file, and nothing is sent.
+TEST_F(MistypedFlagsE2E, ALongUnknownFieldIsQuotedCut) {
+  const std::string cut = std::string(40, 'k') + "…";
+  const std::string file = writeFile("long.json", "{\"metadata\": {\"name\": \"d\"}, \"" + std::string(30'000'000, 'k') +
+                                                       "\": 1}");
+  auto r = run({"compute", "disk", "create", "--file", file});
+  EXPECT_EQ(r.exitCode, 2) << r.err.substr(0, 500);
+  EXPECT_EQ(r.err,
+            "Error: read protojson from file specified by --file: field " + cut + ": unknown field \"" + cut +
+                "\" in tarvix.compute.v1.CreateDiskRequest at line 1, column 29\n");
+  EXPECT_LT(logFiles().size(), 10'000u);
+  EXPECT_TRUE(cloud_->Calls().empty());
+}
+
 }  // namespace
 }  // namespace tarvix::mistyped_flags_e2e

@@ -20,6 +20,7 @@
 #include "base/text/duration.h"
 #include "base/text/key_path.h"
 #include "base/text/quote.h"
+#include "base/text/utf8.h"
 #include "base/text/strings.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/input/decode/enum_names.h"
@@ -97,12 +98,17 @@ bool IsIntegerField(const FieldDescriptor* fd) {
   }
 }
 
-// A value as an error message shows it: a number of thousands of digits is
-// cut after the first few dozen.
+// A value or a name as an error message shows it: a number of thousands of
+// digits or a key of megabytes is cut after its first 40 characters, never
+// inside one.
 std::string Shortened(std::string_view text) {
   constexpr size_t kShown = 40;
-  if (text.size() <= kShown) return std::string(text);
-  return std::string(text.substr(0, kShown)) + "…";
+  size_t end = 0;
+  for (size_t shown = 0; shown < kShown && end < text.size(); ++shown) {
+    end += text::DecodeRune(text.substr(end)).size;
+  }
+  if (end == text.size()) return std::string(text);
+  return std::string(text.substr(0, end)) + "…";
 }
 
 // The text of an integer as a string ("0010", "-007") without the zeros
@@ -366,7 +372,7 @@ class Converter {
   };
 
   static std::string Index(size_t i) { return fmt::format("[{}]", i); }
-  static std::string KeyStep(std::string_view key) { return "[" + text::Quote(key) + "]"; }
+  static std::string KeyStep(std::string_view key) { return "[" + text::Quote(Shortened(key)) + "]"; }
 
   // A refusal of the value at n, named by its path and its place.
   // after: what follows the place.
@@ -465,9 +471,9 @@ class Converter {
       if (!skip.empty() && key.text == skip) continue;
       bool byNumber = false;
       const FieldDescriptor* fd = FindField(type, key.text, byNumber);
-      Step step(path_, key.text);
+      Step step(path_, Shortened(key.text));
       if (fd == nullptr) {
-        return Fail(key, fmt::format("unknown field {} in {}", text::Quote(key.text), type->full_name()),
+        return Fail(key, fmt::format("unknown field {} in {}", text::Quote(Shortened(key.text)), type->full_name()),
                     Suggestion(type, key.text));
       }
       if (auto [at, fresh] = seen.emplace(fd, &key); !fresh) return Twice(key, *at->second);
@@ -788,9 +794,9 @@ class Converter {
     for (size_t i = 0; i < n.keys.size(); ++i) {
       const DocNode& key = n.keys[i];
       if (key.text == "@type") continue;
-      Step step(path_, key.text);
+      Step step(path_, Shortened(key.text));
       if (key.text != "value") {
-        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(key.text)),
+        return Fail(key, fmt::format("unknown field {} in google.protobuf.Any", text::Quote(Shortened(key.text))),
                     Suggestion({"@type", "value"}, key.text));
       }
       if (valueKey != nullptr) return Twice(key, *valueKey);

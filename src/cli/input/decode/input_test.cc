@@ -370,6 +370,55 @@ TEST(InputTest, UnknownFieldsSuggestTheClosest) {
   }
 }
 
+// A name of any length is quoted by its first 40 characters, never cut
+// inside one, and a name far longer than every field costs no search.
+TEST(InputTest, LongNamesAreCutInRefusals) {
+  const std::string cut = std::string(40, 'a') + "…";
+  const std::string letters = "\xC3\xA9";  // two bytes, one character
+  std::string cutLetters;
+  for (int i = 0; i < 40; ++i) cutLetters += letters;
+  cutLetters += "…";
+  std::string manyLetters;
+  for (int i = 0; i < 1000; ++i) manyLetters += letters;
+  const std::string json = "read protojson from file specified by --file: ";
+  struct Case {
+    std::string name;
+    Input in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"40 characters stand whole", JSON("{\"" + std::string(40, 'a') + "\": 1}"),
+       json + "field " + std::string(40, 'a') + ": unknown field \"" + std::string(40, 'a') +
+           "\" in tarvix.marshaltest.Rich at line 1, column 2"},
+      {"41 are cut", JSON("{\"" + std::string(41, 'a') + "\": 1}"),
+       json + "field " + cut + ": unknown field \"" + cut + "\" in tarvix.marshaltest.Rich at line 1, column 2"},
+      {"a megabyte", JSON("{\"" + std::string(1 << 20, 'a') + "\": 1}"),
+       json + "field " + cut + ": unknown field \"" + cut + "\" in tarvix.marshaltest.Rich at line 1, column 2"},
+      {"a nested name", YAML("inner:\n  ? " + std::string(1 << 20, 'a') + "\n  : 1\n"),
+       "read protoyaml from stdin: field inner." + cut + ": unknown field \"" + cut +
+           "\" in tarvix.marshaltest.Inner at line 2, column 5"},
+      {"a map key in the path", JSON("{\"labels\": {\"" + std::string(1 << 20, 'a') + "\": 5}}"),
+       json + "field labels[\"" + cut + "\"]: expected a string, found a number at line 1, column " +
+           std::to_string(17 + (1 << 20))},
+      {"a key in an Any",
+       JSON(R"({"anys": [{"@type": "type.googleapis.com/google.protobuf.Duration", ")" + std::string(1 << 20, 'a') +
+            R"(": "1s"}]})"),
+       json + "field anys[0]." + cut + ": unknown field \"" + cut + "\" in google.protobuf.Any at line 1, column 69"},
+  };
+  for (const Case& c : cases) {
+    Rich m;
+    EXPECT_EQ(c.in.Unmarshal(&m).Message(), c.want) << c.name;
+  }
+  // A word of two-byte letters is within half its bytes of every short
+  // name, all at one distance: all of them are offered, the word cut.
+  Rich m;
+  const std::string said = JSON("{\"" + manyLetters + "\": 1}").Unmarshal(&m).Message();
+  EXPECT_TRUE(said.starts_with(json + "field " + cutLetters + ": unknown field \"" + cutLetters +
+                               "\" in tarvix.marshaltest.Rich at line 1, column 2; did you mean \"anys\" or "))
+      << said;
+  EXPECT_LT(said.size(), 1000u) << said;
+}
+
 TEST(InputTest, IsEmptyDocument) {
   struct Case {
     Input in;
