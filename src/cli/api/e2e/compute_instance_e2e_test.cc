@@ -171,7 +171,8 @@ TEST_F(ComputeInstanceE2E, UpdateRefusesAResetMaskTheHeaderCannotCarry) {
   const std::string snowman = "metadata.labels.\"\u00fc\u2603\"";
   const std::vector<Case> cases = {
       {"--clear-mask past ASCII", {"--clear-mask", snowman}, "", "metadata.labels.\"ü☃\""},
-      {"--clear-mask with DEL", {"--clear-mask", "metadata.labels.\"a\\u007fb\""}, "", "metadata.labels.\"a\x7f" "b\""},
+      // Standard error shows the DEL escaped.
+      {"--clear-mask with DEL", {"--clear-mask", "metadata.labels.\"a\\u007fb\""}, "", "metadata.labels.\"a\\x7fb\""},
       {"below a key past ASCII", {"--clear-mask", "spec.\"é\".(x,y)"}, "", "spec.\"é\".x"},
       {"before the read of the labels", {"--clear-mask", snowman, "--labels-add", "tier=gold"}, "",
        "metadata.labels.\"ü☃\""},

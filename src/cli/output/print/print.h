@@ -22,9 +22,10 @@ class Command;
 namespace tarvix::output {
 
 // Writes text as one line: a trailing line break is dropped, the rest has
-// its secrets hidden (tokensanitizer::HideSecrets), is escaped for a
-// terminal (term::TerminalText) and coloured, and one line break follows the
-// reset sequence.
+// its secrets hidden (tokensanitizer::HideSecrets), then its control
+// characters but tabs and line breaks escaped (text::EscapeControls), on a
+// terminal, a pipe or a file alike, and is coloured; one line break follows
+// the reset sequence. Every error report and warning is written here.
 void PrintColoredLine(io::Writer& w, bool color, term::Color attribute, std::string_view text);
 // The same for a text of the CLI's own wording and quoted parts: the held
 // secrets are hidden in the quoted parts only, and the gate of w lets the

@@ -22,6 +22,11 @@ TEST(PrintTest, WarningAndErrorLines) {
       {"coloured error", true, true, "Error: boom", "\x1b[31mError: boom\x1b[0m\n"},
       {"one trailing line break is dropped", false, true, "a\nb\n\n", "\x1b[33ma\nb\n\x1b[0m\n"},
       {"empty text", true, false, "", "\n"},
+      // Whatever the writer is: the text's own controls are escaped, the
+      // colour's sequences are not.
+      {"control characters escaped", true, true, "a\rb\x1b[2K\x1b]0;t\x07\x7f\xc2\x9b",
+       "\x1b[31ma\\rb\\x1b[2K\\x1b]0;t\\a\\x7f\\u009b\x1b[0m\n"},
+      {"tabs and line breaks stay", false, false, "a\tb\nc", "a\tb\nc\n"},
   };
   for (const auto& c : cases) {
     io::StringWriter w;
