@@ -16,8 +16,6 @@ bool Interactive(const Streams& s) {
   return term::IsTerminal(s.in ? s.in->Fd() : -1) || term::IsTerminal(s.out ? s.out->Fd() : -1);
 }
 
-bool TypedInput(const Streams& s) { return term::IsTerminal(s.in ? s.in->Fd() : -1); }
-
 Error RefusedAnswer(std::string_view question, std::string_view reason) {
   std::string message = "invalid answer to " + text::Quote(question) + ": " + std::string(reason);
   return clierrors::NewBadInputError(Error(std::make_shared<RefusedAnswerError>(std::move(message))));

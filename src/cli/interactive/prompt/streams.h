@@ -29,9 +29,6 @@ inline constexpr size_t kMaxAnswerBytes = 4096;
 // unchanged.
 Error AnswerReadError(const Error& err);
 
-// The input is a terminal: a refused answer can be typed again. Otherwise
-// every line of the input answers one question.
-bool TypedInput(const Streams& s);
 // The bad-input error of a refused line of redirected input: "invalid answer
 // to <question>: <reason>" (a RefusedAnswerError).
 Error RefusedAnswer(std::string_view question, std::string_view reason);
