@@ -90,16 +90,29 @@ const ShapeParts& shapeParts() {
   static const ShapeParts parts = [] {
     ShapeParts p;
     const std::vector<Shape>& shapes = escapeShapes();
+    // The bytes that each letter of kEscapeShapes fits, worked out once a
+    // letter: every run that holds a value builds this table.
+    std::array<std::vector<unsigned char>, 256> fitting;
+    std::array<bool, 256> known{};
+    const auto bytesFitting = [&](const Shape& shape, size_t k) -> const std::vector<unsigned char>& {
+      const char letter = shape.letters[k];
+      const auto l = static_cast<unsigned char>(letter);
+      if (!known[l]) {
+        known[l] = true;
+        for (int b = 0; b < 256; ++b) {
+          if (fitsShape(letter, static_cast<unsigned char>(b))) fitting[l].push_back(static_cast<unsigned char>(b));
+        }
+      }
+      return fitting[l];
+    };
     for (size_t index = 0; index < std::size(kEscapeShapes); ++index) {
       const Shape& shape = shapes[index];
       for (size_t k = 1; k < shape.size(); ++k) {
         const size_t n = p.count++;
         p.parts[n] = {static_cast<uint8_t>(index), static_cast<uint8_t>(k)};
-        for (int b = 0; b < 256; ++b) {
-          const auto byte = static_cast<unsigned char>(b);
-          if (shape.Fits(shape.size() - k, byte)) p.lasts[byte][n / 64] |= uint64_t{1} << (n % 64);
-          if (shape.Fits(k - 1, byte)) p.firsts[byte][n / 64] |= uint64_t{1} << (n % 64);
-        }
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        for (const unsigned char byte : bytesFitting(shape, shape.size() - k)) p.lasts[byte][n / 64] |= bit;
+        for (const unsigned char byte : bytesFitting(shape, k - 1)) p.firsts[byte][n / 64] |= bit;
       }
     }
     return p;
