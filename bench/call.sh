@@ -41,6 +41,9 @@
 #           the ratio of the two (none where one response would pass
 #           gRPC's largest message), and the peak memory of each above a call
 #           listing one instance against the wire size
+#   small   what every call pays: the instructions (callgrind) of a small
+#           `compute instance create --file small.json --async` and of a
+#           `compute instance get` that the fake answers NotFound
 #   logs    `logging query` of 100,000 lines read in pages from the log fake
 #           (tarvix_logfake) on loopback, in each output format: the median
 #           peak memory, also above the start-up footprint, and the cost of
@@ -70,7 +73,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 logfakebin=${TARVIX_LOGFAKE_BIN:-$root/build/src/testing/logfake/tarvix_logfake}
-all_sections=(roots lists ratios scaling traces logs)
+all_sections=(roots lists ratios scaling traces small logs)
 sections=("$@")
 [ ${#sections[@]} -gt 0 ] || sections=("${all_sections[@]}")
 for exe in "$bin" "$fakebin" "$logfakebin"; do
@@ -445,6 +448,22 @@ section_traces() {
   done
   printf '  tarvix version: %s instructions\n' "$(millions "$version")"
   stop_set_fake
+}
+
+section_small() {
+  local call_env=(GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$work/ca.pem" ZORP_OVERRIDE_RESOLVERS="*=$address")
+  cat >"$work/small.json" <<'JSON'
+{"metadata": {"name": "small-vm", "parent_id": "project-e00a1b2c3d4e5f6a7b"},
+ "spec": {"resources": {"platform": "cpu-e2", "preset": "2vcpu-8gb"},
+          "boot_disk": {"attach_mode": "READ_WRITE", "existing_disk": {"id": "computedisk-e00aaaaaaaaaaaaaaaa"}},
+          "network_interfaces": [{"name": "eth0", "subnet_id": "vpcsubnet-e00aaaaaaaaaaaaaaaa", "ip_address": {}}]}}
+JSON
+  local create get
+  create=$(instructions "$work/small.out" "${call_env[@]}" -- compute instance create --file "$work/small.json" --async)
+  get=$(callgrind "${run_env[@]}" "${call_env[@]}")
+  echo "what every call pays (callgrind instructions):"
+  printf '  %-58s %9s\n' "compute instance create --file small.json --async" "$(millions "$create")"
+  printf '  %-58s %9s\n' "compute instance get of an instance that is not there" "$(millions "$get")"
 }
 
 # The log fake on loopback, its bucket "big" holding $log_lines lines; its

@@ -13,7 +13,8 @@
 #   help-terminal  the same on a terminal of 100 columns
 # Every run starts in the environment of bench/environment.sh: 100
 # variables of 30 bytes and ten kept log files.
-# Prints, per route, the distribution, the largest few and the maximum.
+# Prints, per route, the distribution, how many helps cost more than the goal
+# (14.2M instructions), the largest few and the maximum.
 #   bench/help_all.sh [--route R]... [--largest N] [--top N] [--jobs N]
 #     --route     a route above, or "all" (default: plain and terminal)
 #     --largest   measure only the N commands whose help text is the longest
@@ -124,6 +125,8 @@ select_commands() {
 }
 
 millions() { awk '{printf "%7.2fM", $1 / 1e6}'; }
+# What no help may cost, on any route.
+goal=14200000
 
 echo "$bin: $(wc -l <"$work/commands") commands, $BENCH_VARIABLES environment variables, $BENCH_LOG_FILES kept log files"
 for route in "${routes[@]}"; do
@@ -138,9 +141,9 @@ for route in "${routes[@]}"; do
   echo "route $route: $count commands measured$([ "$failed" -eq 0 ] || echo ", $failed failed")"
   [ "$count" -gt 0 ] || continue
   pct() { awk -v p="$1" -v n="$count" 'NR == (int(n * p / 100) > 0 ? int(n * p / 100) : 1) {print $1}' "$work/ok"; }
-  printf '  median %s   p90 %s   p99 %s   max %s   over 14.5M: %d\n' \
+  printf '  median %s   p90 %s   p99 %s   max %s   over %s: %d\n' \
     "$(pct 50 | millions)" "$(pct 90 | millions)" "$(pct 99 | millions)" "$(tail -n 1 "$work/ok" | cut -d' ' -f1 | millions)" \
-    "$(awk '$1 > 14500000' "$work/ok" | wc -l)"
+    "$(echo "$goal" | millions | tr -d ' ')" "$(awk -v g="$goal" '$1 > g' "$work/ok" | wc -l)"
   echo "  largest:"
   tail -n "$top" "$work/ok" | sort -rn -k1,1 | while read -r n _ path; do
     printf '  %s  %s\n' "$(echo "$n" | millions)" "$path"
