@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr, runs; default all). runs reads one label of base64 of 0.5
-# to 8 MiB in a request's log record. bench/held_secrets_cli.sh measures the
-# same through the CLI. search runs over log-like text, stderr over
-# text like the CLI's own stderr with --debug and the transport's trace on
-# (log records, trace lines of long identifiers and source paths, error
-# reports) with 1 and 10 held values. Prints the program's time and peak
-# memory per case, then the instructions of each case's measured work under
-# callgrind (--toggle-collect), in the same order.
+# search, stderr, runs, lines, escapes, readings; default all; see there).
+# search runs over log-like text, stderr over text like the CLI's own stderr
+# with --debug and the transport's trace on (log records, trace lines of long
+# identifiers and source paths, error reports) with 1 and 10 held values;
+# runs reads one label of base64 of 0.5 to 8 MiB in a request's log record;
+# lines hides the stderr text line by line; escapes reads texts dense in
+# escapes; readings forces each way the search can read a text, on each
+# shape. bench/held_secrets_cli.sh measures the same through the CLI. Prints
+# the program's time and peak memory per case, then the instructions of each
+# case's measured work under callgrind (--toggle-collect), by name, and per
+# byte (or value, or flag).
 #
 #   bench/held_secrets.sh [case...]
 set -euo pipefail
@@ -18,7 +21,15 @@ bin=${TARVIX_HELD_SECRETS_PERFTEST:-$root/build/src/base/secrets/held_secrets_pe
 command -v valgrind >/dev/null || { echo "valgrind is needed (Debian package 'valgrind')" >&2; exit 1; }
 
 echo "== time and peak"
-"$bin" "$@"
+cases=$(mktemp)
+trap 'rm -f "$cases"' EXIT
+"$bin" "$@" | tee "$cases"
 echo "== instructions (callgrind), per case in the order above"
+# Each case's line ends with what its figures are per ("[per N byte]").
 valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='*measuredWork*' "$bin" "$@" 2>&1 >/dev/null |
-  awk '/Collected :/ && $NF > 0 {printf "  %.1fM\n", $NF / 1e6}'
+  awk '/Collected :/ && $NF > 0 {print $NF}' |
+  paste <(grep -a '\[per [0-9]* [a-z]*\]$' "$cases" | sed 's/^ *//; s/  .*\[per / [per /') - |
+  awk -F'\t' '{
+    name = $1; per = name; unit = name
+    sub(/ \[per .*/, "", name); sub(/.*\[per /, "", per); sub(/ .*/, "", per); sub(/.*\[per [0-9]* /, "", unit); sub(/\]/, "", unit)
+    printf "  %-44s %9.1fM %9.1f instr/%s\n", name, $2 / 1e6, $2 / per, unit }'

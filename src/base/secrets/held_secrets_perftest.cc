@@ -23,6 +23,9 @@
 //            token, and the token with values of 300-700 bytes
 //   escapes  8 MiB of percent escapes, of HTML references, of runs of
 //            backslashes, with 1 and 3 values held
+//   readings each way the search can read a text, forced, on 2 MiB of each
+//            shape above, with the bearer token held and with it values of
+//            300-700 bytes
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -43,6 +46,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secrets/forms.h"
+#include "base/secrets/search.h"
 #include "base/secrets/secret_registry.h"
 
 using tarvix::secrets::SecretRegistry;
@@ -134,13 +139,16 @@ std::string randomText(std::mt19937& random, size_t n, std::string_view alphabet
 
 constexpr std::string_view kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// Each line ends with what its figures are per, so that
+// bench/held_secrets.sh divides the instructions callgrind counts by it.
 void printCost(const char* name, const Cost& c, double per, const char* unit) {
   if (c.instructions >= 0) {
-    std::printf("  %-34s %10.1fM instr %8.3f s %8.1f MiB peak  %8.0f instr/%s %7.0f B/%s\n", name, c.instructions / 1e6,
-                c.seconds, c.peakMiB, c.instructions / per, unit, c.peakMiB * 1048576 / per, unit);
+    std::printf("  %-34s %10.1fM instr %8.3f s %8.1f MiB peak  %8.0f instr/%s %7.0f B/%s [per %.0f %s]\n", name,
+                c.instructions / 1e6, c.seconds, c.peakMiB, c.instructions / per, unit, c.peakMiB * 1048576 / per, unit,
+                per, unit);
   } else {
-    std::printf("  %-34s %8.3f s %8.1f MiB peak %7.0f B/%s\n", name, c.seconds, c.peakMiB, c.peakMiB * 1048576 / per,
-                unit);
+    std::printf("  %-34s %8.3f s %8.1f MiB peak %7.0f B/%s [per %.0f %s]\n", name, c.seconds, c.peakMiB,
+                c.peakMiB * 1048576 / per, unit, per, unit);
   }
 }
 
@@ -193,8 +201,8 @@ void flags() {
   }
 }
 
-// Prints what one search of text costs with values held.
-void printSearchCost(const std::vector<std::string>& values, const std::string& text) {
+// Prints what one search of text costs with values held, after label.
+void printSearchCost(const std::vector<std::string>& values, const std::string& text, const std::string& label = "") {
   SecretRegistry* registry = nullptr;
   const Cost c = measure(
       [&] {
@@ -203,20 +211,26 @@ void printSearchCost(const std::vector<std::string>& values, const std::string& 
         (void)registry->Hide("warm");
       },
       [&] { (void)registry->Find(text); });
-  printCost((std::to_string(values.size()) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
+  printCost((label + std::to_string(values.size()) + " held").c_str(), c, static_cast<double>(text.size()), "byte");
+}
+
+// Log records of identifiers, hex, words and base64.
+std::string logLike(std::mt19937& random, size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    text += "time=2026-12-30T20:00:00Z level=debug msg=\"request\" id=" + randomText(random, 20, kAlnum) +
+            " hex=" + randomText(random, 32, "0123456789abcdef") + " body={\"name\":\"" +
+            randomText(random, 12, "abcdefghijklmnopqrstuvwxyz") + "\",\"data\":\"" + randomText(random, 40, kAlnum) +
+            "==\"}\n";
+  }
+  return text;
 }
 
 void search() {
   constexpr size_t kText = 4 << 20;
   std::printf("search: instructions per byte over %zu MiB of log-like text\n", kText >> 20);
   std::mt19937 random(3);
-  std::string text;
-  while (text.size() < kText) {
-    text += "time=2026-12-30T20:00:00Z level=debug msg=\"request\" id=" + randomText(random, 20, kAlnum) +
-            " hex=" + randomText(random, 32, "0123456789abcdef") + " body={\"name\":\"" +
-            randomText(random, 12, "abcdefghijklmnopqrstuvwxyz") + "\",\"data\":\"" + randomText(random, 40, kAlnum) +
-            "==\"}\n";
-  }
+  const std::string text = logLike(random, kText);
   for (const int n : {1, 10, 100, 1000, 10000}) {
     std::vector<std::string> values;
     for (int i = 0; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
@@ -370,13 +384,12 @@ void runs() {
   std::vector<std::string> one = {"bench-token"};
   std::vector<std::string> ten = one;
   for (int i = 1; i < 10; ++i) ten.push_back(randomText(random, 32, kAlnum));
-  const auto cost = [&](const char* name, const std::vector<std::string>& values, const std::string& text) {
-    std::printf("  %s, ", name);
-    printSearchCost(values, text);
+  const auto cost = [&](const std::string& name, const std::vector<std::string>& values, const std::string& text) {
+    printSearchCost(values, text, name + ", ");
   };
   for (const size_t kib : {512, 1024, 2048, 4096}) {
     const std::string text = labelRecord(randomText(random, kib << 10, kBase64));
-    cost((std::to_string(kib) + " KiB base64").c_str(), one, text);
+    cost(std::to_string(kib) + " KiB base64", one, text);
   }
   std::string words;
   while (words.size() < (2u << 20)) words += std::string(pick(random, {"alpha ", "bravo ", "charlie ", "delta "}));
@@ -432,14 +445,12 @@ void lines() {
   printLinesCost(large, text);
 }
 
-// 8 MiB texts dense in escapes, with few values held.
-void escapes() {
-  constexpr size_t kText = 8 << 20;
-  std::printf("escapes: 8 MiB texts dense in escapes\n");
-  std::mt19937 random(7);
+// Texts of `size` bytes dense in escapes: percent escapes, HTML references
+// and runs of backslashes among words, and every byte escaped.
+std::vector<std::pair<std::string, std::string>> escapedTexts(std::mt19937& random, size_t size) {
   const auto text = [&](const std::function<std::string()>& piece) {
     std::string out;
-    while (out.size() < kText) out += piece();
+    while (out.size() < size) out += piece();
     return out;
   };
   const auto hexByte = [&] {
@@ -475,17 +486,63 @@ void escapes() {
     return std::string(std::uniform_int_distribution<size_t>(1, 3)(random), '\\') +
            std::string(1, kAlnum[std::uniform_int_distribution<size_t>(0, 61)(random)]);
   });
+  return {{"percent", percent},
+          {"html", html},
+          {"backslashes", backslashes},
+          {"percent, every byte", percentAll},
+          {"html, every byte", htmlAll},
+          {"backslashes before every byte", backslashesAll}};
+}
+
+// 8 MiB texts dense in escapes, with few values held.
+void escapes() {
+  std::printf("escapes: 8 MiB texts dense in escapes\n");
+  std::mt19937 random(7);
+  const auto texts = escapedTexts(random, 8 << 20);
   for (const int n : {1, 3}) {
     std::vector<std::string> values = {"bench-token"};
     for (int i = 1; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
-    for (const auto& [name, body] : {std::pair<const char*, const std::string&>{"percent", percent},
-                                     {"html", html},
-                                     {"backslashes", backslashes},
-                                     {"percent, every byte", percentAll},
-                                     {"html, every byte", htmlAll},
-                                     {"backslashes before every byte", backslashesAll}}) {
-      std::printf("  %s, ", name);
-      printSearchCost(values, body);
+    for (const auto& [name, body] : texts) {
+      printSearchCost(values, body, name + ", ");
+    }
+  }
+}
+
+// Each way the search reads a text, forced, on each shape of text above:
+// what each way saves over the next slower one.
+void readings() {
+  using tarvix::secrets::HeldForms;
+  using tarvix::secrets::PatternMatcher;
+  using tarvix::secrets::internal::Reading;
+  std::printf("readings: instructions per byte of each way of reading, on each shape of text\n");
+  std::mt19937 random(8);
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  constexpr size_t kText = 2 << 20;
+  std::vector<std::pair<std::string, std::string>> shapes;
+  shapes.emplace_back("log-like", logLike(random, kText));
+  shapes.emplace_back("stderr", cliStderr(kText));
+  shapes.emplace_back("base64 label", labelRecord(randomText(random, kText, kBase64)));
+  std::string words;
+  while (words.size() < kText) words += std::string(pick(random, {"alpha ", "bravo ", "charlie ", "delta "}));
+  shapes.emplace_back("words label", labelRecord(words));
+  for (auto& [name, text] : escapedTexts(random, kText)) shapes.emplace_back(name, std::move(text));
+  std::vector<std::string> large = {"bench-token"};
+  for (int i = 0; i < 3; ++i) large.push_back(randomText(random, 300 + 200 * i, kBase64));
+  const std::pair<const char*, Reading> ways[] = {{"wide", Reading::kWide},
+                                                  {"nibbles", Reading::kNibbles},
+                                                  {"compared", Reading::kCompared},
+                                                  {"every byte", Reading::kEveryByte}};
+  for (const std::vector<std::string>& values : {std::vector<std::string>{"bench-token"}, large}) {
+    PatternMatcher::Patterns forms;
+    for (const std::string& value : values) tarvix::secrets::internal::addForms(value, forms);
+    const HeldForms::Matchers matchers(std::move(forms));
+    for (const auto& [shape, text] : shapes) {
+      for (const auto& [way, reading] : ways) {
+        const HeldForms::Matchers by = tarvix::secrets::internal::ReadingBy(matchers, reading);
+        const Cost c = measure([] {}, [&] { (void)tarvix::secrets::internal::SearchOf(by, text); });
+        printCost((std::to_string(values.size()) + " held, " + shape + ", " + way).c_str(), c,
+                  static_cast<double>(text.size()), "byte");
+      }
     }
   }
 }
@@ -493,7 +550,7 @@ void escapes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "readings"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -505,8 +562,9 @@ int main(int argc, char** argv) {
     else if (name == "runs") runs();
     else if (name == "lines") lines();
     else if (name == "escapes") escapes();
+    else if (name == "readings") readings();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes readings)\n", name.c_str());
       return 2;
     }
   }

@@ -436,9 +436,8 @@ size_t trailingOnes(uint64_t x) { return static_cast<size_t>(std::countl_one(x))
 class Search {
  public:
   // With hits, the anchors found go there too (see Channel).
-  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr,
-         bool blocks = true)
-      : Search(m, text, hits, blocks, capacityFor(m.forms, text.size())) {}
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits = nullptr)
+      : Search(m, text, hits, Rings{capacityFor(m.forms, text.size())}) {}
 
   void Run(SecretRuns& runs) {
     const auto& passed = m_.passed;
@@ -499,16 +498,20 @@ class Search {
  private:
   static constexpr size_t npos = std::string_view::npos;
 
-  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, bool blocks,
-         size_t capacity)
+  // The size of the channels' rings.
+  struct Rings {
+    size_t capacity;
+  };
+  Search(const HeldForms::Matchers& m, std::string_view text, std::vector<std::string>* hits, Rings rings)
       : m_(m),
-        blocks_(blocks && m.readsBlocks),
+        blocks_(m.readsBlocks),
         hits_(hits),
         text_(text),
-        exact_(capacity, hits),
-        folded_(capacity, hits),
-        base64_{Channel(capacity, hits), Channel(capacity, hits), Channel(capacity, hits), Channel(capacity, hits)},
-        hex_{Channel(capacity, hits), Channel(capacity, hits)} {}
+        exact_(rings.capacity, hits),
+        folded_(rings.capacity, hits),
+        base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
+                Channel(rings.capacity, hits)},
+        hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
 
   // Where an escape of the text ends inside a run of base64 characters, the
   // stream reads the escape's characters as another byte, and its run
@@ -532,7 +535,7 @@ class Search {
     const size_t from = begin + 1;
     if (last - from < m_.base64Run) return;
     SecretRuns found;
-    Search(m_, text_.substr(from, last - from), hits_, blocks_).Run(found);
+    Search(m_, text_.substr(from, last - from), hits_).Run(found);
     for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
   }
 
@@ -1707,9 +1710,17 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   }
 }
 
-SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view text, bool blocks) {
+HeldForms::Matchers internal::ReadingBy(const HeldForms::Matchers& m, Reading reading) {
+  HeldForms::Matchers by = m;
+  by.wide = m.wide && reading == Reading::kWide;
+  by.nibbles = m.nibbles && reading <= Reading::kNibbles;
+  by.readsBlocks = m.readsBlocks && reading <= Reading::kCompared;
+  return by;
+}
+
+SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view text) {
   SecretRuns runs;
-  if (m.forms.MaxLength() > 0) Search(m, text, nullptr, blocks).Run(runs);
+  if (m.forms.MaxLength() > 0) Search(m, text).Run(runs);
   normalise(runs);
   return runs;
 }

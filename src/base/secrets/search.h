@@ -179,10 +179,20 @@ struct HeldForms::Matchers {
 
 namespace internal {
 
+// The ways the search can read a text, fastest first: where the processor
+// has them, 64 bytes a step by comparing 32 at once (kWide), by looking
+// 16 bytes up by their nibbles (kNibbles), by comparing 16 bytes with each
+// byte that stops it (kCompared); and every byte one at a time (kEveryByte),
+// as around an escape or a form. All of them find the same runs.
+enum class Reading { kWide, kNibbles, kCompared, kEveryByte };
+
+// m, reading texts no faster than reading: for the tests and the figures
+// of each way (a way the processor lacks is left as m has it).
+HeldForms::Matchers ReadingBy(const HeldForms::Matchers& m, Reading reading);
+
 // The runs where text holds the forms of m, found as HeldForms::Find finds
-// them (blocks), or with every byte read one at a time: for the tests that
-// the two agree.
-SecretRuns SearchOf(const HeldForms::Matchers& m, std::string_view text, bool blocks);
+// them.
+SecretRuns SearchOf(const HeldForms::Matchers& m, std::string_view text);
 
 }  // namespace internal
 

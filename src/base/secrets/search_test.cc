@@ -12,7 +12,13 @@
 namespace tarvix::secrets {
 namespace {
 
+using internal::Reading;
 using internal::SearchOf;
+
+// The runs of reading every byte one at a time.
+SecretRuns everyByte(const HeldForms::Matchers& m, std::string_view text) {
+  return SearchOf(internal::ReadingBy(m, Reading::kEveryByte), text);
+}
 
 // A text like those the gate reads, of pieces chosen at random: words,
 // identifiers and paths (long runs of base64 characters), hex of every
@@ -137,24 +143,24 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       const std::vector<std::string> values = valuesOf(random, n);
       PatternMatcher::Patterns forms;
       for (const std::string& value : values) internal::addForms(value, forms);
-      HeldForms::Matchers matchers(std::move(forms));
-      // Where the processor reads 32 bytes at once, or looks bytes up by
-      // their nibbles, the blocks are read the other ways too.
-      HeldForms::Matchers narrow = matchers;
-      narrow.wide = false;
-      HeldForms::Matchers byBytes = narrow;
-      byBytes.nibbles = false;
+      const HeldForms::Matchers matchers(std::move(forms));
+      // Every slower way of reading the processor has finds the same runs.
+      std::vector<std::pair<Reading, HeldForms::Matchers>> readings;
+      for (const Reading reading : {Reading::kNibbles, Reading::kCompared, Reading::kEveryByte}) {
+        readings.emplace_back(reading, internal::ReadingBy(matchers, reading));
+      }
       for (int t = 0; t < 25; ++t) {
         // Short texts too, which end inside the first block.
         const size_t size = t % 4 == 0 ? std::uniform_int_distribution<size_t>(1, 200)(random)
                                        : 200 + std::uniform_int_distribution<size_t>(0, 3000)(random);
         std::string text = textOf(random, values, size);
         if (t % 4 == 0) text.resize(size);
-        const SecretRuns blocks = SearchOf(matchers, text, true);
-        const SecretRuns bytewise = SearchOf(matchers, text, false);
-        ASSERT_EQ(blocks, bytewise) << n << " values: " << firstDifference(blocks, bytewise, text);
-        ASSERT_EQ(SearchOf(narrow, text, true), bytewise) << n << " values, 16 bytes at once: " << text;
-        ASSERT_EQ(SearchOf(byBytes, text, true), bytewise) << n << " values, by bytes: " << text;
+        const SecretRuns blocks = SearchOf(matchers, text);
+        for (const auto& [reading, by] : readings) {
+          const SecretRuns other = SearchOf(by, text);
+          ASSERT_EQ(blocks, other) << n << " values, reading " << static_cast<int>(reading) << ": "
+                                   << firstDifference(blocks, other, text);
+        }
         found += blocks.size();
       }
     }
@@ -180,8 +186,8 @@ TEST(Search, FindsTheBase64OfAValueAcrossABlockAndAFormInside) {
   for (size_t at = 30; at < 100; ++at) {
     // Blanks, which the search does not pass over alone.
     const std::string text = std::string(at, ' ') + encoded + std::string(200, ' ');
-    const SecretRuns runs = SearchOf(matchers, text, true);
-    ASSERT_EQ(runs, SearchOf(matchers, text, false)) << at;
+    const SecretRuns runs = SearchOf(matchers, text);
+    ASSERT_EQ(runs, everyByte(matchers, text)) << at;
     ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size()}})) << at;
   }
 }
@@ -207,8 +213,8 @@ TEST(Search, FindsAValueAndItsBase64AnywhereInALongRun) {
         while (tail.size() < after) tail += path;
         tail.resize(after);
         const std::string text = std::string(70, ' ') + run + held + tail + " ";
-        const SecretRuns runs = SearchOf(matchers, text, true);
-        ASSERT_EQ(runs, SearchOf(matchers, text, false)) << at << " " << after << ": " << text;
+        const SecretRuns runs = SearchOf(matchers, text);
+        ASSERT_EQ(runs, everyByte(matchers, text)) << at << " " << after << ": " << text;
         // What holds the value's bits: a group that holds some of its own
         // may be hidden with it.
         const size_t begin = 70 + at;
@@ -260,9 +266,9 @@ TEST(Search, FindsValuesAnywhereInsideARunOfBase64TensOfKilobytesLong) {
         if (k < run.size()) text += run[k];
       }
       text += "\"\n";
-      const SecretRuns runs = SearchOf(matchers, text, true);
-      ASSERT_EQ(runs, SearchOf(matchers, text, false)) << n << " values, lines of " << line << ": "
-                                                        << firstDifference(runs, SearchOf(matchers, text, false), text);
+      const SecretRuns runs = SearchOf(matchers, text);
+      ASSERT_EQ(runs, everyByte(matchers, text)) << n << " values, lines of " << line << ": "
+                                                        << firstDifference(runs, everyByte(matchers, text), text);
       for (const auto& [begin, end] : held) {
         // A group that holds some of the value's bits may be hidden with it.
         const bool found = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
@@ -285,8 +291,8 @@ TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
   for (const std::string_view padding : {"==", "=%3D", "%3D%3D", "=\u003d"}) {
     for (size_t at = 60; at < 70; ++at) {
       const std::string text = std::string(at, ' ') + encoded + std::string(padding) + std::string(100, ' ');
-      const SecretRuns runs = SearchOf(matchers, text, true);
-      ASSERT_EQ(runs, SearchOf(matchers, text, false)) << padding << " " << at;
+      const SecretRuns runs = SearchOf(matchers, text);
+      ASSERT_EQ(runs, everyByte(matchers, text)) << padding << " " << at;
       ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size() + padding.size()}})) << padding << " " << at;
     }
   }

@@ -86,8 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string longer(text);
     while (!text.empty() && longer.size() < 200) longer += text;
     longer.insert(longer.size() / 2, formNamed("base64").encode(value));
-    fuzz::Check(secrets::internal::SearchOf(matchers, longer, true) == secrets::internal::SearchOf(matchers, longer, false),
-                "reading blocks finds other runs than reading every byte");
+    using secrets::internal::Reading;
+    const secrets::SecretRuns everyByte =
+        secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, Reading::kEveryByte), longer);
+    for (const Reading reading : {Reading::kWide, Reading::kNibbles, Reading::kCompared}) {
+      fuzz::Check(secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, reading), longer) == everyByte,
+                  "reading blocks finds other runs than reading every byte");
+    }
   }
   const std::string hidden = registry.Hide(text);
   fuzz::Check(hidden.find(value) == std::string::npos, "the hidden text holds the value");
