@@ -68,6 +68,17 @@ class Channel {
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
   PatternMatcher::State State() const { return state_; }
+  // Goes on from where other (of the same capacity) stands, as another
+  // reading of the bytes from here: what other read before stays in
+  // other's ring, which other, reading no more bytes than this one from
+  // here on, keeps for as long as a form found here may reach back to it.
+  // So a fork costs the same however long the forms are.
+  void Fork(const Channel& other) {
+    state_ = other.state_;
+    indent_ = other.indent_;
+    read_ = forkRead_ = other.read_;
+    before_ = &other;
+  }
 
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
@@ -78,13 +89,17 @@ class Channel {
     }
     if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
-    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(begins_[(read_ - length) & mask_], end);
+    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(beginOf(read_ - length), end);
     // Every tag is an anchor of kAnchorBytes bytes.
     if (hits_ != nullptr && forms.Tagged(state_)) {
       std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
-      for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(bytes_[(read_ - kAnchorBytes + k) & mask_]);
+      for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(byteOf(read_ - kAnchorBytes + k));
     }
   }
+  // Where the read-th byte read begins, and the byte, kept in this ring or,
+  // before a fork, in the ring of the channel forked from.
+  size_t beginOf(size_t read) const { return (read >= forkRead_ ? begins_ : before_->begins_)[read & mask_]; }
+  unsigned char byteOf(size_t read) const { return (read >= forkRead_ ? bytes_ : before_->bytes_)[read & mask_]; }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   bool indent_ = false;
@@ -93,6 +108,10 @@ class Channel {
   std::vector<std::string>* hits_;
   size_t read_ = 0;
   size_t mask_;
+  // The channel forked from (Fork), and the first read this ring holds
+  // since.
+  const Channel* before_ = nullptr;
+  size_t forkRead_ = 0;
 };
 
 size_t capacityFor(const PatternMatcher& forms, size_t textSize) {
@@ -557,7 +576,7 @@ class Search {
     if (foldedBlank_ && !folded_.Idle()) return;
     const Channel& from = folded_.Idle() ? exact_ : folded_;
     if (from.Idle() || m_.forms.Next(from.State(), ' ') == PatternMatcher::kStart) return;
-    if (folded_.Idle()) folded_ = exact_;
+    if (folded_.Idle()) folded_.Fork(exact_);
     folded_.Step(m_.forms, ' ', begin, end, runs);
     foldedBlank_ = true;
   }

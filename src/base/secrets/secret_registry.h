@@ -7,11 +7,15 @@
 // (forms.h): as it stands, percent- or form-encoded; quoted by a JSON
 // writer, in ASCII or not, its slashes escaped or not, and a JSON text
 // inside another two and three levels deep; quoted by Go, by C's octal or
-// \xNN escapes, by Python's ascii(), by HTML's references, with its quotes
-// doubled; as base64, standard or URL-safe, padded or not, and as hex in
-// either case, with blanks or without. The text is read as the stream of
-// the bytes its escapes stand for (escapes.h), without its line breaks and
-// the indentation after them, so that an echo may wrap a line anywhere.
+// \xNN escapes, by Python's ascii(), by HTML's references, numeric or
+// named, with its quotes doubled; as base64, standard or URL-safe, padded
+// or not (also as the text holds it where an escape the text left
+// unfinished takes in its first characters), and as hex in either case,
+// with blanks or without. The text is read as the stream of the bytes its
+// escapes stand for (escapes.h), without its line breaks and the
+// indentation after them, so that an echo may wrap a line anywhere; such a
+// line break reads as a blank of a value too, where a word wrapper broke
+// the line at one.
 // Values under kMinBytes (blanks and line breaks not counted) are not held;
 // a value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves

@@ -267,6 +267,19 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       {"another value", "correct horse\n  battery staple SECRETQ70", "correct horse\n  battery staple SECRETQ70"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+  // A long value of words, wrapped at a blank every line, after a long text:
+  // the run found begins where the value does, however far back that is.
+  std::string words;
+  for (int i = 0; words.size() < 3000; ++i) words += (i > 0 ? " word" : "SECRETQ74 word") + std::to_string(i);
+  registry.Add(words);
+  std::string wrapped;
+  for (size_t at = 0, line = 0; at < words.size(); ++at, ++line) {
+    const bool breaks = words[at] == ' ' && line > 60;
+    wrapped += breaks ? "\n    " : std::string(1, words[at]);
+    if (breaks) line = 0;
+  }
+  const std::string before(10000, '.');
+  EXPECT_EQ(registry.Hide(before + wrapped + "\n"), before + "**HIDDEN**\n");
 }
 
 // A server that quotes a held value in a JSON text or a quoted string
