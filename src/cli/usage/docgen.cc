@@ -8,7 +8,6 @@
 #include "base/template/template.h"
 #include "base/text/strings.h"
 #include "cli/aliasing/aliasing.h"
-#include "cli/output/format/outputformat.h"
 #include "cli/usage/annotations.h"
 #include "cli/usage/help_text.h"
 
@@ -269,15 +268,6 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
       if (pa != pb) return pa > pb;
       return a->Name < b->Name;
     });
-    // A command that takes fewer output formats lists only those.
-    if (const std::string formats = AnnotationOf(cmd, cli::kFormatsAnnotation); !formats.empty()) {
-      for (FlagLineRef& line : d.GlobalFlags) {
-        if (line->Name != "format") continue;
-        auto narrowed = std::make_shared<FlagUsageLine>(*line);
-        narrowed->Usage = FormatUsage(cli::FormatFlagUsage(formats));
-        line = std::move(narrowed);
-      }
-    }
   }
 
   d.Example = cmd.example;

@@ -340,9 +340,6 @@ command::CommandPtr NewEditCommand(const schemadocs::ServiceShape& service, bool
     cmd->args = command::MaximumNArgs(1);
     cmd->shortDesc = "Edit resource via external text editor. Uses get command to receive the current state.";
   }
-  // The edited document is read back, so only the formats the reader takes.
-  cmd->annotations[cli::kFormatsAnnotation] =
-      std::string(inputdecode::kInputTypeYAML) + "|" + std::string(inputdecode::kInputTypeJSON);
   cmd->runE = [st](Command& self, const Args& args) {
     self.EnsureInit();
     return run(self, args, *st);

@@ -11,7 +11,6 @@
 #include "base/fs/testing_tempdir.h"
 #include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
-#include "cli/output/format/outputformat.h"
 #include "cli/api/opending/testing_env.h"
 #include "cli/api/runhooks/validate_only.h"
 #include "sdk/schemadocs/service_shape.h"
@@ -242,11 +241,6 @@ TEST(EditCommandTest, Shape) {
   EXPECT_EQ(byName->use, "edit-by-name");
   for (const char* flag : {"editor", "id", "async"}) EXPECT_NE(edit->Flags().Lookup(flag), nullptr) << flag;
   for (const char* flag : {"parent-id", "name", "region"}) EXPECT_NE(byName->Flags().Lookup(flag), nullptr) << flag;
-  // Its help lists only the formats an edited document is read back in.
-  for (const auto* cmd : {edit.get(), byName.get()}) {
-    EXPECT_EQ(cmd->annotations, (std::map<std::string, std::string>{{cli::kFormatsAnnotation, "yaml|json"}}))
-        << cmd->use;
-  }
 }
 
 }  // namespace

@@ -26,9 +26,6 @@ std::vector<std::string> PossibleValuesSet();
 
 // The usage text of --format offering these values ("yaml|json").
 std::string FormatFlagUsage(std::string_view possibleValues);
-// A command annotation: the values of --format that the command takes, as
-// FormatFlagUsage lists them, where it takes fewer than the five.
-inline constexpr const char* kFormatsAnnotation = "tarvix_output_formats";
 
 // "table" gives no mask; "table(a,b.c)" the mask of its columns.
 Result<std::shared_ptr<mask::Mask>> ParseTableFormat(const std::string& text);
