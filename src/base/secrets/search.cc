@@ -599,8 +599,19 @@ class Search {
     if (i == padFrom_ && text_[i] == '=') return i;
     for (;;) {
       size_t limit = size;
-      if (base64Chars_ == 0 && hexDigits_ == 0 && !layout.indent && !layout.escaped) {
+      if (i < plainUntil_) {
+        // The blocks stopped soon after where they began: a text dense in
+        // escapes or bytes that begin a form. A block read for a few bytes
+        // costs more than reading them one at a time (and they are read
+        // again from the mark before the stop), so for a while they are.
+        limit = pastRuns(std::max(i, plainUntil_ - 1));
+      } else if (base64Chars_ == 0 && hexDigits_ == 0 && !layout.indent && !layout.escaped) {
         const Skipped skipped = skipBlocks(i);
+        soonStops_ = skipped.stops && skipped.at - i < kSoonBytes ? soonStops_ + 1 : 0;
+        if (soonStops_ == kSoonStops) {
+          plainUntil_ = skipped.at + kPlainBytes;
+          soonStops_ = 0;
+        }
         // Where passPlain would stop at once, it leaves the state as it is
         // (the padding that may follow a form found too).
         if (skipped.stops && skipped.at == i) return i;
@@ -624,6 +635,12 @@ class Search {
   }
 
   static constexpr size_t kBlockBytes = 64;
+  // Stops this soon after where the blocks began, so many in a row, make the
+  // search read the next bytes one at a time, up to a byte that ends the
+  // runs after this many (plainUntil_).
+  static constexpr size_t kSoonBytes = 8;
+  static constexpr size_t kSoonStops = 4;
+  static constexpr size_t kPlainBytes = 256;
 
   // Where passPlain reads from (a place where the runs are those of a
   // fresh text), and the first place after it that may hold more than
@@ -1466,6 +1483,8 @@ class Search {
   // runsEnd_.
   size_t runsFrom_ = 0;
   size_t runsEnd_ = 0;
+  size_t plainUntil_ = 0;
+  size_t soonStops_ = 0;  // the blocks' stops in a row soon after where they began
   SecretRuns base64Runs_;
 };
 
