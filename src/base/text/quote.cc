@@ -49,14 +49,21 @@ void AppendQuote(std::string& out, std::string_view s) {
   out.reserve(out.size() + s.size() + 2);
   out.push_back('"');
   while (!s.empty()) {
+    // Plain printable ASCII, the common case, is appended a run at a time.
+    size_t plain = 0;
+    while (plain < s.size()) {
+      const auto c = static_cast<unsigned char>(s[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    if (plain > 0) {
+      out.append(s.substr(0, plain));
+      s.remove_prefix(plain);
+      continue;
+    }
     const auto b = static_cast<unsigned char>(s[0]);
     if (b < 0x80) {
-      // Fast path for the common case of plain printable ASCII.
-      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
-        out.push_back(static_cast<char>(b));
-      } else {
-        appendEscapedRune(out, b);
-      }
+      appendEscapedRune(out, b);
       s.remove_prefix(1);
       continue;
     }
