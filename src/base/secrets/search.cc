@@ -575,7 +575,11 @@ class Search {
   void foldBreak(size_t begin, size_t end, SecretRuns& runs) {
     if (foldedBlank_ && !folded_.Idle()) return;
     const Channel& from = folded_.Idle() ? exact_ : folded_;
-    if (from.Idle() || m_.forms.Next(from.State(), ' ') == PatternMatcher::kStart) return;
+    if (from.Idle()) return;
+    // A blank that goes on with no form begun, only begins one (as it would
+    // after any byte), is none of a value the bytes before it began.
+    const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
+    if (next == PatternMatcher::kStart || next == m_.forms.Next(PatternMatcher::kStart, ' ')) return;
     if (folded_.Idle()) folded_.Fork(exact_);
     folded_.Step(m_.forms, ' ', begin, end, runs);
     foldedBlank_ = true;

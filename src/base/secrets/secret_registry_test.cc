@@ -236,7 +236,8 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
 // blank only.
 TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
+  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
+                                           "ab9\r be re0tSECRETQ75"});
   struct Case {
     const char* name;
     std::string text;
@@ -265,6 +266,10 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       {"a blank where the value has none", "correct horse battery sta ple SECRETQ71",
        "correct horse battery sta ple SECRETQ71"},
       {"another value", "correct horse\n  battery staple SECRETQ70", "correct horse\n  battery staple SECRETQ70"},
+      // The value's own line break and indentation read as nothing, and the
+      // blank of what is left of it after them begins no reading of a
+      // blank: the wrapped blank after it is the value's.
+      {"after the value's own line break", "ab9\r be\n  re0tSECRETQ75", "**HIDDEN**"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
   // A long value of words, wrapped at a blank every line, after a long text:
