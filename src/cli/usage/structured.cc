@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text/utf8.h"
+#include "base/yaml/plain_scalar.h"
 
 namespace tarvix::usage {
 
@@ -240,40 +241,6 @@ class JSONWriter final : public StructuredWriter {
   Output out_;
 };
 
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// s is word (in lower case) but for the case of its letters.
-bool equalsLower(std::string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (size_t k = 0; k < s.size(); ++k) {
-    if (lower(s[k]) != word[k]) return false;
-  }
-  return true;
-}
-
-// Texts that a YAML reader would take for something other than a text
-// (s is not empty).
-bool readsAsOtherType(std::string_view s) {
-  // Numbers, dates and times start with a digit, or a sign or point before one.
-  const size_t i = (s[0] == '+' || s[0] == '-' || s[0] == '.') ? 1 : 0;
-  if (i < s.size() && isDigit(s[i])) return true;
-  // The words of booleans, nulls and the special numbers, in any case.
-  switch (lower(s[0])) {
-    case 'y': return s.size() == 1 || equalsLower(s, "yes");
-    case 'n': return s.size() == 1 || equalsLower(s, "no") || equalsLower(s, "null");
-    case 't': return equalsLower(s, "true");
-    case 'f': return equalsLower(s, "false");
-    case 'o': return equalsLower(s, "on") || equalsLower(s, "off");
-    case '~': return s.size() == 1;
-    case '.': return equalsLower(s, ".inf") || equalsLower(s, ".nan");
-    case '-': return equalsLower(s, "-.inf");
-    case '+': return equalsLower(s, "+.inf");
-    default: return false;
-  }
-}
-
 // Line and paragraph separators, the byte-order mark and the next-line
 // character, which a YAML reader takes for line breaks.
 bool readsAsBreak(char32_t r) { return r == 0x85 || r == 0x2028 || r == 0x2029 || r == 0xFEFF; }
@@ -391,7 +358,7 @@ class YAMLWriter final : public StructuredWriter {
       for (unsigned char c : std::string_view("-?:,[]{}#&*!|>'\"%@` \t")) t[c] = true;
       return t;
     }();
-    if (s.empty() || readsAsOtherType(s) || kIndicator[static_cast<unsigned char>(s.front())]) return nullptr;
+    if (s.empty() || kIndicator[static_cast<unsigned char>(s.front())] || yamldoc::ReadsAsNonString(s)) return nullptr;
     if (s.back() == ' ' || s.back() == ':' || s.back() == '\t') return nullptr;
     return copyRuns<plainPick>(s, p, [s](size_t i, char*& q) -> size_t {
       const auto c = static_cast<unsigned char>(s[i]);

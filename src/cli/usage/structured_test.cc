@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
 
+#include <cstdint>
+
+#include "base/yaml/testing_pyyaml.h"
 #include "cli/usage/usage_testing.h"
 
 namespace tarvix::usage {
@@ -121,6 +125,69 @@ TEST(StructuredWriterTest, YAML) {
   EXPECT_EQ(ToYAML(ojson::object()), "{}\n");
   EXPECT_EQ(ToYAML(ojson("a\nb")), "|-\n  a\n  b\n");
   EXPECT_EQ(ToYAML(ojson(true)), "true\n");
+}
+
+// A text is written plain unless a reader would take it for another type or
+// its first character for an indicator: every text reads back as itself, to
+// the YAML library and to PyYAML, in a key and in a value.
+TEST(StructuredWriterTest, YAMLQuotesWhatReadsAsAnotherType) {
+  struct Case {
+    std::string text;
+    bool plain;
+  };
+  const Case cases[] = {
+      // Numbers but for what follows them, and words in cases no reader types.
+      {"1x", true}, {"10m", true}, {"3 pods", true}, {"1.2.3", true}, {"0.5s", true}, {"+1x", true},
+      {".5x", true}, {"0xZZ", true}, {"0o8", true}, {"0b2", true}, {"1e", true}, {"1_000x", true},
+      {"12:30pm", true}, {"2001-12-14x", true}, {"100%", true}, {"80/tcp", true}, {"yEs", true},
+      {"nULL", true}, {"tRUE", true}, {"oFF", true}, {".iNF", true}, {"_1", true},
+      // What a reader types: by YAML 1.2's core schema, by YAML 1.1, or both.
+      {"1", false}, {"-1", false}, {"+1", false}, {"1.5", false}, {".5", false}, {"1.", false},
+      {"1e3", false}, {"0x1F", false}, {"0X1F", false}, {"0o17", false}, {"017", false}, {"0b101", false},
+      {"1_000", false}, {"1_", false}, {"0x_", false}, {"12:30", false}, {"190:20:30.15", false},
+      {"2001-12-14", false}, {"2001-12-14t21:59:43.10-05:00", false}, {"+.inf", false}, {".NaN", false},
+      {"yes", false}, {"Y", false}, {"off", false}, {"On", false}, {"NULL", false}, {"~", false},
+      {"<<", false}, {"=", false},
+      // Not scalars in plain form whatever they spell.
+      {"-1x", false}, {"?x", false}, {"@x", false}, {"`x", false}, {"%x", false}, {"1: x", false},
+      {"1 #x", false}, {" 1x", false}, {"1x ", false}, {"", false},
+  };
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    const std::string yaml = ToYAML(ojson::object({{"k", c.text}, {c.text, "x"}}));
+    documents.push_back(yaml);
+    const bool quoted = yaml.size() > 3 && yaml.compare(0, 4, "k: \"") == 0;
+    EXPECT_EQ(!quoted, c.plain) << yaml;
+    try {
+      const YAML::Node doc = YAML::Load(yaml);
+      ASSERT_TRUE(doc.IsMap() && doc.size() == 2) << yaml;
+      auto member = doc.begin();
+      const YAML::Node value = member->second;
+      const YAML::Node key = (++member)->first;
+      for (const YAML::Node& n : {value, key}) {
+        ASSERT_TRUE(n.IsScalar()) << yaml;
+        EXPECT_EQ(n.Scalar(), c.text) << yaml;
+        if (n.Tag() != "?") continue;
+        // A plain scalar is the library's to type.
+        bool b;
+        int64_t i;
+        double d;
+        EXPECT_FALSE(n.IsNull() || YAML::convert<bool>::decode(n, b) || YAML::convert<int64_t>::decode(n, i) ||
+                     YAML::convert<double>::decode(n, d))
+            << yaml;
+      }
+    } catch (const YAML::Exception& e) {
+      ADD_FAILURE() << e.what() << " in\n" << yaml;
+    }
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(documents);
+  for (size_t i = 0; i < documents.size(); ++i) {
+    ASSERT_TRUE(reads[i].ok) << documents[i] << ": " << reads[i].error;
+    EXPECT_EQ(reads[i].value, (nlohmann::json{{"k", cases[i].text}, {cases[i].text, "x"}})) << documents[i];
+  }
 }
 
 }  // namespace
