@@ -58,15 +58,41 @@ static_assert(std::is_sorted(std::begin(kReferences), std::end(kReferences),
 static_assert(std::all_of(std::begin(kReferences), std::end(kReferences),
                           [](const NamedReference& r) { return r.name.size() <= kLongestReferenceName; }));
 
+// A name's bytes as one number (a name has eight bytes at most), and the
+// names by those numbers, in a table of open addressing: a text dense in
+// references looks each up in a step or two.
+constexpr uint64_t keyOf(std::string_view name) {
+  uint64_t key = 0;
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
+}
+constexpr size_t kSlotBits = 10;
+constexpr size_t slotOf(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
+struct Slot {
+  uint64_t key = 0;  // no name's
+  uint32_t codePoint = 0;
+};
+constexpr auto kSlots = [] {
+  std::array<Slot, size_t{1} << kSlotBits> slots{};
+  for (const NamedReference& r : kReferences) {
+    size_t at = slotOf(keyOf(r.name));
+    while (slots[at].key != 0) at = (at + 1) % slots.size();
+    slots[at] = {keyOf(r.name), r.codePoint};
+  }
+  return slots;
+}();
+
 }  // namespace
 
 std::span<const NamedReference> NamedReferences() { return kReferences; }
 
 std::optional<uint32_t> ReferenceNamed(std::string_view name) {
-  const auto* at = std::lower_bound(std::begin(kReferences), std::end(kReferences), name,
-                                    [](const NamedReference& r, std::string_view n) { return r.name < n; });
-  if (at == std::end(kReferences) || at->name != name) return std::nullopt;
-  return at->codePoint;
+  if (name.empty() || name.size() > kLongestReferenceName) return std::nullopt;
+  const uint64_t key = keyOf(name);
+  for (size_t at = slotOf(key);; at = (at + 1) % kSlots.size()) {
+    if (kSlots[at].key == key) return kSlots[at].codePoint;
+    if (kSlots[at].key == 0) return std::nullopt;
+  }
 }
 
 std::optional<std::string_view> ReferenceNameOf(uint32_t cp) {

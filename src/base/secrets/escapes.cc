@@ -163,14 +163,14 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escaped
     return d;
   }
   // A name: letters and digits up to its semicolon.
-  std::array<char, html::kLongestReferenceName> name{};
+  char name[html::kLongestReferenceName];
   size_t length = 0;
   for (; at < text.size() && isAsciiAlnum(byteAt(text, at)); at = pastBreaks(text, at + 1, escapedBreaks)) {
-    if (length == name.size()) return std::nullopt;
+    if (length == sizeof name) return std::nullopt;
     name[length++] = text[at];
   }
   if (length == 0 || at >= text.size() || text[at] != ';') return std::nullopt;
-  const auto cp = html::ReferenceNamed(std::string_view(name.data(), length));
+  const auto cp = html::ReferenceNamed(std::string_view(name, length));
   if (!cp) return std::nullopt;
   appendUtf8(d, *cp);
   d.end = at + 1;

@@ -507,7 +507,7 @@ class Search {
         if (!folded_.Idle()) stepFolded(d.bytes[k], i, d.end, runs);
         readBase64(d.bytes[k], i, d.end);
       }
-      if (d.escaped) searchRawRun(i, d.end, runs);
+      if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
       i = d.end;
     }
     endBase64();
@@ -541,9 +541,20 @@ class Search {
   // the run ends, where it is long enough to hold a form. An escape's first
   // byte is no base64 character, so the runs searched so apart from the
   // stream do not overlap.
-  void searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
+  // Whether the escape at [begin, end) may end inside such a run: where it
+  // ends in a base64 character, one follows, and the byte at which the
+  // shortest run that holds a form would end may be in the run.
+  bool mayEndInRawRun(size_t begin, size_t end) const {
+    const auto& values = m_.base64Values;
+    if (end >= text_.size() || values[byteAt(text_, end - 1)] >= 64 || values[byteAt(text_, end)] >= 64) return false;
+    const size_t last = begin + m_.base64Run;
+    if (last <= end) return true;
+    if (last >= text_.size()) return false;
+    const unsigned char c = byteAt(text_, last);
+    return values[c] < 64 || c == '=' || isLayout(c);
+  }
+  [[gnu::noinline]] void searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
     const size_t size = text_.size();
-    if (end >= size || base64Value(byteAt(text_, end - 1)) < 0 || base64Value(byteAt(text_, end)) < 0) return;
     // The run goes on across line breaks and the indentation after them,
     // and ends with its padding.
     size_t last = end;
