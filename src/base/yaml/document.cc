@@ -7,6 +7,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +33,13 @@ Error errorAt(const YAML::Mark& mark, std::string_view what) {
   const int line = mark.is_null() ? 0 : mark.line + 1;
   const int column = mark.is_null() ? 0 : mark.column + 1;
   return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
+}
+
+// Counts on budget the nodes and bytes that the node at mark stands for.
+Error countAt(Budget& budget, const YAML::Mark& mark, size_t nodes, size_t bytes, bool alias) {
+  const int line = mark.is_null() ? 0 : mark.line + 1;
+  const int column = mark.is_null() ? 0 : mark.column + 1;
+  return budget.Add(line, column, nodes, bytes, alias);
 }
 
 // Ends a walk of events whose outcome is known.
@@ -127,9 +135,7 @@ class DocumentScan : public YAML::EventHandler {
 
   // Counts nodes and bytes the node at mark stands for.
   void Add(const YAML::Mark& mark, size_t nodes, size_t bytes, bool alias) {
-    const int line = mark.is_null() ? 0 : mark.line + 1;
-    const int column = mark.is_null() ? 0 : mark.column + 1;
-    if (Error fault = budget_.Add(line, column, nodes, bytes, alias)) {
+    if (Error fault = countAt(budget_, mark, nodes, bytes, alias)) {
       fault_ = std::move(fault);
       throw StopScan();
     }
@@ -213,7 +219,7 @@ YAML::Mark markAt(std::string_view text, size_t offset) {
 }
 
 struct Walk {
-  size_t nodesLeft;
+  Budget budget;
   // The nodes from the root down to the one being walked.
   std::vector<const YAML::Node*> path;
 };
@@ -237,8 +243,9 @@ Error walk(const YAML::Node& node, int depth, Walk& w) {
     }
     return errorAt(node.Mark(), "the document nests too deeply");
   }
-  if (w.nodesLeft == 0) return errorAt(node.Mark(), "the document expands too much through aliases");
-  --w.nodesLeft;
+  // Without aliases a text holds fewer nodes than the budget allows: the
+  // walk runs out of it only in what aliases stand for.
+  TARVIX_RETURN_IF_ERROR(countAt(w.budget, node.Mark(), 1, 0, true));
   if (node.IsSequence()) {
     for (const YAML::Node& item : node) TARVIX_RETURN_IF_ERROR(walk(item, depth + 1, w));
   } else if (node.IsMap()) {
@@ -428,7 +435,8 @@ Error Budget::Add(int line, int column, size_t nodes, size_t bytes, bool alias) 
 }
 
 Error CheckExpansion(const YAML::Node& root, size_t textSize) {
-  Walk w{ExpansionAllowance(textSize), {}};
+  // The nodes alone: LoadDocument's CheckBudget has counted the bytes.
+  Walk w{Budget(Limits{std::numeric_limits<size_t>::max(), 0, {}}, textSize), {}};
   return walk(root, 0, w);
 }
 

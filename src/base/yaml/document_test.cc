@@ -61,6 +61,28 @@ TEST(YAMLDocument, AllowanceGrowsWithTheText) {
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
 }
 
+// The walk of a document already loaded, every alias expanded, within the
+// allowance of the text it was read from.
+TEST(YAMLDocument, CheckExpansion) {
+  struct Case {
+    std::string name;
+    std::string text;
+    size_t textSize;   // 0: the text's
+    std::string want;  // the error; empty when the walk ends
+  };
+  const Case cases[] = {
+      {"four levels of ten-fold aliases", AliasBomb(4), 0, ""},
+      {"five levels", AliasBomb(5), 0, "line 1, column 37: the document expands too much through aliases"},
+      {"five levels from a longer text", AliasBomb(5), 20'000, ""},
+      {"a list that holds itself", "x: &a [*a]\n", 0,
+       "line 1, column 4: the document refers to itself through an alias"},
+  };
+  for (const Case& c : cases) {
+    const Error got = CheckExpansion(YAML::Load(c.text), c.textSize == 0 ? c.text.size() : c.textSize);
+    EXPECT_EQ(got ? got.Message() : std::string(), c.want) << c.name;
+  }
+}
+
 // Each kind of file is read within its own limits, counted over what its
 // readers see: an alias by the bytes and nodes of what it stands for,
 // before any node is kept.
