@@ -772,7 +772,14 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   addForm(forms, whole);
   for (const size_t start : starts) {
     for (const size_t trim : trims) {
-      if (start + trim == 0 || start + trim >= value.size()) continue;
+      if (start + trim == 0) continue;
+      // Escapes of the text that take in the whole value ("\\" before
+      // "U0001F600") leave the stream none of it, while the text shows
+      // every byte of it.
+      if (start + trim >= value.size()) {
+        asItStands = true;
+        continue;
+      }
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
       // What is left too short or repeating stands where the escape did:

@@ -459,7 +459,7 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
 TEST(SecretRegistry, FindsAsItStandsAValueOfWhichAnEscapeLeavesTooLittle) {
   const std::string nul(1, '\0');
   SecretRegistry registry;
-  registry.AddAll(std::vector<std::string>{"u000D tv" + nul, "#x0041;ab", "abc\\u000"});
+  registry.AddAll(std::vector<std::string>{"u000D tv" + nul, "#x0041;ab", "abc\\u000", "U0001F600"});
   struct Case {
     const char* name;
     std::string text;
@@ -469,6 +469,7 @@ TEST(SecretRegistry, FindsAsItStandsAValueOfWhichAnEscapeLeavesTooLittle) {
       {"after a backslash, before a wrapped line", "J3\\u000D tv" + nul + "\n  J3", "J3\\**HIDDEN**\n  J3"},
       {"after an ampersand", "x &#x0041;ab y", "x &**HIDDEN** y"},
       {"before the text's A, an escaped line feed with it", "x abc\\u000A y", "x **HIDDEN**A y"},
+      {"all of it after a backslash", "  \\U0001F600ab", "  \\**HIDDEN**ab"},
       {"what is left of them elsewhere", "tv" + nul + " and Aab and abc", "tv" + nul + " and Aab and abc"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
