@@ -79,6 +79,25 @@ class Channel {
     read_ = forkRead_ = other.read_;
     before_ = &other;
   }
+  // Goes on as fork, a channel forked from this one, reads, as another
+  // reading of the bytes from here: the bytes fork read since it forked are
+  // copied into this ring (those a form may reach back to), and fork goes
+  // on as forked from here, so that each byte is copied once.
+  void Rejoin(Channel& fork) {
+    if (begins_.empty()) {
+      begins_.resize(mask_ + 1);
+      if (hits_ != nullptr) bytes_.resize(mask_ + 1);
+    }
+    const size_t from = std::max(fork.forkRead_, fork.read_ > mask_ ? fork.read_ - mask_ : 0);
+    for (size_t read = from; read < fork.read_; ++read) {
+      begins_[read & mask_] = fork.begins_[read & mask_];
+      if (hits_ != nullptr) bytes_[read & mask_] = fork.bytes_[read & mask_];
+    }
+    state_ = fork.state_;
+    indent_ = fork.indent_;
+    read_ = fork.read_;
+    fork.forkRead_ = fork.read_;
+  }
 
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
@@ -591,7 +610,13 @@ class Search {
     // after any byte), is none of a value the bytes before it began.
     const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
     if (next == PatternMatcher::kStart || next == m_.forms.Next(PatternMatcher::kStart, ' ')) return;
-    if (folded_.Idle()) folded_.Fork(exact_);
+    if (folded_.Idle()) {
+      folded_.Fork(exact_);
+    } else if (exact_.Idle()) {
+      // The value's own line break, after a blank wrapped before it, reads
+      // as nothing: exact_, in which no form goes on, reads so from here.
+      exact_.Rejoin(folded_);
+    }
     folded_.Step(m_.forms, ' ', begin, end, runs);
     foldedBlank_ = true;
   }

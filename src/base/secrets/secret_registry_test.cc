@@ -237,7 +237,7 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
 TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
-                                           "ab9\r be re0tSECRETQ75"});
+                                           "ab9\r be re0tSECRETQ75", "zq1 wv2\r%20SECRETQ76"});
   struct Case {
     const char* name;
     std::string text;
@@ -270,6 +270,9 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       // blank of what is left of it after them begins no reading of a
       // blank: the wrapped blank after it is the value's.
       {"after the value's own line break", "ab9\r be\n  re0tSECRETQ75", "**HIDDEN**"},
+      // The value's own line break after a wrapped blank reads as nothing
+      // still, where a blank would go on with it too.
+      {"before the value's own line break", "x zq1\n  wv2\r%20SECRETQ76 y", "x **HIDDEN** y"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
   // A long value of words, wrapped at a blank every line, after a long text:
