@@ -699,6 +699,20 @@ const std::array<ByteSet, std::size(kForms)>& keptBytes() {
   return kept;
 }
 
+// Whether an escape of text holds a line break, as it stands or escaped
+// itself.
+bool breaksAnEscape(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = decodeAt(text, i);
+    if (d.escaped && d.end > i + 2) {
+      const std::string_view raw = text.substr(i, d.end - i);
+      if (raw.find_first_of("\r\n") != std::string_view::npos || raw.find("\\n") != std::string_view::npos) return true;
+    }
+    i = std::max(d.end, i + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
@@ -832,6 +846,17 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       held(form.held != nullptr ? form.held(value) : streamOf(form.encode(value)));
     } else if (form.found == Found::kEachHeld) {
       for (size_t i = first, end = forms.size(); i < end; ++i) held(form.held(forms[i]));
+    }
+  }
+  // An echo that wraps the value at its blanks may break it inside an
+  // escape its bytes make with the next line's ("%0" and "0" of "%0 0"):
+  // the stream reads that escape, not a line break the search could read as
+  // the blank, so the value wrapped so is held as the stream reads it.
+  if (value.find(' ') != std::string_view::npos) {
+    for (const Form& form : kForms) {
+      if (form.found != Found::kFolded) continue;
+      const std::string wrapped = form.encode(value);
+      if (breaksAnEscape(wrapped)) held(streamOf(wrapped));
     }
   }
   // A value that reads as too few bytes itself is not held in any form.

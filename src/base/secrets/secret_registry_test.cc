@@ -237,7 +237,8 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
 TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
-                                           "ab9\r be re0tSECRETQ75", "zq1 wv2\r%20SECRETQ76"});
+                                           "ab9\r be re0tSECRETQ75", "zq1 wv2\r%20SECRETQ76",
+                                           "zq3%0 0SECRETQ77"});
   struct Case {
     const char* name;
     std::string text;
@@ -273,6 +274,9 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       // The value's own line break after a wrapped blank reads as nothing
       // still, where a blank would go on with it too.
       {"before the value's own line break", "x zq1\n  wv2\r%20SECRETQ76 y", "x **HIDDEN** y"},
+      // The next line's bytes complete an escape the line's end began: the
+      // text reads that escape, no line break.
+      {"inside a percent escape", "x zq3%0\n  0SECRETQ77 y", "x **HIDDEN** y"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
   // A long value of words, wrapped at a blank every line, after a long text:
