@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -681,22 +683,30 @@ constexpr Form kForms[] = {
 // a byte is known by its encoding alone.
 using ByteSet = std::array<uint64_t, 4>;
 
-const std::array<ByteSet, std::size(kForms)>& keptBytes() {
-  static const auto kept = [] {
-    std::array<ByteSet, std::size(kForms)> out{};
-    for (size_t row = 0; row < std::size(kForms); ++row) {
-      const Form& form = kForms[row];
-      for (unsigned b = 0; b < 0x80; ++b) {
-        const auto c = static_cast<unsigned char>(b);
-        if (beginsEscape(c) || isLayout(c)) continue;
-        const std::string byte(1, static_cast<char>(c));
-        if (form.encode(byte) != byte || (form.held != nullptr && form.held(byte) != byte)) continue;
-        out[row][b / 64] |= uint64_t{1} << (b % 64);
-      }
+bool keeps(const Form& form, unsigned char c) {
+  if (c >= 0x80 || beginsEscape(c) || isLayout(c)) return false;
+  const std::string byte(1, static_cast<char>(c));
+  return form.encode(byte) == byte && (form.held == nullptr || form.held(byte) == byte);
+}
+
+// Whether the row keeps every byte of bytes. Each row's bytes are worked
+// out the first time a value holds them: a call holds a few values of a few
+// bytes, and working out every byte of every row would cost more than the
+// values' forms themselves.
+bool keepsAll(size_t row, const ByteSet& bytes) {
+  static std::mutex mutex;
+  static std::array<ByteSet, std::size(kForms)> known{};
+  static std::array<ByteSet, std::size(kForms)> kept{};
+  const std::lock_guard lock(mutex);
+  for (size_t word = 0; word < bytes.size(); ++word) {
+    for (uint64_t left = bytes[word] & ~known[row][word]; left != 0; left &= left - 1) {
+      const uint64_t bit = left & -left;
+      if (keeps(kForms[row], static_cast<unsigned char>(word * 64 + std::countr_zero(left)))) kept[row][word] |= bit;
+      known[row][word] |= bit;
     }
-    return out;
-  }();
-  return kept;
+    if ((bytes[word] & ~kept[row][word]) != 0) return false;
+  }
+  return true;
 }
 
 // Whether an escape of text holds a line break, as it stands or escaped
@@ -835,13 +845,10 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
     const auto b = static_cast<unsigned char>(c);
     bytes[b / 64] |= uint64_t{1} << (b % 64);
   }
-  const auto& kept = keptBytes();
   for (size_t row = 0; row < std::size(kForms); ++row) {
     const Form& form = kForms[row];
     if (form.found != Found::kHeld && form.found != Found::kEachHeld) continue;
-    bool asHeld = true;
-    for (size_t word = 0; word < bytes.size(); ++word) asHeld = asHeld && (bytes[word] & ~kept[row][word]) == 0;
-    if (asHeld) continue;
+    if (keepsAll(row, bytes)) continue;
     if (form.found == Found::kHeld) {
       held(form.held != nullptr ? form.held(value) : streamOf(form.encode(value)));
     } else if (form.found == Found::kEachHeld) {
