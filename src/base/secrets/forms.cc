@@ -49,11 +49,22 @@ struct Shape {
   }
 };
 
-// kEscapeShapes, in their order, then HTML's named references.
+// kEscapeShapes, in their order.
 const std::vector<Shape>& escapeShapes() {
   static const std::vector<Shape> shapes = [] {
     std::vector<Shape> out;
     for (const std::string_view shape : kEscapeShapes) out.push_back({std::string(shape)});
+    return out;
+  }();
+  return shapes;
+}
+
+// HTML's named references, in their order: built the first time a value's
+// end looks like the end or the beginning of one, which few values do.
+const std::vector<Shape>& namedShapes() {
+  static const std::vector<Shape> shapes = [] {
+    std::vector<Shape> out;
+    out.reserve(html::NamedReferences().size());
     for (const html::NamedReference& r : html::NamedReferences()) out.push_back({"&" + std::string(r.name) + ";", true});
     return out;
   }();
@@ -88,12 +99,17 @@ static_assert([] {
   return n;
 }() <= ShapeParts::kWords * 64);
 
+static_assert(std::all_of(std::begin(kEscapeShapes), std::end(kEscapeShapes), [](std::string_view shape) {
+  return std::all_of(shape.begin(), shape.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}));
+
 const ShapeParts& shapeParts() {
   static const ShapeParts parts = [] {
     ShapeParts p;
     const std::vector<Shape>& shapes = escapeShapes();
     // The bytes that each letter of kEscapeShapes fits, worked out once a
-    // letter: every run that holds a value builds this table.
+    // letter: every run that holds a value builds this table. Every letter
+    // is ASCII and fits ASCII bytes alone.
     std::array<std::vector<unsigned char>, 256> fitting;
     std::array<bool, 256> known{};
     const auto bytesFitting = [&](const Shape& shape, size_t k) -> const std::vector<unsigned char>& {
@@ -101,7 +117,7 @@ const ShapeParts& shapeParts() {
       const auto l = static_cast<unsigned char>(letter);
       if (!known[l]) {
         known[l] = true;
-        for (int b = 0; b < 256; ++b) {
+        for (int b = 0; b < 0x80; ++b) {
           if (fitsShape(letter, static_cast<unsigned char>(b))) fitting[l].push_back(static_cast<unsigned char>(b));
         }
       }
@@ -147,10 +163,9 @@ void forEachNamedPart(std::string_view value, const std::vector<size_t>& places,
   if (n == places.size() || n > kMost || at(n) != (front ? ';' : '&')) return;
   std::string letters(n, '\0');
   for (size_t j = 0; j < n; ++j) letters[front ? j : n - 1 - j] = static_cast<char>(at(j));
-  const std::vector<Shape>& shapes = escapeShapes();
-  for (size_t index = std::size(kEscapeShapes); index < shapes.size(); ++index) {
-    const std::string_view name = std::string_view(shapes[index].letters).substr(1, shapes[index].size() - 2);
-    if (front ? name.ends_with(letters) : name.starts_with(letters)) f(shapes[index], n + 1);
+  for (const Shape& shape : namedShapes()) {
+    const std::string_view name = std::string_view(shape.letters).substr(1, shape.size() - 2);
+    if (front ? name.ends_with(letters) : name.starts_with(letters)) f(shape, n + 1);
   }
 }
 
