@@ -41,23 +41,22 @@ sdklog::Level levelOf(gpr_log_severity severity) {
 
 // Letters and digits, and which of them are hex digits.
 enum : unsigned char { kAlnum = 1, kHex = 2 };
-const std::array<unsigned char, 256>& charClasses() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-      const bool digit = c >= '0' && c <= '9';
-      const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      t[c] = static_cast<unsigned char>((digit || letter ? kAlnum : 0) | (digit || hexLetter ? kHex : 0));
-    }
-    return t;
-  }();
-  return table;
-}
+// A table the compiler builds: the dump scan reads it for every byte of
+// gRPC's wire dumps.
+constexpr std::array<unsigned char, 256> kCharClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    t[c] = static_cast<unsigned char>((digit || letter ? kAlnum : 0) | (digit || hexLetter ? kHex : 0));
+  }
+  return t;
+}();
 
-bool isHexDigit(char c) { return (charClasses()[static_cast<unsigned char>(c)] & kHex) != 0; }
+bool isHexDigit(char c) { return (kCharClasses[static_cast<unsigned char>(c)] & kHex) != 0; }
 
-bool isAlnum(char c) { return (charClasses()[static_cast<unsigned char>(c)] & kAlnum) != 0; }
+bool isAlnum(char c) { return (kCharClasses[static_cast<unsigned char>(c)] & kAlnum) != 0; }
 
 // Two hex digits at i that no letter or digit follows: one byte of a dump.
 bool hexPairAt(std::string_view text, size_t i) {
@@ -81,9 +80,16 @@ constexpr size_t kMinBareDumpBytes = 4;
 dump dumpAt(std::string_view text, size_t i) {
   if (!isHexDigit(text[i]) || (i > 0 && isAlnum(text[i - 1])) || !hexPairAt(text, i)) return {};
   dump d{i + 2, 1};
-  while (d.end + 1 < text.size() && text[d.end] == ' ' && hexPairAt(text, d.end + 1)) {
+  // Each pair after the first is a blank and two hex digits; the letter or
+  // digit that may not follow a pair is looked at once, after the last:
+  // every pair before it has a blank after it.
+  while (d.end + 2 < text.size() && text[d.end] == ' ' && isHexDigit(text[d.end + 1]) && isHexDigit(text[d.end + 2])) {
     d.end += 3;
     ++d.bytes;
+  }
+  if (d.bytes > 1 && d.end < text.size() && isAlnum(text[d.end])) {
+    d.end -= 3;
+    --d.bytes;
   }
   // The column has exactly one character per byte, whatever they are.
   const size_t close = d.end + 2 + d.bytes;
@@ -147,10 +153,17 @@ std::string GRPCLogText(std::string_view message) {
   std::string out;
   out.reserve(message.size());
   size_t text = 0;  // where the text since the last dump starts
+  const auto alnumAt = [&](size_t i) { return isAlnum(message[i]); };
   for (size_t i = 0; i < message.size();) {
+    // A dump begins at a hex digit after no letter or digit: of a run of
+    // letters and digits, only its first byte may begin one.
+    if (!alnumAt(i)) {
+      ++i;
+      continue;
+    }
     const dump d = dumpAt(message, i);
     if (d.bytes == 0) {
-      ++i;
+      while (i < message.size() && alnumAt(i)) ++i;
       continue;
     }
     held.AppendHidden(out, message.substr(text, i - text));

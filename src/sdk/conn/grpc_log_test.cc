@@ -80,6 +80,8 @@ TEST(GRPCLogText, DropsByteDumpsAndHidesSecrets) {
       {"one byte with its column", "WRITE 0x1: 21 '!'", "WRITE 0x1: [1 byte not logged]"},
       {"hex without a column", "value=de ad be ef 00", "value=[5 bytes not logged]"},
       {"upper-case hex", "value=DE AD BE EF", "value=[4 bytes not logged]"},
+      {"a dump ends before two digits a word goes on from", "value=de ad be ef 4f5 00",
+       "value=[4 bytes not logged] 4f5 00"},
       {"two dumps", "a=00 01 02 03, b=04 '.'", "a=[4 bytes not logged], b=[1 byte not logged]"},
       {"pointers, counters and short words stay",
        "TCP:0x58b74222180 call_cb 0x58b78160208 0x5614170b6de0:0x58b78160000 refs=3 flags=0x0001 fd 12 be",
