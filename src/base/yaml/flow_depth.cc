@@ -59,15 +59,6 @@ class Scan {
 
   // One line in block context; pos_ at its start, and past its end after.
   Error BlockLine() {
-    // The reader may begin a line at a carriage return before no line feed
-    // (as at the end of a comment), whose node the next lines may belong
-    // to: after such a line no scalar's text goes on, and they are scanned
-    // as any.
-    if (lastBlockLine_ < pos_ && LoneReturnOnLine(lastBlockLine_)) {
-      blockScalar_ = false;
-      plainScalar_ = false;
-    }
-    lastBlockLine_ = pos_;
     bool goesOnAsPlain = false;
     bool goesOnAsPlainText = false;
     size_t indent = 0;
@@ -118,8 +109,8 @@ class Scan {
         goesOnAsPlainText = true;
       }
       // The reader goes on with a top-level scalar over a line that is not
-      // indented: a "|" or ">" there is its text, not the header of a block
-      // scalar whose text would hide the lines after it.
+      // indented: a "|", ">" or quote there is its text, not the start of a
+      // block or quoted scalar whose text would hide the lines after it.
       goesOnAsPlain = goesOnAsPlainText || (!marker && indent == 0 && plainIndent_ < 0 && !blank &&
                                             At(content) != '#' && At(content) != '%');
       plainScalar_ = false;
@@ -189,7 +180,7 @@ class Scan {
       // token, whose further lines it does not read as text.
       const bool glued = afterNode;
       afterNode = false;
-      const bool textOfPlain = goesOnAsPlain && (c == '|' || c == '>');
+      const bool textOfPlain = goesOnAsPlain && (c == '|' || c == '>' || c == '"' || c == '\'');
       goesOnAsPlain = false;
       switch (textOfPlain ? '\0' : c) {
         case '[':
@@ -456,8 +447,6 @@ class Scan {
   int limit_;
   size_t pos_ = 0;
   size_t lineStart_ = 0;
-  // Where the line BlockLine last read begins.
-  size_t lastBlockLine_ = 0;
   int line_ = 1;
   // Whether the current document has shown a node yet.
   bool sawNode_ = false;
