@@ -60,7 +60,6 @@ class Scan {
   // One line in block context; pos_ at its start, and past its end after.
   Error BlockLine() {
     bool goesOnAsPlain = false;
-    bool goesOnAsPlainText = false;
     size_t indent = 0;
     while (At(pos_ + indent) == ' ') ++indent;
     const size_t content = pos_ + indent;
@@ -105,14 +104,12 @@ class Scan {
         const char end = PlainLineEnd(content);
         if (end == '#') plainScalar_ = false;
         if (end != ':' && !LoneReturnOnLine(content)) return TextLine();
-        // Scanned as any, the line still begins as the scalar's text.
-        goesOnAsPlainText = true;
       }
       // The reader goes on with a top-level scalar over a line that is not
       // indented: a "|", ">" or quote there is its text, not the start of a
       // block or quoted scalar whose text would hide the lines after it.
-      goesOnAsPlain = goesOnAsPlainText || (!marker && indent == 0 && plainIndent_ < 0 && !blank &&
-                                            At(content) != '#' && At(content) != '%');
+      goesOnAsPlain = !marker && indent == 0 && plainIndent_ < 0 && !blank && At(content) != '#' &&
+                      At(content) != '%';
       plainScalar_ = false;
     }
     pos_ = content;
