@@ -59,7 +59,6 @@ class Scan {
 
   // One line in block context; pos_ at its start, and past its end after.
   Error BlockLine() {
-    bool goesOnAsPlain = false;
     size_t indent = 0;
     while (At(pos_ + indent) == ' ') ++indent;
     const size_t content = pos_ + indent;
@@ -87,7 +86,7 @@ class Scan {
       if (!marker && blockIndent_ < 0 && at > std::max(blockOwner_, 0)) {
         blockIndent_ = std::max(at, blockBlankIndent_);
       }
-      if (!marker && blockIndent_ >= 0 && at >= blockIndent_ && !LoneReturnOnLine(content)) return TextLine();
+      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
     }
     if (plainScalar_) {
@@ -103,13 +102,8 @@ class Scan {
       if (!marker && static_cast<int>(indent) > std::max(plainIndent_, 0) && At(content) != '#') {
         const char end = PlainLineEnd(content);
         if (end == '#') plainScalar_ = false;
-        if (end != ':' && !LoneReturnOnLine(content)) return TextLine();
+        if (end != ':') return TextLine();
       }
-      // The reader goes on with a top-level scalar over a line that is not
-      // indented: a "|", ">" or quote there is its text, not the start of a
-      // block or quoted scalar whose text would hide the lines after it.
-      goesOnAsPlain = !marker && indent == 0 && plainIndent_ < 0 && !blank && At(content) != '#' &&
-                      At(content) != '%';
       plainScalar_ = false;
     }
     pos_ = content;
@@ -177,9 +171,7 @@ class Scan {
       // token, whose further lines it does not read as text.
       const bool glued = afterNode;
       afterNode = false;
-      const bool textOfPlain = goesOnAsPlain && (c == '|' || c == '>' || c == '"' || c == '\'');
-      goesOnAsPlain = false;
-      switch (textOfPlain ? '\0' : c) {
+      switch (c) {
         case '[':
         case '{':
           TARVIX_RETURN_IF_ERROR(Flow(keyPosition));
@@ -246,16 +238,6 @@ class Scan {
       }
     }
     return nullptr;
-  }
-
-  // Whether a carriage return before no line feed stands on the line from
-  // i: the reader may begin a line there, whose node ends the scalar the
-  // line would be text of; such a line is scanned as any.
-  bool LoneReturnOnLine(size_t i) const {
-    for (; i < text_.size() && text_[i] != '\n'; ++i) {
-      if (text_[i] == '\r' && At(i + 1) != '\n') return true;
-    }
-    return false;
   }
 
   Error SkipLine() {

@@ -76,12 +76,6 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
        "line 2, column 4: the document nests too deeply"},
       {"a further line after a glued quoted scalar", "'a'\rb\n [[[[\n", "line 2, column 5: the document nests too deeply"},
       {"a directive after a plain scalar", ":\nb\n%\n[[[[\n", "line 4, column 4: the document nests too deeply"},
-      // The reader goes on with a scalar of the document over a line that is
-      // not indented: a block scalar's header or a quote there is its text.
-      {"a block scalar's header going on with a scalar of the document", "a\n|\n [[[[\n", ""},
-      {"a quote going on with a scalar of the document", "a\n'\n [[[[\n", ""},
-      {"a comment ended by a carriage return after a block scalar's header that is text",
-       "a\n| #\ra:\n  [[[[x]]]]\n", "line 3, column 6: the document nests too deeply"},
       // A block scalar ends at the first line less indented than its text,
       // however deep its owner; the brackets there are the reader's.
       {"block scalar ended by its text's indentation", "metadata: |\n    x\n  [[[[\n",
