@@ -81,30 +81,19 @@ class Scan {
         if (blockIndent_ < 0) blockBlankIndent_ = std::max(blockBlankIndent_, at);
         return SkipLine();
       }
-      // The reader's text is one deeper than its owner at least, and one
-      // deep at the top level: there a line that is not indented ends it.
-      if (!marker && blockIndent_ < 0 && at > std::max(blockOwner_, 0)) {
-        blockIndent_ = std::max(at, blockBlankIndent_);
-      }
+      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = std::max(at, blockBlankIndent_);
       if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
+      textDepth_ = 0;
     }
     if (plainScalar_) {
       // A plain scalar goes on over the lines indented deeper than its
       // owner: brackets and quotes there are its text. A comment ends it.
       const bool marker = indent == 0 && DocumentMarker(content);
       if (!marker && blank) return SkipLine();
-      // A comment on the line ends the scalar after it; a value indicator
-      // ends it there, and what follows is the reader's: such a line is
-      // scanned as any.
-      // The reader may end one of the top level at a line that is not
-      // indented (a directive, the next document's node): it is scanned.
-      if (!marker && static_cast<int>(indent) > std::max(plainIndent_, 0) && At(content) != '#') {
-        const char end = PlainLineEnd(content);
-        if (end == '#') plainScalar_ = false;
-        if (end != ':') return TextLine();
-      }
+      if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') return TextLine();
       plainScalar_ = false;
+      textDepth_ = 0;
     }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
@@ -126,8 +115,6 @@ class Scan {
     bool afterBlank = true;
     // Whether the line ends inside a plain scalar.
     bool inPlain = false;
-    // Whether a tag or an anchor stands before the node.
-    bool afterProperty = false;
     // Whether a quoted scalar or a flow collection has just ended: the
     // reader takes what follows it for a token of its own (a top-level one
     // it reads as the next document's node, as in "''[["), not for text.
@@ -155,7 +142,6 @@ class Scan {
         // a place where the next node may be a key again.
         keyPosition = c != ':' || (nodeStart && !afterNode);
         afterNode = false;
-        afterProperty = false;
         ++pos_;
         nodeStart = true;
         inPlain = false;
@@ -167,9 +153,6 @@ class Scan {
       }
       sawNode_ = true;
       if (!afterNode) keyColumn = Column();
-      // A node right after a quoted scalar or a flow is the reader's next
-      // token, whose further lines it does not read as text.
-      const bool glued = afterNode;
       afterNode = false;
       switch (c) {
         case '[':
@@ -191,20 +174,18 @@ class Scan {
           blockOwner_ = owner;
           blockIndent_ = BlockIndentation(owner);
           blockBlankIndent_ = -1;
+          textDepth_ = 0;
           return TextLine();
         case '!':
         case '&':
           // A tag or an anchor: the node follows, even without a blank.
           pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
-          afterProperty = true;
           continue;
         default:
           // A plain scalar (or an alias): up to a value indicator or a
           // comment, quotes and brackets in it are text.
           nodeStart = false;
-          // One after a tag or an anchor, or that starts with a carriage
-          // return, the reader may end at its line.
-          inPlain = c != '*' && c != '\r' && !glued && !afterProperty;
+          inPlain = c != '*';
           ++pos_;
           continue;
       }
@@ -247,21 +228,24 @@ class Scan {
   }
 
   // A line of a block scalar, or a further line of a plain one: text to the
-  // reader, brackets and all.
+  // reader, but its brackets count all the same, from line to line of the
+  // scalar. Where the scan's reading of indentation and the reader's part,
+  // the brackets the reader takes for flows are refused rather than passed;
+  // no real text holds hundreds of brackets it leaves open.
   Error TextLine() {
-    SkipToLineEnd();
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
+      const char c = text_[pos_];
+      if (c == '[' || c == '{') {
+        if (++textDepth_ > limit_) {
+          return errors::New(
+              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
+        }
+      } else if ((c == ']' || c == '}') && textDepth_ > 0) {
+        --textDepth_;
+      }
+    }
     if (!AtEnd()) NewLine();
     return nullptr;
-  }
-
-  // What first ends a plain scalar on the line from i: ':' for ": " (or
-  // ":" at the end of the line), '#' for " #", 0 for neither.
-  char PlainLineEnd(size_t i) const {
-    for (; i < text_.size() && text_[i] != '\n'; ++i) {
-      if (text_[i] == ':' && BlankOrEnd(i + 1)) return ':';
-      if (text_[i] == '#' && i > 0 && BlankAt(text_, i - 1)) return '#';
-    }
-    return 0;
   }
 
   // "---" or "..." at i, followed by a blank or the end of the line.
@@ -440,6 +424,8 @@ class Scan {
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
+  // How deep the brackets of the scalar's text so far nest.
+  int textDepth_ = 0;
   // Whether a quote of the kind ran to the end of the text unclosed.
   bool doubleUnclosed_ = false;
   bool singleUnclosed_ = false;

@@ -16,20 +16,15 @@ namespace tarvix::yamldoc {
 // deeply". Brackets are found where the reader finds flow collections:
 // outside comments and scalars, and in block context only where a node
 // begins (right after a tag too, as in "!t[[", and right after a quoted
-// scalar or a flow, as in "''[["). A scalar's text is text, brackets and
-// all, where the reader reads it as text: a block scalar's lines to the
-// first one less indented than its text (at the top level, to the first one
-// not indented), a plain scalar's further lines to one that holds ": " or
-// " #", which the reader ends the scalar at. Where the scan cannot tell
-// where a scalar ends it ends it early, so that brackets the reader may read
-// are counted. A quote the text does not close is passed alone, and what
-// follows it scanned. A flow collection that may be a key, which the reader
-// reads ahead to its end keeping every token, is refused at its bracket when
-// it holds more than a million tokens: one that begins a line (or follows
-// "-" or "?"), "line 2, column 3: the flow collection that starts here is
-// too long to begin a line; ...", and inside a flow one that begins an
-// entry, "...: the flow collection that starts here is too long to stand
-// where a key may; ...".
+// scalar or a flow, as in "''[["). Where the scan cannot tell
+// where a scalar ends it ends it early, so that brackets the reader may
+// read are counted: a block scalar ends at its first line less indented
+// than its text, and its text's brackets count. A quote the text does not
+// close is passed alone, and what follows it scanned. A
+// flow collection that begins a line (or follows "-" or "?") is refused at
+// its bracket when it holds more than a million tokens: the reader keeps
+// them all until its end ("line 2, column 3: the flow collection that
+// starts here is too long to begin a line; ...").
 Error CheckFlowDepth(std::string_view text, int limit);
 
 }  // namespace tarvix::yamldoc

@@ -118,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole = false;
   }
   if (scanPasses) fuzz::Check(depth.deepest <= kLimit, "the scan passed flows nested deeper than the limit");
-  // The scan errs towards refusing where it cannot tell where a scalar ends
-  // (a block scalar on a line of its own, one after an anchor), so a text it
-  // may refuse while the reader reads it is one with more brackets than the
-  // limit.
+  // The scan errs towards refusing: the brackets of block scalars' text
+  // count, so a text it may refuse while the reader reads it is one with
+  // more of them than the limit.
   const auto opening = std::count(text.begin(), text.end(), '[') + std::count(text.begin(), text.end(), '{');
   if (whole && depth.deepest <= kLimit && opening <= kLimit) {
     fuzz::Check(scanPasses, "the scan refused a text the reader reads within the limit");

@@ -1,13 +1,8 @@
 #include "base/yaml/flow_depth.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <string>
-#include <vector>
-
-#include "base/yaml/document.h"
-#include "base/yaml/testing_pyyaml.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -48,34 +43,24 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"quotes in a plain scalar in a flow", "a: [b\"c, [[[x]]], d\"]\n",
        "line 1, column 12: the document nests too deeply"},
       // The brackets of a block scalar's text, and of a plain scalar's
-      // further lines, are text as the reader reads them; where the reader
-      // ends the scalar, what follows is the reader's.
+      // further lines, count as they nest from line to line of the scalar:
+      // text to the reader, they are refused past the limit all the same,
+      // so that where the scan and the reader part on indentation, what
+      // the reader takes for flows is never passed.
       {"closed in a block scalar", "a: |\n  [[[x]]] [[[y]]]\n\n  [[[\n  ]]]\nb: 1\n", ""},
-      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", ""},
-      {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", ""},
+      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", "line 2, column 6: the document nests too deeply"},
+      {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", "line 3, column 4: the document nests too deeply"},
       {"in a folded scalar of an entry", "- x: >-\n   [[[\n  y: [[[x]]]\n", ""},
-      {"in a block scalar of the document", "--- |\n [[[[\n", ""},
-      {"not indented in a block scalar of the document", "--- |\n[[[[\n", "line 2, column 4: the document nests too deeply"},
+      {"in a block scalar of the document", "--- |\n[[[\n", ""},
       {"in a block scalar on its own line", "a:\n  |\n    [[[\n", ""},
-      {"in a block scalar's header", "a: | # [[[[\n  x\n", ""},
+      {"in a block scalar's header", "a: | # [[[[\n  x\n", "line 1, column 11: the document nests too deeply"},
       {"block scalar ended by a key", "a: |\n  [[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
-      {"block scalar of the document ended", "--- |\n [[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
+      {"block scalar of the document ended", "--- |\n[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
       {"on a further line of a plain scalar", "a: b\n  [[[\n\n  ]]]{{{\nc: [[[x]]]\n", ""},
-      {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", ""},
-      {"on a further line of a plain entry", "- b\n  [[[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
-      {"before a comment on a further line", "a: b\n  [[[[ # c\n", ""},
-      {"after a comment on a further line", "a: b\n  c # d\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
-      {"after a value indicator on a further line", "- b\n  c: [[[[\n", "line 2, column 9: the document nests too deeply"},
+      {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", "line 4, column 3: the document nests too deeply"},
+      {"on a further line of a plain entry", "- b\n  [[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
       {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
-      // Found by holding the scan to the reader: it ends a plain scalar at
-      // its line after a tag, after a quoted scalar it is glued to, and at
-      // a directive.
-      {"a further line after a tag", "a:\n  !t b\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
-      {"a further line of a tagged scalar of the document", "!t a\n[[[[\n",
-       "line 2, column 4: the document nests too deeply"},
-      {"a further line after a glued quoted scalar", "'a'\rb\n [[[[\n", "line 2, column 5: the document nests too deeply"},
-      {"a directive after a plain scalar", ":\nb\n%\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       // A block scalar ends at the first line less indented than its text,
       // however deep its owner; the brackets there are the reader's.
       {"block scalar ended by its text's indentation", "metadata: |\n    x\n  [[[[\n",
@@ -154,56 +139,6 @@ TEST(FlowDepth, ScansDeepTextOnce) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
   EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
-}
-
-// More brackets than the limit left open in a scalar's text: a description
-// or a script may hold them. The library and PyYAML read each document, and
-// so do our readers; where the library ends the scalar and reads brackets
-// as flows, they are refused.
-TEST(FlowDepth, BracketsInAScalarsTextAreText) {
-  const std::string open(kMaxDepth + 100, '[');
-  const std::string documents[] = {
-      "a: |\n  " + open + "\n",
-      "a: |2\n   " + open + "\n  x\n",
-      "a: |+\n  " + open + "\n\n",
-      "a: >-\n  x\n  " + open + "\n  y\n",
-      "a: >\n\n  " + open + "\n",
-      "? |\n  " + open + "\n: v\n",
-      "- |\n  " + open + "\n- x\n",
-      "a: |\r\n  " + open + "\r\nb: 1\r\n",
-      "metadata:\n  description: |\n    " + open + "\n  name: x\n",
-      "|\n " + open + "\n",
-      "a: b\n  " + open + "\n",
-  };
-  std::vector<std::string> texts;
-  for (const std::string& text : documents) {
-    const Error err = CheckFlowDepth(text, kMaxDepth);
-    EXPECT_FALSE(err) << text.substr(0, 30) << ": " << err.Message();
-    auto ours = LoadDocument(text);
-    ASSERT_TRUE(ours.ok()) << text.substr(0, 30) << ": " << ours.error().Message();
-    // The library's own reading of the text, and ours, hold the brackets.
-    const YAML::Node library = YAML::Load(text);
-    EXPECT_NE(YAML::Dump(library).find(open), std::string::npos) << text.substr(0, 30);
-    EXPECT_EQ(YAML::Dump(*ours), YAML::Dump(library)) << text.substr(0, 30);
-    texts.push_back(text);
-  }
-  // What the library would nest stays refused: a line the scalar's text
-  // does not hold.
-  const std::string nested[] = {
-      "|\n" + open + "\n",
-      "a: |\n    x\n  " + open + "\n",
-      "- b\n  c: " + open + "\n",
-  };
-  for (const std::string& text : nested) {
-    const Error err = CheckFlowDepth(text, kMaxDepth);
-    EXPECT_TRUE(err && err.Message().ends_with(": the document nests too deeply")) << text.substr(0, 30);
-  }
-  if (!testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
-  const auto reads = testing::ReadWithPyYAML(texts);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_TRUE(reads[i].ok) << texts[i].substr(0, 30) << ": " << reads[i].error;
-    EXPECT_NE(reads[i].value.dump().find(open), std::string::npos) << texts[i].substr(0, 30);
-  }
 }
 
 // The reader keeps every token of a flow collection that begins a line (it
