@@ -11,9 +11,10 @@
 namespace tarvix::yamldoc {
 namespace {
 
-constexpr size_t kLongestImplicitKey = 250;
-constexpr size_t kLongestWrittenKey = 4 * kLongestImplicitKey;
 constexpr size_t kLongestEscape = 4;
+// The longest text whose key fits kLongestWrittenImplicitKey however it is
+// escaped.
+constexpr size_t kLongestImplicitKey = kLongestWrittenImplicitKey / kLongestEscape;
 constexpr size_t kQuotes = 2;
 
 // A scalar the emitter writes as it stands: it streams a value of a type it
@@ -89,10 +90,10 @@ void EmitKey(YAML::Emitter& out, bool explicitKey, const std::function<void(YAML
 
 bool NeedsExplicitKey(std::string_view text, const std::function<void(YAML::Emitter&)>& write) {
   if (text.size() > kLongestImplicitKey) return true;
-  if (text.size() * kLongestEscape + kQuotes <= kLongestWrittenKey) return false;
+  if (text.size() * kLongestEscape + kQuotes <= kLongestWrittenImplicitKey) return false;
   YAML::Emitter written;
   write(written);
-  return written.size() > kLongestWrittenKey;
+  return written.size() > kLongestWrittenImplicitKey;
 }
 
 void EmitStringKey(YAML::Emitter& out, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <yaml-cpp/emitter.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ YAML::Emitter& EmitPlainOrQuoted(YAML::Emitter& out, const std::string& text);
 // where other readers would read it plain as something else, a word or
 // number that they type ("yes", "0x1F", "1e3", "12:30", a date).
 YAML::Emitter& EmitString(YAML::Emitter& out, const std::string& text);
+
+// The most bytes a key written as "key: value" may take: readers look for
+// its colon within 1024 characters of its start.
+inline constexpr size_t kLongestWrittenImplicitKey = 1000;
 
 // Whether a key with this text, written by write, is to be written as an
 // explicit "? key". A key written as "key: value" must end within 1024

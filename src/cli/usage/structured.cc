@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text/utf8.h"
+#include "base/yaml/emit.h"
 #include "base/yaml/plain_scalar.h"
+#include "base/yaml/quoted.h"
 
 namespace tarvix::usage {
 
@@ -134,6 +136,15 @@ size_t copyRune(std::string_view s, size_t i, char*& p) {
   return r.size;
 }
 
+// The rune at s[i] copied to p where a YAML stream may hold it bare: its
+// size, or 0 for a broken sequence and a character written only escaped.
+size_t copyBareRune(std::string_view s, size_t i, char*& p) {
+  const text::DecodedRune r = text::DecodeRune(s.substr(i));
+  if (broken(r) || yamldoc::OnlyEscaped(r.rune)) return 0;
+  p = std::copy_n(s.data() + i, r.size, p);
+  return r.size;
+}
+
 // JSON as the library's dump(2, ' ', false, replace) writes it, with the
 // line break that ends EncodeStructured's text.
 class JSONWriter final : public StructuredWriter {
@@ -241,10 +252,6 @@ class JSONWriter final : public StructuredWriter {
   Output out_;
 };
 
-// Line and paragraph separators, the byte-order mark and the next-line
-// character, which a YAML reader takes for line breaks.
-bool readsAsBreak(char32_t r) { return r == 0x85 || r == 0x2028 || r == 0x2029 || r == 0xFEFF; }
-
 // YAML with two blanks of indentation: plain texts where they read back as
 // the same text, literal blocks for multi-line texts that allow them, and
 // double-quoted texts otherwise.
@@ -255,9 +262,22 @@ class YAMLWriter final : public StructuredWriter {
   void BeginArray() override { open(true); }
   void EndArray() override { close("[]"); }
   void Key(std::string_view key) override {
-    char* p = member(room(4 * key.size()));
+    // Room for an explicit key too: "? ", the key, its line break and the
+    // indentation of its colon.
+    const size_t indent = 2 * (levels_.size() - 1);
+    char* p = member(room(4 * key.size() + indent + 4));
     char* end = plain(p, key);
     if (end == nullptr) end = quoted(p, key);
+    if (static_cast<size_t>(end - p) > yamldoc::kLongestWrittenImplicitKey) {
+      // Readers take a key only so far before its colon: a longer one is
+      // explicit, its colon on the next line.
+      std::memmove(p + 2, p, static_cast<size_t>(end - p));
+      p[0] = '?';
+      p[1] = ' ';
+      end += 2;
+      *end++ = '\n';
+      end = blanks(end, indent);
+    }
     *end++ = ':';
     out_.Keep(end);
   }
@@ -358,15 +378,16 @@ class YAMLWriter final : public StructuredWriter {
       for (unsigned char c : std::string_view("-?:,[]{}#&*!|>'\"%@` \t")) t[c] = true;
       return t;
     }();
-    if (s.empty() || kIndicator[static_cast<unsigned char>(s.front())] || yamldoc::ReadsAsNonString(s)) return nullptr;
+    if (s.empty() || kIndicator[static_cast<unsigned char>(s.front())] || yamldoc::ReadsAsNonString(s) ||
+        yamldoc::StartsWithDocumentMarker(s)) {
+      return nullptr;
+    }
     if (s.back() == ' ' || s.back() == ':' || s.back() == '\t') return nullptr;
     return copyRuns<plainPick>(s, p, [s](size_t i, char*& q) -> size_t {
       const auto c = static_cast<unsigned char>(s[i]);
       if (c >= 0x80) {
-        const text::DecodedRune r = text::DecodeRune(s.substr(i));
-        if (broken(r) || readsAsBreak(r.rune)) return npos;
-        q = std::copy_n(s.data() + i, r.size, q);
-        return i + r.size;
+        const size_t size = copyBareRune(s, i, q);
+        return size == 0 ? npos : i + size;
       }
       if (c == ':' && !(i + 1 < s.size() && s[i + 1] == ' ')) {
         *q++ = ':';
@@ -396,7 +417,7 @@ class YAMLWriter final : public StructuredWriter {
     return copyRuns<blockPick>(body, p, [body, indent](size_t i, char*& q) -> size_t {
       const auto c = static_cast<unsigned char>(body[i]);
       if (c >= 0x80) {
-        const size_t size = copyRune(body, i, q);
+        const size_t size = copyBareRune(body, i, q);
         return size == 0 ? npos : i + size;
       }
       if (c != '\n' || body[i - 1] == ' ') return npos;  // control characters, DEL, trailing blanks
@@ -419,7 +440,7 @@ class YAMLWriter final : public StructuredWriter {
           q += sizeof x;
           return i + 1;
         }
-        if (readsAsBreak(r.rune)) {
+        if (yamldoc::OnlyEscaped(r.rune)) {
           const char32_t u = r.rune;
           const char x[] = {'\\', 'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
                             kHex[u & 0xF]};

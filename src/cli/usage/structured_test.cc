@@ -5,8 +5,11 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstdint>
+#include <functional>
 
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "cli/input/decode/doc_node.h"
 #include "cli/usage/usage_testing.h"
 
 namespace tarvix::usage {
@@ -187,6 +190,117 @@ TEST(StructuredWriterTest, YAMLQuotesWhatReadsAsAnotherType) {
   for (size_t i = 0; i < documents.size(); ++i) {
     ASSERT_TRUE(reads[i].ok) << documents[i] << ": " << reads[i].error;
     EXPECT_EQ(reads[i].value, (nlohmann::json{{"k", cases[i].text}, {cases[i].text, "x"}})) << documents[i];
+  }
+}
+
+
+// Every text pastes back as printed, wherever the writer puts it: alone,
+// as a value, as a key at the margin and indented, in a list. The YAML
+// library reads the same characters, and a plain one is a string to the
+// request reader and to the library's own conversions; PyYAML reads the
+// same string.
+TEST(StructuredWriterTest, YAMLTextsReadBackAsPrinted) {
+  const std::string texts[] = {
+      // Words and numbers of YAML 1.2 and 1.1, and what only looks like one.
+      "1x", "0x1F", "0X1F", "0o7", ".inf", "-.Inf", "+.INF", ".NaN", "~", "null", "Null", "NULL", "yes", "no",
+      "on", "off", "Yes", "OFF", "y", "n", "Y", "N", "true", "False", "<<", "=", "1_000", "+1", ".5", "1e3", "1.",
+      "12:30", "2001-12-14", "2001-12-14 21:59:43", "0b_", "0x_", "_1", "+_1",
+      // Indicators first, and what ends or comments a plain scalar.
+      "- a", "-a", "-", "a: b", "a:", ":", ":a", "a #b", "#a", "#", "a#b", "? a", "?", "'", "\"", "@", "`", "%",
+      "%YAML 1.2", "!", "!a", "&", "&a b", "*", "*a", "|", "|a", ">", ">a", "[", "]", "{", "}", ",", "[a]", "{a: b}",
+      "a,b", "a'b", "a\"b", "a\\b", "\\",
+      // The markers of a document's start and end.
+      "---", "--- a", "---a", "...", "... a", "...a", "a\n...\nb", "a\n---",
+      // Blanks, tabs and line breaks.
+      "a ", " a", " ", "", "\t", "a\tb", "a\t#b", "a:\tb", "\ta", "\n", "a\nb", "a\n", "a\n\n", "\na", " a\nb",
+      "a \nb", "a\n b", "a\r\nb", "\r", "a\u2028b", "\u2029", "a\u0085b",
+      // Other characters: non-ASCII, controls, DEL, the byte order mark,
+      // C1 controls and noncharacters, which a stream may not hold bare.
+      "é ü 😀", "\u00a0", "a\u00a0", std::string(1, '\0'), "\x01", "\x1b[0m", "a\x7f", "\ufeff", "a\ufeffb",
+      "\u0080", "a\u009fb", "\ufffe", "a\uffff", "\U0010FFFF", "a\nb\u2028c", "a\n\u0080", "a\n\ufeffb\n",
+      // A key longer than readers take before its colon.
+      std::string(1100, 'k'), std::string(300, '\x01'),
+  };
+  std::vector<std::string> documents;
+  std::vector<ojson> wants;
+  for (const std::string& text : texts) {
+    const ojson nested = ojson::object({{"k", text},
+                                        {text, "x"},
+                                        {"l", ojson::array({text, ojson::array({text})})},
+                                        {text + "2", ojson::object({{text, ojson::array({text})}})}});
+    for (const ojson& doc : {ojson(text), ojson::object({{"k", text}}), ojson::object({{text, "x"}}),
+                             ojson::array({text}), ojson::object({{"a", ojson::array({nested})}})}) {
+      documents.push_back(ToYAML(doc));
+      wants.push_back(doc);
+    }
+  }
+  const std::string longKey(1001, 'k');
+  EXPECT_EQ(ToYAML(ojson::object({{"a", ojson::array({ojson::object({{longKey, ojson::object({{"x", 1}})}})})}})),
+            "a:\n  - ? " + longKey + "\n    :\n      x: 1\n");
+  // Each scalar of a document read back by the library and by the request
+  // reader, as the texts of want.
+  const std::function<void(const YAML::Node&, const ojson&, const std::string&)> library =
+      [&library](const YAML::Node& n, const ojson& want, const std::string& yaml) {
+        if (want.is_string()) {
+          ASSERT_TRUE(n.IsScalar()) << yaml;
+          EXPECT_EQ(n.as<std::string>(), want.get<std::string>()) << yaml;
+          if (n.Tag() != "?") return;
+          bool b;
+          int64_t i;
+          double d;
+          EXPECT_EQ(yamldoc::ResolvePlain(n.Scalar()), yamldoc::PlainType::kString) << yaml;
+          EXPECT_FALSE(n.IsNull() || YAML::convert<bool>::decode(n, b) || YAML::convert<int64_t>::decode(n, i) ||
+                       YAML::convert<double>::decode(n, d))
+              << yaml;
+          return;
+        }
+        ASSERT_EQ(n.size(), want.size()) << yaml;
+        if (want.is_array()) {
+          for (size_t k = 0; k < want.size(); ++k) library(n[k], want[k], yaml);
+          return;
+        }
+        auto member = n.begin();
+        for (auto it = want.begin(); it != want.end(); ++it, ++member) {
+          library(member->first, it.key(), yaml);
+          library(member->second, it.value(), yaml);
+        }
+      };
+  const std::function<void(const inputdecode::DocNode&, const ojson&, const std::string&)> request =
+      [&request](const inputdecode::DocNode& n, const ojson& want, const std::string& yaml) {
+        if (want.is_string()) {
+          ASSERT_EQ(n.kind, inputdecode::DocNode::Kind::kScalar) << yaml;
+          EXPECT_EQ(n.text, want.get<std::string>()) << yaml;
+          EXPECT_TRUE(n.quoted || yamldoc::ResolvePlain(n.text) == yamldoc::PlainType::kString) << yaml;
+          return;
+        }
+        ASSERT_EQ(n.items.size(), want.size()) << yaml;
+        size_t k = 0;
+        for (auto it = want.begin(); it != want.end(); ++it, ++k) {
+          if (want.is_object()) request(n.keys[k], it.key(), yaml);
+          request(n.items[k], *it, yaml);
+        }
+      };
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const std::string& yaml = documents[i];
+    try {
+      library(YAML::Load(yaml), wants[i], yaml);
+    } catch (const YAML::Exception& e) {
+      ADD_FAILURE() << e.what() << " in\n" << yaml;
+    }
+    auto read = inputdecode::ParseYAMLDocument(yaml);
+    if (!read.ok()) {
+      ADD_FAILURE() << read.error().Message() << " in\n" << yaml;
+      continue;
+    }
+    request(*read, wants[i], yaml);
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(documents);
+  for (size_t i = 0; i < documents.size(); ++i) {
+    EXPECT_TRUE(reads[i].ok) << documents[i] << ": " << reads[i].error;
+    if (reads[i].ok) EXPECT_EQ(reads[i].value, nlohmann::json::parse(wants[i].dump())) << documents[i];
   }
 }
 
