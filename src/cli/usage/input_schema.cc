@@ -13,6 +13,7 @@
 #include "base/io/io.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "base/yaml/plain_scalar.h"
 #include "cli/errors/kinds.h"
 #include "cli/usage/annotations.h"
 #include "cli/usage/flag_usage.h"
@@ -455,17 +456,30 @@ json customInputSchema(Command& cmd) {
   return schema;
 }
 
-// A YAML scalar by the core schema: null, booleans, integers (any exact
-// 64-bit value), floats, else text; quoted scalars are always text.
+// A plain YAML scalar as the request documents' reader types it: null,
+// booleans, integers (any exact 64-bit value), floats, else text (an
+// infinity too, which JSON cannot hold); quoted scalars are always text.
 json yamlScalar(const YAML::Node& node) {
   const std::string& s = node.Scalar();
   if (node.Tag() == "!") return s;
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  if (auto n = jsonNumber(s, "integer")) return *n;
-  if (s.find_first_of("0123456789") != std::string::npos) {
-    if (auto n = jsonNumber(s, "number")) return *n;
+  switch (yamldoc::ResolvePlain(s)) {
+    case yamldoc::PlainType::kNull:
+      return nullptr;
+    case yamldoc::PlainType::kBool:
+      return *yamldoc::PlainBool(s);
+    case yamldoc::PlainType::kInteger:
+      if (auto decimal = yamldoc::PlainIntegerDecimal(s)) {
+        if (auto n = jsonNumber(*decimal, "integer")) return *n;
+      }
+      // Past 64 bits, a decimal integer is the nearest double.
+      [[fallthrough]];
+    case yamldoc::PlainType::kFloat:
+      if (auto digits = yamldoc::PlainFloatDigits(s)) {
+        if (auto n = jsonNumber(*digits, "number")) return *n;
+      }
+      return s;
+    case yamldoc::PlainType::kString:
+      return s;
   }
   return s;
 }

@@ -304,7 +304,10 @@ TEST(WriteInputSchemaTest, FormatsAndErrors) {
   helpOnly->annotations["help_only"] = "true";
   t.root->AddCommand(helpOnly);
   auto yamlStored = TestTree::make("yml", "Stored as YAML.", true);
-  yamlStored->annotations["tarvix_input_schema"] = "type: object\nx-tarvix-input: request\nmaximum: 18446744073709551615\n";
+  // Its scalars typed as the request documents' reader types them.
+  yamlStored->annotations["tarvix_input_schema"] =
+      "type: object\nx-tarvix-input: request\nmaximum: 18446744073709551615\nminimum: -0x1F\nmultipleOf: 1_000\n"
+      "examples: [0X1F, 1e3, .inf, yes, ~, 'null', 0o17, 1_0.5]\n";
   t.root->AddCommand(yamlStored);
   auto broken = TestTree::make("broken", "Broken.", true);
   broken->annotations["tarvix_input_schema"] = "{\"a\": [}";
@@ -331,7 +334,9 @@ TEST(WriteInputSchemaTest, FormatsAndErrors) {
       {"stored schema as json", t.create.get(), "json",
        "~{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n  \"additionalProperties\": false,"},
       {"yaml stored schema", yamlStored.get(), "json",
-       "{\n  \"maximum\": 18446744073709551615,\n  \"type\": \"object\",\n  \"x-tarvix-input\": \"request\"\n}\n"},
+       "{\n  \"examples\": [\n    \"0X1F\",\n    1000.0,\n    \".inf\",\n    \"yes\",\n    null,\n    \"null\",\n    15,\n"
+       "    10.5\n  ],\n  \"maximum\": 18446744073709551615,\n  \"minimum\": -31,\n  \"multipleOf\": 1000,\n"
+       "  \"type\": \"object\",\n  \"x-tarvix-input\": \"request\"\n}\n"},
       {"table prints the help", t.get.get(), "table", "~\n  \x1b[1mNAME\x1b[0m"},
       {"group", t.instance.get(), "yaml", "!select an executable command under tarvix compute instance"},
       {"root", t.root.get(), "json", "!select an executable command under tarvix"},

@@ -15,6 +15,7 @@
 #include "base/io/io.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/yaml/plain_scalar.h"
 #include "cli/custom/ai/run/runconfig.h"
 #include "cli/input/decode/doc_node.h"
 
@@ -119,12 +120,8 @@ class TaskDecoder {
   void Bool(const DocNode& n, std::optional<bool>& out) {
     if (n.kind == DocNode::Kind::kNull) return;
     if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
-      if (n.text == "true" || n.text == "True" || n.text == "TRUE") {
-        out = true;
-        return;
-      }
-      if (n.text == "false" || n.text == "False" || n.text == "FALSE") {
-        out = false;
+      if (auto b = yamldoc::PlainBool(n.text)) {
+        out = *b;
         return;
       }
     }
@@ -134,9 +131,11 @@ class TaskDecoder {
   void Int(const DocNode& n, std::optional<int64_t>& out) {
     if (n.kind == DocNode::Kind::kNull) return;
     int64_t v = 0;
-    if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
-      auto [p, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), v);
-      if (ec == std::errc() && p == n.text.data() + n.text.size()) {
+    // Any integer the request documents' reader reads: 0x1, +1, 1_0.
+    if (auto decimal = n.kind == DocNode::Kind::kScalar && !n.quoted ? yamldoc::PlainIntegerDecimal(n.text)
+                                                                      : std::nullopt) {
+      auto [p, ec] = std::from_chars(decimal->data(), decimal->data() + decimal->size(), v);
+      if (ec == std::errc() && p == decimal->data() + decimal->size()) {
         out = v;
         return;
       }
