@@ -81,7 +81,11 @@ class Scan {
         if (blockIndent_ < 0) blockBlankIndent_ = std::max(blockBlankIndent_, at);
         return SkipLine();
       }
-      if (!marker && blockIndent_ < 0 && at > blockOwner_) blockIndent_ = std::max(at, blockBlankIndent_);
+      // The text is one deeper than its owner at least, and so one deep at
+      // the top level: there a line that is not indented ends it.
+      if (!marker && blockIndent_ < 0 && at > std::max(blockOwner_, 0)) {
+        blockIndent_ = std::max(at, blockBlankIndent_);
+      }
       if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
       textDepth_ = 0;

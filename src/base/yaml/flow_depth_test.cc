@@ -51,11 +51,15 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", "line 2, column 6: the document nests too deeply"},
       {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", "line 3, column 4: the document nests too deeply"},
       {"in a folded scalar of an entry", "- x: >-\n   [[[\n  y: [[[x]]]\n", ""},
-      {"in a block scalar of the document", "--- |\n[[[\n", ""},
+      {"in a block scalar of the document", "--- |\n [[[\n", ""},
+      // The text of a block scalar of the document is one deep at least: a
+      // line that is not indented ends it, and its brackets are flows.
+      {"block scalar of the document ended by a line not indented", ">\n[[#]\n[[\n",
+       "line 3, column 2: the document nests too deeply"},
       {"in a block scalar on its own line", "a:\n  |\n    [[[\n", ""},
       {"in a block scalar's header", "a: | # [[[[\n  x\n", "line 1, column 11: the document nests too deeply"},
       {"block scalar ended by a key", "a: |\n  [[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
-      {"block scalar of the document ended", "--- |\n[[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
+      {"block scalar of the document ended", "--- |\n [[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
       {"on a further line of a plain scalar", "a: b\n  [[[\n\n  ]]]{{{\nc: [[[x]]]\n", ""},
       {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", "line 4, column 3: the document nests too deeply"},
