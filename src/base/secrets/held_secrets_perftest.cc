@@ -396,7 +396,8 @@ void runs() {
   cost("2048 KiB words", one, labelRecord(words));
   cost("2048 KiB base64, 10 values", ten, labelRecord(randomText(random, 2u << 20, kBase64)));
   std::string lines;
-  while (lines.size() < (8u << 20)) lines += randomText(random, 64 << 10, kBase64) + "\n";
+  // The record writes the line breaks of a label as escapes.
+  while (lines.size() < (8u << 20)) lines += randomText(random, 64 << 10, kBase64) + "\\n";
   cost("8 MiB base64 in lines of 64 KiB", one, labelRecord(lines));
 }
 

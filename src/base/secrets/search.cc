@@ -559,7 +559,12 @@ class Search {
   // it as well, from the escape's characters after its first byte to where
   // the run ends, where it is long enough to hold a form. An escape's first
   // byte is no base64 character, so the runs searched so apart from the
-  // stream do not overlap.
+  // stream do not overlap. Past the escape's characters and the group of
+  // four they begin, the run gives the bytes the stream's run gives at one
+  // of its four places (the stream leaves out no character of the run
+  // there): only a form that begins in those is the text's alone, so the
+  // run is read as far as such a form reaches, and a text with an escape
+  // in every line of a long run reads each character of it twice at most.
   // Whether the escape at [begin, end) may end inside such a run: where it
   // ends in a base64 character, one follows, and the byte at which the
   // shortest run that holds a form would end may be in the run.
@@ -574,12 +579,22 @@ class Search {
   }
   [[gnu::noinline]] void searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
     const size_t size = text_.size();
+    // A form's bytes are its characters as they stand, or three of every
+    // four of them as base64: a form that begins before `end`, or in the
+    // group after, ends within this many characters after it.
+    const size_t reach = 2 * m_.forms.MaxLength() + 8;
     // The run goes on across line breaks and the indentation after them,
-    // and ends with its padding.
+    // and ends with its padding; it is cut before a character past reach,
+    // where no padding follows what is read.
     size_t last = end;
+    size_t chars = 0;
     for (bool indent = false; last < size; ++last) {
       const unsigned char c = byteAt(text_, last);
-      if (base64Value(c) < 0 && c != '=' && !leavesOut(c, indent)) break;
+      if (base64Value(c) >= 0) {
+        if (chars++ == reach) break;
+      } else if (c != '=' && !leavesOut(c, indent)) {
+        break;
+      }
     }
     const size_t from = begin + 1;
     if (last - from < m_.base64Run) return;

@@ -117,6 +117,8 @@ TEST(SecretRegistry, FindsBase64AfterAnUnfinishedEscapeOfTheText) {
   SecretRegistry registry;
   registry.Add("pa\"ss word SECRETQ73");  // cGEic3Mgd29yZCBTRUNSRVRRNzM=
   const std::string encoded = "cGEic3Mgd29yZCBTRUNSRVRRNzM";
+  std::string lines;
+  for (int k = 0; k < 8 * 500; ++k) lines += k > 0 && k % 500 == 0 ? "\\nQUJD" : "QUJD";
   struct Case {
     const char* name;
     std::string text;
@@ -130,6 +132,10 @@ TEST(SecretRegistry, FindsBase64AfterAnUnfinishedEscapeOfTheText) {
       {"after a percent sign, wrapped", "100%2" + encoded.substr(0, 12) + "\n  " + encoded.substr(12) + "=",
        "100%2**HIDDEN**"},
       {"after a percent escape", "100%2c" + encoded + " done", "100%2c**HIDDEN** done"},
+      // A run that goes on for long after the value, across line breaks a
+      // JSON text escapes, as a record writes a document's lines.
+      {"after a percent sign, in a long run of escaped lines", "100%2" + encoded + "\\n" + lines + " done",
+       "100%2**HIDDEN**\\n" + lines + " done"},
       {"another value's base64", "100%2cGEic3Mgd29yZCBTRUNSRVRRNzQ", "100%2cGEic3Mgd29yZCBTRUNSRVRRNzQ"},
       {"what an escape leaves of it", "100%2cGEic3Mgd29yZCBTRUNSRVRR", "100%2cGEic3Mgd29yZCBTRUNSRVRR"},
   };
