@@ -738,6 +738,18 @@ bool breaksAnEscape(std::string_view text) {
   return false;
 }
 
+// After a line break of the text that is escaped ("\n" of a JSON text),
+// the stream leaves out the blanks, escaped or not ("\t", "%09"), that
+// part of a value (whose stream is variant) begins with: they indent.
+void addIndented(std::string_view part, std::string_view whole, std::string_view variant,
+                 PatternMatcher::Patterns& forms, bool& asItStands) {
+  if (part.empty() || !(isBlank(byteAt(part, 0)) || beginsEscape(byteAt(part, 0)))) return;
+  const std::string indented = streamOf(part, kAllEscapes, false, true);
+  if (indented == variant) return;
+  if (indented != whole) addForm(forms, indented);
+  if (indented.size() < kMinForm) asItStands = true;
+}
+
 }  // namespace
 
 bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
@@ -811,7 +823,10 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   addForm(forms, whole);
   for (const size_t start : starts) {
     for (const size_t trim : trims) {
-      if (start + trim == 0) continue;
+      if (start + trim == 0) {
+        if (beginsEscape(byteAt(value, 0))) addIndented(value, whole, whole, forms, asItStands);
+        continue;
+      }
       // Escapes of the text that take in the whole value ("\\" before
       // "U0001F600") leave the stream none of it, while the text shows
       // every byte of it.
@@ -838,12 +853,11 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       if (variant != whole) addForm(forms, variant);
       if (variant.size() < kMinForm) asItStands = true;
       // The escape the text's backslash makes of the value's first bytes may
-      // be a line break ("\" before "n\t..."): the blanks after it indent.
-      // Only there: an escape that reads as no layout is the anchor.
-      if (start > 0 && (isBlank(byteAt(part, 0)) || part[0] == '\\') && anchorsFor(start, true).none) {
-        const std::string indented = streamOf(part, kAllEscapes, false, true);
-        if (indented != whole && indented != variant) addForm(forms, indented);
-        if (indented.size() < kMinForm) asItStands = true;
+      // be a line break ("\" before "n\t..."). Only there: an escape that
+      // reads as no layout is the anchor. The blanks a value begins with as
+      // they stand are left out at the start past them.
+      if (start == 0 ? beginsEscape(byteAt(value, 0)) : anchorsFor(start, true).none) {
+        addIndented(part, whole, variant, forms, asItStands);
       }
     }
   }

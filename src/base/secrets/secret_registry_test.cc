@@ -310,7 +310,8 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "nb\xc2\xa0spSECRETQ85", "it's<SECRETQ86>&co", R"(it\&#39;s\tSECRETQ87)",
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
                                            "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
-                                           "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93"});
+                                           "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93",
+                                           "\\tSECRETQ96", "%20%09SECRETQ97"});
   struct Case {
     const char* name;
     std::string text;
@@ -367,6 +368,12 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"a percent escape around an escaped break and tab", R"({"m":"pass%41word%\r\t42SECRETQ90"})",
        R"({"m":"**HIDDEN**"})"},
       {"the same in octal", R"("pass%41word%\015\01142SECRETQ90")", R"("**HIDDEN**")"},
+      // After an escaped line break of the text the blanks a value begins
+      // with, escaped or not, indent: they stay beside the mark.
+      {"after an escaped break, a value's escaped tab", R"({"m":"refused:\n\tSECRETQ96"})",
+       R"({"m":"refused:\n\t**HIDDEN**"})"},
+      {"after an escaped break, a value's percent-escaped blanks", R"(refused:\r\n%20%09SECRETQ97.)",
+       R"(refused:\r\n%20%09**HIDDEN**.)"},
       // Python escapes quotes one by one and leaves references to the
       // stream: the value's doubled quotes stand, its references read (a
       // reference's character as UTF-8, the value's own as Python's \xNN).
