@@ -738,12 +738,17 @@ bool breaksAnEscape(std::string_view text) {
   return false;
 }
 
+// Whether part may begin with blanks, escaped or not.
+bool beginsIndent(std::string_view part) {
+  return !part.empty() && (isBlank(byteAt(part, 0)) || beginsEscape(byteAt(part, 0)));
+}
+
 // After a line break of the text that is escaped ("\n" of a JSON text),
 // the stream leaves out the blanks, escaped or not ("\t", "%09"), that
 // part of a value (whose stream is variant) begins with: they indent.
 void addIndented(std::string_view part, std::string_view whole, std::string_view variant,
                  PatternMatcher::Patterns& forms, bool& asItStands) {
-  if (part.empty() || !(isBlank(byteAt(part, 0)) || beginsEscape(byteAt(part, 0)))) return;
+  if (!beginsIndent(part)) return;
   const std::string indented = streamOf(part, kAllEscapes, false, true);
   if (indented == variant) return;
   if (indented != whole) addForm(forms, indented);
@@ -856,7 +861,7 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       // be a line break ("\" before "n\t..."). Only there: an escape that
       // reads as no layout is the anchor. The blanks a value begins with as
       // they stand are left out at the start past them.
-      if (start == 0 ? beginsEscape(byteAt(value, 0)) : anchorsFor(start, true).none) {
+      if (start == 0 ? beginsEscape(byteAt(value, 0)) : beginsIndent(part) && anchorsFor(start, true).none) {
         addIndented(part, whole, variant, forms, asItStands);
       }
     }
