@@ -1,36 +1,13 @@
 #include "base/secrets/escapes.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "base/html/references.h"
 
 namespace tarvix::secrets::internal {
-
-int simpleEscape(unsigned char c) {
-  switch (c) {
-    case '"':
-    case '\\':
-    case '/':
-    case '\'':
-      return c;
-    case 'a':
-      return '\a';
-    case 'b':
-      return '\b';
-    case 'f':
-      return '\f';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    case 't':
-      return '\t';
-    case 'v':
-      return '\v';
-    default:
-      return -1;
-  }
-}
 
 namespace {
 
@@ -47,11 +24,26 @@ size_t wrappedAt(std::string_view text, size_t i, std::string_view escape) {
   return at - i;
 }
 
+// The backslash escapes an echo writes the bytes of layout in, each way
+// its digits may be written.
+std::vector<std::string> layoutEscapes(std::string_view bytes) {
+  std::vector<std::string> out;
+  for (const EscapeRule& rule : kEscapeRules) {
+    if (!rule.layout) continue;
+    for (const char c : bytes) {
+      for (const bool upper : {false, true}) {
+        std::string escape = escapeOf(rule.shape, static_cast<unsigned char>(c), upper);
+        if (!escape.empty() && std::find(out.begin(), out.end(), escape) == out.end()) out.push_back(std::move(escape));
+      }
+    }
+  }
+  return out;
+}
+
 // The length of the first of escapes at text[i], or 0.
-template <size_t N>
-size_t firstAt(std::string_view text, size_t i, const std::string_view (&escapes)[N]) {
+size_t firstAt(std::string_view text, size_t i, const std::vector<std::string>& escapes) {
   if (text[i] != '\\') return 0;
-  for (const std::string_view escape : escapes) {
+  for (const std::string& escape : escapes) {
     if (const size_t length = wrappedAt(text, i, escape)) return length;
   }
   return 0;
@@ -59,16 +51,16 @@ size_t firstAt(std::string_view text, size_t i, const std::string_view (&escapes
 
 // The length of the backslash escape of a blank or a tab at text[i], or 0.
 size_t escapedBlankAt(std::string_view text, size_t i) {
-  static constexpr std::string_view kEscapes[] = {"\\t", "\\011", "\\x09", "\\u0009", "\\040", "\\x20", "\\u0020"};
-  return firstAt(text, i, kEscapes);
+  static const std::vector<std::string> escapes = layoutEscapes(" \t");
+  return firstAt(text, i, escapes);
 }
 
 }  // namespace
 
 size_t escapedBreakAt(std::string_view text, size_t i) {
-  static constexpr std::string_view kEscapes[] = {"\\n",     "\\r",     "\\012",   "\\015",   "\\x0a", "\\x0d",
-                                                  "\\x0A",   "\\x0D",   "\\u000a", "\\u000d", "\\u000A", "\\u000D"};
-  return firstAt(text, i, kEscapes);
+  if (text[i] != '\\') return 0;
+  static const std::vector<std::string> escapes = layoutEscapes("\n\r");
+  return firstAt(text, i, escapes);
 }
 
 size_t pastBreaks(std::string_view text, size_t i, bool escaped) {
@@ -117,22 +109,6 @@ void appendUtf8(Decoded& d, uint32_t cp) {
   }
 }
 
-// Reads count digits of base from the first place past line breaks at i
-// on; where they end, or nothing when they are not there.
-std::optional<size_t> readDigits(std::string_view text, size_t i, int count, int base, uint32_t& value,
-                                 bool percent = false) {
-  value = 0;
-  for (int k = 0; k < count; ++k) {
-    i = pastBreaks(text, i, percent);
-    if (i >= text.size()) return std::nullopt;
-    const int digit = hexValue(byteAt(text, i));
-    if (digit < 0 || digit >= base) return std::nullopt;
-    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
-    ++i;
-  }
-  return i;
-}
-
 // The character reference of HTML or XML that begins with the "&" at
 // text[i] ("&quot;", "&ouml;", "&#39;", "&#x27;"), if one does: HTML's
 // named references are html::NamedReferences(). Line breaks inside
@@ -179,41 +155,213 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escaped
 
 }  // namespace
 
-std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks, bool references) {
-  Decoded d;
-  uint32_t value = 0;
-  if (text[i] == '&') return referenceAt(text, i, escapedBreaks);
-  if (text[i] == '\'') {
-    // A quote doubled, as SQL and shell-like quoting write one inside a
-    // quoted text. A line break between the two is escaped where a JSON
-    // writer quoted a value that holds one there.
-    const size_t at = pastBreaks(text, i + 1, escapedBreaks);
-    if (at >= text.size() || text[at] != '\'') return std::nullopt;
-    d.bytes[d.count++] = '\'';
-    d.end = at + 1;
-    return d;
+namespace {
+
+// The value of c as a digit of either case, or -1, at compile time too.
+constexpr int digitOf(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether c fits the letter of a shape.
+constexpr bool fitsLetter(char letter, unsigned char c) {
+  if (const int base = baseOf(letter)) return digitOf(c) >= 0 && digitOf(c) < base;
+  if (letter == 'C') {
+    for (const SimpleEscape& e : kSimpleEscapes) {
+      if (static_cast<unsigned char>(e.letter) == c) return true;
+    }
+    return false;
   }
-  if (text[i] == '%') {
-    const auto end = readDigits(text, i + 1, 2, 16, value, escapedBreaks);
-    if (!end) return std::nullopt;
-    d.bytes[d.count++] = static_cast<unsigned char>(value);
-    d.end = *end;
-    return d;
+  return static_cast<unsigned char>(letter) == c;
+}
+
+// A shape as the reader reads it, letter by letter.
+constexpr size_t kLongestShape = 12;
+struct Compiled {
+  struct Letter {
+    uint8_t base = 0;     // of a digit; 0 for the other letters
+    bool simple = false;  // a letter of kSimpleEscapes
+    unsigned char byte = 0;  // a letter that stands for itself
+    int8_t digit = -1;       // ... where it is a digit of the shape's value ("\\U0010HHHH")
+  };
+  std::array<Letter, kLongestShape> letters{};
+  uint8_t size = 0;
+  uint32_t base = 0;   // of the shape's digits; 0 where it has none
+  uint32_t last = 0;   // what a shape of no digits stands for
+};
+static_assert(std::all_of(kEscapeShapes.begin(), kEscapeShapes.end(),
+                          [](std::string_view shape) { return shape.size() <= kLongestShape; }));
+
+constexpr Compiled compiled(std::string_view shape) {
+  Compiled out;
+  out.size = static_cast<uint8_t>(shape.size());
+  out.last = static_cast<unsigned char>(shape.back());
+  for (const char letter : shape) out.base = std::max(out.base, static_cast<uint32_t>(baseOf(letter)));
+  for (size_t k = 0; k < shape.size(); ++k) {
+    Compiled::Letter& l = out.letters[k];
+    const auto c = static_cast<unsigned char>(shape[k]);
+    l.base = static_cast<uint8_t>(baseOf(shape[k]));
+    l.simple = shape[k] == 'C';
+    l.byte = c;
+    if (l.base == 0 && !l.simple && out.base != 0 && digitOf(c) >= 0 && static_cast<uint32_t>(digitOf(c)) < out.base) {
+      l.digit = static_cast<int8_t>(digitOf(c));
+    }
   }
-  const size_t at = pastBreaks(text, i + 1);
+  return out;
+}
+
+constexpr auto kCompiled = [] {
+  std::array<Compiled, std::size(kEscapeRules)> out{};
+  for (size_t k = 0; k < out.size(); ++k) out[k] = compiled(kEscapeRules[k].shape);
+  return out;
+}();
+
+// pastBreaks, where mostly nothing is to be passed over.
+[[gnu::always_inline]] inline size_t pastBreaksFrom(std::string_view text, size_t at, bool escaped) {
+  if (at < text.size()) {
+    const unsigned char c = byteAt(text, at);
+    if (!isLineBreak(c) && (!escaped || c != '\\')) return at;
+  }
+  return pastBreaks(text, at, escaped);
+}
+
+// Reads the letters of shape from the k-th on, the k-th at text[at]; before
+// each further letter the stream passes over the line breaks an echo
+// wrapped inside (escaped ones too, with escapedBreaks). value becomes what
+// the digits stand for, those a shape writes as they stand ("\\U0010HHHH")
+// counted, or the simple escape's byte, or else the shape's last letter.
+// Where they end, or nothing where they do not stand there.
+// Each shape's reader is made for it, its letters known: a letter is a
+// test or two.
+template <Compiled shape, size_t first>
+std::optional<size_t> readLetters(std::string_view text, size_t at, bool escapedBreaks, uint32_t& value) {
+  value = shape.last;
+  bool digits = false;
+  size_t k = first;
+  // Mostly the letters stand one after another: they are read so until a
+  // byte does not fit, and the rest as the stream reads them only where
+  // that byte may begin what it passes over.
+  const auto step = [&]<size_t letter>() {
+    if (at >= text.size()) return false;
+    const unsigned char c = byteAt(text, at);
+    constexpr Compiled::Letter l = shape.letters[letter];
+    int digit = l.digit;
+    if constexpr (l.base != 0) {
+      digit = hexValue(c);
+      if (digit < 0 || digit >= l.base) return false;
+    } else if constexpr (l.simple) {
+      const int simple = simpleEscape(c);
+      if (simple < 0) return false;
+      value = static_cast<uint32_t>(simple);
+    } else {
+      if (c != l.byte) return false;
+    }
+    if (digit >= 0) {
+      value = (digits ? value * shape.base : 0) + static_cast<uint32_t>(digit);
+      digits = true;
+    }
+    ++at;
+    k = letter + 1;
+    return true;
+  };
+  [&]<size_t... letters>(std::index_sequence<letters...>) {
+    (step.template operator()<first + letters>() && ...);
+  }(std::make_index_sequence<shape.size - first>{});
+  if (k == shape.size) return at;
+  if (at >= text.size() || k == first || pastBreaksFrom(text, at, escapedBreaks) == at) return std::nullopt;
+  at = pastBreaksFrom(text, at, escapedBreaks);
+  for (;;) {
+    if (at >= text.size()) return std::nullopt;
+    const unsigned char c = byteAt(text, at);
+    const Compiled::Letter& l = shape.letters[k];
+    if (l.base != 0) {
+      const int digit = hexValue(c);
+      if (digit < 0 || digit >= l.base) return std::nullopt;
+      value = (digits ? value * shape.base : 0) + static_cast<uint32_t>(digit);
+      digits = true;
+    } else if (l.simple) {
+      const int simple = simpleEscape(c);
+      if (simple < 0) return std::nullopt;
+      value = static_cast<uint32_t>(simple);
+    } else {
+      if (c != l.byte) return std::nullopt;
+      if (l.digit >= 0) {
+        value = (digits ? value * shape.base : 0) + static_cast<uint32_t>(l.digit);
+        digits = true;
+      }
+    }
+    ++at;
+    if (++k == shape.size) return at;
+    at = pastBreaksFrom(text, at, escapedBreaks);
+  }
+}
+
+// The rows of kEscapeRules the stream reads by their shapes (all but the
+// references, which have a reader of their own), by their first letter
+// and the byte their second fits: the reader tries those alone.
+constexpr auto kIntroducerIndex = [] {
+  std::array<uint8_t, 256> index{};
+  for (size_t k = 0; k < kEscapeIntroducers.size(); ++k) index[kEscapeIntroducers[k]] = static_cast<uint8_t>(k);
+  return index;
+}();
+constexpr size_t kMostRows = 2;
+struct Rows {
+  std::array<uint8_t, kMostRows> rows{};  // indices into kEscapeRules
+  uint8_t count = 0;
+};
+constexpr auto kRowsAfter = [] {
+  std::array<std::array<Rows, 256>, kIntroducerCount> t{};
+  for (size_t index = 0; index < std::size(kEscapeRules); ++index) {
+    const EscapeRule& rule = kEscapeRules[index];
+    if (rule.kind == kReferences || rule.stands == Stands::kSurrogates) continue;
+    for (int c = 0; c < 256; ++c) {
+      if (!fitsLetter(rule.shape[1], static_cast<unsigned char>(c))) continue;
+      Rows& rows = t[kIntroducerIndex[static_cast<unsigned char>(rule.shape[0])]][static_cast<size_t>(c)];
+      if (rows.count == kMostRows) throw "more rows begin alike than the reader tries";
+      rows.rows[rows.count++] = static_cast<uint8_t>(index);
+    }
+  }
+  return t;
+}();
+
+// The row of UTF-16's two units, and the half of its shape that reads the
+// low one.
+constexpr const EscapeRule& surrogatesRule() {
+  for (const EscapeRule& rule : kEscapeRules) {
+    if (rule.stands == Stands::kSurrogates) return rule;
+  }
+  throw "no row of surrogates";
+}
+constexpr std::string_view kUnit = surrogatesRule().shape.substr(0, surrogatesRule().shape.size() / 2);
+constexpr Compiled kLowUnit = compiled(kUnit);
+
+// The reader of each row's letters after its first.
+using Reader = std::optional<size_t> (*)(std::string_view text, size_t at, bool escapedBreaks, uint32_t& value);
+constexpr auto kReaders = []<size_t... rows>(std::index_sequence<rows...>) {
+  return std::array<Reader, sizeof...(rows)>{&readLetters<kCompiled[rows], 1>...};
+}(std::make_index_sequence<std::size(kEscapeRules)>{});
+
+}  // namespace
+
+namespace {
+
+// The escape of a shape of kEscapeRules at text[i], which begins with
+// introducer.
+std::optional<Decoded> shapedAt(std::string_view text, size_t i, unsigned char introducer, bool escapedBreaks,
+                                bool references) {
+  // A line break escaped inside a backslash escape would be another one.
+  const bool breaks = introducer != '\\' && escapedBreaks;
+  const size_t at = pastBreaksFrom(text, i + 1, breaks);
   if (at >= text.size()) return std::nullopt;
   const unsigned char c = byteAt(text, at);
-  std::optional<size_t> end;
-  if (const int simple = simpleEscape(c); simple >= 0) {
-    d.bytes[d.count++] = static_cast<unsigned char>(simple);
-    d.end = at + 1;
-    return d;
-  }
+  Decoded d;
   // HTML written over an escaped text: the reference of a quote or a
-  // backslash after a backslash ("\&quot;") is its escape. Where the
+  // backslash after a backslash ("\\&quot;") is its escape. Where the
   // references stand as they are (a value quoted by HTML keeps its own),
   // the backslash does too.
-  if (c == '&') {
+  if (introducer == '\\' && c == '&') {
     if (!references) return std::nullopt;
     if (const auto reference = referenceAt(text, at, escapedBreaks); reference && reference->count == 1) {
       if (const int simple = simpleEscape(reference->bytes[0]); simple >= 0 && !std::isalpha(simple)) {
@@ -224,48 +372,43 @@ std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBre
     }
     return std::nullopt;
   }
-  if (c == 'x') {
-    end = readDigits(text, at + 1, 2, 16, value);
-  } else if (c >= '0' && c <= '3') {
-    end = readDigits(text, at, 3, 8, value);
-  } else if (c == 'u') {
-    end = readDigits(text, at + 1, 4, 16, value);
-    if (end && value >= 0xd800 && value < 0xdc00) {
-      // A high surrogate and the low one after it are one character.
-      const size_t backslash = pastBreaks(text, *end);
-      const size_t u = backslash < text.size() && text[backslash] == '\\' ? pastBreaks(text, backslash + 1) : text.size();
-      uint32_t low = 0;
-      if (u < text.size() && text[u] == 'u') {
-        if (const auto lowEnd = readDigits(text, u + 1, 4, 16, low); lowEnd && low >= 0xdc00 && low < 0xe000) {
-          value = 0x10000 + ((value - 0xd800) << 10) + (low - 0xdc00);
-          end = lowEnd;
-        }
-      }
-    }
-    if (end) {
-      appendUtf8(d, value);
-      d.end = *end;
+  const Rows& rows = kRowsAfter[kIntroducerIndex[introducer]][c];
+  for (size_t k = 0; k < rows.count; ++k) {
+    const EscapeRule& rule = kEscapeRules[rows.rows[k]];
+    uint32_t value = 0;
+    const auto end = kReaders[rows.rows[k]](text, at, breaks, value);
+    if (!end || value > rule.most) continue;
+    d.end = *end;
+    if (rule.stands == Stands::kByte) {
+      d.bytes[d.count++] = static_cast<unsigned char>(value);
       return d;
     }
-    return std::nullopt;
-  }
-  if (c == 'U') {
-    end = readDigits(text, at + 1, 8, 16, value);
-    if (!end || value > 0x10ffff) return std::nullopt;
+    if (value >= 0xd800 && value < 0xdc00 && rule.shape == kUnit) {
+      // A high surrogate and the low one after it are one character.
+      uint32_t low = 0;
+      const size_t next = pastBreaksFrom(text, *end, false);
+      if (const auto lowEnd = readLetters<kLowUnit, 0>(text, next, false, low); lowEnd && low >= 0xdc00 && low < 0xe000) {
+        value = 0x10000 + ((value - 0xd800) << 10) + (low - 0xdc00);
+        d.end = *lowEnd;
+      }
+    }
     appendUtf8(d, value);
-    d.end = *end;
     return d;
   }
-  if (!end) return std::nullopt;
-  d.bytes[d.count++] = static_cast<unsigned char>(value);
-  d.end = *end;
-  return d;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks, bool references) {
+  const unsigned char introducer = byteAt(text, i);
+  if (introducer == '&') return referenceAt(text, i, escapedBreaks);
+  return shapedAt(text, i, introducer, escapedBreaks, references);
 }
 
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes) {
   const unsigned char c = byteAt(text, i);
-  if ((c == '%' && (escapes & kPercent)) || (c == '\\' && (escapes & kBackslash)) ||
-      (c == '&' && (escapes & kReferences)) || (c == '\'' && (escapes & kDoubledQuotes))) {
+  if (kEscapesBegun[c] & escapes) {
     if (auto escape = escapeAt(text, i, (escapes & kBackslash) != 0, (escapes & kReferences) != 0)) return *escape;
   }
   Decoded d;
@@ -300,19 +443,31 @@ std::string withoutLayout(std::string_view text) {
   return out;
 }
 
-bool fitsShape(char letter, unsigned char c) {
-  switch (letter) {
-    case 'H':
-      return hexValue(c) >= 0;
-    case 'O':
-      return c >= '0' && c <= '7';
-    case 'D':
-      return c >= '0' && c <= '9';
-    case 'C':
-      return simpleEscape(c) >= 0;
-    default:
-      return static_cast<unsigned char>(letter) == c;
+bool fitsShape(char letter, unsigned char c) { return fitsLetter(letter, c); }
+
+std::string escapeOf(std::string_view shape, uint32_t value, bool upper) {
+  const char* const digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out(shape);
+  size_t first = out.size();
+  uint32_t base = 10;
+  for (size_t k = out.size(); k-- > 0;) {
+    if (out[k] == 'C') {
+      const auto simple = std::find_if(std::begin(kSimpleEscapes), std::end(kSimpleEscapes),
+                                       [&](const SimpleEscape& e) { return static_cast<unsigned char>(e.byte) == value; });
+      if (simple == std::end(kSimpleEscapes)) return {};
+      out[k] = simple->letter;
+    } else if (baseOf(out[k]) != 0) {
+      base = static_cast<uint32_t>(baseOf(out[k]));
+      out[k] = digits[value % base];
+      value /= base;
+      first = k;
+    }
   }
+  // A number longer than the shape's digits.
+  if (first < out.size()) {
+    for (; value != 0; value /= base) out.insert(first, 1, digits[value % base]);
+  }
+  return out;
 }
 
 }  // namespace tarvix::secrets::internal

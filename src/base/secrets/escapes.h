@@ -47,7 +47,6 @@ inline int hexValue(unsigned char c) {
 }
 
 // The value of a base64 character of either alphabet; -1 for other bytes.
-// The value of a base64 character of either alphabet; -1 for other bytes.
 inline int base64Value(unsigned char c) {
   static const std::array<int8_t, 256> table = [] {
     std::array<int8_t, 256> t{};
@@ -64,8 +63,139 @@ inline int base64Value(unsigned char c) {
   return table[c];
 }
 
+// The escapes the stream reads: percent escapes, backslash escapes, the
+// character references of HTML and XML, and a quote doubled. An echo may
+// escape some of a value's own escapes and leave the others to the stream:
+// Python's ascii() escapes its quotes one by one but not its references,
+// an HTML writer that escapes "&" alone the other way round.
+enum Escapes : unsigned {
+  kPercent = 1,
+  kBackslash = 2,
+  kReferences = 4,
+  kDoubledQuotes = 8,
+  kAllEscapes = kPercent | kBackslash | kReferences | kDoubledQuotes,
+};
+
+// The letters a backslash makes a byte of in JSON, C or Go, and the bytes.
+struct SimpleEscape {
+  char letter;
+  char byte;
+};
+inline constexpr SimpleEscape kSimpleEscapes[] = {{'"', '"'},   {'\\', '\\'}, {'/', '/'},   {'\'', '\''},
+                                                  {'a', '\a'},  {'b', '\b'},   {'f', '\f'},  {'n', '\n'},
+                                                  {'r', '\r'},  {'t', '\t'},   {'v', '\v'}};
+
+// What an escape stands for.
+enum class Stands : uint8_t {
+  kByte,       // one byte: the value of the digits (or of the simple escape)
+  kCodePoint,  // a character, as its UTF-8
+  // UTF-16's two units of one character beyond the first plane: the row
+  // before, twice, where the first is a high surrogate and the second a
+  // low one
+  kSurrogates,
+};
+
+// One escape the stream reads: its shape, one letter a character (H a hex
+// digit, O an octal one, D a decimal one, C a letter of kSimpleEscapes; any
+// other letter stands for itself), which of the escapes it is, what it
+// stands for, and the largest value that is one ("\\777" is none). The
+// stream reads each escape by its row alone; so do the forms where a text's
+// escape takes in a value's first or last bytes, the encoders an echo writes
+// a value with, and the tests and the fuzz target. A shape of no digits
+// stands for its last letter ("''" a quote).
+// The references of HTML and XML are read with as many digits as they have
+// (the rows hold those an echo writes, and that a value's ends may fill),
+// and by their names too (html::NamedReferences(), each as it stands).
+struct EscapeRule {
+  std::string_view shape;
+  Escapes kind;
+  Stands stands = Stands::kByte;
+  uint32_t most = 0xff;
+  // Whether an echo writes line breaks, tabs and blanks so (a JSON, C or
+  // Python writer): the stream passes over those where an echo wrapped a
+  // value's escaped text.
+  bool layout = false;
+};
+inline constexpr EscapeRule kEscapeRules[] = {
+    {"%HH", kPercent},
+    {"\\C", kBackslash, Stands::kByte, 0xff, true},
+    {"\\xHH", kBackslash, Stands::kByte, 0xff, true},
+    {"\\OOO", kBackslash, Stands::kByte, 0xff, true},
+    {"\\uHHHH", kBackslash, Stands::kCodePoint, 0xffff, true},
+    {"\\uHHHH\\uHHHH", kBackslash, Stands::kSurrogates, 0x10ffff},
+    {"\\U000HHHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"\\U0010HHHH", kBackslash, Stands::kCodePoint, 0x10ffff},
+    {"''", kDoubledQuotes},
+    {"&#D;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DD;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDD;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDDD;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDDDD;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHHHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#XHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#XHHHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+};
+
+// The shapes of kEscapeRules, in their order.
+inline constexpr auto kEscapeShapes = [] {
+  std::array<std::string_view, std::size(kEscapeRules)> shapes{};
+  for (size_t k = 0; k < shapes.size(); ++k) shapes[k] = kEscapeRules[k].shape;
+  return shapes;
+}();
+
+// The base of the digit a letter of a shape stands for; 0 for other
+// letters.
+constexpr int baseOf(char letter) { return letter == 'H' ? 16 : letter == 'O' ? 8 : letter == 'D' ? 10 : 0; }
+
+// The bytes that may begin an escape, and the escapes each begins: the
+// first letters of the rows.
+inline constexpr auto kEscapesBegun = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (const EscapeRule& rule : kEscapeRules) kinds[static_cast<unsigned char>(rule.shape[0])] |= rule.kind;
+  return kinds;
+}();
+inline constexpr size_t kIntroducerCount = [] {
+  size_t count = 0;
+  for (const uint8_t kinds : kEscapesBegun) count += kinds != 0;
+  return count;
+}();
+inline constexpr auto kEscapeIntroducers = [] {
+  std::array<unsigned char, kIntroducerCount> bytes{};
+  size_t count = 0;
+  for (size_t c = 0; c < kEscapesBegun.size(); ++c) {
+    if (kEscapesBegun[c] != 0) bytes[count++] = static_cast<unsigned char>(c);
+  }
+  return bytes;
+}();
+
 // The byte a backslash and c stand for in JSON, C or Go; -1 for none.
-int simpleEscape(unsigned char c);
+inline int simpleEscape(unsigned char c) {
+  static constexpr auto table = [] {
+    std::array<int16_t, 256> t{};
+    t.fill(-1);
+    for (const SimpleEscape& e : kSimpleEscapes) t[static_cast<unsigned char>(e.letter)] = static_cast<unsigned char>(e.byte);
+    return t;
+  }();
+  return table[c];
+}
+
+// The escape of shape (one of kEscapeRules') that stands for value: its
+// digits in capitals with upper. Digits a shape of decimals has no room for
+// go before its first, as a reference writes a number; empty where the
+// shape writes no such byte (a C letter for a byte of no simple escape).
+std::string escapeOf(std::string_view shape, uint32_t value, bool upper = false);
+
+// shape where it is one of kEscapeRules': so that the encoders write only
+// the escapes the stream reads.
+consteval std::string_view ruled(std::string_view shape) {
+  for (const EscapeRule& rule : kEscapeRules) {
+    if (rule.shape == shape) return shape;
+  }
+  throw "no such escape";
+}
 
 // The length of the backslash escape of a line break at text[i] (\n, \r,
 // their octal, \x and \u escapes, written as they stand, or broken over
@@ -121,21 +251,8 @@ struct Layout {
 // (references).
 std::optional<Decoded> escapeAt(std::string_view text, size_t i, bool escapedBreaks = true, bool references = true);
 
-// The escapes the stream reads: percent escapes, backslash escapes, the
-// character references of HTML and XML, and a quote doubled. An echo may
-// escape some of a value's own escapes and leave the others to the stream:
-// Python's ascii() escapes its quotes one by one but not its references,
-// an HTML writer that escapes "&" alone the other way round.
-enum Escapes : unsigned {
-  kPercent = 1,
-  kBackslash = 2,
-  kReferences = 4,
-  kDoubledQuotes = 8,
-  kAllEscapes = kPercent | kBackslash | kReferences | kDoubledQuotes,
-};
-
 // The bytes that may begin an escape.
-inline bool beginsEscape(unsigned char c) { return c == '%' || c == '\\' || c == '&' || c == '\''; }
+inline bool beginsEscape(unsigned char c) { return kEscapesBegun[c] != 0; }
 
 // What the place text[i] stands for where the stream reads escapes.
 Decoded decodeAt(std::string_view text, size_t i, unsigned escapes = kAllEscapes);
@@ -155,16 +272,6 @@ std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool
 // escapes as they stand: where an echo quoted a value, the stream reads
 // this.
 std::string withoutLayout(std::string_view text);
-
-// The shapes of the escapes the stream reads, one letter a character:
-// H a hex digit, O an octal one, D a decimal one, C a character a backslash
-// makes a byte of; any other letter stands for itself. HTML's named
-// references ("&ouml;") are escapes too, each as it stands
-// (html::NamedReferences()).
-inline constexpr std::string_view kEscapeShapes[] = {
-    "%HH",     "\\C",      "\\xHH",     "\\OOO",      "\\uHHHH",   "\\uHHHH\\uHHHH", "\\U000HHHHH", "\\U0010HHHH",
-    "''",      "&#D;",    "&#DD;",    "&#DDD;",    "&#DDDD;",  "&#DDDDD;",      "&#xH;",       "&#xHH;",
-    "&#xHHH;", "&#xHHHH;", "&#XHH;",  "&#XHHHH;"};
 
 // Whether c fits the letter of a shape.
 bool fitsShape(char letter, unsigned char c);

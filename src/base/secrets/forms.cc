@@ -185,19 +185,15 @@ bool repeats(std::string_view form) {
 
 // The bytes a letter of a shape may stand for, one of each value.
 std::string_view choicesOf(const char& letter, bool literal) {
+  static const std::string simpleLetters = [] {
+    std::string letters;
+    for (const SimpleEscape& e : kSimpleEscapes) letters += e.letter;
+    return letters;
+  }();
   if (literal) return {&letter, 1};
-  switch (letter) {
-    case 'H':
-      return "0123456789abcdef";
-    case 'O':
-      return "01234567";
-    case 'D':
-      return "0123456789";
-    case 'C':
-      return "\"\\/'abfnrtv";
-    default:
-      return {&letter, 1};
-  }
+  if (const int base = baseOf(letter)) return std::string_view("0123456789abcdef").substr(0, static_cast<size_t>(base));
+  if (letter == 'C') return simpleLetters;
+  return {&letter, 1};
 }
 
 // Writes into text from `at` on every text the letters of a shape may
@@ -342,6 +338,11 @@ void appendHex(std::string& out, uint32_t value, int digits, const char* alphabe
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[value >> shift & 0xf];
 }
 
+// The U escape of a code point beyond the first plane.
+std::string bigEscapeOf(uint32_t cp) {
+  return cp < 0x100000 ? escapeOf(ruled("\\U000HHHHH"), cp) : escapeOf(ruled("\\U0010HHHH"), cp - 0x100000);
+}
+
 // How a JSON writer quotes a text.
 enum JsonStyle : unsigned {
   kJsonPlain = 0,
@@ -354,22 +355,16 @@ enum JsonStyle : unsigned {
 // bytes as a JSON writer quotes them; a byte that begins no UTF-8
 // character stands as it is.
 std::string jsonOf(std::string_view bytes, unsigned style) {
-  const char* digits = style & kJsonUpper ? kUpperDigits : kLowerDigits;
   std::string out;
-  const auto unit = [&](uint32_t u) {
-    out += "\\u";
-    appendHex(out, u, 4, digits);
-  };
+  const auto unit = [&](uint32_t u) { out += escapeOf(ruled("\\uHHHH"), u, (style & kJsonUpper) != 0); };
   for (size_t i = 0; i < bytes.size();) {
     const unsigned char c = byteAt(bytes, i);
     const auto [cp, length] = utf8At(bytes, i);
     i += length;
     const bool wide = cp >= 0 && ((style & kJsonEvery) || cp < 0x20 || ((style & kJsonAscii) && cp >= 0x7f));
-    if (c == '"' || c == '\\' || ((style & kJsonSlash) && c == '/')) {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (!(style & kJsonEvery) && (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f')) {
-      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\b' ? "\\b" : "\\f";
+    if (c == '"' || c == '\\' || ((style & kJsonSlash) && c == '/') ||
+        (!(style & kJsonEvery) && (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f'))) {
+      out += escapeOf(ruled("\\C"), c);
     } else if (wide && cp >= 0x10000) {
       unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
       unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
@@ -389,20 +384,16 @@ std::string goOf(std::string_view bytes, bool ascii) {
     const unsigned char c = byteAt(bytes, i);
     const auto [cp, length] = utf8At(bytes, i);
     i += length;
+    // Go names the bytes C does, but for a slash and a single quote.
     static constexpr std::string_view kNamed = "\"\\\a\b\f\n\r\t\v";
-    static constexpr std::string_view kLetters = "\"\\abfnrtv";
-    if (const size_t named = kNamed.find(static_cast<char>(c)); cp >= 0 && named != std::string_view::npos) {
-      out += '\\';
-      out += kLetters[named];
+    if (cp >= 0 && kNamed.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += escapeOf(ruled("\\C"), c);
     } else if (cp < 0 || cp < 0x20 || cp == 0x7f) {
-      out += "\\x";
-      appendHex(out, c, 2);
+      out += escapeOf(ruled("\\xHH"), c);
     } else if (ascii && cp >= 0x10000) {
-      out += "\\U";
-      appendHex(out, static_cast<uint32_t>(cp), 8);
+      out += bigEscapeOf(static_cast<uint32_t>(cp));
     } else if (ascii && cp >= 0x80) {
-      out += "\\u";
-      appendHex(out, static_cast<uint32_t>(cp), 4);
+      out += escapeOf(ruled("\\uHHHH"), static_cast<uint32_t>(cp));
     } else {
       out.append(bytes.substr(i - length, length));
     }
@@ -417,13 +408,9 @@ std::string cOctalOf(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b == '"' || b == '\\') {
-      out += '\\';
-      out += c;
+      out += escapeOf(ruled("\\C"), b);
     } else if (b < 0x20 || b >= 0x7f) {
-      out += '\\';
-      out += static_cast<char>('0' + (b >> 6));
-      out += static_cast<char>('0' + (b >> 3 & 7));
-      out += static_cast<char>('0' + (b & 7));
+      out += escapeOf(ruled("\\OOO"), b);
     } else {
       out += c;
     }
@@ -431,13 +418,10 @@ std::string cOctalOf(std::string_view bytes) {
   return out;
 }
 
-// Every byte escaped, as introducer and two hex digits.
-std::string everyByteOf(std::string_view bytes, std::string_view introducer) {
+// Every byte escaped in shape, its digits in capitals.
+std::string everyByteOf(std::string_view bytes, std::string_view shape) {
   std::string out;
-  for (const char c : bytes) {
-    out += introducer;
-    appendHex(out, static_cast<unsigned char>(c), 2, kUpperDigits);
-  }
+  for (const char c : bytes) out += escapeOf(shape, static_cast<unsigned char>(c), true);
   return out;
 }
 
@@ -450,20 +434,14 @@ std::string pythonOf(std::string_view bytes) {
     const auto [read, length] = utf8At(bytes, i);
     const uint32_t cp = read < 0 ? byteAt(bytes, i) : static_cast<uint32_t>(read);
     i += length;
-    if (cp == '\\' || cp == '\'') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (cp == '\n' || cp == '\r' || cp == '\t') {
-      out += cp == '\n' ? "\\n" : cp == '\r' ? "\\r" : "\\t";
+    if (cp == '\\' || cp == '\'' || cp == '\n' || cp == '\r' || cp == '\t') {
+      out += escapeOf(ruled("\\C"), cp);
     } else if (read < 0 || cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
-      out += "\\x";
-      appendHex(out, cp, 2);
+      out += escapeOf(ruled("\\xHH"), cp);
     } else if (cp >= 0x10000) {
-      out += "\\U";
-      appendHex(out, cp, 8);
+      out += bigEscapeOf(cp);
     } else if (cp >= 0x80) {
-      out += "\\u";
-      appendHex(out, cp, 4);
+      out += escapeOf(ruled("\\uHHHH"), cp);
     } else {
       out += static_cast<char>(cp);
     }
@@ -486,11 +464,11 @@ std::string htmlOf(std::string_view bytes, bool numeric) {
     } else if (c == '>') {
       out += "&gt;";
     } else if (c == '"') {
-      out += numeric ? "&#x22;" : "&quot;";
+      out += numeric ? escapeOf(ruled("&#xHH;"), '"') : "&quot;";
     } else if (c == '\'') {
-      out += numeric ? "&#x27;" : "&#39;";
+      out += numeric ? escapeOf(ruled("&#xHH;"), '\'') : escapeOf(ruled("&#DD;"), '\'');
     } else if (numeric && cp >= 0 && (cp < 0x20 || cp >= 0x7f)) {
-      out += "&#" + std::to_string(cp) + ";";
+      out += escapeOf(ruled("&#D;"), static_cast<uint32_t>(cp));
     } else {
       out.append(bytes.substr(i - length, length));
     }
@@ -551,23 +529,21 @@ std::string percentOf(std::string_view bytes, unsigned style) {
     } else if ((style & kPercentForm) && c == ' ') {
       out += '+';
     } else {
-      out += '%';
-      appendHex(out, b, 2, kUpperDigits);
+      out += escapeOf(ruled("%HH"), b, true);
     }
   }
   return out;
 }
 
-// bytes with each of the bytes of from written as the escape at the same
-// place of to.
-std::string escaping(std::string_view bytes, std::string_view from, std::span<const std::string_view> to) {
+// bytes with each byte c written as the escape of shape.
+std::string escaping(std::string_view bytes, char c, std::string_view shape) {
+  const std::string escape = escapeOf(shape, static_cast<unsigned char>(c));
   std::string out;
-  for (const char c : bytes) {
-    const size_t at = from.find(c);
-    if (at == std::string_view::npos) {
-      out += c;
+  for (const char b : bytes) {
+    if (b == c) {
+      out += escape;
     } else {
-      out += to[at];
+      out += b;
     }
   }
   return out;
@@ -608,9 +584,6 @@ std::string latin1Of(std::string_view bytes) {
   return out;
 }
 
-constexpr std::string_view kQuotesDoubled[] = {"''"};
-constexpr std::string_view kPercentSign[] = {"%25"};
-constexpr std::string_view kBackslash[] = {R"(\\)"};
 
 // Each form an echo writes a value in. The held ones come first, in the
 // order their patterns are held; Python's code points in the other forms
@@ -624,9 +597,9 @@ constexpr Form kForms[] = {
     {"form-encoded over lines", [](std::string_view v) { return percentOf(v, kPercentForm | kPercentLines); },
      Found::kHeld},
     // Its own escapes of one kind left as they stand.
-    {"its percent signs escaped", [](std::string_view v) { return escaping(v, "%", kPercentSign); }, Found::kHeld,
+    {"its percent signs escaped", [](std::string_view v) { return escaping(v, '%', ruled("%HH")); }, Found::kHeld,
      nullptr, true},
-    {"its backslashes escaped", [](std::string_view v) { return escaping(v, "\\", kBackslash); }, Found::kHeld},
+    {"its backslashes escaped", [](std::string_view v) { return escaping(v, '\\', ruled("\\C")); }, Found::kHeld},
     {"JSON", [](std::string_view v) { return jsonOf(v, kJsonPlain); }, Found::kHeld},
     // HTML's references leave the value's own references and doubled
     // quotes as they stand, and its other escapes to the stream.
@@ -651,9 +624,9 @@ constexpr Form kForms[] = {
      Found::kHeld},
     // SQL's quoting of a JSON text, and of the value itself: the value's
     // own doubled quotes stand, its other escapes read.
-    {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), "'", kQuotesDoubled); },
+    {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), '\'', ruled("''")); },
      Found::kHeld},
-    {"its quotes doubled", [](std::string_view v) { return escaping(v, "'", kQuotesDoubled); }, Found::kHeld, nullptr,
+    {"its quotes doubled", [](std::string_view v) { return escaping(v, '\'', ruled("''")); }, Found::kHeld, nullptr,
      true},
     // Python escapes the value's backslashes and its quotes one by one, so
     // its own escapes of those and its doubled quotes stand, while its
@@ -671,8 +644,8 @@ constexpr Form kForms[] = {
     {"Go", [](std::string_view v) { return goOf(v, false); }, Found::kReadBack},
     {"Go in ASCII", [](std::string_view v) { return goOf(v, true); }, Found::kReadBack},
     {"C's octal", cOctalOf, Found::kReadBack},
-    {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, "\\x"); }, Found::kReadBack},
-    {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, "%"); }, Found::kReadBack},
+    {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, ruled("\\xHH")); }, Found::kReadBack},
+    {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, ruled("%HH")); }, Found::kReadBack},
     // The stream reads the names back to what the row of HTML's references
     // holds: the value's own references stand, its other escapes read.
     {"HTML's named references", htmlNamedOf, Found::kReadBack, nullptr, true},

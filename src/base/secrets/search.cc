@@ -1759,7 +1759,8 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
         for (size_t word = 0; word < 4; ++word) stopPairs[(size_t{b} << 8 >> 6) + word] = ~uint64_t{0};
         continue;
       }
-      for (const unsigned char next : {'%', '\\', '&', '\'', '\n', '\r'}) stop(b, next);
+      for (const unsigned char next : kEscapeIntroducers) stop(b, next);
+      for (const unsigned char next : {'\n', '\r'}) stop(b, next);
     }
     triples.assign((size_t{1} << 18) / 64, 0);
     // The characters whose bits a pair does not take count as any: as the

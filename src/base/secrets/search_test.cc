@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 
 namespace tarvix::secrets {
@@ -60,11 +61,20 @@ std::string textOf(std::mt19937& random, const std::vector<std::string>& values,
         text += std::string(" \t\n\r=.:\"'(),;{}[]<>#@!?*")[pick(24)];
         break;
       case 6: {
-        // Escapes left unfinished too, which a base64 character after them
-        // may complete.
-        const std::string_view escapes[] = {"\\\"", "\\\\n", "\\n", "%2F", "%0a", "&amp;", "&#39;", "''",
-                                            "\\u00e9", "\\x41", "\\101", "%", "%2", "\\u00a", "\\xa"};
-        text += escapes[pick(std::size(escapes))];
+        // Every escape the stream reads, with any letters that fit its
+        // shape, a named reference, and escapes left unfinished too, which
+        // a base64 character after them may complete.
+        const auto& rule = internal::kEscapeRules[pick(std::size(internal::kEscapeRules))];
+        std::string escape;
+        for (const char letter : rule.shape) {
+          std::string fitting;
+          for (int c = 0; c < 0x80; ++c) {
+            if (internal::fitsShape(letter, static_cast<unsigned char>(c))) fitting += static_cast<char>(c);
+          }
+          escape += fitting[pick(fitting.size())];
+        }
+        if (pick(3) == 0) escape.resize(1 + pick(escape.size() - 1));
+        text += pick(8) == 0 ? "&amp;" : escape;
         break;
       }
       case 7:

@@ -36,6 +36,30 @@ const Form& formNamed(std::string_view name) {
 
 bool isLayout(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Every beginning of a percent or a backslash escape the stream reads (the
+// gate's table of escapes), its digits twos, or the last of them an "a"
+// where it is a hex digit: what a text may leave unfinished just before a
+// value's base64, which the base64's first characters then complete.
+std::vector<std::string> unfinishedEscapes() {
+  using namespace tarvix::secrets::internal;
+  std::vector<std::string> out;
+  for (const EscapeRule& rule : kEscapeRules) {
+    if (rule.kind != kPercent && rule.kind != kBackslash) continue;
+    for (size_t n = 1; n < rule.shape.size(); ++n) {
+      for (const bool letter : {false, true}) {
+        std::string escape(rule.shape.substr(0, n));
+        for (char& c : escape) {
+          if (baseOf(c) != 0) c = '2';
+        }
+        if (letter && baseOf(rule.shape[n - 1]) != 16) continue;
+        if (letter) escape.back() = 'a';
+        if (std::find(out.begin(), out.end(), escape) == out.end()) out.push_back(escape);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -173,8 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string_view name : {"base64", "URL-safe base64 without padding"}) {
     const std::string encoded = formNamed(name).encode(value);
     if (registry.Hide("100% " + encoded + " end").find(encoded) != std::string::npos) continue;
-    for (const std::string_view unfinished : {"%", "%2", "%a", "\\", "\\x", "\\xa", "\\u0", "\\u00a", "\\U0000"}) {
-      const std::string shown = registry.Hide("100" + std::string(unfinished) + encoded + " end");
+    static const std::vector<std::string> unfinished = unfinishedEscapes();
+    for (const std::string& escape : unfinished) {
+      const std::string shown = registry.Hide("100" + escape + encoded + " end");
       fuzz::Check(shown.find(encoded.substr(1)) == std::string::npos, "base64 after an unfinished escape shows");
     }
   }
