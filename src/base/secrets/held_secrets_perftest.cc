@@ -529,10 +529,8 @@ void readings() {
   for (auto& [name, text] : escapedTexts(random, kText)) shapes.emplace_back(name, std::move(text));
   std::vector<std::string> large = {"bench-token"};
   for (int i = 0; i < 3; ++i) large.push_back(randomText(random, 300 + 200 * i, kBase64));
-  const std::pair<const char*, Reading> ways[] = {{"wide", Reading::kWide},
-                                                  {"nibbles", Reading::kNibbles},
-                                                  {"compared", Reading::kCompared},
-                                                  {"every byte", Reading::kEveryByte}};
+  const std::pair<const char*, Reading> ways[] = {
+      {"wide", Reading::kWide}, {"compared", Reading::kCompared}, {"every byte", Reading::kEveryByte}};
   for (const std::vector<std::string>& values : {std::vector<std::string>{"bench-token"}, large}) {
     PatternMatcher::Patterns forms;
     for (const std::string& value : values) tarvix::secrets::internal::addForms(value, forms);

@@ -188,22 +188,6 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
-// The bytes of 64 that begin an escape or a form, by their nibbles.
-[[gnu::target("ssse3")]] uint64_t stopsByNibbles(const HeldForms::Matchers& m, const unsigned char* at) {
-  const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stopLows.data()));
-  const __m128i highs = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stopHighs.data()));
-  const __m128i nibble = _mm_set1_epi8(0x0f);
-  uint64_t stops = 0;
-  for (int lane = 0; lane < 4; ++lane) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
-    const __m128i low = _mm_shuffle_epi8(lows, _mm_and_si128(x, nibble));
-    const __m128i high = _mm_shuffle_epi8(highs, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
-    const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-    stops |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm_movemask_epi8(none)) & 0xffff) << (16 * lane);
-  }
-  return stops;
-}
-
 // Tables of 16 by a byte's high or low half, twice, for the 32 bytes of a
 // register.
 using WideTable = std::array<signed char, 32>;
@@ -375,14 +359,6 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
   return done(std::min(at, limit), at);
 }
 
-bool hasNibbles() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
-}
-
 bool hasWide() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -391,7 +367,6 @@ bool hasWide() {
   return has;
 }
 #else
-bool hasNibbles() { return false; }
 bool hasWide() { return false; }
 #endif
 
@@ -423,7 +398,7 @@ template <bool kWide>
     const __m128i sign = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, all('+')), _mm_cmpeq_epi8(x, all('-'))),
                                       _mm_or_si128(_mm_cmpeq_epi8(x, all('/')), _mm_cmpeq_epi8(x, all('_'))));
     __m128i stops = _mm_setzero_si128();
-    for (size_t k = 0; k < (m.nibbles ? 0 : m.stopCount); ++k) {
+    for (size_t k = 0; k < m.stopCount; ++k) {
       const __m128i stop = _mm_load_si128(reinterpret_cast<const __m128i*>(m.stops[k].bytes.data()));
       stops = _mm_or_si128(stops, _mm_cmpeq_epi8(x, stop));
     }
@@ -434,9 +409,6 @@ template <bool kWide>
     b.blanks |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, all(' ')), _mm_cmpeq_epi8(x, all('\t')))) << shift;
     b.stops |= bits(stops) << shift;
   }
-#if defined(__x86_64__)
-  if (m.nibbles) b.stops = stopsByNibbles(m, at);
-#endif
 #else
   for (size_t k = 0; k < 64; ++k) {
     const uint32_t kind = m.plain[at[k]];
@@ -1741,12 +1713,6 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   // Where the forms begin with many pairs, the groups of most runs of base64
   // characters may begin one: reading blocks would not pay for its tables.
   readsBlocks = stopCount > 0 && pairCount <= kMostPairs;
-  if (readsBlocks && hasNibbles()) {
-    std::array<bool, 256> stopBytes{};
-    for (size_t k = 0; k < stopCount; ++k) stopBytes[stops[k].bytes[0]] = true;
-    nibbleTables(stopBytes, stopLows, stopHighs);
-    nibbles = true;
-  }
   if (readsBlocks) {
     stopPairs = pairs;
     const auto stop = [&](uint32_t first, uint32_t second) {
@@ -1781,7 +1747,10 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
         set(a, b >> 2, (b & 3) << 4, 0xffff);
       }
     }
-    if (nibbles && hasWide()) {
+    if (hasWide()) {
+      std::array<bool, 256> stopBytes{};
+      for (size_t k = 0; k < stopCount; ++k) stopBytes[stops[k].bytes[0]] = true;
+      nibbleTables(stopBytes, stopLows, stopHighs);
       std::array<bool, 256> escapes{};
       std::array<bool, 256> follows{};
       for (size_t k = 0; k < stopCount; ++k) {
@@ -1807,7 +1776,6 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
 HeldForms::Matchers internal::ReadingBy(const HeldForms::Matchers& m, Reading reading) {
   HeldForms::Matchers by = m;
   by.wide = m.wide && reading == Reading::kWide;
-  by.nibbles = m.nibbles && reading <= Reading::kNibbles;
   by.readsBlocks = m.readsBlocks && reading <= Reading::kCompared;
   return by;
 }

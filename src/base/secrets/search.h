@@ -144,14 +144,12 @@ struct HeldForms::Matchers {
   };
   std::array<Stop, kMaxStops> stops{};
   size_t stopCount = 0;
-  // The same by the bytes' two halves, where the processor looks bytes up
-  // in a table of 16 (nibbles): a byte is one where the bits the table of
-  // its low half gives and those of its high half share one.
-  bool nibbles = false;
-  // Whether the processor reads 32 bytes at once, and by their nibbles:
-  // then the bytes that begin an escape, and those after which a stop may
-  // make the search read on byte by byte (see stopPairs), are known by
-  // their nibbles too, so that only those stops are asked for.
+  // Whether the processor reads 32 bytes at once, and looks bytes up in a
+  // table of 16 by their halves (nibbles): then the stops are known so (a
+  // byte is one where the bits the table of its low half gives and those of
+  // its high half share one), and so are the bytes that begin an escape and
+  // those after which a stop may make the search read on byte by byte (see
+  // stopPairs), so that only those stops are asked for.
   bool wide = false;
   alignas(16) std::array<unsigned char, 16> escapeLows{};
   alignas(16) std::array<unsigned char, 16> escapeHighs{};
@@ -179,12 +177,13 @@ struct HeldForms::Matchers {
 
 namespace internal {
 
-// The ways the search can read a text, fastest first: where the processor
-// has them, 64 bytes a step by comparing 32 at once (kWide), by looking
-// 16 bytes up by their nibbles (kNibbles), by comparing 16 bytes with each
-// byte that stops it (kCompared); and every byte one at a time (kEveryByte),
-// as around an escape or a form. All of them find the same runs.
-enum class Reading { kWide, kNibbles, kCompared, kEveryByte };
+// The ways the search can read a text, fastest first: 64 bytes a step,
+// looking 32 bytes at once up by their nibbles where the processor can
+// (kWide), or comparing 16 bytes at once with each byte that stops it
+// (kCompared); and every byte one at a time (kEveryByte), as around an
+// escape or a form. All of them find the same runs. What each saves on
+// which text: bench/README.md.
+enum class Reading { kWide, kCompared, kEveryByte };
 
 // m, reading texts no faster than reading: for the tests and the figures
 // of each way (a way the processor lacks is left as m has it).

@@ -156,7 +156,7 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       const HeldForms::Matchers matchers(std::move(forms));
       // Every slower way of reading the processor has finds the same runs.
       std::vector<std::pair<Reading, HeldForms::Matchers>> readings;
-      for (const Reading reading : {Reading::kNibbles, Reading::kCompared, Reading::kEveryByte}) {
+      for (const Reading reading : {Reading::kCompared, Reading::kEveryByte}) {
         readings.emplace_back(reading, internal::ReadingBy(matchers, reading));
       }
       for (int t = 0; t < 25; ++t) {

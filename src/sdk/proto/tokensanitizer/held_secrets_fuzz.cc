@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using secrets::internal::Reading;
     const secrets::SecretRuns everyByte =
         secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, Reading::kEveryByte), longer);
-    for (const Reading reading : {Reading::kWide, Reading::kNibbles, Reading::kCompared}) {
+    for (const Reading reading : {Reading::kWide, Reading::kCompared}) {
       fuzz::Check(secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, reading), longer) == everyByte,
                   "reading blocks finds other runs than reading every byte");
     }
