@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 
 #include <algorithm>
@@ -522,9 +523,15 @@ std::string utf8(uint32_t cp) {
 // whole and the text around it stays. The same for such values around a
 // run of letters and digits held as a batch, by their anchors.
 TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
-  const std::vector<uint32_t> alphabet = {'/', '"', '\\', '\b', '\f', '\n', '\r', '\t', ' ', '\'', '\a', '\v', 0x01,
-                                          0x1f, 0x7f, '%', 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600,
-                                          '&', '<', 0xa0, 0xf6};
+  // The bytes of the backslash's one-letter escapes and those that begin
+  // an escape (the gate's table of escapes), and others an escaper writes
+  // otherwise, of every width.
+  std::vector<uint32_t> alphabet;
+  for (const internal::SimpleEscape& e : internal::kSimpleEscapes) alphabet.push_back(static_cast<unsigned char>(e.byte));
+  for (const unsigned char c : internal::kEscapeIntroducers) {
+    if (std::find(alphabet.begin(), alphabet.end(), c) == alphabet.end()) alphabet.push_back(c);
+  }
+  alphabet.insert(alphabet.end(), {' ', 0x01, 0x1f, 0x7f, 'a', 'Z', '7', 0xe4, 0x20ac, 0xfffd, 0x1f600, '<', 0xa0, 0xf6});
   // Where the escaped value stands: in a JSON text, and in an HTML page.
   struct Place {
     std::string_view name;
