@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr, runs, lines, escapes, readings; default all; see there).
+# search, stderr, runs, lines, escapes, readings, pages; default all; see
+# there).
 # search runs over log-like text, stderr over text like the CLI's own stderr
 # with --debug and the transport's trace on (log records, trace lines of long
 # identifiers and source paths, error reports) with 1 and 10 held values;
 # runs reads one label of base64 of 0.5 to 8 MiB in a request's log record;
 # lines hides the stderr text line by line; escapes reads texts dense in
 # escapes; readings forces each way the search can read a text, on each
-# shape. bench/held_secrets_cli.sh measures the same through the CLI. Prints
+# shape; pages holds a listing's marked values page after page, what page k
+# costs to hold. bench/held_secrets_cli.sh measures the same through the CLI. Prints
 # the program's time and peak memory per case, then the instructions of each
 # case's measured work under callgrind (--toggle-collect), by name, and per
 # byte (or value, or flag).

@@ -26,6 +26,12 @@
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes
+//   pages    the marked values of a listing's pages held one page after
+//            another, as `list --all` holds them (100 cloud-init texts of
+//            300-700 bytes a page, each with a key of random base64, beside
+//            the bearer token): what holding page k costs, and pages 1 ... k
+//            a page, for k = 1, 10, 100, 200; then one search of 1 MiB of
+//            the stderr text after page k
 // Instructions are counted by the CPU (perf events, user space only); where
 // the kernel does not allow that they are left out.
 #include <linux/perf_event.h>
@@ -546,10 +552,60 @@ void readings() {
   }
 }
 
+// The marked cloud-init texts of one page of varied instances, each with a
+// key of 200-420 random bytes in base64.
+std::vector<std::string> pageOfValues(std::mt19937& random) {
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::string> page;
+  for (int i = 0; i < 100; ++i) {
+    const size_t bytes = 200 + std::uniform_int_distribution<size_t>(0, 220)(random);
+    const size_t pad = (3 - bytes % 3) % 3;
+    const std::string user = std::string(pick(random, {"admin", "deploy", "ops", "ubuntu"}));
+    page.push_back("#cloud-config\nusers:\n  - name: " + user +
+                   "\n    sudo: ALL=(ALL) NOPASSWD:ALL\n    shell: /bin/bash\n    ssh_authorized_keys:\n      - ssh-rsa " +
+                   randomText(random, (bytes + pad) / 3 * 4 - pad, kBase64) + std::string(pad, '=') + " " + user +
+                   "@host-" + randomText(random, 4, "abcdefghijklmnopqrstuvwxyz") + "\n");
+  }
+  return page;
+}
+
+void pages() {
+  std::printf("pages: the marked values of a listing held page after page (100 values of 300-700 bytes a page)\n");
+  constexpr int kPages = 200;
+  std::mt19937 random(7);
+  std::vector<std::vector<std::string>> all(kPages);
+  for (auto& page : all) page = pageOfValues(random);
+  const std::string text = cliStderr(1 << 20);
+  SecretRegistry* registry = nullptr;
+  // Holds a page as the CLI does: the values, then the next text searched
+  // builds what holds them.
+  const auto hold = [&](int page) {
+    registry->AddMany(all[static_cast<size_t>(page)]);
+    (void)registry->Hide("rpc: the page was read");
+  };
+  const auto heldUpTo = [&](int pages) {
+    registry = new SecretRegistry;
+    registry->Add("tv1.bench-bearer-token-of-the-run.SIGNATURE");
+    (void)registry->Hide("warm");
+    for (int page = 0; page < pages; ++page) hold(page);
+  };
+  for (const int k : {1, 10, 100, 200}) {
+    const Cost one = measure([&] { heldUpTo(k - 1); }, [&] { hold(k - 1); });
+    printCost(("page " + std::to_string(k)).c_str(), one, 100, "value");
+    const Cost upTo = measure([&] { heldUpTo(0); }, [&] {
+      for (int page = 0; page < k; ++page) hold(page);
+    });
+    printCost(("pages 1-" + std::to_string(k)).c_str(), upTo, 100.0 * k, "value");
+    const Cost search = measure([&] { heldUpTo(k); }, [&] { (void)registry->Find(text); });
+    printCost(("1 MiB of stderr after page " + std::to_string(k)).c_str(), search, static_cast<double>(text.size()),
+              "byte");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "readings"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "readings", "pages"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -562,8 +618,9 @@ int main(int argc, char** argv) {
     else if (name == "lines") lines();
     else if (name == "escapes") escapes();
     else if (name == "readings") readings();
+    else if (name == "pages") pages();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes readings)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes readings pages)\n", name.c_str());
       return 2;
     }
   }

@@ -1,6 +1,7 @@
 #include "base/secrets/pattern_matcher.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tarvix::secrets {
 namespace {
@@ -17,16 +18,15 @@ void PatternMatcher::Patterns::Add(std::string_view pattern) {
   bytes_.append(pattern);
 }
 
-PatternMatcher::PatternMatcher(const Patterns& patterns, size_t taggedFrom) { build(patterns, taggedFrom); }
+PatternMatcher::PatternMatcher(const Patterns& patterns) { build(patterns); }
 
 PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns) {
   Patterns all;
   for (const std::string& pattern : patterns) all.Add(pattern);
-  build(all, SIZE_MAX);
+  build(all);
 }
 
-void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
-  const bool tags = taggedFrom < patterns.size();
+void PatternMatcher::build(const Patterns& patterns) {
   // In byte order each pattern shares with the one before it the longest
   // prefix it shares with any before it, so the trie's nodes are made in one
   // walk. The first eight bytes, compared as a number, order most pairs.
@@ -41,16 +41,9 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
     for (size_t k = 0; k < 8; ++k) head = head << 8 | (k < p.size() ? static_cast<unsigned char>(p[k]) : 0);
     keys[i] = {head, static_cast<uint32_t>(i)};
   }
-  const auto before = [&](const Key& a, const Key& b) {
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     return a.head != b.head ? a.head < b.head : patterns[a.index] < patterns[b.index];
-  };
-  // The tags (a batch's anchors) come in order already: the patterns and
-  // the tags are ordered apart, then merged.
-  const auto tagsFrom = keys.begin() + static_cast<std::ptrdiff_t>(std::min(taggedFrom, keys.size()));
-  for (const auto& [from, to] : {std::pair(keys.begin(), tagsFrom), std::pair(tagsFrom, keys.end())}) {
-    if (!std::is_sorted(from, to, before)) std::sort(from, to, before);
-  }
-  std::inplace_merge(keys.begin(), tagsFrom, keys.end(), before);
+  });
 
   // The trie in the order of the walk: node 0 is the root.
   size_t bytes = 1;
@@ -58,7 +51,6 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
   std::vector<uint32_t> parent = {kStart};
   std::vector<unsigned char> byteOf = {0};
   std::vector<uint32_t> ends = {0};  // the length of the pattern that ends at a node, else 0
-  std::vector<uint8_t> tagEnds = {0};  // whether a tag ends at a node
   parent.reserve(bytes);
   byteOf.reserve(bytes);
   ends.reserve(bytes);
@@ -74,14 +66,9 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
       parent.push_back(path[depth]);
       byteOf.push_back(static_cast<unsigned char>(pattern[depth]));
       ends.push_back(0);
-      if (tags) tagEnds.push_back(0);
       path.push_back(node);
     }
-    if (key.index >= taggedFrom) {
-      tagEnds[path[pattern.size()]] = 1;
-    } else {
-      ends[path[pattern.size()]] = static_cast<uint32_t>(pattern.size());
-    }
+    ends[path[pattern.size()]] = static_cast<uint32_t>(pattern.size());
     maxLength_ = std::max(maxLength_, pattern.size());
     previous = pattern;
   }
@@ -108,7 +95,6 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
   firstChild_.assign(nodes + 1, 0);
   byte_.assign(nodes, 0);
   longest_.assign(nodes, 0);
-  if (tags) tagged_.assign(nodes, 0);
   size_t depthTwoEnd = 1;
   size_t depthOneEnd = 1;
   for (size_t head = 0; head < order.size(); ++head) {
@@ -118,7 +104,6 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
       const uint32_t child = children[k];
       byte_[order.size()] = byteOf[child];
       longest_[order.size()] = ends[child];
-      if (tags) tagged_[order.size()] = tagEnds[child];
       order.push_back(child);
     }
     if (head == 0) depthOneEnd = order.size();
@@ -129,7 +114,6 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
   children = {};
   firstEdge = {};
   ends = {};
-  tagEnds = {};
   byteOf = {};
 
   for (size_t v = 1; v < nodes; ++v) {
@@ -150,9 +134,91 @@ void PatternMatcher::build(const Patterns& patterns, size_t taggedFrom) {
     for (uint32_t v = firstChild_[u]; v < firstChild_[u + 1]; ++v) {
       fail_[v] = u == kStart ? kStart : Next(fail_[u], byte_[v]);
       longest_[v] = std::max(longest_[v], longest_[fail_[v]]);
-      if (tags) tagged_[v] |= tagged_[fail_[v]];
     }
   }
+}
+
+PatternMatcher PatternMatcher::Growing(size_t tagBytes) {
+  PatternMatcher m;
+  m.growing_ = true;
+  m.tagBytes_ = tagBytes;
+  // No state has a row: every step is a growing one.
+  m.dense_ = 0;
+  m.addState(0, false);
+  return m;
+}
+
+PatternMatcher::Prefix PatternMatcher::prefixOf(std::string_view bytes) {
+  Prefix prefix = 0;
+  for (const char c : bytes) prefix = prefix << 8 | static_cast<unsigned char>(c);
+  return prefix | Prefix{bytes.size()} << 56;
+}
+
+namespace {
+
+size_t slotOf(uint64_t prefix, size_t shift) { return static_cast<size_t>((prefix * 0x9e3779b97f4a7c15) >> shift); }
+
+}  // namespace
+
+PatternMatcher::State PatternMatcher::stateOf(Prefix prefix) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = slotOf(prefix, shift_);; slot = (slot + 1) & mask) {
+    const State s = slots_[slot];
+    if (s == kStart || prefixes_[s] == prefix) return s;
+  }
+}
+
+void PatternMatcher::addState(Prefix prefix, bool tag) {
+  const auto s = static_cast<State>(prefixes_.size());
+  prefixes_.push_back(prefix);
+  longest_.push_back(0);
+  tagged_.push_back(tag ? 1 : 0);
+  if (s == kStart) return;
+  // Half the slots at most are taken: a lookup of a prefix that is none
+  // ends soon at an empty one. Doubled, the slots are filled again, which
+  // costs each state a constant however many there are.
+  if (2 * prefixes_.size() > slots_.size()) {
+    const size_t size = std::bit_ceil(std::max<size_t>(64, 4 * prefixes_.size()));
+    slots_.assign(size, kStart);
+    shift_ = 64 - static_cast<size_t>(std::countr_zero(size));
+    for (State t = 1; t < s; ++t) {
+      if (prefixes_[t] >> 56 < 2) continue;
+      size_t slot = slotOf(prefixes_[t], shift_);
+      while (slots_[slot] != kStart) slot = (slot + 1) & (size - 1);
+      slots_[slot] = t;
+    }
+  }
+  if (prefix >> 56 == 1) {
+    firstStates_[prefix & 0xff] = s;
+    return;
+  }
+  size_t slot = slotOf(prefix, shift_);
+  while (slots_[slot] != kStart) slot = (slot + 1) & (slots_.size() - 1);
+  slots_[slot] = s;
+}
+
+void PatternMatcher::AddTag(std::string_view tag) {
+  for (size_t k = 1; k <= tag.size(); ++k) {
+    const Prefix prefix = prefixOf(tag.substr(0, k));
+    if (k == 1 ? firstStates_[prefix & 0xff] != kStart : stateOf(prefix) != kStart) continue;
+    addState(prefix, k == tagBytes_);
+    if (k == 2) growingPairs_.emplace_back(static_cast<unsigned char>(tag[0]), static_cast<unsigned char>(tag[1]));
+    const auto byte = static_cast<unsigned char>(tag[k - 1]);
+    if (class_[byte] == 0) class_[byte] = classes_++;
+  }
+  maxLength_ = tagBytes_;
+}
+
+PatternMatcher::State PatternMatcher::nextGrowing(State s, unsigned char byte) const {
+  // The state after s is the longest prefix that the bytes read end with:
+  // s's bytes and byte, without as few of s's first bytes as make one.
+  const Prefix have = prefixes_[s];
+  const size_t length = std::min<size_t>(have >> 56, tagBytes_ - 1);
+  for (size_t k = length; k >= 1; --k) {
+    const Prefix last = have & ((Prefix{1} << (8 * k)) - 1);
+    if (const State t = stateOf(Prefix{k + 1} << 56 | last << 8 | byte); t != kStart) return t;
+  }
+  return firstStates_[byte];
 }
 
 }  // namespace tarvix::secrets

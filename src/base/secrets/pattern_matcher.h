@@ -38,11 +38,20 @@ class PatternMatcher {
     std::vector<Span> spans_;
   };
 
-  // A matcher without patterns matches nothing. The patterns from
-  // taggedFrom on are tags: Longest leaves them out, Tagged tells where one
-  // ends.
-  explicit PatternMatcher(const Patterns& patterns, size_t taggedFrom = SIZE_MAX);
+  // A matcher without patterns matches nothing.
+  explicit PatternMatcher(const Patterns& patterns);
   explicit PatternMatcher(const std::vector<std::string>& patterns);
+
+  // A matcher of tags alone, each of tagBytes bytes, that takes more of
+  // them at any time (AddTag) at a cost that does not grow with those it
+  // holds: Longest is 0 everywhere, Tagged tells where a tag ends. Its
+  // states are the tags' prefixes, each known by its bytes, so that adding
+  // one builds nothing again; a step looks the bytes read up by the
+  // longest first, a few lookups at most.
+  static PatternMatcher Growing(size_t tagBytes);
+  // Adds a tag of tagBytes bytes to a growing matcher; one held already
+  // changes nothing.
+  void AddTag(std::string_view tag);
 
   // The state after reading byte in state s. The shallow states, where most
   // of a text is read, step by a table of every byte class; deeper ones,
@@ -53,6 +62,7 @@ class PatternMatcher {
     if (c == 0) return kStart;
     for (;;) {
       if (s < dense_) return delta_[static_cast<size_t>(s) * classes_ + c];
+      if (growing_) [[unlikely]] return nextGrowing(s, byte);
       for (uint32_t v = firstChild_[s]; v < firstChild_[s + 1]; ++v) {
         if (byte_[v] == byte) return v;
       }
@@ -70,13 +80,27 @@ class PatternMatcher {
   // bytes or more.
   template <typename F>
   void ForEachPair(F f) const {
+    if (growing_) {
+      for (const auto& [first, second] : growingPairs_) f(first, second);
+      return;
+    }
     for (uint32_t v = firstChild_[kStart]; v < firstChild_[kStart + 1]; ++v) {
       for (uint32_t w = firstChild_[v]; w < firstChild_[v + 1]; ++w) f(byte_[v], byte_[w]);
     }
   }
 
  private:
-  void build(const Patterns& patterns, size_t taggedFrom);
+  PatternMatcher() = default;
+  void build(const Patterns& patterns);
+
+  // A growing matcher's prefix of tags as a number: its bytes, the first
+  // highest, and its length in the top byte.
+  using Prefix = uint64_t;
+  static Prefix prefixOf(std::string_view bytes);
+  // The state of a prefix, or kStart where no tag begins with it.
+  State stateOf(Prefix prefix) const;
+  void addState(Prefix prefix, bool tag);
+  [[gnu::noinline]] State nextGrowing(State s, unsigned char byte) const;
 
   // The trie's nodes are the states, numbered breadth first, so that the
   // children of node s are the nodes [firstChild_[s], firstChild_[s + 1]),
@@ -86,7 +110,7 @@ class PatternMatcher {
   // The state of the longest proper suffix of s's bytes that is a node.
   std::vector<State> fail_;
   std::vector<uint32_t> longest_;
-  std::vector<uint8_t> tagged_;  // empty where no pattern is a tag
+  std::vector<uint8_t> tagged_;  // a growing matcher's; empty in others
   // Bytes that stand in some pattern have a class 1 ... classes_ - 1, other
   // bytes class 0, which leads to kStart from any state.
   std::array<uint32_t, 256> class_{};
@@ -95,6 +119,17 @@ class PatternMatcher {
   State dense_ = 1;
   std::vector<State> delta_;
   size_t maxLength_ = 0;
+  // A growing matcher: the length of its tags, each state's prefix, the
+  // states of the prefixes by their hash (open addressing, kStart for none;
+  // the prefixes of one byte apart, by the byte) and the pairs of bytes
+  // the tags begin with.
+  bool growing_ = false;
+  size_t tagBytes_ = 0;
+  std::vector<Prefix> prefixes_;
+  std::vector<State> slots_;
+  size_t shift_ = 64;
+  std::array<State, 256> firstStates_{};
+  std::vector<std::pair<unsigned char, unsigned char>> growingPairs_;
 };
 
 }  // namespace tarvix::secrets

@@ -87,33 +87,37 @@ TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
   }
 }
 
-// Tags are found as patterns are, but apart from them: the longest length
-// leaves them out, and a tag is told wherever one ends, also at the end of a
-// longer pattern or of another tag.
-TEST(PatternMatcher, TellsWhereATagEndsApartFromThePatterns) {
+// A growing matcher takes its tags in batches: after each, a tag is told
+// wherever one ends, and its state is the start exactly where that of a
+// matcher built of the same tags at once is, so that a search passes over
+// the same bytes.
+TEST(PatternMatcher, AGrowingMatcherTellsWhereATagEndsAsTheTagsCome) {
   std::mt19937 random(11);
   const auto word = [&](size_t min, size_t max) { return randomWord(random, min, max); };
+  PatternMatcher growing = PatternMatcher::Growing(4);
+  std::vector<std::string> tags;
   for (int round = 0; round < 50; ++round) {
-    std::vector<std::string> patterns;
-    std::vector<std::string> tags;
-    for (int i = 0; i < 20; ++i) patterns.push_back(word(1, 8));
-    for (int i = 0; i < 5; ++i) tags.push_back(word(3, 5));
-    PatternMatcher::Patterns all;
-    for (const std::string& p : patterns) all.Add(p);
-    for (const std::string& t : tags) all.Add(t);
-    const PatternMatcher m(all, patterns.size());
+    for (int i = 0; i < 5; ++i) {
+      tags.push_back(word(4, 4));
+      growing.AddTag(tags.back());
+    }
+    const PatternMatcher built(tags);
     const std::string text = word(200, 400);
-    EXPECT_EQ(matchesOf(m, text), naiveMatches(patterns, text)) << "round " << round;
     std::set<size_t> tagEnds;
     for (const Match& match : naiveMatches(tags, text)) tagEnds.insert(match.first);
     std::set<size_t> told;
     PatternMatcher::State s = PatternMatcher::kStart;
+    PatternMatcher::State t = PatternMatcher::kStart;
     for (size_t i = 0; i < text.size(); ++i) {
-      s = m.Next(s, static_cast<unsigned char>(text[i]));
-      if (m.Tagged(s)) told.insert(i + 1);
+      s = growing.Next(s, static_cast<unsigned char>(text[i]));
+      t = built.Next(t, static_cast<unsigned char>(text[i]));
+      EXPECT_EQ(s == PatternMatcher::kStart, t == PatternMatcher::kStart) << "round " << round << " at " << i;
+      EXPECT_EQ(growing.Longest(s), 0u);
+      if (growing.Tagged(s)) told.insert(i + 1);
     }
     EXPECT_EQ(told, tagEnds) << "round " << round;
   }
+  EXPECT_EQ(growing.MaxLength(), 4u);
 }
 
 }  // namespace

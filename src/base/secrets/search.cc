@@ -1592,37 +1592,14 @@ HeldForms::Matchers::Anchored::Key HeldForms::Matchers::Anchored::KeyOf(std::str
   return key;
 }
 
-PatternMatcher::Patterns HeldForms::Matchers::Anchored::Build() {
-  struct Entry {
-    Key key;
-    uint32_t index;
-  };
-  std::vector<Entry> entries(values.size());
-  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {keys[i], static_cast<uint32_t>(i)};
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  byKey.resize(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) byKey[i] = entries[i].index;
-  entries = {};
-  PatternMatcher::Patterns patterns;
-  char bytes[kAnchorBytes];
-  for (size_t i = 0; i < byKey.size(); ++i) {
-    const Key& key = keys[byKey[i]];
-    if (i > 0 && key == keys[byKey[i - 1]]) continue;
-    for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(Key) - 1 - k)));
-    patterns.Add(std::string_view(bytes, kAnchorBytes));
-  }
-  return patterns;
-}
-
 void HeldForms::Matchers::Anchored::Find(std::string_view text, const std::vector<std::string>& hits,
                                          SecretRuns& runs) const {
   if (hits.empty()) return;
   // The values whose anchor stands in the text, each once.
   std::vector<uint32_t> named;
   for (const std::string& hit : hits) {
-    const Key key = KeyOf(hit);
-    auto at = std::lower_bound(byKey.begin(), byKey.end(), key, [&](uint32_t i, const Key& k) { return keys[i] < k; });
-    for (; at != byKey.end() && keys[*at] == key; ++at) named.push_back(*at);
+    const auto [from, to] = byKey.equal_range(KeyOf(hit));
+    for (auto at = from; at != to; ++at) named.push_back(at->second);
   }
   std::sort(named.begin(), named.end());
   named.erase(std::unique(named.begin(), named.end()), named.end());
@@ -1632,23 +1609,56 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, const std::vecto
   if (theirs.forms.MaxLength() > 0) Search(theirs, text).Run(runs);
 }
 
-namespace {
-
-// made, then anchors, in one buffer: the automaton's patterns, its tags
-// from made.size() on.
-PatternMatcher::Patterns withTags(const PatternMatcher::Patterns& made, const PatternMatcher::Patterns& anchors) {
-  if (anchors.size() == 0) return made;
-  PatternMatcher::Patterns all = made;
-  for (size_t i = 0; i < anchors.size(); ++i) all.Add(anchors[i]);
-  return all;
-}
-
-}  // namespace
-
-HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatcher::Patterns& anchors)
-    : patterns(std::move(made)), forms(withTags(patterns, anchors), patterns.size()) {
+HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
   // An automaton of no form is never searched (see HeldForms::Find).
   if (forms.MaxLength() == 0) return;
+  size_t shortest = std::numeric_limits<size_t>::max() / 8;
+  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  if (shortest >= 4) {
+    quads.assign((size_t{1} << 16) / 64, 0);
+    for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
+  }
+  derive(shortest);
+}
+
+HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)) {
+  static_assert(kAnchorBytes >= 4);
+  quads.assign((size_t{1} << 16) / 64, 0);
+}
+
+void HeldForms::Matchers::holdQuad(std::string_view form) {
+  const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
+  quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+}
+
+void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values) {
+  char bytes[kAnchorBytes];
+  for (const auto& [value, key] : values) {
+    const bool fresh = !anchored.byKey.contains(key);
+    anchored.byKey.emplace(key, static_cast<uint32_t>(anchored.values.size()));
+    anchored.values.push_back(value);
+    if (!fresh) continue;
+    for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(key) - 1 - k)));
+    const std::string_view anchor(bytes, kAnchorBytes);
+    forms.AddTag(anchor);
+    holdQuad(anchor);
+  }
+  // The tables are worked out again, from the bytes and pairs of bytes the
+  // anchors begin with (as many as there are bytes at most) and the quads.
+  Matchers next(std::move(*this), kAnchorBytes);
+  *this = std::move(next);
+}
+
+HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
+    : patterns(std::move(from.patterns)),
+      forms(std::move(from.forms)),
+      whole(std::move(from.whole)),
+      anchored(std::move(from.anchored)),
+      quads(std::move(from.quads)) {
+  derive(shortest);
+}
+
+void HeldForms::Matchers::derive(size_t shortest) {
   size_t pairCount = 0;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
@@ -1678,19 +1688,6 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made, const PatternMatche
   int beginLetters = 0;
   for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
   fewBeginLetters = beginLetters <= 8;
-  // The anchors are found in the encoded texts too.
-  size_t shortest = std::numeric_limits<size_t>::max() / 8;
-  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
-  for (size_t i = 0; i < anchors.size(); ++i) shortest = std::min(shortest, anchors[i].size());
-  if (shortest >= 4) {
-    quads.assign((size_t{1} << 16) / 64, 0);
-    const auto hold = [&](std::string_view form) {
-      const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
-      quads[bit >> 6] |= uint64_t{1} << (bit & 63);
-    };
-    for (size_t i = 0; i < patterns.size(); ++i) hold(patterns[i]);
-    for (size_t i = 0; i < anchors.size(); ++i) hold(anchors[i]);
-  }
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
   hexRun = std::max<size_t>(2 * shortest, 1);
   for (int c = 0; c < 256; ++c) {
@@ -1789,14 +1786,22 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  if (levels_ == nullptr) return runs;
-  std::vector<std::string> hits;
-  for (const auto& m : *levels_) {
-    // An automaton may hold only documents, found as they stand.
-    if (m->forms.MaxLength() > 0) Search(*m, text, m->anchored.values.empty() ? nullptr : &hits).Run(runs);
-    m->whole.Find(text, runs);
-    m->anchored.Find(text, hits, runs);
-    hits.clear();
+  if (levels_ == nullptr && anchors_ == nullptr) return runs;
+  if (levels_ != nullptr) {
+    for (const auto& m : *levels_) {
+      // An automaton may hold only documents, found as they stand.
+      if (m->forms.MaxLength() > 0) Search(*m, text).Run(runs);
+      m->whole.Find(text, runs);
+    }
+  }
+  if (anchors_ != nullptr) {
+    const std::shared_lock lock(anchors_->mutex);
+    const Matchers& m = anchors_->matchers;
+    if (m.forms.MaxLength() > 0) {
+      std::vector<std::string> hits;
+      Search(m, text, &hits).Run(runs);
+      m.anchored.Find(text, hits, runs);
+    }
   }
   normalise(runs);
   return runs;

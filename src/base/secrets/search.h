@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/secrets/pattern_matcher.h"
@@ -26,9 +29,24 @@ namespace tarvix::secrets {
 // group of four characters can start, and the text's hex at each of two,
 // and steps the same automaton with the bytes those give.
 struct HeldForms::Matchers {
-  // The automaton of the forms made, with the anchors (see Anchored) as its
-  // tags: one search of a text finds both.
-  explicit Matchers(PatternMatcher::Patterns made, const PatternMatcher::Patterns& anchors = {});
+  // The automaton of the forms made.
+  explicit Matchers(PatternMatcher::Patterns made);
+  // The automaton of anchors (see Anchored), which takes more of them at
+  // any time (AddAnchored).
+  struct Growing {};
+  explicit Matchers(Growing);
+  // Adds to a growing automaton values with the keys of their anchors, and
+  // works out the tables below again, at a cost that does not grow with
+  // the anchors held.
+  void AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values);
+  // The automaton and the values of from, with the tables below worked out
+  // from them, the quads taken as they are.
+  Matchers(Matchers&& from, size_t shortest);
+  // Sets the bit of quads of form's first four bytes.
+  void holdQuad(std::string_view form);
+  // Works out the tables below from the automaton, whose shortest form is
+  // shortest bytes long, and the quads.
+  void derive(size_t shortest);
 
   // The forms it was built from, to build a merged automaton without
   // making them again.
@@ -53,28 +71,18 @@ struct HeldForms::Matchers {
     void Find(std::string_view text, SecretRuns& runs) const;
   } whole;
   // Values held by their anchors (anchor.h), in the forms of the others:
-  // the automaton holds the anchors as tags, so that the search of a text
-  // finds them with the forms, and where some stand the text is searched
-  // again for the forms of the values they belong to. What is kept of a
-  // value is its anchor (the values are the registry's, which keeps them
-  // for as long as it lives).
+  // a growing automaton holds the anchors as tags, and where the search of
+  // a text finds some, the text is searched again for the forms of the
+  // values they belong to. What is kept of a value is its anchor (the
+  // values are the registry's, which keeps them for as long as it lives).
   struct Anchored {
-    // An anchor's bytes as a number, which orders anchors as their bytes
-    // do.
+    // An anchor's bytes as a number.
     using Key = uint64_t;
     static Key KeyOf(std::string_view anchor);
     std::vector<std::string_view> values;
-    std::vector<Key> keys;  // of the anchors of values, in the same order
-    // Those indices ordered by their keys.
-    std::vector<uint32_t> byKey;
+    // The indices of values by the keys of their anchors.
+    std::unordered_multimap<Key, uint32_t> byKey;
 
-    void Add(std::string_view value, Key key) {
-      values.push_back(value);
-      keys.push_back(key);
-    }
-    // Orders the anchors once every value was added, and returns each once,
-    // for the automaton's tags.
-    PatternMatcher::Patterns Build();
     // Adds to runs the forms, in text, of the values whose anchors the
     // search found there (hits).
     void Find(std::string_view text, const std::vector<std::string>& hits, SecretRuns& runs) const;
@@ -173,6 +181,14 @@ struct HeldForms::Matchers {
   std::vector<uint64_t> triples;
   // The value of each base64 character, 64 for other bytes.
   std::array<uint8_t, 256> base64Values{};
+};
+
+// The values held by their anchors: one growing automaton, to which the
+// registry adds the anchors of each batch as it comes while searches on
+// other threads read it (under the lock, shared by the searches).
+struct HeldForms::Anchors {
+  mutable std::shared_mutex mutex;
+  Matchers matchers{Matchers::Growing{}};
 };
 
 namespace internal {

@@ -24,44 +24,32 @@ bool longEnough(std::string_view secret) {
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
 }
 
-// The automaton of the values of merged and of held[from, to), held as
-// kinds says.
+// The automaton of the values of merged and of values.
 // The automata merged are let go once their values are taken, before the
 // new one is built, so that the process does not hold both.
-std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, const std::deque<std::string>& held,
-                                                 const std::vector<SecretRegistry::Kind>& kinds, size_t from,
-                                                 size_t to) {
-  using Kind = SecretRegistry::Kind;
+std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, std::span<const std::string_view> values) {
   PatternMatcher::Patterns forms;
   std::vector<std::pair<std::string, bool>> whole;
-  HeldForms::Matchers::Anchored anchored;
   for (const auto& m : merged) {
     for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
     for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
-    for (size_t i = 0; i < m->anchored.values.size(); ++i) anchored.Add(m->anchored.values[i], m->anchored.keys[i]);
   }
   merged.clear();
-  for (size_t i = from; i < to; ++i) {
-    const std::string& value = held[i];
-    if (kinds[i] == Kind::kExempt) continue;
+  for (const std::string_view value : values) {
     if (value.size() > SecretRegistry::kMaxFormBytes) {
-      whole.emplace_back(value, false);
+      whole.emplace_back(std::string(value), false);
       std::string base64 = base64Of(value);
       std::string urlSafe = base64;
       std::replace(urlSafe.begin(), urlSafe.end(), '+', '-');
       std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
       if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
       whole.emplace_back(std::move(base64), true);
-    } else if (const auto at = kinds[i] == Kind::kAnchored ? anchorIn(value) : std::nullopt) {
-      anchored.Add(value, HeldForms::Matchers::Anchored::KeyOf(std::string_view(value).substr(*at, kAnchorBytes)));
     } else if (addForms(value, forms)) {
-      whole.emplace_back(value, false);
+      whole.emplace_back(std::string(value), false);
     }
   }
-  const PatternMatcher::Patterns anchors = anchored.Build();
-  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms), anchors);
+  auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
   for (auto& [value, wraps] : whole) matchers->whole.Add(std::move(value), wraps);
-  matchers->anchored = std::move(anchored);
   return matchers;
 }
 
@@ -106,41 +94,69 @@ void SecretRegistry::Exempt(std::string_view value) {
   // It stays in held_, where the automata held before read it, but is held
   // no more: every automaton is built again without it.
   kinds_[static_cast<size_t>(std::find(held_.begin(), held_.end(), value) - held_.begin())] = Kind::kExempt;
+  taken_ = 0;
   counts_.clear();
   levels_.reset();
+  anchors_.reset();
 }
 
 void SecretRegistry::refresh() const {
-  size_t built = 0;
-  for (const size_t count : counts_) built += count;
-  if (built == held_.size()) return;
-  HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
-  // The automata merged below are held here only (unless a search still
-  // reads them), so that build can let them go.
-  levels_.reset();
-  size_t count = held_.size() - built;
-  HeldForms::Levels merged;
-  while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
-    count += counts_.back();
-    counts_.pop_back();
-    merged.insert(merged.begin(), std::move(levels.back()));
-    levels.pop_back();
+  if (taken_ == held_.size()) return;
+  // The values that came since: those with an anchor, of a batch, go to
+  // the automaton of anchors, the others into an automaton of their own.
+  using Anchored = HeldForms::Matchers::Anchored;
+  std::vector<std::pair<std::string_view, Anchored::Key>> anchored;
+  std::vector<std::string_view> others;
+  for (size_t i = taken_; i < held_.size(); ++i) {
+    const std::string_view value = held_[i];
+    if (kinds_[i] == Kind::kExempt) continue;
+    if (kinds_[i] == Kind::kAnchored && value.size() <= kMaxFormBytes) {
+      if (const auto at = anchorIn(value)) {
+        anchored.emplace_back(value, Anchored::KeyOf(value.substr(*at, kAnchorBytes)));
+        continue;
+      }
+    }
+    others.push_back(value);
   }
   try {
-    levels.push_back(build(std::move(merged), held_, kinds_, built, held_.size()));
+    if (!anchored.empty()) {
+      if (anchors_ == nullptr) anchors_ = std::make_shared<HeldForms::Anchors>();
+      const std::unique_lock lock(anchors_->mutex);
+      anchors_->matchers.AddAnchored(anchored);
+    }
+    if (!others.empty()) {
+      HeldForms::Levels levels = levels_ ? *levels_ : HeldForms::Levels();
+      // The automata merged below are held here only (unless a search still
+      // reads them), so that build can let them go.
+      levels_.reset();
+      size_t count = others.size();
+      HeldForms::Levels merged;
+      while (!counts_.empty() && counts_.back() <= kMergeFactor * count) {
+        count += counts_.back();
+        counts_.pop_back();
+        merged.insert(merged.begin(), std::move(levels.back()));
+        levels.pop_back();
+      }
+      levels.push_back(build(std::move(merged), others));
+      counts_.push_back(count);
+      levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
+    }
   } catch (...) {
-    // Every value is built again at the next search.
+    // Every value is built again at the next search (a search still reading
+    // the automaton of anchors keeps it as it was left).
+    taken_ = 0;
     counts_.clear();
+    levels_.reset();
+    anchors_.reset();
     throw;
   }
-  counts_.push_back(count);
-  levels_ = std::make_shared<const HeldForms::Levels>(std::move(levels));
+  taken_ = held_.size();
 }
 
 HeldForms SecretRegistry::Held() const {
   std::lock_guard lock(mu_);
   refresh();
-  return HeldForms(levels_);
+  return HeldForms(levels_, anchors_);
 }
 
 SecretRegistry& HeldSecrets() {

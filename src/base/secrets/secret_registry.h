@@ -76,14 +76,19 @@ class HeldForms {
   // The automaton of a set of held values; only the registry makes one.
   struct Matchers;
   using Levels = std::vector<std::shared_ptr<const Matchers>>;
+  // The automaton of the values held by their anchors.
+  struct Anchors;
 
  private:
   friend class SecretRegistry;
-  explicit HeldForms(std::shared_ptr<const Levels> levels) : levels_(std::move(levels)) {}
+  HeldForms(std::shared_ptr<const Levels> levels, std::shared_ptr<const Anchors> anchors)
+      : levels_(std::move(levels)), anchors_(std::move(anchors)) {}
 
   // The automata of the values held, each of a run of them in the order
-  // they came (null when none are held).
+  // they came (null when none are held), and that of the values held by
+  // their anchors, which grows as more come (null when none are).
   std::shared_ptr<const Levels> levels_;
+  std::shared_ptr<const Anchors> anchors_;
 };
 
 class SecretRegistry {
@@ -116,9 +121,11 @@ class SecretRegistry {
   // values at once (the marked values of a page of a listing), whose forms
   // would take the automaton many times their size: of a value that has an
   // anchor (a run of letters and digits that no escape of it reaches, away
-  // from its ends) only the anchor is kept in an automaton, and a text
-  // where an anchor stands is searched again for the forms of its values,
-  // made then. The others are held as AddAll holds them.
+  // from its ends) only the anchor is kept, in one automaton that takes the
+  // anchors of each batch as they come, so that a batch costs the same
+  // however many came before it; a text where an anchor stands is
+  // searched again for the forms of its values, made then. The others are
+  // held as AddAll holds them.
   void AddMany(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
@@ -147,10 +154,13 @@ class SecretRegistry {
   std::unordered_set<std::string_view> known_;
   std::unordered_set<std::string> exempt_;
   std::vector<Kind> kinds_;  // of held_[i]
-  // The number of values of held_ that each automaton of levels_ holds, in
-  // the same order; the values after those came since.
+  // The values of held_ before taken_ are held by an automaton: by their
+  // anchors in anchors_, or in levels_, where counts_ has the number each
+  // automaton holds, in the same order; the values after came since.
+  mutable size_t taken_ = 0;
   mutable std::vector<size_t> counts_;
   mutable std::shared_ptr<const HeldForms::Levels> levels_;
+  mutable std::shared_ptr<HeldForms::Anchors> anchors_;
 };
 
 // The one registry of the process: every token, assertion and key the SDK
