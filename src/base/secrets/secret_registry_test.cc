@@ -7,8 +7,10 @@
 #include "base/secrets/forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/secrets/forms.h"
@@ -886,6 +888,45 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
   EXPECT_EQ(registry.Hide("a " + tail + " b"), "a " + tail + " b");
   registry.AddAll(std::vector<std::string>{text});
   EXPECT_EQ(registry.Hide("a " + text + " b"), "a **HIDDEN** b");
+}
+
+// The batches of a listing's pages come on one thread while others search
+// texts: each search finds the values of every batch held before it
+// began, and of the batches held since, while the automaton of their
+// anchors grows under it, as many as it finds.
+TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
+  SecretRegistry registry;
+  registry.Add("tv1.token-of-the-run.SIGNATURE");
+  std::mt19937 random(31);
+  constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::vector<std::string>> pages(150);
+  for (auto& page : pages) {
+    for (int i = 0; i < 20; ++i) {
+      std::string key(300, ' ');
+      for (char& c : key) c = kBase64[std::uniform_int_distribution<size_t>(0, kBase64.size() - 1)(random)];
+      page.push_back("ssh_authorized_keys:\n  - ssh-rsa " + key + " ops@host");
+    }
+  }
+  std::atomic<size_t> held{0};
+  std::atomic<int> shown{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      for (size_t n = held.load(); n < pages.size(); n = held.load()) {
+        if (n == 0) continue;
+        const std::string& value = pages[n - 1][static_cast<size_t>(r)];
+        if (registry.Hide("{\"userData\":\"" + value + "\"}").find(value) != std::string::npos) ++shown;
+      }
+    });
+  }
+  for (size_t p = 0; p < pages.size(); ++p) {
+    registry.AddMany(pages[p]);
+    (void)registry.Held();
+    held.store(p + 1);
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(shown.load(), 0);
+  for (const auto& page : pages) EXPECT_EQ(registry.Hide("a " + page.back() + " b"), "a **HIDDEN** b");
 }
 
 }  // namespace
