@@ -1161,7 +1161,7 @@ class Search {
             // it at every stop would read it again and again.
             const size_t letters = i;
             const size_t end = chars >= base64Run ? i : std::min(size, i + (base64Run - chars));
-            i = m_.fewBeginLetters ? pastLetters<true>(bytes, i, end, size) : pastLetters<false>(bytes, i, end, size);
+            i = pastLetters(bytes, i, end, size);
             const size_t run = i - letters;
             // Where it grows long enough, it is read again from the mark
             // (i is left before the end of the text).
@@ -1335,19 +1335,13 @@ class Search {
   }
 
   // Where the run of base64 characters from i on ends that the search
-  // only counts, or end: those that begin no form, read four bytes a step
-  // where they are most (kLong), and those that begin one where the byte
-  // after it (the text ending at size) neither goes on with it nor is one
-  // to read byte by byte.
-  template <bool kLong>
+  // only counts, or end: those that begin no form, and those that begin one
+  // where the byte after it (the text ending at size) neither goes on with
+  // it nor is one to read byte by byte. A run is counted up to the length
+  // that holds a form only (see passPlain), so it is read a byte a step.
   size_t pastLetters(const unsigned char* bytes, size_t i, size_t end, size_t size) const {
     const auto& kinds = m_.plain;
     for (;;) {
-      if constexpr (kLong) {
-        for (; i + 4 <= end; i += 4) {
-          if (!(kinds[bytes[i]] & kinds[bytes[i + 1]] & kinds[bytes[i + 2]] & kinds[bytes[i + 3]] & kCounted)) break;
-        }
-      }
       while (i < end && (kinds[bytes[i]] & kCounted)) ++i;
       if (i >= end || i + 1 >= size) return i;
       const uint32_t kind = kinds[bytes[i]];
@@ -1685,9 +1679,6 @@ void HeldForms::Matchers::derive(size_t shortest) {
     }
   }
   fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
-  int beginLetters = 0;
-  for (int c = 0; c < 256; ++c) beginLetters += begins[c] && base64Value(static_cast<unsigned char>(c)) >= 0;
-  fewBeginLetters = beginLetters <= 8;
   base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
   hexRun = std::max<size_t>(2 * shortest, 1);
   for (int c = 0; c < 256; ++c) {

@@ -130,9 +130,6 @@ struct HeldForms::Matchers {
   // Whether few pairs of characters have bits in groupBegins: where most
   // do (many values held), asking for them only costs.
   bool fewGroupBegins = false;
-  // Whether few base64 characters begin a form: the runs of the others are
-  // then long, and worth reading four bytes a step.
-  bool fewBeginLetters = false;
   // The fewest base64 characters and hex digits a run of them has where it
   // holds a form: the n bytes of the shortest form are 8n bits of the run,
   // all of which a byte needs to be read, so 4n/3 characters (rounded up)
