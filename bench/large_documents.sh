@@ -17,6 +17,11 @@
 #   block-scalar  "metadata: |", a line "    x", then "  " and 15M "["
 #   glued-tag     "metadata: !t" and 5M "["
 #   seq-block     "- |", "    x", then "  " and 5M "["; key-block: "? |"
+#   text-brackets `compute instance create --file` of a request whose
+#                 cloud-init script (2.5 MB) holds 500 "[" it never closes
+#                 and 50,000 lines with brackets: the reader is asked how it
+#                 reads them, and the request is sent
+#   text-deep     the same with a script of 15M "["
 #   nest-600      600 nested lists as YAML and as JSON (one limit: both 2)
 #   kc-flat-2.5m  a kubeconfig that is a flow list of 2.5M zeros; 5m: 5M
 #   kc-clusters   a kubeconfig "clusters: [" and 2.5M zeros
@@ -94,6 +99,11 @@ write("cfg-alias-20k.yaml", "default: p0\nprofiles:\n  base: &b {parent-id: proj
 write("block-scalar.yaml", "metadata: |\n    x\n  " + "[" * 15_000_000)
 write("glued-tag.yaml", "metadata: !t" + "[" * 5_000_000)
 write("seq-block.yaml", "- |\n    x\n  " + "[" * 5_000_000)
+script = "#cloud-config\nruncmd:\n  - echo " + "[" * 500 + "\n" + "".join(
+    f"  - test -f /etc/x{i} && echo [{i}], done\n" for i in range(50_000))
+user_data = "".join("    " + line + "\n" for line in script.splitlines())
+write("text-brackets.yaml", "metadata: {name: vm}\nspec:\n  cloud_init_user_data: |\n" + user_data)
+write("text-deep.yaml", "metadata: {name: vm}\nspec:\n  cloud_init_user_data: |\n    " + "[" * 15_000_000 + "\n")
 write("key-block.yaml", "? |\n    x\n  " + "[" * 5_000_000)
 write("nest-600.yaml", "metadata: " + "[" * 600 + "]" * 600 + "\n")
 write("nest-600.json", "{\"metadata\": " + "[" * 600 + "]" * 600 + "}")
@@ -183,6 +193,8 @@ once block-scalar compute instance create --file "$work/block-scalar.yaml"
 once glued-tag compute instance create --file "$work/glued-tag.yaml"
 once seq-block compute instance create --file "$work/seq-block.yaml"
 once key-block compute instance create --file "$work/key-block.yaml"
+once text-brackets compute instance create --file "$work/text-brackets.yaml"
+once text-deep compute instance create --file "$work/text-deep.yaml"
 once nest-600-yaml compute instance create --file "$work/nest-600.yaml"
 once nest-600-json compute instance create --file "$work/nest-600.json"
 once kc-flat-2.5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-2.5m"

@@ -1,16 +1,109 @@
 #include "base/yaml/flow_depth.h"
 
 #include <fmt/format.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/parser.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "base/yaml/lexical.h"
+#include "base/yaml/reader_text.h"
 
 namespace tarvix::yamldoc {
 
 namespace {
 
 constexpr std::string_view kFlowScanByteOrderMark = "\xEF\xBB\xBF";
+
+// The reader's events, by their brackets: a collection in flow style whose
+// node begins with a bracket past its own tag and anchor counts.
+class FlowEvents : public YAML::EventHandler {
+ public:
+  // The reader counts positions after a byte order mark.
+  FlowEvents(std::string_view text, int limit)
+      : text_(text), origin_(text.starts_with(kFlowScanByteOrderMark) ? kFlowScanByteOrderMark.size() : 0),
+        limit_(limit) {}
+
+  ReaderFlowDepth result;
+  std::optional<size_t> documentStart;
+
+  void OnDocumentStart(const YAML::Mark& mark) override { documentStart = static_cast<size_t>(mark.pos); }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value style) override {
+    if (style != YAML::EmitterStyle::Flow) return Open(mark, false, 0);
+    Open(mark, true, Content(mark, tag, anchor));
+  }
+  void OnSequenceEnd() override { Close(); }
+  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value style) override {
+    if (style != YAML::EmitterStyle::Flow) return Open(mark, false, 0);
+    const size_t content = Content(mark, tag, anchor);
+    Open(mark, content < text_.size() && text_[content] == '{', content);
+  }
+  void OnMapEnd() override { Close(); }
+
+ private:
+  // Where the node at mark begins, past the tag and the anchor it has: a
+  // "!" or "&" it has not is no property of its own but its key's text (the
+  // pair "!: {a}" in a flow sequence is no mapping in braces).
+  size_t Content(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor) const {
+    bool tagged = tag != "?" && !tag.empty();
+    bool anchored = anchor != 0;
+    size_t pos = static_cast<size_t>(std::max(mark.pos, 0)) + origin_;
+    while (pos < text_.size()) {
+      const char c = text_[pos];
+      if ((c == '!' && tagged) || (c == '&' && anchored)) {
+        (c == '!' ? tagged : anchored) = false;
+        pos = std::max(PropertyEnd(text_, pos), pos + 1);
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    return pos;
+  }
+  // bracket: whether the node opens with one, at content.
+  void Open(const YAML::Mark& mark, bool bracket, size_t content) {
+    // A mapping of one pair whose key is a mapping in braces starts at the
+    // same brace as its key: the brace is the key's.
+    if (bracket && !brackets_.empty() && brackets_.back() && lastPos_ == mark.pos) {
+      brackets_.back() = false;
+      --result.open;
+    }
+    lastPos_ = mark.pos;
+    brackets_.push_back(bracket);
+    if (!bracket) return;
+    ++result.open;
+    result.deepest = std::max(result.deepest, result.open);
+    if (result.open > limit_ && result.tooDeep == std::string_view::npos) result.tooDeep = content;
+  }
+  void Close() {
+    if (brackets_.empty()) return;
+    result.open -= brackets_.back() ? 1 : 0;
+    brackets_.pop_back();
+  }
+
+  std::string_view text_;
+  size_t origin_;
+  int limit_;
+  std::vector<bool> brackets_;
+  int lastPos_ = -1;
+};
+
+// Brackets and commas in scalars' text between two questions to the
+// reader. Where the reader takes such text for flows after all, it keeps
+// all their tokens when it reads them ahead: past this many, it is asked
+// before it reads more (130 bytes each in a flat flow, 230 for a bracket
+// that opens one, so 60 MB at most).
+constexpr size_t kMaxTextTokensAsked = 250'000;
 
 // Tokens the reader keeps for one flow collection that starts where a block
 // key may start: it holds every token of such a collection until its end
@@ -30,7 +123,7 @@ bool BlankAt(std::string_view text, size_t i) {
 // not refused (the reader's own guard stops far below the limit anyway).
 class Scan {
  public:
-  Scan(std::string_view text, int limit) : text_(text), limit_(limit) {
+  Scan(std::string_view text, int limit) : text_(text), limit_(limit), budget_(4 * text.size()) {
     // Columns begin after a byte order mark, as the reader counts them.
     if (text_.starts_with(kFlowScanByteOrderMark)) pos_ = lineStart_ = kFlowScanByteOrderMark.size();
   }
@@ -39,6 +132,8 @@ class Scan {
     while (pos_ < text_.size()) {
       TARVIX_RETURN_IF_ERROR(BlockLine());
     }
+    // Of the whole text the reader's answer is its reading.
+    if (asking_) return AskReader(text_.size());
     return nullptr;
   }
 
@@ -88,7 +183,6 @@ class Scan {
       }
       if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
       blockScalar_ = false;
-      textDepth_ = 0;
     }
     if (plainScalar_) {
       // A plain scalar goes on over the lines indented deeper than its
@@ -97,7 +191,6 @@ class Scan {
       if (!marker && blank) return SkipLine();
       if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') return TextLine();
       plainScalar_ = false;
-      textDepth_ = 0;
     }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
@@ -178,7 +271,6 @@ class Scan {
           blockOwner_ = owner;
           blockIndent_ = BlockIndentation(owner);
           blockBlankIndent_ = -1;
-          textDepth_ = 0;
           return TextLine();
         case '!':
         case '&':
@@ -205,21 +297,22 @@ class Scan {
   // Passes the comment at pos_ to the end of its line, as the reader does.
   // Past a carriage return before no line feed, where a reader might end it,
   // its brackets count on top of the depth the comment stands at, so that
-  // such a line is never passed deeper than the limit; but nothing there
-  // (a quote, a tag) is taken to run on to later lines and hide them.
-  Error SkipComment(int depth) {
+  // such a line is never passed deeper than the limit, and as brackets of
+  // text that later flows may lie in; but nothing there (a quote, a tag) is
+  // taken to run on to later lines and hide them.
+  Error SkipComment(int flowDepth) {
+    int depth = flowDepth;
     bool afterReturn = false;
     for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
       const char c = text_[pos_];
       if (c == '\r' && At(pos_ + 1) != '\n') {
         afterReturn = true;
       } else if (afterReturn && (c == '[' || c == '{')) {
-        if (++depth > limit_) {
-          return errors::New(
-              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
-        }
-      } else if (afterReturn && (c == ']' || c == '}') && depth > 0) {
-        --depth;
+        if (++depth > limit_) return TooDeep(line_, Column() + 1);
+        TARVIX_RETURN_IF_ERROR(TextToken(flowDepth));
+      } else if (afterReturn && (c == ']' || c == '}' || c == ',')) {
+        if (c != ',' && depth > 0) --depth;
+        TARVIX_RETURN_IF_ERROR(TextToken(flowDepth));
       }
     }
     return nullptr;
@@ -232,24 +325,77 @@ class Scan {
   }
 
   // A line of a block scalar, or a further line of a plain one: text to the
-  // reader, but its brackets count all the same, from line to line of the
-  // scalar. Where the scan's reading of indentation and the reader's part,
-  // the brackets the reader takes for flows are refused rather than passed;
-  // no real text holds hundreds of brackets it leaves open.
+  // reader as the scan reads it. Where the scan's reading and the reader's
+  // part, the reader may take its brackets for flows, so they are counted
+  // from line to line and scalar to scalar: once more of them open than
+  // the limit, the reader itself is asked how deep it nests the text, at
+  // the end of the text or before it reads too many of them.
   Error TextLine() {
-    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
-      const char c = text_[pos_];
-      if (c == '[' || c == '{') {
-        if (++textDepth_ > limit_) {
-          return errors::New(
-              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
-        }
-      } else if ((c == ']' || c == '}') && textDepth_ > 0) {
-        --textDepth_;
-      }
-    }
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextToken(0));
     if (!AtEnd()) NewLine();
     return nullptr;
+  }
+
+  // The character at pos_, text to the scan, inside flows depth deep: a
+  // bracket or a comma there counts as a token the reader may read. Its
+  // opening brackets count on top of those of every flow the scan reads
+  // from then on, until the reader is asked.
+  Error TextToken(int depth) {
+    const char c = text_[pos_];
+    if (c == '[' || c == '{') {
+      ++textOpens_;
+      OpenBeyondText(depth);
+    } else if (c != ']' && c != '}' && c != ',') {
+      return nullptr;
+    }
+    ++textTokens_;
+    if (asking_ && textTokens_ > kMaxTextTokensAsked) return AskReader(pos_ + 1, depth);
+    return nullptr;
+  }
+
+  // A bracket at pos_ opens depth flows deep as the scan reads it: with the
+  // brackets of text since the reader was last asked, more than the limit
+  // may open, and the reader is to be asked.
+  void OpenBeyondText(int depth) {
+    if (asking_ || static_cast<size_t>(depth) + textOpens_ <= static_cast<size_t>(limit_)) return;
+    asking_ = true;
+    if (askLine_ > 0) return;
+    askLine_ = line_;
+    askColumn_ = Column() + 1;
+  }
+
+  // Asks the reader how deep it nests the text up to end (just past a
+  // bracket or a comma, or at the end of the text), which it reads as it
+  // reads the whole text: tokens are told from left to right. Refused
+  // where it nests deeper than the limit. Before the end of the text the
+  // reader must also be in as many flows there as the scan (depth, none in
+  // a scalar's text) for the scan to go on from there; otherwise, and once
+  // the reader has read four times the text for such questions, the text
+  // is refused where the brackets of its scalars first came to more than
+  // the limit, as if they were flows.
+  Error AskReader(size_t end, int depth = 0) {
+    if (end > budget_) return TooDeep(askLine_, askColumn_);
+    budget_ -= end;
+    const ReaderFlowDepth reader = ReadFlowDepth(text_.substr(0, end), limit_);
+    if (reader.tooDeep != std::string_view::npos) return TooDeepAt(reader.tooDeep);
+    if (end < text_.size() && reader.open != depth) return TooDeep(askLine_, askColumn_);
+    asking_ = false;
+    textOpens_ = 0;
+    textTokens_ = 0;
+    return nullptr;
+  }
+
+  static Error TooDeep(int line, int column) {
+    return errors::New(fmt::format("line {}, column {}: the document nests too deeply", line, column));
+  }
+
+  // TooDeep at the bracket at pos.
+  Error TooDeepAt(size_t pos) const {
+    const size_t newline = pos == 0 ? std::string_view::npos : text_.rfind('\n', pos - 1);
+    size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+    if (start == 0 && text_.starts_with(kFlowScanByteOrderMark)) start = kFlowScanByteOrderMark.size();
+    const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(pos), '\n');
+    return TooDeep(static_cast<int>(line), static_cast<int>(pos - start) + 1);
   }
 
   // "---" or "..." at i, followed by a blank or the end of the line.
@@ -325,10 +471,8 @@ class Scan {
       }
       afterBlank = false;
       if (c == '[' || c == '{') {
-        if (++depth > limit_) {
-          return errors::New(
-              fmt::format("line {}, column {}: the document nests too deeply", line_, Column() + 1));
-        }
+        if (++depth > limit_) return TooDeep(line_, Column() + 1);
+        OpenBeyondText(depth);
         if (keyDepth == 0 && nodeStart && keyAllowed) {
           keyDepth = depth;
           keyTokens = tokens;
@@ -428,8 +572,18 @@ class Scan {
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
-  // How deep the brackets of the scalar's text so far nest.
-  int textDepth_ = 0;
+  // The brackets of scalars' text since the reader was last asked: the
+  // opening ones, and with the closing ones and the commas their tokens.
+  size_t textOpens_ = 0;
+  size_t textTokens_ = 0;
+  // Whether more of them open than the limit: the reader is to be asked.
+  // Where that first came to pass (0 before), where the text is refused
+  // without the reader's answer.
+  bool asking_ = false;
+  int askLine_ = 0;
+  int askColumn_ = 0;
+  // How many bytes the reader may still read for such questions.
+  size_t budget_;
   // Whether a quote of the kind ran to the end of the text unclosed.
   bool doubleUnclosed_ = false;
   bool singleUnclosed_ = false;
@@ -438,5 +592,23 @@ class Scan {
 }  // namespace
 
 Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit).Run(); }
+
+ReaderFlowDepth ReadFlowDepth(std::string_view text, int limit) {
+  FlowEvents events(text, limit);
+  try {
+    TextStream in(text);
+    YAML::Parser parser(in);
+    for (std::optional<size_t> previous; parser.HandleNextDocument(events); previous = events.documentStart) {
+      // A reader stuck at text it cannot pass starts every document there.
+      if (previous && previous == events.documentStart) {
+        events.result.whole = false;
+        break;
+      }
+    }
+  } catch (const YAML::Exception&) {
+    events.result.whole = false;
+  }
+  return events.result;
+}
 
 }  // namespace tarvix::yamldoc

@@ -19,12 +19,36 @@ namespace tarvix::yamldoc {
 // scalar or a flow, as in "''[["). Where the scan cannot tell
 // where a scalar ends it ends it early, so that brackets the reader may
 // read are counted: a block scalar ends at its first line less indented
-// than its text, and its text's brackets count. A quote the text does not
+// than its text. The brackets of a block scalar's text and of a plain
+// scalar's further lines are text, however many; but where more of them
+// open than the limit (with the flows after them), the reader itself is
+// asked how deep it nests the text, and what it nests too deeply is refused
+// at its bracket. The reader reads at most four times the text for such
+// questions; past that, the text is refused where such brackets came to
+// more than the limit. A quote the text does not
 // close is passed alone, and what follows it scanned. A
 // flow collection that begins a line (or follows "-" or "?") is refused at
 // its bracket when it holds more than a million tokens: the reader keeps
 // them all until its end ("line 2, column 3: the flow collection that
 // starts here is too long to begin a line; ...").
 Error CheckFlowDepth(std::string_view text, int limit);
+
+// How deep the reader itself nests the flow collections of a text, from its
+// events: where the scan cannot tell a scalar's text from flows, it asks
+// the reader. A mapping of one pair inside a flow sequence ("[a: b]", or one
+// the reader supposes at a "[" it has not seen closed) has no bracket of its
+// own and does not count.
+struct ReaderFlowDepth {
+  // The deepest nesting the reader reached, however far it got.
+  int deepest = 0;
+  // Where the first collection deeper than the limit asked for opens (its
+  // bracket), or npos.
+  size_t tooDeep = std::string_view::npos;
+  // The collections open where the reader stopped.
+  int open = 0;
+  // Whether the reader read the text to its end without a fault.
+  bool whole = true;
+};
+ReaderFlowDepth ReadFlowDepth(std::string_view text, int limit);
 
 }  // namespace tarvix::yamldoc

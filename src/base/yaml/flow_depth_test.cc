@@ -1,8 +1,11 @@
 #include "base/yaml/flow_depth.h"
 
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <string>
+
+#include "base/yaml/document.h"
 
 namespace tarvix::yamldoc {
 namespace {
@@ -43,13 +46,24 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"quotes in a plain scalar in a flow", "a: [b\"c, [[[x]]], d\"]\n",
        "line 1, column 12: the document nests too deeply"},
       // The brackets of a block scalar's text, and of a plain scalar's
-      // further lines, count as they nest from line to line of the scalar:
-      // text to the reader, they are refused past the limit all the same,
-      // so that where the scan and the reader part on indentation, what
-      // the reader takes for flows is never passed.
+      // further lines, are text. Once more of them open than the limit,
+      // the scan asks the reader how it reads them: where the scan and the
+      // reader part on where a scalar ends, what the reader takes for
+      // flows is refused where the reader nests too deeply.
       {"closed in a block scalar", "a: |\n  [[[x]]] [[[y]]]\n\n  [[[\n  ]]]\nb: 1\n", ""},
-      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", "line 2, column 6: the document nests too deeply"},
-      {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", "line 3, column 4: the document nests too deeply"},
+      {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", ""},
+      {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", ""},
+      {"in block scalars and then flows", "a: |\n  [[[[\nb: [[[x]]]\nc: [[[[x]]]]\n",
+       "line 4, column 7: the document nests too deeply"},
+      {"text glued to a quoted scalar, then flows", "''t\n[[[[]]]]\n",
+       "line 2, column 4: the document nests too deeply"},
+      {"text glued to a flow, then flows", "[]5\n[[[[]]]]\n", "line 2, column 4: the document nests too deeply"},
+      {"text glued to a quoted scalar, then text", "''t\n [[[[\n", ""},
+      // Brackets of text count on top of the flows after them until the
+      // reader is asked: it may have read them as flows still open.
+      {"text brackets the reader reads as flows, then flows", " !<\n[[\n#\n[[\n",
+       "line 4, column 2: the document nests too deeply"},
+      {"text brackets, then flows", "a: |\n  [[\nb: [[x]]\n", ""},
       {"in a folded scalar of an entry", "- x: >-\n   [[[\n  y: [[[x]]]\n", ""},
       {"in a block scalar of the document", "--- |\n [[[\n", ""},
       // The text of a block scalar of the document is one deep at least: a
@@ -57,12 +71,12 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"block scalar of the document ended by a line not indented", ">\n[[#]\n[[\n",
        "line 3, column 2: the document nests too deeply"},
       {"in a block scalar on its own line", "a:\n  |\n    [[[\n", ""},
-      {"in a block scalar's header", "a: | # [[[[\n  x\n", "line 1, column 11: the document nests too deeply"},
+      {"in a block scalar's header", "a: | # [[[[\n  x\n", ""},
       {"block scalar ended by a key", "a: |\n  [[[\nb: [[[[\n", "line 3, column 7: the document nests too deeply"},
       {"block scalar of the document ended", "--- |\n [[[\n---\n[[[[\n", "line 4, column 4: the document nests too deeply"},
       {"in a directive", "%TAG ! [[[[\n--- a\n", ""},
       {"on a further line of a plain scalar", "a: b\n  [[[\n\n  ]]]{{{\nc: [[[x]]]\n", ""},
-      {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", "line 4, column 3: the document nests too deeply"},
+      {"open on further lines of a plain scalar", "a: b\n  [[[\n\n  {{{{\n", ""},
       {"on a further line of a plain entry", "- b\n  [[[\n- [[[[\n", "line 3, column 6: the document nests too deeply"},
       {"after a plain scalar and a comment", "a: b\n# c\n  [[[[\n", "line 3, column 6: the document nests too deeply"},
       // A block scalar ends at the first line less indented than its text,
@@ -135,6 +149,57 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
   }
 }
 
+// Whether node holds a scalar (a key too) whose text holds text.
+bool HoldsText(const YAML::Node& node, const std::string& text) {
+  if (node.IsScalar()) return node.Scalar().find(text) != std::string::npos;
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (HoldsText(item, text)) return true;
+    }
+  }
+  if (node.IsMap()) {
+    for (const auto& entry : node) {
+      if (HoldsText(entry.first, text) || HoldsText(entry.second, text)) return true;
+    }
+  }
+  return false;
+}
+
+// A description or a script may hold brackets it never closes: in a
+// scalar's text they are text, however many, and every reader reads such a
+// document as the YAML reader does (a kubeconfig's and config.yaml's
+// readers with their limits here).
+TEST(FlowDepth, ScalarsTextHoldsBracketsBeyondTheLimit) {
+  const std::string open(kMaxDepth + 100, '[');
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a literal", "description: |\n  " + open + "\n"},
+      {"a literal with its indentation given", "description: |2\n   " + open + "\n"},
+      {"a kept literal", "description: |+\n  " + open + "\n\n"},
+      {"a stripped folded scalar", "description: >-\n  " + open + "\n  x\n"},
+      {"a folded scalar", "description: >\n  " + open + "\n  " + open + "\n"},
+      {"a complex key", "? |\n  " + open + "\n: v\n"},
+      {"an entry", "users:\n- |\n  " + open + "\n- name: u\n"},
+      {"a literal with CRLF line ends", "description: |\r\n  " + open + "\r\n  x\r\nname: n\r\n"},
+      {"a plain scalar's second line", "description: a\n  " + open + "\nname: n\n"},
+      {"a plain entry's second line", "users:\n- a\n  " + open + "\n"},
+      {"a script deep in the document", "spec:\n  user_data: |\n    #cloud-config\n    x: " + open +
+                                            "\n  name: n\nother: [[[x]]]\n"},
+      {"a block scalar's header", "description: | # " + open + "\n  x\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(CheckFlowDepth(c.text, kMaxDepth)) << c.name;
+    for (const Limits& limits : {kKubeconfigLimits, kProfilesFileLimits}) {
+      auto doc = LoadDocument(c.text, limits);
+      ASSERT_TRUE(doc.ok()) << c.name << ": " << doc.error().Message();
+      EXPECT_TRUE(HoldsText(*doc, c.name == "a block scalar's header" ? "x" : open)) << c.name;
+    }
+  }
+}
+
 TEST(FlowDepth, ScansDeepTextOnce) {
   // Megabytes of brackets are refused at the first one too many, and a long
   // flat flow passes.
@@ -143,6 +208,13 @@ TEST(FlowDepth, ScansDeepTextOnce) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
   EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
+  // In a scalar's text they are text, and the reader is asked about them
+  // every so many; once it has read four times the text for that, they
+  // are refused where they first came to more than the limit.
+  EXPECT_FALSE(CheckFlowDepth("a: |\n  " + std::string(600'000, '[') + "\n", 1000));
+  const Error text = CheckFlowDepth("a: |\n  " + std::string(3'000'000, '[') + "\n", 1000);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text.Message(), "line 2, column 1003: the document nests too deeply");
 }
 
 // The reader keeps every token of a flow collection that begins a line (it

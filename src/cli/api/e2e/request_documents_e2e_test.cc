@@ -329,6 +329,39 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   }
 }
 
+// A script or a description may hold more brackets than a document may
+// nest, never closed: in a scalar's text they are text, and the request
+// goes out with the text as the YAML reader reads it.
+TEST_F(RequestDocumentsE2E, BracketsInAScalarsTextAreSentAsText) {
+  const std::string open(500, '[');
+  struct Case {
+    std::string name;
+    std::string userData;  // the document's lines below "  cloud_init_user_data:"
+    std::string want;      // the text sent
+  };
+  const Case cases[] = {
+      {"a literal", " |\n    " + open + "\n    x\n", open + "\nx\n"},
+      {"a literal with its indentation given", " |2\n     " + open + "\n", " " + open + "\n"},
+      {"a kept literal", " |+\n    " + open + "\n\n", open + "\n\n"},
+      {"a stripped literal", " |-\n    " + open + "\n", open},
+      {"a folded scalar", " >\n    " + open + "\n    " + open + "\n", open + " " + open + "\n"},
+      {"a stripped folded scalar", " >-\n    " + open + "\n", open},
+      {"a literal with CRLF line ends", " |\r\n    " + open + "\r\n", open + "\n"},
+      {"a plain scalar's second line", " a\n    " + open + "\n", "a " + open},
+      {"a block scalar's header", " | # " + open + "\n    x\n", "x\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    const std::string file = writeFile("instance.yaml", "metadata: {name: vm}\nspec:\n  cloud_init_user_data:" +
+                                                            c.userData + "  hostname: vm\n");
+    auto r = run({"compute", "instance", "create", "--parent-id", "project-e00test", "--file", file});
+    const nlohmann::json sent = lastRequest("/tarvix.compute.v1.InstanceService/Create");
+    ASSERT_TRUE(sent.is_object()) << c.name << ": " << r.err;
+    EXPECT_EQ(sent["spec"]["cloud_init_user_data"], c.want) << c.name;
+    EXPECT_EQ(sent["spec"]["hostname"], "vm") << c.name;
+  }
+}
+
 TEST_F(RequestDocumentsE2E, ADocumentThatNeedsMoreMemoryThanThereIsFailsInWords) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
