@@ -98,12 +98,11 @@ class FlowEvents : public YAML::EventHandler {
   int lastPos_ = -1;
 };
 
-// Brackets and commas in scalars' text between two questions to the
-// reader. Where the reader takes such text for flows after all, it keeps
-// all their tokens when it reads them ahead: past this many, it is asked
-// before it reads more (130 bytes each in a flat flow, 230 for a bracket
-// that opens one, so 60 MB at most).
-constexpr size_t kMaxTextTokensAsked = 250'000;
+// Opening brackets in scalars' text between two questions to the reader.
+// Where the reader takes such text for flows after all, it keeps all their
+// tokens when it reads them ahead, some 230 bytes for each bracket: past
+// this many, it is asked before it reads more (60 MB).
+constexpr size_t kMaxTextOpensAsked = 250'000;
 
 // Tokens the reader keeps for one flow collection that starts where a block
 // key may start: it holds every token of such a collection until its end
@@ -118,9 +117,9 @@ bool BlankAt(std::string_view text, size_t i) {
   return text[i] == ' ' || text[i] == '\t' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
 }
 // One pass over the text, line by line in block context and character by
-// character inside flow collections. Its mistakes lean one way: where it
-// cannot tell, it reads a bracket as text, so a document the reader takes is
-// not refused (the reader's own guard stops far below the limit anyway).
+// character inside flow collections. Where it reads a bracket as text, the
+// reader may read a flow: such brackets are counted, and where they may
+// take the reader deeper than the limit, the reader is asked.
 class Scan {
  public:
   Scan(std::string_view text, int limit) : text_(text), limit_(limit), budget_(4 * text.size()) {
@@ -196,7 +195,7 @@ class Scan {
     // The owner of a block scalar that starts this line: the node before it,
     // or none for the document's first node.
     int owner = sawNode_ ? static_cast<int>(indent) - 1 : -1;
-    if (indent == 0 && At(pos_) == '%') return SkipLine();
+    if (indent == 0 && At(pos_) == '%') return TextLine();
     if (indent == 0 && DocumentMarker(pos_)) {
       // What follows "..." on its line is no node, but the reader reads
       // brackets there all the same: they are scanned as after "---".
@@ -245,6 +244,7 @@ class Scan {
         continue;
       }
       if (!nodeStart) {
+        TARVIX_RETURN_IF_ERROR(TextChar(0));
         ++pos_;
         continue;
       }
@@ -261,7 +261,7 @@ class Scan {
         case '\'':
           // A quote the text does not close is passed alone, as before a
           // plain scalar's text.
-          afterNode = Quoted();
+          TARVIX_RETURN_IF_ERROR(Quoted(0, afterNode));
           nodeStart = afterNode;
           inPlain = false;
           continue;
@@ -275,7 +275,7 @@ class Scan {
         case '!':
         case '&':
           // A tag or an anchor: the node follows, even without a blank.
-          pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
+          TARVIX_RETURN_IF_ERROR(SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), 0));
           continue;
         default:
           // A plain scalar (or an alias): up to a value indicator or a
@@ -294,25 +294,24 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the comment at pos_ to the end of its line, as the reader does.
-  // Past a carriage return before no line feed, where a reader might end it,
-  // its brackets count on top of the depth the comment stands at, so that
-  // such a line is never passed deeper than the limit, and as brackets of
-  // text that later flows may lie in; but nothing there (a quote, a tag) is
-  // taken to run on to later lines and hide them.
+  // Passes the comment at pos_ to the end of its line, as the reader does;
+  // its brackets are text. Past a carriage return before no line feed,
+  // where a reader might end it, its brackets count on top of the depth the
+  // comment stands at, so that such a line is never passed deeper than the
+  // limit; but nothing there (a quote, a tag) is taken to run on to later
+  // lines and hide them.
   Error SkipComment(int flowDepth) {
     int depth = flowDepth;
     bool afterReturn = false;
     for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
       const char c = text_[pos_];
+      TARVIX_RETURN_IF_ERROR(TextChar(flowDepth));
       if (c == '\r' && At(pos_ + 1) != '\n') {
         afterReturn = true;
       } else if (afterReturn && (c == '[' || c == '{')) {
         if (++depth > limit_) return TooDeep(line_, Column() + 1);
-        TARVIX_RETURN_IF_ERROR(TextToken(flowDepth));
-      } else if (afterReturn && (c == ']' || c == '}' || c == ',')) {
-        if (c != ',' && depth > 0) --depth;
-        TARVIX_RETURN_IF_ERROR(TextToken(flowDepth));
+      } else if (afterReturn && (c == ']' || c == '}') && depth > 0) {
+        --depth;
       }
     }
     return nullptr;
@@ -331,25 +330,29 @@ class Scan {
   // the limit, the reader itself is asked how deep it nests the text, at
   // the end of the text or before it reads too many of them.
   Error TextLine() {
-    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextToken(0));
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(0));
     if (!AtEnd()) NewLine();
     return nullptr;
   }
 
-  // The character at pos_, text to the scan, inside flows depth deep: a
-  // bracket or a comma there counts as a token the reader may read. Its
-  // opening brackets count on top of those of every flow the scan reads
-  // from then on, until the reader is asked.
-  Error TextToken(int depth) {
+  // Passes text (a tag, a quoted scalar) from pos_ to end, inside flows
+  // depth deep.
+  Error SkipText(size_t end, int depth) {
+    for (; pos_ < end; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(depth));
+    return nullptr;
+  }
+
+  // The character at pos_, text to the scan (in a scalar, a comment, a
+  // tag), inside flows depth deep. The scan's reading of where text ends
+  // may part from the reader's, so an opening bracket there counts on top
+  // of those of every flow the scan reads from then on, until the reader
+  // is asked.
+  Error TextChar(int depth) {
     const char c = text_[pos_];
-    if (c == '[' || c == '{') {
-      ++textOpens_;
-      OpenBeyondText(depth);
-    } else if (c != ']' && c != '}' && c != ',') {
-      return nullptr;
-    }
-    ++textTokens_;
-    if (asking_ && textTokens_ > kMaxTextTokensAsked) return AskReader(pos_ + 1, depth);
+    if (c != '[' && c != '{') return nullptr;
+    ++textOpens_;
+    OpenBeyondText(depth);
+    if (asking_ && textOpens_ > kMaxTextOpensAsked) return AskReader(pos_ + 1, depth);
     return nullptr;
   }
 
@@ -359,13 +362,11 @@ class Scan {
   void OpenBeyondText(int depth) {
     if (asking_ || static_cast<size_t>(depth) + textOpens_ <= static_cast<size_t>(limit_)) return;
     asking_ = true;
-    if (askLine_ > 0) return;
-    askLine_ = line_;
-    askColumn_ = Column() + 1;
+    if (askAt_ == std::string_view::npos) askAt_ = pos_;
   }
 
   // Asks the reader how deep it nests the text up to end (just past a
-  // bracket or a comma, or at the end of the text), which it reads as it
+  // bracket, or at the end of the text), which it reads as it
   // reads the whole text: tokens are told from left to right. Refused
   // where it nests deeper than the limit. Before the end of the text the
   // reader must also be in as many flows there as the scan (depth, none in
@@ -374,14 +375,13 @@ class Scan {
   // is refused where the brackets of its scalars first came to more than
   // the limit, as if they were flows.
   Error AskReader(size_t end, int depth = 0) {
-    if (end > budget_) return TooDeep(askLine_, askColumn_);
+    if (end > budget_) return TooDeepAt(askAt_);
     budget_ -= end;
     const ReaderFlowDepth reader = ReadFlowDepth(text_.substr(0, end), limit_);
     if (reader.tooDeep != std::string_view::npos) return TooDeepAt(reader.tooDeep);
-    if (end < text_.size() && reader.open != depth) return TooDeep(askLine_, askColumn_);
+    if (end < text_.size() && reader.open != depth) return TooDeepAt(askAt_);
     asking_ = false;
     textOpens_ = 0;
-    textTokens_ = 0;
     return nullptr;
   }
 
@@ -506,14 +506,15 @@ class Scan {
       }
       if (nodeStart && (c == '"' || c == '\'')) {
         TARVIX_RETURN_IF_ERROR(token());
-        Quoted();
+        bool closed = false;
+        TARVIX_RETURN_IF_ERROR(Quoted(depth, closed));
         nodeStart = false;
         keyAllowed = false;
         jsonLike = true;
         continue;
       }
       if (nodeStart && (c == '!' || c == '&')) {
-        pos_ = std::max(PropertyEnd(text_, pos_), pos_ + 1);
+        TARVIX_RETURN_IF_ERROR(SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), depth));
         continue;
       }
       if (nodeStart && c == '?' && (BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1)))) {
@@ -531,9 +532,10 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the quoted scalar at pos_, or only its quote when the text does
-  // not close it; whether it closed it.
-  bool Quoted() {
+  // Passes the quoted scalar at pos_ inside flows depth deep, or only its
+  // quote when the text does not close it (closed tells which); its
+  // brackets are text.
+  Error Quoted(int depth, bool& closed) {
     const char quote = text_[pos_];
     bool& unclosed = quote == '"' ? doubleUnclosed_ : singleUnclosed_;
     // A quote the text does not close is the reader's to refuse; where the
@@ -541,17 +543,17 @@ class Scan {
     // an anchor's name), what follows is scanned as any text is. Once one
     // quote runs to the end unclosed, so does every later one of its kind.
     const size_t end = unclosed ? std::string_view::npos : QuotedEnd(text_, pos_);
-    if (end == std::string_view::npos) {
+    closed = end != std::string_view::npos;
+    if (!closed) {
       unclosed = true;
       ++pos_;
-      return false;
+      return nullptr;
     }
     for (size_t i = text_.find('\n', pos_); i < end; i = text_.find('\n', i + 1)) {
       ++line_;
       lineStart_ = i + 1;
     }
-    pos_ = end;
-    return true;
+    return SkipText(end, depth);
   }
 
   std::string_view text_;
@@ -572,16 +574,13 @@ class Scan {
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
-  // The brackets of scalars' text since the reader was last asked: the
-  // opening ones, and with the closing ones and the commas their tokens.
+  // The opening brackets of scalars' text since the reader was last asked.
   size_t textOpens_ = 0;
-  size_t textTokens_ = 0;
   // Whether more of them open than the limit: the reader is to be asked.
-  // Where that first came to pass (0 before), where the text is refused
+  // Where that first came to pass (npos before), where the text is refused
   // without the reader's answer.
   bool asking_ = false;
-  int askLine_ = 0;
-  int askColumn_ = 0;
+  size_t askAt_ = std::string_view::npos;
   // How many bytes the reader may still read for such questions.
   size_t budget_;
   // Whether a quote of the kind ran to the end of the text unclosed.

@@ -64,6 +64,7 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"text brackets the reader reads as flows, then flows", " !<\n[[\n#\n[[\n",
        "line 4, column 2: the document nests too deeply"},
       {"text brackets, then flows", "a: |\n  [[\nb: [[x]]\n", ""},
+      {"quoted, plain and comment brackets, then flows", "a: '[' # [\nb: c[\nd: [[x]]\n", ""},
       {"in a folded scalar of an entry", "- x: >-\n   [[[\n  y: [[[x]]]\n", ""},
       {"in a block scalar of the document", "--- |\n [[[\n", ""},
       // The text of a block scalar of the document is one deep at least: a
