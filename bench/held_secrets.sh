@@ -9,7 +9,8 @@
 # runs reads one label of base64 of 0.5 to 8 MiB in a request's log record;
 # lines hides the stderr text line by line; escapes reads texts dense in
 # escapes; readings forces each way the search can read a text, on each
-# shape; pages holds a listing's marked values page after page, what page k
+# shape (bench/README.md keeps what each way saves, and what each part of
+# them does); pages holds a listing's marked values page after page, what page k
 # costs to hold. bench/held_secrets_cli.sh measures the same through the CLI. Prints
 # the program's time and peak memory per case, then the instructions of each
 # case's measured work under callgrind (--toggle-collect), by name, and per
