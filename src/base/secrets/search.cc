@@ -68,11 +68,14 @@ class Channel {
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
   PatternMatcher::State State() const { return state_; }
+  // The channel this one forked from last, if any.
+  const Channel* Before() const { return before_; }
   // Goes on from where other (of the same capacity) stands, as another
   // reading of the bytes from here: what other read before stays in
-  // other's ring, which other, reading no more bytes than this one from
-  // here on, keeps for as long as a form found here may reach back to it.
-  // So a fork costs the same however long the forms are.
+  // other's ring (or in the ring of the channel other forked from), which
+  // other, reading no more bytes than this one from here on, keeps for as
+  // long as a form found here may reach back to it. So a fork costs the
+  // same however long the forms are.
   void Fork(const Channel& other) {
     state_ = other.state_;
     indent_ = other.indent_;
@@ -116,9 +119,9 @@ class Channel {
     }
   }
   // Where the read-th byte read begins, and the byte, kept in this ring or,
-  // before a fork, in the ring of the channel forked from.
-  size_t beginOf(size_t read) const { return (read >= forkRead_ ? begins_ : before_->begins_)[read & mask_]; }
-  unsigned char byteOf(size_t read) const { return (read >= forkRead_ ? bytes_ : before_->bytes_)[read & mask_]; }
+  // before a fork, where the channel forked from keeps it.
+  size_t beginOf(size_t read) const { return read >= forkRead_ ? begins_[read & mask_] : before_->beginOf(read); }
+  unsigned char byteOf(size_t read) const { return read >= forkRead_ ? bytes_[read & mask_] : before_->byteOf(read); }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   bool indent_ = false;
@@ -453,7 +456,7 @@ class Search {
     const auto& passed = m_.passed;
     Layout layout;
     for (size_t i = 0; i < text_.size();) {
-      if (exact_.Idle() && folded_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
+      if (exact_.Idle() && foldedIdle() && base64Chars_ == 0 && hexDigits_ == 0) {
         const size_t from = i;
         while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
         if (i == text_.size()) break;
@@ -478,7 +481,7 @@ class Search {
           endHex();
         }
         if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
-        if (!folded_.Idle()) stepFolded(c, i, i + 1, runs);
+        if (foldedLive_) stepFolded(c, i, i + 1, runs);
         if (const int value = base64Value(c); value >= 0) {
           readBase64Char(value, i, i + 1);
         } else {
@@ -495,7 +498,7 @@ class Search {
           continue;
         }
         exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
-        if (!folded_.Idle()) stepFolded(d.bytes[k], i, d.end, runs);
+        if (foldedLive_) stepFolded(d.bytes[k], i, d.end, runs);
         readBase64(d.bytes[k], i, d.end);
       }
       if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
@@ -518,7 +521,7 @@ class Search {
         hits_(hits),
         text_(text),
         exact_(rings.capacity, hits),
-        folded_(rings.capacity, hits),
+        folded_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)},
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -580,36 +583,106 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && folded_.Idle() && hex_[0].Idle() && hex_[1].Idle();
+    return exact_.Idle() && foldedIdle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
   // A line break the stream leaves out, where an echo wrapped a value's
   // text at a blank (a word wrapper, YAML's folded scalars, a JSON "\n" in
   // place of the blank): the line breaks in a row, with the indentation
-  // after them, read as that blank in folded_ too, where the bytes it read
-  // go on with one; else as nothing, as in exact_, since a wrapper may break
-  // a value's word too. folded_ reads as exact_ does until then.
+  // after them, read as that blank, and as nothing, since a wrapper may
+  // break a value's word too and a value's own line break reads so. Each
+  // reading in which a form goes on is read on both ways, the blank in a
+  // reading of its own (exact_ reads every line break as nothing), as far
+  // as there are readings for it: a value wrapped at a blank before its own
+  // line break is found while another value's form goes on in exact_. The
+  // readings that read a blank before go first: a form went on with it.
   void foldBreak(size_t begin, size_t end, SecretRuns& runs) {
-    if (foldedBlank_ && !folded_.Idle()) return;
-    const Channel& from = folded_.Idle() ? exact_ : folded_;
-    if (from.Idle()) return;
-    // A blank that goes on with no form begun, only begins one (as it would
-    // after any byte), is none of a value the bytes before it began.
-    const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
-    if (next == PatternMatcher::kStart || next == m_.forms.Next(PatternMatcher::kStart, ' ')) return;
-    if (folded_.Idle()) {
-      folded_.Fork(exact_);
-    } else if (exact_.Idle()) {
-      // The value's own line break, after a blank wrapped before it, reads
-      // as nothing: exact_, in which no form goes on, reads so from here.
-      exact_.Rejoin(folded_);
+    if (exact_.Idle() && !foldedLive_) return;
+    const PatternMatcher::State blankFirst = m_.forms.Next(PatternMatcher::kStart, ' ');
+    // A reading whose bytes end those another read finds nothing that one
+    // does not find (and where), unless it may still read these line breaks
+    // as a blank and the other may not: it reads no more, so that the
+    // readings are left to those that may find more.
+    for (size_t j = 0; j < kReadings; ++j) {
+      for (size_t k = 0; k < kReadings && !reading(j).Idle(); ++k) {
+        if (k == j || reading(k).Idle() || (blankRead(k) && !blankRead(j))) continue;
+        if (m_.forms.Ends(reading(k).State(), reading(j).State(), kFewLinks)) reading(j).Reset();
+      }
     }
-    folded_.Step(m_.forms, ' ', begin, end, runs);
-    foldedBlank_ = true;
+    for (size_t n = 1; n <= kReadings; ++n) {
+      const size_t k = n % kReadings;
+      Channel& from = reading(k);
+      if (from.Idle() || blankRead(k)) continue;
+      // A blank that goes on with no form begun, only begins one (as it would
+      // after any byte), is none of a value the bytes before it began; a
+      // state another reading stands in is read there already.
+      const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
+      if (next == PatternMatcher::kStart || next == blankFirst) continue;
+      bool read = false;
+      for (size_t j = 0; j < kReadings; ++j) read = read || (!reading(j).Idle() && reading(j).State() == next);
+      if (read) continue;
+      // A reading that reads from others' rings reads no more bytes than
+      // they do (see Channel::Fork): the one that reads the blank is one no
+      // other reads from. That is from, where no form goes on in the
+      // reading it forked from and from alone reads from that: that one
+      // reads as from did (as nothing) from here. Else a reading in which
+      // no form goes on and that no other reads from forks from from.
+      const size_t base = indexOf(from.Before());
+      if (base < kReadings && reading(base).Idle() && !needed(base, k) && !needed(k, kReadings)) {
+        reading(base).Rejoin(from);
+        if (base > 0) foldedBlank_[base - 1] = false;
+        readBlank(k, begin, end, runs);
+        continue;
+      }
+      for (size_t t = 1; t < kReadings; ++t) {
+        if (t == k || !reading(t).Idle() || needed(t, kReadings)) continue;
+        reading(t).Fork(from);
+        readBlank(t, begin, end, runs);
+        break;
+      }
+    }
+    foldedLive_ = false;
+    for (const Channel& folded : folded_) foldedLive_ = foldedLive_ || !folded.Idle();
   }
+  // exact_, then folded_.
+  static constexpr size_t kReadings = 3;
+  // The failure links a reading's state is looked for among, in another's.
+  static constexpr size_t kFewLinks = 8;
+  Channel& reading(size_t k) { return k == 0 ? exact_ : folded_[k - 1]; }
+  const Channel& reading(size_t k) const { return k == 0 ? exact_ : folded_[k - 1]; }
+  size_t indexOf(const Channel* channel) const {
+    size_t k = 0;
+    while (k < kReadings && &reading(k) != channel) ++k;
+    return k;
+  }
+  // Whether a reading in which a form goes on, other than reading `except`,
+  // reads from reading k's ring, itself or through the ones it forked from.
+  bool needed(size_t k, size_t except) const {
+    for (size_t j = 0; j < kReadings; ++j) {
+      if (j == k || j == except || reading(j).Idle()) continue;
+      const Channel* at = reading(j).Before();
+      for (size_t n = 0; at != nullptr && n < kReadings; ++n, at = at->Before()) {
+        if (at == &reading(k)) return true;
+      }
+    }
+    return false;
+  }
+  // Whether reading k read the line breaks since its last byte as a blank.
+  bool blankRead(size_t k) const { return k > 0 && foldedBlank_[k - 1]; }
+  void readBlank(size_t k, size_t begin, size_t end, SecretRuns& runs) {
+    reading(k).Step(m_.forms, ' ', begin, end, runs);
+    foldedBlank_[k - 1] = true;
+  }
+  bool foldedIdle() const { return !foldedLive_; }
   void stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    folded_.Step(m_.forms, byte, begin, end, runs);
-    foldedBlank_ = false;
+    bool live = false;
+    for (size_t k = 0; k < folded_.size(); ++k) {
+      if (folded_[k].Idle()) continue;
+      folded_[k].Step(m_.forms, byte, begin, end, runs);
+      foldedBlank_[k] = false;
+      live = live || !folded_[k].Idle();
+    }
+    foldedLive_ = live;
   }
 
   // passPlain, where most of a text is passed over 64 bytes at a time
@@ -1484,11 +1557,12 @@ class Search {
   std::vector<std::string>* const hits_;
   std::string_view text_;
   Channel exact_;
-  // The stream read with line breaks as blanks (see foldBreak): idle while
-  // it reads as exact_, and whether it read the line breaks in a row since
-  // its last byte as one.
-  Channel folded_;
-  bool foldedBlank_ = false;
+  // The stream read with some line breaks as blanks (see foldBreak), in
+  // two readings, each idle while no form goes on in it, and whether it
+  // read the line breaks in a row since its last byte as one.
+  std::array<Channel, 2> folded_;
+  std::array<bool, 2> foldedBlank_{};
+  bool foldedLive_ = false;  // whether a form may go on in one of folded_
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   std::array<Digit, 8> chars_{};  // the run's last base64 characters

@@ -247,7 +247,8 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
                                            "ab9\r be re0tSECRETQ75", "zq1 wv2\r%20SECRETQ76",
-                                           "zq3%0 0SECRETQ77"});
+                                           "zq3%0 0SECRETQ77", "cor rect\r%20SECRETQ73",
+                                           "7\r %20wx yzSECRETR02"});
   struct Case {
     const char* name;
     std::string text;
@@ -283,6 +284,13 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       // The value's own line break after a wrapped blank reads as nothing
       // still, where a blank would go on with it too.
       {"before the value's own line break", "x zq1\n  wv2\r%20SECRETQ76 y", "x **HIDDEN** y"},
+      // The same where another value's form goes on with the break read as
+      // nothing ("correct" of the first) and with it read as a blank.
+      {"before its own line break, another value going on", "x cor\n  rect\r%20SECRETQ73 y", "x **HIDDEN** y"},
+      // The same where what is left of the value after an escape that takes
+      // in its first byte ("7" after "\u000") goes on with the break read
+      // as a blank too: the whole value is.
+      {"before and after its own line break, from its first byte", "x 7\r %20wx\n  yzSECRETR02 y", "x **HIDDEN** y"},
       // The next line's bytes complete an escape the line's end began: the
       // text reads that escape, no line break.
       {"inside a percent escape", "x zq3%0\n  0SECRETQ77 y", "x **HIDDEN** y"},

@@ -6,8 +6,9 @@
 // with every byte escaped is hidden whole wherever a line break, indented or
 // not, stands in it, inside an escape too; so is the value in every form an
 // echo writes it in (the gate's table of forms), inside a JSON text, and its
-// base64 after an escape the text leaves unfinished. Held in a batch, the
-// value is found where it is found held alone. Reading most of a text 64
+// base64 after an escape the text leaves unfinished. Held in a batch, or
+// beside a value an echo's line break could go on with too, the value is
+// found where it is found held alone. Reading most of a text 64
 // bytes at a time finds what reading every byte finds.
 #include <algorithm>
 #include <string>
@@ -58,6 +59,13 @@ std::vector<std::string> unfinishedEscapes() {
     }
   }
   return out;
+}
+
+// Whether every run of some lies inside a run of all.
+bool covers(const tarvix::secrets::SecretRuns& all, const tarvix::secrets::SecretRuns& some) {
+  return std::all_of(some.begin(), some.end(), [&](const auto& run) {
+    return std::any_of(all.begin(), all.end(), [&](const auto& r) { return r.first <= run.first && run.second <= r.second; });
+  });
 }
 
 }  // namespace
@@ -189,6 +197,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       fuzz::Check(brokenShown == around, "a quoted value broken over lines shows");
+    }
+  }
+  // Held beside a longer value without its first blank, which the text read
+  // with every line break as nothing goes on with to its end where the
+  // value is wrapped at that blank, the value is found wrapped at its
+  // blanks where it is found so held alone.
+  if (const size_t blank = value.find(' '); blank != std::string_view::npos) {
+    tokensanitizer::SecretRegistry beside;
+    beside.Add(value);
+    beside.Add(std::string(value.substr(0, blank)) + std::string(value.substr(blank + 1)) + "~");
+    for (const Form& form : Forms()) {
+      if (form.found != Found::kFolded) continue;
+      const std::string wrapped = form.encode(value);
+      fuzz::Check(covers(beside.Find(wrapped), registry.Find(wrapped)), "a wrapped value shows beside another value");
     }
   }
   // An escape the text leaves unfinished, which the first characters of the
