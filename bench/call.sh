@@ -43,7 +43,9 @@
 #           listing one instance against the wire size
 #   small   what every call pays: the instructions (callgrind) of a small
 #           `compute instance create --file small.json --async` and of a
-#           `compute instance get` that the fake answers NotFound
+#           `compute instance get` that the fake answers NotFound; the create
+#           also in the environment of bench/environment.sh (100 variables,
+#           ten kept log files), where its goal is set
 #   logs    `logging query` of 100,000 lines read in pages from the log fake
 #           (tarvix_logfake) on loopback, in each output format: the median
 #           peak memory, also above the start-up footprint, and the cost of
@@ -458,11 +460,22 @@ section_small() {
           "boot_disk": {"attach_mode": "READ_WRITE", "existing_disk": {"id": "computedisk-e00aaaaaaaaaaaaaaaa"}},
           "network_interfaces": [{"name": "eth0", "subnet_id": "vpcsubnet-e00aaaaaaaaaaaaaaaa", "ip_address": {}}]}}
 JSON
-  local create get
+  local create get loaded
   create=$(instructions "$work/small.out" "${call_env[@]}" -- compute instance create --file "$work/small.json" --async)
   get=$(callgrind "${run_env[@]}" "${call_env[@]}")
+  # The same create in a home of its own with the goal environment's
+  # variables and kept log files; its profile is the one above.
+  # shellcheck source=bench/environment.sh
+  source "$root/bench/environment.sh"
+  local home=$work/goal-home
+  bench_environment "$home"
+  cp "$work/home/.tarvix/config.yaml" "$home/.tarvix/config.yaml"
+  loaded=$(env -i "${BENCH_ENV[@]}" TARVIX_IAM_TOKEN=bench-token "${call_env[@]}" valgrind --tool=callgrind \
+    --callgrind-out-file=/dev/null "$bin" compute instance create --file "$work/small.json" --async 2>&1 >/dev/null \
+    </dev/null | awk '/Collected :/ {print $NF}')
   echo "what every call pays (callgrind instructions):"
   printf '  %-58s %9s\n' "compute instance create --file small.json --async" "$(millions "$create")"
+  printf '  %-58s %9s\n' "the same in the goal environment (bench/environment.sh)" "$(millions "${loaded:-0}") (goal <= 37M)"
   printf '  %-58s %9s\n' "compute instance get of an instance that is not there" "$(millions "$get")"
 }
 

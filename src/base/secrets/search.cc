@@ -298,10 +298,9 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
 // (their values the low bits of triple), may hold more, read 32 bytes at a
 // time: the first place from `from` on
 // that is no base64 character or whose character, with the two before it,
-// is one of Matchers::triples; or limit, where none is before it. Where
-// fewer than 32 bytes are left to read, the place it read up to. Where that
-// is past from, triple is the values of the two characters before it: all
-// that the next character's three take of it.
+// is one of Matchers::triples; or limit, where none is before it (the text
+// ending at size). Where that is past from, triple is the values of the two
+// characters before it: all that the next character's three take of it.
 [[gnu::target("avx2")]] size_t wideTriplesFrom(const HeldForms::Matchers& m, const unsigned char* bytes, size_t from,
                                                size_t limit, size_t size, uint32_t& triple) {
   // The values of the characters read, after those of the two before them.
@@ -324,8 +323,17 @@ alignas(32) constexpr WideTable kBase64Offsets = wideTable({0, 0, 16, 4, -65, -6
     return to;
   };
   size_t at = from;
-  while (at < limit && size - at >= 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+  // The last bytes of the text, where fewer than 32 are left, are read from
+  // a copy that ends with bytes that end the run.
+  alignas(32) std::array<unsigned char, 32> last;
+  while (at < limit) {
+    const unsigned char* chunk = bytes + at;
+    if (size - at < 32) {
+      last.fill('.');
+      std::memcpy(last.data(), bytes + at, size - at);
+      chunk = last.data();
+    }
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
     const __m256i low = _mm256_and_si256(x, nibble);
     const __m256i other = _mm256_cmpeq_epi8(
@@ -694,7 +702,7 @@ class Search {
   template <bool kAskGroupBegins>
   size_t passBlocks(size_t i, Layout& layout) {
     const size_t size = text_.size();
-    if (!blocks_ || size - i < kBlockBytes) return passPlain<kAskGroupBegins>(i, layout, size);
+    if (!blocks_) return passPlain<kAskGroupBegins>(i, layout, size);
     // Padding after a form found is its own.
     if (i == padFrom_ && text_[i] == '=') return i;
     for (;;) {
@@ -1065,7 +1073,7 @@ class Search {
         const unsigned char* const end = bytes + limit;
         // Once two characters of it are read, the rest of a long stretch
         // is read 32 bytes at a time, up to the place that may hold more.
-        [[maybe_unused]] const unsigned char* const wideFrom = kWide && end - at > 32 ? at + 2 : nullptr;
+        [[maybe_unused]] const unsigned char* const wideFrom = kWide && end - at > 3 ? at + 2 : nullptr;
         while (at != end) {
           const uint32_t value = values[*at];
           if (value >= 64) break;
@@ -1856,7 +1864,7 @@ SecretRuns HeldForms::Find(std::string_view text) const {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
       if (m->forms.MaxLength() > 0) Search(*m, text).Run(runs);
-      m->whole.Find(text, runs);
+      if (!m->whole.values.empty()) m->whole.Find(text, runs);
     }
   }
   if (anchors_ != nullptr) {
@@ -1865,10 +1873,10 @@ SecretRuns HeldForms::Find(std::string_view text) const {
     if (m.forms.MaxLength() > 0) {
       std::vector<std::string> hits;
       Search(m, text, &hits).Run(runs);
-      m.anchored.Find(text, hits, runs);
+      if (!hits.empty()) m.anchored.Find(text, hits, runs);
     }
   }
-  normalise(runs);
+  if (runs.size() > 1) normalise(runs);
   return runs;
 }
 
