@@ -463,19 +463,22 @@ JSON
   local create get loaded
   create=$(instructions "$work/small.out" "${call_env[@]}" -- compute instance create --file "$work/small.json" --async)
   get=$(callgrind "${run_env[@]}" "${call_env[@]}")
-  # The same create in a home of its own with the goal environment's
-  # variables and kept log files; its profile is the one above.
+  # The same create (of an instance of another name) in a home of its own
+  # with the goal environment's variables and kept log files; its profile is
+  # the one above.
   # shellcheck source=bench/environment.sh
   source "$root/bench/environment.sh"
   local home=$work/goal-home
   bench_environment "$home"
   cp "$work/home/.tarvix/config.yaml" "$home/.tarvix/config.yaml"
+  sed 's/"small-vm"/"small-vm-goal"/' "$work/small.json" >"$work/small-goal.json"
   loaded=$(env -i "${BENCH_ENV[@]}" TARVIX_IAM_TOKEN=bench-token "${call_env[@]}" valgrind --tool=callgrind \
-    --callgrind-out-file=/dev/null "$bin" compute instance create --file "$work/small.json" --async 2>&1 >/dev/null \
-    </dev/null | awk '/Collected :/ {print $NF}')
+    --callgrind-out-file=/dev/null "$bin" compute instance create --file "$work/small-goal.json" --async 2>"$work/cg.err" \
+    >/dev/null </dev/null) || { echo "the create in the goal environment failed" >&2; grep -v '^==' "$work/cg.err" >&2; exit 1; }
+  loaded=$(awk '/Collected :/ {print $NF}' "$work/cg.err")
   echo "what every call pays (callgrind instructions):"
   printf '  %-58s %9s\n' "compute instance create --file small.json --async" "$(millions "$create")"
-  printf '  %-58s %9s\n' "the same in the goal environment (bench/environment.sh)" "$(millions "${loaded:-0}") (goal <= 37M)"
+  printf '  %-58s %9s\n' "the same in the goal environment (bench/environment.sh)" "$(millions "$loaded") (goal <= 37M)"
   printf '  %-58s %9s\n' "compute instance get of an instance that is not there" "$(millions "$get")"
 }
 

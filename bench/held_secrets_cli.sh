@@ -95,8 +95,10 @@ if command -v valgrind >/dev/null; then
   "${run_env[@]}" GRPC_TRACE=all GRPC_VERBOSITY=debug valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
     "$bin" compute instance list --all --debug >/dev/null 2>"$work/stderr.raw" || true
   grep -av '^==[0-9]*==' "$work/stderr.raw" >"$work/stderr.txt" || true
+  # awk reads the whole report: one that stops early leaves callgrind_annotate
+  # a broken pipe, which ends this script.
   found=$(callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
-    awk '/tarvix::secrets::HeldForms::Find\(/ {gsub(",", "", $1); print $1; exit}')
+    awk '/tarvix::secrets::HeldForms::Find\(/ && !done {gsub(",", "", $1); print $1; done = 1}')
   awk -v n="${found:-0}" -v b="$(stat -c %s "$work/stderr.txt")" -v l="$(wc -l <"$work/stderr.txt")" 'BEGIN {
     printf "  %d bytes in %d lines: the search %.1fM instructions, %.1f a byte (goal <= 12)\n", b, l, n / 1e6, n / b }'
   if [ -x "$perftest" ]; then

@@ -192,10 +192,11 @@ namespace internal {
 
 // The ways the search can read a text, fastest first: 64 bytes a step,
 // looking 32 bytes at once up by their nibbles where the processor can
-// (kWide), or comparing 16 bytes at once with each byte that stops it
-// (kCompared); and every byte one at a time (kEveryByte), as around an
-// escape or a form. All of them find the same runs. What each saves on
-// which text: bench/README.md.
+// (kWide, which first reads the text 32 bytes at a time for the first place
+// where a form may begin, and reads on from a little before there only), or
+// comparing 16 bytes at once with each byte that stops it (kCompared); and
+// every byte one at a time (kEveryByte), as around an escape or a form. All
+// of them find the same runs. What each saves on which text: bench/README.md.
 enum class Reading { kWide, kCompared, kEveryByte };
 
 // m, reading texts no faster than reading: for the tests and the figures

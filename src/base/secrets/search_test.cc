@@ -179,6 +179,85 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
   EXPECT_GT(found, 1000u);
 }
 
+// A text that holds no escape and no line break but those it ends with is
+// known to hold no form before it is read, where neither its bytes, nor
+// the bytes its base64 and its hex (across blanks and tabs) give, begin
+// one: such texts find what reading every byte finds, those that hold a
+// value in a form and those that hold only its first bytes.
+TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
+  struct Case {
+    std::string_view value;
+    std::string text;
+    bool found;
+  };
+  const std::string value = "bench-token";
+  const std::string encoded = internal::base64Of("xx" + value);
+  const Case cases[] = {
+      {value, "call " + value + " done", true},
+      {value, value + "\n", true},
+      {value, "closure be ench bench-toke", false},
+      {value, "dump 62 65 6e 63 68 2d 74 6f 6b 65 6e end", true},
+      {value, "dump 62\t65  6E 63 68 2D 74 6f 6b 65\t6e", true},
+      {value, "dump 6 2 6 5 6e 63 68 2d 74 6f 6b 65 6e", true},
+      {value, "a bad face 62 65 6e", false},
+      {value, "id=" + encoded + " next", true},
+      {value, "id=" + encoded.substr(2) + "\r\n", true},
+      {"trailing-blank ", "seen trailing-blank\n", true},
+      {"trailing-blank ", "seen trailing-blank \n", true},
+  };
+  for (const Case& c : cases) {
+    PatternMatcher::Patterns forms;
+    internal::addForms(c.value, forms);
+    const HeldForms::Matchers matchers(std::move(forms));
+    const SecretRuns runs = SearchOf(matchers, c.text);
+    EXPECT_EQ(runs, everyByte(matchers, c.text)) << c.text;
+    EXPECT_EQ(!runs.empty(), c.found) << c.text;
+  }
+  // The base64 of the value with one of its characters percent-encoded or
+  // a line break after it, which the stream reads the run across, wherever
+  // the bytes read 32 at a time cut it.
+  PatternMatcher::Patterns forms;
+  internal::addForms(value, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  for (size_t at = 20; at < 70; ++at) {
+    for (const std::string_view inside : {"%", "\n  "}) {
+      std::string written = encoded;
+      if (inside == "%") {
+        constexpr std::string_view kHex = "0123456789ABCDEF";
+        const auto c = static_cast<unsigned char>(written[7]);
+        written.replace(7, 1, std::string{'%', kHex[c >> 4], kHex[c & 15]});
+      } else {
+        written.insert(7, inside);
+      }
+      const std::string text = std::string(at, '.') + written + " end";
+      const SecretRuns runs = SearchOf(matchers, text);
+      ASSERT_EQ(runs, everyByte(matchers, text)) << text;
+      ASSERT_FALSE(runs.empty()) << text;
+    }
+  }
+  std::mt19937 random(22);
+  size_t found = 0;
+  for (const size_t n : {1, 2, 10}) {
+    for (int round = 0; round < 12; ++round) {
+      const std::vector<std::string> values = valuesOf(random, n);
+      PatternMatcher::Patterns forms;
+      for (const std::string& held : values) internal::addForms(held, forms);
+      const HeldForms::Matchers matchers(std::move(forms));
+      for (int t = 0; t < 40; ++t) {
+        std::string text = textOf(random, values, std::uniform_int_distribution<size_t>(1, 400)(random));
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return std::string_view("%\\&'\n\r").find(c) != std::string_view::npos; },
+            ' ');
+        text += std::string(t % 3, t % 2 == 0 ? '\n' : '\r');
+        const SecretRuns runs = SearchOf(matchers, text);
+        ASSERT_EQ(runs, everyByte(matchers, text)) << n << " values: " << firstDifference(runs, everyByte(matchers, text), text);
+        found += runs.size();
+      }
+    }
+  }
+  EXPECT_GT(found, 100u);
+}
+
 // A run of base64 characters that goes on from one block of the text into
 // the next, too short in the first to hold a form, and in it a byte that
 // begins a form as it stands (held too): the base64 of the value that
