@@ -294,26 +294,11 @@ class Scan {
     return nullptr;
   }
 
-  // Passes the comment at pos_ to the end of its line, as the reader does;
-  // its brackets are text. Past a carriage return before no line feed,
-  // where a reader might end it, its brackets count on top of the depth the
-  // comment stands at, so that such a line is never passed deeper than the
-  // limit; but nothing there (a quote, a tag) is taken to run on to later
-  // lines and hide them.
-  Error SkipComment(int flowDepth) {
-    int depth = flowDepth;
-    bool afterReturn = false;
-    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) {
-      const char c = text_[pos_];
-      TARVIX_RETURN_IF_ERROR(TextChar(flowDepth));
-      if (c == '\r' && At(pos_ + 1) != '\n') {
-        afterReturn = true;
-      } else if (afterReturn && (c == '[' || c == '{')) {
-        if (++depth > limit_) return TooDeep(line_, Column() + 1);
-      } else if (afterReturn && (c == ']' || c == '}') && depth > 0) {
-        --depth;
-      }
-    }
+  // Passes the comment at pos_ to the end of its line, as the reader does
+  // (past a carriage return before no line feed too); its brackets are
+  // text, and nothing there (a quote, a tag) runs on to later lines.
+  Error SkipComment(int depth) {
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(depth));
     return nullptr;
   }
 

@@ -113,9 +113,9 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"unclosed quote", "a: \"[[\n[[[[\n", "line 2, column 4: the document nests too deeply"},
       {"a quote in an anchor's name", "&\r'\n[[[[", "line 2, column 4: the document nests too deeply"},
       // A carriage return alone is text to the reader: no comment begins
-      // after it (the rest of the line is the scalar's), and one ends at it.
+      // after it (the rest of the line is the scalar's), and none ends at it.
       {"a number sign after a carriage return", "a: b\r# [[[[\n", ""},
-      {"a comment ended by a carriage return", "a: [b # c\r[[[", "line 1, column 13: the document nests too deeply"},
+      {"a comment past a carriage return", "a: [b # c\r[[[", ""},
       {"unclosed quotes in a flow", "a: [\"x, \"y, 'z, [[[[", "line 1, column 19: the document nests too deeply"},
       // The reader takes a bracket right after a quoted scalar or a flow
       // collection for a flow of its own (at the top level, the next
@@ -125,10 +125,9 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
       {"after a flow collection", "[a][[[[", "line 1, column 7: the document nests too deeply"},
       {"after a quoted scalar, then plain text", "\"a\" b[[[[\n", ""},
       {"block scalar of a quoted key", "'a': |\n  'x\n  [[[\nb: 1\n", ""},
-      // Past a carriage return in a comment the brackets count on their
-      // line, but a quote or a tag there hides none of the lines after it:
-      // the reader reads the whole line as the comment.
-      {"brackets after a carriage return in a comment", "# x\r[[[[", "line 1, column 8: the document nests too deeply"},
+      // Past a carriage return a comment goes on: a quote or a tag there
+      // hides none of the lines after it.
+      {"brackets after a carriage return in a comment", "# x\r[[[[", ""},
       {"closed after a carriage return in a comment", "# x\r[[]]\n[[[x]]]\n", ""},
       {"a quote after a carriage return in a comment", "#\r'\n[[[[\n'", "line 2, column 4: the document nests too deeply"},
       {"a verbatim tag after a carriage return in a comment", "#\r!<a\n[[[[\n",
