@@ -375,7 +375,8 @@ class Scan {
   }
 
   // TooDeep at the bracket at pos.
-  Error TooDeepAt(size_t pos) const {
+  Error TooDeepAt(size_t at) const {
+    const size_t pos = std::min(at, text_.size());
     const size_t newline = pos == 0 ? std::string_view::npos : text_.rfind('\n', pos - 1);
     size_t start = newline == std::string_view::npos ? 0 : newline + 1;
     if (start == 0 && text_.starts_with(kFlowScanByteOrderMark)) start = kFlowScanByteOrderMark.size();
