@@ -1942,7 +1942,7 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
   size_t shortest = std::numeric_limits<size_t>::max() / 8;
   for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
   if (shortest >= 4) {
-    quads.assign((size_t{1} << 16) / 64, 0);
+    sizeQuads(patterns.size());
     for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
   }
   derive(shortest);
@@ -1950,23 +1950,49 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
 
 HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)) {
   static_assert(kAnchorBytes >= 4);
-  quads.assign((size_t{1} << 16) / 64, 0);
+  sizeQuads(0);
+}
+
+void HeldForms::Matchers::sizeQuads(size_t count) {
+  uint32_t bits = kFewestQuadBits;
+  while (bits < kMostQuadBits && (size_t{1} << bits) < kQuadSpread * count) ++bits;
+  quadShift = 32 - bits;
+  quadsHeld = 0;
+  quads.assign((size_t{1} << bits) / 64, 0);
 }
 
 void HeldForms::Matchers::holdQuad(std::string_view form) {
   const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
   quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+  ++quadsHeld;
 }
+
+namespace {
+
+// The anchor of key (see Anchored::KeyOf), into bytes.
+std::string_view anchorOf(uint64_t key, char (&bytes)[kAnchorBytes]) {
+  for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(key) - 1 - k)));
+  return {bytes, kAnchorBytes};
+}
+
+}  // namespace
 
 void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values) {
   char bytes[kAnchorBytes];
+  // Where the quads would outgrow their table, it doubles at least and
+  // takes every anchor again: a cost of the anchors held that each doubling
+  // pays once, so that an anchor costs the same however many came before.
+  const size_t coming = quadsHeld + values.size();
+  if ((size_t{1} << (32 - quadShift)) < kQuadSpread * coming && 32 - quadShift < kMostQuadBits) {
+    sizeQuads(2 * coming);
+    for (const auto& [key, index] : anchored.byKey) holdQuad(anchorOf(key, bytes));
+  }
   for (const auto& [value, key] : values) {
     const bool fresh = !anchored.byKey.contains(key);
     anchored.byKey.emplace(key, static_cast<uint32_t>(anchored.values.size()));
     anchored.values.push_back(value);
     if (!fresh) continue;
-    for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(key) - 1 - k)));
-    const std::string_view anchor(bytes, kAnchorBytes);
+    const std::string_view anchor = anchorOf(key, bytes);
     forms.AddTag(anchor);
     holdQuad(anchor);
   }
@@ -1981,7 +2007,9 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
       forms(std::move(from.forms)),
       whole(std::move(from.whole)),
       anchored(std::move(from.anchored)),
-      quads(std::move(from.quads)) {
+      quads(std::move(from.quads)),
+      quadShift(from.quadShift),
+      quadsHeld(from.quadsHeld) {
   derive(shortest);
 }
 

@@ -104,12 +104,22 @@ struct HeldForms::Matchers {
   // The first four bytes of the forms (and of the anchors), hashed to one
   // bit each, so that a byte that begins a form with the byte after it is
   // read as one only where the two after those go on with a form too;
-  // empty where a form is shorter.
+  // empty where a form is shorter. It has 1 << (32 - quadShift) bits, at
+  // least kQuadSpread for each quad held (quadsHeld) up to 1 <<
+  // kMostQuadBits, so that no more than about one in kQuadSpread of a
+  // text's quads pass it however many forms are held.
   std::vector<uint64_t> quads;
-  static uint32_t QuadBit(const unsigned char* at) {
+  uint32_t quadShift = 16;
+  size_t quadsHeld = 0;
+  static constexpr size_t kQuadSpread = 16;
+  static constexpr uint32_t kFewestQuadBits = 16;
+  static constexpr uint32_t kMostQuadBits = 24;
+  // Makes quads large enough for count quads, empty of any.
+  void sizeQuads(size_t count);
+  uint32_t QuadBit(const unsigned char* at) const {
     uint32_t key = 0;
     std::memcpy(&key, at, sizeof key);
-    return (key * 0x9e3779b1u) >> 16;
+    return (key * 0x9e3779b1u) >> quadShift;
   }
   bool BeginQuad(const unsigned char* at) const {
     const uint32_t bit = QuadBit(at);

@@ -901,13 +901,15 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
 // The batches of a listing's pages come on one thread while others search
 // texts: each search finds the values of every batch held before it
 // began, and of the batches held since, while the automaton of their
-// anchors grows under it, as many as it finds.
+// anchors grows under it, as many as it finds. More anchors come than the
+// first table of their first four bytes takes: those held before it grew
+// are found after, as they stand and in base64.
 TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
   SecretRegistry registry;
   registry.Add("tv1.token-of-the-run.SIGNATURE");
   std::mt19937 random(31);
   constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::vector<std::string>> pages(150);
+  std::vector<std::vector<std::string>> pages(250);
   for (auto& page : pages) {
     for (int i = 0; i < 20; ++i) {
       std::string key(300, ' ');
@@ -934,7 +936,10 @@ TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
   }
   for (std::thread& reader : readers) reader.join();
   EXPECT_EQ(shown.load(), 0);
-  for (const auto& page : pages) EXPECT_EQ(registry.Hide("a " + page.back() + " b"), "a **HIDDEN** b");
+  for (const auto& page : pages) {
+    EXPECT_EQ(registry.Hide("a " + page.back() + " b"), "a **HIDDEN** b");
+    EXPECT_EQ(registry.Hide("a " + encodedAs("base64", page.front()) + " b"), "a **HIDDEN** b");
+  }
 }
 
 }  // namespace
