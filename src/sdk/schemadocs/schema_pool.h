@@ -41,10 +41,10 @@ bool RegisterFile(std::string_view fileName);
 // descriptors never refer to the types of such a file, and registering a
 // file leaves it out: parsing it with every file would cost each run that
 // reads a schema. The options themselves are read through the generated
-// option types. Reading options by reflection, as protobuf's JSON
-// conversion does for every field it converts, needs their extensions
-// known: RegisterOptionFiles registers such files first (the JSON
-// functions of any_types.h and FindFile do).
+// option types. Reading options by reflection, as protobuf's own JSON type
+// resolver does for every type it converts, needs their extensions known:
+// RegisterOptionFiles registers such files first (FindFile does, and the
+// JSON functions of any_types.h before they fall back on that resolver).
 bool DeclaresOptionsOnly(std::string_view fileName);
 void RegisterOptionFiles();
 

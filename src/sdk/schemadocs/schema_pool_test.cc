@@ -3,12 +3,14 @@
 #include <google/protobuf/any.pb.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/text_format.h>
+#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,6 +319,52 @@ TEST(SchemaPool, NoPrototypeOutsideTheGeneratedPool) {
   file.add_message_type()->set_name("Other");
   ASSERT_NE(pool.BuildFile(file), nullptr);
   EXPECT_EQ(GeneratedPrototype(*pool.FindMessageTypeByName("Other")), nullptr);
+}
+
+// JSON is read with the schema's own types where protobuf's resolver would
+// convert every option of every type: what it reads and every error it gives
+// are protobuf's own (maps, oneofs, enums, Any values known and unknown).
+TEST(SchemaPool, JSONReadsAsProtobufsOwnResolverReadsIt) {
+  struct Case {
+    std::string what;
+    std::string type;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"map and nested messages", "tarvix.compute.v1.Disk",
+       R"({"metadata":{"name":"d","labels":{"a":"1"}},"spec":{"sizeGibibytes":"4","type":"NETWORK_HDD"}})"},
+      {"enum by number, field by its proto name", "tarvix.compute.v1.Disk",
+       R"({"spec":{"size_bytes":"7","type":2}})"},
+      {"two fields of one oneof", "tarvix.compute.v1.Disk", R"({"spec":{"sizeBytes":"1","sizeGibibytes":"2"}})"},
+      {"unknown enum value", "tarvix.compute.v1.Disk", R"({"spec":{"type":"FLOPPY"}})"},
+      {"unknown field", "tarvix.compute.v1.Disk", R"({"spek":{}})"},
+      {"repeated messages", "tarvix.compute.v1.ListDisksResponse",
+       R"({"items":[{"metadata":{"id":"a"}},{"spec":{"sizeBytes":"3"}}],"nextPageToken":"t"})"},
+      {"known Any", "google.protobuf.Any",
+       R"({"@type":"type.googleapis.com/tarvix.compute.v1.DiskSpec","sizeBytes":"5"})"},
+      {"Any of an unknown type", "google.protobuf.Any", R"({"@type":"type.googleapis.com/tarvix.nothing.V1","a":1})"},
+      {"Any of another prefix", "google.protobuf.Any", R"({"@type":"example.com/tarvix.compute.v1.DiskSpec"})"},
+  };
+  for (const Case& c : cases) {
+    const pb::Descriptor* type = FindMessageType(c.type);
+    ASSERT_NE(type, nullptr) << c.type;
+    const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(type);
+    std::unique_ptr<pb::Message> ours(prototype->New());
+    const pb::util::Status got = JsonToMessage(c.json, ours.get());
+    // Protobuf's own reading, with the files it needs registered.
+    FindFile(type->file()->name());
+    FindFile("tarvix/compute/v1/disk.proto");
+    std::unique_ptr<pb::Message> theirs(prototype->New());
+    const pb::util::Status want = pb::util::JsonStringToMessage(c.json, theirs.get());
+    EXPECT_EQ(got.ToString(), want.ToString()) << c.what;
+    EXPECT_EQ(ours->SerializeAsString(), theirs->SerializeAsString()) << c.what;
+    std::string back, wantBack;
+    if (want.ok()) {
+      EXPECT_TRUE(MessageToJson(*ours, &back).ok()) << c.what;
+      EXPECT_TRUE(pb::util::MessageToJsonString(*theirs, &wantBack).ok()) << c.what;
+      EXPECT_EQ(back, wantBack) << c.what;
+    }
+  }
 }
 
 TEST(SchemaPool, UnknownNames) {
