@@ -57,7 +57,7 @@ std::shared_ptr<const google::protobuf::Message> unmarshalNotEmpty(const google:
   if (name == "google.protobuf.Empty") return nullptr;
   const auto* desc = schemadocs::FindMessageType(name);
   if (!desc) return nullptr;
-  const auto* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(desc);
+  const auto* prototype = schemadocs::GeneratedPrototype(*desc);
   if (!prototype) return nullptr;
   std::shared_ptr<google::protobuf::Message> msg(prototype->New());
   if (!msg->ParseFromString(any->value())) return nullptr;

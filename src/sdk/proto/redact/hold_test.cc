@@ -1,14 +1,18 @@
 #include "sdk/proto/redact/hold.h"
 
 #include <google/protobuf/any.pb.h>
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/secrets/secret_registry.h"
+#include "sdk/proto/redact/packed.h"
 #include "tarvix/redacttest/v1/redact_test.pb.h"
 
 namespace tarvix::redact {
@@ -62,6 +66,28 @@ TEST(SecretValues, TakesEveryMarkedValueAtAnyDepth) {
   for (const Case& c : cases) {
     EXPECT_EQ(sorted(SecretValues(holder(c.in))), sorted(c.want)) << c.name;
   }
+}
+
+// Every reply that packs a schema message is looked into: unpacking it
+// builds protobuf's own descriptor.proto no more than the call itself does.
+// In a fresh process ("threadsafe" death tests re-run the program), where
+// nothing has built it.
+TEST(Unpack, ASchemaMessageUnpacksWithoutBuildingDescriptorProto) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        google::protobuf::Any any;
+        any.set_type_url("type.googleapis.com/tarvix.compute.v1.DiskSpec");
+        any.set_value(std::string("\x08\x05", 2));  // size_bytes: 5
+        const std::unique_ptr<google::protobuf::Message> inner = Unpack(any);
+        if (inner == nullptr || inner->GetDescriptor()->full_name() != "tarvix.compute.v1.DiskSpec" ||
+            inner->SerializeAsString() != any.value()) {
+          std::exit(2);
+        }
+        const auto* pool = google::protobuf::DescriptorPool::internal_generated_pool();
+        std::exit(pool->InternalIsFileLoaded("google/protobuf/descriptor.proto") ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Hold, HoldsTheValuesForTheGate) {

@@ -26,7 +26,7 @@ std::unique_ptr<Message> Unpack(const Message& any) {
   const size_t slash = typeURL.rfind('/');
   const std::string name = slash == std::string::npos ? typeURL : typeURL.substr(slash + 1);
   const Descriptor* type = schemadocs::FindMessageType(name);
-  const Message* prototype = type ? google::protobuf::MessageFactory::generated_factory()->GetPrototype(type) : nullptr;
+  const Message* prototype = type ? schemadocs::GeneratedPrototype(*type) : nullptr;
   if (prototype == nullptr) return nullptr;
   std::unique_ptr<Message> inner(prototype->New());
   if (!inner->ParseFromString(r.GetString(any, value))) return nullptr;
