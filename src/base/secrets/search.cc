@@ -1987,6 +1987,7 @@ void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view
     sizeQuads(2 * coming);
     for (const auto& [key, index] : anchored.byKey) holdQuad(anchorOf(key, bytes));
   }
+  bool newPairs = false;
   for (const auto& [value, key] : values) {
     const bool fresh = !anchored.byKey.contains(key);
     anchored.byKey.emplace(key, static_cast<uint32_t>(anchored.values.size()));
@@ -1995,9 +1996,12 @@ void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view
     const std::string_view anchor = anchorOf(key, bytes);
     forms.AddTag(anchor);
     holdQuad(anchor);
+    newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
   }
-  // The tables are worked out again, from the bytes and pairs of bytes the
-  // anchors begin with (as many as there are bytes at most) and the quads.
+  // The tables are worked out from the bytes and pairs of bytes the anchors
+  // begin with alone (as many as there are pairs of bytes at most): where
+  // the batch's anchors begin with none that others do not, they stand.
+  if (!newPairs) return;
   Matchers next(std::move(*this), kAnchorBytes);
   *this = std::move(next);
 }
@@ -2014,10 +2018,8 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
 }
 
 void HeldForms::Matchers::derive(size_t shortest) {
-  size_t pairCount = 0;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
-    pairCount += (pairs[bit >> 6] >> (bit & 63) & 1) == 0;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
   };
   forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
@@ -2059,9 +2061,10 @@ void HeldForms::Matchers::derive(size_t shortest) {
     }
     stops[stopCount++].bytes.fill(b);
   }
-  // Where the forms begin with many pairs, the groups of most runs of base64
-  // characters may begin one: reading blocks would not pay for its tables.
-  readsBlocks = stopCount > 0 && pairCount <= kMostPairs;
+  // However many pairs the forms begin with (most pairs of a digit and a
+  // letter, where many anchors are held): a stop is read on only where the
+  // quads, which grow with the forms, let it, so the blocks pay as well.
+  readsBlocks = stopCount > 0;
   if (readsBlocks) {
     stopPairs = pairs;
     const auto stop = [&](uint32_t first, uint32_t second) {

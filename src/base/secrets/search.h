@@ -111,7 +111,7 @@ struct HeldForms::Matchers {
   std::vector<uint64_t> quads;
   uint32_t quadShift = 16;
   size_t quadsHeld = 0;
-  static constexpr size_t kQuadSpread = 16;
+  static constexpr size_t kQuadSpread = 64;
   static constexpr uint32_t kFewestQuadBits = 16;
   static constexpr uint32_t kMostQuadBits = 24;
   // Makes quads large enough for count quads, empty of any.
@@ -152,7 +152,6 @@ struct HeldForms::Matchers {
   // more bytes begin a form than it compares at once, it is not used.
   bool readsBlocks = false;
   static constexpr size_t kMaxStops = 40;
-  static constexpr size_t kMostPairs = 512;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {
     std::array<unsigned char, 16> bytes;

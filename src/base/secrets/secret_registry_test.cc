@@ -902,8 +902,9 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
 // texts: each search finds the values of every batch held before it
 // began, and of the batches held since, while the automaton of their
 // anchors grows under it, as many as it finds. More anchors come than the
-// first table of their first four bytes takes: those held before it grew
-// are found after, as they stand and in base64.
+// first table of their first four bytes takes, beginning with nearly every
+// pair of a digit and a letter or digit: those held before the table grew
+// are found after, as they stand, in base64 and in hex.
 TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
   SecretRegistry registry;
   registry.Add("tv1.token-of-the-run.SIGNATURE");
@@ -939,6 +940,7 @@ TEST(SecretRegistry, FindsTheBatchesHeldBeforeWhileMoreComeOnAnotherThread) {
   for (const auto& page : pages) {
     EXPECT_EQ(registry.Hide("a " + page.back() + " b"), "a **HIDDEN** b");
     EXPECT_EQ(registry.Hide("a " + encodedAs("base64", page.front()) + " b"), "a **HIDDEN** b");
+    EXPECT_EQ(registry.Hide("a " + encodedAs("hex", page[1]) + " b"), "a **HIDDEN** b");
   }
 }
 
