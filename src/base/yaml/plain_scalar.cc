@@ -230,6 +230,11 @@ std::optional<std::string> PlainFloatDigits(std::string_view text) {
 }
 
 PlainType ResolvePlain(std::string_view s) {
+  // Every text that reads as another type begins with one of these: most
+  // texts (names, descriptions) are told at their first byte.
+  if (!s.empty() && std::string_view("0123456789+-.~nNtTfF").find(s[0]) == std::string_view::npos) {
+    return PlainType::kString;
+  }
   if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return PlainType::kNull;
   if (PlainBool(s)) return PlainType::kBool;
   if (PlainSpecialFloat(s)) return PlainType::kFloat;
