@@ -49,6 +49,12 @@ size_t firstAt(std::string_view text, size_t i, const std::vector<std::string>& 
   return 0;
 }
 
+// The backslash escapes of line breaks.
+const std::vector<std::string>& breakEscapes() {
+  static const std::vector<std::string> escapes = layoutEscapes("\n\r");
+  return escapes;
+}
+
 // The length of the backslash escape of a blank or a tab at text[i], or 0.
 size_t escapedBlankAt(std::string_view text, size_t i) {
   static const std::vector<std::string> escapes = layoutEscapes(" \t");
@@ -59,8 +65,82 @@ size_t escapedBlankAt(std::string_view text, size_t i) {
 
 size_t escapedBreakAt(std::string_view text, size_t i) {
   if (text[i] != '\\') return 0;
-  static const std::vector<std::string> escapes = layoutEscapes("\n\r");
-  return firstAt(text, i, escapes);
+  return firstAt(text, i, breakEscapes());
+}
+
+namespace {
+
+// How many letters of escape from the k-th on stand at text[i], line
+// breaks an echo wrapped between them passed over, and where they end.
+std::pair<size_t, size_t> lettersAt(std::string_view text, size_t i, std::string_view escape, size_t k) {
+  size_t matched = 0;
+  size_t at = i;
+  for (; k + matched < escape.size(); ++matched) {
+    const size_t next = matched > 0 ? pastBreaks(text, at) : at;
+    if (next >= text.size() || text[next] != escape[k + matched]) break;
+    at = next + 1;
+  }
+  return {matched, at};
+}
+
+// The places of the letters of breakEscapes(): for each byte, the escapes
+// and the letters it stands at, all but their last letters (beginnings)
+// and all but their first (ends), so that a value's edge is tried against
+// those alone.
+struct BreakLetters {
+  std::array<std::vector<std::pair<uint8_t, uint8_t>>, 256> beginnings;
+  std::array<std::vector<std::pair<uint8_t, uint8_t>>, 256> ends;
+};
+
+const BreakLetters& breakLetters() {
+  static const BreakLetters letters = [] {
+    BreakLetters out;
+    const std::vector<std::string>& escapes = breakEscapes();
+    for (size_t e = 0; e < escapes.size(); ++e) {
+      for (size_t k = 0; k < escapes[e].size(); ++k) {
+        const auto c = static_cast<unsigned char>(escapes[e][k]);
+        if (k + 1 < escapes[e].size()) out.beginnings[c].emplace_back(e, k);
+        if (k > 0) out.ends[c].emplace_back(e, k);
+      }
+    }
+    return out;
+  }();
+  return letters;
+}
+
+}  // namespace
+
+std::optional<CutBreak> cutBreakAtEnd(std::string_view text) {
+  // The last byte the stream reads is a letter of such a beginning, which
+  // holds one backslash, its first byte.
+  size_t last = text.size();
+  while (last > 0 && isLayout(byteAt(text, last - 1))) --last;
+  if (last == 0 || breakLetters().beginnings[byteAt(text, last - 1)].empty()) return std::nullopt;
+  const size_t i = text.rfind('\\', last - 1);
+  if (i == std::string_view::npos) return std::nullopt;
+  for (const std::string& escape : breakEscapes()) {
+    const auto [matched, end] = lettersAt(text, i, escape, 0);
+    if (matched > 0 && matched < escape.size() && pastBreaks(text, end) == text.size()) {
+      return CutBreak{text.size() - i, std::string_view(escape).substr(matched)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<CutBreak> cutBreaksAtStart(std::string_view text) {
+  std::vector<CutBreak> out;
+  const size_t from = pastBreaks(text, 0);
+  if (from >= text.size()) return out;
+  for (const auto& [e, k] : breakLetters().ends[byteAt(text, from)]) {
+    const std::string_view escape = breakEscapes()[e];
+    const auto [matched, end] = lettersAt(text, from, escape, k);
+    const size_t length = end;
+    if (k + matched < escape.size()) continue;
+    if (std::none_of(out.begin(), out.end(), [&](const CutBreak& c) { return c.length == length; })) {
+      out.push_back(CutBreak{length, escape.substr(0, k)});
+    }
+  }
+  return out;
 }
 
 size_t pastBreaks(std::string_view text, size_t i, bool escaped) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvix::secrets::internal {
 
@@ -204,6 +205,22 @@ consteval std::string_view ruled(std::string_view shape) {
 // another, and "%7%0A4" read as "%74" would hide a value ending "%7%0A"
 // from the text that follows it.
 size_t escapedBreakAt(std::string_view text, size_t i);
+
+// An escaped line break cut where a value ends or begins: the text beside
+// the value holds the rest of it, which a percent escape or a reference
+// may hold inside. length is how many of the value's bytes it takes (line
+// breaks wrapped inside counted), rest the bytes of one such escape the
+// text holds: what completes it after the value, or begins it before.
+struct CutBreak {
+  size_t length = 0;
+  std::string_view rest;
+};
+// The beginning of an escaped line break that text ends in ("\", "\u00"),
+// if it does.
+std::optional<CutBreak> cutBreakAtEnd(std::string_view text);
+// The ends of an escaped line break that text may begin with ("n", "0a"
+// of "\x0a"), each length once.
+std::vector<CutBreak> cutBreaksAtStart(std::string_view text);
 
 // Where the stream's next byte from text[i] on stands, past the line breaks,
 // and the blanks and tabs that indent the line after one, at i. An echo that

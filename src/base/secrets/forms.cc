@@ -280,6 +280,11 @@ struct Anchors {
   static_assert(kMinForm <= sizeof(uint32_t) + 1, "a beside is fewer bytes than a form, and one at least");
 };
 
+// Whether the stream passes over an escaped line break between the letters
+// of an escape of shape: of every one but the backslash escapes, where it
+// would be another escape.
+bool passesCutBreaks(const Shape& shape) { return shape.letters[0] != '\\'; }
+
 // A part of a shape (its last k letters, or its first k) that a value's
 // first (or last) bytes fill where the text's escape takes them in: the
 // value starts at `at` (or is trimmed by `at`).
@@ -287,6 +292,9 @@ struct Taken {
   size_t at;
   const Shape* shape;
   size_t k;
+  // The bytes of an escaped line break, cut at the value's edge, that the
+  // text holds between the escape's letters and the value's (see CutBreak).
+  std::string_view cut = {};
 };
 
 // The anchors, width bytes each, of the escapes of taken that take in the
@@ -305,12 +313,14 @@ Anchors anchorsOf(std::string_view value, ForEachTaken forEachTaken, size_t at, 
     const std::string_view shape = t.shape->letters;
     const std::string_view letters = front ? shape.substr(0, shape.size() - t.k) : shape.substr(t.k);
     const std::string_view bytes = front ? value.substr(0, at) : value.substr(value.size() - at);
-    std::string escaped = front ? std::string(letters) + std::string(bytes) : std::string(bytes) + std::string(letters);
+    const std::string joined = front ? std::string(letters) + std::string(t.cut) : std::string(t.cut);
+    std::string escaped = front ? joined + std::string(bytes) : std::string(bytes) + joined + std::string(letters);
     // Before the value, only the last byte of the escape matters where one
     // is wanted, but a surrogate pair that the value's bytes complete needs
     // a high half.
     const bool lowBits = front && !pair && width == 1;
-    const bool tried = forEachFill(letters, t.shape->literal, lowBits, kMostFills, escaped, front ? 0 : bytes.size(), [&] {
+    const bool tried = forEachFill(letters, t.shape->literal, lowBits, kMostFills, escaped,
+                                   front ? 0 : bytes.size() + t.cut.size(), [&] {
       const Decoded d = decodeAt(escaped, 0);
       if (d.end == escaped.size() && d.count > 0) anchors.Add(d, front);
     });
@@ -750,28 +760,49 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
                             [](std::string_view shape) { return shape.size() <= kLongestShape; }));
   static_assert(html::kLongestReferenceName + 2 <= kLongestShape);
   const ShapeParts& parts = shapeParts();
+  const std::vector<CutBreak> cutsAtStart = cutBreaksAtStart(value);
   // The escapes that take in the value's first bytes, and its last ones.
   const auto forEachFirstTaken = [&](auto f) {
-    for (const size_t from : {size_t{0}, blanks}) {
+    // The escapes that take in the value's bytes from `from` on; past the
+    // end of an escaped line break whose beginning the text holds (cut),
+    // those that pass over such breaks.
+    const auto firstTaken = [&](size_t from, std::string_view cut) {
       const std::vector<size_t> first = significant(value, from, kLongestShape);
-      if (first.empty()) continue;
+      if (first.empty()) return;
+      const auto taken = [&](const Shape& shape, size_t k) {
+        if (cut.empty() || passesCutBreaks(shape)) f(Taken{first[k - 1] + 1, &shape, k, cut});
+      };
       forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](const Shape& shape, size_t k) {
         if (k <= first.size() && fits(std::string_view(shape.letters).substr(shape.size() - k), value, first, 0)) {
-          f(Taken{first[k - 1] + 1, &shape, k});
+          taken(shape, k);
         }
       });
-      forEachNamedPart(value, first, true, [&](const Shape& shape, size_t k) { f(Taken{first[k - 1] + 1, &shape, k}); });
-      if (blanks == 0) break;
-    }
+      forEachNamedPart(value, first, true, taken);
+    };
+    firstTaken(0, {});
+    if (blanks > 0) firstTaken(blanks, {});
+    for (const CutBreak& cut : cutsAtStart) firstTaken(cut.length, cut.rest);
   };
   const std::vector<size_t> all = significant(value, 0, value.size());
+  // Before the beginning of an escaped line break that the text completes.
+  const std::optional<CutBreak> cutAtEnd = cutBreakAtEnd(value);
+  const std::vector<size_t> beforeCut =
+      cutAtEnd ? significant(value.substr(0, value.size() - cutAtEnd->length), 0, value.size()) : std::vector<size_t>{};
   const auto forEachLastTaken = [&](auto f) {
-    if (all.empty()) return;
-    const auto taken = [&](const Shape& shape, size_t k) { f(Taken{value.size() - all[all.size() - k], &shape, k}); };
-    forEachPart(parts, parts.firsts[byteAt(value, all.back())], [&](const Shape& shape, size_t k) {
-      if (k <= all.size() && fits(std::string_view(shape.letters).substr(0, k), value, all, all.size() - k)) taken(shape, k);
-    });
-    forEachNamedPart(value, all, false, taken);
+    const auto lastTaken = [&](const std::vector<size_t>& last, std::string_view cut) {
+      if (last.empty()) return;
+      const auto taken = [&](const Shape& shape, size_t k) {
+        if (cut.empty() || passesCutBreaks(shape)) f(Taken{value.size() - last[last.size() - k], &shape, k, cut});
+      };
+      forEachPart(parts, parts.firsts[byteAt(value, last.back())], [&](const Shape& shape, size_t k) {
+        if (k <= last.size() && fits(std::string_view(shape.letters).substr(0, k), value, last, last.size() - k)) {
+          taken(shape, k);
+        }
+      });
+      forEachNamedPart(value, last, false, taken);
+    };
+    lastTaken(all, {});
+    if (cutAtEnd) lastTaken(beforeCut, cutAtEnd->rest);
   };
   std::vector<size_t> starts = {0};
   forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });

@@ -464,6 +464,31 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 
+  // The same where the value ends in the beginning of an escaped line
+  // break ("\\", "\\u00"), or begins with its end ("n"), which the text
+  // completes inside its escape: the escape passes over the break, and takes
+  // in the bytes beyond it too. Each value held alone.
+  struct Alone {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::string want;
+  };
+  const Alone cut[] = {
+      {"last bytes taken in with a backslash", "Zr5#wK2pT%4\\", "a Zr5#wK2pT%4\\n\r\n7 b", "a **HIDDEN**%4\\n\r\n7 b"},
+      {"last bytes taken in with a u escape cut", "Zr5#wK2pT%4\\u00", "a Zr5#wK2pT%4\\u000A7 b",
+       "a **HIDDEN**%4\\u000A7 b"},
+      {"first bytes taken in with the end of an escaped break", "n7abcdefghij", "x %4\\n7abcdefghij y",
+       "x %4\\**HIDDEN** y"},
+      {"last bytes taken in by a name", "SECRETQ97&am\\u00", "x SECRETQ97&am\\u000ap; y",
+       "x **HIDDEN**&am\\u000ap; y"},
+  };
+  for (const Alone& c : cut) {
+    SecretRegistry alone;
+    alone.Add(c.value);
+    EXPECT_EQ(alone.Hide(c.text), c.want) << c.name;
+  }
+
   // Where the escape that takes in the value's first (or last) bytes may
   // read as a line break ("%0" before "a", "&" before "#10;"), the stream
   // leaves it out and nothing beside what is left tells it apart: quotes
