@@ -20,15 +20,6 @@ std::u32string runes(std::string_view s) {
   return out;
 }
 
-size_t runeCount(std::string_view s) {
-  size_t n = 0;
-  while (!s.empty()) {
-    s.remove_prefix(text::DecodeRune(s).size);
-    ++n;
-  }
-  return n;
-}
-
 // The distance from one name to the word read so far, advanced one
 // character of the word at a time, so that the word is read once for all
 // names and never held as characters. A name of up to 64 characters keeps
@@ -125,7 +116,7 @@ std::vector<std::string> Closest(const std::vector<std::string>& candidates, std
   // A name farther than this is never offered, and never the nearest that
   // decides whether anything is.
   const size_t limit = word.size() / 2;
-  const size_t length = runeCount(word);
+  const size_t length = text::RuneCount(word);
   std::vector<Row> rows;
   std::vector<const std::string*> names;
   for (const std::string& candidate : candidates) {
