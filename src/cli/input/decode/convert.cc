@@ -103,6 +103,9 @@ bool IsIntegerField(const FieldDescriptor* fd) {
 // inside one.
 std::string Shortened(std::string_view text) {
   constexpr size_t kShown = 40;
+  // A text of no more bytes than that has no more characters either: the
+  // name of every field a request sets passes here, and is not decoded.
+  if (text.size() <= kShown) return std::string(text);
   size_t end = 0;
   for (size_t shown = 0; shown < kShown && end < text.size(); ++shown) {
     end += text::DecodeRune(text.substr(end)).size;
