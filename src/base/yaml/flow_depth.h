@@ -16,23 +16,25 @@ namespace tarvix::yamldoc {
 // deeply". Brackets are found where the reader finds flow collections:
 // outside comments and scalars, and in block context only where a node
 // begins (right after a tag too, as in "!t[[", and right after a quoted
-// scalar or a flow, as in "''[["). Where the scan cannot tell
-// where a scalar ends it ends it early, so that brackets the reader may
-// read are counted: a block scalar ends at its first line less indented
-// than its text. The brackets of a scalar's text (a block scalar's, a
-// plain scalar's further lines too), of a comment and of a tag are text,
-// however many; but where more of them open than the limit (with the
-// flows after them: where the scan's reading of text and the reader's
-// part, the reader may read them as flows), the reader itself is asked how
-// deep it nests the text, and what it nests too deeply is refused at its
-// bracket. The reader reads at most four times the text for such
-// questions; past that, the text is refused where such brackets first came
-// to more than the limit. A quote the text does not close is passed alone,
-// and what follows it scanned. A
-// flow collection that begins a line (or follows "-" or "?") is refused at
-// its bracket when it holds more than a million tokens: the reader keeps
-// them all until its end ("line 2, column 3: the flow collection that
-// starts here is too long to begin a line; ...").
+// scalar or a flow, as in "''[["). Where the scan cannot tell where a
+// scalar ends it ends it early, so that brackets the reader may read are
+// counted: a block scalar ends at its first line less indented than its
+// text. The brackets of a scalar's text (a block scalar's, a plain
+// scalar's further lines too), of a comment and of a tag are text, however
+// many; but where more of them open than the limit (with the flows after
+// them: where the scan's reading of text and the reader's part, the reader
+// may read them as flows), the reader itself is asked how deep it nests
+// the text, and what it nests too deeply is refused at its bracket. The
+// reader reads at most four times the text for such questions; past that,
+// the text is refused where such brackets first came to more than the
+// limit. A quote the text does not close is passed alone, and what follows
+// it scanned. A flow collection that may be a key, which the reader reads
+// ahead to its end keeping every token, is refused at its bracket when it
+// holds more than a million tokens: one that begins a line (or follows "-"
+// or "?"), "line 2, column 3: the flow collection that starts here is too
+// long to begin a line; ...", and inside a flow one that begins an entry,
+// "...: the flow collection that starts here is too long to stand where a
+// key may; ...".
 Error CheckFlowDepth(std::string_view text, int limit);
 
 // How deep the reader itself nests the flow collections of a text, from its
