@@ -237,17 +237,9 @@ std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escaped
 
 namespace {
 
-// The value of c as a digit of either case, or -1, at compile time too.
-constexpr int digitOf(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Whether c fits the letter of a shape.
 constexpr bool fitsLetter(char letter, unsigned char c) {
-  if (const int base = baseOf(letter)) return digitOf(c) >= 0 && digitOf(c) < base;
+  if (const int base = baseOf(letter)) return hexValue(c) >= 0 && hexValue(c) < base;
   if (letter == 'C') {
     for (const SimpleEscape& e : kSimpleEscapes) {
       if (static_cast<unsigned char>(e.letter) == c) return true;
@@ -285,8 +277,9 @@ constexpr Compiled compiled(std::string_view shape) {
     l.base = static_cast<uint8_t>(baseOf(shape[k]));
     l.simple = shape[k] == 'C';
     l.byte = c;
-    if (l.base == 0 && !l.simple && out.base != 0 && digitOf(c) >= 0 && static_cast<uint32_t>(digitOf(c)) < out.base) {
-      l.digit = static_cast<int8_t>(digitOf(c));
+    const int digit = hexValue(c);
+    if (l.base == 0 && !l.simple && out.base != 0 && digit >= 0 && static_cast<uint32_t>(digit) < out.base) {
+      l.digit = static_cast<int8_t>(digit);
     }
   }
   return out;

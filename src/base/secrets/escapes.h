@@ -36,16 +36,14 @@ inline bool leavesOut(unsigned char c, bool& indent) {
 }
 
 // The value of a hex digit of either case; -1 for other bytes.
-inline int hexValue(unsigned char c) {
-  static const std::array<int8_t, 256> table = [] {
-    std::array<int8_t, 256> t{};
-    t.fill(-1);
-    for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v);
-    for (int v = 0; v < 6; ++v) t['a' + v] = t['A' + v] = static_cast<int8_t>(v + 10);
-    return t;
-  }();
-  return table[c];
-}
+inline constexpr auto kHexValues = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int v = 0; v < 10; ++v) t['0' + v] = static_cast<int8_t>(v);
+  for (int v = 0; v < 6; ++v) t['a' + v] = t['A' + v] = static_cast<int8_t>(v + 10);
+  return t;
+}();
+constexpr int hexValue(unsigned char c) { return kHexValues[c]; }
 
 // The value of a base64 character of either alphabet; -1 for other bytes.
 inline int base64Value(unsigned char c) {
