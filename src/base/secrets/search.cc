@@ -510,6 +510,8 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
   uint32_t hexBefore = 0;
   size_t body = size;
   while (body > 0 && isLineBreak(bytes[body - 1])) --body;
+  static_assert(kEscapeIntroducers == std::array<unsigned char, 4>{'%', '&', '\'', '\\'},
+                "the bytes that begin an escape are compared one by one here");
   for (size_t p = 0; p < size; p += 32) {
     const __m256i x = load32(bytes, p, size);
     const __m256i escapes = _mm256_or_si256(_mm256_or_si256(is(x, '%'), is(x, '\\')),
