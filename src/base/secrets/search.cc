@@ -1987,7 +1987,13 @@ void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view
   const size_t coming = quadsHeld + values.size();
   if ((size_t{1} << (32 - quadShift)) < kQuadSpread * coming && 32 - quadShift < kMostQuadBits) {
     sizeQuads(2 * coming);
-    for (const auto& [key, index] : anchored.byKey) holdQuad(anchorOf(key, bytes));
+    // The values of one anchor stand together in byKey: each anchor is
+    // held (and counted in quadsHeld) once, as when it came.
+    const Anchored::Key* last = nullptr;
+    for (const auto& [key, index] : anchored.byKey) {
+      if (last == nullptr || *last != key) holdQuad(anchorOf(key, bytes));
+      last = &key;
+    }
   }
   bool newPairs = false;
   for (const auto& [value, key] : values) {
