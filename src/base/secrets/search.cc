@@ -704,7 +704,7 @@ class Search {
     const auto& passed = m_.passed;
     Layout layout;
     for (size_t i = 0; i < text_.size();) {
-      if (exact_.Idle() && foldedIdle() && base64Chars_ == 0 && hexDigits_ == 0) {
+      if (exact_.Idle() && !foldedLive_ && base64Chars_ == 0 && hexDigits_ == 0) {
         const size_t from = i;
         while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
         if (i == text_.size()) break;
@@ -831,7 +831,7 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && foldedIdle() && hex_[0].Idle() && hex_[1].Idle();
+    return exact_.Idle() && !foldedLive_ && hex_[0].Idle() && hex_[1].Idle();
   }
 
   // A line break the stream leaves out, where an echo wrapped a value's
@@ -921,7 +921,6 @@ class Search {
     reading(k).Step(m_.forms, ' ', begin, end, runs);
     foldedBlank_[k - 1] = true;
   }
-  bool foldedIdle() const { return !foldedLive_; }
   void stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
     bool live = false;
     for (size_t k = 0; k < folded_.size(); ++k) {
@@ -2149,7 +2148,6 @@ SecretRuns internal::SearchOf(const HeldForms::Matchers& m, std::string_view tex
 
 SecretRuns HeldForms::Find(std::string_view text) const {
   SecretRuns runs;
-  if (levels_ == nullptr && anchors_ == nullptr) return runs;
   if (levels_ != nullptr) {
     for (const auto& m : *levels_) {
       // An automaton may hold only documents, found as they stand.
