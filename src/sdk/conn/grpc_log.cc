@@ -153,17 +153,16 @@ std::string GRPCLogText(std::string_view message) {
   std::string out;
   out.reserve(message.size());
   size_t text = 0;  // where the text since the last dump starts
-  const auto alnumAt = [&](size_t i) { return isAlnum(message[i]); };
   for (size_t i = 0; i < message.size();) {
     // A dump begins at a hex digit after no letter or digit: of a run of
     // letters and digits, only its first byte may begin one.
-    if (!alnumAt(i)) {
+    if (!isAlnum(message[i])) {
       ++i;
       continue;
     }
     const dump d = dumpAt(message, i);
     if (d.bytes == 0) {
-      while (i < message.size() && alnumAt(i)) ++i;
+      while (i < message.size() && isAlnum(message[i])) ++i;
       continue;
     }
     held.AppendHidden(out, message.substr(text, i - text));
