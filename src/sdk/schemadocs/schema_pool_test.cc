@@ -131,6 +131,29 @@ TEST_F(ColdSchemaTest, AnyValuesConvertOnFirstUse) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Reading and writing a document's JSON reads the built-in options through
+// the generated option types: neither builds descriptor.proto.
+TEST_F(ColdSchemaTest, JSONBuildsNoDescriptorProto) {
+  EXPECT_EXIT(
+      {
+        const pb::Descriptor* type = FindMessageType("tarvix.compute.v1.Disk");
+        if (type == nullptr) std::exit(2);
+        const pb::Message* prototype = GeneratedPrototype(*type);
+        if (prototype == nullptr) std::exit(5);
+        std::unique_ptr<pb::Message> disk(prototype->New());
+        const std::string json = R"({"metadata":{"name":"d","labels":{"a":"1"}},"spec":{"type":"NETWORK_HDD"}})";
+        if (!JsonToMessage(json, disk.get()).ok()) std::exit(3);
+        std::string back;
+        if (!MessageToJson(*disk, &back).ok()) std::exit(4);
+        if (pb::DescriptorPool::internal_generated_pool()->InternalIsFileLoaded("google/protobuf/descriptor.proto")) {
+          std::fprintf(stderr, "descriptor.proto was built\n");
+          std::exit(1);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Exits 0 when the default instance of a schema type is the generated
 // factory's, for a file's own message, a nested one and one of an imported
 // file that only cross-linking built, and finding them built no
