@@ -23,8 +23,9 @@ std::u32string runes(std::string_view s) {
 // The distance from one name to the word read so far, advanced one
 // character of the word at a time, so that the word is read once for all
 // names and never held as characters. A name of up to 64 characters keeps
-// its row of the distance table as bits (one step is a few word
-// operations, however long the word); a longer one keeps the row itself.
+// its row of the distance table as bits (one step is a look-up among the
+// name's distinct characters and a few word operations, however long the
+// word); a longer one keeps the row itself.
 class Row {
  public:
   explicit Row(std::u32string name) : name_(std::move(name)) {
