@@ -4,13 +4,10 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/fs/atomic_write.h"
@@ -20,8 +17,7 @@
 #include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
-#include "base/yaml/emit.h"
-#include "base/yaml/plain_scalar.h"
+#include "base/yaml/node_writer.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::mk8s {
@@ -177,96 +173,6 @@ Error checkList(const YAML::Node& root, const char* list, const std::string& pre
   return Error();
 }
 
-// The nodes the file reaches through aliases, written as the file wrote
-// them: once under their anchor, then as aliases of it. Writing what an
-// alias stands for in its place instead made a file of a hundred kilobytes
-// take gigabytes.
-class Anchors {
- public:
-  Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names) : names_(names) {
-    for (const YAML::Node& node : yamldoc::SharedNodes(root)) shared_.Add(node);
-    written_.resize(shared_.Size());
-  }
-
-  // Writes the anchor of a node reached again later, or the alias of one
-  // written before; true when the alias stands for the node.
-  bool Alias(YAML::Emitter& out, const YAML::Node& node) {
-    const std::optional<size_t> index = shared_.Find(node);
-    if (!index) return false;
-    if (!written_[*index].empty()) {
-      out << YAML::Alias(written_[*index]);
-      return true;
-    }
-    std::string name;
-    if (auto it = names_.find(node.Mark().pos); it != names_.end() && plainName(it->second)) name = it->second;
-    while (name.empty() || !used_.insert(name).second) name = "a" + std::to_string(++made_);
-    written_[*index] = name;
-    out << YAML::Anchor(name);
-    return false;
-  }
-
- private:
-  // A name the writer takes as it is.
-  static bool plainName(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
-    });
-  }
-
-  const std::unordered_map<int, std::string>& names_;
-  yamldoc::NodeSet shared_;
-  // The name each shared node was written under; empty before.
-  std::vector<std::string> written_;
-  std::unordered_set<std::string> used_;
-  int made_ = 0;
-};
-
-void emit(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors);
-
-// A key that is no scalar, or whose written form could pass the length a
-// key on its line may have, is written as an explicit "? key".
-bool needsExplicitKey(const YAML::Node& key) {
-  return !key.IsScalar() ||
-         yamldoc::NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { emit(written, key, nullptr); });
-}
-
-// Writes node; anchors, when given, keeps the file's anchors and aliases.
-void emit(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
-  if (anchors != nullptr && anchors->Alias(out, node)) return;
-  switch (node.Type()) {
-    case YAML::NodeType::Undefined:
-    case YAML::NodeType::Null:
-      out << YAML::Null;
-      return;
-    case YAML::NodeType::Scalar:
-      // "?" marks a plain scalar of the file: plain again where it can be,
-      // it reads back the same. Quoted ones and our own texts are quoted;
-      // so is one that starts as a document marker, which a key at the
-      // start of a line would read as.
-      if (node.Tag() == "?" && !yamldoc::StartsWithDocumentMarker(node.Scalar())) {
-        yamldoc::EmitPlainOrQuoted(out, node.Scalar());
-      } else {
-        yamldoc::EmitDoubleQuoted(out, node.Scalar());
-      }
-      return;
-    case YAML::NodeType::Sequence:
-      out << YAML::BeginSeq;
-      for (const auto& item : node) emit(out, item, anchors);
-      out << YAML::EndSeq;
-      return;
-    case YAML::NodeType::Map:
-      out << YAML::BeginMap;
-      for (const auto& member : node) {
-        yamldoc::EmitKey(out, needsExplicitKey(member.first),
-                         [&member, anchors](YAML::Emitter& written) { emit(written, member.first, anchors); });
-        out << YAML::Value;
-        emit(out, member.second, anchors);
-      }
-      out << YAML::EndMap;
-      return;
-  }
-}
-
 }  // namespace
 
 Kubeconfig::Kubeconfig() : root_(emptyRoot()) {}
@@ -378,8 +284,8 @@ std::string Kubeconfig::Encode() const {
   out.SetIndent(2);
   out.SetSeqFormat(YAML::Block);
   out.SetMapFormat(YAML::Block);
-  Anchors anchors(root_, anchors_);
-  emit(out, root_, &anchors);
+  yamldoc::Anchors anchors(root_, anchors_);
+  yamldoc::EmitNode(out, root_, &anchors);
   std::string text = out.c_str();
   if (text.empty() || text.back() != '\n') text.push_back('\n');
   return text;

@@ -1,0 +1,85 @@
+#include "base/yaml/node_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "base/yaml/emit.h"
+#include "base/yaml/plain_scalar.h"
+
+namespace tarvix::yamldoc {
+namespace {
+
+// A name the writer takes as it is.
+bool plainName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+}
+
+// A key that is no scalar, or whose written form could pass the length a
+// key on its line may have, is written as an explicit "? key".
+bool needsExplicitKey(const YAML::Node& key) {
+  return !key.IsScalar() ||
+         NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { EmitNode(written, key, nullptr); });
+}
+
+}  // namespace
+
+Anchors::Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names) : names_(names) {
+  for (const YAML::Node& node : SharedNodes(root)) shared_.Add(node);
+  written_.resize(shared_.Size());
+}
+
+bool Anchors::Alias(YAML::Emitter& out, const YAML::Node& node) {
+  const std::optional<size_t> index = shared_.Find(node);
+  if (!index) return false;
+  if (!written_[*index].empty()) {
+    out << YAML::Alias(written_[*index]);
+    return true;
+  }
+  std::string name;
+  if (auto it = names_.find(node.Mark().pos); it != names_.end() && plainName(it->second)) name = it->second;
+  while (name.empty() || !used_.insert(name).second) name = "a" + std::to_string(++made_);
+  written_[*index] = name;
+  out << YAML::Anchor(name);
+  return false;
+}
+
+void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
+  if (anchors != nullptr && anchors->Alias(out, node)) return;
+  switch (node.Type()) {
+    case YAML::NodeType::Undefined:
+    case YAML::NodeType::Null:
+      out << YAML::Null;
+      return;
+    case YAML::NodeType::Scalar:
+      // "?" marks a plain scalar of the file: plain again where it can be,
+      // it reads back the same. Quoted ones and our own texts are quoted;
+      // so is one that starts as a document marker, which a key at the
+      // start of a line would read as.
+      if (node.Tag() == "?" && !StartsWithDocumentMarker(node.Scalar())) {
+        EmitPlainOrQuoted(out, node.Scalar());
+      } else {
+        EmitDoubleQuoted(out, node.Scalar());
+      }
+      return;
+    case YAML::NodeType::Sequence:
+      out << YAML::BeginSeq;
+      for (const auto& item : node) EmitNode(out, item, anchors);
+      out << YAML::EndSeq;
+      return;
+    case YAML::NodeType::Map:
+      out << YAML::BeginMap;
+      for (const auto& member : node) {
+        EmitKey(out, needsExplicitKey(member.first),
+                [&member, anchors](YAML::Emitter& written) { EmitNode(written, member.first, anchors); });
+        out << YAML::Value;
+        EmitNode(out, member.second, anchors);
+      }
+      out << YAML::EndMap;
+      return;
+  }
+}
+
+}  // namespace tarvix::yamldoc
