@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/text/strings.h"
 #include "testing/process/process.h"
 
 namespace tarvix {
@@ -144,7 +145,9 @@ std::vector<std::string> exampleLines(const std::string& help) {
 
 // Examples are command lines: a terminal of 80 columns shows each as the
 // pipe does, none broken where a paste would run its first part alone. Every
-// command of the tree, aliases included, is asked.
+// command of the tree, aliases included, is asked; no help has a line that
+// holds a full stop alone (a description that ends in a line break ends its
+// last line with the stop).
 TEST_F(HelpE2E, ExamplesOnANarrowTerminalAreThoseOfThePipe) {
   auto list = run({"docs", "commands-list", "--format", "json"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
@@ -201,6 +204,9 @@ TEST_F(HelpE2E, ExamplesOnANarrowTerminalAreThoseOfThePipe) {
     std::string name;
     for (const std::string& word : paths[i]) name += (name.empty() ? "" : " ") + word;
     ASSERT_EQ(outcomes[i].pipeCode, 0) << name;
+    for (const std::string& line : text::Split(unstyled(outcomes[i].piped), "\n")) {
+      EXPECT_NE(text::TrimSpace(line), ".") << name << "\n" << outcomes[i].piped;
+    }
     if (outcomes[i].terminalCode == -1) continue;
     ++withExamples;
     ASSERT_EQ(outcomes[i].terminalCode, 0) << name;

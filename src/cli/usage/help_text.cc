@@ -82,7 +82,14 @@ std::string UpperFirst(std::string_view s) {
 
 std::string FormatUsage(std::string_view s) {
   if (s.empty()) return std::string();
-  return upperFirstThen(s, s.back() == '.' ? std::string_view() : std::string_view("."));
+  // The stop ends the text's last line, not a line of its own after the
+  // line break that some descriptions end with.
+  const size_t end = s.find_last_not_of("\r\n");
+  if (end == std::string_view::npos) return std::string(s);
+  if (s[end] == '.') return upperFirstThen(s, {});
+  std::string out = upperFirstThen(s.substr(0, end + 1), ".");
+  out.append(s.substr(end + 1));
+  return out;
 }
 
 std::string GenUsage(std::string_view text, int ident, int indent, int width) {

@@ -10,7 +10,8 @@
 
 namespace tarvix::usage {
 
-// Empty text stays empty; otherwise a final "." is added when missing and
+// Empty text stays empty; otherwise a final "." is added when missing (at
+// the end of the last line, before any line breaks the text ends with) and
 // the first letter (a whole multi-byte letter too) is put in upper case.
 std::string FormatUsage(std::string_view s);
 

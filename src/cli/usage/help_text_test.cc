@@ -18,7 +18,10 @@ TEST(FormatUsageTest, CapitalAndFullStop) {
       {"Ends here.", "Ends here."},
       {"éclair au chocolat", "Éclair au chocolat."},
       {"щука", "Щука."},
-      {"two\n", "Two\n."},
+      {"two\n", "Two.\n"},
+      {"two lines\nend here.\n\n", "Two lines\nend here.\n\n"},
+      {"carriage\r\n", "Carriage.\r\n"},
+      {"\n", "\n"},
       {"1 based", "1 based."},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatUsage(c.in), c.want) << c.in;
