@@ -541,11 +541,8 @@ Error Command::ValidateFlagGroups() {
       start = end + 1;
     }
     if (!complete || given.size() < 2) continue;
-    Error refused =
-        errors::New(fmt::format("if any flags in the group [{}] are set none of the others can be; {} were all set",
-                                group, BracketList({given.begin(), given.end()})));
-    auto own = groupRefusals_.find(group);
-    return own != groupRefusals_.end() ? own->second(refused) : refused;
+    return errors::New(fmt::format("if any flags in the group [{}] are set none of the others can be; {} were all set",
+                                   group, BracketList({given.begin(), given.end()})));
   }
   return nullptr;
 }
@@ -558,10 +555,9 @@ Error Command::MarkFlagRequired(std::string_view name) {
   return nullptr;
 }
 
-void Command::MarkFlagsMutuallyExclusive(const std::vector<std::string>& names, FlagGroupErrorFunc refusal) {
+void Command::MarkFlagsMutuallyExclusive(const std::vector<std::string>& names) {
   mergePersistentFlags();
   std::string group = fmt::format("{}", fmt::join(names, " "));
-  if (refusal) groupRefusals_[group] = std::move(refusal);
   for (const std::string& name : names) {
     FlagPtr f = Flags().Lookup(name);
     if (!f) {

@@ -28,8 +28,6 @@ using PositionalArgs = std::function<Error(Command&, const Args&)>;
 using HelpFunc = std::function<void(Command&, const Args&)>;
 using UsageFunc = std::function<Error(Command&)>;
 using FlagErrorFunc = std::function<Error(Command&, const Error&)>;
-// Makes a command's own error of the framework's refusal of a flag group.
-using FlagGroupErrorFunc = std::function<Error(const Error&)>;
 
 // Shell completion directives (a bit set).
 enum ShellCompDirective : int {
@@ -246,9 +244,7 @@ class Command : public std::enable_shared_from_this<Command> {
   Error MarkFlagRequired(std::string_view name);
   // Using more than one of these flags on one command line is rejected
   // before the run function. An unknown name aborts (a malformed tree).
-  // refusal, when given, turns the framework's error into the one the
-  // command reports for this group (its own text and error kind).
-  void MarkFlagsMutuallyExclusive(const std::vector<std::string>& names, FlagGroupErrorFunc refusal = nullptr);
+  void MarkFlagsMutuallyExclusive(const std::vector<std::string>& names);
   Error RegisterFlagCompletionFunc(std::string_view flagName, CompletionFunc fn);
   CompletionFunc GetFlagCompletionFunc(std::string_view flagName);
   // Gives the flag a shared completion record unless it has a completion
@@ -367,9 +363,6 @@ class Command : public std::enable_shared_from_this<Command> {
   HelpFunc helpFunc_;
   UsageFunc usageFunc_;
   FlagErrorFunc flagErrorFunc_;
-  // Mutually exclusive groups (their flag names joined by blanks) whose
-  // refusal the command reports in its own way.
-  std::map<std::string, FlagGroupErrorFunc, std::less<>> groupRefusals_;
   CommandPtr helpCommand_;
   std::shared_ptr<io::Writer> out_, err_;
   std::shared_ptr<io::Reader> in_;

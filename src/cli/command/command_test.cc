@@ -503,15 +503,11 @@ TEST(CommandExecute, RequiredAndMutuallyExclusiveFlags) {
       {"required given", {"compute", "instance", "get", "--id", "x"}, ""},
       {"exclusive pair", {"compute", "instance", "get", "--id", "x", "--zone", "z", "-F"},
        "if any flags in the group [full zone] are set none of the others can be; [full zone] were all set"},
-      // A group marked with a refusal of its own reports that error.
-      {"pair with its own refusal", {"compute", "instance", "get", "--id", "x", "--zone", "z"},
-       "refused: if any flags in the group [id zone] are set none of the others can be; [id zone] were all set"},
   };
   for (const Case& c : cases) {
     Tree t;
     ASSERT_FALSE(t.get->MarkFlagRequired("id"));
     t.get->MarkFlagsMutuallyExclusive({"full", "zone"});
-    t.get->MarkFlagsMutuallyExclusive({"id", "zone"}, [](const Error& err) { return errors::Wrap(err, "refused"); });
     t.root->silenceErrors = t.root->silenceUsage = true;
     bool ran = false;
     t.get->run = [&](Command&, const Args&) { ran = true; };

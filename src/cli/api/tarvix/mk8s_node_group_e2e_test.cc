@@ -124,9 +124,13 @@ TEST_F(Mk8sNodeGroupE2E, CreateRefusals) {
        "unspecified|network_ssd|network_hdd|network_ssd_io_m3|network_ssd_non_replicated", 2},
       {"bad JSON list", {"--template-filesystems", "[{"}, "read protojson from --template-filesystems", 2},
       {"two preflight options", {"--no-preflight-check", "--dry-run"},
-       "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n", 3},
+       "Error: if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the others can "
+       "be; [dry-run no-preflight-check] were all set\n",
+       1},
       {"dry run and auto-approve", {"--dry-run", "--auto-approve"},
-       "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n", 3},
+       "Error: if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the others can "
+       "be; [auto-approve dry-run] were all set\n",
+       1},
   };
   for (const Case& c : cases) {
     auto r = run(createArgs(c.flags));
@@ -229,12 +233,11 @@ TEST_F(Mk8sNodeGroupE2E, UpdateRunsThePreflightCheck) {
   EXPECT_EQ(r.exitCode, 2) << r.err;
 }
 
-// Two preflight flags are an invalid argument before anything is sent, on
-// update and edit as on create; the labels pairs of update stay the command
-// line's own refusal.
+// Two preflight flags are refused by the command line before anything is
+// sent, on update and edit as on create, as the labels pairs of update are.
 TEST_F(Mk8sNodeGroupE2E, UpdateAndEditRefuseTwoPreflightFlags) {
   const std::string conflict =
-      "Error: --dry-run, --no-preflight-check, and --auto-approve cannot be used together\n";
+      "Error: if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the others can be; ";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -242,8 +245,10 @@ TEST_F(Mk8sNodeGroupE2E, UpdateAndEditRefuseTwoPreflightFlags) {
     std::string err;
   };
   const Case cases[] = {
-      {"update", {"update", "mk8snodegroup-x", "--auto-approve", "--no-preflight-check"}, 3, conflict},
-      {"edit", {"edit", "mk8snodegroup-x", "--dry-run", "--auto-approve"}, 3, conflict},
+      {"update", {"update", "mk8snodegroup-x", "--auto-approve", "--no-preflight-check"}, 1,
+       conflict + "[auto-approve no-preflight-check] were all set\n"},
+      {"edit", {"edit", "mk8snodegroup-x", "--dry-run", "--auto-approve"}, 1,
+       conflict + "[auto-approve dry-run] were all set\n"},
       {"update with labels and labels-add", {"update", "mk8snodegroup-x", "--labels", "a=b", "--labels-add", "c=d"}, 1,
        "if any flags in the group [labels labels-add] are set none of the others can be; [labels labels-add] were "
        "all set"},

@@ -98,8 +98,8 @@ Result<Context> ensureResetMask(const Context& ctx, const pb::Message& request) 
   return metadata::AppendOutgoing(ctx, header->first, header->second);
 }
 
-// Two of the three flags at once: whether the framework refuses the command
-// line or Run finds them set, the user gets this invalid argument.
+// Two of the three flags at once. The command line refuses them before the
+// run in its own words; this guards a caller that sets the options itself.
 Error conflictingFlags() {
   return clierrors::NewInvalidArgumentError(
       errors::New("--dry-run, --no-preflight-check, and --auto-approve cannot be used together"));
@@ -126,7 +126,7 @@ void PreflightOptions::AddFlags(command::Command& cmd) {
   flags.BoolVar(&AutoApprove, kAutoApproveFlag, "", false,
                 "Approve the operation when the preflight check requires user approval.");
   std::vector<std::string> group = {kNoPreflightCheckFlag, kDryRunFlag, kAutoApproveFlag};
-  cmd.MarkFlagsMutuallyExclusive(group, [](const Error&) { return conflictingFlags(); });
+  cmd.MarkFlagsMutuallyExclusive(group);
   flags::DocumentMutuallyExclusive(flags, group);
 }
 

@@ -160,20 +160,27 @@ TEST(PreflightTest, Outcomes) {
   }
 }
 
-// The command line refuses two of the flags before the command runs, as the
-// same invalid argument that Run gives, not as the framework's own error.
+// The command line refuses two of the flags before the command runs, in the
+// framework's words for a group of mutually exclusive flags.
 TEST(PreflightTest, TwoFlagsOnTheCommandLine) {
+  const std::string group = "if any flags in the group [no-preflight-check dry-run auto-approve] are set none of the "
+                            "others can be; ";
   struct Case {
     std::string name;
     std::vector<std::string> flags;
-    bool wantRun;
+    std::string wantErr;  // empty: the command runs
   };
   const Case cases[] = {
-      {"no check and dry run", {"--no-preflight-check", "--dry-run"}, false},
-      {"dry run and auto-approve", {"--dry-run", "--auto-approve"}, false},
-      {"no check and auto-approve", {"--auto-approve", "--no-preflight-check"}, false},
-      {"all three", {"--auto-approve", "--dry-run", "--no-preflight-check"}, false},
-      {"one alone", {"--dry-run"}, true},
+      {"no check and dry run", {"--no-preflight-check", "--dry-run"},
+       group + "[dry-run no-preflight-check] were all set"},
+      {"dry run and auto-approve", {"--dry-run", "--auto-approve"}, group + "[auto-approve dry-run] were all set"},
+      {"no check and auto-approve", {"--auto-approve", "--no-preflight-check"},
+       group + "[auto-approve no-preflight-check] were all set"},
+      {"all three", {"--auto-approve", "--dry-run", "--no-preflight-check"},
+       group + "[auto-approve dry-run no-preflight-check] were all set"},
+      {"given false still counts", {"--dry-run=false", "--auto-approve"},
+       group + "[auto-approve dry-run] were all set"},
+      {"one alone", {"--dry-run"}, ""},
   };
   for (const Case& c : cases) {
     auto root = command::testing::NewCommand("tarvix", "", false);
@@ -187,14 +194,13 @@ TEST(PreflightTest, TwoFlagsOnTheCommandLine) {
     std::vector<std::string> args = {"create"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     command::testing::Outcome o = command::testing::Execute(*root, args);
-    EXPECT_EQ(ran, c.wantRun) << c.name;
-    if (c.wantRun) {
+    EXPECT_EQ(ran, c.wantErr.empty()) << c.name;
+    if (c.wantErr.empty()) {
       EXPECT_FALSE(o.err) << c.name << ": " << o.err.Message();
       continue;
     }
-    EXPECT_TRUE(isKind(o.err, Kind::InvalidArgument)) << c.name << ": " << o.err.Message();
-    EXPECT_EQ(o.err.Message(), "--dry-run, --no-preflight-check, and --auto-approve cannot be used together")
-        << c.name;
+    EXPECT_FALSE(isKind(o.err, Kind::InvalidArgument)) << c.name << ": the framework's error, of no kind of its own";
+    EXPECT_EQ(o.err.Message(), c.wantErr) << c.name;
   }
 }
 
