@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,43 +280,84 @@ TEST_F(ComputeInstanceE2E, EditSendsTheEditedDocument) {
   }
 }
 
-// edit reads the edited document back in the format it wrote it in: only
-// yaml and json can be read, so any other format is refused before the
-// resource is read or the editor runs; json goes round like yaml.
-TEST_F(ComputeInstanceE2E, EditRefusesAFormatItCannotReadBack) {
-  const std::string ran = home_ + "/editor-ran";
+// edit writes the document in the --format given and reads it back in that
+// form. Only yaml and json can be read, so with any other form every pass
+// warns that the document is invalid and asks whether to fix it, until the
+// user says no: the resource is read once, the editor reopens the same
+// file each time, nothing is updated, and the copy is kept. json goes round
+// like yaml.
+TEST_F(ComputeInstanceE2E, EditInAFormItCannotReadBackAsksUntilTheUserStops) {
+  const std::string tmp = home_ + "/tmp";
+  sfs::create_directories(tmp);
+  const std::string log = home_ + "/editor-log";
+  // Each run of the editor appends the file's path and what it holds.
   const std::string editor = writeFile("editor.sh",
                                        "#!/bin/sh\n"
-                                       "touch '" + ran + "'\n"
+                                       "{ echo \"== $1\"; cat \"$1\"; echo; } >> '" + log + "'\n"
                                        "sed 's/\"name\": \"old\"/\"name\": \"edited\"/' \"$1\" > \"$1.new\" && "
                                        "mv \"$1.new\" \"$1\"\n",
                                        0700);
   const std::string id = addInstance();
+  auto readLog = [&] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
   struct Case {
     std::string format, kind;
+    std::string answers;  // to the fix question
+    size_t passes;
+    std::string document;  // a part of what the editor is given
   };
-  const Case refused[] = {
-      {"jsonpath={.metadata.name}", "jsonpath"},
-      {"jsonpath", "jsonpath"},
-      {"table", "table"},
-      {"table(metadata.id,metadata.name)", "table"},
-      {"text", "text"},
+  const Case cases[] = {
+      {"table", "table", "y\ny\nn\n", 3, "METADATA.NAME"},
+      {"table(metadata.id,metadata.name)", "table", "n\n", 1, "old"},
+      {"text", "text", "\nn\n", 2, "name:\"old\""},
+      {"jsonpath={.metadata.name}", "jsonpath", "y\nn\n", 2, "old"},
+      {"jsonpath", "jsonpath", "n\n", 1, ""},
+      // End of input counts as no.
+      {"table", "table", "", 1, "METADATA.ID"},
   };
-  for (const Case& c : refused) {
+  for (const Case& c : cases) {
+    const std::string name = c.format + " answered " + std::to_string(c.passes);
     cloud_->ClearJournal();
-    auto r = run({"compute", "instance", "edit", id, "--format", c.format}, "y\n", {{"TARVIX_EDITOR", editor}});
-    EXPECT_EQ(r.exitCode, 2) << c.format << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, c.kind + " format is not supported for this command")) << c.format << ": " << r.err;
-    EXPECT_TRUE(contains(r.err, "use --format yaml or --format json")) << r.err;
-    EXPECT_FALSE(contains(r.err, "A copy of your changes")) << r.err;
-    EXPECT_TRUE(cloud_->Calls().empty()) << c.format << ": the resource is not read";
-    EXPECT_FALSE(sfs::exists(ran)) << c.format << ": the editor does not run";
+    sfs::remove(log);
+    auto r = run({"compute", "instance", "edit", id, "--format", c.format}, c.answers,
+                 {{"TARVIX_EDITOR", editor}, {"TMPDIR", tmp}});
+    EXPECT_EQ(r.exitCode, 6) << name << ": " << r.err;
+    const std::string warning = "edited resource is invalid: unknown input type: " + c.kind + "\n";
+    std::string expectedErr;
+    for (size_t i = 0; i < c.passes; ++i) expectedErr += warning;
+    // The run ends with the kept copy named, then the cancellation.
+    const std::string runErr = r.err.substr(std::min(r.err.find(warning), r.err.size()));
+    const std::string kept = "A copy of your changes has been stored to \"";
+    ASSERT_EQ(runErr.substr(0, expectedErr.size() + kept.size()), expectedErr + kept) << name << ": " << r.err;
+    EXPECT_TRUE(r.err.ends_with("-edit." + c.kind + "\"\nError: edit cancelled\n")) << name << ": " << r.err;
+    std::string questions;
+    for (size_t i = 0; i < c.passes; ++i) questions += "Would you like to fix your input? [Y/n]: ";
+    EXPECT_EQ(r.out, questions) << name;
+
+    // One file, reopened on every pass, holding the rendering.
+    const std::string seen = readLog();
+    const std::string path = seen.substr(3, seen.find('\n') - 3);
+    EXPECT_TRUE(path.starts_with(tmp + "/" + id + "-") && path.ends_with("-edit." + c.kind)) << name << ": " << path;
+    size_t runs = 0;
+    for (size_t at = seen.find("== " + path + "\n"); at != std::string::npos; at = seen.find("== " + path + "\n", at + 1)) {
+      ++runs;
+    }
+    EXPECT_EQ(runs, c.passes) << name << ": " << seen;
+    EXPECT_TRUE(contains(seen, c.document)) << name << ": " << seen;
+    EXPECT_TRUE(sfs::exists(path)) << name;
+    sfs::remove(path);
+
+    EXPECT_EQ(cloud_->CallsTo(kGet).size(), 1u) << name;
+    EXPECT_TRUE(cloud_->CallsTo(kUpdate).empty()) << name;
   }
 
   cloud_->ClearJournal();
-  auto r = run({"compute", "instance", "edit", id, "--format", "json"}, "y\n", {{"TARVIX_EDITOR", editor}});
+  auto r = run({"compute", "instance", "edit", id, "--format", "json"}, "y\n",
+               {{"TARVIX_EDITOR", editor}, {"TMPDIR", tmp}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(sfs::exists(ran));
+  EXPECT_TRUE(contains(readLog(), "-edit.json\n{")) << readLog();
   auto updates = cloud_->CallsTo(kUpdate);
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_TRUE(contains(updates[0].requestJSON, "\"name\":\"edited\"")) << updates[0].requestJSON;
@@ -326,6 +368,8 @@ TEST_F(ComputeInstanceE2E, EditRefusesAFormatItCannotReadBack) {
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_EQ(nlohmann::json::parse(r.out.substr(at + question.size()), nullptr, false)["metadata"]["name"], "edited")
       << r.out;
+  // A successful update leaves no copy behind.
+  EXPECT_TRUE(sfs::is_empty(tmp));
 }
 
 // The operation group: get, list and wait over the operations the instance

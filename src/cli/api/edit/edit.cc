@@ -166,15 +166,6 @@ Error run(Command& cmd, const Args& args, State& st) {
   const Context& ctx = cmd.GetContext();
   auto deps = cli::GetDepsFromContext(ctx);
   if (!deps.ok()) return deps.error();
-  // The edited document is read back in the format it was written in, and
-  // the reader knows only these two: any other would open the editor on a
-  // document that can never be sent.
-  const std::string kind = formatKind();
-  if (kind != inputdecode::kInputTypeJSON && kind != inputdecode::kInputTypeYAML) {
-    return clierrors::NewBadInputError(errors::New(
-        kind + " format is not supported for this command: the edited document is read back, so use --format "
-               "yaml or --format json"));
-  }
 
   if (!st.byName) {
     std::string positional = args.size() == 1 ? args[0] : "";
@@ -211,6 +202,10 @@ Error run(Command& cmd, const Args& args, State& st) {
   std::map<std::string, std::string, std::less<>> editorVars;
   if (!st.editor.empty()) editorVars[kEditorEnv] = st.editor;
   const env::OverlayEnv editorEnv(env::ProcessEnv(), editorVars);
+  // The document is read back in the form it was written in: only yaml and
+  // json can be, so any other form is refused by the reader on every pass,
+  // and the user decides when to stop.
+  const std::string kind = formatKind();
   const std::string prefix = namePrefix(**current);
   editor::Launcher launcher(editor::ChooseEditor({kEditorEnv, "EDITOR"}, editorEnv), editorEnv, editorVars);
   const std::string currentID = stringField(subMessage(**current, "metadata"), "id");
