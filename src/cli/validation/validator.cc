@@ -17,7 +17,6 @@
 #include "cli/validation/cel/string_checks.h"
 #include "cli/validation/cel/value.h"
 #include "sdk/proto/fieldmask/mask/mask.h"
-#include "sdk/proto/fieldmask/protobuf/behavior.h"
 
 namespace tarvix::validation {
 namespace {
@@ -52,16 +51,14 @@ class Walker {
   std::vector<Violation> violations;
 
   // changed: the part of m that an update changes; null for all of it.
-  // carried: the update request holds m (it is not only reset).
-  Error Message(const pb::Message& m, const std::string& path, const mask::Mask* changed = nullptr,
-                bool carried = false) {
+  Error Message(const pb::Message& m, const std::string& path, const mask::Mask* changed = nullptr) {
     TARVIX_RETURN_IF_ERROR(MessageRules(m, path, changed));
     const pb::Descriptor* d = m.GetDescriptor();
     for (int i = 0; i < d->field_count(); ++i) {
       if (changed == nullptr) {
         TARVIX_RETURN_IF_ERROR(Field(m, d->field(i), path));
       } else {
-        TARVIX_RETURN_IF_ERROR(ChangedField(m, d->field(i), path, *changed, carried));
+        TARVIX_RETURN_IF_ERROR(ChangedField(m, d->field(i), path, *changed));
       }
     }
     return nullptr;
@@ -213,26 +210,18 @@ class Walker {
   }
 
   // A field of a message that an update changes in part. A field it leaves
-  // alone is not looked at, but for the required rule of an immutable one
-  // in a message the request carries (carried): no update changes such a
-  // field, so the message holds it as sent or breaks the rule. One it
-  // changes whole is checked as always. A message changed in part keeps its
-  // own rules that read only changed fields, and its fields are taken one by
-  // one, even when it is absent (then the change resets them). Lists, maps
-  // and well-known messages change whole.
+  // alone is not looked at: the service applies the update under its mask,
+  // and what lies outside keeps the value it holds (an immutable field of a
+  // message the update carries, which no update can set, among them). One
+  // it changes whole is checked as always. A message changed in part keeps
+  // its own rules that read only changed fields, and its fields are taken
+  // one by one, even when it is absent (then the change resets them). Lists,
+  // maps and well-known messages change whole.
   Error ChangedField(const pb::Message& m, const pb::FieldDescriptor* f, const std::string& parent,
-                     const mask::Mask& changed, bool carried = false) {
+                     const mask::Mask& changed) {
     auto sub = mask::GetSubMask(&changed, std::string(f->name()));
     if (!sub.ok()) return sub.error();
-    if (*sub == nullptr) {
-      if (carried && fieldmask::IsImmutableField(f)) {
-        const auto& rules = f->options().GetExtension(buf::validate::field);
-        if (rules.ignore() != buf::validate::IGNORE_ALWAYS && rules.required() && !cel::HasField(m, f)) {
-          Add(Join(parent, std::string(f->name())), "required", "value is required");
-        }
-      }
-      return nullptr;
-    }
+    if (*sub == nullptr) return nullptr;
     if ((*sub)->IsEmpty() || f->is_repeated() || f->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE ||
         f->message_type()->well_known_type() != pb::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
       return Field(m, f, parent);
@@ -243,7 +232,7 @@ class Walker {
     if (rules.ignore() != buf::validate::IGNORE_ALWAYS) {
       TARVIX_RETURN_IF_ERROR(Cel(rules.cel(), cel::FieldValue(m, f), path, sub->get()));
     }
-    return Message(m.GetReflection()->GetMessage(m, f), path, sub->get(), cel::HasField(m, f));
+    return Message(m.GetReflection()->GetMessage(m, f), path, sub->get());
   }
 
   // Rules of the messages that a field holds.

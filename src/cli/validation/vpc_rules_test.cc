@@ -220,10 +220,10 @@ TEST(ValidateVPC, RouteDestinations) {
             "spec.destination: value is required [required]\nspec.next_hop: value is required [required]");
 }
 
-// Within what an update changes, a message it carries still holds the
-// required fields that no update can change; one it does not carry, or
-// only resets, does not.
-TEST(ValidateVPC, RouteUpdateCarriesItsImmutableParts) {
+// An update is checked on what it changes: the required immutable fields of
+// a message it carries, which no update can set, keep what the service
+// holds; what it does set is checked with everything below it.
+TEST(ValidateVPC, RouteUpdateIsCheckedOnWhatItChanges) {
   const std::string kBoth =
       "spec.destination: value is required [required]\nspec.next_hop: value is required [required]";
   struct Case {
@@ -234,7 +234,9 @@ TEST(ValidateVPC, RouteUpdateCarriesItsImmutableParts) {
   };
   const std::vector<Case> cases = {
       {"the description alone", [](auto& r) { r.mutable_spec()->set_description("new"); }, "metadata.id,spec.description",
-       kBoth},
+       ""},
+      {"the destination and next hop reset", [](auto& r) { r.mutable_spec()->set_description("new"); },
+       "metadata.id,spec.(description,destination,next_hop)", kBoth},
       {"the description with what it keeps",
        [](auto& r) {
          r.mutable_spec()->set_description("new");

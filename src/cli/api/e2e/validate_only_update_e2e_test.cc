@@ -44,15 +44,20 @@ TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
       {"labels added", {"vpc", "network", "update", network, "--labels-add", "a=b"}, "", 0, ""},
       {"labels removed", {"vpc", "network", "update", network, "--labels-remove", "a"}, "", 0, ""},
       {"a name that keeps the rule", {"vpc", "network", "update", network, "--name", "net-2"}, "", 0, ""},
-      // An update never changes an immutable field, so a message it carries
-      // holds the required ones as sent or breaks their rule.
-      {"a member's field set, its required immutable sibling left out",
-       {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "1000"}, "", 2,
-       "validation failed: spec.filesystem_bucket.filesystem_id: value is required [required]"},
-      {"a route's description, its required immutable destination and next hop left out",
-       {"vpc", "route", "update", route, "--description", "new"}, "", 2,
-       "validation failed: spec.destination: value is required [required]\n"
-       "spec.next_hop: value is required [required]"},
+      // The service applies a patch under its mask: the required immutable
+      // fields of a message the update carries, which no update flag can
+      // set, keep what the service holds.
+      {"a member's field set, its required immutable sibling left alone",
+       {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "1000"}, "", 0, ""},
+      {"a route's description, its required immutable destination and next hop left alone",
+       {"vpc", "route", "update", route, "--description", "new"}, "", 0, ""},
+      {"a pool's CIDRs, its required immutable version and visibility left alone",
+       {"vpc", "pool", "update", "vpcpool-e00p", "--cidrs", R"([{"cidr":"10.1.0.0/16"}])"}, "", 0, ""},
+      {"a zone's SOA setting, its required immutable domain name left alone",
+       {"dns", "zone", "update", "dnszone-e00z", "--soa-spec-negative-ttl", "60"}, "", 0, ""},
+      {"a pool's CIDR that breaks its rule",
+       {"vpc", "pool", "update", "vpcpool-e00p", "--cidrs", R"([{"cidr":"10.1.0.0/16","max_mask_length":129}])"}, "",
+       2, "validation failed: spec.cidrs[0].max_mask_length: value must be greater than or equal to 0 and less than or equal to 128 [int64.gte_lte]"},
       {"a route's description with the destination and next hop it keeps", {"vpc", "route", "update", "-", "--patch"},
        R"({"metadata":{"id":")" + route +
            R"("},"spec":{"description":"new","destination":{"cidr":"10.0.0.0/8"},)"
@@ -62,9 +67,7 @@ TEST_F(ValidateOnlyUpdateE2E, ChecksWhatTheUpdateChanges) {
       // Rules of what the patch sets or resets still apply.
       {"a name that breaks the rule", {"vpc", "network", "update", network, "--name", "-bad-"}, "", 2, nameRule},
       {"a member's field out of bounds", {"storage", "bucket", "update", bucket, "--filesystem-bucket-uid", "65536"},
-       "", 2,
-       "validation failed: spec.filesystem_bucket.filesystem_id: value is required [required]\n"
-       "spec.filesystem_bucket.uid: value must be less than or equal to 65535 [uint32.lte]"},
+       "", 2, "validation failed: spec.filesystem_bucket.uid: value must be less than or equal to 65535 [uint32.lte]"},
       {"a required field cleared",
        {"storage", "bucket", "update", bucket, "--clear-mask", "metadata.parent_id"}, "", 2,
        "validation failed: metadata.parent_id: value is required [required]"},

@@ -17,6 +17,7 @@
 #include "base/io/io.h"
 #include "base/log/logger.h"
 #include "base/text/quote.h"
+#include "cli/aiassistant/assistant_env.h"
 #include "cli/core/deps.h"
 #include "cli/editor/editor.h"
 #include "cli/errors/kinds.h"
@@ -180,7 +181,9 @@ Error run(Command& cmd, const Args& args, State& st) {
 
   // The assistant's validate-only mode checks the request the command would
   // send first and sends nothing.
-  auto validated = runhooks::ValidateOnly(*st.fetch);
+  const bool validateOnly = aiassistant::IsValidateOnly();
+  if (validateOnly) TARVIX_RETURN_IF_ERROR(runhooks::FillParentAsSent(ctx, **deps, *st.read, *st.fetch));
+  auto validated = runhooks::validateOnlyIn(validateOnly, *st.fetch);
   if (!validated.ok()) return validated.error();
   if (*validated) return nullptr;
 

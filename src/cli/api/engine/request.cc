@@ -120,6 +120,11 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
     return clierrors::NewInternalError(err);
   }
 
+  // The check takes the request as the call would send it, with the
+  // parent the service client fills.
+  if (out.validateOnlyMode) {
+    TARVIX_RETURN_IF_ERROR(runhooks::FillParentAsSent(cmd.GetContext(), *out.deps, *state.method, *out.request));
+  }
   std::shared_ptr<mask::Mask> scope;
   if (out.validateOnlyMode && options.validationScope) {
     auto changed = options.validationScope(out);

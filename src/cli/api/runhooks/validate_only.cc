@@ -3,7 +3,12 @@
 #include <mutex>
 
 #include "cli/aiassistant/assistant_env.h"
+#include "cli/core/deps.h"
 #include "cli/errors/kinds.h"
+#include "sdk/config/reader/reader.h"
+#include "sdk/sdk.h"
+#include "sdk/services/autofill.h"
+#include "sdk/services/fill_rule.h"
 
 namespace tarvix::runhooks {
 namespace {
@@ -44,6 +49,23 @@ Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Messa
 
 Result<bool> ValidateOnly(const google::protobuf::Message& request) {
   return validateOnlyIn(aiassistant::IsValidateOnly(), request);
+}
+
+Error FillParentAsSent(const Context& ctx, const cli::Deps& deps, const google::protobuf::MethodDescriptor& method,
+                       google::protobuf::Message& request) {
+  const services::ParentFill fill = services::ParentFillOf(method);
+  if (fill.kind == services::FillKind::None) return nullptr;
+  std::string parentID, tenantID;
+  if (deps.SDK) {
+    parentID = deps.SDK->ParentID();
+    tenantID = deps.SDK->TenantID();
+  } else if (deps.SDKConfig) {
+    TARVIX_RETURN_IF_ERROR(deps.SDKConfig->LoadIfNeeded(ctx));
+    parentID = deps.SDKConfig->ParentID();
+    tenantID = deps.SDKConfig->TenantID();
+  }
+  services::AutoFillParentID(fill, request, parentID, tenantID);
+  return nullptr;
 }
 
 }  // namespace tarvix::runhooks

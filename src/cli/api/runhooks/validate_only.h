@@ -6,11 +6,16 @@
 
 #include <functional>
 
+#include "base/context/context.h"
 #include "base/errors/errors.h"
 
 namespace google::protobuf {
 class Message;
+class MethodDescriptor;
 }  // namespace google::protobuf
+namespace tarvix::cli {
+struct Deps;
+}  // namespace tarvix::cli
 namespace tarvix::mask {
 struct Mask;
 }  // namespace tarvix::mask
@@ -35,5 +40,13 @@ Result<bool> ValidateOnly(const google::protobuf::Message& request);
 // that it changes (null: the whole request).
 Result<bool> validateOnlyIn(bool validateOnlyMode, const google::protobuf::Message& request,
                             const mask::Mask* changed = nullptr);
+
+// The request as the call of method would send it: an empty parent that the
+// service client fills from the profile's parent or tenant ID is filled the
+// same way, so that validate-only mode checks what would go out. The IDs
+// come from the SDK, or from the profile when the assistant's settings skip
+// setting the SDK up. A profile that cannot be read is its error, unchanged.
+Error FillParentAsSent(const Context& ctx, const cli::Deps& deps, const google::protobuf::MethodDescriptor& method,
+                       google::protobuf::Message& request);
 
 }  // namespace tarvix::runhooks

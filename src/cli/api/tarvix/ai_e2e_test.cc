@@ -220,7 +220,8 @@ TEST_F(AIE2E, OperationGroup) {
 }
 
 // The assistant's validate-only mode checks the request and sends nothing;
-// the by-name and listing parents are filled only by the call it skips.
+// the by-name and listing parents are filled from the profile first, as the
+// call it skips would fill them.
 TEST_F(AIE2E, ValidateOnlySendsNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -228,8 +229,8 @@ TEST_F(AIE2E, ValidateOnlySendsNothing) {
     std::string errHas;
   };
   const Case cases[] = {
-      {{"ai", "workbay", "get-by-name", "--name", "n"}, 2, "validation failed: parent_id: value is required"},
-      {{"ai", "job", "list-aggregated"}, 2, "validation failed: parent_id: value is required"},
+      {{"ai", "workbay", "get-by-name", "--name", "n"}, 0, ""},
+      {{"ai", "job", "list-aggregated"}, 0, ""},
       {{"ai", "workbay", "get-by-name", "--parent-id", "project-e00x", "--name", std::string(1025, 'n')}, 2,
        "name: value length must be at most 1024 bytes"},
       {{"ai", "endpoint", "get-by-name", "--parent-id", "project-e00x", "--name", "n"}, 0, ""},

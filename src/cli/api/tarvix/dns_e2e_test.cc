@@ -236,11 +236,11 @@ TEST_F(DNSE2E, ValidateOnlyChecksTheDNSRules) {
       {{"dns", "record", "create", "--parent-id", kZoneID, "--relative-name", "www", "--data", "x"},
        2,
        "validation failed: "},
-      // The profile's parent is not filled in this mode.
+      // The profile's parent is filled first, as the call would fill it.
       {{"dns", "zone", "create", "--name", "corp", "--domain-name", "x.y.z.", "--vpc-primary-network-id",
         "vpcnetwork-e00net"},
-       2,
-       "parent_id"},
+       0,
+       ""},
       // An update is checked too, and sends nothing.
       {{"dns", "record", "update", "dnsrecord-e00rec", "--parent-id", kZoneID, "--name", "www", "--labels-add", "a=b"},
        0,
