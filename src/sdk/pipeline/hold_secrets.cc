@@ -11,7 +11,7 @@ Error HoldSecretsInterceptor(const Context& ctx, const std::string& method, cons
   // The secrets a reply carries (an access key's secret, a payload's value)
   // are held as it arrives, before the warnings of its trailers, the
   // records of the call and its output's notices can quote one.
-  if (!err) redact::HoldReply(reply);
+  if (!err) redact::Hold(reply);
   return err;
 }
 

@@ -270,5 +270,73 @@ TEST_F(AreaHeldSecretsE2E, EveryMarkedFieldOfARequestIsHiddenWhereverTheServerEc
   EXPECT_GT(requests, 10);
 }
 
+// A request of many held values (a secret version's payload of hundreds
+// of keys), which the run holds by their anchors to keep its memory in
+// proportion, hides each of them in every form the server echoes it in, as
+// a request of one value does.
+TEST_F(AreaHeldSecretsE2E, EveryValueOfARequestOfManyIsHiddenInEveryForm) {
+  constexpr int kEntries = 300;
+  std::vector<std::string> values;
+  std::string document = R"({"metadata": {"parentId": "vcsec-e00held", "name": "many"}, "spec": {"payload": [)";
+  for (int i = 0; i < kEntries; ++i) {
+    // 300-700 base64 characters, "+" and "/" among them, as a key is.
+    std::string value;
+    for (int k = 0; k < 300 + (i * 37) % 400; ++k) {
+      value += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 131 + k * 29 + k * k) % 64];
+    }
+    document += (i > 0 ? ", " : "") + std::string(R"({"key": "entry-)") + std::to_string(i) +
+                R"(", "stringValue": ")" + value + R"("})";
+    values.push_back(std::move(value));
+  }
+  document += "]}}";
+  writeFile("request.json", document);
+  const auto percent = [](const std::string& v) {
+    std::string out;
+    for (const char c : v) out += c == '+' ? "%2B" : c == '/' ? "%2F" : std::string(1, c);
+    return out;
+  };
+  const auto json = [](const std::string& v) {
+    std::string out;
+    for (const char c : v) out += c == '/' ? "\\/" : std::string(1, c);
+    return out;
+  };
+  const auto hex = [](const std::string& v) {
+    std::string out;
+    for (const unsigned char c : v) out += {"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+    return out;
+  };
+  struct Echoed {
+    const char* form;
+    std::string text;
+    std::string shown;  // what must not show
+  };
+  const std::string& first = values.front();
+  const std::string& middle = values[kEntries / 2];
+  const std::string& last = values.back();
+  const Echoed echoes[] = {
+      {"as it stands", "bad entry " + middle, middle},
+      {"percent-encoded", "bad entry " + percent(last), percent(last)},
+      {"JSON, slashes escaped", "bad entry " + json(first), json(first)},
+      {"base64", "bad entry " + Base64(middle), Base64(middle)},
+      {"hex", "bad entry " + hex(last), hex(last)},
+      {"wrapped", "bad entry " + first.substr(0, 200) + "\n  " + first.substr(200), first.substr(0, 200)},
+  };
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  for (const Echoed& e : echoes) {
+    SCOPED_TRACE(e.form);
+    cloud_->ClearFaults();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, e.text});
+    auto r = run({"keyhoard", "secret-version", "create", "--file", home_ + "/request.json"});
+    ASSERT_FALSE(cloud_->CallsTo(method).empty()) << r.err;
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(contains(r.err, "bad entry **HIDDEN**")) << r.err;
+    const std::string logs = logFiles();
+    EXPECT_TRUE(contains(logs, "bad entry **HIDDEN**")) << logs;
+    EXPECT_FALSE(contains(r.err, e.shown)) << r.err;
+    EXPECT_FALSE(contains(logs, e.shown)) << logs;
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::areas::held_secrets_e2e_test

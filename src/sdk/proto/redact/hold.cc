@@ -160,16 +160,11 @@ std::vector<std::string> valuesToHold(const Message& message) {
 
 void Hold(const Message& message) {
   const std::vector<std::string> values = valuesToHold(message);
-  if (!values.empty()) secrets::HeldSecrets().AddAll(values);
-}
-
-void HoldReply(const Message& message) {
-  const std::vector<std::string> values = valuesToHold(message);
   if (values.empty()) return;
-  // Many values (a page of a listing) are held by their anchors, found in
-  // the same forms: only the cost differs. A document among them is held
-  // as it stands and as its base64 whatever else comes beside it, so only
-  // the short values count.
+  // Many values (a page of a listing, a secret version's payload) are held
+  // by their anchors, found in the same forms: only the cost differs. A
+  // document among them is held as it stands and as its base64 whatever
+  // else comes beside it, so only the short values count.
   size_t bytes = 0;
   for (const std::string& value : values) {
     if (value.size() <= secrets::SecretRegistry::kMaxFormBytes) bytes += value.size();

@@ -30,17 +30,15 @@ bool IsHeldField(const google::protobuf::FieldDescriptor& field);
 // message every text, bytes and integer inside it.
 std::vector<std::string> SecretValues(const google::protobuf::Message& message);
 
-// Holds SecretValues(message), in one batch.
+// Holds SecretValues(message), in one batch, for a request and a reply
+// alike: every value up to SecretRegistry::kMaxFormBytes is found in every
+// form, whatever comes beside it, and a document as it stands and as its
+// base64. A page of a listing brings thousands of texts (the instances'
+// cloud-init), a secret version's payload thousands of values, whose forms
+// would cost the run many times their size in memory and time: where the
+// short values come to more than a document together they are held as a
+// batch (SecretRegistry::AddMany), which finds them in the same forms for
+// the cost of a few bytes of each.
 void Hold(const google::protobuf::Message& message);
-
-// Hold for a reply: every value up to SecretRegistry::kMaxFormBytes is
-// found in every form, whatever comes beside it, and a document as it
-// stands and as its base64. A page of a listing brings thousands of texts
-// (the instances' cloud-init), whose forms would cost the run more memory
-// and time at each page than the listing itself: where the short values
-// come to more than a document together they are held as a batch
-// (SecretRegistry::AddMany), which finds them in the same forms for the
-// cost of a few bytes of each.
-void HoldReply(const google::protobuf::Message& message);
 
 }  // namespace tarvix::redact

@@ -104,7 +104,7 @@ TEST(Hold, AShortValueBesideADocumentKeepsItsForms) {
   std::string reply = "one { text: \"SECRETQ97Zq81x7Kp\" labels { key: \"k\" value: \"";
   const std::string large = "large-reply-value-" + std::string(5000, 'x');
   reply += large + "\" } }";
-  HoldReply(holder(reply));
+  Hold(holder(reply));
   const struct {
     const char* name;
     std::string text;
@@ -132,7 +132,7 @@ TEST(Hold, EveryValueOfAReplyOfManyShortValuesKeepsItsForms) {
              std::to_string(100000 + i) + "x7KpW3vN9mT2bR6yH4cL0jF5 u@host\" }";
   }
   reply += " }";
-  HoldReply(holder(reply));
+  Hold(holder(reply));
   const std::string last = "#cloud-config\nusers:\n  - name: u299\n    ssh_authorized_keys:\n      - ssh-ed25519 "
                            "AAAAC3NzaC1lZDI1NTE5AAAAIqZ100299x7KpW3vN9mT2bR6yH4cL0jF5 u@host";
   const std::string hexOf = [&] {

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The held values of one request through the CLI (not a test): what
+# `keyhoard v1 secret-version create --file F --async` costs against the
+# fake cloud on loopback where the document's payload holds 1,000, 10,000
+# or 20,000 entries, each a key and a value of 300-700 base64 characters
+# (the registry holds both: the fields are marked sensitive). The peak
+# resident size of the whole run (/usr/bin/time) and its CPU seconds, the
+# median of the runs, then the same with --debug, where the request's log
+# record, which holds every value, is searched too.
+#
+#   bench/held_secrets_request.sh [runs]          (default 3)
+#   TARVIX_BIN=/other/tarvix bench/held_secrets_request.sh   (another build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${TARVIX_BIN:-$root/build/tarvix}
+fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
+runs=${1:-3}
+# shellcheck source=bench/fakecloud.sh
+source "$root/bench/fakecloud.sh"
+
+python3 - "$work" <<'PY'
+import base64, json, random, sys
+work = sys.argv[1]
+rng = random.Random(11)
+def b64(n):
+    return base64.b64encode(rng.randbytes(n * 3 // 4 + 3)).decode()[:n]
+for entries in (1000, 10000, 20000):
+    payload = [{"key": f"entry-{i:05d}", "stringValue": b64(rng.randint(300, 700))} for i in range(entries)]
+    doc = {"metadata": {"parentId": "vcsec-e00bench", "name": "NAME"}, "spec": {"payload": payload}}
+    with open(f"{work}/payload-{entries}.json", "w") as f:
+        json.dump(doc, f)
+PY
+
+# The median peak (MiB) and CPU seconds of the create of a document, and
+# the exit status: the fake cloud refuses a message over 4 MiB (exit 16)
+# after the request's record was written, so the gate's work is done all
+# the same.
+measure() {
+  local name=$1
+  shift
+  local peaks=() cpus=() status
+  for i in $(seq "$runs"); do
+    sed "s/NAME/bench-$name-$i${1:+-debug}/" "$work/$name.json" >"$work/run.json"
+    status=0
+    "${run_env[@]}" /usr/bin/time -f '%M %U %S' -o "$work/time" "$bin" keyhoard v1 secret-version create \
+      --file "$work/run.json" --async "$@" >/dev/null 2>"$work/err" || status=$?
+    peaks+=("$(tail -n 1 "$work/time" | awk '{print $1 / 1024}')")
+    cpus+=("$(tail -n 1 "$work/time" | awk '{print $2 + $3}')")
+  done
+  local peak cpu
+  peak=$(printf '%s\n' "${peaks[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  echo "$peak $cpu $status"
+}
+
+for debug in "" --debug; do
+  echo "== secret-version create --file ${debug:+with $debug }: peak and CPU seconds, median of $runs runs"
+  for entries in 1000 10000 20000; do
+    read -r peak cpu status < <(measure "payload-$entries" $debug)
+    goal=
+    case $entries in
+      10000) goal="(goal <= 100 MiB)" ;;
+      20000) goal="(goal <= 200 MiB)" ;;
+    esac
+    bytes=$(stat -c %s "$work/payload-$entries.json")
+    awk -v e="$entries" -v b="$bytes" -v p="$peak" -v c="$cpu" -v s="$status" -v g="$goal" 'BEGIN {
+      printf "  %6d entries (%5.1f MB)  %7.1f MiB peak %s  %6.2f s  exit %s\n", e, b / 1e6, p, g, c, s }'
+  done
+done
