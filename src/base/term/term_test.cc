@@ -48,22 +48,26 @@ struct PseudoTerminal {
   int tty = -1;
 };
 
-TEST(TerminalTest, TextFromElsewhereIsEscapedOnlyOnATerminal) {
-  const std::string text = "name\x1b]0;owned\x07\tnext\n";
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  io::FdWriter pipe(fds[1]);
-  EXPECT_EQ(TerminalText(pipe, text), text) << "a pipe gets the exact bytes";
-  io::StringWriter buffer;
-  EXPECT_EQ(TerminalText(buffer, text), text);
-  ::close(fds[0]);
-  ::close(fds[1]);
-
-  const PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  const int tty = pty.tty;
-  io::FdWriter terminal(tty);
-  EXPECT_EQ(TerminalText(terminal, text), "name\\x1b]0;owned\\a\tnext\n");
+TEST(TerminalTest, TextFromElsewhereIsShownWithItsControlsEscaped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"nothing to escape", "name\tnext\nline", "name\tnext\nline"},
+      {"the window retitled", "name\x1b]0;owned\x07\tnext\n", "name\\x1b]0;owned\\a\tnext\n"},
+      {"the screen cleared", "n\x1b[2Jx", "n\\x1b[2Jx"},
+      {"a carriage return", "done\rfailed", "done\\rfailed"},
+      {"C1 and DEL", "a\xc2\x9b" "2Jb\x7f", "a\\u009b2Jb\\x7f"},
+      {"backslashes stay", "C:\\x1b", "C:\\x1b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownText(c.text), c.shown) << c.name;
+    std::string inPlace = c.text;
+    MakeShown(inPlace);
+    EXPECT_EQ(inPlace, c.shown) << c.name;
+  }
 }
 
 TEST(TerminalTest, ColorDecisions) {

@@ -11,9 +11,10 @@ namespace tarvix::term {
 
 bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 
-std::string TerminalText(const io::Writer& w, std::string_view text) {
-  if (!IsTerminal(w.Fd())) return std::string(text);
-  return text::EscapeControls(text);
+std::string ShownText(std::string_view text) { return text::EscapeControls(text); }
+
+void MakeShown(std::string& text) {
+  if (text::ControlFreePrefix(text) != text.size()) text = text::EscapeControls(text);
 }
 
 Result<Size> GetSize(int fd) {

@@ -7,20 +7,22 @@
 #include "base/env/env.h"
 #include "base/errors/errors.h"
 
-namespace tarvix::io {
-class Writer;
-}  // namespace tarvix::io
-
 namespace tarvix::term {
 
 // True when fd refers to a terminal.
 bool IsTerminal(int fd);
 
-// Text as it may go to w: with its control characters escaped
-// (text::EscapeControls) when w writes to a terminal, where they would act;
-// unchanged otherwise, so a pipe or a file gets the exact bytes. Every path
-// that shows text from a server on a terminal goes through here.
-std::string TerminalText(const io::Writer& w, std::string_view text);
+// Text from elsewhere (a service's value) as a human form (a table, a
+// command's readable view, a message) shows it: its control characters but
+// tabs and line breaks escaped (text::EscapeControls, the rule of error
+// lines too), on a terminal, a pipe or a file alike, since a view piped to
+// a pager or kept in a file acts on the terminal that shows it later. The
+// CLI's own styling goes around the escaped text. Forms that scripts read
+// (JSON, YAML, a JSONPath template's values) keep their bytes; on a terminal
+// the result printer escapes them there.
+std::string ShownText(std::string_view text);
+// The same in place.
+void MakeShown(std::string& text);
 
 struct Size {
   int cols = 0;

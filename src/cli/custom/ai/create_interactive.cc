@@ -164,13 +164,14 @@ interactiveCreateImpl::interactiveCreateImpl() = default;
 const Context& interactiveCreateImpl::ctx() const { return cmd->GetContext(); }
 
 void interactiveCreateImpl::warn(std::string_view textIn) {
-  output::PrintWarnCMD(*cmd, cli::ColorEnabled(), term::TerminalText(*cmd->ErrOrStderr(), textIn));
+  // The warning line hides held secrets, then escapes the rest itself.
+  output::PrintWarnCMD(*cmd, cli::ColorEnabled(), textIn);
 }
 
 // Reports carry service error texts: cleaned for a terminal.
 void interactiveCreateImpl::print(std::string_view textIn) {
   auto w = cmd->OutOrStdout();
-  (void)w->Write(term::TerminalText(*w, textIn));
+  (void)w->Write(term::ShownText(textIn));
 }
 
 std::string interactiveCreateImpl::kindWord() const {
@@ -442,7 +443,7 @@ void interactiveCreateImpl::printPreview() {
   // Values can come from the service (subnet, platform names): cleaned for
   // a terminal, since the preview is written as it stands.
   auto w = cmd->OutOrStdout();
-  (void)output::WriterPrintlnStyled(*w, term::TerminalText(*w, previewText()));
+  (void)output::WriterPrintlnStyled(*w, term::ShownText(previewText()));
 }
 
 std::string interactiveCreateImpl::resolvedCommand() const {

@@ -106,7 +106,7 @@ std::function<std::string(std::string_view)> stateFormatter(command::Command& cm
 
 Section::Section(io::Writer& w, std::string_view title) : w_(w) { (void)w_.Write(std::string(title) + "\n"); }
 
-void Section::Row(std::string_view label, std::string_view value) { StyledRow(label, term::TerminalText(w_, value)); }
+void Section::Row(std::string_view label, std::string_view value) { StyledRow(label, term::ShownText(value)); }
 
 void Section::StyledRow(std::string_view label, std::string_view styled) {
   rows_ += fmt::format("  {}\t{}\n", label, styled);
@@ -157,7 +157,7 @@ void printView(command::Command& cmd, const R& r, bool isJob, Clock::time_point 
   auto out = cmd.OutOrStdout();
   io::Writer& w = *out;
   auto state = stateFormatter(cmd);
-  auto clean = [&](std::string_view s) { return term::TerminalText(w, s); };
+  auto clean = [](std::string_view s) { return term::ShownText(s); };
   auto blank = [&] { (void)w.Write("\n"); };
   const auto& md = r.metadata();
   const auto& spec = r.spec();
@@ -326,8 +326,8 @@ void printUsefulCommands(io::Writer& w, std::string_view kind, std::string_view 
   const bool styled = terminal && (noColor == nullptr || *noColor == '\0');
   // The IDs come from the server or the command line: cleaned before they
   // reach a terminal.
-  const std::string md = usefulCommandsMarkdown(invocationName(), kind, term::TerminalText(w, id),
-                                                term::TerminalText(w, parentID), details);
+  const std::string md = usefulCommandsMarkdown(invocationName(), kind, term::ShownText(id),
+                                                term::ShownText(parentID), details);
   (void)w.Write(renderMarkdownInTerminal(md, columns, styled) + "\n");
 }
 

@@ -61,7 +61,7 @@ Error runHardwareList(Command& cmd, const hardwareFlags& flags) {
   if (!response.ok()) return response.error();
   if (formatGiven(cmd)) return printFormatted(cmd, *response);
   auto out = cmd.OutOrStdout();
-  auto clean = [&](std::string_view s) { return term::TerminalText(*out, s); };
+  auto clean = [](std::string_view s) { return term::ShownText(s); };
   std::string table = "SELECTOR\tGPU MODEL\tGPU COUNT\tCPU FAMILY\tPAYG VCPU\tPAYG MEMORY (GiB)\tPURCHASING MODES\n";
   for (const auto& hw : response->items()) {
     table += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", clean(hw.selector()), clean(hw.gpu_model()), hw.gpu_count(),

@@ -99,7 +99,7 @@ Result<std::vector<apps::VmAppTemplate>> listGlobalWorkbayTemplates(const Contex
 }
 
 Error writeWorkbayTemplateTable(io::Writer& w, const std::vector<apps::VmAppTemplate>& templates) {
-  auto clean = [&](std::string_view s) { return term::TerminalText(w, s); };
+  auto clean = [](std::string_view s) { return term::ShownText(s); };
   std::string table = "Name\tDisplay Name\tMin Disk Size\tSupported Platforms (Presets)\tRequired Inputs\tDescription\n";
   for (const auto& t : templates) {
     const auto& status = t.status();

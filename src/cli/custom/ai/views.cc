@@ -141,7 +141,7 @@ command::CommandPtr newListCmd(const std::string& shortDesc, ListMode mode,
 // colour's escape sequences would otherwise count in the column's width.
 std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows) {
   auto state = stateFormatter(cmd);
-  auto clean = [&](std::string_view s) { return term::TerminalText(out, s); };
+  auto clean = [](std::string_view s) { return term::ShownText(s); };
   const auto now = Clock::now();
   struct Row {
     std::string cells, state, created;
@@ -291,17 +291,17 @@ Error runList(Command& cmd, const listImpl& list, ListMode mode) {
   }
   auto out = cmd.OutOrStdout();
   std::string text = listTable(cmd, *out, rows);
-  if (!nextPageToken.empty()) text += "\nnext_page_token: " + term::TerminalText(*out, nextPageToken) + "\n";
+  if (!nextPageToken.empty()) text += "\nnext_page_token: " + term::ShownText(nextPageToken) + "\n";
   const std::pair<bool, const char*> remaining[] = {{moreJobs, "job"}, {moreEndpoints, "endpoint"}};
   for (const auto& [more, kind] : remaining) {
     if (more) {
       text += fmt::format("\nList the remaining {}s:\t{}\n", kind,
-                          term::TerminalText(*out, remainingCommand(list, kind, parent)));
+                          term::ShownText(remainingCommand(list, kind, parent)));
     }
   }
   if (moreWorkbays) {
     text += fmt::format("\nList the remaining Workbays:\t{}\n",
-                        term::TerminalText(*out, remainingCommand(list, "workbay", parent)));
+                        term::ShownText(remainingCommand(list, "workbay", parent)));
   }
   return out->Write(text);
 }

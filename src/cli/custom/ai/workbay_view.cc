@@ -44,7 +44,7 @@ void printWorkbay(command::Command& cmd, const v1::Workbay& wb, std::chrono::sys
   auto out = cmd.OutOrStdout();
   io::Writer& w = *out;
   auto state = stateFormatter(cmd);
-  auto clean = [&](std::string_view s) { return term::TerminalText(w, s); };
+  auto clean = [](std::string_view s) { return term::ShownText(s); };
   auto blank = [&] { (void)w.Write("\n"); };
   const auto& md = wb.metadata();
   const auto& spec = wb.spec();

@@ -79,7 +79,7 @@ class CredentialsE2E : public ::testing::Test {
       auto& cluster = dynamic_cast<v1::Cluster&>(res);
       if (id.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "id is required");
       cluster.mutable_metadata()->set_id(id);
-      cluster.mutable_metadata()->set_name("prod");
+      cluster.mutable_metadata()->set_name(id == "mk8scluster-e00esc" ? "p\x1b[2Jx\x07" : "prod");
       auto* cp = cluster.mutable_status()->mutable_control_plane();
       if (id != "mk8scluster-e00bare") {
         cp->mutable_endpoints()->set_public_endpoint("https://" + api_->Addr());
@@ -503,6 +503,28 @@ TEST_F(CredentialsE2E, CharactersAtTheEdgesOfThePrintableSet) {
   EXPECT_EQ(read.value["current-context"], current);
   EXPECT_EQ(contextsOf(read.value), contexts);
   EXPECT_EQ(tokensOf(read.value), tokens);
+}
+
+// The success line names the context made of the service's cluster name:
+// its control characters show escaped, in a pipe as on a terminal, while
+// the kubeconfig keeps the name as the service gave it.
+TEST_F(CredentialsE2E, TheSuccessLineShowsTheClusterNameEscaped) {
+  const std::string kc = home_ + "/kc";
+  const std::vector<std::string> args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00esc",
+                                         "--external", "--kubeconfig", kc, "--force"};
+  testing::ProcessOptions o;
+  o.args = args;
+  o.env = env();
+  for (const int cols : {0, 200}) {
+    o.stdoutTerminalCols = cols;
+    auto r = testing::RunProcess(testing::TarvixBinary(), o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Context 'tarvix-mk8s-p\\x1b[2Jx\\a-e00esc' was added as default"), std::string::npos)
+        << cols << ": " << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << cols << ": " << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << cols << ": " << r.out;
+  }
+  EXPECT_EQ(view(kc)["current-context"], "tarvix-mk8s-p\x1b[2Jx\x07-e00esc");
 }
 
 TEST_F(CredentialsE2E, KubectlVersionCheck) {

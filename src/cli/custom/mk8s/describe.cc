@@ -90,7 +90,8 @@ Error RunDescribe(const Context& ctx, const DescribeOptions& opts) {
   if (!resource.ok()) return resource.error();
   if (opts.flags.maxMessageSize < 0) return errors::New("--max-message-size must be greater than or equal to 0");
   const std::string text = MarshalPretty(**resource, PrettyOptions{opts.flags.maxMessageSize, opts.color, opts.now});
-  return output::WriterPrintln(*opts.out, text);
+  // Styled by the view itself around the service's texts, which it escaped.
+  return output::WriterPrintlnStyled(*opts.out, text);
 }
 
 command::CommandPtr DescribeCluster() {

@@ -4,6 +4,7 @@
 
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/term/terminal.h"
 #include "base/text/quote.h"
 #include "base/text/utf8.h"
 #include "cli/core/deps.h"
@@ -119,11 +120,12 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
   }
 
   const std::string kubeconfigArg = path.empty() ? "" : " --kubeconfig " + path;
-  (void)opts.out->Write(fmt::format(
+  // The context's name may be the service's cluster name.
+  (void)opts.out->Write(term::ShownText(fmt::format(
       "\nContext '{}' was added as default to kubeconfig '{}'.\nCheck connection to cluster using 'kubectl "
       "cluster-info {}'.\n\nNote, that authentication depends on '{}' and its config profile '{}'.\nTo access "
       "clusters using the Kubernetes API, please use Kubernetes Service Account.\n",
-      context, path, kubeconfigArg, params.cliName, profile));
+      context, path, kubeconfigArg, params.cliName, profile)));
   return Error();
 }
 

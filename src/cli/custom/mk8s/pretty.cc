@@ -12,6 +12,7 @@
 
 #include "base/table/table.h"
 #include "base/tabwriter/tabwriter.h"
+#include "base/term/terminal.h"
 
 namespace tarvix::mk8s {
 namespace {
@@ -154,7 +155,7 @@ std::optional<std::string> prettyStatus(const Message& m) {
   const Reflection* r = m.GetReflection();
   std::string text = codeName(r->GetInt32(m, d->FindFieldByNumber(1)));
   const std::string message = r->GetString(m, d->FindFieldByNumber(2));
-  if (!message.empty()) text += ": " + message;
+  if (!message.empty()) text += ": " + term::ShownText(message);
   return text;
 }
 
@@ -196,7 +197,9 @@ std::string prettyScalar(const Message& m, const FieldDescriptor* f, int index) 
     case FieldDescriptor::CPPTYPE_ENUM:
       return enumText(f, rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f));
     case FieldDescriptor::CPPTYPE_STRING:
-      return rep ? r->GetRepeatedString(m, f, index) : r->GetString(m, f);
+      // The service's text, shown with its control characters escaped
+      // before the view styles and aligns it.
+      return term::ShownText(rep ? r->GetRepeatedString(m, f, index) : r->GetString(m, f));
     case FieldDescriptor::CPPTYPE_MESSAGE:
       break;
   }
@@ -482,8 +485,8 @@ class PrettyWriter {
         default:
           break;
       }
-      reason = lr->GetString(last, ld->FindFieldByName("code"));
-      message = lr->GetString(last, ld->FindFieldByName("message"));
+      reason = term::ShownText(lr->GetString(last, ld->FindFieldByName("code")));
+      message = term::ShownText(lr->GetString(last, ld->FindFieldByName("message")));
       const FieldDescriptor* errorField = ld->FindFieldByName("error");
       if (lr->HasField(last, errorField)) {
         if (auto status = prettyStatus(lr->GetMessage(last, errorField))) {

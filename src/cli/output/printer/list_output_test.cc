@@ -247,9 +247,11 @@ TEST(ListOutputTest, LargeOutputWrittenInPiecesIsTheSame) {
     ASSERT_TRUE(terminal.ok()) << "no pseudo-terminal";
     EXPECT_EQ(viaList(pages, format, terminal), "");
     const std::string want = text::EscapeControls(*text) + "\n";
-    // YAML escapes every control character itself; JSON leaves DEL and the
-    // C1 controls, tables all of them.
-    if (kind != "yaml") ASSERT_FALSE(want == *text + "\n") << "nothing to escape";
+    // YAML escapes every control character itself and a table its cells
+    // as it makes them, wherever it goes; JSON leaves DEL and the C1
+    // controls to the terminal.
+    if (kind == "json") ASSERT_FALSE(want == *text + "\n") << "nothing to escape";
+    if (kind != "json") EXPECT_TRUE(want == *text + "\n") << "left raw";
     EXPECT_TRUE(terminal.str() == want);
     TerminalWriter viaPrintln;
     ASSERT_FALSE(WriterPrintln(viaPrintln, *text));

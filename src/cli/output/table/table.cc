@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/table/table.h"
+#include "base/term/terminal.h"
 #include "base/text/utf8.h"
 #include "cli/output/filters/filters.h"
 #include "cli/output/marshal/json_writer.h"
@@ -422,7 +423,9 @@ std::vector<std::string> tableRow(const gpb::Message& message, const std::vector
       row.emplace_back();
       continue;
     }
-    row.push_back(fieldToString(found.field, found.value));
+    // A table is read by people: a service's control characters show
+    // escaped, and the columns are as wide as what they show.
+    term::MakeShown(row.emplace_back(fieldToString(found.field, found.value)));
   }
   return row;
 }
@@ -538,7 +541,7 @@ Result<std::string> marshalTableWithOptions(const gpb::Message& message, const m
       if (!failed) tables.push_back(std::move(list.Table()));
       continue;
     }
-    extraLines.push_back(field->name() + ": " + extraLineValue(message, field));
+    extraLines.push_back(field->name() + ": " + term::ShownText(extraLineValue(message, field)));
   }
 
   if (tables.empty()) {
