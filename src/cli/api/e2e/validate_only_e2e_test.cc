@@ -108,6 +108,8 @@ TEST_F(ValidateOnlyWithoutParentE2E, TheRequestGoesWithoutAParent) {
        "validation failed: metadata.parent_id: value is required [required]"},
       {"a list with the SDK not set up", {"compute", "platform", "list"}, kValidateOnlyWithoutSDK, 2,
        "validation failed: parent_id: value is required [required]"},
+      {"an edit by name", {"compute", "instance", "edit-by-name", "--name", "vm-1"}, kValidateOnly, 2,
+       "validation failed: parent_id: value is required [required]"},
       {"a list given its parent", {"compute", "platform", "list", "--parent-id", "project-e00given"}, kValidateOnly,
        0, ""},
   };
