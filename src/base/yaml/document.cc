@@ -205,16 +205,14 @@ bool blankAt(std::string_view text, size_t i) {
   return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
 }
 
-// "line 2, column 7" of offset, columns counted after a byte order mark.
+// The reader's mark of offset: lines and columns from 0, columns counted
+// after a byte order mark.
 YAML::Mark markAt(std::string_view text, size_t offset) {
+  const TextPlace place = PlaceAt(text, offset);
   YAML::Mark mark;
   mark.pos = static_cast<int>(offset);
-  const std::string_view before = text.substr(0, offset);
-  mark.line = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-  const size_t lastBreak = before.rfind('\n');
-  const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
-  mark.column = static_cast<int>(offset - lineStart);
-  if (mark.line == 0 && text.starts_with("\xEF\xBB\xBF")) mark.column -= 3;
+  mark.line = static_cast<int>(place.line) - 1;
+  mark.column = static_cast<int>(place.column) - 1;
   return mark;
 }
 
@@ -389,19 +387,6 @@ std::vector<YAML::Node> SharedNodes(const YAML::Node& root) {
   return out;
 }
 
-std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
-  if (mark.is_null() || mark.pos < 0) return {};
-  // The reader counts positions after a byte order mark.
-  size_t pos = static_cast<size_t>(mark.pos) + (text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
-  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
-    const size_t end = PropertyEnd(text, pos);
-    if (text[pos] == '&') return std::string(text.substr(pos + 1, end - pos - 1));
-    pos = end;
-    while (blankAt(text, pos) && pos < text.size()) ++pos;
-  }
-  return {};
-}
-
 bool IsMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?"; }
 
 Result<Entries> MergedEntries(const YAML::Node& map) {
@@ -441,7 +426,7 @@ Error CheckExpansion(const YAML::Node& root, size_t textSize) {
 }
 
 RootStart FindRootStart(std::string_view text) {
-  size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  size_t i = TextOrigin(text);
   bool lineStart = true;
   while (i < text.size()) {
     const char c = text[i];

@@ -65,9 +65,6 @@ class NodeSet {
   size_t size_ = 0;
 };
 
-// The name of the anchor at mark, a node's first property, in text (the
-// text LoadDocument read); empty when none stands there.
-std::string AnchorAt(std::string_view text, const YAML::Mark& mark);
 
 // Whether key is YAML's merge key, a plain "<<": "<<: *base" in a mapping
 // stands for the keys of base that the mapping does not give itself. A

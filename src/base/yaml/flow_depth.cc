@@ -16,16 +16,11 @@ namespace tarvix::yamldoc {
 
 namespace {
 
-constexpr std::string_view kFlowScanByteOrderMark = "\xEF\xBB\xBF";
-
 // The reader's events, by their brackets: a collection in flow style whose
 // node begins with a bracket past its own tag and anchor counts.
 class FlowEvents : public YAML::EventHandler {
  public:
-  // The reader counts positions after a byte order mark.
-  FlowEvents(std::string_view text, int limit)
-      : text_(text), origin_(text.starts_with(kFlowScanByteOrderMark) ? kFlowScanByteOrderMark.size() : 0),
-        limit_(limit) {}
+  FlowEvents(std::string_view text, int limit) : text_(text), limit_(limit) {}
 
   ReaderFlowDepth result;
   std::optional<size_t> documentStart;
@@ -50,25 +45,8 @@ class FlowEvents : public YAML::EventHandler {
   void OnMapEnd() override { Close(); }
 
  private:
-  // Where the node at mark begins, past the tag and the anchor it has: a
-  // "!" or "&" it has not is no property of its own but its key's text (the
-  // pair "!: {a}" in a flow sequence is no mapping in braces).
   size_t Content(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor) const {
-    bool tagged = tag != "?" && !tag.empty();
-    bool anchored = anchor != 0;
-    size_t pos = static_cast<size_t>(std::max(mark.pos, 0)) + origin_;
-    while (pos < text_.size()) {
-      const char c = text_[pos];
-      if ((c == '!' && tagged) || (c == '&' && anchored)) {
-        (c == '!' ? tagged : anchored) = false;
-        pos = std::max(PropertyEnd(text_, pos), pos + 1);
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        ++pos;
-      } else {
-        break;
-      }
-    }
-    return pos;
+    return NodeContent(text_, mark, tag != "?" && !tag.empty(), anchor != 0);
   }
   // bracket: whether the node opens with one, at content.
   void Open(const YAML::Mark& mark, bool bracket, size_t content) {
@@ -92,7 +70,6 @@ class FlowEvents : public YAML::EventHandler {
   }
 
   std::string_view text_;
-  size_t origin_;
   int limit_;
   std::vector<bool> brackets_;
   int lastPos_ = -1;
@@ -124,7 +101,7 @@ class Scan {
  public:
   Scan(std::string_view text, int limit) : text_(text), limit_(limit), budget_(4 * text.size()) {
     // Columns begin after a byte order mark, as the reader counts them.
-    if (text_.starts_with(kFlowScanByteOrderMark)) pos_ = lineStart_ = kFlowScanByteOrderMark.size();
+    pos_ = lineStart_ = TextOrigin(text_);
   }
 
   Error Run() {
@@ -376,12 +353,8 @@ class Scan {
 
   // TooDeep at the bracket at pos.
   Error TooDeepAt(size_t at) const {
-    const size_t pos = std::min(at, text_.size());
-    const size_t newline = pos == 0 ? std::string_view::npos : text_.rfind('\n', pos - 1);
-    size_t start = newline == std::string_view::npos ? 0 : newline + 1;
-    if (start == 0 && text_.starts_with(kFlowScanByteOrderMark)) start = kFlowScanByteOrderMark.size();
-    const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(pos), '\n');
-    return TooDeep(static_cast<int>(line), static_cast<int>(pos - start) + 1);
+    const TextPlace place = PlaceAt(text_, std::min(at, text_.size()));
+    return TooDeep(static_cast<int>(place.line), static_cast<int>(place.column));
   }
 
   // "---" or "..." at i, followed by a blank or the end of the line.

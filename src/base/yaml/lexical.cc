@@ -8,8 +8,6 @@
 namespace tarvix::yamldoc {
 namespace {
 
-constexpr std::string_view kLexicalByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsLexicalBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The characters the reader takes into a tag after its "!": a word's, the
@@ -25,6 +23,20 @@ bool IsTagChar(char c) {
 bool IsAnchorChar(char c) { return (c == '\r' || !IsLexicalBlank(c)) && !IsFlowIndicator(c); }
 
 }  // namespace
+
+size_t TextOrigin(std::string_view text) { return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; }
+
+size_t OffsetOf(std::string_view text, int readerPos) {
+  return TextOrigin(text) + static_cast<size_t>(std::max(readerPos, 0));
+}
+
+TextPlace PlaceAt(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const size_t lastBreak = before.rfind('\n');
+  const size_t lineStart = lastBreak == std::string_view::npos ? TextOrigin(text) : lastBreak + 1;
+  return {1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n')),
+          offset >= lineStart ? offset - lineStart + 1 : 1};
+}
 
 size_t PropertyEnd(std::string_view text, size_t pos) {
   if (pos >= text.size()) return pos;
@@ -80,19 +92,42 @@ size_t ContentStart(std::string_view text, size_t pos) {
   return pos;
 }
 
+size_t NodeContent(std::string_view text, const YAML::Mark& mark, bool tagged, bool anchored) {
+  size_t pos = OffsetOf(text, mark.pos);
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if ((c == '!' && tagged) || (c == '&' && anchored)) {
+      (c == '!' ? tagged : anchored) = false;
+      pos = std::max(PropertyEnd(text, pos), pos + 1);
+    } else if (IsLexicalBlank(text[pos])) {
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
+  if (mark.is_null() || mark.pos < 0) return {};
+  size_t pos = OffsetOf(text, mark.pos);
+  while (pos < text.size() && (text[pos] == '!' || text[pos] == '&')) {
+    const size_t end = PropertyEnd(text, pos);
+    if (text[pos] == '&') return std::string(text.substr(pos + 1, end - pos - 1));
+    pos = end;
+    while (pos < text.size() && IsLexicalBlank(text[pos])) ++pos;
+  }
+  return {};
+}
+
 Error CheckLastQuoteClosed(std::string_view text, const YAML::Mark& last) {
   if (last.is_null() || last.pos < 0) return nullptr;
-  // The reader counts positions after a byte order mark.
-  const size_t origin = text.starts_with(kLexicalByteOrderMark) ? kLexicalByteOrderMark.size() : 0;
-  const size_t quote = ContentStart(text, origin + static_cast<size_t>(last.pos));
+  const size_t quote = ContentStart(text, OffsetOf(text, last.pos));
   if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\'')) return nullptr;
   if (QuotedEnd(text, quote) != std::string_view::npos) return nullptr;
-  const std::string_view before = text.substr(0, quote);
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  const size_t lastBreak = before.rfind('\n');
-  const size_t lineStart = lastBreak == std::string_view::npos ? origin : lastBreak + 1;
-  return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote", line,
-                                 quote - lineStart + 1));
+  const TextPlace place = PlaceAt(text, quote);
+  return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
+                                 place.line, place.column));
 }
 
 }  // namespace tarvix::yamldoc

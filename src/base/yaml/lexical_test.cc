@@ -78,5 +78,58 @@ TEST(YAMLLexical, EveryReaderRefusesAQuoteNeverClosed) {
   }
 }
 
+// The reader's positions begin after a byte order mark, and so do the
+// columns of the first line: every place, node and anchor the layer finds
+// from a mark is found the same with the mark and without it.
+TEST(YAMLLexical, PlacesNodesAndAnchorsCountAsTheReaderCounts) {
+  struct Place {
+    std::string text;
+    size_t offset;
+    size_t line, column;
+  };
+  const Place places[] = {
+      {"abc", 0, 1, 1},
+      {"abc", 2, 1, 3},
+      {"a\nbc", 3, 2, 2},
+      {"a\n", 2, 2, 1},
+      {"\xEF\xBB\xBF" "abc", 3, 1, 1},
+      {"\xEF\xBB\xBF" "abc", 5, 1, 3},
+      {"\xEF\xBB\xBF" "a\nbc", 6, 2, 2},
+  };
+  for (const Place& p : places) {
+    const TextPlace place = PlaceAt(p.text, p.offset);
+    EXPECT_EQ(place.line, p.line) << p.text << " " << p.offset;
+    EXPECT_EQ(place.column, p.column) << p.text << " " << p.offset;
+  }
+  struct Node {
+    std::string text;  // the node at the reader's position 0
+    bool tagged, anchored;
+    size_t content;  // counted after a byte order mark
+    std::string anchor;
+  };
+  const Node nodes[] = {
+      {"!t &a [x]", true, true, 6, "a"},
+      {"&a !t\n  {x}", true, true, 8, "a"},
+      {"!t[x]", true, false, 2, ""},
+      // A "!" or "&" the node has not is its key's text.
+      {"!: {a}", false, false, 0, ""},
+      {"&a{b}", false, true, 2, "a"},
+      {"[x]", false, false, 0, ""},
+  };
+  for (const Node& n : nodes) {
+    for (const std::string& mark : {std::string(), std::string(kByteOrderMark)}) {
+      const std::string text = mark + n.text;
+      YAML::Mark at;
+      at.pos = 0;
+      EXPECT_EQ(NodeContent(text, at, n.tagged, n.anchored), mark.size() + n.content) << n.text;
+      EXPECT_EQ(AnchorAt(text, at), n.anchor) << n.text;
+    }
+  }
+  EXPECT_EQ(AnchorAt("&a x", YAML::Mark::null_mark()), "");
+  EXPECT_EQ(TextOrigin("\xEF\xBB\xBF"), 3u);
+  EXPECT_EQ(TextOrigin("\xEF\xBB"), 0u);
+  EXPECT_EQ(OffsetOf("\xEF\xBB\xBF" "ab", 1), 4u);
+}
+
 }  // namespace
 }  // namespace tarvix::yamldoc

@@ -18,8 +18,6 @@
 namespace tarvix::yamldoc {
 namespace {
 
-constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
-
 // How a text in UTF-16 or UTF-32 is written: the size and byte order of
 // its code units, and the length of its byte order mark.
 struct WideEncoding {
@@ -40,15 +38,10 @@ WideEncoding EncodingByMark(std::string_view text) {
 }
 
 // "line 2, column 7": where the byte at offset stands in text, counted as
-// the reader counts: columns count bytes and begin after a byte order mark.
+// the reader counts.
 std::string PlaceOf(std::string_view text, size_t offset) {
-  const std::string_view before = text.substr(0, offset);
-  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  const size_t lastBreak = before.rfind('\n');
-  const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
-  size_t column = offset - lineStart + 1;
-  if (line == 1 && text.starts_with(kUTF8ByteOrderMark)) column -= kUTF8ByteOrderMark.size();
-  return fmt::format("line {}, column {}", line, column);
+  const TextPlace place = PlaceAt(text, offset);
+  return fmt::format("line {}, column {}", place.line, place.column);
 }
 
 // text, in encoding, as UTF-8 without the byte order mark. What is no
@@ -147,7 +140,7 @@ void RewriteScalar(std::string& text, size_t quote) {
 // rewrites them in text (the reader reads a copy).
 class QuotedScalars : public YAML::EventHandler {
  public:
-  QuotedScalars(std::string& text, size_t offset) : text_(text), offset_(offset) {}
+  explicit QuotedScalars(std::string& text) : text_(text) {}
 
   // Where the last document started; a reader stuck at text it cannot pass
   // starts every further document there.
@@ -160,7 +153,7 @@ class QuotedScalars : public YAML::EventHandler {
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t, const std::string&) override {
     // "?" is a plain scalar without a tag.
     if (tag == "?" || mark.is_null()) return;
-    const size_t start = ContentStart(text_, offset_ + static_cast<size_t>(mark.pos));
+    const size_t start = ContentStart(text_, OffsetOf(text_, mark.pos));
     if (start < text_.size() && text_[start] == '"') RewriteScalar(text_, start);
   }
   void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
@@ -170,8 +163,6 @@ class QuotedScalars : public YAML::EventHandler {
 
  private:
   std::string& text_;
-  // The reader counts positions after a byte order mark.
-  size_t offset_;
 };
 
 bool HasEscapeToRewrite(std::string_view text) {
@@ -184,7 +175,7 @@ bool HasEscapeToRewrite(std::string_view text) {
 // text with its \N and \_ escapes rewritten, for a text that is UTF-8.
 std::string RewriteEscapes(std::string text) {
   if (!HasEscapeToRewrite(text)) return text;
-  QuotedScalars scalars(text, text.starts_with(kUTF8ByteOrderMark) ? kUTF8ByteOrderMark.size() : 0);
+  QuotedScalars scalars(text);
   try {
     std::istringstream in{text};
     YAML::Parser parser(in);

@@ -17,6 +17,7 @@
 #include "base/text/quote.h"
 #include "base/io/io.h"
 #include "base/yaml/document.h"
+#include "base/yaml/lexical.h"
 #include "base/yaml/node_writer.h"
 #include "base/yaml/reader_text.h"
 
