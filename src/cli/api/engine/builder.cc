@@ -109,9 +109,12 @@ std::string replaceProgramName(std::string text) {
 
 // The line of a proto flag. A deprecated field's line names the date and the
 // reason, which the generic flag line leaves out: the tag carries the date
-// and the reason leads the usage text.
+// and the reason leads the usage text. The block's "one of" groups and their
+// "or:" lines tell which flags exclude each other, so a line lists none (the
+// structured help lists them, from the flag's annotation).
 usage::FlagUsageLine lineOf(const ProtoFlag& pf) {
   usage::FlagUsageLine line = usage::FlagUsageLineFromPflag(*pf.flag, {});
+  line.MutuallyExclusive.clear();
   if (pf.deprecatedBy == nullptr) return line;
   const pb::FieldOptions& opts = pf.deprecatedBy->options();
   if (!opts.HasExtension(tarvix::field_deprecation_details)) return line;
@@ -217,17 +220,14 @@ usage::FlagsUsageBlock blockOf(const MessageNode& node, MethodMode mode, bool pr
         alt.Name = UpperCamelCase(br->member->name());
         alt.Description = messageComment(*br->member);
       } else if (br->leaf) {
-        usage::FlagUsageLine line = lineOf(*br->leaf);
         if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE && br->leaf->flag->value->Type() == "bool") {
-          // The switch of an empty message member: a block named by it.
+          // The switch of an empty message member: a block named by it. A
+          // time or a duration is one value flag, standing in the group as
+          // it is.
           alt.Name = UpperCamelCase(br->member->name());
           alt.Description = Comment(br->member->full_name());
-        } else if (br->member->cpp_type() == FD::CPPTYPE_MESSAGE) {
-          // A time or a duration is one value flag, standing in the group as
-          // it is; the group's "or:" lines tell the exclusion already.
-          line.MutuallyExclusive.clear();
         }
-        alt.Lines.push_back(std::move(line));
+        alt.Lines.push_back(lineOf(*br->leaf));
       }
       group.SubBlocks.push_back(std::move(alt));
     }

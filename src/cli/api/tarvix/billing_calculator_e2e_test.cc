@@ -302,8 +302,9 @@ TEST_F(CalculatorE2E, EstimateBatch) {
 }
 
 // What help shows of estimate: its flags in definition order, first
-// --offer-types, last the filesystem update's sizes, and the exclusion lists
-// that name whole branches by group label.
+// --offer-types, last the filesystem update's sizes; the exclusion lists that
+// name whole branches by group label are the structured help's, while the
+// classic help's "one of" groups and "or:" lines tell them.
 TEST_F(CalculatorE2E, EstimateHelpFragments) {
   auto complete = run(concat({"__complete"}, concat(kEstimate, {"--"})));
   ASSERT_EQ(complete.exitCode, 0) << complete.err;
@@ -321,18 +322,26 @@ TEST_F(CalculatorE2E, EstimateHelpFragments) {
   EXPECT_EQ(local.front(), "--offer-types");
   EXPECT_EQ(local.back(), "--resource-spec-compute-filesystem-update-spec-size-gibibytes");
 
-  auto help = run(concat(kEstimate, {"--help"}), "", {{"TARVIX_OLD_HELP", "1"}});
-  ASSERT_EQ(help.exitCode, 0) << help.err;
-  EXPECT_TRUE(contains(help.out,
-                       "Mutually exclusive with: --resource-spec-compute-disk-spec-... flags group, "
-                       "--resource-spec-compute-disk-update-spec-... flags group, "
+  auto structured = run(concat(kEstimate, {"--help"}));
+  ASSERT_EQ(structured.exitCode, 0) << structured.err;
+  // The list as one text, whatever the width it was wrapped at.
+  std::string shown;
+  for (char c : plain(structured.out)) {
+    if (c == '\n') c = ' ';
+    if (c != ' ' || shown.empty() || shown.back() != ' ') shown += c;
+  }
+  EXPECT_TRUE(contains(shown,
+                       "Mutually exclusive with: --resource-spec-compute-disk-update-spec-... flags group, "
                        "--resource-spec-compute-filesystem-spec-... flags group, "
                        "--resource-spec-compute-filesystem-update-spec-... flags group, "
-                       "--resource-spec-compute-instance-spec-boot-disk-existing-disk-id, "
-                       "--resource-spec-compute-instance-spec-boot-disk-managed-disk-size-gibibytes, "
-                       "--resource-spec-compute-instance-spec-boot-disk-managed-disk-size-kibibytes, "
-                       "--resource-spec-compute-instance-spec-boot-disk-managed-disk-size-mebibytes, "
-                       "--resource-spec-compute-instance-update-spec-... flags group\n"));
+                       "--resource-spec-compute-instance-spec-... flags group, "
+                       "--resource-spec-compute-instance-update-spec-... flags group "))
+      << shown.substr(0, 3000);
+  auto help = run(concat(kEstimate, {"--help"}), "", {{"TARVIX_OLD_HELP", "1"}});
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_FALSE(contains(help.out, "Mutually exclusive with")) << help.out.substr(0, 2000);
+  EXPECT_TRUE(contains(help.out, "\n                --resource-spec-compute-instance-spec-boot-disk-existing-disk-id <value> (string)\n"))
+      << "a flag whose field has no comment ends after its type";
   EXPECT_FALSE(contains(help.out, "-region")) << "the region comes from a document only";
 
   // Enum flags complete with their values in order, and no file names.
