@@ -520,11 +520,12 @@ TEST_F(CliTerminalTest, OperationProgressOfACreate) {
        {"Stopped waiting"}, 0},
       {"--no-progress", "--no-progress", 3, false, {"name: web-quiet"}, {"Operation completed", "Waiting for operation"},
        0},
-      // The user stopped the wait, which no failed call explains; the
-      // operation is left to run.
+      // The user stopped the wait: a plain error, reported with the calls
+      // made (the operation is left to run and may be looked up by them).
       {"ctrl-c", "", 100000, true,
-       {"Stopped waiting for operation computeoperation-", "it may still be running", "Error: cancelled by user"},
-       {"completed successfully", "name: web-stop", "This issue may be linked to API request calls"}, 6},
+       {"Stopped waiting for operation computeoperation-", "it may still be running", "Error: cancelled by user",
+        "This issue may be linked to API request calls", "Trace ID: "},
+       {"completed successfully", "name: web-stop"}, 1},
       // The tracker's description, steps and counted work while it runs;
       // finished, the steps are ticked and the work is full.
       {"progress fields", "", 3, false,

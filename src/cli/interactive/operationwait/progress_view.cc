@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "base/text/quote.h"
-#include "cli/errors/kinds.h"
 #include "cli/interactive/operationwait/options.h"
 #include "sdk/operations/operation.h"
 #include "sdk/pipeline/timeout.h"
@@ -50,9 +49,10 @@ bool isTimeout(const Error& err) { return errors::As<pipeline::TimeoutError>(err
 }  // namespace
 
 Error ErrCancelledByUser() {
-  // A wait the user stopped is the cancelled-by-user kind: its own exit
-  // status, and no call IDs under the message, since no call failed.
-  static const Error err = clierrors::NewCancelledByUserError(errors::New("cancelled by user"));
+  // A plain error, of none of the CLI's kinds: the command that waited
+  // reports it with the IDs of the calls it made (the operation it started
+  // may still run) and exits with the status of an error no rule knows.
+  static const Error err = errors::New("cancelled by user");
   return err;
 }
 

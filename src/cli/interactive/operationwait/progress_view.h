@@ -46,7 +46,8 @@ struct TrackerSnapshot {
 // above all the unfinished ones.
 std::vector<StepSnapshot> selectSteps(std::vector<StepSnapshot> steps, int limit);
 
-// "cancelled by user": the wait was stopped with Ctrl+C. One shared value.
+// "cancelled by user": the wait was stopped with Ctrl+C. One shared value,
+// a plain error of none of the CLI's error kinds.
 Error ErrCancelledByUser();
 
 class ProgressModel {

@@ -126,8 +126,8 @@ TEST(WaitTest, ViewEndings) {
     } else {
       ASSERT_FALSE(got.ok()) << c.name;
       EXPECT_EQ(got.error().Message(), c.err) << c.name;
-      // A stopped wait is the user's cancellation, not a failed call.
-      if (c.pressCtrlC) EXPECT_EQ(clierrors::ExitCode(got.error()), 6) << c.name;
+      // A stopped wait is a plain error, of none of the CLI's kinds.
+      if (c.pressCtrlC) EXPECT_EQ(clierrors::ExitCode(got.error()), 1) << c.name;
     }
     EXPECT_EQ(lastFrame(out->str()), c.lastFrame) << c.name;
   }
