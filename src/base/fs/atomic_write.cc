@@ -123,11 +123,20 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   const bool inPlace = options.keepHardLinks && exists && st.st_nlink > 1;
   mode_t mode = options.mode & 07777;
   bool exact = options.exactMode;
-  // The bits kept are those of the file replaced, not those of the file
-  // behind a link that is replaced itself.
-  if (options.keepMode && exists && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
+  int inPlaceMode = -1;
+  // The file replaced itself, not the file behind a link that is replaced:
+  // its bits are the ones kept, and its rights the ones asked.
+  const bool replacesFile = exists && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (options.keepMode && replacesFile) {
+    const mode_t own = st.st_mode & 07777;
+    mode = own & ~options.keptModeDrops;
     exact = true;
+    if (mode != own) inPlaceMode = static_cast<int>(mode);
+  }
+  // The rights of this process, not of its real user: a program run with
+  // another's rights writes as that one.
+  if (options.refuseReadOnly && replacesFile && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return io::PathError("open", path, errno);
   }
 
   // A hidden name, so that a file left by a crash does not stand out.
@@ -139,6 +148,8 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
   file->sync_ = options.sync;
   file->inPlace_ = inPlace;
+  file->inPlaceWhenPinned_ = options.inPlaceWhenPinned;
+  file->inPlaceMode_ = inPlaceMode;
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
@@ -173,7 +184,15 @@ Error PendingFile::Commit() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return fail("close", errno);
-  if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) return fail("rename", errno);
+  if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    // A file mounted on its own stays where it is mounted; only its content
+    // can change.
+    if (!inPlaceWhenPinned_ || (err != EBUSY && err != EXDEV)) return fail("rename", err);
+    fd_ = ::open(tmpPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return fail("read back", errno);
+    return copyOverTarget();
+  }
   done_ = true;
   if (!sync_) return Error();
 
@@ -198,6 +217,12 @@ Error PendingFile::copyOverTarget() {
   // stands until the new one is written over it.
   const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (out < 0) return fail("open", errno);
+  // Bits the new content may not be seen with go before it is written.
+  if (inPlaceMode_ >= 0 && ::fchmod(out, static_cast<mode_t>(inPlaceMode_)) != 0) {
+    const int err = errno;
+    ::close(out);
+    return fail("chmod", err);
+  }
   if (const int err = reserveRoom(out, st.st_size); err != 0) {
     ::close(out);
     return fail("write", err);

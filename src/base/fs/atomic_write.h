@@ -21,6 +21,15 @@ struct WriteOptions {
   // A file already at the target keeps its permission bits; mode applies
   // only to a new file (a link replaced by the file counts as none).
   bool keepMode = false;
+  // The bits that a kept mode loses (077 for a file that holds a key: not
+  // the owner's own bits); a file rewritten in place is changed to the
+  // mode left before its new content goes in.
+  mode_t keptModeDrops = 0;
+  // An existing file that this process may not write (its mode says so,
+  // or a read-only file system) is left as it was, and the write fails as
+  // writing it in place would: "open <path>: Permission denied". Without
+  // it, a file whose directory is writable is replaced whatever its mode.
+  bool refuseReadOnly = false;
   // A symbolic link at path is followed to the file it names, which is then
   // replaced, so the link stays a link. Otherwise the link itself is
   // replaced by the new file and whatever it pointed to is left alone.
@@ -34,6 +43,12 @@ struct WriteOptions {
   // a file system that cannot reserve and filled up meanwhile) keeps the
   // complete temporary file and names it in the error.
   bool keepHardLinks = false;
+  // Where the rename cannot put the new file in place of the target, as
+  // for a file mounted on its own (EBUSY) or on another file system than
+  // its directory (EXDEV), the target is rewritten in place as for
+  // keepHardLinks, with the same guarantees. Writers that may meet the
+  // same file at once must hold a lock of their own.
+  bool inPlaceWhenPinned = false;
   // The file and the rename are synced to disk before Commit returns.
   // Off for a writer of many files that can all be written again (generated
   // documentation): each sync waits for the disk. The replacement stays
@@ -65,7 +80,7 @@ class PendingFile : public io::Writer {
   // Syncs and closes the file, renames it over the target and syncs the
   // directory (no syncs when the options say so). Once only; a failure
   // removes the temporary file, unless an in-place rewrite had begun
-  // (keepHardLinks).
+  // (keepHardLinks, inPlaceWhenPinned).
   Error Commit();
 
   const std::string& TempPath() const { return tmpPath_; }
@@ -85,6 +100,9 @@ class PendingFile : public io::Writer {
   std::string tmpPath_;
   bool sync_ = true;
   bool inPlace_ = false;  // the target has other names: its content is replaced, not the file
+  bool inPlaceWhenPinned_ = false;
+  // The mode a target rewritten in place is changed to first; -1: its own.
+  int inPlaceMode_ = -1;
   bool done_ = false;
 };
 

@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "base/fs/path.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
+#include "testing/process/unprivileged.h"
 
 namespace tarvix::fs {
 namespace {
@@ -164,6 +168,12 @@ TEST(AtomicWriteTest, OptionsDecideModeAndLinks) {
        false,
        0750},
       {"replaced without syncs", false, 0640, {.mode = 0644, .sync = false}, false, 0600},
+      {"kept mode less the bits dropped", false, 0664, {.mode = 0600, .keepMode = true, .keptModeDrops = 077}, false,
+       0600},
+      {"kept mode with none of the dropped bits", false, 0750,
+       {.mode = 0600, .keepMode = true, .keptModeDrops = 077}, false, 0700},
+      {"dropped bits of a new file: the mode as given", false, -1,
+       {.mode = 0644, .exactMode = true, .keepMode = true, .keptModeDrops = 077}, false, 0644},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "sub");
@@ -424,6 +434,114 @@ TEST(AtomicWriteTest, InPlaceRewriteOnAFullDisk) {
     EXPECT_TRUE(*ReadFile(real, io::kDocumentSizeLimit) == want) << c.name;
     EXPECT_TRUE(*ReadFile(second, io::kDocumentSizeLimit) == want) << c.name;
     EXPECT_EQ(Names(mnt), (std::vector<std::string>{"filler", "out.txt", "second"})) << c.name;
+  }
+}
+
+// A file that its user may not write, as that user (nobody, when the test
+// runs as root, who may write every file): refused when asked, replaced
+// otherwise, as a directory its user may write allows.
+TEST(AtomicWriteTest, AFileItsUserMayNotWrite) {
+  TempDir dir;
+  const tarvix::testing::TestUser user = tarvix::testing::UnprivilegedUser();
+  const uid_t uid = user.uid;
+  const gid_t gid = user.gid;
+  const std::string sub = dir / "sub", target = dir / "sub/config.yaml";
+  struct Case {
+    const char* name;
+    int mode;
+    bool refuse;
+    std::string wantErr;
+    std::string wantText;
+  };
+  const Case cases[] = {
+      {"read-only, refused", 0400, true, "open " + target + ": Permission denied", "old"},
+      {"read-only, replaced when not refused", 0400, false, "", "new"},
+      {"writable", 0640, true, "", "new"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(sub);
+    ASSERT_FALSE(MkdirAll(sub, 0755));
+    ASSERT_FALSE(WriteFileAtomic(target, "old", WriteOptions{.mode = static_cast<mode_t>(c.mode), .exactMode = true}));
+    if (const std::string why = tarvix::testing::GiveTo(user, sub); !why.empty()) GTEST_SKIP() << why;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      if (::geteuid() != uid && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                                 ::setresuid(uid, uid, uid) != 0)) {
+        ::_exit(3);
+      }
+      const Error err = WriteFileAtomic(
+          target, "new", WriteOptions{.mode = 0600, .keepMode = true, .refuseReadOnly = c.refuse});
+      const std::string message = err ? err.Message() : "";
+      ssize_t written = ::write(pipeFds[1], message.data(), message.size());
+      ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the child could not run as " << uid;
+    EXPECT_EQ(message, c.wantErr) << c.name;
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.wantText) << c.name;
+    EXPECT_EQ(ModeOf(target), c.mode) << c.name << ": the mode stays";
+    EXPECT_EQ(Names(sub), std::vector<std::string>{"config.yaml"}) << c.name << ": no temporary file";
+  }
+}
+
+// A file mounted on its own cannot be renamed over: asked, it is rewritten
+// in place (its mount source shows the new content, with its mode, less
+// the bits dropped); otherwise the rename's failure leaves it as it was.
+// Needs the right to mount; skipped without it.
+TEST(AtomicWriteTest, AFileMountedOnItsOwn) {
+  TempDir dir;
+  const std::string source = dir / "source.yaml", sub = dir / "sub", target = dir / "sub/config.yaml";
+  ASSERT_FALSE(MkdirAll(sub, 0700));
+  ASSERT_FALSE(WriteFileAtomic(target, "", 0600));
+  struct Case {
+    const char* name;
+    WriteOptions options;
+    int mode;  // of the source before
+    std::string wantErr;
+    int wantMode;
+  };
+  const Case cases[] = {
+      {"rewritten in place", {.mode = 0600, .keepMode = true, .inPlaceWhenPinned = true}, 0644, "", 0644},
+      {"in place, less the bits dropped",
+       {.mode = 0600, .keepMode = true, .keptModeDrops = 077, .inPlaceWhenPinned = true}, 0664, "", 0600},
+      {"in place, through a link", {.mode = 0600, .keepMode = true, .followSymlinks = true, .inPlaceWhenPinned = true},
+       0640, "", 0640},
+      {"not asked", {.mode = 0600, .keepMode = true}, 0644, "rename " + target + ": Device or resource busy", 0644},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(WriteFileAtomic(source, std::string(50000, 'o'),
+                                 WriteOptions{.mode = static_cast<mode_t>(c.mode), .exactMode = true}));
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      GTEST_SKIP() << "mounting a file on its own is not permitted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+      std::string path;
+      ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{target};
+    std::string named = target;
+    if (c.options.followSymlinks) {
+      named = dir / "link.yaml";
+      std::filesystem::remove(named);
+      std::filesystem::create_symlink(target, named);
+    }
+    const std::string newText = "new: " + std::string(100, 'n') + "\n";
+    const Error err = WriteFileAtomic(named, newText, c.options);
+    EXPECT_EQ(err ? err.Message() : "", c.wantErr) << c.name;
+    const std::string want = c.wantErr.empty() ? newText : std::string(50000, 'o');
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), want) << c.name;
+    EXPECT_EQ(*ReadFile(source, io::kDocumentSizeLimit), want) << c.name << ": the mount's source";
+    EXPECT_EQ(ModeOf(source), c.wantMode) << c.name;
+    EXPECT_EQ(Names(sub), std::vector<std::string>{"config.yaml"}) << c.name << ": no temporary file";
   }
 }
 
