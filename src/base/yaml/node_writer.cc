@@ -71,15 +71,16 @@ void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
       return;
     case YAML::NodeType::Map:
       out << YAML::BeginMap;
-      for (const auto& member : node) {
-        EmitKey(out, needsExplicitKey(member.first),
-                [&member, anchors](YAML::Emitter& written) { EmitNode(written, member.first, anchors); });
-        out << YAML::Value;
-        EmitNode(out, member.second, anchors);
-      }
+      for (const auto& member : node) EmitMember(out, member.first, member.second, anchors);
       out << YAML::EndMap;
       return;
   }
+}
+
+void EmitMember(YAML::Emitter& out, const YAML::Node& key, const YAML::Node& value, Anchors* anchors) {
+  EmitKey(out, needsExplicitKey(key), [&key, anchors](YAML::Emitter& written) { EmitNode(written, key, anchors); });
+  out << YAML::Value;
+  EmitNode(out, value, anchors);
 }
 
 }  // namespace tarvix::yamldoc

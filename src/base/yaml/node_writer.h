@@ -44,4 +44,9 @@ class Anchors {
 // when given, keeps the file's anchors and aliases.
 void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors = nullptr);
 
+// Writes one member of the mapping being written, as EmitNode writes the
+// members of a mapping node: a key that is no scalar, or could pass the
+// length a key on its line may have, as an explicit "? key".
+void EmitMember(YAML::Emitter& out, const YAML::Node& key, const YAML::Node& value, Anchors* anchors = nullptr);
+
 }  // namespace tarvix::yamldoc

@@ -81,7 +81,7 @@ Result<std::shared_ptr<config::Profile>> Config::GetProfile(const std::string& n
 }
 
 Result<std::shared_ptr<config::Profile>> Config::GetDefaultProfile() const {
-  config::Config view{Default, record_->Profiles, {}};
+  config::Config view{Default, record_->Profiles, {}, nullptr};
   return view.GetDefaultProfile();
 }
 
@@ -121,7 +121,7 @@ Error Config::DeleteProfile(const std::string& name) {
 }
 
 std::string Config::Marshal() const {
-  return config::MarshalConfig(config::Config{Default, record_->Profiles, {}});
+  return config::MarshalConfig(config::Config{Default, record_->Profiles, {}, record_->Others});
 }
 
 Error Config::Save() const {

@@ -8,10 +8,29 @@
 #include "base/text/quote.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
+#include "base/yaml/node_writer.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
+
+struct OtherKeys {
+  // In the order of the file.
+  std::vector<std::pair<YAML::Node, YAML::Node>> entries;
+};
+
 namespace {
+
+// The members collected, or none.
+std::shared_ptr<const OtherKeys> keptOrNone(OtherKeys&& others) {
+  if (others.entries.empty()) return nullptr;
+  return std::make_shared<const OtherKeys>(std::move(others));
+}
+
+// Writes the members as the file wrote them.
+void emitOthers(YAML::Emitter& out, const std::shared_ptr<const OtherKeys>& others) {
+  if (others == nullptr) return;
+  for (const auto& [key, value] : others->entries) yamldoc::EmitMember(out, key, value);
+}
 
 // "line 3, column 5: <what>" at a place of the document.
 Error errorAt(const YAML::Mark& mark, const std::string& what) {
@@ -37,16 +56,23 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAM
   // as its own: a save writes them out, where it dropped them.
   auto entries = yamldoc::MergedEntries(node);
   if (!entries.ok()) return entries.error();
+  OtherKeys others;
   for (const auto& entry : *entries) {
-    if (!entry.first.IsScalar()) continue;
-    const std::string key = entry.first.Scalar();
-    for (const ProfileField& field : ProfileFields()) {
-      if (key != field.key || key == "-") continue;
-      auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), key));
-      if (!value.ok()) return value.error();
-      (*profile).*field.member = *value;
+    const ProfileField* known = nullptr;
+    if (entry.first.IsScalar()) {
+      for (const ProfileField& field : ProfileFields()) {
+        if (entry.first.Scalar() == field.key && std::string_view(field.key) != "-") known = &field;
+      }
     }
+    if (known == nullptr) {
+      others.entries.emplace_back(entry.first, entry.second);
+      continue;
+    }
+    auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), known->key));
+    if (!value.ok()) return value.error();
+    (*profile).*known->member = *value;
   }
+  profile->Others = keptOrNone(std::move(others));
   return profile;
 }
 
@@ -55,10 +81,12 @@ Error parseDocument(const YAML::Node& root, Config& cfg) {
   if (!root.IsMap()) return modelError(root, "expected a mapping at the top level");
   auto entries = yamldoc::MergedEntries(root);
   if (!entries.ok()) return entries.error();
+  OtherKeys others;
   for (const auto& entry : *entries) {
-    if (!entry.first.IsScalar()) continue;
-    const std::string key = entry.first.Scalar();
-    if (key == "default") {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    if (!entry.first.IsScalar() || (key != "default" && key != "profiles")) {
+      others.entries.emplace_back(entry.first, entry.second);
+    } else if (key == "default") {
       auto value = scalarText(entry.second, "default");
       if (!value.ok()) return value.error();
       cfg.Default = *value;
@@ -76,6 +104,7 @@ Error parseDocument(const YAML::Node& root, Config& cfg) {
       }
     }
   }
+  cfg.Others = keptOrNone(std::move(others));
   return Error();
 }
 
@@ -138,15 +167,17 @@ Error UnmarshalConfig(const std::string& data, Config& cfg) {
 
 namespace {
 
-// One profile's non-empty fields in declaration order; "{}" when it has none.
-void emitProfile(YAML::Emitter& out, const Profile* profile) {
+// One profile's non-empty fields in declaration order, then, with others,
+// the keys the model does not know; "{}" when it has none.
+void emitProfile(YAML::Emitter& out, const Profile* profile, bool others) {
   std::vector<const ProfileField*> set;
   if (profile != nullptr) {
     for (const ProfileField& field : ProfileFields()) {
       if (std::string_view(field.key) != "-" && !((*profile).*field.member).empty()) set.push_back(&field);
     }
   }
-  if (set.empty()) {
+  const bool hasOthers = others && profile != nullptr && profile->Others != nullptr;
+  if (set.empty() && !hasOthers) {
     out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
     return;
   }
@@ -154,6 +185,7 @@ void emitProfile(YAML::Emitter& out, const Profile* profile) {
   for (const ProfileField* field : set) {
     yamldoc::EmitString(out << YAML::Key << field->key << YAML::Value, (*profile).*field->member);
   }
+  if (hasOthers) emitOthers(out, profile->Others);
   out << YAML::EndMap;
 }
 
@@ -174,10 +206,11 @@ std::string MarshalConfig(const Config& cfg) {
       // length a key on its line may have, or the file would no longer read.
       yamldoc::EmitStringKey(out, name);
       out << YAML::Value;
-      emitProfile(out, profile.get());
+      emitProfile(out, profile.get(), true);
     }
     out << YAML::EndMap;
   }
+  emitOthers(out, cfg.Others);
   out << YAML::EndMap;
   std::string text = out.c_str();
   text += "\n";
@@ -187,7 +220,7 @@ std::string MarshalConfig(const Config& cfg) {
 std::string MarshalProfile(const Profile& profile) {
   YAML::Emitter out;
   out.SetIndent(4);
-  emitProfile(out, &profile);
+  emitProfile(out, &profile, false);
   std::string text = out.c_str();
   text += "\n";
   return text;

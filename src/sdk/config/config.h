@@ -18,6 +18,8 @@ struct Config {
   // column 5", the first such); empty when it holds none. A save writes the
   // settings, not the aliases: each alias would be written out in full.
   std::string AliasedAt;
+  // The top level's keys other than "default" and "profiles".
+  std::shared_ptr<const OtherKeys> Others;
 
   // The named profile, or a GetProfileError "unknown profile %q" listing the
   // names (not marked as a configuration error).
@@ -32,8 +34,8 @@ struct Config {
 // A GetProfileError over cause listing the names of profiles; nil for nil.
 Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles);
 
-// Parses a profiles document into cfg (unknown keys ignored; every profile's
-// Name set to its key). An empty document has no profiles. A document that
+// Parses a profiles document into cfg (unknown keys ignored, and kept in
+// Others for the writer; every profile's Name set to its key). An empty document has no profiles. A document that
 // is no YAML or does not fit the model is an error that names the line and
 // column ("line 3, column 5: profiles: expected a mapping").
 Error UnmarshalConfig(const std::string& data, Config& cfg);
@@ -41,10 +43,11 @@ Error UnmarshalConfig(const std::string& data, Config& cfg);
 // The document as written: "default" (left out when empty), then
 // "profiles" (always, "{}" when empty) with the names sorted and each
 // profile's non-empty fields in declaration order; four-space indentation.
+// The keys the model does not know follow at their level, as read.
 std::string MarshalConfig(const Config& cfg);
 
-// One profile as the document writes it, without its name, as a document of
-// its own ending in a line break: "{}" when no field is set.
+// One profile's fields as the document writes them, without its name, as a
+// document of its own ending in a line break: "{}" when no field is set.
 std::string MarshalProfile(const Profile& profile);
 
 }  // namespace tarvix::config

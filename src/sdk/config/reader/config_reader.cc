@@ -182,6 +182,7 @@ Error configReader::readFile(const Context& ctx) {
   config_->Default = parsed.Default;
   config_->Profiles = std::move(parsed.Profiles);
   config_->AliasedAt = std::move(parsed.AliasedAt);
+  config_->Others = std::move(parsed.Others);
   return Error();
 }
 
