@@ -4,6 +4,7 @@
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
+#include "base/io/io.h"
 #include "base/text/quote.h"
 #include "cli/completion/completion.h"
 #include "cli/config/sdk_log_handler.h"
@@ -135,7 +136,9 @@ Error Config::Save() const {
         "wherever it stands; write the settings out in place of each alias, then try again",
         path.ok() ? *path : std::string("the configuration"), record_->AliasedAt)));
   }
-  return saver_.Save(Marshal());
+  bool holdsKey = false;
+  for (const auto& [_, profile] : record_->Profiles) holdsKey = holdsKey || !profile->PrivateKey.empty();
+  return saver_.Save(Marshal(), holdsKey);
 }
 
 std::pair<std::shared_ptr<Config>, Error> LoadConfig(const Context& ctx, bool tolerateMissing,
@@ -162,8 +165,11 @@ Result<FileLock> LockProfilesFile(std::chrono::milliseconds wait) {
   if (!file.ok()) return file.error();
   // The directory holds keys and tokens: only its owner may look in.
   auto lock = FileLock::Acquire(*file, "profiles file", wait, 0700);
-  if (!lock.ok()) return configerror::NewError(lock.error());
-  return lock;
+  if (lock.ok()) return lock;
+  // A folder that takes no lock fails the change as a failed write does;
+  // another writer's lock is the configuration's state.
+  if (errors::As<io::SystemError>(lock.error()) != nullptr) return clierrors::NewInternalError(lock.error());
+  return configerror::NewError(lock.error());
 }
 
 Result<std::vector<std::string>> ListProfiles(const Context& ctx, const log::Logger& logger) {

@@ -95,13 +95,27 @@ TEST(CLIConfig, EditAndSave) {
   EXPECT_EQ(back.Default, "b");
   EXPECT_EQ(back.ProfileNames(), (std::vector<std::string>{"b", "c"}));
 
-  ::chmod(path.c_str(), 0644);
-  {
-    ConfigFlag flag(path);
-    ASSERT_FALSE(cfg->Save());
-  }
-  EXPECT_EQ(ModeOf(path), 0600) << "a file others could read is tightened";
   EXPECT_EQ(ModeOf(dir / "new/dir"), 0700) << "the new directory is its owner's alone";
+
+  // An existing file keeps its mode; only a key inline in a profile takes
+  // the group's and others' bits away.
+  struct Case {
+    int before;
+    bool key;
+    int after;
+  };
+  for (const Case& c : {Case{0644, false, 0644}, Case{0640, false, 0640}, Case{0660, false, 0660},
+                        Case{0700, false, 0700}, Case{0644, true, 0600},
+                        Case{0660, true, 0600}, Case{0750, true, 0700}}) {
+    (*cfg->GetProfile("c"))->PrivateKey = c.key ? "-----BEGIN PRIVATE KEY-----" : "";
+    ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.before)), 0);
+    {
+      ConfigFlag flag(path);
+      ASSERT_FALSE(cfg->Save()) << std::oct << c.before;
+    }
+    EXPECT_EQ(ModeOf(path), c.after) << std::oct << c.before << (c.key ? " with a key" : "");
+    EXPECT_EQ(fs::ReadFile(path, io::kDocumentSizeLimit)->find("BEGIN") != std::string::npos, c.key);
+  }
 }
 
 TEST(CLIConfig, SaveThroughALink) {
@@ -117,9 +131,11 @@ TEST(CLIConfig, SaveThroughALink) {
     std::string link;
     std::string target;
   };
+  ::chmod((dir / "dotfiles/tarvix.yaml").c_str(), 0640);
   for (const Case& c : {Case{dir / "config.yaml", dir / "dotfiles/tarvix.yaml"},
                         Case{dir / "again.yaml", dir / "dotfiles/tarvix.yaml"},
                         Case{dir / "dangling.yaml", dir / "later/new.yaml"}}) {
+    const int before = ModeOf(c.target);
     auto cfg = loaded(dir / "config.yaml");
     ASSERT_TRUE(cfg->CreateProfile("prod").ok() || cfg->HasProfile("prod"));
     {
@@ -130,7 +146,7 @@ TEST(CLIConfig, SaveThroughALink) {
     auto data = fs::ReadFile(c.target, io::kDocumentSizeLimit);
     ASSERT_TRUE(data.ok()) << c.target;
     EXPECT_EQ(*data, "default: dev\nprofiles:\n    dev: {}\n    prod: {}\n") << c.link;
-    EXPECT_EQ(ModeOf(c.target), 0600) << c.target;
+    EXPECT_EQ(ModeOf(c.target), before < 0 ? 0600 : before) << c.target << ": a new file is its owner's alone";
   }
 }
 

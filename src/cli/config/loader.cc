@@ -17,7 +17,7 @@ std::pair<std::string, Error> Loader::Load(const std::function<Error(const std::
   return {*path, decode(*data)};
 }
 
-Error Loader::Save(const std::string& yaml) const {
+Error Loader::Save(const std::string& yaml, bool holdsKey) const {
   auto path = GetConfigPathFunc();
   if (!path.ok()) return configerror::NewError(path.error());
   // A linked profiles file stays a link: the file it ends at is replaced.
@@ -25,7 +25,12 @@ Error Loader::Save(const std::string& yaml) const {
   if (!target.ok()) return clierrors::NewInternalError(target.error());
   // The directory holds keys and tokens: only its owner may look in.
   if (Error err = fs::MkdirAll(fs::Dir(*target), 0700)) return clierrors::NewInternalError(err);
-  if (Error err = fs::WriteFileAtomic(*target, yaml, 0600)) return clierrors::NewInternalError(err);
+  const fs::WriteOptions options{.mode = 0600,
+                                 .keepMode = true,
+                                 .keptModeDrops = holdsKey ? mode_t{077} : mode_t{0},
+                                 .refuseReadOnly = true,
+                                 .inPlaceWhenPinned = true};
+  if (Error err = fs::WriteFileAtomic(*target, yaml, options)) return clierrors::NewInternalError(err);
   return Error();
 }
 

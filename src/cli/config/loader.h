@@ -20,12 +20,16 @@ class Loader {
   std::pair<std::string, Error> Load(const std::function<Error(const std::string& yaml)>& decode) const;
 
   // Writes the YAML text to the path: the directory is created (0700) when
-  // missing, and the file is replaced by a new one of mode 0600, written
-  // beside it and renamed over it, so a failed write never leaves a
-  // truncated file (it can hold a private key). A path that is a symbolic
-  // link stays one: the file it leads to is replaced. A failing path
-  // function is a configuration error; any other failure an internal error.
-  Error Save(const std::string& yaml) const;
+  // missing, and the file is replaced by one written beside it and renamed
+  // over it, so a failed write never leaves a truncated file (it can hold a
+  // private key). A new file gets mode 0600; an existing one keeps its
+  // mode, less the group's and others' bits when holdsKey (the text holds a
+  // private key). A file its user may not write is left as it is and the
+  // save fails. A path that is a symbolic link stays one: the file it leads
+  // to is replaced; a file mounted on its own is rewritten in place (the
+  // caller holds the profiles file's lock). A failing path function is a
+  // configuration error; any other failure an internal error.
+  Error Save(const std::string& yaml, bool holdsKey = false) const;
 };
 
 }  // namespace tarvix::cli

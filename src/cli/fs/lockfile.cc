@@ -23,7 +23,14 @@ FileLock::~FileLock() {
 Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                    mode_t dirMode) {
   const std::string lockPath = path + ".lock";
-  if (Error err = fs::MkdirAll(fs::Dir(lockPath), dirMode)) return err;
+  const std::string dir = fs::Dir(lockPath);
+  // A folder that takes no lock file leaves the file unchanged, with the
+  // folder named: the rights to change are the folder's, not the file's.
+  const auto noLock = [&](const Error& cause, const char* why) {
+    return errors::WithMessage(cause, "cannot lock the " + what + " '" + path + "': the folder '" + dir + "' " + why +
+                                          " (" + cause.Message() + ")");
+  };
+  if (Error err = fs::MkdirAll(dir, dirMode)) return noLock(err, "cannot be made");
   // Registered before the lock file exists and armed the moment it is
   // ours: a signal in between must neither leave our lock behind nor take
   // away another writer's.
@@ -43,7 +50,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
       ::close(fd);
       return FileLock(lockPath, std::move(onSignal));
     }
-    if (openErrno != EEXIST) return io::PathError("lock", lockPath, openErrno);
+    if (openErrno != EEXIST) return noLock(io::PathError("lock", lockPath, openErrno), "takes no lock file");
     if (std::chrono::steady_clock::now() >= deadline) {
       return errors::New(what + " '" + path + "' is locked by another writer: lock file '" + lockPath +
                          "' exists; remove it if no other program is changing the " + what);

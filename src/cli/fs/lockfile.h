@@ -28,8 +28,11 @@ class FileLock {
   // missing), trying again every 50 ms until wait has passed; then fails
   // with "<what> '<path>' is locked by another writer: lock file
   // '<path>.lock' exists; remove it if no other program is changing the
-  // <what>". A Ctrl-C or SIGTERM that ends the process removes the lock
-  // file on the way out; only SIGKILL can leave it behind.
+  // <what>". A folder that cannot be made or takes no lock file fails with
+  // "cannot lock the <what> '<path>': the folder '<dir>' takes no lock file
+  // (<the system's error>)", an io::SystemError inside. A Ctrl-C or SIGTERM
+  // that ends the process removes the lock file on the way out; only
+  // SIGKILL can leave it behind.
   static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                   mode_t dirMode);
 

@@ -1,0 +1,219 @@
+// End-to-end tests of how the commands that change the profiles file save
+// it: what they keep of it (its mode, the keys they do not know), and how a
+// save that cannot be made fails, as a user without root's rights, who may
+// not write every file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "base/yaml/testing_pyyaml.h"
+#include "testing/process/cli_home.h"
+#include "testing/process/unprivileged.h"
+
+namespace tarvix {
+namespace {
+
+namespace sfs = std::filesystem;
+using testing::CLIHome;
+
+const char* const kKey = "-----BEGIN PRIVATE KEY-----\\nMIIE\\n-----END PRIVATE KEY-----\\n";
+
+// The files of dir, but the log folder.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : sfs::directory_iterator(dir)) {
+    if (e.path().filename() != "logs") names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The keys the model does not know, at the top level and in a profile, are
+// written back as they were read by every command that saves the file,
+// whatever they hold; reads still ignore them.
+TEST(ProfilesFileE2E, KeysTheFileHoldsBesideTheProfilesAreKept) {
+  struct Case {
+    const char* name;
+    std::string others;        // top-level members after "profiles"
+    std::string profileOther;  // members of the profile dev after its fields
+  };
+  const Case cases[] = {
+      {"a plain text at each level", "custom-top: keep me\n", "    custom-note: a note\n"},
+      {"texts that read as other types", "custom-top: {flag: yes, quoted: \"yes\", n: 017, t: 12:30, none: ~}\n",
+       "    custom-note: [1, \"2\", true, null]\n"},
+      {"a block text", "custom-top: |\n  line one\n  line two\n", "    custom-note: >-\n      folded\n      text\n"},
+      {"keys quoted, typed and explicit", "\"quoted key\": 1\n? explicit\n: 2\n", "    17: int key\n"},
+      {"a name key inside a profile, which names nothing", "", "    name: not-the-name\n"},
+      {"nested lists and maps", "extensions:\n  - name: e\n    extension: {deep: [{x: 1}]}\n", ""},
+  };
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  for (const Case& c : cases) {
+    CLIHome home;
+    const std::string before = "default: dev\nprofiles:\n  dev:\n    endpoint: api.example:443\n" + c.profileOther +
+                               "  prod: {}\n" + c.others;
+    const std::vector<std::vector<std::string>> saves = {
+        {"config", "set", "parent-id", "project-e00new"},
+        {"config", "unset", "parent-id"},
+        {"profile", "create", "new", "--endpoint", "e.example", "--token-file", "~/tok"},
+        {"profile", "activate", "prod"},
+        {"profile", "delete", "dev"},
+    };
+    home.writeConfig(before);
+    CLIHome::write(home.path() + "/tok", "token");
+    auto list = home.run({"config", "list", "--profile", "dev"});
+    ASSERT_EQ(list.exitCode, 0) << c.name << ": " << list.err;
+    EXPECT_EQ(list.out, "endpoint: api.example:443\n\n") << c.name << ": the other keys are not read";
+    // What the file holds after each save.
+    nlohmann::json want = yamldoc::testing::ReadWithPyYAML({before})[0].value;
+    for (const auto& args : saves) {
+      auto r = home.run(args);
+      ASSERT_EQ(r.exitCode, 0) << c.name << ": " << args[0] << " " << args[1] << ": " << r.err;
+      const auto now = yamldoc::testing::ReadWithPyYAML({home.config()})[0];
+      ASSERT_TRUE(now.ok) << c.name << ": " << now.error << "\n" << home.config();
+      if (args[1] == "set") want["profiles"]["dev"]["parent-id"] = "project-e00new";
+      if (args[1] == "unset") want["profiles"]["dev"].erase("parent-id");
+      if (args[1] == "create") {
+        want["profiles"]["new"] = {{"endpoint", "e.example"}, {"token-file", home.path() + "/tok"}};
+        want["default"] = "new";
+      }
+      if (args[1] == "activate") want["default"] = "prod";
+      if (args[1] == "delete") want["profiles"].erase("dev");
+      EXPECT_EQ(now.value, want) << c.name << ": " << args[1] << "\n" << home.config();
+    }
+  }
+}
+
+class ProfilesFileAsUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_ = testing::UnprivilegedUser();
+    CLIHome::write(home_.path() + "/tok", "token");
+  }
+  // Gives the home to the user; the reason it cannot run as the user, if any.
+  std::string give() { return testing::GiveTo(user_, home_.path()); }
+  testing::ProcessResult run(std::vector<std::string> args) {
+    return testing::RunProcessAs(user_, testing::TarvixBinary(), home_.options(std::move(args)));
+  }
+
+  testing::TestUser user_{};
+  CLIHome home_;
+};
+
+// An existing file keeps its mode, less the group's and others' bits where
+// a profile holds its key inline; one its user may not write is not
+// replaced.
+TEST_F(ProfilesFileAsUser, AnExistingFileKeepsItsMode) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool key;
+    int exitCode;
+    int wantMode;
+  };
+  const Case cases[] = {
+      {"0600", 0600, false, 0, 0600},
+      {"0700", 0700, false, 0, 0700},
+      {"0640", 0640, false, 0, 0640},
+      {"0660", 0660, false, 0, 0660},
+      {"0644 with an inline key", 0644, true, 0, 0600},
+      {"0750 with an inline key", 0750, true, 0, 0700},
+      {"0400, which its user may not write", 0400, false, 5, 0400},
+      {"0440 with an inline key", 0440, true, 5, 0440},
+  };
+  for (const Case& c : cases) {
+    std::string text = "default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n";
+    if (c.key) text += std::string("    private-key: \"") + kKey + "\"\n";
+    home_.writeConfig(text);
+    if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(home_.configPath().c_str(), static_cast<mode_t>(c.mode)), 0);
+    auto r = run({"config", "set", "parent-id", "project-e00new"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_EQ(CLIHome::modeOf(home_.configPath()), c.wantMode) << c.name;
+    const bool saved = home_.config().find("project-e00new") != std::string::npos;
+    EXPECT_EQ(saved, c.exitCode == 0) << c.name;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(r.err, "Error: open " + home_.configPath() + ": Permission denied\n") << c.name;
+      EXPECT_EQ(home_.config(), text) << c.name;
+    }
+    EXPECT_EQ(namesIn(home_.path() + "/.tarvix"), std::vector<std::string>{"config.yaml"})
+        << c.name << ": no lock or temporary file left";
+  }
+}
+
+// A folder that takes no lock file fails every change with exit 5, naming
+// the folder; a file that cannot be found stays a configuration error.
+TEST_F(ProfilesFileAsUser, AFolderThatTakesNoLock) {
+  const std::string text = "default: dev\nprofiles:\n  dev:\n    endpoint: api.example\n  other: {}\n";
+  const std::string dir = home_.path() + "/.tarvix";
+  const std::string noLock = "Error: cannot lock the profiles file '" + home_.configPath() + "': the folder '" + dir +
+                             "' takes no lock file (lock " + home_.configPath() + ".lock: Permission denied)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"config set", {"config", "set", "parent-id", "project-e00new"}, 5, noLock},
+      {"config unset", {"config", "unset", "endpoint"}, 5, noLock},
+      {"profile activate", {"profile", "activate", "other"}, 5, noLock},
+      {"profile delete", {"profile", "delete", "other"}, 5, noLock},
+      {"profile create", {"profile", "create", "new", "--endpoint", "e.example", "--token-file", "~/tok"}, 5, noLock},
+      {"a file in a folder that does not exist",
+       {"config", "set", "parent-id", "p", "--config", home_.path() + "/missing/config.yaml"},
+       4,
+       "Error: missing configuration: "},
+  };
+  home_.writeConfig(text);
+  if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+    EXPECT_EQ(home_.config(), text) << c.name;
+  }
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"config.yaml"});
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+  // Once the folder takes the lock again, the change is saved.
+  auto r = run({"profile", "activate", "other"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(home_.config().substr(0, 15), "default: other\n");
+}
+
+// A profiles file mounted on its own (as into a container) cannot be
+// renamed over: it is saved in place, with its mode. Needs the right to
+// mount in a namespace of its own; skipped without it.
+TEST(ProfilesFileE2E, AFileMountedOnItsOwnIsSavedInPlace) {
+  CLIHome home;
+  home.writeConfig("");
+  const std::string source = home.path() + "/mounted.yaml";
+  CLIHome::write(source, "default: dev\nprofiles:\n  dev: {}\n  other: {}\ncustom: kept\n");
+  ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+  testing::ProcessOptions probe;
+  probe.args = {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\"", source, home.configPath()};
+  if (testing::RunProcess("/usr/bin/unshare", probe).exitCode != 0) {
+    GTEST_SKIP() << "mounting a file in a namespace of its own is not permitted here";
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"config", "set", "parent-id", "project-e00new"}, {"profile", "activate", "other"}}) {
+    testing::ProcessOptions o = home.options({});
+    o.args = {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", source, home.configPath(),
+              testing::TarvixBinary()};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    auto r = testing::RunProcess("/usr/bin/unshare", o);
+    EXPECT_EQ(r.exitCode, 0) << args[1] << ": " << r.err;
+  }
+  EXPECT_EQ(CLIHome::read(source),
+            "default: other\nprofiles:\n    dev:\n        parent-id: project-e00new\n    other: {}\ncustom: kept\n");
+  EXPECT_EQ(CLIHome::modeOf(source), 0640);
+  EXPECT_EQ(home.config(), "") << "the file under the mount is untouched";
+  EXPECT_EQ(namesIn(home.path() + "/.tarvix"), std::vector<std::string>{"config.yaml"});
+}
+
+}  // namespace
+}  // namespace tarvix
