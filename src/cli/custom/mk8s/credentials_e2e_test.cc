@@ -29,6 +29,7 @@
 #include "tarvix/mk8s/v1/cluster_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/process/process.h"
+#include "testing/process/unprivileged.h"
 #include "testing/tlsfake/tls_server.h"
 
 namespace tarvix::mk8s {
@@ -673,15 +674,17 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
     if (!c.viaEnv) o.args.insert(o.args.end(), {"--kubeconfig", kc});
     o.env = env();
     if (c.viaEnv) o.env["KUBECONFIG"] = kc;
-    // kubectl reads the file KUBECONFIG names as well, without bounds: a
-    // refused file must stop the command before kubectl is started.
+    // The kubectl check comes before the file is read; only what is no
+    // regular file, on which kubectl would wait for ever, stops the command
+    // before kubectl is started.
     o.env["PATH"] = recordingKubectl + ":" + o.env["PATH"];
     sfs::remove(recordingKubectl + "/started");
     o.timeoutSeconds = 20;
     auto r = testing::RunProcess(testing::TarvixBinary(), o);
     EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.want), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_FALSE(sfs::exists(recordingKubectl + "/started")) << c.name << ": kubectl was started";
+    const bool regular = c.content != "fifo" && c.content != "dir";
+    EXPECT_EQ(sfs::exists(recordingKubectl + "/started"), regular) << c.name << ": kubectl started";
     EXPECT_FALSE(sfs::exists(kc + ".lock")) << c.name;
     EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty()) << c.name << ": stopped before the call";
     if (c.content == "fifo") {
@@ -731,11 +734,165 @@ TEST_F(CredentialsE2E, SignalWhileLockedRemovesTheLock) {
   EXPECT_FALSE(sfs::exists(kc + ".lock"));
 }
 
-// The default kubeconfig is in the home directory, found as every writer
-// finds it: never relative to the working directory.
+// The steps in their order: the kubectl check, then the rule of the two
+// endpoint flags, and only then the file is read; nothing is asked of the
+// cloud and nothing written before.
+TEST_F(CredentialsE2E, StepsInTheirOrder) {
+  const std::string kc = home_ + "/kc";
+  const std::string broken = "clusters: [unclosed\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    bool kubectl;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no kubectl, a broken file and neither flag", {}, false,
+       "Error: exec: \"kubectl\": executable file not found in $PATH"},
+      {"a broken file and neither flag", {}, true, "Error: exactly one of '--internal' or '--external' must be set"},
+      {"a broken file and both flags", {"--internal", "--external"}, true,
+       "Error: exactly one of '--internal' or '--external' must be set"},
+      {"a broken file and one flag", {"--external"}, true, "Error: decode kubeconfig " + kc + ": "},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(kc) << broken;
+    std::vector<std::string> args = {"--kubeconfig", kc};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto r = getCredentials(args, c.kubectl ? std::map<std::string, std::string>{}
+                                            : std::map<std::string, std::string>{{"PATH", home_ + "/nothing"}});
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, c.want.size()), c.want) << c.name << ": " << r.err;
+    EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), broken) << c.name;
+    EXPECT_TRUE(cloud_->CallsTo(kClusterGet).empty()) << c.name;
+  }
+}
+
+// With HOME empty, the kubeconfig is .kube/config in the working directory,
+// where kubectl in the same environment reads it (the account's home
+// directory holds a file kubectl would not read here). Run as a user
+// without root's rights, whose account home holds nothing.
+TEST_F(CredentialsE2E, AnEmptyHomeMeansTheWorkingDirectory) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  const std::string work = home_ + "/work";
+  sfs::create_directories(work);
+  if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+  for (const char* home : {"", "unset"}) {
+    sfs::remove_all(work + "/.kube");
+    testing::ProcessOptions o;
+    o.args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123", "--external", "--config",
+              home_ + "/.tarvix/config.yaml"};
+    o.env = env();
+    o.env["HOME"] = home;
+    if (std::string(home) == "unset") o.env.erase("HOME");
+    o.workDir = work;
+    auto r = testing::RunProcessAs(user, testing::TarvixBinary(), o);
+    ASSERT_EQ(r.exitCode, 0) << home << ": " << r.err;
+    EXPECT_NE(r.out.find("was added as default to kubeconfig '.kube/config'"), std::string::npos) << r.out;
+    o.args = {"config", "view", "--raw", "-o", "json"};
+    auto view = testing::RunProcessAs(user, "/usr/bin/kubectl", o);
+    ASSERT_EQ(view.exitCode, 0) << view.err;
+    EXPECT_EQ(json::parse(view.out, nullptr, false)["current-context"], kEntry) << home << ": " << view.out;
+    EXPECT_EQ(fs::testing::ModeOf(work + "/.kube/config"), 0600);
+  }
+}
+
+// As a user without root's rights: a kubeconfig keeps its mode; one its user
+// may not write, or in a folder that takes no lock file or cannot be made,
+// fails the command with the save's message and stays as it was.
+TEST_F(CredentialsE2E, RightsOfAUserWithoutRoot) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  const std::string foreign = "apiVersion: v1\nkind: Config\nusers:\n- name: other\n  user: {token: abc}\n";
+  struct Case {
+    const char* name;
+    std::string kc;  // relative to the home
+    int mode;        // of the file; -1: none
+    int dirMode;     // of its folder
+    std::string err;  // "" for success
+  };
+  const Case cases[] = {
+      {"0640 stays", "a/config", 0640, 0700, ""},
+      {"0604 stays", "b/config", 0604, 0755, ""},
+      {"0400, which its user may not write", "c/config", 0400, 0700,
+       "Error: open KC: Permission denied save modified kubeconfig 'KC'\n"},
+      {"a folder that takes no lock file", "d/config", 0600, 0500,
+       "Error: cannot lock the kubeconfig 'KC': the folder 'DIR' takes no lock file (lock KC.lock: Permission denied)"
+       " save modified kubeconfig 'KC'\n"},
+      {"a folder that cannot be made", "e/sub/config", -1, 0500,
+       "Error: cannot lock the kubeconfig 'KC': the folder 'DIR' cannot be made (mkdir DIR: Permission denied)"
+       " save modified kubeconfig 'KC'\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string kc = home_ + "/" + c.kc;
+    const std::string dir = kc.substr(0, kc.rfind('/'));
+    const std::string top = home_ + "/" + c.kc.substr(0, 1);
+    sfs::create_directories(c.mode < 0 ? top : dir);
+    if (c.mode >= 0) {
+      std::ofstream(kc) << foreign;
+      ::chmod(kc.c_str(), static_cast<mode_t>(c.mode));
+    }
+    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+    ::chmod(top.c_str(), static_cast<mode_t>(c.dirMode));
+    testing::ProcessOptions o;
+    o.args = {"mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123", "--external", "--kubeconfig", kc};
+    o.env = env();
+    auto r = testing::RunProcessAs(user, testing::TarvixBinary(), o);
+    ::chmod(top.c_str(), 0755);
+    std::string want = c.err;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"KC", kc}, {"DIR", dir}}) {
+      for (size_t at; (at = want.find(from)) != std::string::npos;) want.replace(at, from.size(), to);
+    }
+    if (want.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+      json doc = view(kc);
+      EXPECT_EQ(doc["current-context"], kEntry) << c.name;
+      EXPECT_EQ(doc["users"][0]["user"]["token"], "abc") << c.name;
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << c.name;
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), want) << c.name;
+      if (c.mode >= 0) EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), foreign) << c.name;
+    }
+    EXPECT_EQ(fs::testing::ModeOf(kc), c.mode) << c.name << ": the mode stays";
+    EXPECT_FALSE(sfs::exists(kc + ".lock")) << c.name;
+  }
+}
+
+// A kubeconfig mounted on its own (as into a container) cannot be renamed
+// over: it is written in place, keeps its mode, and kubectl reads the
+// entries from it. Needs the right to mount in a namespace of its own.
+TEST_F(CredentialsE2E, AKubeconfigMountedOnItsOwn) {
+  const std::string kc = home_ + "/.kube/config", source = home_ + "/mounted-kubeconfig";
+  sfs::create_directories(home_ + "/.kube");
+  std::ofstream(kc) << "";
+  std::ofstream(source) << "apiVersion: v1\nkind: Config\nusers:\n- name: other\n  user: {token: abc}\n";
+  ::chmod(source.c_str(), 0640);
+  testing::ProcessOptions probe;
+  probe.args = {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\"", source, kc};
+  if (testing::RunProcess("/usr/bin/unshare", probe).exitCode != 0) {
+    GTEST_SKIP() << "mounting a file in a namespace of its own is not permitted here";
+  }
+  testing::ProcessOptions o;
+  o.args = {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", source, kc,
+            testing::TarvixBinary(), "mk8s", "cluster", "get-credentials", "--id", "mk8scluster-e00abc123",
+            "--external"};
+  o.env = env();
+  auto r = testing::RunProcess("/usr/bin/unshare", o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  json doc = view(source);
+  EXPECT_EQ(doc["current-context"], kEntry);
+  EXPECT_EQ(doc["users"].size(), 2u);
+  EXPECT_EQ(fs::testing::ModeOf(source), 0640);
+  EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), "") << "the file under the mount is untouched";
+  std::vector<std::string> names;
+  for (const auto& e : sfs::directory_iterator(home_ + "/.kube")) {
+    if (e.path().filename() != "cache") names.push_back(e.path().filename().string());  // kubectl's own
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"config"}) << "no lock or temporary file left";
+}
+
+// The default kubeconfig is found as kubectl finds it: in the directory
+// HOME names, relative to the working directory when HOME is empty or unset
+// (the account's home directory is not what kubectl reads).
 TEST(KubeconfigPathTest, FlagThenListThenHome) {
-  auto passwdHome = fs::HomeDir(env::MapEnv{});
-  ASSERT_TRUE(passwdHome.ok()) << passwdHome.error().Message();
   struct Case {
     const char* name;
     std::string flag;
@@ -746,14 +903,11 @@ TEST(KubeconfigPathTest, FlagThenListThenHome) {
       {"the flag", "/f/kc", {{"KUBECONFIG", "/e/kc"}, {"HOME", "/h"}}, "/f/kc"},
       {"the first file of the list", "", {{"KUBECONFIG", ":/e/one:/e/two"}, {"HOME", "/h"}}, "/e/one"},
       {"HOME", "", {{"HOME", "/h"}}, "/h/.kube/config"},
-      {"HOME empty", "", {{"HOME", ""}}, *passwdHome + "/.kube/config"},
-      {"no HOME", "", {}, *passwdHome + "/.kube/config"},
+      {"HOME empty", "", {{"HOME", ""}}, ".kube/config"},
+      {"no HOME", "", {}, ".kube/config"},
+      {"KUBECONFIG empty", "", {{"KUBECONFIG", ""}, {"HOME", "/h"}}, "/h/.kube/config"},
   };
-  for (const Case& c : cases) {
-    auto got = KubeconfigPath(c.flag, c.env);
-    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-    EXPECT_EQ(*got, c.want) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(KubeconfigPath(c.flag, c.env), c.want) << c.name;
 }
 
 }  // namespace

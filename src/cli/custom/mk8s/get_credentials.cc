@@ -35,7 +35,7 @@ Result<ClusterAccess> readCluster(const Context& ctx, const std::string& id) {
 
 }  // namespace
 
-Result<std::string> KubeconfigPath(const std::string& flag, const env::Env& env) {
+std::string KubeconfigPath(const std::string& flag, const env::Env& env) {
   if (!flag.empty()) return flag;
   // A list of files is written to its first one: a file named after the
   // whole list is one that kubectl would never read.
@@ -47,9 +47,11 @@ Result<std::string> KubeconfigPath(const std::string& flag, const env::Env& env)
     if (colon > start) return list.substr(start, colon - start);
     start = colon + 1;
   }
-  auto home = fs::HomeDir(env);
-  if (!home.ok()) return home.error();
-  return fs::Join(*home, ".kube", "config");
+  // kubectl takes HOME alone: the account's home directory would be a file
+  // it never reads in this environment.
+  const std::string home = env.Get("HOME");
+  if (home.empty()) return fs::Join(".kube", "config");
+  return fs::Join(home, ".kube", "config");
 }
 
 std::vector<std::string> ExecArgs(const std::string& profile, const std::string& impersonateServiceAccountID) {
@@ -62,22 +64,17 @@ std::vector<std::string> ExecArgs(const std::string& profile, const std::string&
 }
 
 Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
-  auto kubeconfigPath = KubeconfigPath(opts.flags.kubeConfig, *opts.env);
-  if (!kubeconfigPath.ok()) return kubeconfigPath.error();
-  const std::string path = *kubeconfigPath;
+  const std::string path = KubeconfigPath(opts.flags.kubeConfig, *opts.env);
   // kubectl, asked for its version, reads the kubeconfig too: a FIFO there
-  // would hold it for ever.
+  // would hold it for ever. Only the kind of file is looked at here.
   TARVIX_RETURN_IF_ERROR(fs::CheckRegularOrMissing("read", path));
-  // Read once before kubectl is asked for its version and before the call,
-  // so that a broken file stops the command before anything else happens,
-  // and before the lock is taken: kubectl reads the file KUBECONFIG names
-  // too, without bounds, and a few hundred kilobytes of aliases there held
-  // it for seconds and hundreds of megabytes.
-  if (auto loaded = LoadKubeconfig(path); !loaded.ok()) return loaded.error();
   TARVIX_RETURN_IF_ERROR(opts.checkKubectl(ctx, *opts.err));
   if (opts.internalGiven == opts.externalGiven) {
     return errors::New("exactly one of '--internal' or '--external' must be set");
   }
+  // Read once before the call, so that a broken file stops the command
+  // before the cluster is asked for, and before the lock is taken.
+  if (auto loaded = LoadKubeconfig(path); !loaded.ok()) return loaded.error();
   // The entry names this program for kubectl to run, and a kubeconfig holds
   // only Unicode text: a path mended into it would name another file.
   if (!text::ValidUTF8(opts.execCommand)) {
@@ -107,16 +104,18 @@ Error RunGetCredentials(const Context& ctx, const GetCredentialsOptions& opts) {
   {
     // Read, change and write under the lock that kubeconfig writers agree
     // on, so that no other writer's change in between is lost.
+    // A lock that cannot be taken is a write that cannot be made.
+    const auto saveFailed = [&path](const Error& err) {
+      return errors::New(err.Message() + " save modified kubeconfig '" + path + "'");
+    };
     auto lock = cli::FileLock::Acquire(path, "kubeconfig", opts.lockWait, 0755);
-    if (!lock.ok()) return lock.error();
+    if (!lock.ok()) return saveFailed(lock.error());
     auto config = LoadKubeconfig(path);
     if (!config.ok()) return config.error();
     auto updated = UpdateKubeConfig(*config, params);
     if (!updated.ok()) return updated.error();
     context = *updated;
-    if (Error err = WriteKubeconfig(path, *config)) {
-      return errors::New(err.Message() + " save modified kubeconfig '" + path + "'");
-    }
+    if (Error err = WriteKubeconfig(path, *config)) return saveFailed(err);
   }
 
   const std::string kubeconfigArg = path.empty() ? "" : " --kubeconfig " + path;

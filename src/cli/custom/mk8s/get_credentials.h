@@ -55,9 +55,9 @@ struct GetCredentialsOptions {
 };
 
 // The kubeconfig to edit: --kubeconfig, else the first path of KUBECONFIG,
-// else .kube/config in the home directory (fs::HomeDir: HOME, else the
-// account's), never relative to the working directory.
-Result<std::string> KubeconfigPath(const std::string& flag, const env::Env& env);
+// else .kube/config in the directory HOME names, as kubectl finds it:
+// relative to the working directory when HOME is empty or unset.
+std::string KubeconfigPath(const std::string& flag, const env::Env& env);
 
 // The exec plugin's arguments: get-token of v1 for the profile, as JSON.
 std::vector<std::string> ExecArgs(const std::string& profile, const std::string& impersonateServiceAccountID);

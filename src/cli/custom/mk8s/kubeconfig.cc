@@ -305,9 +305,13 @@ Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
   auto target = fs::ResolveSymlinks(path);
   if (!target.ok()) return target.error();
   TARVIX_RETURN_IF_ERROR(fs::MkdirAll(fs::Dir(*target), 0755));
-  return fs::WriteFileAtomic(
-      path, config.Encode(),
-      fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .followSymlinks = true});
+  return fs::WriteFileAtomic(path, config.Encode(),
+                             fs::WriteOptions{.mode = 0600,
+                                              .exactMode = true,
+                                              .keepMode = true,
+                                              .refuseReadOnly = true,
+                                              .followSymlinks = true,
+                                              .inPlaceWhenPinned = true});
 }
 
 std::string ShortClusterID(const std::string& id) {

@@ -61,7 +61,9 @@ Result<Kubeconfig> LoadKubeconfig(const std::string& path);
 
 // Replaces the file atomically with the configuration (a symbolic link is
 // followed and stays; an existing file keeps its mode, a new one gets 0600,
-// its directory 0755 when missing).
+// its directory 0755 when missing). A file this process may not write is
+// left as it is and the write fails; one mounted on its own is rewritten in
+// place, so the caller holds the kubeconfig's lock.
 Error WriteKubeconfig(const std::string& path, const Kubeconfig& config);
 
 struct UpdateKubeConfigParams {
