@@ -46,9 +46,7 @@ Result<std::string> readFirstToken(io::Reader& in) {
   size_t consumed = 0;
   bool ended = false;
   while (!ended && consumed < kMaxAddressInput) {
-    if (Error err = in.Read(chunk, std::min<size_t>(512, kMaxAddressInput - consumed))) {
-      return errors::Wrap(err, "read registry address");
-    }
+    if (Error err = in.Read(chunk, std::min<size_t>(512, kMaxAddressInput - consumed))) return err;
     if (chunk.empty()) break;
     consumed += chunk.size();
     for (size_t i = 0; i < chunk.size() && !ended; ++i) {
@@ -60,9 +58,9 @@ Result<std::string> readFirstToken(io::Reader& in) {
     }
   }
   if (!ended && consumed >= kMaxAddressInput) {
-    return errors::Wrap(Error(std::make_shared<io::TooLargeError>("", kMaxAddressInput)), "read registry address");
+    return Error(std::make_shared<io::TooLargeError>("", kMaxAddressInput));
   }
-  if (token.empty()) return errors::New("read registry address: unexpected EOF");
+  if (token.empty()) return errors::New("unexpected EOF");
   // The address is sent back as JSON text: other bytes are the caller's
   // fault, refused as a flag with them would be.
   if (!text::ValidUTF8(token)) {

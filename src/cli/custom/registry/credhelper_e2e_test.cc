@@ -321,13 +321,14 @@ TEST_F(CredHelperE2E, ScriptAsDockerRunsIt) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(cloud_->CallsTo(kProfileGet).size(), 1u);
 
+  // The read's own failure is the error, as it stands.
   r = sh("docker-credential-tarvix get </dev/null");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("read registry address"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("Error: unexpected EOF\n", 0), 0u) << r.err;
   // One short address is read, not the whole input.
   r = sh("docker-credential-tarvix get </dev/zero");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("read registry address: exceeds the size limit of 4096 bytes"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("Error: exceeds the size limit of 4096 bytes\n", 0), 0u) << r.err;
 
   r = sh("printf '{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"u\",\"Secret\":\"s\"}' | "
          "docker-credential-tarvix store && printf 'cr.tarvix.cloud' | docker-credential-tarvix erase");

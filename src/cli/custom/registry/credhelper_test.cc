@@ -24,6 +24,15 @@ class Zeros : public io::Reader {
   size_t left_;
 };
 
+// A read that fails, as standard input that is a directory does.
+class Failing : public io::Reader {
+ public:
+  Error Read(std::string& out, size_t) override {
+    out.clear();
+    return errors::New("read /dev/stdin: is a directory");
+  }
+};
+
 // The address is one short token: an input that gives none within a few
 // kilobytes is refused before the token is fetched.
 TEST(CredentialGetTest, ReadsOneShortAddress) {
@@ -39,11 +48,13 @@ TEST(CredentialGetTest, ReadsOneShortAddress) {
        "{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"iam\",\"Secret\":\"t0k\"}\n", ""},
       {"address at the end of the input", std::make_shared<io::StringReader>("cr.tarvix.cloud"),
        "{\"ServerURL\":\"cr.tarvix.cloud\",\"Username\":\"iam\",\"Secret\":\"t0k\"}\n", ""},
-      {"empty input", std::make_shared<io::StringReader>(""), "", "read registry address: unexpected EOF"},
+      {"empty input", std::make_shared<io::StringReader>(""), "", "unexpected EOF"},
+      {"only blanks", std::make_shared<io::StringReader>(" \n\t\n"), "", "unexpected EOF"},
+      {"a failed read", std::make_shared<Failing>(), "", "read /dev/stdin: is a directory"},
       {"endless zeros", std::make_shared<Zeros>(size_t{64} << 20), "",
-       "read registry address: exceeds the size limit of 4096 bytes"},
+       "exceeds the size limit of 4096 bytes"},
       {"a long line", std::make_shared<io::StringReader>(std::string(5000, 'a') + "\n"), "",
-       "read registry address: exceeds the size limit of 4096 bytes"},
+       "exceeds the size limit of 4096 bytes"},
       {"an address that is not UTF-8", std::make_shared<io::StringReader>("cr.eu-north1.tarvix.cloud/\xff\n"), "",
        "invalid UTF-8 in the registry address: \"cr.eu-north1.tarvix.cloud/\\xff\""},
       {"a token that is not UTF-8", std::make_shared<io::StringReader>("cr.tarvix.cloud\n"), "",
