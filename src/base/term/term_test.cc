@@ -7,6 +7,7 @@
 #include "base/term/color.h"
 #include "base/io/io.h"
 #include "base/term/terminal.h"
+#include "testing/pty/pseudo_terminal.h"
 
 namespace tarvix::term {
 namespace {
@@ -32,21 +33,7 @@ TEST(ColorTest, Sequences) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
-// A pseudo-terminal stands in for a real one; both ends close with it.
-struct PseudoTerminal {
-  PseudoTerminal() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  ~PseudoTerminal() {
-    if (tty >= 0) ::close(tty);
-    if (master >= 0) ::close(master);
-  }
-  bool ok() const { return tty >= 0; }
-  int master = -1;
-  int tty = -1;
-};
+using testing::PseudoTerminal;
 
 TEST(TerminalTest, TextFromElsewhereIsShownWithItsControlsEscaped) {
   struct Case {

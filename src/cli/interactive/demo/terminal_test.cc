@@ -803,6 +803,44 @@ TEST_F(CliTerminalTest, PreflightApprovalAtTheTerminal) {
   }
 }
 
+// The list viewer draws on standard output and reads keys from standard
+// input: where either is no terminal it cannot run, and the command fails
+// with an internal error that names it, before any page is fetched; a
+// file given the output stays empty, a pipe gets nothing.
+TEST_F(CliTerminalTest, PagedListWithoutATerminalCannotRun) {
+  term_->resize(200, 50);
+  addInstance("inst-01");
+  const std::string out = home_ + "/listed";
+  struct Case {
+    std::string name;
+    std::string redirect;
+    std::string missing;
+  };
+  const Case cases[] = {
+      {"output to a file", " > " + out, "standard output is not a terminal"},
+      // The status of tarvix, not of grep, is the pipeline's outcome.
+      {"output to a pipe", " | grep inst-01 > " + out + "; exit ${PIPESTATUS[0]}", "standard output is not a terminal"},
+      {"keys from elsewhere", " < /dev/null", "standard input is not a terminal"},
+      {"neither", " < /dev/null > " + out, "standard input and standard output are not terminals"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = "noterm" + std::to_string(n++);
+    std::filesystem::remove(out);
+    cloud_->ClearJournal();
+    term_->clear();
+    term_->start(tag, tarvix("compute instance list -i" + c.redirect));
+    EXPECT_EQ(term_->finish(tag), 5);
+    const std::string s = term_->screen();
+    EXPECT_TRUE(onScreen(s, "Error: the paged list needs a terminal: " + c.missing)) << s;
+    EXPECT_FALSE(onScreen(s, "Loading")) << s;
+    EXPECT_TRUE(cloud_->CallsTo(kList).empty()) << "no page is fetched";
+    if (std::filesystem::exists(out)) EXPECT_EQ(std::filesystem::file_size(out), 0u);
+    term_->expectRestored(tag);
+  }
+}
+
 // Text from the service reaches the terminal with its control characters
 // escaped, so it cannot retitle the window, clear the screen or recolour
 // what follows: a name in a table cell, a plain value and an error message.

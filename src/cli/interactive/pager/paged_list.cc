@@ -12,6 +12,7 @@
 #include "base/rawterm/key_reader.h"
 #include "base/rawterm/resize.h"
 #include "base/rawterm/chars.h"
+#include "base/term/terminal.h"
 #include "base/text/utf8.h"
 #include "cli/errors/kinds.h"
 #include "cli/interactive/pager/events.h"
@@ -336,10 +337,37 @@ Error runLoop(const Context& ctx, pagedlist::model& m, FetchNewPage fetch, const
 
 }  // namespace
 
+namespace {
+
+// Why the viewer cannot run on the streams: it draws on the output and
+// reads keys from the input, and each must be a terminal; empty when both
+// are. Drawn into a file or a pipe, the view would leave screen codes and
+// no item; with keys from elsewhere, it would wait for one nobody types.
+std::string missingTerminal(const Streams& s) {
+  const bool in = s.in && term::IsTerminal(s.in->Fd());
+  const bool out = s.out && term::IsTerminal(s.out->Fd());
+  if (in && out) return "";
+  if (!in && !out) return "standard input and standard output are not terminals";
+  return in ? "standard output is not a terminal" : "standard input is not a terminal";
+}
+
+}  // namespace
+
 Error RunPagedList(const Context& ctx, FetchNewPage fetch, std::string pageToken, const Streams& s) {
-  pagedlist::model m = pagedlist::newModel(std::move(pageToken));
+  if (const std::string missing = missingTerminal(s); !missing.empty()) {
+    return clierrors::NewInternalError(errors::New("the paged list needs a terminal: " + missing));
+  }
+  return pagedlist::RunOn(ctx, std::move(fetch), std::move(pageToken), s);
+}
+
+namespace pagedlist {
+
+Error RunOn(const Context& ctx, FetchNewPage fetch, std::string pageToken, const Streams& s) {
+  model m = newModel(std::move(pageToken));
   if (Error err = runLoop(ctx, m, std::move(fetch), s)) return clierrors::NewInternalError(err);
   return m.err;
 }
+
+}  // namespace pagedlist
 
 }  // namespace tarvix::interactive

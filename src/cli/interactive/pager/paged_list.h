@@ -29,11 +29,17 @@ using FetchNewPage = std::function<Result<Page>(const Context& ctx, const std::s
 
 // Shows the pages from the one of pageToken on (empty: the first). Leaving
 // is no error; a failed fetch ends the view at once with that error; a
-// failure of the terminal loop itself is an internal error. Needs an input
-// with a file descriptor.
+// failure of the terminal loop itself is an internal error. The view runs
+// only where its input and its output are terminals: otherwise it cannot,
+// and the internal error names the stream that is not one, before any page
+// is fetched or anything written.
 Error RunPagedList(const Context& ctx, FetchNewPage fetch, std::string pageToken, const Streams& s);
 
 namespace pagedlist {
+
+// The view on any streams, terminals or not (the input needs a file
+// descriptor): what RunPagedList runs once it has found its terminals.
+Error RunOn(const Context& ctx, FetchNewPage fetch, std::string pageToken, const Streams& s);
 
 // Messages of the loop.
 struct WindowSizeMsg {

@@ -1,12 +1,16 @@
 #include "cli/interactive/pager/paged_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
 
 #include "base/iobuf/testing_pipe.h"
+#include "cli/errors/exit_code.h"
 #include "cli/errors/kinds.h"
+#include "testing/pty/pseudo_terminal.h"
 
 namespace tarvix::interactive {
 namespace {
@@ -206,6 +210,7 @@ TEST(PagedListModelTest, QuitsAndFails) {
   EXPECT_EQ(m.err, failure);
 }
 
+// The loop itself, on a pipe and a buffer.
 TEST(RunPagedListTest, EndsOnQuitEndOfInputOrFailure) {
   struct Case {
     std::string name;
@@ -235,7 +240,7 @@ TEST(RunPagedListTest, EndsOnQuitEndOfInputOrFailure) {
       cancelled = true;
       return errors::Wrap(ctx.Err(), "list instances");
     };
-    Error err = RunPagedList(Context::Background(), fetch, "", s);
+    Error err = pagedlist::RunOn(Context::Background(), fetch, "", s);
     if (c.wantErr.empty()) {
       EXPECT_FALSE(err) << c.name << ": " << err.Message();
       EXPECT_TRUE(cancelled) << c.name << ": the running fetch was told to stop";
@@ -256,6 +261,55 @@ TEST(RunPagedListTest, InputWithoutDescriptorIsAnInternalError) {
       Context::Background(), [](const Context&, const std::string&) -> Result<Page> { return Page{}; }, "", s);
   ASSERT_TRUE(err);
   EXPECT_NE(errors::As<clierrors::InternalError>(err), nullptr);
+}
+
+// The viewer draws on its output and reads keys from its input: where
+// either is no terminal it cannot run, and says which, before it fetches a
+// page or writes a byte.
+TEST(RunPagedListTest, WithoutATerminalTheViewerCannotRun) {
+  testing::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok()) << "no pseudo-terminal";
+  io::TestPipe pipe;
+  ASSERT_TRUE(pipe.put("q"));
+  const auto terminalIn = std::make_shared<io::FdReader>(pty.tty);
+  const auto pipeIn = std::make_shared<io::FdReader>(pipe.readFd);
+  const auto terminalOut = std::make_shared<io::FdWriter>(pty.tty);
+  struct Case {
+    std::string name;
+    std::shared_ptr<io::Reader> in;
+    bool outIsTerminal;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"output to a file or a pipe", terminalIn, false, "the paged list needs a terminal: standard output is not a terminal"},
+      {"keys from a pipe", pipeIn, true, "the paged list needs a terminal: standard input is not a terminal"},
+      {"neither", pipeIn, false,
+       "the paged list needs a terminal: standard input and standard output are not terminals"},
+      {"input without a descriptor", std::make_shared<io::StringReader>("q"), true,
+       "the paged list needs a terminal: standard input is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    auto buffer = std::make_shared<io::StringWriter>();
+    Streams s{c.in, c.outIsTerminal ? std::shared_ptr<io::Writer>(terminalOut) : buffer, false};
+    int fetches = 0;
+    Error err = RunPagedList(
+        Context::Background(),
+        [&](const Context&, const std::string&) -> Result<Page> {
+          ++fetches;
+          return Page{};
+        },
+        "", s);
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_NE(errors::As<clierrors::InternalError>(err), nullptr) << c.name;
+    EXPECT_EQ(err.Message(), c.want) << c.name;
+    EXPECT_EQ(clierrors::ExitCode(err), 5) << c.name;
+    EXPECT_EQ(fetches, 0) << c.name;
+    EXPECT_EQ(buffer->str(), "") << c.name;
+  }
+  // Nothing was drawn on the terminal either.
+  ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+  char byte;
+  EXPECT_EQ(::read(pty.master, &byte, 1), -1);
 }
 
 }  // namespace
