@@ -2,11 +2,16 @@
 // an isolated home, against a loopback release server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <iterator>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "cli/update/settings.h"
 #include "cli/update/testing_release_server.h"
 #include "cli/version/version.h"
 #include "testing/process/process.h"
@@ -15,6 +20,16 @@ namespace tarvix {
 namespace {
 
 namespace sfs = std::filesystem;
+
+// The architecture folder of this build's releases, and the word that the
+// version line names the same architecture by.
+#if defined(__x86_64__)
+constexpr const char* kReleaseArch = "x86_64";
+constexpr const char* kVersionArch = "amd64";
+#else
+const char* const kReleaseArch = update::ReleaseArch();
+const char* const kVersionArch = cli::TargetArch();
+#endif
 
 // The copies compared here are whole builds of the CLI.
 constexpr size_t kProgramFileLimit = size_t{1} << 30;
@@ -47,7 +62,7 @@ class UpdateE2E : public ::testing::Test {
     return testing::RunProcess(copy(), opts);
   }
   std::string artifact(const std::string& version) const {
-    return version + "/" + cli::TargetOS() + "/" + cli::TargetArch() + "/tarvix";
+    return version + "/" + cli::TargetOS() + "/" + kReleaseArch + "/tarvix";
   }
 
   std::string home_, binDir_, original_, current_;
@@ -68,6 +83,10 @@ TEST_F(UpdateE2E, ReplacesTheRunningExecutable) {
   const std::string release = "#!/bin/sh\necho " + next + "\n";
   server_.Put("stable", next);
   server_.Put(artifact(next), release);
+  // Only the release folder names the architecture its own way.
+  auto full = run({"version", "--full"});
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  EXPECT_EQ(firstLine(full.out).substr(firstLine(full.out).rfind('/') + 1), kVersionArch) << full.out;
   auto r = run({"update"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "tarvix has been updated from version " + current_ + " to " + next + "\n");
@@ -75,6 +94,41 @@ TEST_F(UpdateE2E, ReplacesTheRunningExecutable) {
   EXPECT_EQ(*fs::ReadFile(home_ + "/.tarvix/bin/.backup/tarvix", kProgramFileLimit), original_);
   // The download progress is not drawn into a pipe.
   EXPECT_EQ(r.out.find("downloading"), std::string::npos);
+}
+
+// A folder the program cannot be written in stops the update at the backup,
+// before anything is replaced. Root writes in any folder that is not
+// mounted read-only, so root runs the update in a mount namespace of its
+// own where the folder is; skipped where that is not permitted.
+TEST_F(UpdateE2E, AFolderThatCannotBeWrittenStopsTheBackup) {
+  const std::string next = "99.0.0";
+  server_.Put("stable", next);
+  server_.Put(artifact(next), "#!/bin/sh\necho " + next + "\n");
+  testing::ProcessOptions opts;
+  opts.env = testing::IsolatedEnv(home_);
+  opts.env["TARVIX_RELEASE_BASE_URL"] = server_.BaseURL();
+  testing::ProcessResult r;
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(binDir_.c_str(), 0555), 0);
+    opts.args = {"update"};
+    r = testing::RunProcess(copy(), opts);
+    ASSERT_EQ(::chmod(binDir_.c_str(), 0755), 0);
+  } else {
+    const std::string readOnly = "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\"";
+    testing::ProcessOptions probe;
+    probe.args = {"-m", "sh", "-c", readOnly, binDir_};
+    if (testing::RunProcess("/usr/bin/unshare", probe).exitCode != 0) {
+      GTEST_SKIP() << "a read-only mount in a namespace of its own is not permitted here";
+    }
+    opts.args = {"-m", "sh", "-c", readOnly + " && exec \"$1\" update", binDir_, copy()};
+    r = testing::RunProcess("/usr/bin/unshare", opts);
+  }
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("Error: update version: unable to create backup: open " + binDir_ + "/.tarvix.new-", 0), 0u)
+      << r.err;
+  EXPECT_EQ(*fs::ReadFile(copy(), kProgramFileLimit), original_);
+  EXPECT_FALSE(sfs::exists(home_ + "/.tarvix/bin/.backup/tarvix")) << "no backup is made";
+  EXPECT_EQ(std::distance(sfs::directory_iterator(binDir_), sfs::directory_iterator()), 1) << "only the program";
 }
 
 TEST_F(UpdateE2E, FailedDownloadOrVerificationLeavesTheProgram) {

@@ -79,7 +79,7 @@ Error BackupAndReplaceFile(const log::Logger& logger, const std::string& staged,
     return err;
   };
   logger.Info("creating backup directory", log::String("dir", backupDir));
-  if (Error err = fs::MkdirAll(backupDir, 0755)) return fail(errors::Wrap(err, "unable to create backup"));
+  if (Error err = fs::MkdirAll(backupDir, 0755)) return fail(err);
   std::string backup = fs::Join(backupDir, fs::Base(target));
   logger.Info("creating current binary backup", log::String("file", backup));
   if (Error err = CopyFileAtomic(target, backup)) return fail(errors::Wrap(err, "unable to create backup"));

@@ -16,6 +16,16 @@ std::string ReleaseBaseURL() {
   return url;
 }
 
+const char* ReleaseArch() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "arm64";
+#else
+  return "unknown";
+#endif
+}
+
 Result<std::string> ReleaseURL(const std::string& base, std::initializer_list<std::string_view> segments) {
   auto parsed = http::ParseURL(base);
   if (!parsed.ok()) return parsed.error();

@@ -14,6 +14,11 @@ inline constexpr const char* kReleaseBaseURLEnv = "TARVIX_RELEASE_BASE_URL";
 // result always ends in "/".
 std::string ReleaseBaseURL();
 
+// The architecture word of the release folders for this build ("x86_64"),
+// which is not the word that the version line and the user agent use
+// ("amd64").
+const char* ReleaseArch();
+
 // The base URL joined with the path segments, each escaped.
 Result<std::string> ReleaseURL(const std::string& base, std::initializer_list<std::string_view> segments);
 

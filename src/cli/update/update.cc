@@ -184,7 +184,7 @@ UpdateResult Update(const Context& ctx, const log::Logger& logger, std::shared_p
   if (!check->outdated) return {currentText, "You are already using the latest version", Error()};
 
   auto fail = [&](Error err) { return UpdateResult{currentText, "", std::move(err)}; };
-  auto url = ReleaseURL(ReleaseBaseURL(), {check->updateTo, cli::TargetOS(), cli::TargetArch(), "tarvix"});
+  auto url = ReleaseURL(ReleaseBaseURL(), {check->updateTo, cli::TargetOS(), ReleaseArch(), "tarvix"});
   if (!url.ok()) return fail(errors::Wrap(url.error(), "unable to create url for a new version downloading, err"));
 
   TempDir tmp;
@@ -204,8 +204,11 @@ UpdateResult Update(const Context& ctx, const log::Logger& logger, std::shared_p
   // The verified bytes go beside the target so that the final rename stays
   // on one file system; the new program must run and name its version
   // before it replaces anything.
+  // The staged copy is the first file written in the target's folder, where
+  // the backup takes the old program from: a folder that is not writable
+  // stops the update here, as it would stop the backup.
   auto staged = StageBeside(*file, resolved);
-  if (!staged.ok()) return fail(errors::Wrap(errors::Wrap(staged.error(), "error replacing file"), "update version"));
+  if (!staged.ok()) return fail(errors::Wrap(errors::Wrap(staged.error(), "unable to create backup"), "update version"));
   if (Error err = SelfCheck(*staged, check->updateTo)) {
     ::unlink(staged->c_str());
     return fail(errors::Wrap(err, "verify latest version"));

@@ -10,6 +10,7 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
+#include "cli/update/settings.h"
 #include "cli/update/testing_release_server.h"
 #include "cli/version/version.h"
 
@@ -20,6 +21,13 @@ const char* const kOldProgram = "#!/bin/sh\necho old\n";
 
 std::string program(const std::string& version) { return "#!/bin/sh\necho " + version + "\n"; }
 
+// The architecture folder of this build's releases.
+#if defined(__x86_64__)
+constexpr const char* kReleaseArch = "x86_64";
+#else
+const char* const kReleaseArch = ReleaseArch();
+#endif
+
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +37,7 @@ class UpdateTest : public ::testing::Test {
   }
   std::string target() const { return bin_.path() + "/bin/tarvix"; }
   std::string artifactPath(const std::string& version) const {
-    return version + "/" + cli::TargetOS() + "/" + cli::TargetArch() + "/tarvix";
+    return version + "/" + cli::TargetOS() + "/" + kReleaseArch + "/tarvix";
   }
   std::vector<std::string> binEntries() const {
     std::vector<std::string> out;
@@ -104,7 +112,8 @@ TEST_F(UpdateTest, FailuresLeaveTheInstalledProgramUntouched) {
       {"new program reports another version", program("98.0.0"), "", false,
        "verify latest version: the new executable reports version \"98.0.0\", expected \"99.0.0\""},
       {"new program does not run", "not a program", "", false, "verify latest version: "},
-      {"backup directory cannot be made", program(next), "", true, "update version: unable to create backup: "},
+      {"backup directory cannot be made", program(next), "", true,
+       "update version: mkdir " + env_.home() + "/.tarvix/bin: Not a directory"},
   };
   for (const auto& c : cases) {
     server_.Put("stable", next);

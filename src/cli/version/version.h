@@ -15,7 +15,8 @@ struct BuildStamps {
 const BuildStamps& Stamps();
 
 // The operating system and architecture words of the build target
-// ("linux", "amd64"), as the release files and the user agent name them.
+// ("linux", "amd64"), as the version line and the user agent name them (the
+// release folders name the architecture their own way, update::ReleaseArch).
 const char* TargetOS();
 const char* TargetArch();
 
