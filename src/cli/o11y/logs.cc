@@ -215,13 +215,15 @@ void logPrinter::printTable(const std::vector<Entry>& entries) {
                      text::Quote("level"), text::Quote("timestamp"), text::Quote("message"), text::Quote("labels.*")));
     return;
   }
+  // A table is read by people: the service's texts show escaped wherever
+  // it goes, as every table's cells do.
   table::Table t;
   t.header = columns;
   for (const Entry& e : entries) {
     std::vector<std::string> row;
     for (const std::string& c : columns) {
       if (c == "message") {
-        row.push_back(serverText(e.Message));
+        row.push_back(term::ShownText(e.Message));
       } else if (c == "timestamp") {
         row.push_back(tz::FormatShort(e.Time, e.Zone));
       } else if (c == "level") {
@@ -230,7 +232,7 @@ void logPrinter::printTable(const std::vector<Entry>& entries) {
         const std::string name = c.substr(std::string_view("labels.").size());
         std::string value;
         if (e.Labels) {
-          if (auto it = e.Labels->find(name); it != e.Labels->end()) value = serverText(it->second);
+          if (auto it = e.Labels->find(name); it != e.Labels->end()) value = term::ShownText(it->second);
         }
         row.push_back(value);
       }

@@ -165,6 +165,8 @@ TEST(PrintLogsTest, OneTablePerPage) {
   EXPECT_EQ(h.outLines().back(), "Total: 2500");
 }
 
+// Log lines keep the application's bytes off a terminal (a file of them is
+// the log); a table, read by people, shows them escaped wherever it goes.
 TEST(PrintLogsTest, OnATerminalOnlyTheServersTextIsEscaped) {
   tz::ScopedTZ utc("UTC");
   logfake::DataSet data;
@@ -182,6 +184,13 @@ TEST(PrintLogsTest, OnATerminalOnlyTheServersTextIsEscaped) {
       {"text elsewhere", nullptr, false,
        "\x1b[41m \x1b[0m 2023-11-14 22:13:20.000 | \x1b[31mred\x1b[0m \xc2\x9b" "2J bell\x07\nTotal: 1\n"},
       {"table on a terminal", "table(message,labels.pod)", true,
+       "┌────────────────────────────────────┬─────────────┐\n"
+       "│ MESSAGE                            │ LABELS.POD  │\n"
+       "├────────────────────────────────────┼─────────────┤\n"
+       "│ \\x1b[31mred\\x1b[0m \\u009b2J bell\\a │ p\\x1b]0;x\\a │\n"
+       "└────────────────────────────────────┴─────────────┘\n"
+       "Total: 1\n"},
+      {"a table elsewhere too", "table(message,labels.pod)", false,
        "┌────────────────────────────────────┬─────────────┐\n"
        "│ MESSAGE                            │ LABELS.POD  │\n"
        "├────────────────────────────────────┼─────────────┤\n"

@@ -8,6 +8,7 @@
 
 #include "base/table/style.h"
 #include "base/table/table.h"
+#include "base/term/terminal.h"
 #include "base/text/duration.h"
 #include "base/text/quote.h"
 #include "cli/errors/kinds.h"
@@ -154,7 +155,9 @@ void printSamples(const RunOptions& opts, const std::vector<resolvedSample>& sam
     t.header = {"labels", "timestamp", "value"};
     for (const resolvedSample& s : samples) {
       for (const lokiapi::FPoint& p : s.values) {
-        t.rows.push_back({labelsToMultilineString(s.labels.value_or(LabelMap{})), formatTimestamp(zone, p.T), p.V});
+        // A table is read by people: the service's texts show escaped.
+        t.rows.push_back({term::ShownText(labelsToMultilineString(s.labels.value_or(LabelMap{}))),
+                          formatTimestamp(zone, p.T), term::ShownText(p.V)});
       }
     }
     (void)opts.out->Write(table::Render(t, table::LightStyle()));
@@ -224,7 +227,7 @@ void printValuesFormatted(const RunOptions& opts, const std::vector<std::string>
   if (format == "table") {
     table::Table t;
     t.header = {header};
-    for (const std::string& v : values) t.rows.push_back({v});
+    for (const std::string& v : values) t.rows.push_back({term::ShownText(v)});
     (void)opts.out->Write(table::Render(t, table::LightStyle()));
     return;
   }

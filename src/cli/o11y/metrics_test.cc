@@ -204,6 +204,15 @@ TEST(LabelsTest, ListingsAndTheirFailures) {
   ASSERT_FALSE(LabelValues(table.opts, *table.api.client, "app", *labelsParams({"--bucket", "b1"}), ""));
   EXPECT_EQ(table.out->str(), "┌─────┐\n│ APP │\n├─────┤\n│ api │\n│ web │\n└─────┘\n");
 
+  // A table is read by people: a value's control characters show escaped,
+  // in a pipe or a file too, and the column is as wide as what it shows.
+  logfake::DataSet titled;
+  titled.streams.push_back({{{"app", "w\x1b]0;t\x07"}, {"__bucket__", "b1"}}, {{kBase + 2990 * kSecond, "z"}}});
+  Harness shown(titled);
+  shown.format("table");
+  ASSERT_FALSE(LabelValues(shown.opts, *shown.api.client, "app", *labelsParams({"--bucket", "b1"}), ""));
+  EXPECT_EQ(shown.out->str(), "┌─────────────┐\n│ APP         │\n├─────────────┤\n│ w\\x1b]0;t\\a │\n└─────────────┘\n");
+
   Harness escaped(d);
   ASSERT_FALSE(LabelValues(escaped.opts, *escaped.api.client, "a/b c", *labelsParams({"--bucket", "b1"}), ""));
   EXPECT_EQ(escaped.out->str(), "") << "a label no entry carries prints nothing";
