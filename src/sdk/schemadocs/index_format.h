@@ -20,6 +20,9 @@ inline constexpr char kIndexMagic[8] = {'T', 'V', 'X', 'D', 'O', 'C', '2', '\0'}
 inline constexpr char kServiceIndexMagic[8] = {'T', 'V', 'X', 'S', 'V', 'C', '2', '\0'};
 inline constexpr char kSymbolIndexMagic[8] = {'T', 'V', 'X', 'S', 'Y', 'M', '2', '\0'};
 inline constexpr char kKindIndexMagic[8] = {'T', 'V', 'X', 'K', 'N', 'D', '1', '\0'};
+// The text of a kind's entry in the kind index where some resource has a
+// parent of that kind; the other kinds' text is empty.
+inline constexpr char kParentKindMark[] = "parent";
 
 struct IndexEntry {
   std::uint32_t nameOffset;

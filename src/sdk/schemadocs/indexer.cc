@@ -147,12 +147,24 @@ void AddSymbols(const pb::FileDescriptor& file, Entries& out) {
   for (int i = 0; i < file.extension_count(); ++i) out.emplace_back(file.extension(i)->full_name(), name);
 }
 
+// A kind that some resource has as its parent is marked so.
 void AddKinds(const tarvix::TVIDFieldSettings& tvid, Entries& out) {
-  for (const auto* list : {&tvid.resource(), &tvid.parent_resource()}) {
-    for (const std::string& kind : *list) {
-      if (kind != "*") out.emplace_back(kind, "");
-    }
+  for (const std::string& kind : tvid.resource()) {
+    if (kind != "*") out.emplace_back(kind, "");
   }
+  for (const std::string& kind : tvid.parent_resource()) {
+    if (kind != "*") out.emplace_back(kind, tarvix::schemadocs::kParentKindMark);
+  }
+}
+
+// One entry a kind, marked a parent where any of its entries is.
+Entries MergeKinds(Entries kinds) {
+  std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  kinds.erase(std::unique(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              kinds.end());
+  return kinds;
 }
 
 void AddKinds(const pb::Descriptor& m, Entries& out) {
@@ -279,6 +291,6 @@ int main(int argc, char** argv) {
   if (!WriteIndex(std::move(services), tarvix::schemadocs::kServiceIndexMagic, argv[3])) return 1;
   if (!WriteIndex(std::move(symbols), tarvix::schemadocs::kSymbolIndexMagic, argv[4])) return 1;
   if (!WriteFileTable(std::move(files), argv[5])) return 1;
-  if (!WriteIndex(std::move(kinds), tarvix::schemadocs::kKindIndexMagic, argv[6])) return 1;
+  if (!WriteIndex(MergeKinds(std::move(kinds)), tarvix::schemadocs::kKindIndexMagic, argv[6])) return 1;
   return 0;
 }

@@ -41,9 +41,20 @@ std::vector<std::string> IDFieldTypes(const pb::FieldDescriptor& field, const pb
   return {};
 }
 
-bool IsSchemaIDKind(std::string_view type) {
+namespace {
+
+const NameIndex& kindIndex() {
   static const NameIndex index = NameIndex::Load(EmbeddedKindIndex(), kKindIndexMagic);
-  return index.Find(type).has_value();
+  return index;
+}
+
+}  // namespace
+
+bool IsSchemaIDKind(std::string_view type) { return kindIndex().Find(type).has_value(); }
+
+bool IsSchemaParentKind(std::string_view type) {
+  const auto text = kindIndex().Find(type);
+  return text.has_value() && *text == kParentKindMark;
 }
 
 }  // namespace tarvix::schemadocs

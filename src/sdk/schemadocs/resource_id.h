@@ -28,4 +28,8 @@ std::vector<std::string> ServiceResourceTypes(const google::protobuf::ServiceDes
 // schema file is read.
 bool IsSchemaIDKind(std::string_view type);
 
+// Whether some resource of the schema has a parent of the type ("project"):
+// its metadata names the type among its parent resources.
+bool IsSchemaParentKind(std::string_view type);
+
 }  // namespace tarvix::schemadocs

@@ -55,6 +55,14 @@ TEST(ResourceIDTest, TheSchemasKinds) {
   for (const char* word : {"computeoperation", "iamfederation", "supersecrettypeword", "*", "", "Computeinstance"}) {
     EXPECT_FALSE(IsSchemaIDKind(word)) << word;
   }
+  // A parent's kind is one that some metadata names as its parent, also
+  // where the same kind is an ID field's elsewhere.
+  for (const char* kind : {"project", "tenant", "mk8scluster", "storagebucket"}) {
+    EXPECT_TRUE(IsSchemaParentKind(kind)) << kind;
+  }
+  for (const char* kind : {"serviceaccount", "computeinstance", "vpcnetwork", "supersecrettypeword", "*", ""}) {
+    EXPECT_FALSE(IsSchemaParentKind(kind)) << kind;
+  }
 }
 
 }  // namespace
