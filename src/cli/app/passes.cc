@@ -16,6 +16,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/api/root/groups.h"
+#include "cli/usage/annotations.h"
 #include "cli/usage/help.h"
 
 namespace tarvix::cli {
@@ -325,6 +326,8 @@ void RefuseUnreadInputFile(Command& cmd) {
   if (!cmd.Runnable() || cmd.HasSubCommands() || cmd.ChildrenPending()) return;
   auto generated = cmd.annotations.find("generated_from_proto");
   if (generated != cmd.annotations.end() && generated->second == "true") return;
+  // Where the command runs as without it, the flag changes nothing.
+  if (usage::AnnotationOf(cmd, usage::kFileHasNoEffect) == "true") return;
   // Nothing offers the global flag where it is refused; a command's own
   // --file stands in its place all the same.
   cmd.refusedInheritedFlags.push_back("file");

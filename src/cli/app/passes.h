@@ -23,7 +23,8 @@ void MaybeRemove(command::Command& cmd);
 void SetPreAndPostRun(command::Command& cmd);
 void WrapPositionalArgsFunc(command::Command& cmd);
 // Refuses --file on a leaf command that reads no request document, where it
-// would do nothing.
+// would do nothing, unless the command is marked to run as without it
+// (usage::kFileHasNoEffect).
 void RefuseUnreadInputFile(command::Command& cmd);
 void SetNoFileCompletionFunc(command::Command& cmd);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/strings.h"
 #include "cli/api/e2e/e2e_testing.h"
 
 namespace tarvix::unread_input_e2e {
@@ -29,8 +30,6 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
       {"ai job create", {"--image", "i", "--async"}, own + ", such as --image"},
       {"ai endpoint create", {"--image", "i", "--async"}, own + ", such as --image"},
       {"ai workbay create", {"--async"}, own},
-      {"vpc network edit", {"vpcnetwork-e00abc"}, own + ", such as --editor, --id, --async"},
-      {"vpc network operation list", {}, own + ", such as --resource-id"},
       {"version", {}, own + ", such as --full"},
       {"iam get-access-token", {}, ""},
       {"profile list", {}, ""},
@@ -66,6 +65,44 @@ TEST_F(UnreadInputE2E, FileIsRefusedWhereNoDocumentIsRead) {
   EXPECT_EQ(lastRequest("/tarvix.ai.v1.JobService/Cancel")["id"], "aijob-e00fromfile");
 }
 
+// Edit and the operation commands take --file and run as without it: the
+// same calls go out, and the run ends the same way.
+TEST_F(UnreadInputE2E, FileHasNoEffectOnEditAndTheOperationCommands) {
+  const std::string file = writeFile("net.yaml", "metadata:\n  name: from-file\n");
+  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
+  auto created = run({"vpc", "network", "update", id, "--labels", "a=b", "--async"});
+  ASSERT_EQ(created.exitCode, 0) << created.err;
+  const std::string operation(text::TrimSpace(created.out));
+  struct Case {
+    std::vector<std::string> args;
+    std::string method;  // the call it makes, once
+    int exitCode;
+  };
+  const Case cases[] = {
+      // The editor fails: the resource was read, nothing was written.
+      {{"vpc", "network", "edit", id}, "/tarvix.vpc.v1.NetworkService/Get", 1},
+      {{"vpc", "network", "edit-by-name", "--name", "n"}, "/tarvix.vpc.v1.NetworkService/GetByName", 1},
+      {{"vpc", "network", "operation", "list", "--resource-id", id}, "/tarvix.common.v1.OperationService/List", 0},
+      {{"vpc", "network", "operation", "get", operation}, "/tarvix.common.v1.OperationService/Get", 0},
+      {{"vpc", "network", "operation", "wait", operation}, "/tarvix.common.v1.OperationService/Get", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<nlohmann::json> sent;
+    std::vector<std::string> outs;
+    for (const bool withFile : {false, true}) {
+      cloud_->ClearJournal();
+      auto r = run(withFile ? concat(c.args, {"--file", file}) : c.args, "", {{"TARVIX_EDITOR", "false"}});
+      EXPECT_EQ(r.exitCode, c.exitCode) << joined(c.args) << (withFile ? " --file" : "") << ": " << r.err;
+      ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << joined(c.args) << ": " << r.err;
+      EXPECT_FALSE(contains(r.err, "--file")) << r.err;
+      sent.push_back(lastRequest(c.method));
+      outs.push_back(r.out);
+    }
+    EXPECT_EQ(sent[0], sent[1]) << joined(c.args);
+    EXPECT_EQ(outs[0], outs[1]) << joined(c.args);
+  }
+}
+
 // Where --file is refused, nothing offers it: help, its structured form,
 // completion and the reference pages; -f there is still the global flag's,
 // which takes a value. Where it is read, all offer it.
@@ -78,7 +115,8 @@ TEST_F(UnreadInputE2E, NothingOffersTheFileWhereItIsRefused) {
   const Case cases[] = {
       {{"ai", "job", "logs"}, "ai/job/logs.md", false},
       {{"version"}, "version.md", false},
-      {{"vpc", "network", "operation", "list"}, "vpc/network/operation/list.md", false},
+      {{"vpc", "network", "operation", "get"}, "vpc/network/operation/get.md", true},
+      {{"vpc", "network", "edit"}, "vpc/network/edit.md", true},
       {{"vpc", "network", "create"}, "vpc/network/create.md", true},
   };
   const std::string site = home_ + "/site";
