@@ -77,14 +77,6 @@ bool isParsedArray(std::string_view text) {
   return doc && (doc->IsSequence() || doc->IsNull());
 }
 
-// A document of some text that reads as no value at all ("null", "~",
-// comments alone): the reader makes an empty request of it.
-bool isNullDocument(std::string_view text) {
-  if (text::TrimSpace(text).empty()) return false;  // blank: the reader refuses it
-  auto doc = loadYAML(text);
-  return doc && doc->IsNull();
-}
-
 // The flag and the word as a user would paste them into a shell.
 std::string withValue(std::string_view flag, std::string_view word) {
   return std::string(flag) + " " + text::ShellQuote(word);
@@ -128,23 +120,26 @@ std::string article(std::string_view type) {
 
 std::string_view typeOf(std::string_view word) { return word.substr(0, word.find('-')); }
 
-bool typed(const IDFlag& flag) {
-  return !flag.types.empty() && std::find(flag.types.begin(), flag.types.end(), "*") == flag.types.end();
-}
-
 bool hasType(const std::vector<std::string>& types, std::string_view type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
+bool typed(const IDFlag& flag) { return !flag.types.empty() && !hasType(flag.types, "*"); }
+
 bool isParentFlag(const IDFlag& flag) { return flag.flag.ends_with("parent-id"); }
 
-// The ID flag's resource types admit the word's type. A parent whose types
-// nothing fixes is still never of the kind the service serves: a resource
-// is not the parent of its own kind.
+// The word's type is one the flag takes. A resource is never the parent of
+// its own kind, and a parent whose types the schema leaves open is of a
+// kind that is the parent of something; another flag whose types nothing
+// tells takes an ID of any type.
 bool fits(const IDFlag& flag, std::string_view word, IDShape shape, const WordHints& hints) {
   if (shape == IDShape::kNone) return false;
-  if (!typed(flag)) return !(isParentFlag(flag) && hasType(hints.ownTypes, typeOf(word)));
-  return hasType(flag.types, typeOf(word));
+  const std::string_view type = typeOf(word);
+  if (hasType(flag.types, type)) return true;
+  if (!isParentFlag(flag)) return !typed(flag);
+  if (hasType(hints.ownTypes, type)) return false;
+  if (hasType(flag.types, "*")) return true;
+  return flag.types.empty() && hints.isParentKind != nullptr && hints.isParentKind(type);
 }
 
 bool looksLikeDocument(std::string_view word) {
@@ -178,30 +173,17 @@ Belonging belongingOf(std::string_view word, const WordHints& hints) {
   }
   if (fitting.size() == 1) return {.flag = fitting.front()->flag};
   // An ID is told from a name ("web-server" reads as one) by its type: one
-  // the command knows.
-  const bool own = hasType(hints.ownTypes, typeOf(word));
-  bool known = own;
-  for (const IDFlag& f : hints.idFlags) known = known || hasType(f.types, typeOf(word));
+  // the command or the schema knows.
+  const std::string_view type = typeOf(word);
+  const bool own = hasType(hints.ownTypes, type);
+  bool known = own || (hints.isKind != nullptr && hints.isKind(type));
+  for (const IDFlag& f : hints.idFlags) known = known || hasType(f.types, type);
   if (shape != IDShape::kNone && known) {
-    return {.idType = std::string(typeOf(word)), .whole = shape == IDShape::kFull, .own = own};
+    return {.idType = std::string(type), .whole = shape == IDShape::kFull, .own = own};
   }
-  // A whole ID of a type the command does not know, where the request is
-  // its one ID flag and nothing else: that flag's, whatever the type its
-  // schema gives.
-  if (shape == IDShape::kFull && hints.idOnly && hints.idFlags.size() == 1) return {.flag = hints.idFlags.front().flag};
   // A document that does not parse is no name.
   if (looksLikeDocument(word)) return {};
-  // Where the request holds a secret, such a word may be it, not an ID.
-  if (!hints.nameFlag.empty() || shape != IDShape::kNone || hints.mayBeSecret) return {.flag = hints.nameFlag};
-  // A word of no platform ID's shape may be an ID of another form (an
-  // access key's): the one untyped ID flag that is neither the identity nor
-  // a parent's.
-  std::vector<const IDFlag*> other;
-  for (const IDFlag& f : hints.idFlags) {
-    if (f.types.empty() && !f.identity && !isParentFlag(f)) other.push_back(&f);
-  }
-  if (other.size() == 1) return {.flag = other.front()->flag};
-  return {};
+  return {.flag = hints.nameFlag};
 }
 
 // A word of a request that may hold secrets is quoted only when it cannot
@@ -214,98 +196,49 @@ std::string place(bool second) {
   return second ? "the second positional argument" : "the first positional argument";
 }
 
-// The words YAML reads as no value.
-bool isNullWord(std::string_view text) {
-  const std::string_view t = text::TrimSpace(text);
-  return t == "null" || t == "Null" || t == "NULL" || t == "~";
-}
-
 }  // namespace
 
-Error RefuseUnusedPositionalArgs(const PositionalArgs& args, bool takesID, const WordHints& hints) {
-  if (!takesID && !args.ID.empty()) {
-    const std::string& word = args.ID;
-    const bool show = mayShow(word, hints);
-    const Belonging to = belongingOf(word, hints);
-    std::string hint;
-    const auto& given = hints.givenFlags;
-    if (!to.flag.empty() && std::find(given.begin(), given.end(), to.flag) != given.end()) {
-      // Followed, a hint to give it with that flag would replace the value
-      // given.
-      hint = to.flag + " is given already, so it is a word too many";
-    } else if (!to.flag.empty()) {
-      hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
-    } else if (!to.idType.empty()) {
-      hint = !to.whole ? "it reads as the start of " + article(to.idType) + " ID, too short to be one"
-             : to.own && hints.creates
-                 ? "it reads as " + article(to.idType) + " ID, and a create takes no ID of the kind it makes"
-                 : "it reads as " + article(to.idType) + " ID, and no flag of this command takes one";
-      if (to.own && to.whole && !hints.getCommand.empty()) {
-        hint += "; to read that resource, use " + hints.getCommand + " " + (show ? text::ShellQuote(word) : "ID");
-      } else if (!hints.nameFlag.empty()) {
-        hint += "; a name is given with " + hints.nameFlag;
-      }
-    } else if (hints.emptyRequest && !looksLikeDocument(word)) {
-      hint = "it takes no arguments";
-    } else if (hasDocumentExtension(word) && !namesExistingFile(word)) {
-      hint = "it reads as a file's name, but no such file exists";
-    } else {
-      hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
-                         show ? withValue("--file", word) : std::string("--file"));
-    }
-    return badInput(fmt::format("invalid positional arguments: this command takes no ID, so {} would not be used; {}",
-                                show ? text::Quote(word) : place(args.InputFirst), hint));
+Error RefuseDroppedWord(const PositionalArgs& args, const WordHints& hints) {
+  if (args.ID.empty()) return nullptr;
+  const std::string& word = args.ID;
+  const bool show = mayShow(word, hints);
+  const Belonging to = belongingOf(word, hints);
+  std::string hint;
+  const auto& given = hints.givenFlags;
+  if (!to.flag.empty() && std::find(given.begin(), given.end(), to.flag) != given.end()) {
+    // Followed, a hint to give it with that flag would replace the value
+    // given.
+    hint = to.flag + " is given already, so it is a word too many";
+  } else if (!to.flag.empty()) {
+    hint = show ? "did you mean " + withValue(to.flag, word) + "?" : "did you mean to give it with " + to.flag + "?";
+  } else if (!to.idType.empty()) {
+    hint = !to.whole ? "it reads as the start of " + article(to.idType) + " ID, too short to be one"
+           : to.own && hints.creates
+               ? "it reads as " + article(to.idType) + " ID, and a create takes no ID of the kind it makes"
+               : "it reads as " + article(to.idType) + " ID, and no flag of this command takes one";
+    if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
+  } else if (hasDocumentExtension(word) && !namesExistingFile(word)) {
+    hint = "it reads as a file's name, but no such file exists";
+  } else {
+    hint = fmt::format("to read the request from a file, use {}, or give the request document's text (json or yaml)",
+                       show ? withValue("--file", word) : std::string("--file"));
   }
-  if (args.Input != "-" && isNullDocument(args.Input)) {
-    const bool show = !hints.mayBeSecret || isNullWord(args.Input);
-    return badInput(fmt::format(
-        "invalid positional arguments: {} is an empty document, so it would not be used; to read the request "
-        "from a file, use --file, or give the request document's text (json or yaml)",
-        show ? text::Quote(args.Input) : place(!args.ID.empty() && !args.InputFirst)));
-  }
-  return nullptr;
+  return badInput(fmt::format("invalid positional arguments: this command takes no ID, so {} would not be used; {}",
+                              show ? text::Quote(word) : place(args.InputFirst), hint));
 }
 
-Error RefuseStrayWords(const std::vector<std::string>& words, std::string_view hint) {
-  if (words.empty()) return nullptr;
-  const std::string& word = words.front();
-  const bool show = readsAsID(word) || namesExistingFile(word);
-  std::string message = fmt::format("invalid positional arguments: this command takes none, so {} would not be used",
-                                    show ? text::Quote(word) : place(false));
-  if (!hint.empty()) message += "; " + std::string(hint);
-  return badInput(std::move(message));
-}
-
-void FindGetCommand(command::Command& cmd, WordHints& hints) {
-  if (cmd.Parent() == nullptr || cmd.Name() == "get" || cmd.Name().starts_with("create")) return;
-  for (const auto& sibling : cmd.Parent()->Commands()) {
-    if (sibling->Name() == "get") hints.getCommand = sibling->CommandPath();
-  }
-}
-
-Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args) {
+Result<std::string> ResolveResourceID(command::Command& cmd, const std::vector<std::string>& args,
+                                      DocumentArg document) {
   auto positional = ParsePositionalArgs(args);
   if (!positional.ok()) return positional.error();
-  // A document, or "-" for standard input, would be dropped unread. An empty
-  // word reads as an empty document: it is the empty ID, which goes out.
-  if (!positional->Input.empty()) {
+  // An empty word reads as an empty document: alone, it is the empty ID,
+  // which goes out.
+  if (document == DocumentArg::kRefused && !positional->Input.empty()) {
     return badInput(fmt::format("invalid positional arguments: {} reads no request document, so {} would not be used",
                                 cmd.CommandPath(), place(args.size() == 2 && !positional->InputFirst)));
   }
   command::FlagPtr flag = cmd.Flags().Lookup("id");
   return GetResourceID(positional->ID, flag ? flag->value->String() : std::string());
-}
-
-Error RefuseEmptyPositionalArgs(const std::vector<std::string>& args, bool takesID) {
-  // Alone where the command takes an ID, the empty word is that ID: it goes
-  // out empty, and the service answers.
-  if (takesID && args.size() == 1) return nullptr;
-  for (size_t i = 0; i < args.size() && i < 2; ++i) {
-    if (args[i].empty()) {
-      return badInput("invalid positional arguments: " + place(i == 1) + " is empty, so it would not be used");
-    }
-  }
-  return nullptr;
 }
 
 bool isMostLikelyID(std::string_view text) {
@@ -333,20 +266,6 @@ Result<PositionalArgs> ParsePositionalArgs(const std::vector<std::string>& args)
     return badInput("invalid positional arguments: use one for ID and another for input data (json or yaml)");
   }
   return badInput("invalid number of positional arguments");
-}
-
-Result<PositionalArgs> ParseRequestPositionalArgs(const std::vector<std::string>& args, const WordHints& hints) {
-  auto parsed = ParsePositionalArgs(args);
-  if (parsed.ok() || args.size() != 2) return parsed;
-  // Only two words that both read as IDs, one of them a file's name, are
-  // most likely an ID and a document given without its flag.
-  if (isBool(args[0]) || isBool(args[1]) || !isMostLikelyID(args[0]) || !isMostLikelyID(args[1])) return parsed;
-  const bool first = namesFile(args[0]);
-  if (first == namesFile(args[1])) return parsed;
-  const std::string& word = first ? args[0] : args[1];
-  const std::string hint = mayShow(word, hints) ? "did you mean " + withValue("--file", word) + "?"
-                                                : "did you mean to give " + place(!first) + " with --file?";
-  return badInput(parsed.error().Message() + "; " + hint);
 }
 
 Result<std::string> GetResourceID(std::string_view positional, std::string_view flag) {

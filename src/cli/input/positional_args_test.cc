@@ -54,6 +54,11 @@ TEST(PositionalArgsTest, Parse) {
       {"positional 0", {"0"}, "", "", "invalid positional arguments: use --flag=false for boolean flags"},
       {"boolean second", {"id-1", "F"}, "", "", "invalid positional arguments: use --flag=false for boolean flags"},
       {"two IDs", {"id-1", "id-2"}, "", "", kIDAndInput},
+      // A file's name beside an ID is a second ID: the refusal adds nothing.
+      {"an ID and a YAML file's name", {"project-e00abc", "p.yaml"}, "", "", kIDAndInput},
+      {"a JSON file's name first", {"p.JSON", "project-e00abc"}, "", "", kIDAndInput},
+      {"an empty document beside an ID", {"vpcnetwork-e00abc", ""}, "vpcnetwork-e00abc", "", ""},
+      {"null beside an ID", {"null", "vpcnetwork-e00abc"}, "vpcnetwork-e00abc", "null", ""},
       {"two inputs", {"-", "a: b"}, "", "", kIDAndInput},
       {"three", {"a", "b", "c"}, "", "", "invalid number of positional arguments"},
   };
@@ -71,18 +76,16 @@ TEST(PositionalArgsTest, Parse) {
   }
 }
 
-// What the request would have no place for is refused: a word taken for an
-// ID by a command without one, and a document that reads as no value.
-TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
+// Only a word read as an ID is refused; a document of any kind, "null" and
+// the empty one among them, is the request's. A file's name points to
+// --file, or says that no such file exists.
+TEST(PositionalArgsTest, RefuseDroppedWord) {
   struct Case {
     std::string name;
     PositionalArgs args;
-    bool takesID;
     std::string wantErr;  // empty: accepted
   };
   const std::string noID = "invalid positional arguments: this command takes no ID, so ";
-  const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
-                            "--file, or give the request document's text (json or yaml)";
   fs::testing::TempDir dir;
   const std::string net = dir / "net.yaml";
   const std::string path = dir / "conf/v1.2/net_1+x@y.json";
@@ -90,41 +93,34 @@ TEST(PositionalArgsTest, RefuseUnusedPositionalArgs) {
   std::filesystem::create_directories(dir / "conf/v1.2");
   for (const std::string& f : {net, path, odd}) std::ofstream(f) << "{}";
   const Case cases[] = {
-      {"nothing", {}, false, ""},
-      {"ID where the command takes one", {.ID = "net.yaml"}, true, ""},
-      {"file name without ID",
+      {"nothing", {}, ""},
+      {"file name",
        {.ID = net},
-       false,
        noID + "\"" + net + "\" would not be used; to read the request from a file, use --file " + net +
            ", or give the request document's text (json or yaml)"},
-      {"path without ID", {.ID = path}, false,
+      {"path", {.ID = path},
        noID + "\"" + path + "\" would not be used; to read the request from a file, use --file " + path +
            ", or give the request document's text (json or yaml)"},
-      {"a name the shell must be told about", {.ID = odd}, false,
+      {"a name the shell must be told about", {.ID = odd},
        noID + text::Quote(odd) + " would not be used; to read the request from a file, use --file '" + dir.path() +
            "/my net'\\''s.yaml', or give the request document's text (json or yaml)"},
-      {"a file that does not exist", {.ID = "missing.yaml"}, false,
+      {"a file that does not exist", {.ID = "missing.yaml"},
        noID + "\"missing.yaml\" would not be used; it reads as a file's name, but no such file exists"},
-      {"a path that does not exist", {.ID = dir / "conf/missing.JSON"}, false,
+      {"a path that does not exist", {.ID = dir / "conf/missing.JSON"},
        noID + "\"" + (dir / "conf/missing.JSON") + "\" would not be used; it reads as a file's name, but no such file "
               "exists"},
-      {"number without ID", {.ID = "42"}, false,
+      {"number", {.ID = "42"},
        noID + "\"42\" would not be used; to read the request from a file, use --file 42, or give the request "
               "document's text (json or yaml)"},
-      {"mapping", {.Input = "spec: {}"}, false, ""},
-      {"empty JSON object", {.Input = "{}"}, false, ""},
-      {"standard input", {.Input = "-"}, false, ""},
-      {"ID and document", {.ID = "id-1", .Input = "{\"a\":1}"}, true, ""},
-      {"blank, refused by the reader", {.Input = "  \n"}, false, ""},
-      {"null", {.Input = "null"}, false, "invalid positional arguments: \"null\"" + empty},
-      {"Null beside an ID", {.ID = "id-1", .Input = "Null"}, true, "invalid positional arguments: \"Null\"" + empty},
-      {"tilde", {.Input = "~"}, true, "invalid positional arguments: \"~\"" + empty},
-      {"comments alone", {.Input = "# a\n# b\n"}, false, "invalid positional arguments: \"# a\\n# b\\n\"" + empty},
+      {"mapping", {.Input = "spec: {}"}, ""},
+      {"empty JSON object", {.Input = "{}"}, ""},
+      {"standard input", {.Input = "-"}, ""},
+      {"null", {.Input = "null"}, ""},
+      {"tilde", {.Input = "~"}, ""},
+      {"comments alone", {.Input = "# a\n# b\n"}, ""},
+      {"blank, refused by the reader", {.Input = "  \n"}, ""},
   };
-  for (const Case& c : cases) {
-    expectRefusal(RefuseUnusedPositionalArgs(c.args, c.takesID), c.wantErr, c.name);
-  }
-
+  for (const Case& c : cases) expectRefusal(RefuseDroppedWord(c.args, {}), c.wantErr, c.name);
 }
 
 // The refusal names the flag the word most likely belongs to, and quotes a
@@ -142,6 +138,12 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const WordHints identity{.idFlags = {{.flag = "--id-id", .identity = true}, {.flag = "--id-aws-access-key-id"}}};
   const WordHints creates{.nameFlag = "--name", .idFlags = {{.flag = "--parent-id", .types = {"project"}}},
                           .ownTypes = {"computeinstance"}};
+  const WordHints openParent{.nameFlag = "--name",
+                             .idFlags = {{.flag = "--parent-id"}},
+                             .ownTypes = {"group"},
+                             .creates = true,
+                             .isKind = [](std::string_view t) { return t == "serviceaccount" || t == "project"; },
+                             .isParentKind = [](std::string_view t) { return t == "project" || t == "group"; }};
   const WordHints secretName{.mayBeSecret = true, .nameFlag = "--token"};
   const WordHints secret{.mayBeSecret = true};
   struct Case {
@@ -153,8 +155,6 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const std::string noID = "this command takes no ID, so ";
   const std::string fileHint = " would not be used; to read the request from a file, use --file";
   const std::string docHint = ", or give the request document's text (json or yaml)";
-  const std::string empty = " is an empty document, so it would not be used; to read the request from a file, use "
-                            "--file" + docHint;
   const Case cases[] = {
       {"a name", {.ID = "mynet"}, byName, noID + "\"mynet\" would not be used; did you mean --name mynet?"},
       {"a name the shell must be told about", {.ID = "my net"}, byName,
@@ -175,11 +175,21 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"vcsec-e00abc\"" + fileHint + " vcsec-e00abc" + docHint},
       {"of untyped flags, the identity", {.ID = "accesskey-e00k"}, identity,
        noID + "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?"},
-      {"an ID of another form", {.ID = "AKIAEXAMPLE"}, identity,
-       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?"},
-      {"an ID of another form, never the parent's", {.ID = "AKIAEXAMPLE"},
-       WordHints{.idFlags = {{.flag = "--parent-id"}, {.flag = "--aws-access-key-id"}}},
-       noID + "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?"},
+      // Nothing tells a word of no ID's shape for an ID of another form.
+      {"no ID's shape where only ID flags are", {.ID = "AKIAEXAMPLE"}, identity,
+       noID + "\"AKIAEXAMPLE\"" + fileHint + " AKIAEXAMPLE" + docHint},
+      // A parent whose types the schema leaves open takes the kinds that are
+      // parents of something, never the service's own.
+      {"a parent's kind to an open parent", {.ID = "project-e00abc"}, openParent,
+       noID + "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?"},
+      {"a kind that is no parent to an open parent", {.ID = "serviceaccount-e00zzzzzzzzzzzzzz"}, openParent,
+       noID + "\"serviceaccount-e00zzzzzzzzzzzzzz\" would not be used; it reads as a serviceaccount ID, and no flag of "
+              "this command takes one; a name is given with --name"},
+      {"the service's own kind to an open parent", {.ID = "group-e00abc"}, openParent,
+       noID + "\"group-e00abc\" would not be used; it reads as a group ID, and a create takes no ID of the kind it "
+              "makes; a name is given with --name"},
+      {"a kind unknown to the schema is a name", {.ID = "web-server"}, openParent,
+       noID + "\"web-server\" would not be used; did you mean --name web-server?"},
       {"the command's own ID", {.ID = "computeinstance-e00abc"}, creates,
        noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
               "command takes one; a name is given with --name"},
@@ -205,68 +215,15 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"tenant-e00abc\"" + fileHint + " tenant-e00abc" + docHint},
       {"an existing file beside secrets", {.ID = file}, secretName,
        noID + "\"" + file + "\"" + fileHint + " " + file + docHint},
-      {"null beside secrets", {.Input = "null"}, secret, "\"null\"" + empty},
-      {"tilde after an ID beside secrets", {.ID = "id-1", .Input = " ~ "}, secret, "\" ~ \"" + empty},
-      {"comments beside secrets", {.Input = "# tok-123"}, secret, "the first positional argument" + empty},
-      {"comments after an ID beside secrets", {.ID = "id-1", .Input = "# tok-123"}, secret,
-       "the second positional argument" + empty},
+      {"a word beside the flag it fits", {.ID = "mynet"}, WordHints{.nameFlag = "--name", .givenFlags = {"--name"}},
+       noID + "\"mynet\" would not be used; --name is given already, so it is a word too many"},
   };
   for (const Case& c : cases) {
-    // A null document is refused only where the ID, if any, is taken.
-    const bool takesID = c.want.find(" is an empty document") != std::string::npos;
-    Error err = RefuseUnusedPositionalArgs(c.args, takesID, c.hints);
+    Error err = RefuseDroppedWord(c.args, c.hints);
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err.Message(), "invalid positional arguments: " + c.want) << c.name;
     EXPECT_EQ(clierrors::ExitCode(err), 2) << c.name;
   }
-}
-
-// Two words that both read as IDs, one of them a file's name: the refusal
-// says to give the file with --file; other refusals stay as they are.
-TEST(PositionalArgsTest, ParseRequestPositionalArgs) {
-  fs::testing::TempDir dir;
-  const std::string file = dir / "project";
-  std::ofstream(file) << "{}";
-  const WordHints plain;
-  const WordHints secret{.mayBeSecret = true};
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    WordHints hints;
-    std::string wantErr;  // empty: parsed
-  };
-  const std::string both = kIDAndInput;
-  const Case cases[] = {
-      {"an ID and a YAML file", {"project-e00abc", "p.yaml"}, plain, both + "; did you mean --file p.yaml?"},
-      {"a JSON file first", {"p.JSON", "project-e00abc"}, plain, both + "; did you mean --file p.JSON?"},
-      {"an existing file", {"project-e00abc", file}, plain, both + "; did you mean --file " + file + "?"},
-      {"an existing file beside secrets", {file, "project-e00abc"}, secret,
-       both + "; did you mean --file " + file + "?"},
-      {"a document's name beside secrets", {"project-e00abc", "s.yaml"}, secret,
-       both + "; did you mean to give the second positional argument with --file?"},
-      {"two files", {"a.yaml", "b.yaml"}, plain, both},
-      {"two IDs", {"project-e00abc", "project-e00def"}, plain, both},
-      {"two documents", {"{}", "a: b"}, plain, both},
-      {"a boolean", {"p.yaml", "true"}, plain, "invalid positional arguments: use --flag=true for boolean flags"},
-      {"three", {"a", "p.yaml", "c"}, plain, "invalid number of positional arguments"},
-      {"an ID and a document", {"project-e00abc", "{}"}, plain, ""},
-  };
-  for (const Case& c : cases) {
-    auto got = ParseRequestPositionalArgs(c.args, c.hints);
-    if (c.wantErr.empty()) {
-      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-      EXPECT_FALSE(got->InputFirst) << c.name;
-      continue;
-    }
-    ASSERT_FALSE(got.ok()) << c.name;
-    EXPECT_EQ(got.error().Message(), c.wantErr) << c.name;
-    EXPECT_EQ(clierrors::ExitCode(got.error()), 2) << c.name;
-  }
-  // The place a refusal names follows the order the words were given in.
-  auto swapped = ParseRequestPositionalArgs({"{}", "project-e00abc"}, plain);
-  ASSERT_TRUE(swapped.ok());
-  EXPECT_EQ(swapped->ID, "project-e00abc");
-  EXPECT_TRUE(swapped->InputFirst);
 }
 
 TEST(PositionalArgsTest, GetResourceID) {

@@ -14,24 +14,12 @@
 namespace tarvix::input {
 namespace {
 
-Error EmptyDocument(const Input& in) {
-  const std::string_view text = text::TrimSpace(in.Data);
-  const bool word = text == "null" || text == "Null" || text == "NULL" || text == "~";
-  const std::string what =
-      word ? text::Quote(text) + " is an empty document" : std::string("the document holds no value");
-  return errors::New(fmt::format("read protoyaml from {}: {}, so it would not be used", in.Source, what));
-}
-
 Result<mask::MaskPtr> unmarshalInput(io::Reader& stdinReader, std::string_view text,
                                      google::protobuf::Message* message, bool withMask) {
   auto in = parseInput(stdinReader, text);
   if (!in.ok()) return in.error();
   if (!in->has_value()) return mask::MaskPtr();
   const Input& doc = **in;
-  // A document of no value would be read as an empty request, which an
-  // update sends as a reset of every field: a script whose filter printed
-  // null for a missing key would wipe the resource.
-  if (inputdecode::IsEmptyDocument(doc)) return EmptyDocument(doc);
   if (withMask) return UnmarshalWithMask(doc, message);
   if (Error err = doc.Unmarshal(message)) return err;
   return mask::MaskPtr();

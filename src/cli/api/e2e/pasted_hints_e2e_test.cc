@@ -84,10 +84,6 @@ TEST_F(PastedHintsE2E, EveryPrintedCommandPassesTheWordsAsTyped) {
         hint({"vpc", "network", "create", w}, "to read the request from a file, use ", ", or give the request");
     EXPECT_EQ(pasted("tarvix vpc network create " + printed), std::vector<std::string>({"vpc", "network", "create", "--file", w}))
         << w << ": " << printed;
-    const std::string beside = hint({"vpc", "network", "update", "vpcnetwork-e00abc", w}, "did you mean ", "?");
-    EXPECT_EQ(pasted("tarvix vpc network update vpcnetwork-e00abc " + beside),
-              std::vector<std::string>({"vpc", "network", "update", "vpcnetwork-e00abc", "--file", w}))
-        << w << ": " << beside;
     std::filesystem::remove(home_ + "/" + w);
   }
 }

@@ -1,8 +1,10 @@
-// End-to-end tests of the positional argument of generated commands: a word
-// the request has no place for is refused before any call, whatever the
-// service and the kind of command, while a document's text, "-" and an ID
-// where the request has one keep working. The fake's journal shows what
-// was sent, and that nothing was.
+// End-to-end tests of the positional argument of generated commands. A word
+// read as an ID, where the request has none, is not used: reads and changes
+// send the request the flags and the document make, and the service answers.
+// A create, and an encrypt given no other plaintext, refuse it before any
+// call, since what they make would be made without it. A document's text,
+// "-", "null" and the empty text, and an ID where the request has one, are
+// read. The fake's journal shows what was sent, and that nothing was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,75 +36,230 @@ class PositionalArgsE2E : public GeneratedE2E {
     EXPECT_TRUE(cloud_->Calls().empty()) << name << ": a call was made";
     return r.err + logFiles();
   }
-};
 
-TEST_F(PositionalArgsE2E, AWordTheRequestHasNoPlaceForIsRefused) {
-  // The files exist: a word naming one is still not read as one.
-  writeFile("net.yaml", "metadata:\n  name: from-file\n");
-  writeFile("transfer.json", R"({"metadata":{"name":"from-file"}})");
-  writeFile("my net.yaml", "metadata:\n  name: from-file\n");
-  struct Kind {
-    std::string name;
-    std::vector<std::string> command;
+  struct Sent {
+    int exitCode = 0;
+    std::string method;  // the first call's
+    json request;
+    std::string shown;  // standard output and error, and the log files
   };
-  const Kind kinds[] = {
-      {"create", {"vpc", "network", "create"}},
-      {"create of another service", {"storage", "bucket", "create"}},
-      {"list", {"vpc", "network", "list"}},
-      {"method without id", {"billing", "v1alpha1", "spot-price", "list-series"}},
-      {"read without id", {"compute", "instance", "get-by-name"}},
-  };
-  struct Word {
-    std::string word;
-    std::string says;  // part of the refusal
-  };
-  const Word words[] = {
-      {"net.yaml", "this command takes no ID, so \"net.yaml\" would not be used; to read the request from a file, "
-                   "use --file net.yaml, or give the request document's text (json or yaml)"},
-      {"transfer.json", "\"transfer.json\" would not be used; to read the request from a file, use --file "
-                        "transfer.json,"},
-      {"my net.yaml", "\"my net.yaml\" would not be used; to read the request from a file, use --file 'my "
-                      "net.yaml',"},
-      {"missing.yaml", "this command takes no ID, so \"missing.yaml\" would not be used; it reads as a file's name, "
-                       "but no such file exists"},
-      {"42", "this command takes no ID, so \"42\" would not be used"},
-      {"my-network", "this command takes no ID, so \"my-network\" would not be used"},
-      {"null", "\"null\" is an empty document, so it would not be used; to read the request from a file, use "
-               "--file, or give the request document's text (json or yaml)"},
-      {"~", "\"~\" is an empty document"},
-      {"# only a comment", "\"# only a comment\" is an empty document"},
-  };
-  for (const Kind& k : kinds) {
-    for (const Word& w : words) {
-      cloud_->ClearJournal();
-      auto r = run(concat(k.command, {w.word}));
-      EXPECT_EQ(r.exitCode, 2) << k.name << " " << w.word << ": " << r.err;
-      EXPECT_TRUE(contains(r.err, "Error: invalid positional arguments: ")) << k.name << " " << w.word << ": " << r.err;
-      EXPECT_TRUE(contains(r.err, w.says)) << k.name << " " << w.word << ": " << r.err;
-      EXPECT_EQ(r.out, "") << k.name << " " << w.word;
-      EXPECT_TRUE(cloud_->Calls().empty()) << k.name << " " << w.word << ": a call was made";
+  Sent send(const std::vector<std::string>& args, const std::string& stdinData = "") {
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->ClearJournal();
+    auto r = run(args, stdinData);
+    Sent s{.exitCode = r.exitCode, .shown = r.out + r.err + logFiles()};
+    const auto calls = cloud_->Calls();
+    if (!calls.empty()) {
+      s.method = calls.front().method;
+      s.request = json::parse(calls.front().requestJSON, nullptr, false);
     }
+    return s;
   }
 
-  // A document that holds nothing, beside an ID, would leave the request as
-  // the ID alone makes it: for an update, a full one that resets every field.
-  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
-  for (const std::string verb : {"get", "update"}) {
-    for (const std::string empty : {"null", "~"}) {
-      cloud_->ClearJournal();
-      auto r = run({"vpc", "network", verb, id, empty});
-      EXPECT_EQ(r.exitCode, 2) << verb << " " << empty << ": " << r.err;
-      EXPECT_TRUE(contains(r.err, "\"" + empty + "\" is an empty document")) << r.err;
-      EXPECT_TRUE(cloud_->Calls().empty()) << verb << " " << empty;
-    }
+  // The command given the word sends the request it sends without it, as
+  // its first call, and ends the same way; the word is shown nowhere.
+  // Returns that request.
+  json expectSentWithout(const std::string& name, const std::vector<std::string>& command, const std::string& word,
+                         const std::vector<std::string>& flags = {}, const std::string& stdinData = "") {
+    const Sent without = send(concat(command, flags), stdinData);
+    const Sent with = send(concat(concat(command, {word}), flags), stdinData);
+    EXPECT_FALSE(with.method.empty()) << name << ": nothing was sent\n" << with.shown;
+    EXPECT_EQ(with.method, without.method) << name;
+    EXPECT_EQ(with.request, without.request) << name;
+    EXPECT_EQ(with.exitCode, without.exitCode) << name << "\n" << with.shown;
+    const bool given = std::find(flags.begin(), flags.end(), word) != flags.end();
+    EXPECT_TRUE(given || !contains(with.shown, word)) << name << ": the word was shown\n" << with.shown;
+    return with.request;
+  }
+};
+
+// Reads send their request without the word: lists, reads by name or by
+// another key, reads of the operations of a parent, of a default, of a
+// family's latest, of what a request without fields names. Where a field
+// the word might have filled stays empty, the service refuses it.
+TEST_F(PositionalArgsE2E, AReadSendsItsRequestWithoutTheWord) {
+  writeFile("net.yaml", "metadata:\n  name: from-file\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;
+    std::string word;
+    std::vector<std::string> flags = {};
+  };
+  const std::string token = "tv1.V7readTokenPayload.SIGNATURE";
+  const Case cases[] = {
+      {"a list", {"vpc", "network", "list"}, "my-network"},
+      {"a list given an existing file's name", {"vpc", "network", "list"}, "net.yaml"},
+      {"a list given its parent", {"vpc", "network", "list"}, "project-e00abc", {"--parent-id", "project-e00other"}},
+      {"a list of a v1alpha1 area", {"vpc", "v1alpha1", "network", "list"}, "vpcnetwork-e00abc"},
+      {"a disk list given a disk", {"compute", "disk", "list"}, "computedisk-e00abc"},
+      {"a list by disk given the disk", {"compute", "disk-snapshot", "list-by-disk"}, "computedisk-e00abc"},
+      {"an aggregated list", {"compute", "disk", "list-aggregated"}, "project-e00abc"},
+      {"a read by name", {"compute", "disk", "get-by-name"}, "mydisk"},
+      {"a read by name given the ID", {"compute", "instance", "get-by-name"}, "computeinstance-e00abc"},
+      {"a read by name beside its flag", {"vpc", "network", "get-by-name"}, "other", {"--name", "mynet"}},
+      {"the operations of a parent", {"compute", "instance", "list-operations-by-parent"}, "project-e00abc"},
+      {"a group's members", {"iam", "group-membership", "list-members"}, "group-e00abc"},
+      {"what an account is a member of", {"iam", "group-membership", "list-member-of"}, "useraccount-e00abc"},
+      {"a tenant's accounts", {"iam", "tenant-user-account", "list"}, "tenant-e00abc"},
+      {"a key by its token", {"iam", "static-key", "find"}, token},
+      {"static keys", {"iam", "static-key", "list"}, "serviceaccount-e00abc"},
+      {"a v1 key by its AWS ID", {"iam", "access-key", "get-by-aws-id"}, "AKIAEXAMPLE"},
+      {"a v2 key by its AWS ID", {"iam", "v2", "access-key", "get-by-aws-id"}, "AKIAEXAMPLE"},
+      {"a project by name", {"iam", "v2", "project", "get-by-name"}, "myproject"},
+      {"a request without fields", {"iam", "profile", "get"}, "useraccount-e00abc"},
+      {"the default network", {"vpc", "network", "get-default"}, "project-e00abc"},
+      {"a family's latest image", {"compute", "image", "get-latest-by-family"}, "ubuntu22.04"},
+      {"an instance's maintenance", {"compute", "maintenance", "get-by-instance"}, "computeinstance-e00abc"},
+      {"a resource's maintenance", {"compute", "v2", "maintenance", "get-by-resource"}, "computeinstance-e00abc"},
+      {"an export by its flag's ID", {"logging", "export", "get"}, "operation-e00abc"},
+      {"a method without an ID", {"billing", "v1alpha1", "spot-price", "list-series"}, "42"},
+      {"symmetric keys", {"kms", "symmetric-key", "list"}, "kmssymkey-e00abc"},
+      {"a secret by name", {"keyhoard", "secret", "get-by-name"}, "mysecret"},
+      {"secrets", {"keyhoard", "secret", "list"}, "project-e00abc"},
+      {"a deprecated secret's payload", {"vaultcrate", "payload", "get"}, "vcsec-e00abc"},
+      {"audit events", {"audit", "v2", "audit-event", "list"}, "tenant-e00abc"},
+      {"a backup", {"msp", "postgresql", "v1alpha1", "backup", "get"}, "mybackup"},
+      {"backups", {"msp", "postgresql", "v1alpha1", "backup", "list"}, "mk8scluster-e00abc"},
+  };
+  for (const Case& c : cases) expectSentWithout(c.name, c.command, c.word, c.flags);
+
+  // What the cases send, read back: the word filled no field.
+  EXPECT_EQ(expectSentWithout("members", {"iam", "group-membership", "list-members"}, "group-e00abc"), json::object());
+  EXPECT_EQ(expectSentWithout("by name", {"compute", "disk", "get-by-name"}, "mydisk"),
+            json({{"parent_id", "project-e00test"}}));
+  EXPECT_EQ(expectSentWithout("find", {"iam", "static-key", "find"}, token), json::object());
+
+  // The AI lists take no word at all, by their own rule: the framework's
+  // refusal, before any call.
+  for (const std::string path : {"job", "endpoint", "workbay"}) {
+    expectRefused("ai " + path + " list", {"ai", path, "list", "foo"},
+                  "unknown command \"foo\" for \"tarvix ai " + path + " list\"\n");
   }
 }
 
-// The refusal names the flag the word most likely belongs to. Where the
-// request holds a secret at any depth, a word that may be one (neither an ID
-// nor an existing file's name) is named by its place: its text reaches
-// neither standard error nor the log file, not even in the hint.
-TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
+// Changes whose field the word would have filled send the request too: the
+// service refuses the empty field, or the flags already hold what the word
+// held.
+TEST_F(PositionalArgsE2E, AChangeSendsItsRequestWithoutTheWord) {
+  const std::string token = "tv1.V7revokeTokenPayload.SIGNATURE";
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;
+    std::string word;
+    std::vector<std::string> flags = {};
+  };
+  const Case cases[] = {
+      {"a revoke of a token", {"iam", "static-key", "revoke"}, token},
+      {"a revoke beside its flag", {"iam", "static-key", "revoke"}, token, {"--token", "tv1.other.SIG"}},
+      {"a federation's activation", {"iam", "federation", "activate"}, "federation-e00abc"},
+      {"a federation's deactivation", {"iam", "federation", "deactivate"}, "federation-e00abc",
+       {"--federation-id", "federation-e00abc"}},
+      {"a v1 key's activation", {"iam", "access-key", "activate"}, "accesskey-e00k"},
+      {"a v1 key's deactivation of another form", {"iam", "access-key", "deactivate"}, "AKIAEXAMPLE"},
+      {"an activation by AWS ID", {"iam", "v2", "access-key", "activate-by-aws-id"}, "AKIAEXAMPLE"},
+      {"a deactivation by AWS ID", {"iam", "v2", "access-key", "deactivate-by-aws-id"}, "AKIAEXAMPLE"},
+      {"a deletion by AWS ID", {"iam", "v2", "access-key", "delete-by-aws-id"}, "AKIAEXAMPLE",
+       {"--aws-access-key-id", "AKIAOTHER"}},
+      {"import parameters", {"kms", "symmetric-key", "issue-import-parameters"}, "kmssymkey-e00abc"},
+      {"key material beside its key's flag", {"kms", "symmetric-key", "import-key-material"}, "kmssymkey-e00abc",
+       {"--key-id", "kmssymkey-e00abc", "--import-token", "dG9r", "--wrapped-key-material", "a2V5"}},
+      {"a symmetric decrypt", {"kms", "symmetric-crypto", "decrypt"}, "kmssymkey-e00abc",
+       {"--key-id", "kmssymkey-e00abc", "--ciphertext", "Y2lwaGVy"}},
+      {"an asymmetric decrypt", {"kms", "asymmetric-crypto", "decrypt"}, "kmsasymkey-e00abc",
+       {"--key-id", "kmsasymkey-e00abc", "--ciphertext", "Y2lwaGVy"}},
+      {"a backup's deletion", {"msp", "postgresql", "v1alpha1", "backup", "delete"}, "mybackup"},
+  };
+  for (const Case& c : cases) expectSentWithout(c.name, c.command, c.word, c.flags);
+
+  // Read back: the revoke carries an empty token, the deletion the flag's.
+  EXPECT_EQ(expectSentWithout("revoke", {"iam", "static-key", "revoke"}, token), json::object());
+  EXPECT_EQ(expectSentWithout("delete", {"iam", "v2", "access-key", "delete-by-aws-id"}, "AKIAEXAMPLE",
+                              {"--aws-access-key-id", "AKIAOTHER"}),
+            json({{"aws_access_key_id", "AKIAOTHER"}}));
+}
+
+// What a create or an encrypt makes would be made without the word, and
+// reported as success: the word is refused before any call, and the refusal
+// names the flag only where the word's kind fits it.
+TEST_F(PositionalArgsE2E, ACreateOrAnEncryptRefusesTheWord) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want;  // the refusal, after "Error: invalid positional arguments: this command takes no ID, so "
+  };
+  const Case cases[] = {
+      {"a name", {"vpc", "network", "create", "mynet"}, "\"mynet\" would not be used; did you mean --name mynet?\n"},
+      {"a number", {"vpc", "network", "create", "42"}, "\"42\" would not be used; did you mean --name 42?\n"},
+      {"a name shaped as an ID", {"vpc", "network", "create", "test-net"},
+       "\"test-net\" would not be used; did you mean --name test-net?\n"},
+      {"a name of a secret", {"keyhoard", "secret", "create", "ks3"},
+       "the first positional argument would not be used; did you mean to give it with --name?\n"},
+      {"the parent's ID", {"vpc", "network", "create", "project-e00abc"},
+       "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
+      {"a parent the schema leaves open", {"iam", "service-account", "create", "project-e00abc"},
+       "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
+      {"a kind that is no parent", {"iam", "service-account", "create", "serviceaccount-e00zzzzzzzzzzzzzz"},
+       "\"serviceaccount-e00zzzzzzzzzzzzzz\" would not be used; it reads as a serviceaccount ID, and no flag of this "
+       "command takes one; a name is given with --name\n"},
+      {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
+       "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
+      {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
+       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and a create takes no ID of "
+       "the kind it makes; a name is given with --name\n"},
+      {"a network's own ID", {"vpc", "network", "create", "vpcnetwork-e00abc"},
+       "\"vpcnetwork-e00abc\" would not be used; it reads as a vpcnetwork ID, and a create takes no ID of the kind it "
+       "makes; a name is given with --name\n"},
+      {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
+       "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
+       "be one; a name is given with --name\n"},
+      {"a federation user", {"iam", "federation-user", "create", "x"},
+       "the first positional argument would not be used; to read the request from a file, use --file, or give the "
+       "request document's text (json or yaml)\n"},
+      {"a node group", {"mk8s", "node-group", "create", "mynodegroup"},
+       "the first positional argument would not be used; did you mean to give it with --name?\n"},
+      {"a one-time export", {"billing", "v1alpha1", "one-time-export", "create", "myexport"},
+       "\"myexport\" would not be used; did you mean --name myexport?\n"},
+      {"a deprecated secret's version", {"vaultcrate", "secret-version", "create", "vcsec-e00abc"},
+       "\"vcsec-e00abc\" would not be used; did you mean --parent-id vcsec-e00abc?\n"},
+      {"a backup of a cluster of another kind", {"msp", "postgresql", "v1alpha1", "backup", "create", "mk8scluster-e00abc"},
+       "\"mk8scluster-e00abc\" would not be used; it reads as a mk8scluster ID, and no flag of this command takes one\n"},
+      {"a key to an encrypt", {"kms", "symmetric-crypto", "encrypt", "kmssymkey-e00abc"},
+       "\"kmssymkey-e00abc\" would not be used; did you mean --key-id kmssymkey-e00abc?\n"},
+      {"a plaintext to an encrypt", {"kms", "symmetric-crypto", "encrypt", "--key-id", "kmssymkey-e00abc", "aGk="},
+       "the first positional argument would not be used; to read the request from a file, use --file, or give the "
+       "request document's text (json or yaml)\n"},
+      {"a key beside its flag", {"kms", "symmetric-crypto", "encrypt", "kmssymkey-e00abc", "--key-id", "kmssymkey-e00abc"},
+       "\"kmssymkey-e00abc\" would not be used; --key-id is given already, so it is a word too many\n"},
+      {"a word beside the name given", {"vpc", "network", "create", "--name", "mynet2", "extra"},
+       "\"extra\" would not be used; --name is given already, so it is a word too many\n"},
+      {"a file that does not exist", {"vpc", "network", "create", "missing.yaml"},
+       "\"missing.yaml\" would not be used; it reads as a file's name, but no such file exists\n"},
+  };
+  for (const Case& c : cases) {
+    expectRefused(c.name, c.args, "invalid positional arguments: this command takes no ID, so " + c.want);
+  }
+
+  // Given its plaintext another way, an encrypt sends the request without
+  // the word, as the read of its Part does.
+  const std::vector<std::string> encrypt = {"kms", "symmetric-crypto", "encrypt"};
+  EXPECT_EQ(expectSentWithout("a plaintext by flag", encrypt, "kmssymkey-e00abc",
+                              {"--key-id", "kmssymkey-e00abc", "--plaintext", "aGk="}),
+            json({{"key_id", "kmssymkey-e00abc"}, {"plaintext", "aGk="}}));
+  const std::string full = writeFile("full.json", R"({"key_id":"kmssymkey-e00abc","plaintext":"aGk="})");
+  EXPECT_EQ(expectSentWithout("a plaintext in a document", encrypt, "kmssymkey-e00word", {"--file", full}),
+            json({{"key_id", "kmssymkey-e00abc"}, {"plaintext", "aGk="}}));
+  // A document without a plaintext: refused once it is read.
+  const std::string keyOnly = writeFile("key.json", R"({"key_id":"kmssymkey-e00abc"})");
+  expectRefused("a document without a plaintext", concat(encrypt, {"kmssymkey-e00abc", "--file", keyOnly}),
+                "invalid positional arguments: this command takes no ID, so \"kmssymkey-e00abc\" would not be used; "
+                "did you mean --key-id kmssymkey-e00abc?\n");
+}
+
+// Where the request holds a secret at any depth, a word that may be one
+// (neither an ID nor an existing file's name) is named by its place: its
+// text reaches neither standard error nor the log file, not even in the
+// hint.
+TEST_F(PositionalArgsE2E, TheRefusalHidesWhatMayBeSecret) {
   writeFile("req.json", R"({"metadata":{"name":"from-file"}})");
   // Documents that do not parse are read as words: their secrets with them.
   const std::string secret = "V7secretPayload";
@@ -110,7 +267,6 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const std::string brokenVersion = "payload: [{key: k, string_value: \"" + secret + "\"}";
   const std::string brokenUserData = "spec: {cloud_init_user_data: \"" + secret + "\"";
   const std::string brokenRelease = "spec: {sensitive: {password: \"" + secret + "\"}";
-  const std::string token = "tv1." + secret + ".SIGNATURE";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -121,20 +277,6 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
   const std::string docHint = ", or give the request document's text (json or yaml)\n";
   const std::string first = "the first positional argument";
   const Case cases[] = {
-      // A flag of the request, by what the word reads as.
-      {"a name", {"vpc", "network", "get-by-name", "mynet"}, noID + "\"mynet\" would not be used; did you mean --name mynet?\n"},
-      {"a family", {"compute", "image", "get-latest-by-family", "ubuntu22.04"},
-       noID + "\"ubuntu22.04\" would not be used; did you mean --image-family ubuntu22.04?\n"},
-      {"an instance ID", {"compute", "maintenance", "get-by-instance", "computeinstance-e00abc"},
-       noID + "\"computeinstance-e00abc\" would not be used; did you mean --instance-id computeinstance-e00abc?\n"},
-      {"a parent ID", {"compute", "instance", "list-operations-by-parent", "project-e00abc"},
-       noID + "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
-      {"a file beside an ID", {"iam", "v2", "project", "update", "project-e00abc", "p.yaml"},
-       "use one for ID and another for input data (json or yaml); did you mean --file p.yaml?\n"},
-      // A secret anywhere in the request: the word by its place.
-      {"a token", {"iam", "static-key", "find", token}, noID + first + " would not be used; did you mean to give it with --token?\n"},
-      {"a token to revoke", {"iam", "static-key", "revoke", token},
-       noID + first + " would not be used; did you mean to give it with --token?\n"},
       {"a secret's document", {"keyhoard", "secret", "create", brokenSecret}, noID + first + fileHint + docHint},
       {"a vault secret's document", {"vaultcrate", "secret", "create", brokenSecret}, noID + first + fileHint + docHint},
       {"a version's document", {"keyhoard", "secret-version", "create", brokenVersion}, noID + first + fileHint + docHint},
@@ -144,54 +286,87 @@ TEST_F(PositionalArgsE2E, TheRefusalNamesTheFlagAndHidesWhatMayBeSecret) {
       {"an instance's document", {"compute", "instance", "create", brokenUserData}, noID + first + fileHint + docHint},
       {"a plaintext", {"kms", "symmetric-crypto", "encrypt", secret}, noID + first + fileHint + docHint},
       // Beside a secret, what cannot be one is shown.
-      {"a tenant ID", {"iam", "tenant-user-account", "list", "tenant-e00abc"},
-       noID + "\"tenant-e00abc\" would not be used; did you mean --parent-id tenant-e00abc?\n"},
-      {"a key ID", {"kms", "symmetric-crypto", "encrypt", "kmssymkey-e00abc"},
-       noID + "\"kmssymkey-e00abc\" would not be used; did you mean --key-id kmssymkey-e00abc?\n"},
       {"an existing file", {"keyhoard", "secret", "create", "req.json"}, noID + "\"req.json\"" + fileHint + " req.json" + docHint},
-      {"null", {"keyhoard", "secret", "create", "null"},
-       "\"null\" is an empty document, so it would not be used; to read the request from a file, use --file" + docHint},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(contains(expectRefused(c.name, c.args, "invalid positional arguments: " + c.want), secret)) << c.name;
   }
 }
 
-// A create's word points to the flag of the new resource's name, or to the
-// one ID flag whose type fits; an ID no flag takes, whole or cut short, is
-// said to be one.
-TEST_F(PositionalArgsE2E, ACreatesWordPointsToTheNameOrTheIDFlag) {
+// Empty and null documents are input: a create sends the request its flags
+// build; an update given the empty text patches what its flags give, and
+// given "null" makes the full update of an empty document, as {} does.
+TEST_F(PositionalArgsE2E, EmptyAndNullDocumentsAreSent) {
+  const std::string id = add("tarvix.vpc.v1.Network", R"({"metadata":{"parent_id":"project-e00test","name":"n"}})");
   struct Case {
     std::string name;
     std::vector<std::string> args;
-    std::string want;  // the refusal, after "Error: invalid positional arguments: this command takes no ID, so "
+    std::string method;
+    std::string sent;      // the request
+    std::string resetMask;  // its header
   };
+  const std::string full = "metadata.(created_at,labels,name,parent_id,resource_version,updated_at),spec";
   const Case cases[] = {
-      {"a name", {"vpc", "network", "create", "mynet"}, "\"mynet\" would not be used; did you mean --name mynet?\n"},
-      {"a name shaped as an ID", {"vpc", "network", "create", "test-net"},
-       "\"test-net\" would not be used; did you mean --name test-net?\n"},
-      {"a name of a secret", {"keyhoard", "secret", "create", "ks3"},
-       "the first positional argument would not be used; did you mean to give it with --name?\n"},
-      {"the parent's ID", {"vpc", "network", "create", "project-e00abc"},
-       "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
-      {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
-       "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
-      {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
-       "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and a create takes no ID of "
-       "the kind it makes; a name is given with --name\n"},
-      {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
-       "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
-       "be one; a name is given with --name\n"},
-      {"a key's identity", {"iam", "access-key", "activate", "accesskey-e00k"},
-       "\"accesskey-e00k\" would not be used; did you mean --id-id accesskey-e00k?\n"},
-      {"a key's identity of another form", {"iam", "access-key", "deactivate", "AKIAEXAMPLE"},
-       "\"AKIAEXAMPLE\" would not be used; did you mean --id-aws-access-key-id AKIAEXAMPLE?\n"},
-      {"a key's ID of another form", {"iam", "access-key", "get-by-aws-id", "AKIAEXAMPLE"},
-       "\"AKIAEXAMPLE\" would not be used; did you mean --aws-access-key-id AKIAEXAMPLE?\n"},
+      {"a create given the empty text", {"vpc", "network", "create", "", "--name", "n3"}, "Create",
+       R"({"metadata":{"name":"n3","parent_id":"project-e00test"}})", ""},
+      {"a create given null", {"vpc", "network", "create", "null", "--name", "n5"}, "Create",
+       R"({"metadata":{"name":"n5","parent_id":"project-e00test"}})", ""},
+      {"a create given a tilde", {"vpc", "network", "create", "~", "--name", "n6"}, "Create",
+       R"({"metadata":{"name":"n6","parent_id":"project-e00test"}})", ""},
+      {"an update given the empty text", {"vpc", "network", "update", id, "", "--labels-add", "a=b"}, "Update",
+       R"({"metadata":{"id":")" + id + R"(","labels":{"a":"b"}}})", ""},
+      {"an update given null", {"vpc", "network", "update", id, "null"}, "Update",
+       R"({"metadata":{"id":")" + id + R"("}})", full},
+      {"an update given {}", {"vpc", "network", "update", id, "{}"}, "Update", R"({"metadata":{"id":")" + id + R"("}})",
+       full},
+      {"a read given the empty text beside its ID", {"vpc", "network", "get", id, ""}, "Get",
+       R"({"id":")" + id + R"("})", ""},
+      {"a list given null", {"vpc", "network", "list", "null"}, "List", R"({"parent_id":"project-e00test"})", ""},
   };
   for (const Case& c : cases) {
-    expectRefused(c.name, c.args, "invalid positional arguments: this command takes no ID, so " + c.want);
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    ASSERT_EQ(cloud_->CallsTo(kNetwork + c.method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(kNetwork + c.method), json::parse(c.sent)) << c.name;
+    EXPECT_EQ(lastResetMask(kNetwork + c.method), c.resetMask) << c.name;
   }
+}
+
+// A document given to the AI reads is not read: they make the read of the
+// ID, as without it.
+TEST_F(PositionalArgsE2E, TheAIReadsIgnoreADocument) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;
+    std::string id;  // the ID the read carries
+  };
+  const Case cases[] = {
+      {"a document after a job's ID", {"ai", "job", "get", "aijob-e00abc", R"({"id":"aijob-e00abc"})"},
+       "/tarvix.ai.v1.JobService/Get", "aijob-e00abc"},
+      {"a document naming another job", {"ai", "job", "get", "aijob-e00abc", R"({"id":"aijob-e00other"})"},
+       "/tarvix.ai.v1.JobService/Get", "aijob-e00abc"},
+      {"a document before an endpoint's ID", {"ai", "endpoint", "get", "{}", "aiendpoint-e00abc"},
+       "/tarvix.ai.v1.EndpointService/Get", "aiendpoint-e00abc"},
+      {"standard input beside --id", {"ai", "workbay", "get", "-", "--id", "workbay-e00abc"},
+       "/tarvix.ai.v1.WorkbayService/Get", "workbay-e00abc"},
+      {"a document to the read of any kind", {"ai", "get", "aijob-e00abc", "{}"}, "/tarvix.ai.v1.JobService/Get",
+       "aijob-e00abc"},
+      {"a document alone", {"ai", "job", "get", R"({"id":"aijob-e00abc"})"}, "/tarvix.ai.v1.JobService/Get", ""},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, "id: workbay-e00fromstdin\n");
+    ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_EQ(lastRequest(c.method).value("id", std::string()), c.id) << c.name;
+    EXPECT_EQ(r.exitCode, 53) << c.name << ": " << r.err;  // the fake holds no such resource
+  }
+  // The cluster's credentials, whose ID is its argument, still refuse a
+  // document, which no part of them reads.
+  expectRefused("a document to the credentials", {"mk8s", "cluster", "get-credentials", "mk8scluster-e00abc", "{}"},
+                "invalid positional arguments: tarvix mk8s cluster get-credentials reads no request document, so the "
+                "second positional argument would not be used\n");
 }
 
 // Plain words, numbers and IDs of any kind are IDs: each goes out as it was
@@ -269,97 +444,19 @@ TEST_F(PositionalArgsE2E, AWordGivenAsAnIDIsSentAsItStands) {
   }
 }
 
-// What stays refused before any call: a document or "-" given to a read that
-// takes none, and an empty word that would be dropped, beside an ID or
-// where the command takes none.
-TEST_F(PositionalArgsE2E, AWordThatWouldBeDroppedIsRefused) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string want;  // the whole refusal
-  };
-  const Case cases[] = {
-      {"a document to a job's get", {"ai", "job", "get", "aijob-e00abc", "{}"},
-       "invalid positional arguments: tarvix ai job get reads no request document, so the second positional argument "
-       "would not be used"},
-      {"standard input to a Workbay's get", {"ai", "workbay", "get", "-"},
-       "invalid positional arguments: tarvix ai workbay get reads no request document, so the first positional "
-       "argument would not be used"},
-      {"an empty word to a create", {"vpc", "network", "create", "", "--name", "n"},
-       "invalid positional arguments: the first positional argument is empty, so it would not be used"},
-      {"an empty document beside an ID", {"vpc", "network", "update", "vpcnetwork-e00abc", ""},
-       "invalid positional arguments: the second positional argument is empty, so it would not be used"},
-  };
-  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
-}
-
-// A word that reads as an ID, where the command wants it by flag, points to
-// the flag the request has for it: the one ID flag of a request that holds
-// nothing else, under the name help shows; the flag of its kind. An ID is
-// never the parent of its own kind: a read points to get, a create says that
-// no flag takes one. A command whose request has no field takes no word.
-TEST_F(PositionalArgsE2E, AnIDWhereTheCommandWantsItByFlag) {
-  const std::string noID = "invalid positional arguments: this command takes no ID, so ";
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"an export's operation", {"logging", "export", "get", "operation-e00abc"},
-       noID + "\"operation-e00abc\" would not be used; did you mean --id operation-e00abc?"},
-      {"an export to cancel", {"logging", "v1", "export", "cancel", "oplogexport-e00abc"},
-       noID + "\"oplogexport-e00abc\" would not be used; did you mean --id oplogexport-e00abc?"},
-      {"a request without fields", {"iam", "profile", "get", "useraccount-e00abc"},
-       noID + "\"useraccount-e00abc\" would not be used; it takes no arguments"},
-      {"a by-name read given the ID", {"compute", "instance", "get-by-name", "computeinstance-e00abc"},
-       noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
-              "command takes one; to read that resource, use tarvix compute instance get computeinstance-e00abc"},
-      {"a create given an ID of its kind", {"vpc", "network", "create", "vpcnetwork-e00abc"},
-       noID + "\"vpcnetwork-e00abc\" would not be used; it reads as a vpcnetwork ID, and a create takes no ID of the "
-              "kind it makes; a name is given with --name"},
-      {"a disk's create", {"compute", "disk", "create", "computedisk-e00abc"},
-       noID + "\"computedisk-e00abc\" would not be used; it reads as a computedisk ID, and a create takes no ID of "
-              "the kind it makes; a name is given with --name"},
-  };
-  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
-
-  // The cluster's credentials take its ID as the help shows, on every path.
-  for (const std::vector<std::string>& path :
-       {std::vector<std::string>{"mk8s", "cluster"}, {"mk8s", "v1", "cluster"}}) {
-    cloud_->ClearJournal();
-    auto r = run(concat(path, {"get-credentials", "mk8scluster-e00abc", "--external"}));
-    EXPECT_EQ(r.exitCode, 13) << joined(path) << ": " << r.err;
-    EXPECT_EQ(lastRequest("/tarvix.mk8s.v1.ClusterService/Get"), json({{"id", "mk8scluster-e00abc"}})) << joined(path);
-  }
-  // Where only a flag takes the ID, the help lists no argument.
-  auto help = run({"logging", "export", "get", "--help"});
-  EXPECT_FALSE(contains(help.out, "POSITIONAL ARGUMENTS")) << help.out;
-  EXPECT_TRUE(contains(run({"mk8s", "cluster", "get-credentials", "--help"}).out, "POSITIONAL ARGUMENTS"));
-}
-
-// A hint never makes a word replace or stand for what it is not: a word
-// beside a flag already given is extra, a file's name that names no file
-// says so, and an update's file is given with --file.
-TEST_F(PositionalArgsE2E, HintsThatNeitherReplaceNorInvent) {
+// Two words where one is the ID and the other the document are refused as
+// the split of the arguments refuses them, in its words and no others.
+TEST_F(PositionalArgsE2E, TwoIDsAreRefusedInTheSplitsWords) {
   writeFile("net.yaml", "metadata:\n  name: from-file\n");
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string want;
+  const std::string both = "invalid positional arguments: use one for ID and another for input data (json or yaml)\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"vpc", "network", "update", "vpcnetwork-e00abc", "net.yaml"},
+      {"vpc", "network", "update", "net.yaml", "vpcnetwork-e00abc"},
+      {"iam", "v2", "project", "update", "project-e00abc", "p.yaml"},
+      {"vpc", "network", "get", "vpcnetwork-e00abc", "vpcnetwork-e00def"},
+      {"vpc", "network", "get", "{}", "a: b"},
   };
-  const Case cases[] = {
-      {"a word beside the name given", {"vpc", "network", "create", "--name", "mynet2", "extra"},
-       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
-       "already, so it is a word too many"},
-      {"a word beside the name given after it", {"vpc", "network", "create", "extra", "--name", "mynet2"},
-       "invalid positional arguments: this command takes no ID, so \"extra\" would not be used; --name is given "
-       "already, so it is a word too many"},
-      {"a file that does not exist", {"vpc", "network", "create", "missing.yaml"},
-       "invalid positional arguments: this command takes no ID, so \"missing.yaml\" would not be used; it reads as a "
-       "file's name, but no such file exists"},
-  };
-  for (const Case& c : cases) expectRefused(c.name, c.args, c.want + "\n");
+  for (const auto& args : cases) expectRefused(joined(args), args, both);
 }
 
 TEST_F(PositionalArgsE2E, TheArgumentsFormsKeepWorking) {
@@ -401,6 +498,19 @@ TEST_F(PositionalArgsE2E, TheArgumentsFormsKeepWorking) {
     EXPECT_EQ(lastRequest(std::string(kNetwork) + "Get"), json({{"id", id}})) << joined(args);
     EXPECT_EQ(json::parse(r.out, nullptr, false)["metadata"]["name"], "n") << r.out;
   }
+
+  // The cluster's credentials take its ID as the help shows, on every path.
+  for (const std::vector<std::string>& path :
+       {std::vector<std::string>{"mk8s", "cluster"}, {"mk8s", "v1", "cluster"}}) {
+    cloud_->ClearJournal();
+    auto r = run(concat(path, {"get-credentials", "mk8scluster-e00abc", "--external"}));
+    EXPECT_EQ(r.exitCode, 13) << joined(path) << ": " << r.err;
+    EXPECT_EQ(lastRequest("/tarvix.mk8s.v1.ClusterService/Get"), json({{"id", "mk8scluster-e00abc"}})) << joined(path);
+  }
+  // Where only a flag takes the ID, the help lists no argument.
+  auto help = run({"logging", "export", "get", "--help"});
+  EXPECT_FALSE(contains(help.out, "POSITIONAL ARGUMENTS")) << help.out;
+  EXPECT_TRUE(contains(run({"mk8s", "cluster", "get-credentials", "--help"}).out, "POSITIONAL ARGUMENTS"));
 }
 
 }  // namespace

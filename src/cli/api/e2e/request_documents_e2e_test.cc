@@ -168,48 +168,60 @@ TEST_F(RequestDocumentsE2E, ShapesTheMappingRefusesAreNotSent) {
       << cloud_->Calls().front().requestJSON;
 }
 
-// A document of no value would be an empty request, which an update sends as
-// a reset of every field; {} is an empty document by choice and stays one.
-TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsRefusedFromEverySource) {
+// A document of no value ("null", "~", comments alone) is read as {} is,
+// from every source: an update sends the full update of the empty document,
+// a create the request of its flags.
+TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsTheEmptyRequestFromEverySource) {
   const std::string id =
       add("tarvix.compute.v1.Disk", R"({"metadata":{"parent_id":"project-e00test","name":"keep"}})");
-  struct Empty {
-    std::string text;
-    std::string says;
+  const std::string update = "/tarvix.compute.v1.DiskService/Update";
+  const std::string create = "/tarvix.compute.v1.DiskService/Create";
+  // What {} sends: an update of the full, empty document; and a create of
+  // the flags alone.
+  // Each create names a disk of its own, a name the comparison leaves out.
+  int disks = 0;
+  auto sent = [&](std::vector<std::string> args, const std::string& stdinData, const std::string& method) {
+    if (method == create) args = concat(args, {"--name", "d" + std::to_string(++disks)});
+    cloud_->ClearJournal();
+    auto r = run(args, stdinData);
+    EXPECT_EQ(r.exitCode, 0) << joined(args) << ": " << r.err;
+    EXPECT_EQ(cloud_->CallsTo(method).size(), 1u) << joined(args);
+    nlohmann::json request = lastRequest(method);
+    if (method == create && request.contains("metadata")) request["metadata"].erase("name");
+    return std::make_pair(request, lastResetMask(method));
   };
-  const Empty empties[] = {
-      {"null\n", "\"null\" is an empty document, so it would not be used"},
-      {"~", "\"~\" is an empty document, so it would not be used"},
-      {"# the filter found nothing\n", "the document holds no value, so it would not be used"},
-      {"---\n# nothing\n...\n", "the document holds no value, so it would not be used"},
-  };
-  for (const Empty& e : empties) {
-    const std::string file = writeFile("empty.yaml", e.text);
+  const auto fullUpdate = sent({"compute", "disk", "update", id, "{}"}, "", update);
+  EXPECT_EQ(fullUpdate.first["metadata"]["id"], id) << fullUpdate.first.dump();
+  const std::vector<std::string> flags = {"--size-gibibytes", "1", "--type", "network_ssd"};
+  const auto fromFlags = sent(concat({"compute", "disk", "create"}, flags), "", create);
+  EXPECT_EQ(fromFlags.first["spec"]["size_gibibytes"], "1") << fromFlags.first.dump();
+
+  for (const std::string text : {"null\n", "~", "# the filter found nothing\n", "---\n# nothing\n...\n"}) {
+    const std::string file = writeFile("empty.yaml", text);
     struct Source {
       std::string name;
       std::vector<std::string> args;
       std::string stdinData;  // only where the command reads it
+      std::string method;
     };
-    const Source sources[] = {
-        {"stdin", {"compute", "disk", "update", id, "-"}, e.text},
-        {"file", {"compute", "disk", "update", id, "--file", file}, ""},
-        {"file of a create", {"compute", "disk", "create", "--file", file}, ""},
+    std::vector<Source> sources = {
+        {"stdin", {"compute", "disk", "update", id, "-"}, text, update},
+        {"file", {"compute", "disk", "update", id, "--file", file}, "", update},
+        {"file of a create", concat({"compute", "disk", "create", "--file", file}, flags), "", create},
     };
-    for (const auto& [source, args, stdinData] : sources) {
-      cloud_->ClearJournal();
-      auto r = run(args, stdinData);
-      EXPECT_EQ(r.exitCode, 2) << source << " " << e.text << ": " << r.err;
-      EXPECT_TRUE(contains(r.err, e.says)) << source << " " << e.text << ": " << r.err;
-      EXPECT_TRUE(cloud_->Calls().empty()) << source << " " << e.text << ": a call was made";
+    // A word that begins with a dash is a flag's.
+    if (!text.starts_with("-")) {
+      sources.push_back({"argument", {"compute", "disk", "update", id, text}, "", update});
+      sources.push_back({"argument of a create", concat({"compute", "disk", "create", text}, flags), "", create});
+    }
+    for (const auto& [source, args, stdinData, method] : sources) {
+      EXPECT_EQ(sent(args, stdinData, method), method == update ? fullUpdate : fromFlags) << source << " " << text;
     }
   }
-
-  cloud_->ClearJournal();
-  auto r = run({"compute", "disk", "update", id, "-"}, "{}");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  bool updated = false;
-  for (const auto& call : cloud_->Calls()) updated = updated || call.method.ends_with("/Update");
-  EXPECT_TRUE(updated) << "{} is still sent as a full update";
+  // The empty text is no document at all: an update of the flags alone.
+  const auto patch = sent({"compute", "disk", "update", id, "", "--size-gibibytes", "2"}, "", update);
+  EXPECT_EQ(patch.first, nlohmann::json::parse(R"({"metadata":{"id":")" + id + R"("},"spec":{"size_gibibytes":"2"}})"));
+  EXPECT_EQ(patch.second, "") << "a patch resets nothing";
 }
 
 // Enum names and durations as help and the flags write them, and integers as

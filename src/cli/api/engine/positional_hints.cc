@@ -1,13 +1,17 @@
 #include "cli/api/engine/positional_hints.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 
 #include <string_view>
 
 #include "cli/api/engine/command_state.h"
+#include "cli/api/engine/schema_info.h"
+#include "cli/api/engine/service_table.h"
 #include "sdk/proto/redact/sanitize.h"
-#include "sdk/schemadocs/resource_id.h"
+#include "sdk/services/fill_rule.h"
 #include "tarvix/annotations.pb.h"
+#include "sdk/schemadocs/resource_id.h"
 
 namespace tarvix::engine {
 
@@ -54,13 +58,8 @@ input::WordHints PositionalWordHints(const CommandState& state) {
     const bool identity = !top && pf->path == "id." + f->name();
     if (isIDField(*f)) {
       std::vector<std::string> types = schemadocs::IDFieldTypes(*f, nullptr);
-      if (metadata && f->name() == "parent_id") {
-        const pb::FieldDescriptor* meta = request.FindFieldByName("metadata");
-        if (meta != nullptr) {
-          const auto& parents = meta->options().GetExtension(tarvix::tvid).parent_resource();
-          types.assign(parents.begin(), parents.end());
-        }
-      }
+      // The parent's types are those the profile's parent is filled in by.
+      if (metadata && f->name() == "parent_id") types = services::ParentFillOf(*state.method).allowedTypes;
       // A nested ID flag is what a bare word stands for only when it takes
       // the word's very type.
       if (!top && !metadata && !identity && types.empty()) continue;
@@ -74,10 +73,40 @@ input::WordHints PositionalWordHints(const CommandState& state) {
   }
   if (names != 1) hints.nameFlag.clear();
   if (!metadataName.empty()) hints.nameFlag = metadataName;
-  hints.creates = state.method->name() == "Create";
-  hints.emptyRequest = request.field_count() == 0;
-  hints.idOnly = request.field_count() == 1 && hints.idFlags.size() == 1;
+  hints.creates = CreatesResource(*state.method);
+  hints.isKind = schemadocs::IsSchemaIDKind;
+  hints.isParentKind = schemadocs::IsSchemaParentKind;
   return hints;
+}
+
+Error RefuseDroppedWord(const CommandState& state, const input::PositionalArgs& args) {
+  input::WordHints hints = PositionalWordHints(state);
+  for (const command::FlagPtr& f : state.flags) {
+    if (f->changed) hints.givenFlags.push_back("--" + f->name);
+  }
+  return input::RefuseDroppedWord(args, hints);
+}
+
+bool LacksWhatItIsMadeFrom(const CommandState& state, const pb::Message& request) {
+  if (state.entry == nullptr || state.entry->madeFrom.empty()) return false;
+  const pb::Message* message = &request;
+  std::string_view path = state.entry->madeFrom;
+  while (true) {
+    const size_t dot = path.find('.');
+    const pb::FieldDescriptor* f = message->GetDescriptor()->FindFieldByName(std::string(path.substr(0, dot)));
+    // A path the schema does not hold is a mistake of the table, which
+    // refuses no word.
+    if (f == nullptr || f->is_repeated()) return false;
+    const pb::Reflection& r = *message->GetReflection();
+    if (dot == std::string_view::npos) {
+      if (f->has_presence()) return !r.HasField(*message, f);
+      return f->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING ? r.GetString(*message, f).empty() : false;
+    }
+    if (f->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE) return false;
+    if (!r.HasField(*message, f)) return true;
+    message = &r.GetMessage(*message, f);
+    path = path.substr(dot + 1);
+  }
 }
 
 }  // namespace tarvix::engine

@@ -4,6 +4,10 @@
 
 #include "cli/input/positional_args.h"
 
+namespace google::protobuf {
+class Message;
+}  // namespace google::protobuf
+
 namespace tarvix::engine {
 
 struct CommandState;
@@ -12,5 +16,14 @@ struct CommandState;
 // (the resource metadata's, else the one top-level name field) and the flags
 // of its ID fields with the resource types they take.
 input::WordHints PositionalWordHints(const CommandState& state);
+
+// The refusal of the word read as an ID, which the request has no place
+// for (input::RefuseDroppedWord), in the terms of the command's request and
+// of the flags given on the command line.
+Error RefuseDroppedWord(const CommandState& state, const input::PositionalArgs& args);
+
+// The request leaves empty the field its method's result is made of (the
+// table's madeFrom); false where the method names none.
+bool LacksWhatItIsMadeFrom(const CommandState& state, const google::protobuf::Message& request);
 
 }  // namespace tarvix::engine

@@ -12,6 +12,7 @@
 #include "cli/flags/reset_mask.h"
 #include "cli/api/engine/positional_hints.h"
 #include "cli/api/engine/proto_flags.h"
+#include "cli/api/engine/schema_info.h"
 #include "cli/api/runhooks/request_log.h"
 #include "cli/api/runhooks/validate_only.h"
 #include "cli/globalflags/globalflags.h"
@@ -51,22 +52,16 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   out.deps = *deps;
 
   command::FlagPtr idFlag = state.hasIDFlag ? cmd.Flags().Lookup("id") : nullptr;
-  // Only a refusal of a word reads them: a run without words skips the walk
-  // over the request's types.
-  input::WordHints hints = args.empty() ? input::WordHints{} : PositionalWordHints(state);
-  if (!args.empty()) {
-    input::FindGetCommand(cmd, hints);
-    for (const command::FlagPtr& f : state.flags) {
-      if (f->changed) hints.givenFlags.push_back("--" + f->name);
-    }
-  }
-  TARVIX_RETURN_IF_ERROR(input::RefuseEmptyPositionalArgs(args, state.hasIDFlag));
-  auto positional = input::ParseRequestPositionalArgs(args, hints);
+  auto positional = input::ParsePositionalArgs(args);
   if (!positional) return positional.error();
-  // A word the request has no place for is refused before anything runs: a
-  // file name taken for an ID would otherwise make a resource from the flags
-  // alone. The refusal names the flag the word most likely belongs to.
-  TARVIX_RETURN_IF_ERROR(input::RefuseUnusedPositionalArgs(*positional, state.hasIDFlag, hints));
+  // A word read as an ID, where the request has none, is not used: the
+  // request goes out as the flags and the document make it, and the service
+  // answers. Where the result would be made without what was typed, the
+  // word is refused before anything runs: a create's resource, whatever the
+  // request holds, and a result made of one field that nothing else fills
+  // (checked once the request is merged).
+  const bool dropsWord = !state.hasIDFlag && !positional->ID.empty();
+  if (dropsWord && CreatesResource(*state.method)) return RefuseDroppedWord(state, *positional);
 
   if (state.hasIDFlag) {
     std::string current = idFlag && idFlag->value ? idFlag->value->String() : std::string();
@@ -119,6 +114,7 @@ Result<Assembled> AssembleRequest(command::Command& cmd, CommandState& state, co
   if (Error err = fieldmask::PatchWithResetMask(out.request.get(), *state.request, out.resetMask.get())) {
     return clierrors::NewInternalError(err);
   }
+  if (dropsWord && LacksWhatItIsMadeFrom(state, *out.request)) return RefuseDroppedWord(state, *positional);
 
   // The check takes the request as the call would send it, with the
   // parent the service client fills.

@@ -154,6 +154,8 @@ MethodMode ModeOf(const pb::MethodDescriptor& method) {
   return MethodMode::kPlain;
 }
 
+bool CreatesResource(const pb::MethodDescriptor& method) { return method.name().starts_with("Create"); }
+
 bool IsOutputOnly(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::OUTPUT_ONLY); }
 bool IsImmutable(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IMMUTABLE); }
 bool IsIdentifier(const pb::FieldDescriptor& field) { return hasFieldBehavior(field, tarvix::IDENTIFIER); }

@@ -45,6 +45,9 @@ Family FamilyOf(const google::protobuf::MethodDescriptor& method, std::string_vi
 // Which request fields give flags and which are read-only.
 enum class MethodMode { kPlain, kCreate, kUpdate };
 MethodMode ModeOf(const google::protobuf::MethodDescriptor& method);
+// The method makes a resource of the kind its service serves (Create,
+// CreateDefault, ...).
+bool CreatesResource(const google::protobuf::MethodDescriptor& method);
 
 bool ReturnsOperation(const google::protobuf::MethodDescriptor& method);
 // The finished operation is the method's whole result: nothing to read back.

@@ -37,6 +37,11 @@ struct MethodEntry {
   // again, and --async has the short usage, as for a deletion (a method that
   // withdraws or destroys what the operation names).
   bool printsOperation = false;
+  // The request field (a dotted path) the method's result is made of, as an
+  // encrypt's ciphertext is of its "plaintext": where a word the request has
+  // no place for was given and that field stays empty, the word is refused,
+  // since the result would be made without what was typed.
+  std::string madeFrom = {};
 };
 
 // A hand-written command attached to the service group after the generated

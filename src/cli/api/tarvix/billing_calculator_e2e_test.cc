@@ -92,15 +92,15 @@ TEST_F(CalculatorE2E, EstimateBuildsTheEmbeddedRequest) {
     EXPECT_EQ(lastRequest(kCalc + "Estimate"), json::parse(c.sent)) << joined(c.flags);
     EXPECT_FALSE(contains(r.err, "deprecated")) << r.err;
   }
-  // A plain word is taken for an ID, which the request has no field for: it
-  // is refused, not dropped from an estimate of the flags alone. The request
-  // holds secrets further down (an instance's cloud-init data), so the word
-  // is named by its place.
+  // A plain word is taken for an ID, which the request has no field for: the
+  // estimate of the flags goes out without it, and the word, which may be a
+  // secret given without its flag, is written nowhere.
+  cloud_->ClearJournal();
   auto word = estimate({"someword", "--resource-spec-compute-filesystem-spec-size-bytes", "1024"});
-  EXPECT_EQ(word.exitCode, 2) << word.err;
-  EXPECT_TRUE(contains(word.err, "so the first positional argument would not be used")) << word.err;
-  EXPECT_FALSE(contains(word.err, "someword")) << word.err;
-  EXPECT_TRUE(cloud_->Calls().empty());
+  EXPECT_EQ(word.exitCode, 0) << word.err;
+  EXPECT_EQ(lastRequest(kCalc + "Estimate"),
+            json::parse(R"({"resource_spec":{"compute_filesystem_spec":{"spec":{"size_bytes":"1024"}}}})"));
+  EXPECT_FALSE(contains(word.err + word.out + logFiles(), "someword")) << word.err;
 }
 
 // A pricing switch given false chooses the instance branch and no pricing

@@ -70,12 +70,12 @@ TEST_F(IAMKeysE2E, AccessKeyV1PrintsTheFinishedOperation) {
     EXPECT_EQ(callsOf(kAccessKey), 1u) << joined(c.args);
   }
 
-  // The identity is a message: an ID-like argument names nothing, and is
-  // refused rather than dropped from an activation of no key.
+  // The identity is a message: an ID-like argument has no place in it, and
+  // the activation goes out naming no key, which the service refuses.
   cloud_->ClearJournal();
   auto word = run({"iam", "access-key", "activate", "accesskey-e00k"});
-  EXPECT_EQ(word.exitCode, 2) << word.err;
-  EXPECT_TRUE(cloud_->Calls().empty());
+  ASSERT_EQ(cloud_->CallsTo(kAccessKey + "Activate").size(), 1u) << word.err;
+  EXPECT_EQ(lastRequest(kAccessKey + "Activate"), json::object()) << word.err;
 
   cloud_->ClearJournal();
   auto both = run({"iam", "access-key", "delete", "--id-id", "a", "--id-aws-access-key-id", "b"});

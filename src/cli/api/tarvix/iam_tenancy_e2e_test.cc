@@ -171,9 +171,11 @@ TEST_F(IAMTenancyE2E, ListMembersPrintsOnePage) {
 
   EXPECT_EQ(run({"iam", "group-membership", "list-members", "--parent-id", "group-e00g", "--all"}).exitCode, 2);
   cloud_->ClearJournal();
+  // A word read as an ID has no place in the request: the listing goes out
+  // without it, and the service decides.
   auto word = run({"iam", "group-membership", "list-members", "group-e00g"});
-  EXPECT_EQ(word.exitCode, 2) << "the ID-like argument names nothing: " << word.err;
-  EXPECT_TRUE(cloud_->Calls().empty());
+  ASSERT_EQ(cloud_->CallsTo(kMembership + "ListMembers").size(), 1u) << word.err;
+  EXPECT_EQ(lastRequest(kMembership + "ListMembers"), json::object()) << word.err;
 }
 
 TEST_F(IAMTenancyE2E, BlockReadsTheAccountAgain) {

@@ -93,9 +93,10 @@ TEST_F(IAMV2E2E, ByAWSIDCommands) {
   json key = runJSON({"iam", "v2", "access-key", "get-by-aws-id", "--aws-access-key-id", "AKIAV2EXAMPLE"});
   EXPECT_EQ(lastRequest(kAccessKey + "GetByAwsId"), json::parse(R"({"aws_access_key_id":"AKIAV2EXAMPLE"})"));
   cloud_->ClearJournal();
+  // The word is not the key's AWS ID: the read goes out without it.
   auto word = run({"iam", "v2", "access-key", "get-by-aws-id", "AKIAV2EXAMPLE"});
-  EXPECT_EQ(word.exitCode, 2) << "an ID-like argument names nothing: " << word.err;
-  EXPECT_TRUE(cloud_->Calls().empty());
+  ASSERT_EQ(cloud_->CallsTo(kAccessKey + "GetByAwsId").size(), 1u) << word.err;
+  EXPECT_EQ(lastRequest(kAccessKey + "GetByAwsId"), json::object()) << word.err;
 }
 
 // The edit document leaves out the secret the service reports: it is a file

@@ -17,7 +17,6 @@
 #include "cli/custom/ai/display.h"
 #include "cli/custom/ai/patterns.h"
 #include "cli/custom/ai/quantity.h"
-#include "cli/input/positional_args.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/string_to_string_flag.h"
@@ -256,14 +255,6 @@ FlagSet RunImpl::NewFlagSet() {
     addJobFlags(fs);
   }
   return fs;
-}
-
-command::PositionalArgs NoStrayWords() {
-  return [](command::Command& cmd, const command::Args& args) -> Error {
-    if (args.empty()) return nullptr;
-    const bool pair = args.front().find('=') != std::string::npos;
-    return input::RefuseStrayWords(args, pair && cmd.Flags().Lookup("env") ? "did you mean to give it with --env?" : "");
-  };
 }
 
 void markHardwareSelectorConflicts(Command& cmd) {
@@ -766,7 +757,7 @@ command::CommandPtr CreateCmd(bool endpoint) {
   cmd->use = "create";
   cmd->shortDesc = endpoint ? "Creates an endpoint." : "Creates a job.";
   cmd->longDesc = impl->staticCreateLongDescription();
-  cmd->args = NoStrayWords();
+  cmd->args = command::NoArgs();
   // Fenced, so that the command line is shown as written.
   cmd->example = std::string("```\n# Replace IMAGE with your container image reference.\n") +
                  (endpoint ? "{{ .CLIName }} ai endpoint create --image IMAGE --container-port 8080 --gpu h100"

@@ -105,11 +105,6 @@ struct RunImpl {
 // The create command of jobs (false) or endpoints (true).
 command::CommandPtr CreateCmd(bool endpoint);
 
-// The positional rule of the create commands, which take no words: a
-// stray one is refused as a generated command refuses it, by its place
-// unless it reads as an ID or names a file, and a KEY=VALUE word is
-// pointed to --env where the command has it.
-command::PositionalArgs NoStrayWords();
 // {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other.
 void markHardwareSelectorConflicts(command::Command& cmd);
 void warnRegistryPassword(command::Command& cmd);

@@ -761,7 +761,7 @@ command::CommandPtr InteractiveCreateCmd() {
       "Interactively creates a Serverless AI job, endpoint, or Workbay.\n"
       "\n"
       "Use `tarvix ai <type> create` for scripts and explicit configurations.";
-  cmd->args = NoStrayWords();
+  cmd->args = command::NoArgs();
   cmd->SetLazyInit([impl](Command& self) { self.Flags().AddFlagSet(impl->newFlagSet()); });
   cmd->runE = [impl](Command& c, const command::Args&) -> Error { return impl->Run(c); };
   return cmd;

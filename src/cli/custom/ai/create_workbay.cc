@@ -509,7 +509,7 @@ command::CommandPtr WorkbayCreateCmd() {
       "default workspace path) or --image together with --primary-route-port.\n"
       "\n"
       "Use ai workbay template list to check disk minimums, supported platforms, presets, and required inputs.";
-  cmd->args = NoStrayWords();
+  cmd->args = command::NoArgs();
   cmd->SetLazyInit([impl](Command& self) {
     self.Flags().AddFlagSet(impl->NewFlagSet());
     markHardwareSelectorConflicts(self);

@@ -172,7 +172,8 @@ std::string listTable(command::Command& cmd, io::Writer& out, const Rows& rows) 
 Result<std::pair<std::shared_ptr<const cli::Deps>, std::string>> resolveID(Command& cmd, const command::Args& args) {
   auto deps = cli::GetDepsFromContext(cmd.GetContext());
   if (!deps.ok()) return deps.error();
-  auto id = input::ResolveResourceID(cmd, args);
+  // A document among the arguments is not read: these reads take only the ID.
+  auto id = input::ResolveResourceID(cmd, args, input::DocumentArg::kIgnored);
   if (!id.ok()) return id.error();
   return std::make_pair(*deps, *id);
 }

@@ -133,7 +133,7 @@ command::CommandPtr GetCredentials() {
   cmd->use = "get-credentials [id]";
   cmd->shortDesc = "create or update kubeconfig for the specified cluster";
   // The cluster's ID, as its argument or with --id; a document is read by
-  // no part of it (ResolveResourceID refuses one).
+  // no part of it, and is refused.
   cmd->args = command::MaximumNArgs(2);
   auto flags = std::make_shared<GetCredentialsFlags>();
   // Flags are defined when the command is first completed, so that building
@@ -153,7 +153,7 @@ command::CommandPtr GetCredentials() {
   cmd->runE = [flags](Command& self, const Args& args) -> Error {
     auto deps = cli::GetDepsFromContext(self.GetContext());
     if (!deps.ok()) return deps.error();
-    auto id = input::ResolveResourceID(self, args);
+    auto id = input::ResolveResourceID(self, args, input::DocumentArg::kRefused);
     if (!id.ok()) return id.error();
     GetCredentialsOptions opts;
     opts.flags = *flags;

@@ -199,31 +199,6 @@ Error UnmarshalYAML(const Input& in, google::protobuf::Message* message, mask::M
   return MaskOf(in, *doc, mask);
 }
 
-// Whether the text, without its comments, blank lines and document markers,
-// holds no more than a YAML null can be written in ("null", "--- ~", "&a
-// ~"): a document with more holds a value, and is decoded once,
-// not read a second time to find out.
-bool FewWordsBesideComments(std::string_view text) {
-  constexpr size_t kMost = 64;
-  size_t words = 0;
-  while (!text.empty() && words <= kMost) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '#' && (i == 0 || IsSpace(line[i - 1]))) {
-        line = line.substr(0, i);
-        break;
-      }
-    }
-    while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
-    if (line.starts_with("---") || line.starts_with("...")) line.remove_prefix(3);
-    words += line.size();
-  }
-  return words <= kMost;
-}
-
 }  // namespace
 
 InputType DetectInputType(std::string_view data) {
@@ -231,12 +206,6 @@ InputType DetectInputType(std::string_view data) {
   while (i < data.size() && IsSpace(data[i])) ++i;
   if (i == data.size()) return "";
   return std::string(data[i] == '{' || data[i] == '[' ? kInputTypeJSON : kInputTypeYAML);
-}
-
-bool IsEmptyDocument(const Input& in) {
-  if (in.Type != kInputTypeYAML || !FewWordsBesideComments(in.Data)) return false;
-  auto doc = ParseYAMLDocument(in.Data);
-  return doc.ok() && doc->kind == DocNode::Kind::kNull;
 }
 
 Error Input::Unmarshal(google::protobuf::Message* message) const { return unmarshal(message, nullptr); }

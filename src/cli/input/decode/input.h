@@ -58,11 +58,6 @@ struct Input {
   Error unmarshal(google::protobuf::Message* message, mask::MaskPtr* mask) const;
 };
 
-// Whether the document holds no value at all ("null", "~", comments or
-// document markers alone), which Unmarshal would make an empty message of.
-// A blank document and {} are not empty in this sense.
-bool IsEmptyDocument(const Input& in);
-
 // Sets one field of the message from a flag whose value is JSON (the
 // generated commands use it for repeated message fields), leaving the other
 // fields alone. fieldName is the field's JSON name ("networkInterfaces") or

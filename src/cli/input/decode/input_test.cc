@@ -419,29 +419,6 @@ TEST(InputTest, LongNamesAreCutInRefusals) {
   EXPECT_LT(said.size(), 1000u) << said;
 }
 
-TEST(InputTest, IsEmptyDocument) {
-  struct Case {
-    Input in;
-    bool want;
-  };
-  const std::string longComment = "# " + std::string(500, 'x') + "\n";
-  const Case cases[] = {
-      {YAML("null\n"), true},
-      {YAML("~"), true},
-      {YAML("# only a comment\n\n  # and another\n"), true},
-      {YAML("---\n# nothing\n...\n"), true},
-      {YAML(longComment + "--- ~ " + longComment), true},
-      {YAML("&empty ~\n"), true},
-      {YAML("id: a\n"), false},
-      {YAML("- a\n"), false},
-      {YAML("'null'\n"), false},
-      {YAML(longComment + "id: " + std::string(100, 'a') + "\n"), false},
-      {JSON("{}"), false},
-      {Input{"null", "stdin", "json"}, false},  // refused by the JSON reading itself
-      {Input{" \n", "stdin", ""}, false},       // blank: no type
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsEmptyDocument(c.in), c.want) << c.in.Data.substr(0, 80);
-}
 
 // Nine levels of ten aliases each: a billion strings in a few hundred bytes.
 std::string AliasBomb() {

@@ -21,7 +21,8 @@ tarvix kms symmetric-crypto encrypt \
 tarvix kms symmetric-crypto encrypt \
   --key-id "$KEY_ID" \
   --plaintext SGVsbG8gd29ybGQ=
-```)ex"},
+```)ex",
+       .madeFrom = "plaintext"},
       {.method = "Decrypt",
        .example = R"ex(**Decrypt ciphertext with a symmetric key**
 ```
