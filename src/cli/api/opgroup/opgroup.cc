@@ -18,7 +18,6 @@
 #include "cli/interactive/pager/paged_list.h"
 #include "cli/interactive/spinner/spinner.h"
 #include "cli/output/format/outputformat.h"
-#include "cli/output/marshal/plain.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
@@ -123,14 +122,8 @@ Result<std::string> renderList(const ListResponse& resp, bool idsOnly) {
     }
     return output::MarshalOutput(nlohmann::json(joined), false);
   }
-  const nlohmann::json listed{{"ids", ids}};
-  if (kind == "yaml") {
-    // Indented as the YAML of every message is, not as other plain values.
-    auto yaml = marshal::PlainToYAML(listed, 2);
-    if (!yaml.ok()) return clierrors::NewInternalError(yaml.error());
-    return yaml;
-  }
-  return output::MarshalOutput(listed, false);
+  // A plain value: its YAML is indented by four, not by two as a message's.
+  return output::MarshalOutput(nlohmann::json{{"ids", ids}}, false);
 }
 
 template <class F>

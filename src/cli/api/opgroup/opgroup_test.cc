@@ -160,12 +160,12 @@ TEST(OperationGroupTest, List) {
   };
   const Case cases[] = {
       {"all pages at size one", "yaml", {"--all", "--page-size", "1"}, {ids[0], ids[1], ids[2]}, {"next_page_token"}},
-      // Indented by two, as the YAML of every message.
+      // A plain value in block style, indented by four.
       {"ids only as yaml",
        "yaml",
        {"--all", "--ids-only"},
-       {"ids:\n  - " + ids[0] + "\n  - " + ids[1] + "\n  - " + ids[2] + "\n"},
-       {"resource_id", "    - "}},
+       {"ids:\n    - " + ids[0] + "\n    - " + ids[1] + "\n    - " + ids[2] + "\n"},
+       {"resource_id", "\n  - "}},
       {"ids only as json", "json", {"--all", "--ids-only"}, {"{\"ids\":[\""}, {"resource_id"}},
       {"ids only as text", "text", {"--all", "--ids-only"}, {ids[0] + "\n"}, {"ids"}},
       {"ids only as table", "table", {"--all", "--ids-only"}, {"ID"}, {"RESOURCE"}},

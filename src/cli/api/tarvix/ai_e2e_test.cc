@@ -191,6 +191,8 @@ TEST_F(AIE2E, OperationGroup) {
       {"get", {"ai", "workbay", "operation", "get", opID, "--format", "json"}, 0, "\"id\": \"" + opID + "\"", ""},
       {"get through v1", {"ai", "v1", "workbay", "operation", "get", "--id", opID, "--format", "json"}, 0,
        "\"resource_id\": \"" + id + "\"", ""},
+      {"list ids as the default yaml", {"ai", "workbay", "operation", "list", "--resource-id", id, "--ids-only"}, 0,
+       "ids:\n    - " + opID + "\n\n", ""},
       {"list ids json", {"ai", "workbay", "operation", "list", "--resource-id", id, "--ids-only", "--format", "json"}, 0,
        "{\"ids\":[\"" + opID + "\"]}", ""},
       {"list ids text", {"ai", "workbay", "operation", "list", "--resource-id", id, "--ids-only", "--format", "text"},
