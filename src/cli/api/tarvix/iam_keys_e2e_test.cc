@@ -123,6 +123,27 @@ TEST_F(IAMKeysE2E, StaticKeyIssueFindAndRevoke) {
   EXPECT_TRUE(cloud_->CallsTo(kOperations + "Get").empty()) << "the operation is not waited for";
   EXPECT_FALSE(contains(issued.err, "waiting for operation")) << issued.err;
 
+  // The answer is the only copy of the token: every output format shows it.
+  struct Format {
+    std::string format;
+    std::vector<std::string> outHas;
+  };
+  const Format formats[] = {
+      {"yaml", {"token: stk-issued-token-0042\n", "id: iamoperation-e00issued\n"}},
+      {"text", {"token:\"stk-issued-token-0042\""}},
+      {"jsonpath={.token}", {"stk-issued-token-0042"}},
+      {"table",
+       {"│ TOKEN                 │ OPERATION.ID           │ OPERATION.RESOURCE_ID │\n",
+        "│ stk-issued-token-0042 │ iamoperation-e00issued │ statickey-e00k        │\n"}},
+      {"table(token)", {"│ TOKEN                 │\n", "│ stk-issued-token-0042 │\n"}},
+  };
+  for (const Format& f : formats) {
+    auto r = run({"iam", "static-key", "issue", "--service", "CONTAINER_REGISTRY", "--account-service-account-id",
+                  "serviceaccount-e00sa", "--format", f.format});
+    ASSERT_EQ(r.exitCode, 0) << f.format << ": " << r.err;
+    for (const std::string& part : f.outHas) EXPECT_TRUE(contains(r.out, part)) << f.format << ": " << r.out;
+  }
+
   cloud_->ClearJournal();
   auto named = run({"iam", "static-key", "issue", "statickey-e00mine", "--service", "observability", "--expires-at",
                     "2027-01-31T02:30:59Z"});
@@ -157,6 +178,20 @@ TEST_F(IAMKeysE2E, StaticKeyIssueFindAndRevoke) {
   }
   EXPECT_TRUE(contains(run({"iam", "static-key", "revoke", "--token", secret}).out, "Revoke StaticKeyService"));
   EXPECT_TRUE(cloud_->CallsTo(kStaticKey + "Get").empty());
+}
+
+// The secret of an access key can be read once: a table shows it as every
+// other format does.
+TEST_F(IAMKeysE2E, AccessKeySecretReadOnceInEveryFormat) {
+  answer(kAccessKey + "GetSecretOnce", R"({"secret":"ak-secret-once-5521"})");
+  const std::vector<std::string> formats = {"yaml", "json", "text", "table"};
+  for (const std::string& format : formats) {
+    auto r = run({"iam", "access-key", "get-secret-once", "accesskey-e00k", "--format", format});
+    ASSERT_EQ(r.exitCode, 0) << format << ": " << r.err;
+    EXPECT_TRUE(contains(r.out, "ak-secret-once-5521")) << format << ": " << r.out;
+  }
+  auto table = run({"iam", "access-key", "get-secret-once", "accesskey-e00k", "--format", "table"});
+  EXPECT_TRUE(contains(table.out, "│ SECRET              │\n")) << table.out;
 }
 
 // A permit's parent is the subject that receives the role: the profile's

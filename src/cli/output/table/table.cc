@@ -48,6 +48,11 @@ const char kVmAppTemplateMask[] =
     "metadata.(id,parent_id,name,created_at,updated_at,labels,region),"
     "status.(min_disk_size_bytes,supported_platforms,input_fields)";
 const char kResourceMask[] = "metadata.(id,parent_id,name,created_at,updated_at,labels,region)";
+// The answers that hold the only copy of a secret (a static key's token when
+// it is issued, an access key's secret read once) show it in the table too,
+// the token beside the operation that records the key.
+const char kIssuedStaticKeyMask[] = "token,operation.(id,resource_id)";
+const char kSecretOnceMask[] = "secret";
 
 // Go's json.Marshal of a decoded value sorts object keys; cells follow that.
 Node sortedKeys(const Node& node) {
@@ -369,6 +374,8 @@ mask::MaskPtr defaultMask(const gpb::Descriptor* message) {
       name == "tarvix.applications.v1alpha1.ListVmAppTemplatesResponse") {
     return parseFixedMask(kVmAppTemplateMask);
   }
+  if (name == "tarvix.iam.v1.IssueStaticKeyResponse") return parseFixedMask(kIssuedStaticKeyMask);
+  if (name == "tarvix.iam.v1.GetAccessKeySecretOnceResponse") return parseFixedMask(kSecretOnceMask);
   return parseFixedMask(kResourceMask);
 }
 
