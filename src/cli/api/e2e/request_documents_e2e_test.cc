@@ -298,6 +298,8 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   const std::string brackets(5'000'000, '[');
   std::string emptyItems = "{}";
   for (int i = 1; i < 1'000'000; ++i) emptyItems += ",{}";
+  std::string jsonLabels = "\"k0\": \"\"";
+  for (int i = 1; i < 1'000'000; ++i) jsonLabels += ",\"k" + std::to_string(i) + "\": \"\"";
   const Case cases[] = {
       {"megabytes of brackets", "metadata: " + brackets, "line 1, column 411: the document nests too deeply"},
       {"2,000 aliases of a large label", aliases(2'000),
@@ -324,6 +326,12 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
       // was sent.
       {"a million empty items", "spec: {network_interfaces: [" + emptyItems + "]}\n",
        "line 1, column 1500014: the document holds too many nodes"},
+      // The same list and as many labels in JSON are counted as YAML's
+      // nodes are (10M items took 3 GB and were sent).
+      {"a million empty items in JSON", "{\"spec\": {\"network_interfaces\": [" + emptyItems + "]}}",
+       "line 1, column 1500019: the document holds too many nodes"},
+      {"a million labels in JSON", "{\"metadata\": {\"labels\": {" + jsonLabels + "}}}",
+       "line 1, column 3388885: the document holds too many nodes"},
       // A list where a mapping is due ends the reading at its bracket.
       {"a long YAML list for the metadata", "metadata: [" + zeros + "]",
        "field metadata: expected a mapping, found a sequence at line 1, column 11"},

@@ -84,7 +84,10 @@ Error CheckUniqueKeys(const DocNode& root);
 // for it is refused at its first byte, unread ("expected an object, found a
 // list at line 1, column 1"), and a container the type's fields refuse for
 // its kind is kept without its members (which are still read as strictly),
-// for the converter to refuse as it is.
+// for the converter to refuse as it is. What is kept counts against the
+// budget of a YAML request document (kRequestDocumentLimits), and is refused
+// at the node past it: "line 1, column 1500019: the document holds too many
+// nodes".
 Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type = nullptr);
 
 }  // namespace tarvix::inputdecode

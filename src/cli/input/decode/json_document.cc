@@ -2,7 +2,9 @@
 // CLI takes in: every value and key keeps where it stands, so that later
 // refusals can name the place. What the converter refuses for its shape
 // alone is not kept beyond the container itself: a long list where a message
-// stands would be held whole only to be refused.
+// stands would be held whole only to be refused. What is kept counts against
+// the budget a YAML request document keeps, and is refused where it passes
+// it, as YAML is.
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "base/jsontext/reader.h"
+#include "base/yaml/document.h"
 #include "cli/input/decode/doc_node.h"
 #include "cli/input/decode/shape.h"
 
@@ -18,13 +21,15 @@ namespace {
 
 class docBuilder : public jsontext::Handler {
  public:
-  docBuilder(DocNode& root, const google::protobuf::Descriptor* type) : root_(root), rootMembers_(DocumentMembers(type)) {}
+  docBuilder(DocNode& root, const google::protobuf::Descriptor* type, yamldoc::Budget budget)
+      : root_(root), rootMembers_(DocumentMembers(type)), budget_(budget) {}
 
   Error BeginObject(const jsontext::Place& at) override { return open(at, DocNode::Kind::kMapping); }
   Error Key(const jsontext::Place& at, std::string&& key) override {
     Frame& f = open_.back();
     f.keyField = f.members.kind == Members::kMessage ? FieldOfKey(f.members.type, key, false) : nullptr;
     if (!f.keep) return nullptr;
+    TARVIX_RETURN_IF_ERROR(budget_.Add(at.line, at.column, 1, key.size(), false));
     DocNode& k = f.node->keys.emplace_back();
     mark(k, at);
     k.kind = DocNode::Kind::kScalar;
@@ -48,7 +53,9 @@ class docBuilder : public jsontext::Handler {
     return nullptr;
   }
   Error Scalar(const jsontext::Place& at, size_t, jsontext::ScalarKind kind, std::string&& text) override {
-    DocNode* n = put(at, kind == jsontext::ScalarKind::kNull ? DocNode::Kind::kNull : DocNode::Kind::kScalar);
+    DocNode* n = nullptr;
+    TARVIX_RETURN_IF_ERROR(
+        put(at, kind == jsontext::ScalarKind::kNull ? DocNode::Kind::kNull : DocNode::Kind::kScalar, text.size(), n));
     if (n == nullptr) return nullptr;
     switch (kind) {
       case jsontext::ScalarKind::kString:
@@ -84,18 +91,18 @@ class docBuilder : public jsontext::Handler {
     n.column = at.column;
   }
 
-  // The node of a value: the document, an item of the open container, or
-  // the value of the key just read (keys[i] names items[i]); null inside a
-  // container whose members are not kept.
-  DocNode* put(const jsontext::Place& at, DocNode::Kind kind) {
-    DocNode* n = &root_;
-    if (!open_.empty()) {
-      if (!open_.back().keep) return nullptr;
-      n = &open_.back().node->items.emplace_back();
-    }
+  // The node of a value holding bytes: the document, an item of the open
+  // container, or the value of the key just read (keys[i] names items[i]);
+  // null inside a container whose members are not kept. Refused past the
+  // budget, before it is kept.
+  Error put(const jsontext::Place& at, DocNode::Kind kind, size_t bytes, DocNode*& n) {
+    n = nullptr;
+    if (!open_.empty() && !open_.back().keep) return nullptr;
+    TARVIX_RETURN_IF_ERROR(budget_.Add(at.line, at.column, 1, bytes, false));
+    n = open_.empty() ? &root_ : &open_.back().node->items.emplace_back();
     mark(*n, at);
     n->kind = kind;
-    return n;
+    return nullptr;
   }
 
   Error open(const jsontext::Place& at, DocNode::Kind kind) {
@@ -109,7 +116,8 @@ class docBuilder : public jsontext::Handler {
       const Slot slot = MemberSlot(parent.members, parent.object ? parent.keyField : nullptr);
       keep = parent.keep && !RefusedWhole(slot, sequence, members);
     }
-    DocNode* n = put(at, kind);
+    DocNode* n = nullptr;
+    TARVIX_RETURN_IF_ERROR(put(at, kind, 0, n));
     open_.push_back({n, !sequence, members, keep});
     return nullptr;
   }
@@ -118,13 +126,15 @@ class docBuilder : public jsontext::Handler {
   // How the converter reads the members of the document's root.
   Members rootMembers_;
   std::vector<Frame> open_;
+  // The nodes and bytes that may still be kept.
+  yamldoc::Budget budget_;
 };
 
 }  // namespace
 
 Result<DocNode> ParseJSONDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   DocNode root;
-  docBuilder b(root, type);
+  docBuilder b(root, type, yamldoc::Budget(yamldoc::kRequestDocumentLimits, text.size()));
   TARVIX_RETURN_IF_ERROR(jsontext::Read(text, b, jsontext::ReadOptions{.maxDepth = kMaxDocumentDepth}));
   return root;
 }
