@@ -19,9 +19,9 @@
 #   seq-block     "- |", "    x", then "  " and 5M "["; key-block: "? |"
 #   text-brackets `compute instance create --file` of a request whose
 #                 cloud-init script (2.5 MB) holds 500 "[" it never closes
-#                 and 50,000 lines with brackets: the reader is asked how it
-#                 reads them, and the request is sent
-#   text-deep     the same with a script of 15M "["
+#                 and 50,000 lines with brackets: the reader reads the
+#                 document once to tell, and the request is sent
+#   text-deep     the same with a script of 15M "[" (sent too)
 #   nest-600      600 nested lists as YAML and as JSON (one limit: both 2)
 #   kc-flat-2.5m  a kubeconfig that is a flow list of 2.5M zeros; 5m: 5M
 #   kc-clusters   a kubeconfig "clusters: [" and 2.5M zeros
@@ -39,6 +39,8 @@
 #                 around 3M zeros
 #   empty-items   `compute instance create --file`: "spec:
 #                 {network_interfaces: [{},{},...]}" with 10M items (30 MB)
+#   empty-items-json  the same list in JSON; labels-json: a JSON create of
+#                 1M labels: refused as YAML is, at the node past the budget
 #   long-key      `compute disk create --file` of a JSON document whose one
 #                 unknown field is named by a 30 MB key (long-key-mb: 5M
 #                 escaped two-byte letters, which stay within the
@@ -48,6 +50,18 @@
 #                 (about 0.5 MB), which the fake cloud answers: the median
 #                 over the runs of peak memory and wall time
 #   create-small  the same with a document of a few lines
+#   text-*        the instructions (callgrind) of `compute instance create
+#                 --file F --async` of documents whose scalars and comments
+#                 hold brackets, at 1, 4 and 16 MB, beside the goals: 4x
+#                 the input at most 4.6x the cost, and a document's text
+#                 brackets at most 1.25x the same document without them:
+#                 text-block, a cloud-init block scalar of lines
+#                 `{"a": [1, 2], "b": {"c": [3]}}` (text-block-plain: the
+#                 same lines without brackets); text-labels, labels of 1 KB
+#                 of "[x] "; text-comments, comment lines
+#                 `# [[[[ {{{{ [a] {b} [[[[ {{{{ [[`; text-quoted, one
+#                 double-quoted label; text-94k, a 94 KB document with
+#                 8,000 brackets in its script (text-94k-plain: without)
 #   create-json   the instructions (callgrind) of one JSON create of an
 #                 instance with 40,000 labels (about 1.2 MB), and of one
 #                 with a document of a few lines: what the run pays for a
@@ -118,6 +132,8 @@ write("flow-in-flow.yaml", "spec: {network_interfaces: [[" + ",".join(["0"] * 15
 write("kc-flow-flow", "preferences: {big: [[" + ",".join(["0"] * 3_000_000) + "]]}\n")
 write("task-nested.yaml", "big: " + "[" * 10 + ",".join(["0"] * 3_000_000) + "]" * 10 + "\n")
 write("empty-items.yaml", "spec: {network_interfaces: [" + ",".join(["{}"] * 10_000_000) + "]}\n")
+write("empty-items.json", '{"spec": {"network_interfaces": [' + ",".join(["{}"] * 10_000_000) + "]}}")
+write("labels.json", '{"metadata": {"name": "vm", "labels": {' + ",".join(f'"k{i}": ""' for i in range(1_000_000)) + "}}}")
 spec = ("spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
         "  bootDisk: {attachMode: READ_WRITE, existingDisk: {id: disk-e00boot}}\n"
         "  networkInterfaces:\n  - name: eth0\n    subnetId: vpcsubnet-e00bench\n    ipAddress: {}\n")
@@ -135,6 +151,24 @@ write("create.json", document(40_000))
 write("long-key.json", '{"metadata": {"name": "n"}, "' + "a" * 30_000_000 + '": 1}')
 write("long-key-mb.json", '{"metadata": {"name": "n"}, "' + "\\u00e9" * 5_000_000 + '": 1}')
 write("create-small.json", document(2))
+# The documents whose text holds brackets, at 1, 4 and 16 MB.
+head = "metadata:\n  name: vm\n"
+tail = "spec:\n  resources: {platform: cpu-e2, preset: 4vcpu-16gb}\n"
+def script(line, size):
+    return head + tail + "  cloud_init_user_data: |\n" + ("    " + line + "\n") * (size // (len(line) + 5))
+for mb in (1, 4, 16):
+    size = mb * 1_000_000
+    write(f"text-block-{mb}.yaml", script('{"a": [1, 2], "b": {"c": [3]}}', size))
+    write(f"text-block-plain-{mb}.yaml", script('"a": 1, 2, "b": "c": 3', size))
+    label = "[x] " * 250
+    write(f"text-labels-{mb}.yaml", head + "  labels:\n" +
+          "".join(f"    k{i}: \"{label}\"\n" for i in range(size // 1024)) + tail)
+    comment = "# [[[[ {{{{ [a] {b} [[[[ {{{{ [[\n"
+    write(f"text-comments-{mb}.yaml", head + comment * (size // len(comment)) + tail)
+    write(f"text-quoted-{mb}.yaml", head + "  labels:\n    d: \"" + "[x] " * (size // 4) + "\"\n" + tail)
+lines = "".join(f"    - echo [{i}] [a] {{b}} {{c}} >> /var/log/x{i}\n" for i in range(2_000))
+write("text-94k.yaml", head + tail + "  cloud_init_user_data: |\n" + lines)
+write("text-94k-plain.yaml", head + tail + "  cloud_init_user_data: |\n" + lines.translate(str.maketrans("[]{}", "()<>")))
 EOF
 
 # One run: "KIB SECONDS STATUS", the first line of standard error in
@@ -207,6 +241,8 @@ once flow-in-flow compute instance create --file "$work/flow-in-flow.yaml"
 once kc-flow-flow mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flow-flow"
 once task-nested ai job run "$work/task-nested.yaml"
 once empty-items compute instance create --file "$work/empty-items.yaml"
+once empty-items-json compute instance create --file "$work/empty-items.json"
+once labels-json compute instance create --file "$work/labels.json"
 for name in long-key long-key-mb; do
   [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || continue
   rm -rf "$work/home/.tarvix/logs"
@@ -236,6 +272,44 @@ medians() {
 }
 medians create "$work/create.yaml"
 medians create-small "$work/create-small.yaml"
+
+# The instructions of a create of each document whose text holds brackets,
+# and the issue's goals beside: each size against the one a quarter of it,
+# each shape against the same document without brackets.
+instructions() {
+  "${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" compute instance create \
+    --file "$1" --async 2>&1 >/dev/null | awk '/Collected :/ {print $NF}'
+}
+if ! command -v valgrind >/dev/null; then
+  echo "text-*: install valgrind for the instructions"
+else
+  declare -A counted
+  for name in text-block text-block-plain text-labels text-comments text-quoted; do
+    [[ -z "${TARVIX_BENCH_ONLY:-}" || "$name" =~ $TARVIX_BENCH_ONLY ]] || continue
+    line=
+    for mb in 1 4 16; do
+      counted[$name-$mb]=$(instructions "$work/$name-$mb.yaml")
+      line+=$(awk -v n="${counted[$name-$mb]:-0}" -v mb=$mb 'BEGIN {printf "  %d MB %.0fM", mb, n / 1e6}')
+      if [ "$mb" != 1 ]; then
+        line+=$(awk -v n="${counted[$name-$mb]:-0}" -v q="${counted[$name-$((mb / 4))]:-1}" \
+          'BEGIN {printf " (%.2fx the quarter, goal 4.6x)", n / q}')
+      fi
+    done
+    status=$("${run_env[@]}" "$bin" compute instance create --file "$work/$name-16.yaml" --async >/dev/null \
+      2>"$work/err" && echo sent || (grep -a -m 1 '^Error' "$work/err" || true) | cut -c1-100)
+    printf '%-16s%s; 16 MB: %s\n' "$name" "$line" "$status"
+  done
+  if [[ -z "${TARVIX_BENCH_ONLY:-}" || "text-block" =~ $TARVIX_BENCH_ONLY ]]; then
+    awk -v b="${counted[text-block-1]:-0}" -v p="${counted[text-block-plain-1]:-1}" \
+      'BEGIN {printf "%-16s  1 MB %.2fx the lines without brackets (goal 1.25x)\n", "text-block", b / p}'
+  fi
+  if [[ -z "${TARVIX_BENCH_ONLY:-}" || "text-94k" =~ $TARVIX_BENCH_ONLY ]]; then
+    b=$(instructions "$work/text-94k.yaml")
+    p=$(instructions "$work/text-94k-plain.yaml")
+    awk -v b="${b:-0}" -v p="${p:-1}" \
+      'BEGIN {printf "%-16s  %.1fM, without its brackets %.1fM: %.2fx (goal 1.25x)\n", "text-94k", b / 1e6, p / 1e6, b / p}'
+  fi
+fi
 
 # The instructions of one JSON create of each size.
 if [[ -n "${TARVIX_BENCH_ONLY:-}" ]]; then

@@ -6,7 +6,11 @@
 #include <yaml-cpp/parser.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <limits>
 #include <optional>
+#include <streambuf>
 #include <vector>
 
 #include "base/yaml/lexical.h"
@@ -16,28 +20,133 @@ namespace tarvix::yamldoc {
 
 namespace {
 
+// A scalar of block context whose brackets the scan takes for text while the
+// reader reads the text once (a block scalar, or a plain one that cannot be
+// a key), from its node's first character to past its text's last one. The
+// reader hands such a scalar out once it has read its text to the end: one
+// it hands out before it has read that far ended earlier than the scan
+// ended it, and what follows in the scalar's text is the reader's to read as
+// it will.
+struct TextSpan {
+  uint32_t node = 0;
+  uint32_t end = 0;
+};
+
+// The text as the reader reads it once, a piece at a time: before each
+// piece, the gate makes sure that the reader holds no more tokens than it
+// may. The reader hands a node out only once it holds no token before it,
+// and keeps tokens only in flows that begin where a key may: all it can
+// hold is what follows the last node it handed out. There, the brackets of
+// the scan's flows are bounded by the scan itself, and so are those of text
+// the reader is shown to read as text (comments, quoted scalars of block
+// context, the scalars of spans); every other bracket of text, which the
+// reader may take for a flow, counts, and past kMaxUnconfirmed of them the
+// reader is stopped. A span the reader hands out early sends every later
+// bracket of text to the count.
+class ReaderGate : private std::streambuf, public std::istream {
+ public:
+  // Brackets of text that may be the reader's flows, which it keeps some
+  // 230 bytes each of when it reads them ahead: past this many after the
+  // last node the reader handed out, it is stopped (60 MB).
+  static constexpr size_t kMaxUnconfirmed = 250'000;
+  // The pieces the reader is given and brackets are counted by.
+  static constexpr size_t kPiece = 4096;
+
+  // untrusted and text: per piece, the brackets of text that count, and all
+  // of them; spans by their nodes' places.
+  ReaderGate(std::string_view text, std::vector<uint32_t> untrusted, std::vector<uint32_t> text_brackets,
+             std::vector<TextSpan> spans)
+      : std::istream(static_cast<std::streambuf*>(this)), text_(text), untrusted_(Sums(std::move(untrusted))),
+        all_(Sums(std::move(text_brackets))), spans_(std::move(spans)) {
+    char* begin = const_cast<char*>(text_.data());
+    setg(begin, begin, begin);
+  }
+
+  // Whether the reader was stopped for the brackets it may hold.
+  bool Stopped() const { return stopped_; }
+  void Stop() { stopping_ = true; }
+
+  // The reader handed out the node at offset.
+  void HandedOut(size_t offset) { handedOut_ = std::max(handedOut_, offset); }
+  // The reader handed out the scalar at offset: a span's, before the reader
+  // read its text to the end, ends the trust in the text from there on.
+  void HandedOutScalar(size_t offset) {
+    HandedOut(offset);
+    const auto span = std::lower_bound(spans_.begin(), spans_.end(), offset,
+                                       [](const TextSpan& s, size_t at) { return s.node < at; });
+    if (span != spans_.end() && span->node == offset && Fed() < span->end) {
+      strictFrom_ = std::min(strictFrom_, (Fed() > kPiece ? Fed() - kPiece : 0) / kPiece);
+    }
+  }
+
+ private:
+  // Running sums by piece: sums[i] the brackets of the pieces before i.
+  static std::vector<uint64_t> Sums(std::vector<uint32_t> counts) {
+    std::vector<uint64_t> sums(counts.size() + 1, 0);
+    for (size_t i = 0; i < counts.size(); ++i) sums[i + 1] = sums[i] + counts[i];
+    return sums;
+  }
+  size_t Fed() const { return static_cast<size_t>(egptr() - eback()); }
+  // The brackets that count in the pieces from first to before last.
+  uint64_t Counted(size_t first, size_t last) const {
+    const size_t strict = std::clamp(strictFrom_, first, last);
+    return untrusted_[strict] - untrusted_[first] + all_[last] - all_[strict];
+  }
+
+  std::streambuf::int_type underflow() override {
+    using traits = std::streambuf::traits_type;
+    const size_t fed = Fed();
+    if (stopping_ || fed >= text_.size()) return traits::eof();
+    const size_t next = std::min(text_.size(), fed + kPiece);
+    if (Counted(handedOut_ / kPiece, (next - 1) / kPiece + 1) > kMaxUnconfirmed) {
+      stopped_ = stopping_ = true;
+      return traits::eof();
+    }
+    setg(eback(), eback() + fed, eback() + next);
+    return traits::to_int_type(*gptr());
+  }
+
+  std::string_view text_;
+  std::vector<uint64_t> untrusted_;
+  std::vector<uint64_t> all_;
+  std::vector<TextSpan> spans_;
+  // Where the last node the reader handed out begins.
+  size_t handedOut_ = 0;
+  // The first piece from which every bracket of text counts.
+  size_t strictFrom_ = std::numeric_limits<size_t>::max();
+  bool stopping_ = false;
+  bool stopped_ = false;
+};
+
 // The reader's events, by their brackets: a collection in flow style whose
-// node begins with a bracket past its own tag and anchor counts.
+// node begins with a bracket past its own tag and anchor counts. With a
+// gate, each event tells the gate how far the reader has handed out nodes,
+// and a collection too deep stops the reader.
 class FlowEvents : public YAML::EventHandler {
  public:
-  FlowEvents(std::string_view text, int limit) : text_(text), limit_(limit) {}
+  FlowEvents(std::string_view text, int limit, ReaderGate* gate = nullptr)
+      : text_(text), limit_(limit), gate_(gate) {}
 
   ReaderFlowDepth result;
   std::optional<size_t> documentStart;
 
   void OnDocumentStart(const YAML::Mark& mark) override { documentStart = static_cast<size_t>(mark.pos); }
   void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { HandedOut(mark); }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { HandedOut(mark); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+    if (gate_ != nullptr && !mark.is_null()) gate_->HandedOutScalar(OffsetOf(text_, mark.pos));
+  }
   void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                        YAML::EmitterStyle::value style) override {
+    HandedOut(mark);
     if (style != YAML::EmitterStyle::Flow) return Open(mark, false, 0);
     Open(mark, true, Content(mark, tag, anchor));
   }
   void OnSequenceEnd() override { Close(); }
   void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value style) override {
+    HandedOut(mark);
     if (style != YAML::EmitterStyle::Flow) return Open(mark, false, 0);
     const size_t content = Content(mark, tag, anchor);
     Open(mark, content < text_.size() && text_[content] == '{', content);
@@ -45,6 +154,9 @@ class FlowEvents : public YAML::EventHandler {
   void OnMapEnd() override { Close(); }
 
  private:
+  void HandedOut(const YAML::Mark& mark) {
+    if (gate_ != nullptr && !mark.is_null()) gate_->HandedOut(OffsetOf(text_, mark.pos));
+  }
   size_t Content(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor) const {
     return NodeContent(text_, mark, tag != "?" && !tag.empty(), anchor != 0);
   }
@@ -61,7 +173,10 @@ class FlowEvents : public YAML::EventHandler {
     if (!bracket) return;
     ++result.open;
     result.deepest = std::max(result.deepest, result.open);
-    if (result.open > limit_ && result.tooDeep == std::string_view::npos) result.tooDeep = content;
+    if (result.open > limit_ && result.tooDeep == std::string_view::npos) {
+      result.tooDeep = content;
+      if (gate_ != nullptr) gate_->Stop();
+    }
   }
   void Close() {
     if (brackets_.empty()) return;
@@ -71,15 +186,30 @@ class FlowEvents : public YAML::EventHandler {
 
   std::string_view text_;
   int limit_;
+  ReaderGate* gate_;
   std::vector<bool> brackets_;
   int lastPos_ = -1;
 };
 
-// Opening brackets in scalars' text between two questions to the reader.
-// Where the reader takes such text for flows after all, it keeps all their
-// tokens when it reads them ahead, some 230 bytes for each bracket: past
-// this many, it is asked before it reads more (60 MB).
-constexpr size_t kMaxTextOpensAsked = 250'000;
+// Reads the text's documents with events, to the end or the first fault; a
+// reader stuck at text it cannot pass starts every document there.
+void ReadDocuments(std::istream& in, FlowEvents& events) {
+  try {
+    YAML::Parser parser(in);
+    for (std::optional<size_t> previous; parser.HandleNextDocument(events); previous = events.documentStart) {
+      if (previous && previous == events.documentStart) {
+        events.result.whole = false;
+        break;
+      }
+    }
+  } catch (const YAML::Exception&) {
+    events.result.whole = false;
+  }
+}
+
+// Brackets a span holds before the scan keeps it: the first ones count as
+// any bracket of text does, so that the spans kept are few.
+constexpr size_t kSpanBrackets = 16;
 
 // Tokens the reader keeps for one flow collection that starts where a block
 // key may start: it holds every token of such a collection until its end
@@ -96,10 +226,13 @@ bool BlankAt(std::string_view text, size_t i) {
 // One pass over the text, line by line in block context and character by
 // character inside flow collections. Where it reads a bracket as text, the
 // reader may read a flow: such brackets are counted, and where they may
-// take the reader deeper than the limit, the reader is asked.
+// take the reader deeper than the limit, the reader reads the text once
+// behind a gate (ReaderGate), which the scan tells which brackets count.
 class Scan {
  public:
-  Scan(std::string_view text, int limit) : text_(text), limit_(limit), budget_(4 * text.size()) {
+  Scan(std::string_view text, int limit)
+      : text_(text), limit_(limit), untrusted_(text.size() / ReaderGate::kPiece + 1, 0),
+        textBrackets_(untrusted_.size(), 0) {
     // Columns begin after a byte order mark, as the reader counts them.
     pos_ = lineStart_ = TextOrigin(text_);
   }
@@ -108,8 +241,7 @@ class Scan {
     while (pos_ < text_.size()) {
       TARVIX_RETURN_IF_ERROR(BlockLine());
     }
-    // Of the whole text the reader's answer is its reading.
-    if (asking_) return AskReader(text_.size());
+    if (asking_) return AskReader();
     return nullptr;
   }
 
@@ -157,7 +289,7 @@ class Scan {
       if (!marker && blockIndent_ < 0 && at > std::max(blockOwner_, 0)) {
         blockIndent_ = std::max(at, blockBlankIndent_);
       }
-      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine();
+      if (!marker && blockIndent_ >= 0 && at >= blockIndent_) return TextLine(Text::kSpan);
       blockScalar_ = false;
     }
     if (plainScalar_) {
@@ -165,14 +297,18 @@ class Scan {
       // owner: brackets and quotes there are its text. A comment ends it.
       const bool marker = indent == 0 && DocumentMarker(content);
       if (!marker && blank) return SkipLine();
-      if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') return TextLine();
+      if (!marker && static_cast<int>(indent) > plainIndent_ && At(content) != '#') {
+        // The reader reads a further line from its first character on.
+        ExtendSpan(content + 1);
+        return TextLine(Text::kSpanUnbounded);
+      }
       plainScalar_ = false;
     }
     pos_ = content;
     // The owner of a block scalar that starts this line: the node before it,
     // or none for the document's first node.
     int owner = sawNode_ ? static_cast<int>(indent) - 1 : -1;
-    if (indent == 0 && At(pos_) == '%') return TextLine();
+    if (indent == 0 && At(pos_) == '%') return TextLine(Text::kCounted);
     if (indent == 0 && DocumentMarker(pos_)) {
       // What follows "..." on its line is no node, but the reader reads
       // brackets there all the same: they are scanned as after "---".
@@ -192,6 +328,10 @@ class Scan {
     // reader takes what follows it for a token of its own (a top-level one
     // it reads as the next document's node, as in "''[["), not for text.
     bool afterNode = false;
+    // Where the node being read begins (its first property), and whether
+    // it has a property.
+    size_t nodeAt = std::string_view::npos;
+    bool property = false;
     while (!AtEnd() && text_[pos_] != '\n') {
       const char c = text_[pos_];
       if (BlankAt(text_, pos_)) {
@@ -204,7 +344,7 @@ class Scan {
       // tag too ("''#", "!<t>#").
       if (c == '#' && (afterBlank || nodeStart)) {
         inPlain = false;
-        TARVIX_RETURN_IF_ERROR(SkipComment(0));
+        SkipComment(0);
         break;
       }
       afterBlank = false;
@@ -218,14 +358,24 @@ class Scan {
         ++pos_;
         nodeStart = true;
         inPlain = false;
+        nodeAt = std::string_view::npos;
+        property = false;
         continue;
       }
       if (!nodeStart) {
-        TARVIX_RETURN_IF_ERROR(TextChar(0));
+        // A plain scalar's text, or what follows an alias or a quote the
+        // text does not close.
+        if (inPlain) {
+          TextChar(0, Text::kSpan);
+          ExtendSpan(pos_ + 1);
+        } else {
+          TextChar(0, Text::kCounted);
+        }
         ++pos_;
         continue;
       }
       sawNode_ = true;
+      if (nodeAt == std::string_view::npos) nodeAt = pos_;
       if (!afterNode) keyColumn = Column();
       afterNode = false;
       switch (c) {
@@ -238,9 +388,11 @@ class Scan {
         case '\'':
           // A quote the text does not close is passed alone, as before a
           // plain scalar's text.
-          TARVIX_RETURN_IF_ERROR(Quoted(0, afterNode));
+          Quoted(0, afterNode);
           nodeStart = afterNode;
           inPlain = false;
+          nodeAt = std::string_view::npos;
+          property = false;
           continue;
         case '|':
         case '>':
@@ -248,17 +400,23 @@ class Scan {
           blockOwner_ = owner;
           blockIndent_ = BlockIndentation(owner);
           blockBlankIndent_ = -1;
-          return TextLine();
+          // The reader keeps a block scalar that may be a key only where a
+          // property before it may be one.
+          StartSpan(nodeAt, !(property && keyPosition));
+          return TextLine(Text::kSpan);
         case '!':
         case '&':
           // A tag or an anchor: the node follows, even without a blank.
-          TARVIX_RETURN_IF_ERROR(SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), 0));
+          property = true;
+          SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), 0, Text::kCounted);
           continue;
         default:
           // A plain scalar (or an alias): up to a value indicator or a
           // comment, quotes and brackets in it are text.
           nodeStart = false;
           inPlain = c != '*';
+          StartSpan(nodeAt, inPlain && !keyPosition);
+          ExtendSpan(pos_ + 1);
           ++pos_;
           continue;
       }
@@ -268,15 +426,13 @@ class Scan {
       plainIndent_ = owner;
     }
     return SkipLine();
-    return nullptr;
   }
 
   // Passes the comment at pos_ to the end of its line, as the reader does
   // (past a carriage return before no line feed too); its brackets are
   // text, and nothing there (a quote, a tag) runs on to later lines.
-  Error SkipComment(int depth) {
-    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(depth));
-    return nullptr;
+  void SkipComment(int depth) {
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TextChar(depth, Text::kShown);
   }
 
   Error SkipLine() {
@@ -285,37 +441,63 @@ class Scan {
     return nullptr;
   }
 
-  // A line of a block scalar, or a further line of a plain one: text to the
-  // reader as the scan reads it. Where the scan's reading and the reader's
-  // part, the reader may take its brackets for flows, so they are counted
-  // from line to line and scalar to scalar: once more of them open than
-  // the limit, the reader itself is asked how deep it nests the text, at
-  // the end of the text or before it reads too many of them.
-  Error TextLine() {
-    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(0));
+  // How the reader is known to read a bracket of text: as text wherever it
+  // reads it (a comment's; a quoted scalar's, which it ends where the scan
+  // does), as text of the span being scanned (to its last character, or
+  // only from a further line's first one on), or not at all.
+  enum class Text { kShown, kSpan, kSpanUnbounded, kCounted };
+
+  // A line of a block scalar, or a further line of a plain one, or a
+  // directive: text to the reader as the scan reads it.
+  Error TextLine(Text text) {
+    for (; !AtEnd() && text_[pos_] != '\n'; ++pos_) TextChar(0, text);
+    if (text == Text::kSpan) ExtendSpan(pos_);
     if (!AtEnd()) NewLine();
     return nullptr;
   }
 
   // Passes text (a tag, a quoted scalar) from pos_ to end, inside flows
   // depth deep.
-  Error SkipText(size_t end, int depth) {
-    for (; pos_ < end; ++pos_) TARVIX_RETURN_IF_ERROR(TextChar(depth));
-    return nullptr;
+  void SkipText(size_t end, int depth, Text text) {
+    for (; pos_ < end; ++pos_) TextChar(depth, text);
+  }
+
+  // The scalar whose node begins at node starts a span, which the reader
+  // is shown to read as text if trusted.
+  void StartSpan(size_t node, bool trusted) {
+    spanTrusted_ = trusted;
+    spanNode_ = node;
+    spanBrackets_ = 0;
+    spanKept_ = false;
+  }
+  // The span's text goes on to before end.
+  void ExtendSpan(size_t end) {
+    if (spanKept_) spans_.back().end = static_cast<uint32_t>(std::max<size_t>(spans_.back().end, end));
   }
 
   // The character at pos_, text to the scan (in a scalar, a comment, a
   // tag), inside flows depth deep. The scan's reading of where text ends
   // may part from the reader's, so an opening bracket there counts on top
-  // of those of every flow the scan reads from then on, until the reader
-  // is asked.
-  Error TextChar(int depth) {
+  // of those of every flow the scan reads from then on; and for the gate,
+  // unless the reader is known to read it as text.
+  void TextChar(int depth, Text text) {
     const char c = text_[pos_];
-    if (c != '[' && c != '{') return nullptr;
+    if (c != '[' && c != '{') return;
     ++textOpens_;
     OpenBeyondText(depth);
-    if (asking_ && textOpens_ > kMaxTextOpensAsked) return AskReader(pos_ + 1, depth);
-    return nullptr;
+    const size_t piece = pos_ / ReaderGate::kPiece;
+    ++textBrackets_[piece];
+    bool shown = text == Text::kShown;
+    if ((text == Text::kSpan || text == Text::kSpanUnbounded) && spanTrusted_) {
+      // A span is kept from its kSpanBrackets-th bracket on, within the
+      // places the gate keeps.
+      if (!spanKept_ && ++spanBrackets_ >= kSpanBrackets && pos_ < std::numeric_limits<uint32_t>::max()) {
+        spans_.push_back({static_cast<uint32_t>(spanNode_), static_cast<uint32_t>(pos_ + 1)});
+        spanKept_ = true;
+      }
+      shown = spanKept_;
+    }
+    if (!shown) ++untrusted_[piece];
   }
 
   // A bracket at pos_ opens depth flows deep as the scan reads it: with the
@@ -327,23 +509,17 @@ class Scan {
     if (askAt_ == std::string_view::npos) askAt_ = pos_;
   }
 
-  // Asks the reader how deep it nests the text up to end (just past a
-  // bracket, or at the end of the text), which it reads as it
-  // reads the whole text: tokens are told from left to right. Refused
-  // where it nests deeper than the limit. Before the end of the text the
-  // reader must also be in as many flows there as the scan (depth, none in
-  // a scalar's text) for the scan to go on from there; otherwise, and once
-  // the reader has read four times the text for such questions, the text
-  // is refused where the brackets of its scalars first came to more than
-  // the limit, as if they were flows.
-  Error AskReader(size_t end, int depth = 0) {
-    if (end > budget_) return TooDeepAt(askAt_);
-    budget_ -= end;
-    const ReaderFlowDepth reader = ReadFlowDepth(text_.substr(0, end), limit_);
-    if (reader.tooDeep != std::string_view::npos) return TooDeepAt(reader.tooDeep);
-    if (end < text_.size() && reader.open != depth) return TooDeepAt(askAt_);
-    asking_ = false;
-    textOpens_ = 0;
+  // The reader reads the whole text once behind the gate, and what it
+  // nests deeper than the limit is refused at its bracket. A reader the
+  // gate stops, which may take the brackets it was stopped for for flows,
+  // has the text refused where the brackets of text first came to more
+  // than the limit, as if they were flows.
+  Error AskReader() {
+    ReaderGate gate(text_, std::move(untrusted_), std::move(textBrackets_), std::move(spans_));
+    FlowEvents events(text_, limit_, &gate);
+    ReadDocuments(gate, events);
+    if (events.result.tooDeep != std::string_view::npos) return TooDeepAt(events.result.tooDeep);
+    if (gate.Stopped()) return TooDeepAt(askAt_);
     return nullptr;
   }
 
@@ -425,7 +601,7 @@ class Scan {
       // Only inside a plain scalar is a "#" after no blank text: where a
       // token may begin ("[#", "a,#", "]#") it begins a comment.
       if (c == '#' && (afterBlank || nodeStart || jsonLike)) {
-        TARVIX_RETURN_IF_ERROR(SkipComment(depth));
+        SkipComment(depth);
         continue;
       }
       afterBlank = false;
@@ -466,14 +642,14 @@ class Scan {
       if (nodeStart && (c == '"' || c == '\'')) {
         TARVIX_RETURN_IF_ERROR(token());
         bool closed = false;
-        TARVIX_RETURN_IF_ERROR(Quoted(depth, closed));
+        Quoted(depth, closed);
         nodeStart = false;
         keyAllowed = false;
         jsonLike = true;
         continue;
       }
       if (nodeStart && (c == '!' || c == '&')) {
-        TARVIX_RETURN_IF_ERROR(SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), depth));
+        SkipText(std::max(PropertyEnd(text_, pos_), pos_ + 1), depth, Text::kCounted);
         continue;
       }
       if (nodeStart && c == '?' && (BlankOrEnd(pos_ + 1) || IsFlowIndicator(At(pos_ + 1)))) {
@@ -494,7 +670,7 @@ class Scan {
   // Passes the quoted scalar at pos_ inside flows depth deep, or only its
   // quote when the text does not close it (closed tells which); its
   // brackets are text.
-  Error Quoted(int depth, bool& closed) {
+  void Quoted(int depth, bool& closed) {
     const char quote = text_[pos_];
     bool& unclosed = quote == '"' ? doubleUnclosed_ : singleUnclosed_;
     // A quote the text does not close is the reader's to refuse; where the
@@ -506,13 +682,15 @@ class Scan {
     if (!closed) {
       unclosed = true;
       ++pos_;
-      return nullptr;
+      return;
     }
     for (size_t i = text_.find('\n', pos_); i < end; i = text_.find('\n', i + 1)) {
       ++line_;
       lineStart_ = i + 1;
     }
-    return SkipText(end, depth);
+    // Inside a flow the reader may have ended a plain scalar before it,
+    // where it takes the quote for the scalar's text.
+    SkipText(end, depth, depth == 0 ? Text::kShown : Text::kCounted);
   }
 
   std::string_view text_;
@@ -533,15 +711,24 @@ class Scan {
   // those indented deeper than plainIndent_.
   bool plainScalar_ = false;
   int plainIndent_ = -1;
-  // The opening brackets of scalars' text since the reader was last asked.
+  // The opening brackets of text.
   size_t textOpens_ = 0;
-  // Whether more of them open than the limit: the reader is to be asked.
-  // Where that first came to pass (npos before), where the text is refused
-  // without the reader's answer.
+  // Whether more of them open than the limit: the reader is to read the
+  // text. Where that first came to pass (npos before), where the text is
+  // refused when the gate stops the reader.
   bool asking_ = false;
   size_t askAt_ = std::string_view::npos;
-  // How many bytes the reader may still read for such questions.
-  size_t budget_;
+  // For the gate, per piece of the text: the brackets of text that count,
+  // and all of them; the spans kept.
+  std::vector<uint32_t> untrusted_;
+  std::vector<uint32_t> textBrackets_;
+  std::vector<TextSpan> spans_;
+  // The span being scanned: whether the reader is shown to read it as
+  // text, where its node begins, its brackets, whether it is kept.
+  bool spanTrusted_ = false;
+  size_t spanNode_ = 0;
+  size_t spanBrackets_ = 0;
+  bool spanKept_ = false;
   // Whether a quote of the kind ran to the end of the text unclosed.
   bool doubleUnclosed_ = false;
   bool singleUnclosed_ = false;
@@ -553,19 +740,8 @@ Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit
 
 ReaderFlowDepth ReadFlowDepth(std::string_view text, int limit) {
   FlowEvents events(text, limit);
-  try {
-    TextStream in(text);
-    YAML::Parser parser(in);
-    for (std::optional<size_t> previous; parser.HandleNextDocument(events); previous = events.documentStart) {
-      // A reader stuck at text it cannot pass starts every document there.
-      if (previous && previous == events.documentStart) {
-        events.result.whole = false;
-        break;
-      }
-    }
-  } catch (const YAML::Exception&) {
-    events.result.whole = false;
-  }
+  TextStream in(text);
+  ReadDocuments(in, events);
   return events.result;
 }
 

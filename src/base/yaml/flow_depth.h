@@ -11,30 +11,34 @@
 
 namespace tarvix::yamldoc {
 
-// Flow collections nested deeper than limit are refused at the bracket that
-// opens the first one too many: "line 1, column 1011: the document nests too
-// deeply". Brackets are found where the reader finds flow collections:
-// outside comments and scalars, and in block context only where a node
-// begins (right after a tag too, as in "!t[[", and right after a quoted
-// scalar or a flow, as in "''[["). Where the scan cannot tell where a
-// scalar ends it ends it early, so that brackets the reader may read are
-// counted: a block scalar ends at its first line less indented than its
-// text. The brackets of a scalar's text (a block scalar's, a plain
-// scalar's further lines too), of a comment and of a tag are text, however
-// many; but where more of them open than the limit (with the flows after
-// them: where the scan's reading of text and the reader's part, the reader
-// may read them as flows), the reader itself is asked how deep it nests
-// the text, and what it nests too deeply is refused at its bracket. The
-// reader reads at most four times the text for such questions; past that,
-// the text is refused where such brackets first came to more than the
-// limit. A quote the text does not close is passed alone, and what follows
-// it scanned. A flow collection that may be a key, which the reader reads
-// ahead to its end keeping every token, is refused at its bracket when it
-// holds more than a million tokens: one that begins a line (or follows "-"
-// or "?"), "line 2, column 3: the flow collection that starts here is too
-// long to begin a line; ...", and inside a flow one that begins an entry,
-// "...: the flow collection that starts here is too long to stand where a
-// key may; ...".
+// Refuses flow collections nested deeper than limit, before the reader
+// reads them:
+// - A flow one too deep is refused at its opening bracket: "line 1, column
+//   1011: the document nests too deeply".
+// - Brackets are flows where the reader finds flows: outside comments and
+//   scalars, and in block context only where a node begins (right after a
+//   tag too, as in "!t[[", and right after a quoted scalar or a flow, as in
+//   "''[[").
+// - Where the scan cannot tell where a scalar ends it ends it early, so that
+//   every bracket the reader may read as a flow is counted: a block scalar
+//   ends at its first line less indented than its text.
+// - The brackets of text (a scalar's, a plain scalar's further lines too, a
+//   comment's, a tag's) are text, however many.
+// - Where more of them open than the limit (with the flows after them), the
+//   reader reads the text once, and what it nests too deeply is refused at
+//   its bracket.
+// - While it reads, the reader holds at most 250,000 brackets of text it
+//   may read as flows that it keeps (those the scan cannot show it reads as
+//   text) after the last node it handed out; past them the text is refused
+//   where its brackets of text first came to more than the limit.
+// - A quote the text does not close is passed alone, and what follows it
+//   scanned.
+// - A flow that may be a key, which the reader reads ahead to its end
+//   keeping every token, is refused at its bracket past a million tokens.
+//   One that begins a line (or follows "-" or "?"): "line 2, column 3: the
+//   flow collection that starts here is too long to begin a line; ...".
+//   Inside a flow, one that begins an entry: "...: the flow collection that
+//   starts here is too long to stand where a key may; ...".
 Error CheckFlowDepth(std::string_view text, int limit);
 
 // How deep the reader itself nests the flow collections of a text, from its

@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool scanPasses = !yamldoc::CheckFlowDepth(text, kLimit);
   const yamldoc::ReaderFlowDepth reader = yamldoc::ReadFlowDepth(text, kLimit);
   if (scanPasses) fuzz::Check(reader.deepest <= kLimit, "the scan passed flows nested deeper than the limit");
-  // The scan errs towards refusing: where it cannot tell a scalar's text
-  // from flows it asks the reader, but only so often, so a text it may
-  // refuse while the reader reads it is one with more brackets than the
-  // limit.
+  // The scan errs towards refusing: where it cannot tell where a scalar
+  // ends it ends it early, and takes the brackets after for flows; where it
+  // cannot tell a scalar's text from flows the reader reads the text behind
+  // the gate. So a text it may refuse while the reader reads it is one with
+  // more brackets than the limit.
   const auto opening = std::count(text.begin(), text.end(), '[') + std::count(text.begin(), text.end(), '{');
   if (reader.whole && reader.deepest <= kLimit && opening <= kLimit) {
     fuzz::Check(scanPasses, "the scan refused a text the reader reads within the limit");

@@ -47,9 +47,9 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
        "line 1, column 12: the document nests too deeply"},
       // The brackets of a block scalar's text, and of a plain scalar's
       // further lines, are text. Once more of them open than the limit,
-      // the scan asks the reader how it reads them: where the scan and the
-      // reader part on where a scalar ends, what the reader takes for
-      // flows is refused where the reader nests too deeply.
+      // the reader reads the text once: where the scan and the reader part
+      // on where a scalar ends, what the reader takes for flows is refused
+      // where the reader nests too deeply.
       {"closed in a block scalar", "a: |\n  [[[x]]] [[[y]]]\n\n  [[[\n  ]]]\nb: 1\n", ""},
       {"in a block scalar", "a: |\n  [[[[\n\n  [[[[\nb: 1\n", ""},
       {"left open over lines of a block scalar", "a: |\n  [[\n  [[\n", ""},
@@ -59,8 +59,8 @@ TEST(FlowDepth, RefusesAtTheBracketTooMany) {
        "line 2, column 4: the document nests too deeply"},
       {"text glued to a flow, then flows", "[]5\n[[[[]]]]\n", "line 2, column 4: the document nests too deeply"},
       {"text glued to a quoted scalar, then text", "''t\n [[[[\n", ""},
-      // Brackets of text count on top of the flows after them until the
-      // reader is asked: it may have read them as flows still open.
+      // Brackets of text count on top of the flows after them: the reader
+      // may read them as flows still open.
       {"text brackets the reader reads as flows, then flows", " !<\n[[\n#\n[[\n",
        "line 4, column 2: the document nests too deeply"},
       {"text brackets, then flows", "a: |\n  [[\nb: [[x]]\n", ""},
@@ -208,13 +208,46 @@ TEST(FlowDepth, ScansDeepTextOnce) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "line 1, column 1011: the document nests too deeply");
   EXPECT_FALSE(CheckFlowDepth("a: [" + Repeat("0, ", 1'000'000) + "0]\n", 1000));
-  // In a scalar's text they are text, and the reader is asked about them
-  // every so many; once it has read four times the text for that, they
-  // are refused where they first came to more than the limit.
-  EXPECT_FALSE(CheckFlowDepth("a: |\n  " + std::string(600'000, '[') + "\n", 1000));
-  const Error text = CheckFlowDepth("a: |\n  " + std::string(3'000'000, '[') + "\n", 1000);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(text.Message(), "line 2, column 1003: the document nests too deeply");
+}
+
+// The brackets of a scalar's text and of a comment are text, however many:
+// the reader reads the document once to tell, and only what it reads as
+// flows nested too deeply is refused. Where it may read brackets as flows
+// that it keeps (text the scan cannot show it reads as text), it is
+// stopped past 250,000 of them after the last node it handed out, and the
+// document refused where they first came to more than the limit.
+TEST(FlowDepth, TextBracketsAreReadOnce) {
+  const std::string open(1'000'000, '[');
+  const std::string lines = Repeat("  {\"a\": [1, 2], \"b\": {\"c\": [3]}}\n", 40'000);
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a block scalar", "a: |\n  " + open + "\n", ""},
+      {"a block scalar of lines of JSON", "a: |\n" + lines + "b: 1\n", ""},
+      {"a block scalar of an entry", "- |\n  " + open + "\n- x\n", ""},
+      {"a double-quoted scalar", "a: \"" + open + "\"\n", ""},
+      {"a single-quoted entry", "- '" + open + "'\n", ""},
+      {"quoted labels", "labels:\n" + Repeat("  k: \"" + Repeat("[x] ", 250) + "\"\n", 2'000), ""},
+      {"comments", "a: 1\n" + Repeat("# [[[[ {{{{ [a] {b} [[[[ {{{{ [[\n", 40'000) + "b: 2\n", ""},
+      {"a comment in a flow", "a: [1, # " + open + "\n  2]\n", ""},
+      {"a plain value's further lines", "a: b\n  " + open + "\nc: d\n", ""},
+      {"text, then flows too deep", "a: |\n  " + open + "\nb: [[[[[x]]]]]\n",
+       "line 3, column 7: the document nests too deeply"},
+      // A plain scalar that may be a key is handed out only once its line
+      // has ended; a tag before a block scalar where a key may stand keeps
+      // the scalar too.
+      {"a plain entry's further line", "- b\n  " + open + "\n", "line 2, column 6: the document nests too deeply"},
+      {"a tagged block scalar of an entry", "- !t |\n  " + open + "\n",
+       "line 2, column 6: the document nests too deeply"},
+      {"a verbatim tag", "a: !<" + open + "> x\n", "line 1, column 9: the document nests too deeply"},
+  };
+  for (const Case& c : cases) {
+    const Error err = CheckFlowDepth(c.text, 3);
+    EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
+  }
 }
 
 // The reader keeps every token of a flow collection that begins a line (it
