@@ -7,17 +7,19 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/text/key_path.h"
+#include "base/yaml/events.h"
 #include "base/yaml/lexical.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::yamldoc {
@@ -53,17 +55,19 @@ struct StopScan {};
 // where the one before it started is text the reader cannot pass.
 class DocumentScan : public YAML::EventHandler {
  public:
-  explicit DocumentScan(Budget budget) : budget_(budget) {}
+  DocumentScan(Budget budget, std::string_view text) : budget_(budget), text_(text), events_(text, *this) {}
 
   // Errors: a second document with content, text the reader cannot pass, a
-  // bound passed, a quote the text does not close.
-  Error Run(std::istringstream& in) {
+  // bound passed, a quote the text does not close; ReaderEvents' refusals
+  // are thrown.
+  Error Run() {
+    TextStream in(text_);
     YAML::Parser parser(in);
     try {
       for (size_t index = 0;; ++index) {
         document_ = index;
         root_ = std::nullopt;
-        if (!parser.HandleNextDocument(*this)) return CheckLastQuoteClosed(in.view(), lastScalar_);
+        if (!events_.HandleNextDocument(parser)) return CheckLastQuoteClosed(text_, lastScalar_);
         if (index > 0 && start_.pos == previousStart_.pos) return errorAt(start_, "the text here is not YAML");
         previousStart_ = start_;
         if (index > 0 && root_) return errorAt(*root_, "a second document; the input must hold one");
@@ -72,6 +76,10 @@ class DocumentScan : public YAML::EventHandler {
       return std::move(fault_);
     }
   }
+
+  // The values of the first document that ReaderEvents mends.
+  std::vector<ReaderEvents::Mend> Mends() { return events_.Mends(); }
+  void KeepMends() { events_.KeepMends(); }
 
   void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
   void OnDocumentEnd() override {}
@@ -184,6 +192,8 @@ class DocumentScan : public YAML::EventHandler {
   }
 
   Budget budget_;
+  std::string_view text_;
+  ReaderEvents events_;
   // What the budget has counted: the sizes of anchored nodes are told by
   // them.
   size_t nodes_ = 0;
@@ -203,17 +213,6 @@ class DocumentScan : public YAML::EventHandler {
 // entry's "-".
 bool blankAt(std::string_view text, size_t i) {
   return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
-}
-
-// The reader's mark of offset: lines and columns from 0, columns counted
-// after a byte order mark.
-YAML::Mark markAt(std::string_view text, size_t offset) {
-  const TextPlace place = PlaceAt(text, offset);
-  YAML::Mark mark;
-  mark.pos = static_cast<int>(offset);
-  mark.line = static_cast<int>(place.line) - 1;
-  mark.column = static_cast<int>(place.column) - 1;
-  return mark;
 }
 
 struct Walk {
@@ -389,6 +388,25 @@ std::vector<YAML::Node> SharedNodes(const YAML::Node& root) {
 
 bool IsMergeKey(const YAML::Node& key) { return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?"; }
 
+std::optional<bool> BoolOf(const YAML::Node& node) {
+  if (!node.IsScalar()) return std::nullopt;
+  const YAMLTag tag = node.Tag() == "?" ? YAMLTag::kBool : TagOf(node.Tag());
+  if (tag != YAMLTag::kBool) return std::nullopt;
+  return BoolFieldValue(node.Scalar());
+}
+
+std::optional<int64_t> IntegerOf(const YAML::Node& node) {
+  if (!node.IsScalar()) return std::nullopt;
+  const YAMLTag tag = node.Tag() == "?" ? YAMLTag::kInt : TagOf(node.Tag());
+  if (tag != YAMLTag::kInt) return std::nullopt;
+  const auto decimal = PlainIntegerDecimal(node.Scalar());
+  if (!decimal) return std::nullopt;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(decimal->data(), decimal->data() + decimal->size(), value);
+  if (ec != std::errc() || end != decimal->data() + decimal->size()) return std::nullopt;
+  return value;
+}
+
 Result<Entries> MergedEntries(const YAML::Node& map) {
   Merge m;
   TARVIX_RETURN_IF_ERROR(merge(map, 0, m));
@@ -450,16 +468,21 @@ RootStart FindRootStart(std::string_view text) {
   return {i, false};
 }
 
-Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limits) {
+namespace {
+
+// CheckBudget, keeping the values ReaderEvents mends in mends when given.
+Error scan(std::string_view readable, size_t textSize, const Limits& limits, std::vector<ReaderEvents::Mend>* mends) {
   if (!limits.notAMapping.empty()) {
     if (const RootStart root = FindRootStart(readable); root.sequence) {
-      return errorAt(markAt(readable, root.offset), limits.notAMapping);
+      return errorAt(MarkAt(readable, root.offset), limits.notAMapping);
     }
   }
-  // The reader takes its text from a stream.
   try {
-    std::istringstream in{std::string(readable)};
-    return DocumentScan(Budget(limits, textSize)).Run(in);
+    DocumentScan scan(Budget(limits, textSize), readable);
+    if (mends != nullptr) scan.KeepMends();
+    TARVIX_RETURN_IF_ERROR(scan.Run());
+    if (mends != nullptr) *mends = scan.Mends();
+    return nullptr;
   } catch (const YAML::DeepRecursion& e) {
     return errorAt(e.mark, "the document nests too deeply");
   } catch (const YAML::Exception& e) {
@@ -468,23 +491,119 @@ Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limi
   }
 }
 
+// The library's nodes of the scalars that mends name, by their places.
+void mendTargets(const YAML::Node& node, const std::unordered_map<int, size_t>& byPlace, NodeSet& seen,
+                 std::vector<std::optional<YAML::Node>>& targets) {
+  if (seen.Find(node)) return;
+  seen.Add(node);
+  if (node.IsScalar()) {
+    if (const auto it = byPlace.find(node.Mark().pos); it != byPlace.end() && !targets[it->second]) {
+      targets[it->second] = node;
+    }
+  } else if (node.IsSequence()) {
+    for (const YAML::Node& item : node) mendTargets(item, byPlace, seen, targets);
+  } else if (node.IsMap()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      mendTargets(it->first, byPlace, seen, targets);
+      mendTargets(it->second, byPlace, seen, targets);
+    }
+  }
+}
+
+// Sets the values ReaderEvents mends in the library's nodes of root, read
+// from readable. A scalar takes its value in place. The library makes a
+// node null only anew, without the place it had, and nodes are told apart
+// by their places: the nulls that tags make ("!!null yes") are read from a
+// text that holds a "~" at each of their places (and line breaks where the
+// document has them), in one flow sequence, and take the places of the
+// scalars they stand for, their tags kept. Only the document's first node,
+// which no byte but line breaks comes before, has no room for the "[": it
+// becomes null without a place.
+Error mendNodes(const YAML::Node& root, std::string_view readable, const std::vector<ReaderEvents::Mend>& mends) {
+  std::unordered_map<int, size_t> byPlace;
+  for (size_t i = 0; i < mends.size(); ++i) byPlace[mends[i].pos] = i;
+  std::vector<std::optional<YAML::Node>> targets(mends.size());
+  NodeSet seen;
+  mendTargets(root, byPlace, seen, targets);
+  const std::string_view body = readable.substr(TextOrigin(readable));
+  const size_t firstByte = std::min(body.find_first_not_of('\n'), body.size());
+  std::string places;
+  std::vector<size_t> placed;  // the mends whose nulls the text holds, in its order
+  for (size_t i = 0; i < mends.size(); ++i) {
+    if (!targets[i]) continue;
+    // Setting a node sets it wherever the document uses it.
+    YAML::Node& target = *targets[i];
+    if (!mends[i].null) {
+      target = mends[i].value;
+      continue;
+    }
+    const size_t pos = static_cast<size_t>(mends[i].pos);
+    if (pos <= firstByte) {
+      target = YAML::Node(YAML::NodeType::Null);
+      target.SetTag(mends[i].tag);
+      continue;
+    }
+    // A null's place begins a tag, or an anchor, of two bytes at least.
+    if (pos + 1 >= body.size() || body[pos + 1] == '\n') return errors::New("a null of a tag has no place to be read at");
+    if (places.empty()) {
+      places.assign(body.size(), ' ');
+      for (size_t k = body.find('\n'); k != std::string_view::npos; k = body.find('\n', k + 1)) places[k] = '\n';
+    }
+    placed.push_back(i);
+  }
+  if (placed.empty()) return nullptr;
+  std::sort(placed.begin(), placed.end(), [&](size_t a, size_t b) { return mends[a].pos < mends[b].pos; });
+  places[firstByte] = '[';
+  for (size_t k = 0; k < placed.size(); ++k) {
+    const size_t pos = static_cast<size_t>(mends[placed[k]].pos);
+    places[pos] = '~';
+    places[pos + 1] = k + 1 < placed.size() ? ',' : ']';
+  }
+  const YAML::Node nulls = YAML::Load(places);
+  if (!nulls.IsSequence() || nulls.size() != placed.size()) return errors::New("the nulls of tags do not read");
+  for (size_t k = 0; k < placed.size(); ++k) {
+    const ReaderEvents::Mend& mend = mends[placed[k]];
+    const YAML::Node null = nulls[k];
+    if (!null.IsNull() || null.Mark().pos != mend.pos) return errors::New("a null of a tag lost its place");
+    YAML::Node& target = *targets[placed[k]];
+    target = null;
+    target.SetTag(mend.tag);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Error CheckBudget(std::string_view readable, size_t textSize, const Limits& limits) {
+  return scan(readable, textSize, limits, nullptr);
+}
+
 Result<YAML::Node> LoadDocument(std::string_view text, const Limits& limits) {
   try {
     // A list where a mapping must stand is refused at its first byte, before
     // anything else about it is read (the text of UTF-16 or UTF-32 once it
     // is decoded).
     if (!limits.notAMapping.empty() && !WideByMark(text)) {
-      if (const RootStart root = FindRootStart(text); root.sequence) {
-        return errorAt(markAt(text, root.offset), limits.notAMapping);
+      std::string lines;
+      std::string_view early = text;
+      if (HasLoneCarriageReturn(text)) {
+        lines = text;
+        BreakLoneCarriageReturns(lines);
+        early = lines;
+      }
+      if (const RootStart root = FindRootStart(early); root.sequence) {
+        return errorAt(MarkAt(early, root.offset), limits.notAMapping);
       }
     }
     auto readable = ReaderText(text);
     if (!readable.ok()) return readable.error();
     // The whole stream is read, counted before any of it is kept: a second
     // document would otherwise be dropped without a word.
-    TARVIX_RETURN_IF_ERROR(CheckBudget(*readable, text.size(), limits));
+    std::vector<ReaderEvents::Mend> mends;
+    TARVIX_RETURN_IF_ERROR(scan(*readable, text.size(), limits, &mends));
     YAML::Node node = YAML::Load(*readable);
     TARVIX_RETURN_IF_ERROR(CheckExpansion(node, text.size()));
+    if (!mends.empty()) TARVIX_RETURN_IF_ERROR(mendNodes(node, *readable, mends));
     return node;
   } catch (const YAML::DeepRecursion& e) {
     return errorAt(e.mark, "the document nests too deeply");

@@ -6,6 +6,7 @@
 #include <yaml-cpp/node/node.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -78,6 +79,16 @@ bool IsMergeKey(const YAML::Node& key);
 // twice stays twice, for the reader to refuse. Merging anything but a
 // mapping, or merges nested deeper than kMaxDepth, is an error at its place.
 Result<std::vector<std::pair<YAML::Node, YAML::Node>>> MergedEntries(const YAML::Node& map);
+
+// The boolean a node of a document stands for as a boolean field reads it:
+// a plain scalar, or one tagged !!bool, that BoolFieldValue reads; none for
+// any other node (a quoted "true" too).
+std::optional<bool> BoolOf(const YAML::Node& node);
+
+// The integer a node of a document stands for: a plain scalar, or one
+// tagged !!int, that the core schema reads as an integer ("017" is 17,
+// "0o17" 15, "0x1F" 31) within 64 bits; none for any other node.
+std::optional<int64_t> IntegerOf(const YAML::Node& node);
 
 // What a reader of one kind of file takes at most, counted over the
 // document as its readers see it, every alias expanded.

@@ -7,7 +7,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <string>
+#include <vector>
 
+#include "base/yaml/lexical.h"
 #include "base/yaml/testing_documents.h"
 
 namespace tarvix::yamldoc {
@@ -50,6 +52,68 @@ TEST(YAMLDocument, LoadDocument) {
     auto got = LoadDocument(c.text);
     EXPECT_EQ(got.ok() ? std::string() : got.error().Message(), c.want) << c.name;
   }
+}
+
+// The library's nodes hold what YAML reads: a folded scalar keeps its final
+// line breaks, a node tagged !!null is null with its tag; each keeps the
+// place it stands at, by which a node used again through an alias is known,
+// and every use of it reads the same.
+TEST(YAMLDocument, NodesHoldWhatYAMLReads) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> path;  // keys, or indexes of a list
+    std::string want;               // "(null)" for a null node
+    int line;                       // its place, 1-based; 0 for none
+    int column;
+  };
+  const Case cases[] = {
+      {"kept folded", "a: >+\n  x\n\n\n", {"a"}, "x\n\n\n", 1, 4},
+      {"a tagged null", "a: 1\nb: !!null yes\n", {"b"}, "(null)", 2, 4},
+      {"a tagged null after an anchor", "a: 1\nb: &n !!null yes\n", {"b"}, "(null)", 2, 4},
+      {"its alias", "a: &n !!null yes\nb: *n\n", {"b"}, "(null)", 1, 4},
+      {"in a list", "- x\n- !!null y\n- !!null z\n", {"2"}, "(null)", 3, 3},
+      {"as a key", "!!null k: v\n", {}, "(null)", 0, 0},
+      {"the document itself", "\n\n!!null x\n", {}, "(null)", 0, 0},
+      {"after a byte order mark", "\xEF\xBB\xBF" "a: !!null x\n", {"a"}, "(null)", 1, 4},
+      {"in a flow", "a: [!!null x, y]\n", {"a", "0"}, "(null)", 1, 5},
+      {"the scalar beside it", "a: [!!null x, y]\n", {"a", "1"}, "y", 1, 15},
+      {"over lines", "a:\n  b: !!null |\n    text\n  c: !!null \"x\n    y\"\n", {"a", "c"}, "(null)", 4, 6},
+  };
+  for (const Case& c : cases) {
+    auto got = LoadDocument(c.text);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    YAML::Node node = *got;
+    for (const std::string& step : c.path) {
+      node = node.IsSequence() ? node[std::stoul(step)] : node[step];
+    }
+    if (c.path.empty() && node.IsMap()) node = node.begin()->first;
+    if (c.want == "(null)") {
+      EXPECT_TRUE(node.IsNull()) << c.name;
+      EXPECT_EQ(node.Tag(), "tag:yaml.org,2002:null") << c.name;
+    } else {
+      ASSERT_TRUE(node.IsScalar()) << c.name;
+      EXPECT_EQ(node.Scalar(), c.want) << c.name;
+    }
+    if (c.line > 0) {
+      EXPECT_EQ(node.Mark().line + 1, c.line) << c.name;
+      EXPECT_EQ(node.Mark().column + 1, c.column) << c.name;
+    }
+  }
+  // A null used again through its alias is one node, under its anchor.
+  auto shared = LoadDocument("a: &n !!null yes\nb: *n\nc: [*n]\n");
+  ASSERT_TRUE(shared.ok());
+  EXPECT_TRUE((*shared)["a"].is((*shared)["b"]));
+  EXPECT_TRUE((*shared)["a"].is((*shared)["c"][0]));
+  ASSERT_EQ(SharedNodes(*shared).size(), 1u);
+  EXPECT_EQ(AnchorAt("a: &n !!null yes\nb: *n\nc: [*n]\n", SharedNodes(*shared)[0].Mark()), "n");
+  // Many of them cost one reading of the text.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "k" + std::to_string(i) + ": !!null x\n";
+  auto all = LoadDocument(many);
+  ASSERT_TRUE(all.ok()) << all.error().Message();
+  EXPECT_TRUE((*all)["k19999"].IsNull());
+  EXPECT_EQ((*all)["k19999"].Mark().line, 19999);
 }
 
 TEST(YAMLDocument, AllowanceGrowsWithTheText) {

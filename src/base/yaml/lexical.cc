@@ -18,9 +18,33 @@ bool IsTagChar(char c) {
                                                             std::string_view::npos;
 }
 
-// An anchor's name ends at a blank or a flow indicator; a carriage return
-// not before a line feed is no line break to the reader, and is part of it.
-bool IsAnchorChar(char c) { return (c == '\r' || !IsLexicalBlank(c)) && !IsFlowIndicator(c); }
+// An anchor's name ends at a blank or a flow indicator.
+bool IsAnchorChar(char c) { return !IsLexicalBlank(c) && !IsFlowIndicator(c); }
+
+// One line of a block scalar's text: where it begins and ends (before its
+// line break), its leading spaces, and whether it holds anything else.
+struct ScalarLine {
+  size_t begin = 0;
+  size_t end = 0;
+  int spaces = 0;
+  bool blank = true;
+  bool broken = false;  // a line break ends it
+};
+
+ScalarLine LineAt(std::string_view text, size_t begin) {
+  ScalarLine line;
+  line.begin = begin;
+  size_t i = begin;
+  while (i < text.size() && text[i] == ' ') ++i;
+  line.spaces = static_cast<int>(i - begin);
+  size_t end = text.find('\n', i);
+  line.broken = end != std::string_view::npos;
+  if (!line.broken) end = text.size();
+  line.end = end > i && text[end - 1] == '\r' ? end - 1 : end;
+  line.blank = i >= line.end;
+  return line;
+}
+
 
 }  // namespace
 
@@ -42,7 +66,7 @@ size_t PropertyEnd(std::string_view text, size_t pos) {
   if (pos >= text.size()) return pos;
   if (text[pos] == '&') {
     ++pos;
-    while (pos < text.size() && IsAnchorChar(text[pos]) && !text.substr(pos).starts_with("\r\n")) ++pos;
+    while (pos < text.size() && IsAnchorChar(text[pos])) ++pos;
     return pos;
   }
   if (text[pos] != '!') return pos;
@@ -120,11 +144,105 @@ std::string AnchorAt(std::string_view text, const YAML::Mark& mark) {
   return {};
 }
 
+bool HasLoneCarriageReturn(std::string_view text) {
+  for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') return true;
+  }
+  return false;
+}
+
+void BreakLoneCarriageReturns(std::string& text) {
+  for (size_t i = text.find('\r'); i != std::string::npos; i = text.find('\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != '\n') text[i] = '\n';
+  }
+}
+
+YAML::Mark MarkAt(std::string_view text, size_t offset) {
+  const TextPlace place = PlaceAt(text, offset);
+  YAML::Mark mark;
+  mark.pos = static_cast<int>(offset - std::min(offset, TextOrigin(text)));
+  mark.line = static_cast<int>(place.line) - 1;
+  mark.column = static_cast<int>(place.column) - 1;
+  return mark;
+}
+
+IndentationTab IndentationTabAt(std::string_view text, size_t pos) {
+  IndentationTab found;
+  pos = std::min(pos, text.size());
+  const size_t lastBreak = text.substr(0, pos).rfind('\n');
+  size_t i = lastBreak == std::string_view::npos ? TextOrigin(text) : lastBreak + 1;
+  for (; i < pos; ++i) {
+    if (text[i] == '\t') {
+      if (found.tab == std::string_view::npos) found.tab = i;
+    } else if (text[i] != ' ') {
+      return {};
+    } else if (found.tab == std::string_view::npos) {
+      ++found.spaces;
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> MendedBlockScalar(std::string_view text, size_t pos, int owner, std::string_view value) {
+  if (pos >= text.size() || text[pos] != '>') return std::nullopt;
+  // The header: the chomping and indentation indicators in either order,
+  // then blanks and a comment to the end of the line.
+  bool keep = false;
+  int indicator = 0;
+  size_t i = pos + 1;
+  for (; i < text.size() && i < pos + 3; ++i) {
+    if (text[i] == '+') {
+      keep = true;
+    } else if (text[i] >= '1' && text[i] <= '9') {
+      indicator = text[i] - '0';
+    } else if (text[i] != '-') {
+      break;
+    }
+  }
+  if (!keep) return std::nullopt;
+  const size_t headerEnd = text.find('\n', i);
+  if (headerEnd == std::string_view::npos) return std::nullopt;
+  // Its text is the lines indented at least as deep as its first line that
+  // holds anything, or as deep as the indicator says; blank lines belong to
+  // it wherever they stand, up to the first line indented less that holds
+  // something, or a document marker.
+  int indent = indicator > 0 ? std::max(owner, 0) + indicator : -1;
+  size_t lastText = std::string_view::npos;  // where the last line of text begins
+  size_t breaks = 0;                         // the line breaks from there on
+  for (size_t begin = headerEnd + 1; begin < text.size();) {
+    const ScalarLine line = LineAt(text, begin);
+    if (!line.blank && indent < 0) indent = std::max(line.spaces, owner + 1);
+    const bool marker = line.spaces == 0 && line.end - line.begin >= 3 &&
+                        (text.substr(begin, 3) == "---" || text.substr(begin, 3) == "...") &&
+                        (line.end - line.begin == 3 || text[begin + 3] == ' ' || text[begin + 3] == '\t');
+    if (marker || (!line.blank && line.spaces < indent)) break;
+    // A line of spaces alone deeper than the text's indentation is text: its
+    // spaces past the indentation are the scalar's.
+    if (!line.blank || (indent >= 0 && line.spaces > indent)) {
+      lastText = begin;
+      breaks = 0;
+    }
+    if (!line.broken) break;
+    ++breaks;
+    begin = text.find('\n', begin) + 1;
+  }
+  std::string mended(value.substr(0, value.find_last_not_of('\n') + 1));
+  if (lastText == std::string_view::npos) mended.clear();
+  mended.append(breaks, '\n');
+  if (mended == value) return std::nullopt;
+  return mended;
+}
+
+size_t UnclosedQuoteAt(std::string_view text, const YAML::Mark& mark) {
+  if (mark.is_null() || mark.pos < 0) return std::string_view::npos;
+  const size_t quote = ContentStart(text, OffsetOf(text, mark.pos));
+  if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\'')) return std::string_view::npos;
+  return QuotedEnd(text, quote) == std::string_view::npos ? quote : std::string_view::npos;
+}
+
 Error CheckLastQuoteClosed(std::string_view text, const YAML::Mark& last) {
-  if (last.is_null() || last.pos < 0) return nullptr;
-  const size_t quote = ContentStart(text, OffsetOf(text, last.pos));
-  if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\'')) return nullptr;
-  if (QuotedEnd(text, quote) != std::string_view::npos) return nullptr;
+  const size_t quote = UnclosedQuoteAt(text, last);
+  if (quote == std::string_view::npos) return nullptr;
   const TextPlace place = PlaceAt(text, quote);
   return errors::New(fmt::format("line {}, column {}: the quoted scalar that starts here has no closing quote",
                                  place.line, place.column));

@@ -8,6 +8,7 @@
 #include <yaml-cpp/mark.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,42 @@ size_t NodeContent(std::string_view text, const YAML::Mark& mark, bool tagged, b
 // The name of the anchor of the node the reader reports at mark, in text
 // (the text it read); empty when none stands there.
 std::string AnchorAt(std::string_view text, const YAML::Mark& mark);
+
+// YAML takes a carriage return that no line feed follows for a line break,
+// as one before a line feed; the library takes it for a character of its
+// line. BreakLoneCarriageReturns writes each as a line feed, one byte for
+// one, so that every position the library reports stays where it was and
+// every line it counts is a line of the document.
+bool HasLoneCarriageReturn(std::string_view text);
+void BreakLoneCarriageReturns(std::string& text);
+
+// The reader's mark of the byte at offset of text: PlaceAt as lines and
+// columns from 0, and its position after a byte order mark.
+YAML::Mark MarkAt(std::string_view text, size_t offset);
+
+// The first tab of the blanks that begin the line of pos, when only blanks
+// stand before pos on its line (npos otherwise), and how many spaces come
+// before that tab.
+struct IndentationTab {
+  size_t tab = std::string_view::npos;
+  int spaces = 0;
+};
+IndentationTab IndentationTabAt(std::string_view text, size_t pos);
+
+// The value YAML reads in the block scalar whose indicator ("|" or ">") is
+// at pos, where the reader reads another: a folded scalar that keeps its
+// final line breaks (">+") loses one of them to the reader where its last
+// line is not more indented than its text. value is what the reader read,
+// owner the indentation of the collection that holds the scalar (-1 at the
+// top of the document), which an indentation indicator counts from. None
+// where the reader's value stands.
+std::optional<std::string> MendedBlockScalar(std::string_view text, size_t pos, int owner, std::string_view value);
+
+// Where the quoted scalar whose node the reader places at mark (at its first
+// property) opens, when the text does not close it: the reader takes such a
+// scalar as if it were closed at the end of the input. npos for a scalar
+// that is not quoted or is closed.
+size_t UnclosedQuoteAt(std::string_view text, const YAML::Mark& mark);
 
 // The YAML reader takes a quoted scalar that the end of the input cuts off
 // as if it were closed there, holding all the rest of the text; only the

@@ -24,6 +24,23 @@ bool needsExplicitKey(const YAML::Node& key) {
          NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { EmitNode(written, key, nullptr); });
 }
 
+// Writes the tag the file gave a node ("!!binary", "!custom", "!<...>"): the
+// tag is its meaning as much as its text is ("!!null null" is no token). A
+// plain or quoted node has none of its own. A tag in neither shorthand (a
+// handle of the file's %TAG directives) is written verbatim.
+void emitTag(YAML::Emitter& out, const std::string& tag) {
+  if (TagOf(tag) == YAMLTag::kNonSpecific) return;
+  constexpr std::string_view kSchema = "tag:yaml.org,2002:";
+  const std::string_view name = std::string_view(tag).substr(tag.starts_with(kSchema) ? kSchema.size() : 1);
+  if (name.find('!') == std::string_view::npos && tag.starts_with(kSchema)) {
+    out << YAML::SecondaryTag(std::string(name));
+  } else if (name.find('!') == std::string_view::npos && tag.starts_with('!')) {
+    out << YAML::LocalTag(std::string(name));
+  } else {
+    out << YAML::VerbatimTag(tag);
+  }
+}
+
 }  // namespace
 
 Anchors::Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names) : names_(names) {
@@ -48,6 +65,7 @@ bool Anchors::Alias(YAML::Emitter& out, const YAML::Node& node) {
 
 void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
   if (anchors != nullptr && anchors->Alias(out, node)) return;
+  emitTag(out, node.Tag());
   switch (node.Type()) {
     case YAML::NodeType::Undefined:
     case YAML::NodeType::Null:
@@ -55,10 +73,12 @@ void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
       return;
     case YAML::NodeType::Scalar:
       // "?" marks a plain scalar of the file: plain again where it can be,
-      // it reads back the same. Quoted ones and our own texts are quoted;
-      // so is one that starts as a document marker, which a key at the
-      // start of a line would read as.
-      if (node.Tag() == "?" && !StartsWithDocumentMarker(node.Scalar())) {
+      // it reads back the same; so does one with a tag of its own, which
+      // its tag reads. Quoted ones and our own texts are quoted; so is one
+      // that starts as a document marker, which a key at the start of a
+      // line would read as.
+      if ((node.Tag() == "?" || TagOf(node.Tag()) != YAMLTag::kNonSpecific) &&
+          !StartsWithDocumentMarker(node.Scalar())) {
         EmitPlainOrQuoted(out, node.Scalar());
       } else {
         EmitDoubleQuoted(out, node.Scalar());

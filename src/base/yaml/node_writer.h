@@ -39,9 +39,10 @@ class Anchors {
   int made_ = 0;
 };
 
-// Writes node. A scalar tagged "?" (plain in the file) is written plain
-// where it reads back the same, every other scalar double-quoted; anchors,
-// when given, keeps the file's anchors and aliases.
+// Writes node, with the tag the file gave it. A scalar tagged "?" (plain in
+// the file), or with a tag of its own, is written plain where it reads back
+// the same, every other scalar double-quoted; anchors, when given, keeps the
+// file's anchors and aliases.
 void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors = nullptr);
 
 // Writes one member of the mapping being written, as EmitNode writes the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace tarvix::yamldoc {
 namespace {
@@ -194,6 +195,81 @@ std::optional<bool> PlainBool(std::string_view s) {
   if (s == "true" || s == "True" || s == "TRUE") return true;
   if (s == "false" || s == "False" || s == "FALSE") return false;
   return std::nullopt;
+}
+
+std::optional<bool> BoolWord(std::string_view s) {
+  // The words of each value, each written all in lower case, with a capital
+  // first letter, or all in upper case.
+  static constexpr std::string_view kTrue[] = {"true", "yes", "on", "y"};
+  static constexpr std::string_view kFalse[] = {"false", "no", "off", "n"};
+  if (s.empty() || s.size() > 5) return std::nullopt;
+  const auto inCase = [s](std::string_view word) {
+    if (word.size() != s.size()) return false;
+    bool lower = true;
+    bool upper = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char c = word[i];
+      const char upperC = static_cast<char>(c - 'a' + 'A');
+      lower = lower && s[i] == c;
+      upper = upper && s[i] == upperC;
+    }
+    const bool capital = s[0] == static_cast<char>(word[0] - 'a' + 'A') && s.substr(1) == word.substr(1);
+    return lower || upper || capital;
+  };
+  for (std::string_view word : kTrue) {
+    if (inCase(word)) return true;
+  }
+  for (std::string_view word : kFalse) {
+    if (inCase(word)) return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> BoolFieldValue(std::string_view s) {
+  if (s == "1") return true;
+  if (s == "0") return false;
+  return BoolWord(s);
+}
+
+YAMLTag TagOf(std::string_view tag) {
+  if (tag.empty() || tag == "?" || tag == "!") return YAMLTag::kNonSpecific;
+  constexpr std::string_view kPrefix = "tag:yaml.org,2002:";
+  if (!tag.starts_with(kPrefix)) return YAMLTag::kOther;
+  static constexpr std::pair<std::string_view, YAMLTag> kTags[] = {
+      {"null", YAMLTag::kNull},   {"str", YAMLTag::kStr},       {"int", YAMLTag::kInt},
+      {"bool", YAMLTag::kBool},   {"float", YAMLTag::kFloat},   {"binary", YAMLTag::kBinary},
+      {"map", YAMLTag::kMap},     {"seq", YAMLTag::kSeq},
+  };
+  const std::string_view name = tag.substr(kPrefix.size());
+  for (const auto& [known, value] : kTags) {
+    if (name == known) return value;
+  }
+  return YAMLTag::kOther;
+}
+
+std::string_view TagName(YAMLTag tag) {
+  switch (tag) {
+    case YAMLTag::kNull:
+      return "!!null";
+    case YAMLTag::kStr:
+      return "!!str";
+    case YAMLTag::kInt:
+      return "!!int";
+    case YAMLTag::kBool:
+      return "!!bool";
+    case YAMLTag::kFloat:
+      return "!!float";
+    case YAMLTag::kBinary:
+      return "!!binary";
+    case YAMLTag::kMap:
+      return "!!map";
+    case YAMLTag::kSeq:
+      return "!!seq";
+    case YAMLTag::kNonSpecific:
+    case YAMLTag::kOther:
+      break;
+  }
+  return {};
 }
 
 std::optional<std::string_view> PlainSpecialFloat(std::string_view s) {

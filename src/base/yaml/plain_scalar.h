@@ -24,6 +24,28 @@ PlainType ResolvePlain(std::string_view value);
 // The boolean of a plain true or false; none for other text.
 std::optional<bool> PlainBool(std::string_view value);
 
+// The boolean of a word that YAML 1.1 or the core schema reads as one:
+// true, false, yes, no, on, off, y, n, each in its three cases ("yes",
+// "Yes", "YES"); none for other text, a word in another case ("yEs") too.
+std::optional<bool> BoolWord(std::string_view value);
+
+// What a boolean field takes from a plain scalar: a BoolWord, or 1 and 0.
+std::optional<bool> BoolFieldValue(std::string_view value);
+
+// The tags of YAML's schemas that the readers read by their meaning, as the
+// YAML reader names them ("!!int" is "tag:yaml.org,2002:int"). kNonSpecific
+// is no tag at all ("?", a plain scalar) or "!" (a quoted one); kOther is a
+// tag of the document's own ("!custom"), read as its value.
+enum class YAMLTag { kNonSpecific, kNull, kStr, kInt, kBool, kFloat, kBinary, kMap, kSeq, kOther };
+
+YAMLTag TagOf(std::string_view tag);
+
+// "!!int" for kInt; empty for kNonSpecific and kOther.
+std::string_view TagName(YAMLTag tag);
+
+// The YAML reader's name of the binary tag.
+inline constexpr std::string_view kBinaryTag = "tag:yaml.org,2002:binary";
+
 // A plain integer (ResolvePlain's kInteger) as decimal text; none for other
 // text and for one that 64 bits do not hold.
 std::optional<std::string> PlainIntegerDecimal(std::string_view value);

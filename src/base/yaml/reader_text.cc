@@ -120,6 +120,13 @@ std::string_view UnmarkedWideEncoding(std::string_view text) {
   return {};
 }
 
+Error UnmarkedWideError(std::string_view wide) {
+  return errors::New(fmt::format(
+      "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like {} "
+      "without one): convert it to UTF-8 or add the mark",
+      wide));
+}
+
 // Rewrites the \N and \_ of the double-quoted scalar whose opening quote is
 // at quote; every other escape is passed over whole, so "\\N" stays.
 void RewriteScalar(std::string& text, size_t quote) {
@@ -194,17 +201,12 @@ std::string RewriteEscapes(std::string text) {
 bool WideByMark(std::string_view text) { return EncodingByMark(text).unitSize > 0; }
 
 Error CheckDocumentText(std::string_view text) {
-  if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) {
-    return errors::New(fmt::format(
-        "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like {} "
-        "without one): convert it to UTF-8 or add the mark",
-        wide));
-  }
+  if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) return UnmarkedWideError(wide);
   return CheckUTF8(text);
 }
 
 Result<std::optional<std::string>> MendedReaderText(std::string_view text) {
-  if (WideByMark(text) || HasEscapeToRewrite(text)) {
+  if (WideByMark(text) || HasEscapeToRewrite(text) || HasLoneCarriageReturn(text)) {
     auto readable = ReaderText(text);
     if (!readable.ok()) return readable.error();
     return std::optional<std::string>(std::move(*readable));
@@ -217,17 +219,22 @@ Result<std::optional<std::string>> MendedReaderText(std::string_view text) {
 Result<std::string> ReaderText(std::string_view text) {
   // A text with the byte order mark of UTF-16 or UTF-32 is decoded first;
   // what it decodes to is UTF-8, in which a NUL character is refused as a
-  // NUL byte is.
+  // NUL byte is. The places of its faults are counted in lines as the
+  // reader counts them, its lone carriage returns broken.
   if (const WideEncoding encoding = EncodingByMark(text); encoding.unitSize > 0) {
     auto wide = DecodeWideText(text, encoding);
     if (!wide.ok()) return wide.error();
+    BreakLoneCarriageReturns(*wide);
     TARVIX_RETURN_IF_ERROR(CheckUTF8(*wide));
     TARVIX_RETURN_IF_ERROR(CheckFlowDepth(*wide, kMaxDepth));
     return RewriteEscapes(std::move(*wide));
   }
-  TARVIX_RETURN_IF_ERROR(CheckDocumentText(text));
-  TARVIX_RETURN_IF_ERROR(CheckFlowDepth(text, kMaxDepth));
-  return RewriteEscapes(std::string(text));
+  if (const std::string_view wide = UnmarkedWideEncoding(text); !wide.empty()) return UnmarkedWideError(wide);
+  std::string readable(text);
+  BreakLoneCarriageReturns(readable);
+  TARVIX_RETURN_IF_ERROR(CheckUTF8(readable));
+  TARVIX_RETURN_IF_ERROR(CheckFlowDepth(readable, kMaxDepth));
+  return RewriteEscapes(std::move(readable));
 }
 
 }  // namespace tarvix::yamldoc

@@ -2,7 +2,9 @@
 // YAML 1.2: it decodes the escapes \N and \_ of a double-quoted scalar to the
 // lone bytes 0x85 and 0xA0, which are not UTF-8, and it reads a NUL byte as
 // the start of an escape ("unknown escape character: ...") or, at the start
-// of a text, as a sign of UTF-16 or UTF-32. Text in UTF-16 or UTF-32 after
+// of a text, as a sign of UTF-16 or UTF-32; and it takes a carriage return
+// that no line feed follows for a character of its line, where YAML 1.1 and
+// 1.2 alike break the line there. Text in UTF-16 or UTF-32 after
 // its byte order mark is decoded to UTF-8 first, so that its escapes are
 // mended as well and whoever writes the document again writes UTF-8; without
 // the mark it is refused with what to do. Text that is none of these is
@@ -24,7 +26,9 @@ namespace tarvix::yamldoc {
 // double-quoted scalars written as the UTF-8 of U+0085 and U+00A0, which the
 // reader keeps as they are. Each is two bytes for two, so every position the
 // reader reports stays where it was. Escapes elsewhere (comments, plain,
-// single-quoted and block scalars, "\\N") are text and stay. A text in UTF-16
+// single-quoted and block scalars, "\\N") are text and stay. Every carriage
+// return that no line feed follows is written as a line feed, the line
+// break it is, byte for byte too. A text in UTF-16
 // or UTF-32 that starts with its byte order mark is decoded to UTF-8 first;
 // the reader's positions are of the UTF-8 it decodes such text to, so they
 // stay too. Other text is refused as CheckDocumentText refuses it; in a

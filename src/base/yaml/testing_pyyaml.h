@@ -1,7 +1,8 @@
 // PyYAML, another YAML reader, as the judge of the documents the project
 // reads and writes: what it reads in them, as JSON in which a scalar it types
 // as anything but a string (a key too) shows as "\u0000<type>:<repr>", so
-// that a "yes" read as true or a "12:30" read as 750 differs from the text.
+// that a "yes" read as true or a "12:30" read as 750 differs from the text
+// (binary data as "\u0000bytes:<base64>").
 // Tests that use it link tarvix_testing_process and nlohmann_json.
 #pragma once
 
@@ -28,6 +29,13 @@ struct PyYAMLRead {
   bool ok = false;
   nlohmann::json value;  // the document, when ok
   std::string error;     // PyYAML's complaint otherwise
+  // The 1-based places its complaint names: where the problem is, and where
+  // what it was reading began ("while scanning a quoted scalar"); 0 for
+  // none.
+  int problemLine = 0;
+  int problemColumn = 0;
+  int contextLine = 0;
+  int contextColumn = 0;
 };
 
 // What PyYAML reads in each document. The bytes are read as PyYAML reads a
@@ -37,19 +45,23 @@ struct PyYAMLRead {
 inline std::vector<PyYAMLRead> ReadWithPyYAML(const std::vector<std::string>& documents,
                                               const std::string& encoding = "") {
   static constexpr char kScript[] = R"(
-import json, sys, yaml
+import base64, json, sys, yaml
 def judged(v):
     if isinstance(v, dict): return {judged(k): judged(x) for k, x in v.items()}
     if isinstance(v, list): return [judged(x) for x in v]
     if isinstance(v, str): return v
+    if isinstance(v, bytes): return '\0bytes:' + base64.b64encode(v).decode()
     return '\0' + type(v).__name__ + ':' + repr(v)
+def place(mark):
+    return [mark.line + 1, mark.column + 1] if mark is not None else [0, 0]
 out = []
 for text in json.load(sys.stdin):
     data = bytes.fromhex(text)
     try:
         out.append({'value': judged(yaml.safe_load(data.decode(sys.argv[1]) if sys.argv[1] else data))})
     except Exception as e:
-        out.append({'error': str(e)})
+        out.append({'error': str(e), 'problem': place(getattr(e, 'problem_mark', None)),
+                    'context': place(getattr(e, 'context_mark', None))})
 print(json.dumps(out))
 )";
   nlohmann::json hex = nlohmann::json::array();
@@ -74,6 +86,10 @@ print(json.dumps(out))
       reads[i] = {true, answers[i]["value"], ""};
     } else {
       reads[i].error = answers[i]["error"].get<std::string>();
+      reads[i].problemLine = answers[i]["problem"][0].get<int>();
+      reads[i].problemColumn = answers[i]["problem"][1].get<int>();
+      reads[i].contextLine = answers[i]["context"][0].get<int>();
+      reads[i].contextColumn = answers[i]["context"][1].get<int>();
     }
   }
   return reads;

@@ -110,7 +110,11 @@ Result<State> ReadState() {
     YAML::Node root = *loaded;
     if (!root.IsMap()) return errors::New("feedback suggestion state: not a mapping");
     if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "feedback suggestion state");
-    if (auto n = root["disabled"]) state.Disabled = n.as<bool>();
+    if (auto n = root["disabled"]) {
+      const std::optional<bool> disabled = yamldoc::BoolOf(n);
+      if (!disabled) return errors::New("feedback suggestion state: disabled is not a boolean");
+      state.Disabled = *disabled;
+    }
     if (auto n = root["last_printed_at"]) {
       auto t = parseTime(n);
       if (!t.ok()) return t.error();

@@ -9,6 +9,7 @@
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
 #include "base/yaml/node_writer.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
@@ -40,9 +41,12 @@ Error errorAt(const YAML::Mark& mark, const std::string& what) {
 
 Error modelError(const YAML::Node& node, const std::string& what) { return errorAt(node.Mark(), what); }
 
+// A setting's text; binary data (!!binary) is none.
 Result<std::string> scalarText(const YAML::Node& node, const std::string& key) {
   if (node.IsNull()) return std::string();
-  if (!node.IsScalar()) return modelError(node, fmt::format("{}: expected a text value", key));
+  if (!node.IsScalar() || yamldoc::TagOf(node.Tag()) == yamldoc::YAMLTag::kBinary) {
+    return modelError(node, fmt::format("{}: expected a text value", key));
+  }
   return node.Scalar();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,6 +402,80 @@ TEST(ConfigModel, TextThatIsNotUnicode) {
     Error err = UnmarshalConfig(c.text, cfg);
     EXPECT_EQ(err ? err.Message() : "", c.want) << c.name;
   }
+}
+
+// The profiles file is read as YAML reads it: each setting of the table's
+// documents holds the text PyYAML reads there (null as no setting), or the
+// file is refused where PyYAML refuses it.
+TEST(ConfigModel, ReadAsYAMLReadsIt) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string want;         // profile a's parent-id; "line ...": the refusal
+    std::string pyyaml = {};  // what PyYAML reads where it reads otherwise
+  };
+  const std::string p = "profiles:\n  a:\n    endpoint: api.example\n    parent-id: ";
+  const std::string typed = "(typed)";
+  const Case cases[] = {
+      {"kept folded", p + ">+\n      project\n\n\n", "project\n\n\n"},
+      {"kept folded, a profile after it", p + ">+\n      project\n\n  b: {}\n", "project\n\n"},
+      {"a word tagged null", p + "!!null yes\n", ""},
+      {"a number tagged text", p + "!!str 017\n", "017"},
+      {"empty text", p + "!!str\n", ""},
+      {"a tag of the file's own", p + "!id project\n", "project", "(refused)"},
+      {"a quote glued to a tag", p + "!t'project'\n", "line 4, column 16: a tag without a value"},
+      {"binary data", p + "!!binary aGk=\n", "line 4, column 16: profiles: \"a\": parent-id: expected a text value",
+       typed},
+      {"lines broken by carriage returns", "profiles:\r  a:\r    parent-id: project\r", "project"},
+      {"a carriage return before a line feed", p + "|\n      pro\r\r\n      ject\n", "pro\n\nject\n"},
+      {"a key without its colon", p + "x\n    tenant-id", "line 5, column 5: a key without its colon"},
+      {"a quote never closed in a flow", "profiles: {a: {parent-id: 'project}}\n",
+       "line 1, column 27: the quoted scalar that starts here has no closing quote"},
+      {"a tab before a key", "profiles:\n  a:\n\tparent-id: project\n",
+       "line 3, column 1: a tab where YAML wants indentation"},
+      {"a tab before a value", "profiles:\n  a:\n    parent-id:\n\tproject\n",
+       "line 4, column 1: a tab where YAML wants indentation"},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.yaml);
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  const auto reads = pyyaml ? yamldoc::testing::ReadWithPyYAML(texts) : std::vector<yamldoc::testing::PyYAMLRead>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Config cfg;
+    const Error err = UnmarshalConfig(c.yaml, cfg);
+    if (c.want.starts_with("line ")) {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_EQ(err.Message().substr(0, c.want.size()), c.want) << c.name << ": " << err.Message();
+    } else {
+      ASSERT_FALSE(err) << c.name << ": " << err.Message();
+      ASSERT_TRUE(cfg.HasProfile("a")) << c.name;
+      EXPECT_EQ(cfg.Profiles.at("a")->ParentID, c.want) << c.name;
+    }
+    if (!pyyaml) continue;
+    const auto& read = reads[i];
+    const std::string want = c.pyyaml.empty() ? c.want : c.pyyaml;
+    if (want.starts_with("line ") || want == "(refused)") {
+      ASSERT_FALSE(read.ok) << c.name << ": PyYAML reads " << read.value.dump();
+      int line = 0, column = 0;
+      if (std::sscanf(want.c_str(), "line %d, column %d", &line, &column) == 2) {
+        EXPECT_TRUE((read.problemLine == line && read.problemColumn == column) ||
+                    (read.contextLine == line && read.contextColumn == column))
+            << c.name << ": PyYAML: " << read.error;
+      }
+      continue;
+    }
+    ASSERT_TRUE(read.ok) << c.name << ": PyYAML: " << read.error;
+    const nlohmann::json& value = read.value["profiles"]["a"]["parent-id"];
+    if (value.is_null() || (value.is_string() && value.get<std::string>() == std::string("\0NoneType:None", 14))) {
+      EXPECT_EQ(want, "") << c.name << ": PyYAML reads null";
+    } else if (want == typed) {
+      EXPECT_TRUE(value.is_string() && value.get<std::string>().starts_with('\0')) << c.name << ": " << value.dump();
+    } else {
+      EXPECT_EQ(value, want) << c.name << ": PyYAML";
+    }
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {

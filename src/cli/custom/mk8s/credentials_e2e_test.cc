@@ -121,6 +121,30 @@ class CredentialsE2E : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return json::parse(r.out, nullptr, false);
   }
+  // What kubectl reads in a file that read as before did once the command
+  // has set the entries made (as kubectl reads them from a new file) in it,
+  // the context named context (empty: the entry's name).
+  static json withEntriesSet(json before, const json& made, const std::string& context) {
+    // kubectl lists the entries by name.
+    const auto set = [](json& doc, const char* list, const json& entry) {
+      json& entries = doc[list];
+      if (!entries.is_array()) entries = json::array();
+      const auto named = [&entry](const json& old) { return old["name"] == entry["name"]; };
+      if (auto old = std::find_if(entries.begin(), entries.end(), named); old != entries.end()) {
+        *old = entry;
+      } else {
+        entries.push_back(entry);
+      }
+      std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
+    };
+    set(before, "clusters", made["clusters"][0]);
+    set(before, "users", made["users"][0]);
+    json entry = made["contexts"][0];
+    if (!context.empty()) entry["name"] = context;
+    set(before, "contexts", entry);
+    before["current-context"] = entry["name"];
+    return before;
+  }
   // A kubectl on the front of PATH that reports the given client version.
   std::map<std::string, std::string> fakeKubectl(const std::string& reply) {
     sfs::create_directories(home_ + "/fakebin");
@@ -252,18 +276,6 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
   const std::string fresh = home_ + "/fresh";
   ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
   const json made = view(fresh);
-  // kubectl lists the entries by name.
-  const auto set = [](json& doc, const char* list, const json& entry) {
-    json& entries = doc[list];
-    if (!entries.is_array()) entries = json::array();
-    const auto named = [&entry](const json& old) { return old["name"] == entry["name"]; };
-    if (auto old = std::find_if(entries.begin(), entries.end(), named); old != entries.end()) {
-      *old = entry;
-    } else {
-      entries.push_back(entry);
-    }
-    std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
-  };
   const std::string head = "apiVersion: v1\nkind: Config\n";
   const std::string entry = kEntry;
   struct Case {
@@ -305,17 +317,11 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
   std::vector<std::string> texts;  // each file before and after
   for (const Case& c : cases) {
     std::ofstream(kc, std::ios::trunc) << c.text;
-    json want = view(kc);
+    const json want = withEntriesSet(view(kc), made, c.context);
     std::vector<std::string> args = {"--external", "--kubeconfig", kc};
     if (!c.context.empty()) args.insert(args.end(), {"--context-name", c.context});
     auto r = getCredentials(args);
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-    set(want, "clusters", made["clusters"][0]);
-    set(want, "users", made["users"][0]);
-    json context = made["contexts"][0];
-    if (!c.context.empty()) context["name"] = c.context;
-    set(want, "contexts", context);
-    want["current-context"] = context["name"];
     texts.push_back(c.text);
     texts.push_back(*fs::ReadFile(kc, io::kDocumentSizeLimit));
     EXPECT_EQ(view(kc), want) << c.name << "\n" << texts.back();
@@ -335,6 +341,85 @@ TEST_F(CredentialsE2E, NodesUsedAgainThroughAliasesKeepTheirOtherUses) {
       EXPECT_EQ(after.value[key], value) << cases[i].name << ": " << key << "\n" << texts[2 * i + 1];
     }
   }
+}
+
+// A kubeconfig is read as YAML reads it and written back as it was read:
+// kubectl reads the user's entries the same before and after the command
+// sets its own, and so does PyYAML. What YAML refuses is refused where it
+// stands, before the file changes.
+TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
+  const std::string fresh = home_ + "/fresh";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
+  const json made = view(fresh);
+  const std::string head = "apiVersion: v1\nkind: Config\n";
+  const std::string other = head + "clusters:\n- name: other\n  cluster:\n    server: https://other.example\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refusal;  // the place and words of the refusal; empty: read
+    bool pyyamlReads = true;
+  };
+  const Case cases[] = {
+      // Keep chomping keeps every final line break of a folded scalar.
+      {"a folded server that keeps its line breaks",
+       head + "clusters:\n- name: other\n  cluster:\n    server: >+\n      https://other.example\n\n\n", ""},
+      {"a folded token that keeps them, last in the file",
+       head + "users:\n- name: other\n  user:\n    token: >+\n      abc\n      def\n\n", ""},
+      // Tags are written back: a null token stays none, binary data binary.
+      {"a token tagged null", head + "users:\n- name: other\n  user:\n    token: !!null null\n", ""},
+      {"a token of binary data", head + "users:\n- name: other\n  user:\n    token: !!binary aGk=\n", ""},
+      {"a number tagged as text", head + "users:\n- name: other\n  user:\n    token: !!str 5\n", ""},
+      {"an empty text", head + "users:\n- name: other\n  user:\n    token: !!str\n    username: u\n", ""},
+      {"a boolean tagged", other + "    insecure-skip-tls-verify: !!bool yes\n", ""},
+      {"a tag of the file's own", other + "    proxy-url: !url http://proxy.example\n", "", false},
+      {"a handle of the file's own", "%TAG !e! tag:example.com,2000:\n---\n" + other + "    proxy-url: !e!url x\n", "",
+       false},
+      {"tagged collections", head + "clusters: !!seq\n- !!map\n  name: other\n  cluster: {server: x}\n", ""},
+      // Booleans as YAML 1.1 writes them.
+      {"yes", other + "    insecure-skip-tls-verify: yes\n", ""},
+      {"On", other + "    insecure-skip-tls-verify: On\n", ""},
+      // A carriage return alone breaks the line.
+      {"lines broken by carriage returns",
+       "apiVersion: v1\rkind: Config\rclusters:\r- name: other\r  cluster:\r    server: https://other.example\r", ""},
+      {"a carriage return before a line feed in a literal block",
+       head + "users:\n- name: other\n  user:\n    token: |\n      a\r\r\n      b\n", ""},
+      // Refused, the file as it was.
+      {"a key without its colon", other + "    insecure-skip-tls-verify", "line 7, column 5: a key without its colon"},
+      {"a quote never closed in a flow", head + "users: [{name: other, user: {token: 'abc}}]\n",
+       "line 3, column 37: the quoted scalar that starts here has no closing quote"},
+      {"a tab before a key", other + "\tinsecure-skip-tls-verify: true\n",
+       "line 7, column 1: a tab where YAML wants indentation"},
+      {"a quote glued to a tag", head + "users:\n- name: other\n  user:\n    token: !t'abc'\n",
+       "line 6, column 12: a tag without a value"},
+      {"a tag of a handle never declared", head + "users:\n- name: other\n  user:\n    token: !a!b abc\n",
+       "line 6, column 12: a tag of a handle that no %TAG directive declares"},
+  };
+  const std::string kc = home_ + "/kc";
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  for (const Case& c : cases) {
+    std::ofstream(kc, std::ios::trunc | std::ios::binary) << c.text;
+    auto r = getCredentials({"--external", "--kubeconfig", kc});
+    const std::string after = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    if (!c.refusal.empty()) {
+      EXPECT_NE(r.exitCode, 0) << c.name;
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(after, c.text) << c.name;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    std::ofstream(kc + ".before", std::ios::trunc | std::ios::binary) << c.text;
+    EXPECT_EQ(view(kc), withEntriesSet(view(kc + ".before"), made, "")) << c.name << "\n" << after;
+    if (!pyyaml || !c.pyyamlReads) continue;
+    const auto reads = yamldoc::testing::ReadWithPyYAML({c.text, after});
+    ASSERT_TRUE(reads[0].ok && reads[1].ok) << c.name << ": " << reads[0].error << reads[1].error << "\n" << after;
+    // The user's entries come first in each list, before the command's.
+    for (const char* list : {"clusters", "users"}) {
+      const json& was = reads[0].value[list];
+      if (!was.is_array()) continue;
+      for (size_t i = 0; i < was.size(); ++i) EXPECT_EQ(reads[1].value[list][i], was[i]) << c.name << ": " << list;
+    }
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
 // A name for the kubeconfig that is not UTF-8 is refused before the call,

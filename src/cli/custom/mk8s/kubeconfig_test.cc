@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/yaml/document.h"
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_pyyaml.h"
 
@@ -32,9 +33,10 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
       // Quoted with every character past ASCII escaped.
       {"long key past ASCII after a document marker", " ---\xE2\x80\xA9" + accents + ": v\n", "v"},
       {"quoted long key past ASCII and a line separator", "\"\\L" + accents + "\": v\n", "v"},
-      // A carriage return alone is part of the text; written plain before
-      // the line feed it would end the line and leave "/:" a key.
-      {"carriage return after a colon", "s: /:\r", "/:\r"},
+      // A carriage return in the text (escaped: a bare one breaks the line);
+      // written plain before the line feed it would end the line and leave
+      // "/:" a key.
+      {"carriage return after a colon", "s: \"/:\\r\"", "/:\r"},
       {"short key", "k: v\n", "v"},
   };
   for (const auto& c : cases) {
@@ -75,6 +77,53 @@ bool Holds(const YAML::Node& got, const YAML::Node& want) {
     if (!Holds(got[member.first.Scalar()], member.second)) return false;
   }
   return true;
+}
+
+// Every node is written back with the tag the file gave it, in the form it
+// was written in or verbatim, and reads back as the node it was: a token
+// tagged null stays none, binary data binary, a collection's tag stays.
+TEST(KubeconfigTest, TagsAreWrittenBack) {
+  struct Case {
+    std::string name;
+    std::string text;   // the file's one member, x
+    std::string value;  // x's value as read; "(null)" for null
+    std::string tag;    // x's tag as read
+    std::string written;  // x as written
+  };
+  const Case cases[] = {
+      {"null on a word", "x: !!null yes\n", "(null)", "tag:yaml.org,2002:null", "x: !!null ~"},
+      {"null on null", "x: !!null null\n", "(null)", "tag:yaml.org,2002:null", "x: !!null ~"},
+      {"binary data", "x: !!binary aGk=\n", "aGk=", "tag:yaml.org,2002:binary", "x: !!binary aGk="},
+      {"a number as text", "x: !!str 5\n", "5", "tag:yaml.org,2002:str", "x: !!str 5"},
+      {"empty text", "x: !!str\n", "", "tag:yaml.org,2002:str", "x: !!str \"\""},
+      {"a verbatim tag of the schema", "x: !<tag:yaml.org,2002:int> 7\n", "7", "tag:yaml.org,2002:int", "x: !!int 7"},
+      {"a tag of the file's own", "x: !custom v\n", "v", "!custom", "x: !custom v"},
+      {"a handle of a directive", "%TAG !e! tag:example.com,2000:\n---\nx: !e!v w\n", "w", "tag:example.com,2000:v",
+       "x: !<tag:example.com,2000:v> w"},
+      {"a tagged mapping", "x: !!map {k: v}\n", "(mapping)", "tag:yaml.org,2002:map", "x: !!map\n  k: v"},
+      {"a tagged list with an anchor", "x: &l !!seq [v]\ny: *l\n", "(list)", "tag:yaml.org,2002:seq",
+       "x: &l !!seq\n  - v"},
+  };
+  for (const auto& c : cases) {
+    auto config = Kubeconfig::Parse(c.text);
+    ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
+    config->SetCurrentContext("ctx");
+    const std::string written = config->Encode();
+    EXPECT_NE(written.find(c.written + "\n"), std::string::npos) << c.name << "\n" << written;
+    auto reread = yamldoc::LoadDocument(written);
+    ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
+    const YAML::Node x = (*reread)["x"];
+    EXPECT_EQ(x.Tag(), c.tag) << c.name;
+    if (c.value == "(null)") {
+      EXPECT_TRUE(x.IsNull()) << c.name;
+    } else if (c.value == "(mapping)") {
+      EXPECT_TRUE(x.IsMap()) << c.name;
+    } else if (c.value == "(list)") {
+      EXPECT_TRUE(x.IsSequence()) << c.name;
+    } else {
+      EXPECT_EQ(x.Scalar(), c.value) << c.name;
+    }
+  }
 }
 
 // A node the file reaches through aliases is written once, under its

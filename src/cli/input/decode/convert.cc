@@ -402,6 +402,7 @@ class Converter {
       case DocNode::Kind::kScalar:
         break;
     }
+    if (n.binary) return "binary data";
     if (options_.yamlScalars) return n.quoted ? "a quoted string" : "an unquoted scalar";
     if (n.quoted) return "a string";
     if (n.text == "true" || n.text == "false") return "a boolean";
@@ -619,7 +620,7 @@ class Converter {
       if (IsIntegerField(keyField)) {
         if (auto decimal = yamldoc::PlainIntegerDecimal(key.text)) return *decimal;
       } else if (keyField->cpp_type() == FieldDescriptor::CPPTYPE_BOOL) {
-        if (auto b = yamldoc::PlainBool(key.text)) return *b ? "true" : "false";
+        if (auto b = yamldoc::BoolFieldValue(key.text)) return *b ? "true" : "false";
       }
     }
     return key.text;
@@ -643,6 +644,8 @@ class Converter {
         break;
     }
     if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, Expected(fd));
+    // Binary data (!!binary) is the value of a bytes field alone.
+    if (n.binary && fd->type() != FieldDescriptor::TYPE_BYTES) return Mismatch(n, Expected(fd));
     if (IsIntegerField(fd)) return Integer(n, fd, out);
     const bool plain = options_.yamlScalars && !n.quoted;
     const std::string& s = n.text;
@@ -655,14 +658,13 @@ class Converter {
         out = Node::String(s);
         return nullptr;
       case FieldDescriptor::CPPTYPE_BOOL:
-        if (auto b = yamldoc::PlainBool(s); b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
+        // A YAML document's plain words for a boolean; JSON's true and false.
+        if (auto b = plain ? yamldoc::BoolFieldValue(s) : yamldoc::PlainBool(s);
+            b && !n.quoted && (plain || s == (*b ? "true" : "false"))) {
           out = Node::Bool(*b);
           return nullptr;
         }
-        if (!plain) return Mismatch(n, Expected(fd));
-        // Other plain YAML words are the YAML reading's to take or refuse.
-        out = Node::String(s);
-        return nullptr;
+        return Mismatch(n, Expected(fd));
       default:  // double, float
         break;
     }
@@ -726,7 +728,7 @@ class Converter {
   // int32, and as a string one that names a value (the decoder takes a
   // string for no other number).
   Error Enum(const DocNode& n, const pb::EnumDescriptor* type, Node& out) {
-    if (n.kind != DocNode::Kind::kScalar) return Mismatch(n, EnumExpected(type));
+    if (n.kind != DocNode::Kind::kScalar || n.binary) return Mismatch(n, EnumExpected(type));
     const bool plain = options_.yamlScalars && !n.quoted;
     if (plain || n.quoted) {
       if (const pb::EnumValueDescriptor* v = lookupEnumValueName(type, n.text)) {

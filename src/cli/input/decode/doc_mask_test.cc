@@ -85,9 +85,10 @@ TEST(DocumentMaskTest, YAMLKeysThatAreNotText) {
       {"a: {[k]: x}", "a"},
       {"a: {'1': x, b: y}", "a.(1,b)"},
       {"a: {1a: x, yes: y}", "a.(1a,yes)"},
-      // A tag makes a key text, as the request reads it: a string.
+      // A tag makes a key what it says, as the request reads it: !!str a
+      // string, !!int the integer a plain 1 is.
       {"a: {!!str 1: x}", "a.1"},
-      {"a: {!!int 1: x}", "a.1"},
+      {"a: {!!int 1: x}", "a"},
       // A merged mapping brings its keys as written, and a merge key quoted
       // or tagged is a key like any other.
       {"b: &b {1: x}\nx: {<<: *b, e: 3}\n", "b,x"},

@@ -16,7 +16,9 @@
 
 #include "base/text/key_path.h"
 #include "base/yaml/document.h"
+#include "base/yaml/events.h"
 #include "base/yaml/lexical.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 #include "cli/input/decode/shape.h"
 
@@ -55,6 +57,7 @@ class YAMLEventBuilder : public YAML::EventHandler {
     n.kind = DocNode::Kind::kScalar;
     n.text = value;
     n.quoted = tag != "?";
+    n.binary = tag == yamldoc::kBinaryTag;
     if (mark.pos > lastScalar.pos) lastScalar = mark;
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
@@ -133,12 +136,14 @@ class StreamReader : public YAML::EventHandler {
 
   // Errors: a second document with content, text the reader cannot pass, a
   // bound of the expansion; the reader's own exceptions pass.
-  Error Run(std::istream& in) {
+  Error Run(std::string_view text) {
+    yamldoc::TextStream in(text);
     YAML::Parser parser(in);
+    yamldoc::ReaderEvents events(text, *this);
     for (size_t index = 0;; ++index) {
       document_ = index;
       content_ = std::nullopt;
-      if (!parser.HandleNextDocument(*this)) break;
+      if (!events.HandleNextDocument(parser)) break;
       if (index > 0 && start_.pos == previousStart_.pos) return At(start_, "the text here is not YAML");
       previousStart_ = start_;
       if (index > 0 && content_) return At(*content_, "a second document; the input must hold one");
@@ -163,8 +168,11 @@ class StreamReader : public YAML::EventHandler {
     n->kind = DocNode::Kind::kScalar;
     n->text = value;
     // "?" marks a plain scalar whose type the content decides; "!" a quoted
-    // one; a tag such as !!str also makes it a string.
+    // one; a tag such as !!str, or one of the document's own, makes it a
+    // string too. The other tags of YAML's schemas reach here as the plain
+    // scalars of their meaning (ReaderEvents).
     n->quoted = tag != "?";
+    n->binary = tag == yamldoc::kBinaryTag;
     if (step.key && stack_.back().members.kind == Members::kMessage) {
       stack_.back().field = FieldOfKey(stack_.back().members.type, value, true);
     }
@@ -193,6 +201,8 @@ class StreamReader : public YAML::EventHandler {
   // Whether the reading stopped at a container the converter refuses, what
   // came before it built and nothing after.
   bool StoppedAtRefusal() const { return stoppedAtRefusal_; }
+  // Where the container the reading stopped at begins.
+  const YAML::Mark& RefusedAt() const { return refusedAt_; }
 
  private:
   // One step from a container to one of its children.
@@ -330,6 +340,7 @@ class StreamReader : public YAML::EventHandler {
       // reading ends at its bracket: what follows cannot make the document
       // readable, and reading a long list only to refuse it took seconds.
       stoppedAtRefusal_ = true;
+      refusedAt_ = mark;
       throw StopReading();
     }
     if (stack_.empty()) members = DocumentMembers(rootType_);
@@ -354,6 +365,7 @@ class StreamReader : public YAML::EventHandler {
   bool Copy(const DocNode& from, DocNode& to, size_t depth) {
     to.kind = from.kind;
     to.quoted = from.quoted;
+    to.binary = from.binary;
     to.text = from.text;
     to.line = from.line;
     to.column = from.column;
@@ -390,6 +402,7 @@ class StreamReader : public YAML::EventHandler {
   // included.
   yamldoc::Budget budget_;
   bool stoppedAtRefusal_ = false;
+  YAML::Mark refusedAt_;
   // The message the document is read as, for one that reads from a mapping.
   const google::protobuf::Descriptor* rootType_ = nullptr;
   size_t document_ = 0;
@@ -474,12 +487,12 @@ Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
     yamldoc::TextStream in(readable);
     YAML::Parser parser(in);
     YAMLEventBuilder first(budget);
-    if (!parser.HandleNextDocument(first)) return out;
+    if (!yamldoc::ReaderEvents(readable, first).HandleNextDocument(parser)) return out;
     TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(readable, first.lastScalar));
     out.document = std::move(first.root);
     try {
       YAMLEventBuilder next(budget);
-      out.further = parser.HandleNextDocument(next);
+      out.further = yamldoc::ReaderEvents(readable, next).HandleNextDocument(parser);
     } catch (const YAML::Exception&) {
       out.further = true;
     } catch (const TooManyNodes&) {
@@ -573,13 +586,15 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
     auto mended = yamldoc::MendedReaderText(text);
     if (!mended.ok()) return mended.error();
     const std::string_view readable = *mended ? std::string_view(**mended) : text;
-    yamldoc::TextStream in(readable);
     try {
-      TARVIX_RETURN_IF_ERROR(reader.Run(in));
+      TARVIX_RETURN_IF_ERROR(reader.Run(readable));
     } catch (const StopReading&) {
       if (!reader.StoppedAtRefusal()) return reader.Fault();
     }
-    if (!reader.StoppedAtRefusal()) TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(readable, reader.lastScalar));
+    // A mapping of one pair in a flow sequence starts at its key, which may
+    // be a quote that takes the rest of the text: the quote is the fault.
+    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(
+        readable, reader.StoppedAtRefusal() ? reader.RefusedAt() : reader.lastScalar));
   } catch (const YAML::DeepRecursion& e) {
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
                                    e.mark.column + 1));

@@ -26,6 +26,8 @@ struct DocNode {
   // A scalar that was written quoted: a string whatever it looks like. JSON
   // strings are quoted; JSON numbers and booleans are plain.
   bool quoted = false;
+  // A scalar tagged !!binary: text is the base64 of its bytes (quoted too).
+  bool binary = false;
   std::string text;
   // Sequence items, or mapping values (keys[i] names items[i]).
   std::vector<DocNode> items;

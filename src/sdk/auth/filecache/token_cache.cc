@@ -15,6 +15,7 @@
 #include "base/text/quote.h"
 #include "base/yaml/document.h"
 #include "base/yaml/emit.h"
+#include "base/yaml/plain_scalar.h"
 #include "sdk/auth/tokener/token_display.h"
 #include "sdk/config/paths/paths.h"
 #include "sdk/metadata/metadata.h"
@@ -111,7 +112,9 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
       if (!value.IsNull()) {
         if (!value.IsMap()) return errors::New("tokens: " + text::Quote(name) + ": expected a mapping");
         if (YAML::Node text = value["token"]; text && !text.IsNull()) {
-          if (!text.IsScalar()) return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
+          if (!text.IsScalar() || yamldoc::TagOf(text.Tag()) == yamldoc::YAMLTag::kBinary) {
+            return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
+          }
           token.Token = text.Scalar();
           // A token travels in a request header; one that cannot would fail
           // every call while it stays here.
@@ -120,7 +123,9 @@ Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
           }
         }
         if (YAML::Node expires = value["expires_at"]; expires && !expires.IsNull()) {
-          const int64_t secs = expires.as<int64_t>();
+          const std::optional<int64_t> integer = yamldoc::IntegerOf(expires);
+          if (!integer) return errors::New("tokens: " + text::Quote(name) + ": expires_at: expected an integer");
+          const int64_t secs = *integer;
           // Outside the clock's range the instant would wrap: a long-expired
           // token would pass as valid, a valid one as expired.
           if (secs < -kMaxExpirySeconds || secs > kMaxExpirySeconds) {

@@ -114,6 +114,67 @@ TEST(TokenCache, NamesWithCharactersAtTheEdgesOfThePrintableSet) {
   EXPECT_EQ(read.value, (nlohmann::json{{"tokens", tokens}}));
 }
 
+// The cache is read as YAML reads it: each entry of the table's documents
+// holds the token and expiry PyYAML reads there, or the file is refused.
+// Where YAML 1.1 (PyYAML) and the core schema part, the expiry is read as
+// the core schema reads it.
+TEST(TokenCache, ReadAsYAMLReadsIt) {
+  struct Case {
+    const char* name;
+    std::string yaml;
+    std::string token;      // "line ...", "tokens: ...": the refusal
+    int64_t expires = 0;    // seconds
+    bool pyyamlAgrees = true;
+    std::string entry = "a";
+  };
+  const std::string t = "tokens:\n  a:\n    token: ";
+  const Case cases[] = {
+      {"a name kept folded", "tokens:\n  ? >+\n    a\n\n  : {token: abc, expires_at: 5}\n", "abc", 5, true, "a\n\n"},
+      {"a token tagged null", t + "!!null abc\n", "", 0},
+      {"a number tagged as text", t + "!!str 12\n", "12", 0},
+      {"an expiry tagged as an integer", t + "abc\n    expires_at: !!int '40'\n", "abc", 40},
+      {"an expiry with a leading zero", t + "abc\n    expires_at: 017\n", "abc", 17, false},
+      {"an expiry in octal", t + "abc\n    expires_at: 0o17\n", "abc", 15, false},
+      {"an expiry in hexadecimal", t + "abc\n    expires_at: 0x1F\n", "abc", 31},
+      {"a quoted expiry is text", t + "abc\n    expires_at: '17'\n", "tokens: \"a\": expires_at: expected an integer"},
+      {"binary data for a token", t + "!!binary aGk=\n", "tokens: \"a\": token: expected a text"},
+      {"lines broken by carriage returns", "tokens:\r  a:\r    token: abc\r    expires_at: 9\r", "abc", 9},
+      {"a key without its colon", t + "abc\n    expires_at", "line 4, column 5: a key without its colon"},
+      {"a quote never closed in a flow", "tokens: {a: {token: 'abc}}\n",
+       "line 1, column 21: the quoted scalar that starts here has no closing quote"},
+      {"a tab before a key", "tokens:\n\ta: {token: abc}\n", "line 2, column 1: a tab where YAML wants indentation"},
+      {"a quote glued to a tag", t + "!t'abc'\n", "line 3, column 12: a tag without a value"},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.yaml);
+  const bool pyyaml = yamldoc::testing::HavePyYAML();
+  const auto reads = pyyaml ? yamldoc::testing::ReadWithPyYAML(texts) : std::vector<yamldoc::testing::PyYAMLRead>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto got = UnmarshalCacheContents(c.yaml);
+    if (c.token.starts_with("line ") || c.token.starts_with("tokens: ")) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_NE(got.error().Message().find(c.token), std::string::npos) << c.name << ": " << got.error().Message();
+      if (pyyaml && c.token.starts_with("line ")) EXPECT_FALSE(reads[i].ok) << c.name << ": " << reads[i].value.dump();
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
+    ASSERT_TRUE(got->contains(c.entry)) << c.name;
+    const BearerToken& token = got->at(c.entry);
+    EXPECT_EQ(token.Token, c.token) << c.name;
+    EXPECT_EQ(std::chrono::duration_cast<seconds>(token.ExpiresAt.time_since_epoch()).count(), c.expires) << c.name;
+    if (!pyyaml || !c.pyyamlAgrees) continue;
+    ASSERT_TRUE(reads[i].ok) << c.name << ": " << reads[i].error;
+    const nlohmann::json& entry = reads[i].value["tokens"][c.entry];
+    const nlohmann::json none = std::string("\0NoneType:None", 14);
+    EXPECT_EQ(entry["token"], c.token.empty() ? none : nlohmann::json(c.token)) << c.name;
+    if (c.expires != 0) {
+      EXPECT_EQ(entry["expires_at"], std::string(1, '\0') + "int:" + std::to_string(c.expires)) << c.name;
+    }
+  }
+  if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
 TEST(TokenCache, DamagedFilesArePurged) {
   struct Case {
     const char* name;

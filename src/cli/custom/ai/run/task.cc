@@ -53,7 +53,7 @@ std::string tagOf(const DocNode& n) {
     case DocNode::Kind::kAlias:
       return "alias";
     default:
-      return "!!str";
+      return n.binary ? "!!binary" : "!!str";
   }
 }
 
@@ -107,20 +107,21 @@ class TaskDecoder {
 
   bool scalar(const DocNode& n) { return n.kind == DocNode::Kind::kScalar || n.kind == DocNode::Kind::kNull; }
 
+  // Binary data (!!binary) is no text.
   void String(const DocNode& n, std::string& out) {
-    if (!scalar(n)) return mismatch(n, "string");
+    if (!scalar(n) || n.binary) return mismatch(n, "string");
     out = n.text;
   }
 
   void OptString(const DocNode& n, std::optional<std::string>& out) {
-    if (!scalar(n)) return mismatch(n, "string");
+    if (!scalar(n) || n.binary) return mismatch(n, "string");
     out = n.text;
   }
 
   void Bool(const DocNode& n, std::optional<bool>& out) {
     if (n.kind == DocNode::Kind::kNull) return;
     if (n.kind == DocNode::Kind::kScalar && !n.quoted) {
-      if (auto b = yamldoc::PlainBool(n.text)) {
+      if (auto b = yamldoc::BoolFieldValue(n.text)) {
         out = *b;
         return;
       }

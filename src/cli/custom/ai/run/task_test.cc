@@ -44,9 +44,9 @@ TEST(RunTaskTest, Errors) {
            {"run: '   '\n", "specify a shell command in run"},
            {"run: x\nnum_nodes: 2\n", "only num_nodes: 1 is supported"},
            {"run: x\nnum_nodes: 0x2\n", "only num_nodes: 1 is supported"},
-           {"run: x\nnum_nodes: '1'\nresources: {use_spot: yes}\n",
+           {"run: x\nnum_nodes: '1'\nresources: {use_spot: yEs}\n",
             "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!str `1` into int\n"
-            "  line 3: cannot unmarshal !!str `yes` into bool"},
+            "  line 3: cannot unmarshal !!str `yEs` into bool"},
            {"run: x\n---\nrun: y\n", "expected one YAML task in @"},
            {"run: x\nimage: python:3.12\n",
             "line 2: \"image\" is a run-config field. Use --run-config \"@\" to load this file"},
