@@ -7,11 +7,12 @@
 
 namespace tarvix::text {
 
-// The word as a POSIX shell reads it back unchanged: as it is when it holds
-// only A-Z a-z 0-9 - . / : = @ _ + % (nothing a shell expands or splits);
-// '' when empty; otherwise in single quotes, each ' written as '\''. Inside
-// single quotes nothing is special, so $, `, \, !, blanks, line breaks and
-// non-ASCII text all stay literal.
+// The word as a POSIX shell reads it back unchanged: '' when empty; as it is
+// when it holds only A-Z a-z 0-9 - . / : = @ _ (nothing a shell expands or
+// splits); in double quotes when it holds a ' and none of " \ $ ` ! CR LF,
+// the characters a shell (or bash's history) still reads inside double
+// quotes; otherwise in single quotes, inside which nothing is special, each
+// ' written as '"'"'.
 std::string ShellQuote(std::string_view word);
 
 // The word in single quotes, each ' written as '\'', plain or not: for a

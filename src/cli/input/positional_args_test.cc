@@ -99,11 +99,11 @@ TEST(PositionalArgsTest, RefuseDroppedWord) {
        noID + "\"" + net + "\" would not be used; to read the request from a file, use --file " + net +
            ", or give the request document's text (json or yaml)"},
       {"path", {.ID = path},
-       noID + "\"" + path + "\" would not be used; to read the request from a file, use --file " + path +
-           ", or give the request document's text (json or yaml)"},
+       noID + "\"" + path + "\" would not be used; to read the request from a file, use --file '" + path +
+           "', or give the request document's text (json or yaml)"},
       {"a name the shell must be told about", {.ID = odd},
-       noID + text::Quote(odd) + " would not be used; to read the request from a file, use --file '" + dir.path() +
-           "/my net'\\''s.yaml', or give the request document's text (json or yaml)"},
+       noID + text::Quote(odd) + " would not be used; to read the request from a file, use --file \"" + dir.path() +
+           "/my net's.yaml\", or give the request document's text (json or yaml)"},
       {"a file that does not exist", {.ID = "missing.yaml"},
        noID + "\"missing.yaml\" would not be used; it reads as a file's name, but no such file exists"},
       {"a path that does not exist", {.ID = dir / "conf/missing.JSON"},

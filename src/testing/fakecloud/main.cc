@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   } else if (!caFile.empty()) {
     tarvix::Error err = tarvix::fs::WriteFileAtomic(caFile, (*fake)->CACertPEM(), 0644);
     if (err) return Fail("write CA certificate: " + err.Message());
-    exports += " GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + tarvix::text::ShellSingleQuote(caFile);
+    exports += " GRPC_DEFAULT_SSL_ROOTS_FILE_PATH=" + tarvix::text::ShellQuote(caFile);
   } else {
     override += ";no-tls-verify";
   }
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     std::printf("The compute instance listing holds %ld instances, %zu bytes on the wire.\n", instances, listBytes);
   }
   std::printf("In another terminal, this line sends every service to it:\n");
-  std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", tarvix::text::ShellSingleQuote(override).c_str(),
+  std::printf("export ZORP_OVERRIDE_RESOLVERS=%s%s TARVIX_IAM_TOKEN=%s\n", tarvix::text::ShellQuote(override).c_str(),
               exports.c_str(), kToken);
   std::fflush(stdout);
 

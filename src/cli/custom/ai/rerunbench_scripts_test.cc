@@ -62,7 +62,7 @@ TEST(RerunbenchCommandFileTest, Content) {
        "#!/bin/sh\ncd /app || exit $?\n./train --name 'my run'\n"},
       {"a quoted working directory", spec("run", "", "/my dir"), "#!/bin/sh\ncd '/my dir' || exit $?\nrun\n"},
       {"an apostrophe, an escaped blank and an empty word", spec("echo", "don't a\\ b \"\""),
-       "#!/bin/sh\necho 'don'\\''t' 'a b' ''\n"},
+       "#!/bin/sh\necho \"don't\" 'a b' ''\n"},
       {"the command's own words come first", spec("python -u", "train.py"), "#!/bin/sh\npython -u train.py\n"},
   };
   for (const Case& c : cases) {

@@ -135,11 +135,20 @@ TEST(ShellQuoteTest, Forms) {
       {"registry/app@sha256:0a1b", "registry/app@sha256:0a1b"},
       {"--name=x_y.z", "--name=x_y.z"},
       {"a b", "'a b'"},
-      {"it's", "'it'\\''s'"},
-      {"it's $HOME", "'it'\\''s $HOME'"},
-      {"it's\nnext", "'it'\\''s\nnext'"},
+      {"a+b%c", "'a+b%c'"},
+      {"it's", "\"it's\""},
+      {"don't stop; go *", "\"don't stop; go *\""},
+      {"it's $HOME", "'it'\"'\"'s $HOME'"},
+      {"it's\nnext", "'it'\"'\"'s\nnext'"},
+      {"it's\rnext", "'it'\"'\"'s\rnext'"},
+      {"it's \"q\"", "'it'\"'\"'s \"q\"'"},
+      {"it's a\\b", "'it'\"'\"'s a\\b'"},
+      {"it's `id`", "'it'\"'\"'s `id`'"},
+      {"it's!", "'it'\"'\"'s!'"},
+      {"'", "\"'\""},
       {"$HOME `id` \"q\" !", "'$HOME `id` \"q\" !'"},
       {"wörd", "'wörd'"},
+      {"l'wörd", "\"l'wörd\""},
   };
   for (const Case& c : cases) EXPECT_EQ(text::ShellQuote(c.in), c.want) << c.in;
 }

@@ -35,7 +35,7 @@ TEST(SSHCommandLine, QuotesTheContainerAndEachShellWord) {
       {{"sh"}, "sudo docker container exec -it aijob-e00a-job-1 sh"},
       {{"bash", "-l"}, "sudo docker container exec -it aijob-e00a-job-1 bash -l"},
       {{"sh", "-c", "echo $HOME; id"}, "sudo docker container exec -it aijob-e00a-job-1 sh -c 'echo $HOME; id'"},
-      {{"it's"}, "sudo docker container exec -it aijob-e00a-job-1 'it'\\''s'"},
+      {{"it's"}, "sudo docker container exec -it aijob-e00a-job-1 \"it's\""},
   };
   for (const Case& c : cases) {
     sshImpl impl;

@@ -285,9 +285,11 @@ const char* kFailedJob = R"({
 
 class RerunbenchE2E : public WorkbayE2E {
  protected:
-  void serveJob(const std::string& state, bool denySecretView = false, bool withFile = true) {
-    cloud_->SetHandler(kJobGet, [state, denySecretView, withFile](const google::protobuf::Message& request,
-                                                                  google::protobuf::Message& resp) {
+  // args, when given, replaces the job's arguments (a JSON string's text).
+  void serveJob(const std::string& state, bool denySecretView = false, bool withFile = true,
+                const std::string& args = "") {
+    cloud_->SetHandler(kJobGet, [state, denySecretView, withFile, args](const google::protobuf::Message& request,
+                                                                        google::protobuf::Message& resp) {
       const bool secret = static_cast<const ai::v1::GetJobRequest&>(request).view() == ai::v1::GetJobRequest::SECRET;
       if (secret && denySecretView) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no right");
       std::string job = kFailedJob;
@@ -295,6 +297,7 @@ class RerunbenchE2E : public WorkbayE2E {
         if (size_t at = job.find(from); at != std::string::npos) job.replace(at, from.size(), to);
       };
       put("STATE", state);
+      if (!args.empty()) put(R"("args": "train.py --name 'my run'")", "\"args\": " + args);
       if (!withFile) put(R"("injected_files": [{"container_path": "/etc/app.conf", "content": "FILE"}],)", "");
       put("VALUE", secret ? "env-canary" : "**HIDDEN**");
       put("\"content\": \"FILE\"", secret ? R"("content": "ZmlsZS1jYW5hcnkK")" : R"("content": "")");
@@ -360,6 +363,33 @@ TEST_F(RerunbenchE2E, FromAFailedJob) {
   }
   EXPECT_TRUE(contains(manifest, "\"name\": \"train-rerun\"")) << manifest;
   EXPECT_EQ(spec.injected_files(4).content(), ai::rerunbenchHelper("/workspace", "/tarvix-rerunbench"));
+}
+
+// The job's command goes into original-command.sh word by word, each word
+// quoted as a shell needs it, no more.
+TEST_F(RerunbenchE2E, OriginalCommandQuotesEachWord) {
+  struct Case {
+    std::string args;  // as JSON text
+    std::string line;  // the file's last line
+  };
+  const Case cases[] = {
+      {R"("train.py --note \"don't stop\"")", "python -u train.py --note \"don't stop\""},
+      {R"("train.py don't")", "python -u train.py \"don't\""},
+      {R"("train.py --rate a+b%c")", "python -u train.py --rate 'a+b%c'"},
+      {R"("train.py --msg \"it's $HOME\"")", "python -u train.py --msg 'it'\"'\"'s $HOME'"},
+      {R"("train.py --msg \"it's \\\"q\\\"\"")", "python -u train.py --msg 'it'\"'\"'s \"q\"'"},
+      {R"("--lr=0.1 ''")", "python -u --lr=0.1 ''"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    serveJob("FAILED", false, true, c.args);
+    auto r = workbay({"create", "--from-job", "aijob-e00failed", "--async"});
+    ASSERT_EQ(r.exitCode, 0) << c.args << ": " << r.err;
+    auto req = std::make_unique<ai::v1::CreateWorkbayRequest>();
+    ASSERT_TRUE(schemadocs::JsonToMessage(cloud_->CallsTo(kWorkbay + "Create").back().requestJSON, req.get()).ok());
+    ASSERT_EQ(req->spec().injected_files_size(), 5) << c.args;
+    EXPECT_EQ(req->spec().injected_files(3).content(), "#!/bin/sh\ncd /app || exit $?\n" + c.line + "\n") << c.args;
+  }
 }
 
 TEST_F(RerunbenchE2E, AJobThatDidNotFail) {
