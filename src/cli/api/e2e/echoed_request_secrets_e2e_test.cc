@@ -1,8 +1,7 @@
 // End-to-end tests of secrets a user hands the CLI, from every source a
-// request is made of (a flag, each pair's value of an environment flag, a
-// JSON list flag, a document from a file, the positional text and standard
-// input, the flags of hand-written commands) and the token the CLI makes
-// for an endpoint: a server that quotes one back in its refusal has it
+// request is made of (a flag, a JSON list flag, a document from a file, the
+// positional text and standard input, the flags of hand-written commands)
+// and the token the CLI makes for an endpoint: a server that quotes one back in its refusal has it
 // hidden on standard error and in the log file, while the call itself
 // carries it as given.
 #include <gtest/gtest.h>
@@ -66,7 +65,6 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
     std::string stdinData;
     std::string method;
     std::vector<std::string> secrets;  // the first one is echoed
-    std::string shownName = "";            // echoed as NAME=<secret>; the name stays
   };
   const std::vector<std::string> job = {"ai", "job", "create", "--image", "i", "--async"};
   const Case cases[] = {
@@ -92,8 +90,6 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
        "/tarvix.keyhoard.v1.SecretService/Create", {"NESTEDsecret77"}},
       {"the same on standard input", {"keyhoard", "secret", "create", "-"}, secretDoc,
        "/tarvix.keyhoard.v1.SecretService/Create", {"NESTEDsecret77"}},
-      {"an environment variable's value, not its name", concat(job, {"--env", "MY_API_KEY=ENVVALUEsecret3"}), "",
-       "/tarvix.ai.v1.JobService/Create", {"ENVVALUEsecret3"}, "MY_API_KEY"},
       {"a registry password", concat(job, {"--registry-username", "u", "--registry-password", "REGISTRYsecret8"}),
        "", "/tarvix.ai.v1.JobService/Create", {"REGISTRYsecret8"}},
       {"an endpoint token given", {"ai", "endpoint", "create", "--image", "i", "--async", "--token", "ENDPOINTsecret6"},
@@ -103,8 +99,7 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
     cloud_->ClearFaults();
     cloud_->ClearJournal();
     std::filesystem::remove_all(home_ + "/.tarvix/logs");
-    const std::string echo = c.shownName.empty() ? c.secrets[0] : c.shownName + "=" + c.secrets[0];
-    cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(echo)});
+    cloud_->InjectFault(c.method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(c.secrets[0])});
     auto r = run(c.args, c.stdinData);
     ASSERT_EQ(cloud_->CallsTo(c.method).size(), 1u) << c.name << ": " << r.err;
     EXPECT_TRUE(contains(cloud_->CallsTo(c.method)[0].requestJSON,
@@ -112,8 +107,20 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
         << c.name << ": the request carries the secret as given";
     EXPECT_NE(r.exitCode, 0) << c.name << ": " << r.err;
     expectHidden(r, c.secrets, c.name);
-    if (!c.shownName.empty()) EXPECT_TRUE(contains(r.err, c.shownName + "=**HIDDEN**")) << c.name << ": " << r.err;
   }
+
+  // An environment variable's value is configuration (a secret comes from
+  // --env-secret): the service's echo of it, and of the workload's name
+  // that shares its word, is shown as it was sent.
+  const std::string method = "/tarvix.ai.v1.JobService/Create";
+  cloud_->ClearFaults();
+  cloud_->ClearJournal();
+  cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::ALREADY_EXISTS, "job production already exists"});
+  auto r = run(concat(job, {"--name", "production", "--env", "MODE=production"}));
+  ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+  EXPECT_EQ(r.exitCode, 14) << r.err;
+  EXPECT_TRUE(contains(r.err, "job production already exists")) << r.err;
+  EXPECT_FALSE(contains(r.err, "**HIDDEN**")) << r.err;
 }
 
 // A server quotes a value inside a JSON text or a quoted string escaped,

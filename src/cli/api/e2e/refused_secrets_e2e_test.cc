@@ -62,20 +62,11 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
        "", 2,
        "Error: read protojson from --payload: field payload[0].stringValue: expected a string, found a number at line "
        "1, column 30\n"},
-      // Hand-written flags that take a secret: an environment variable's
-      // name stays, its value is hidden.
-      {"an environment variable's value that is not UTF-8", concat(job, {"--env", "API_KEY=hunter2\xff"}), "", 2,
-       "Error: invalid value for \"--env\" flag: invalid UTF-8 at byte offset 15 of pair 1 (\"API_KEY\")\n"},
-      {"the second environment variable", concat(job, {"--env", "A=1", "--env", "B=hunter2\xff"}), "", 2,
-       "Error: invalid value for \"--env\" flag: invalid UTF-8 at byte offset 9 of pair 2 (\"B\")\n"},
+      // Hand-written flags that take a secret: a template input's name
+      // stays, its value is hidden.
       {"a template input that is not UTF-8",
        {"ai", "workbay", "create", "--template", "jupyter", "--input", "user=me", "--input", "pw=hunter2\xe9("}, "", 2,
        "Error: invalid value for \"--input\" flag: invalid UTF-8 at byte offset 10 of pair 2 (\"pw\")\n"},
-      {"an environment variable without its name", concat(job, {"--env", "hunter2"}), "", 3,
-       "Error: invalid env format: the --env value, expected key=value\n"},
-      {"one of several environment variables without its name",
-       concat(job, {"--env", "A=1", "--env", "B=2", "--env", "hunter2"}), "", 3,
-       "Error: invalid env format: the 3rd --env value, expected key=value\n"},
       {"a registry password that is not UTF-8",
        concat(job, {"--registry-username", "u", "--registry-password", "hunter2\xff"}), "", 2,
        "Error: invalid value for \"--registry-password\" flag: invalid UTF-8 at byte offset 7\n"},
@@ -99,12 +90,37 @@ TEST_F(RefusedSecretsE2E, RefusalsHideTheSecretTheyQuote) {
     for (const auto& call : cloud_->Calls()) EXPECT_EQ(call.method, kPlatform) << c.name;
   }
 
-  // A value that is no secret is quoted as it was given.
+  // A value that is no secret is quoted as it was given: a hostname, and an
+  // environment variable's value, which --env-secret would take from a
+  // stored secret.
   auto plain = run({"compute", "instance", "create", "--hostname", "host\xff"});
   EXPECT_EQ(plain.exitCode, 2) << plain.err;
   EXPECT_TRUE(contains(plain.err, "invalid argument \"host\\xff\" for \"--hostname\" flag: invalid UTF-8"))
       << plain.err;
   EXPECT_TRUE(contains(logFiles(), "invalid argument \\\"host\\\\xff\\\" for \\\"--hostname\\\" flag")) << logFiles();
+  struct Shown {
+    std::string name;
+    std::vector<std::string> args;
+    int wantCode;
+    std::string wantErr;
+  };
+  const Shown shown[] = {
+      {"an environment variable's value that is not UTF-8", concat(job, {"--env", "MODE=prod\xff"}), 2,
+       "Error: invalid argument \"MODE=prod\\xff\" for \"--env\" flag: invalid UTF-8\n"},
+      {"an environment variable without its name", concat(job, {"--env", "production"}), 3,
+       "Error: invalid env format: production, expected key=value\n"},
+      {"one of several environment variables without its name",
+       concat(job, {"--env", "A=1", "--env", "B=2", "--env", "production"}), 3,
+       "Error: invalid env format: production, expected key=value\n"},
+  };
+  for (const Shown& c : shown) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.wantCode) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.wantErr)) << c.name << ": " << r.err;
+    EXPECT_FALSE(contains(r.err, "**HIDDEN**")) << c.name << ": " << r.err;
+    for (const auto& call : cloud_->Calls()) EXPECT_EQ(call.method, kPlatform) << c.name;
+  }
 }
 
 }  // namespace

@@ -171,12 +171,11 @@ TEST(AIInputsTest, EnvItemsWithoutSecretsNeedNoCalls) {
   EXPECT_EQ((*got)[1].Name, "B");
   EXPECT_EQ((*got)[1].Value, "2=3");
   EXPECT_EQ((*got)[2].Name, "");
-  // Without "=", nothing of the item is known to be the name: the refusal
-  // names its place instead, as it would the value of a secret.
-  EXPECT_EQ(resolveEnvVars(Context(), none, {"A"}, {}).error().Message(),
-            "invalid env format: the --env value, expected key=value");
+  // An item without "=" is quoted as it was given: an --env value is no
+  // secret.
+  EXPECT_EQ(resolveEnvVars(Context(), none, {"A"}, {}).error().Message(), "invalid env format: A, expected key=value");
   EXPECT_EQ(resolveEnvVars(Context(), none, {"A=1", "B"}, {}).error().Message(),
-            "invalid env format: the 2nd --env value, expected key=value");
+            "invalid env format: B, expected key=value");
   for (const char* bad : {"K", "=sel", "K="}) {
     EXPECT_EQ(resolveEnvVars(Context(), none, {}, {bad}).error().Message(),
               std::string("invalid KeyHoard env format: ") + bad + ", expected KEY=SECRET_SELECTOR");

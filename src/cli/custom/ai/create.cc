@@ -96,8 +96,7 @@ void RunImpl::addCommonFlagsWithOptions(FlagSet& fs, bool withSSHKey, const std:
                     "ports do not get managed URLs.");
   fs.StringVar(&ContainerArgs, "args", "", "", "Override container arguments");
   fs.StringVar(&WorkingDir, "working-dir", "", "", "Working directory (absolute path)");
-  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.")
-      ->sensitive = command::Sensitive::kPairValue;
+  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.");
   fs.StringArrayVar(&EnvSecretStrings, "env-secret", "", {},
                     "Set an environment variable from KeyHoard. Repeat this flag for each variable. SECRET_SELECTOR "
                     "can be a secret name, secret ID, version ID, or SECRET_ID@VERSION_ID.");

@@ -143,6 +143,48 @@ TEST_F(AIInteractiveCreateE2E, PreviewAndCommandInsteadOfACreate) {
   EXPECT_TRUE(contains(linked.err, "use `mycli ai endpoint create --parent-id")) << linked.err;
 }
 
+// The printed command quotes each word as a shell needs it, no more: bare,
+// in double quotes when only a single quote needs them, else in single
+// quotes. Its words are those typed: an --env value is no secret, and a
+// name that shares its word is no secret either.
+TEST_F(AIInteractiveCreateE2E, PrintedCommandQuotesEachWordAsTyped) {
+  struct Case {
+    std::string env;
+    std::string word;  // as the command line writes it
+  };
+  const Case cases[] = {
+      {"MODE=production", "--env MODE=production"},
+      {"B=it's", "--env \"B=it's\""},
+      {"C=a+b%c", "--env 'C=a+b%c'"},
+      {"D=it's $HOME", "--env 'D=it'\"'\"'s $HOME'"},
+      {"E=a b", "--env 'E=a b'"},
+      {"F=don't\nstop", "--env 'F=don'\"'\"'t\nstop'"},
+  };
+  std::vector<std::string> args = {"ai", "create", "--type", "job", "--image", "nginx:1.25", "--name", "production"};
+  std::string words;
+  for (const Case& c : cases) {
+    args.insert(args.end(), {"--env", c.env});
+    words += " " + c.word;
+  }
+  auto r = run(args);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const std::string want = "tarvix ai job create --parent-id project-e00test --name production --image nginx:1.25" +
+                           words +
+                           " --shm-size 16Gi --platform gpu-h100-sxm --preset 1gpu-16vcpu-200gb --disk-size 250Gi "
+                           "--timeout 24h0m0s";
+  EXPECT_EQ(printedCommand(r.err), want) << r.err;
+  EXPECT_TRUE(contains(r.out, "\nResolved command:\n\n  " + want + "\n")) << r.out;
+  EXPECT_FALSE(contains(r.err, "**HIDDEN**")) << r.err;
+  EXPECT_TRUE(cloud_->CallsTo(kJobCreate).empty());
+
+  // A shell reads the words back as they were typed.
+  auto sh = shell("printf '%s\\n' " + want.substr(want.find(" --env ")), {});
+  ASSERT_EQ(sh.exitCode, 0) << sh.err;
+  std::string typed;
+  for (const Case& c : cases) typed += "--env\n" + c.env + "\n";
+  EXPECT_TRUE(contains(sh.out, typed)) << sh.out;
+}
+
 TEST_F(AIInteractiveCreateE2E, SecretsStayOutOfOutputAndLogs) {
   auto r = run({"ai", "create", "--type", "endpoint", "--image", "img", "--registry-username", "u",
                 "--registry-password", "REG_CANARY_9a4b", "--auth", "token", "--token", "TOKEN_CANARY_3b8e", "--debug"});

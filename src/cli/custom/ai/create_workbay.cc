@@ -63,8 +63,7 @@ command::FlagSet workbayRunImpl::NewFlagSet() {
   fs.StringVar(&ContainerArgs, "args", "", "", "Override container arguments. Not allowed with --template.");
   fs.StringVar(&WorkingDir, "working-dir", "", "", "Working directory (absolute path). Not allowed with --template.");
   fs.StringArrayVar(&ContainerPortStrings, "container-port", "", {}, "Container port to expose (repeatable)");
-  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Environment variable in KEY=VALUE format (repeatable)")
-      ->sensitive = command::Sensitive::kPairValue;
+  fs.StringArrayVar(&EnvStrings, "env", "", {}, "Environment variable in KEY=VALUE format (repeatable)");
   fs.StringArrayVar(&EnvSecretStrings, "env-secret", "", {},
                     "Set an environment variable from KeyHoard in KEY=SECRET_SELECTOR format. Repeat this flag for "
                     "each variable. SECRET_SELECTOR can be a secret name, secret ID, version ID, or "

@@ -180,14 +180,10 @@ Result<std::vector<Env>> resolveEnvVars(const Context& ctx, const SecretResolver
                                         const std::vector<std::string>& envSecrets) {
   std::vector<Env> out;
   std::set<std::string> plain, secretNames;
-  for (size_t i = 0; i < envs.size(); ++i) {
-    const std::string& item = envs[i];
+  for (const std::string& item : envs) {
     const size_t eq = item.find('=');
-    // The item is the value of a secret: without "=", nothing of it is
-    // known to be the name, so the refusal names its place instead.
     if (eq == std::string::npos) {
-      return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value",
-                                                    command::ValuePlace("--env", i, envs.size())));
+      return clierrors::InvalidArgument(fmt::format("invalid env format: {}, expected key=value", item));
     }
     out.push_back({item.substr(0, eq), item.substr(eq + 1), std::nullopt});
     plain.insert(item.substr(0, eq));

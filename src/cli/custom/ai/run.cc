@@ -576,8 +576,7 @@ void addRunFlags(command::FlagSet& fs, RunImpl& impl, runOptions& opts) {
                "Disk size of the VM. The service checks the minimum size for the boot image.");
   fs.DurationVar(&impl.Timeout, "timeout", "", std::chrono::hours(1),
                  "Job timeout. The service checks it asynchronously after initial provisioning.");
-  fs.StringArrayVar(&impl.EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.")
-      ->sensitive = command::Sensitive::kPairValue;
+  fs.StringArrayVar(&impl.EnvStrings, "env", "", {}, "Set an environment variable. Repeat this flag for each variable.");
   fs.StringArrayVar(&impl.EnvSecretStrings, "env-secret", "", {},
                     "Set an environment variable from a KeyHoard secret. SECRET_SELECTOR is a secret name, a secret "
                     "ID, a version ID, or SECRET_ID@VERSION_ID. Repeat this flag for each variable.");

@@ -45,6 +45,21 @@ bool namesAnEntry(const FieldDescriptor& f) {
   return name == "tarvix.keyhoard.v1.Payload.key" || name == "tarvix.vaultcrate.v1.Payload.key";
 }
 
+// The literal values of an AI workload's environment. The schema marks them,
+// so records show them hidden, yet a workload takes a secret from a stored
+// secret's reference beside them: a literal value is configuration (a mode,
+// a name) that holding would blank wherever that word stands, in the
+// workload's own name as a service quotes it.
+bool literalWorkloadEnv(const FieldDescriptor& f) {
+  const std::string_view name = f.full_name();
+  return name == "tarvix.ai.v1.JobSpec.EnvironmentVariable.value" ||
+         name == "tarvix.ai.v1.EndpointSpec.EnvironmentVariable.value" ||
+         name == "tarvix.ai.v1.WorkbaySpec.EnvironmentVariable.value";
+}
+
+// A marked field whose value is no secret to hold.
+bool notHeld(const FieldDescriptor& f) { return namesAnEntry(f) || literalWorkloadEnv(f); }
+
 class Collector {
  public:
   explicit Collector(std::vector<std::string>& out) : out_(out) {}
@@ -57,7 +72,7 @@ class Collector {
     if (!HasSanitize(type)) return;
     forEachSet(m, [&](const FieldDescriptor& f, const Message* child, int index) {
       if (IsSecretField(f)) {
-        if (!namesAnEntry(f)) whole(m, f, child, index);
+        if (!notHeld(f)) whole(m, f, child, index);
       } else if (child != nullptr) {
         Walk(*child);
       }
@@ -138,7 +153,7 @@ class Collector {
 
 }  // namespace
 
-bool IsHeldField(const FieldDescriptor& field) { return IsSecretField(field) && !namesAnEntry(field); }
+bool IsHeldField(const FieldDescriptor& field) { return IsSecretField(field) && !notHeld(field); }
 
 std::vector<std::string> SecretValues(const Message& message) {
   std::vector<std::string> values;

@@ -17,9 +17,11 @@ namespace tarvix::redact {
 
 // Whether the value of a field is held: that of every field marked
 // `sensitive` or `credentials`, except the key that names a secret store's
-// payload entry. Records hide that key as they hide the entry's value, yet
-// it is no secret: holding it ("password", "operation") would blank that
-// word in every text, the service's and the CLI's own.
+// payload entry and the literal value of an AI workload's environment
+// variable (its secrets come from stored secrets). Records hide those as
+// they hide the marked values, yet they are no secrets: holding one
+// ("password", "production") would blank that word in every text, the
+// service's and the CLI's own.
 bool IsHeldField(const google::protobuf::FieldDescriptor& field);
 
 // The values of the held fields of message at any depth: nested
