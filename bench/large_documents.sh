@@ -276,9 +276,11 @@ medians create-small "$work/create-small.yaml"
 # The instructions of a create of each document whose text holds brackets,
 # and the goals beside: each size against the one a quarter of it,
 # each shape against the same document without brackets.
+# (The fake cloud may refuse a create: the instructions are counted all the
+# same.)
 instructions() {
-  "${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" compute instance create \
-    --file "$1" --async 2>&1 >/dev/null | awk '/Collected :/ {print $NF}'
+  { "${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" compute instance create \
+    --file "$1" --async 2>&1 >/dev/null || true; } | awk '/Collected :/ {print $NF}'
 }
 if ! command -v valgrind >/dev/null; then
   echo "text-*: install valgrind for the instructions"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <vector>
@@ -191,12 +192,13 @@ class FlowEvents : public YAML::EventHandler {
   int lastPos_ = -1;
 };
 
-// Reads the text's documents with events, to the end or the first fault; a
-// reader stuck at text it cannot pass starts every document there.
-void ReadDocuments(std::istream& in, FlowEvents& events) {
+// Reads the text's documents, handing their events to handler and seeing
+// them in events, to the end or the first fault; a reader stuck at text it
+// cannot pass starts every document there.
+void ReadDocuments(std::istream& in, YAML::EventHandler& handler, FlowEvents& events) {
   try {
     YAML::Parser parser(in);
-    for (std::optional<size_t> previous; parser.HandleNextDocument(events); previous = events.documentStart) {
+    for (std::optional<size_t> previous; parser.HandleNextDocument(handler); previous = events.documentStart) {
       if (previous && previous == events.documentStart) {
         events.result.whole = false;
         break;
@@ -206,6 +208,96 @@ void ReadDocuments(std::istream& in, FlowEvents& events) {
     events.result.whole = false;
   }
 }
+
+Error TooDeep(int line, int column) {
+  return errors::New(fmt::format("line {}, column {}: the document nests too deeply", line, column));
+}
+
+// TooDeep at the bracket at offset at of text.
+Error TooDeepPlace(std::string_view text, size_t at) {
+  const TextPlace place = PlaceAt(text, std::min(at, text.size()));
+  return TooDeep(static_cast<int>(place.line), static_cast<int>(place.column));
+}
+
+// The reader's one reading of a text behind the gate: the events it hands
+// out pass through the flows' count on to the reader's own handler.
+class Watch final : public FlowWatch, private YAML::EventHandler {
+ public:
+  Watch(std::string_view text, int limit, size_t askAt, std::vector<uint32_t> untrusted,
+        std::vector<uint32_t> textBrackets, std::vector<TextSpan> spans)
+      : text_(text), askAt_(askAt), gate_(text, std::move(untrusted), std::move(textBrackets), std::move(spans)),
+        events_(text, limit, &gate_) {}
+
+  std::istream& Stream() override { return gate_; }
+  YAML::EventHandler& Events(YAML::EventHandler& handler) override {
+    handler_ = &handler;
+    return *this;
+  }
+  // What the reader nests deeper than the limit is refused at its bracket.
+  // A reader the gate stopped, which may take the brackets it was stopped
+  // for for flows, has the text refused where the brackets of text first
+  // came to more than the limit, as if they were flows.
+  Error Verdict() const override {
+    if (events_.result.tooDeep != std::string_view::npos) return TooDeepPlace(text_, events_.result.tooDeep);
+    if (gate_.Stopped()) return TooDeepPlace(text_, askAt_);
+    return nullptr;
+  }
+
+  // Reads the text with no handler of its own.
+  Error Read() {
+    handler_ = nullptr;
+    ReadDocuments(gate_, static_cast<YAML::EventHandler&>(*this), events_);
+    return Verdict();
+  }
+
+ private:
+  // The flows are counted first: a handler may end the reading.
+  void OnDocumentStart(const YAML::Mark& mark) override {
+    events_.OnDocumentStart(mark);
+    if (handler_ != nullptr) handler_->OnDocumentStart(mark);
+  }
+  void OnDocumentEnd() override {
+    events_.OnDocumentEnd();
+    if (handler_ != nullptr) handler_->OnDocumentEnd();
+  }
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    events_.OnNull(mark, anchor);
+    if (handler_ != nullptr) handler_->OnNull(mark, anchor);
+  }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    events_.OnAlias(mark, anchor);
+    if (handler_ != nullptr) handler_->OnAlias(mark, anchor);
+  }
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    events_.OnScalar(mark, tag, anchor, value);
+    if (handler_ != nullptr) handler_->OnScalar(mark, tag, anchor, value);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value style) override {
+    events_.OnSequenceStart(mark, tag, anchor, style);
+    if (handler_ != nullptr) handler_->OnSequenceStart(mark, tag, anchor, style);
+  }
+  void OnSequenceEnd() override {
+    events_.OnSequenceEnd();
+    if (handler_ != nullptr) handler_->OnSequenceEnd();
+  }
+  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value style) override {
+    events_.OnMapStart(mark, tag, anchor, style);
+    if (handler_ != nullptr) handler_->OnMapStart(mark, tag, anchor, style);
+  }
+  void OnMapEnd() override {
+    events_.OnMapEnd();
+    if (handler_ != nullptr) handler_->OnMapEnd();
+  }
+
+  std::string_view text_;
+  size_t askAt_;
+  ReaderGate gate_;
+  FlowEvents events_;
+  YAML::EventHandler* handler_ = nullptr;
+};
 
 // Brackets a span holds before the scan keeps it: the first ones count as
 // any bracket of text does, so that the spans kept are few.
@@ -237,11 +329,14 @@ class Scan {
     pos_ = lineStart_ = TextOrigin(text_);
   }
 
-  Error Run() {
+  // The refusal the scan makes itself, or where the reader must read the
+  // text behind the gate, the watch to read it through.
+  Error Run(std::unique_ptr<FlowWatch>& watch) {
     while (pos_ < text_.size()) {
       TARVIX_RETURN_IF_ERROR(BlockLine());
     }
-    if (asking_) return AskReader();
+    if (asking_) watch = std::make_unique<Watch>(text_, limit_, askAt_, std::move(untrusted_),
+                                                 std::move(textBrackets_), std::move(spans_));
     return nullptr;
   }
 
@@ -509,29 +604,7 @@ class Scan {
     if (askAt_ == std::string_view::npos) askAt_ = pos_;
   }
 
-  // The reader reads the whole text once behind the gate, and what it
-  // nests deeper than the limit is refused at its bracket. A reader the
-  // gate stops, which may take the brackets it was stopped for for flows,
-  // has the text refused where the brackets of text first came to more
-  // than the limit, as if they were flows.
-  Error AskReader() {
-    ReaderGate gate(text_, std::move(untrusted_), std::move(textBrackets_), std::move(spans_));
-    FlowEvents events(text_, limit_, &gate);
-    ReadDocuments(gate, events);
-    if (events.result.tooDeep != std::string_view::npos) return TooDeepAt(events.result.tooDeep);
-    if (gate.Stopped()) return TooDeepAt(askAt_);
-    return nullptr;
-  }
-
-  static Error TooDeep(int line, int column) {
-    return errors::New(fmt::format("line {}, column {}: the document nests too deeply", line, column));
-  }
-
-  // TooDeep at the bracket at pos.
-  Error TooDeepAt(size_t at) const {
-    const TextPlace place = PlaceAt(text_, std::min(at, text_.size()));
-    return TooDeep(static_cast<int>(place.line), static_cast<int>(place.column));
-  }
+  Error TooDeepAt(size_t at) const { return TooDeepPlace(text_, at); }
 
   // "---" or "..." at i, followed by a blank or the end of the line.
   bool DocumentMarker(size_t i) const {
@@ -736,12 +809,21 @@ class Scan {
 
 }  // namespace
 
-Error CheckFlowDepth(std::string_view text, int limit) { return Scan(text, limit).Run(); }
+Error ScanFlowDepth(std::string_view text, int limit, std::unique_ptr<FlowWatch>& watch) {
+  watch.reset();
+  return Scan(text, limit).Run(watch);
+}
+
+Error CheckFlowDepth(std::string_view text, int limit) {
+  std::unique_ptr<FlowWatch> watch;
+  TARVIX_RETURN_IF_ERROR(ScanFlowDepth(text, limit, watch));
+  return watch ? static_cast<Watch&>(*watch).Read() : nullptr;
+}
 
 ReaderFlowDepth ReadFlowDepth(std::string_view text, int limit) {
   FlowEvents events(text, limit);
   TextStream in(text);
-  ReadDocuments(in, events);
+  ReadDocuments(in, events, events);
   return events.result;
 }
 

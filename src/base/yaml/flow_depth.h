@@ -5,6 +5,10 @@
 // reader's own depth guard speaks.
 #pragma once
 
+#include <yaml-cpp/eventhandler.h>
+
+#include <istream>
+#include <memory>
 #include <string_view>
 
 #include "base/errors/errors.h"
@@ -40,6 +44,24 @@ namespace tarvix::yamldoc {
 //   Inside a flow, one that begins an entry: "...: the flow collection that
 //   starts here is too long to stand where a key may; ...".
 Error CheckFlowDepth(std::string_view text, int limit);
+
+// The one reading of a text whose brackets of text the reader must read
+// behind the gate, left to a reader of its own: it reads the text from
+// Stream(), hands its events to Events(handler), which passes them on to
+// handler, and once it has read what it reads, Verdict() refuses what
+// CheckFlowDepth refuses (before any fault of the reader's own: the gate
+// may have ended its text early). The text must outlive the watch.
+class FlowWatch {
+ public:
+  virtual ~FlowWatch() = default;
+  virtual std::istream& Stream() = 0;
+  virtual YAML::EventHandler& Events(YAML::EventHandler& handler) = 0;
+  virtual Error Verdict() const = 0;
+};
+
+// CheckFlowDepth but for the reading: the scan's own refusal, or none, with
+// watch set where the reader must read the text behind the gate.
+Error ScanFlowDepth(std::string_view text, int limit, std::unique_ptr<FlowWatch>& watch);
 
 // How deep the reader itself nests the flow collections of a text, from its
 // events: where the scan cannot tell a scalar's text from flows, it asks

@@ -205,14 +205,19 @@ Error CheckDocumentText(std::string_view text) {
   return CheckUTF8(text);
 }
 
-Result<std::optional<std::string>> MendedReaderText(std::string_view text) {
+Result<std::optional<std::string>> MendedReaderText(std::string_view text, std::unique_ptr<FlowWatch>* watch) {
+  if (watch != nullptr) watch->reset();
   if (WideByMark(text) || HasEscapeToRewrite(text) || HasLoneCarriageReturn(text)) {
     auto readable = ReaderText(text);
     if (!readable.ok()) return readable.error();
     return std::optional<std::string>(std::move(*readable));
   }
   TARVIX_RETURN_IF_ERROR(CheckDocumentText(text));
-  TARVIX_RETURN_IF_ERROR(CheckFlowDepth(text, kMaxDepth));
+  if (watch != nullptr) {
+    TARVIX_RETURN_IF_ERROR(ScanFlowDepth(text, kMaxDepth, *watch));
+  } else {
+    TARVIX_RETURN_IF_ERROR(CheckFlowDepth(text, kMaxDepth));
+  }
   return std::optional<std::string>();
 }
 

@@ -13,12 +13,14 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "base/errors/errors.h"
+#include "base/yaml/flow_depth.h"
 
 namespace tarvix::yamldoc {
 
@@ -42,8 +44,11 @@ Result<std::string> ReaderText(std::string_view text);
 
 // ReaderText for a reader that keeps the text while the reader reads it:
 // none when the text is read as it stands, so that a large document is not
-// held twice.
-Result<std::optional<std::string>> MendedReaderText(std::string_view text);
+// held twice. Given watch, a text read as it stands whose brackets of text
+// the reader must read behind the depth scan's gate is left to the reader's
+// own reading through *watch (ScanFlowDepth), so that it is read once.
+Result<std::optional<std::string>> MendedReaderText(std::string_view text,
+                                                    std::unique_ptr<FlowWatch>* watch = nullptr);
 
 // A stream of text read where it stands, which must outlive it.
 class TextStream : private std::streambuf, public std::istream {

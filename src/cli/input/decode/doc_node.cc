@@ -7,6 +7,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -135,11 +136,12 @@ class StreamReader : public YAML::EventHandler {
   YAML::Mark lastScalar = YAML::Mark::null_mark();
 
   // Errors: a second document with content, text the reader cannot pass, a
-  // bound of the expansion; the reader's own exceptions pass.
-  Error Run(std::string_view text) {
+  // bound of the expansion; the reader's own exceptions pass. The text is
+  // read through watch, where given.
+  Error Run(std::string_view text, yamldoc::FlowWatch* watch = nullptr) {
     yamldoc::TextStream in(text);
-    YAML::Parser parser(in);
-    yamldoc::ReaderEvents events(text, *this);
+    YAML::Parser parser(watch != nullptr ? watch->Stream() : in);
+    yamldoc::ReaderEvents events(text, watch != nullptr ? watch->Events(*this) : *this);
     for (size_t index = 0;; ++index) {
       document_ = index;
       content_ = std::nullopt;
@@ -580,25 +582,35 @@ Error resolveMerges(DocNode& node) {
 
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   StreamReader reader(yamldoc::Budget(yamldoc::kRequestDocumentLimits, text.size()), type);
+  // Where the depth scan leaves the reading of brackets of text to the
+  // reader, this reading is the one: its refusal comes before the reader's
+  // own faults, which may be those of a text the gate ended early.
+  std::unique_ptr<yamldoc::FlowWatch> watch;
+  const auto verdict = [&watch] { return watch ? watch->Verdict() : nullptr; };
   try {
     // A document may be tens of megabytes: it is read where it stands
     // unless it must be mended.
-    auto mended = yamldoc::MendedReaderText(text);
+    auto mended = yamldoc::MendedReaderText(text, &watch);
     if (!mended.ok()) return mended.error();
     const std::string_view readable = *mended ? std::string_view(**mended) : text;
+    Error fault;
     try {
-      TARVIX_RETURN_IF_ERROR(reader.Run(readable));
+      fault = reader.Run(readable, watch.get());
     } catch (const StopReading&) {
-      if (!reader.StoppedAtRefusal()) return reader.Fault();
+      if (!reader.StoppedAtRefusal()) fault = reader.Fault();
     }
+    TARVIX_RETURN_IF_ERROR(verdict());
+    TARVIX_RETURN_IF_ERROR(fault);
     // A mapping of one pair in a flow sequence starts at its key, which may
     // be a quote that takes the rest of the text: the quote is the fault.
     TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(
         readable, reader.StoppedAtRefusal() ? reader.RefusedAt() : reader.lastScalar));
   } catch (const YAML::DeepRecursion& e) {
+    TARVIX_RETURN_IF_ERROR(verdict());
     return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
                                    e.mark.column + 1));
   } catch (const YAML::Exception& e) {
+    TARVIX_RETURN_IF_ERROR(verdict());
     return FromYAMLException(e);
   } catch (const std::bad_alloc&) {
     return errors::OutOfMemory("the document");

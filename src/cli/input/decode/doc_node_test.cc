@@ -110,6 +110,38 @@ TEST(FirstYAMLDocumentTest, EscapesAndNULBytes) {
 
 // The files the CLI reads by their keys: a key given twice anywhere is
 // refused with its path and both places, in YAML and JSON alike.
+// A request document whose text holds more brackets than it may nest is
+// read once: the reading that builds it is the one the depth scan watches,
+// refused where that reading nests too deeply, or where it may keep flows
+// of brackets the scan cannot show it reads as text; every other bracket of
+// text is text.
+TEST(YAMLDocumentTest, BracketsOfTextAreReadOnce) {
+  const std::string many(300'000, '[');
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;  // the error, or the text of the scalar at "a"
+  };
+  const Case cases[] = {
+      {"a block scalar", "a: |\n  " + many + "\n", many + "\n"},
+      {"a comment and a quoted scalar", "# " + many + "\na: '" + many + "'\n", many},
+      // The scan takes the brackets after an unclosed verbatim tag for its
+      // text; the reader reads them as flows.
+      {"brackets the reader reads as flows", " !<\n" + std::string(200, '[') + "\n#\n" + std::string(201, '[') + "\n",
+       "line 4, column 201: the document nests too deeply"},
+      {"a plain entry's further line", "- b\n  " + many + "\n", "line 2, column 403: the document nests too deeply"},
+  };
+  for (const Case& c : cases) {
+    auto doc = ParseYAMLDocument(c.text);
+    if (!doc.ok()) {
+      EXPECT_EQ(doc.error().Message(), c.want) << c.name;
+      continue;
+    }
+    ASSERT_EQ(doc->keys.size(), 1u) << c.name;
+    EXPECT_EQ(doc->items[0].text, c.want) << c.name;
+  }
+}
+
 TEST(CheckUniqueKeysTest, NamesThePathAndBothPlaces) {
   struct Case {
     const char* name;
