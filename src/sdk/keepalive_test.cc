@@ -34,7 +34,7 @@ TEST(KeepaliveTest, FromEnvironment) {
       {"negative time", {{"TARVIX_GRPC_KEEPALIVE_TIME", "-5s"}}, std::nullopt,
        "TARVIX_GRPC_KEEPALIVE_TIME must not be negative"},
       {"bad time", {{"TARVIX_GRPC_KEEPALIVE_TIME", "20"}}, std::nullopt,
-       "parse TARVIX_GRPC_KEEPALIVE_TIME: time: missing unit in duration \"20\""},
+       "parse TARVIX_GRPC_KEEPALIVE_TIME: time: invalid duration \"20\""},
       {"bad timeout", {{"TARVIX_GRPC_KEEPALIVE_TIMEOUT", "soon"}}, std::nullopt,
        "parse TARVIX_GRPC_KEEPALIVE_TIMEOUT: time: invalid duration \"soon\""},
       {"bad boolean", {{"TARVIX_GRPC_KEEPALIVE_PERMIT_WITHOUT_STREAM", "yes"}}, std::nullopt,

@@ -159,14 +159,12 @@ Result<std::chrono::nanoseconds> ParseDuration(std::string_view s) {
     // Unit: everything up to the next number.
     size_t k = 0;
     while (k < s.size() && s[k] != '.' && !isDigit(s[k])) ++k;
-    if (k == 0) return errors::New("time: missing unit in duration " + internal::TimeQuote(orig));
+    // A missing or unknown unit is an invalid duration like any other.
+    if (k == 0) return invalidDuration(orig);
     const std::string_view unitText = s.substr(0, k);
     s.remove_prefix(k);
     uint64_t unit;
-    if (!unitValue(unitText, unit)) {
-      return errors::New("time: unknown unit " + internal::TimeQuote(unitText) + " in duration " +
-                         internal::TimeQuote(orig));
-    }
+    if (!unitValue(unitText, unit)) return invalidDuration(orig);
     if (v > kLimit / unit) return invalidDuration(orig);
     v *= unit;
     if (f > 0) {

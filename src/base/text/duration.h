@@ -17,10 +17,10 @@ std::string FormatDuration(std::chrono::nanoseconds d);
 
 // A possibly signed sequence of decimal numbers, each with an optional
 // fraction and a unit among ns, us, µs (U+00B5), μs (U+03BC), ms, s, m, h:
-// "300ms", "-1.5h", "2h45m". "0" alone needs no unit. Errors:
-// `time: invalid duration "x"`, `time: missing unit in duration "1"`,
-// `time: unknown unit "d" in duration "1d"`; overflow of the 64-bit
-// nanosecond range is an invalid duration.
+// "300ms", "-1.5h", "2h45m". "0" alone needs no unit. Every text that does
+// not parse, a missing or unknown unit and an overflow of the 64-bit
+// nanosecond range included, fails with `time: invalid duration "x"`, the
+// text quoted.
 Result<std::chrono::nanoseconds> ParseDuration(std::string_view s);
 
 }  // namespace tarvix::text

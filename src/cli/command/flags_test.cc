@@ -91,7 +91,7 @@ TEST(FlagSetParse, Table) {
       {"int out of range", {"--count=9223372036854775808"},
        "invalid argument \"9223372036854775808\" for \"-c, --count\" flag: parsing \"9223372036854775808\": value out of range"},
       {"uint negative", {"--size=-1"}, "invalid argument \"-1\" for \"--size\" flag: parsing \"-1\": invalid syntax"},
-      {"invalid duration", {"--timeout=5"}, "invalid argument \"5\" for \"--timeout\" flag: time: missing unit in duration \"5\""},
+      {"invalid duration", {"--timeout=5"}, "invalid argument \"5\" for \"--timeout\" flag: time: invalid duration \"5\""},
       {"map without =", {"--label", "x"}, "invalid argument \"x\" for \"-l, --label\" flag: x must be formatted as key=value"},
       {"value quoted in message", {"--count", "a\nb"},
        "invalid argument \"a\\nb\" for \"-c, --count\" flag: parsing \"a\\nb\": invalid syntax"},

@@ -30,7 +30,7 @@ TEST(DurationFlagTest, SetAndString) {
       {"+2m", "", 120, 0, "2m0s"},
       {"0", "", 0, 0, "0s"},
       {"1.5µs", "", 0, 1500, "1.5µs"},
-      {"1d", "time: unknown unit \"d\" in duration \"1d\"", 0, 0, ""},
+      {"1d", "time: invalid duration \"1d\"", 0, 0, ""},
       {"abc", "time: invalid duration \"abc\"", 0, 0, ""},
   };
   for (const Case& c : cases) {

@@ -143,6 +143,37 @@ TEST_F(CallPathE2E, FailuresExitWithTheirCodes) {
   }
 }
 
+// A duration that does not parse is refused in one form whatever is wrong
+// with it, the text quoted: a global flag, a request flag, a hand-written
+// command's flag alike.
+TEST_F(CallPathE2E, DurationsThatDoNotParse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"compute", "instance", "get", id_, "--timeout", "5"},
+       "Error: invalid argument \"5\" for \"--timeout\" flag: time: invalid duration \"5\"\n"},
+      {{"compute", "instance", "get", id_, "--timeout", "5x"},
+       "Error: invalid argument \"5x\" for \"--timeout\" flag: time: invalid duration \"5x\"\n"},
+      {{"compute", "instance", "get", id_, "--per-retry-timeout", "1h30"},
+       "Error: invalid argument \"1h30\" for \"--per-retry-timeout\" flag: time: invalid duration \"1h30\"\n"},
+      {{"compute", "instance", "get", id_, "--timeout", "1.5.s"},
+       "Error: invalid argument \"1.5.s\" for \"--timeout\" flag: time: invalid duration \"1.5.s\"\n"},
+      {{"mk8s", "node-group", "create", "--parent-id", "mk8scluster-e00a", "--strategy-drain-timeout", "1d"},
+       "Error: invalid argument \"1d\" for \"--strategy-drain-timeout\" flag: time: invalid duration \"1d\"\n"},
+      {{"ai", "job", "create", "--image", "i", "--timeout", "90"},
+       "Error: invalid argument \"90\" for \"--timeout\" flag: time: invalid duration \"90\"\n"},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << joined(c.args) << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << joined(c.args);
+    EXPECT_TRUE(cloud_->Calls().empty()) << joined(c.args);
+  }
+}
+
 TEST_F(CallPathE2E, ZeroTimeoutIsRefused) {
   auto r = run({"compute", "instance", "get", id_, "--timeout", "0s"});
   EXPECT_NE(r.exitCode, 0);

@@ -339,7 +339,7 @@ TEST(InteractiveCreateMenuTest, DurationEditor) {
   w->answer("Timeout (--timeout)", "90");
   Error bad = editEntry(*w, "Timeout");
   ASSERT_TRUE(bad);
-  EXPECT_EQ(bad.Message(), "invalid duration \"90\": time: missing unit in duration \"90\"");
+  EXPECT_EQ(bad.Message(), "invalid duration \"90\": time: invalid duration \"90\"");
   EXPECT_NE(errors::As<clierrors::InvalidArgumentError>(bad), nullptr);
 }
 

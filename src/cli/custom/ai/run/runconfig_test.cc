@@ -129,7 +129,7 @@ TEST(RunConfigTest, ApplyFlagsWin) {
   std::string entry;
   Error err = applyRunConfig(givenSet({}), &spec, s, output, entry);
   ASSERT_TRUE(err);
-  EXPECT_TRUE(err.Message().starts_with("invalid timeout \"90\" in /p/tarvix.yaml: time: missing unit"))
+  EXPECT_TRUE(err.Message().starts_with("invalid timeout \"90\" in /p/tarvix.yaml: time: invalid duration \"90\""))
       << err.Message();
   s.Timeout = std::chrono::hours(2);
   EXPECT_FALSE(applyRunConfig(givenSet({"timeout"}), &spec, s, output, entry));
