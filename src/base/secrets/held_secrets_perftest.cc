@@ -25,7 +25,8 @@
 //            backslashes, with 1 and 3 values held
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
-//            300-700 bytes
+//            300-700 bytes: wide, compared, scalar and every byte, and wide
+//            with the groups of the runs of base64 asked for and each read
 //   pages    the marked values of a listing's pages held one page after
 //            another, as `list --all` holds them (100 cloud-init texts of
 //            300-700 bytes a page, each with a key of random base64, beside
@@ -50,6 +51,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/secrets/forms.h"
@@ -535,15 +537,23 @@ void readings() {
   for (auto& [name, text] : escapedTexts(random, kText)) shapes.emplace_back(name, std::move(text));
   std::vector<std::string> large = {"bench-token"};
   for (int i = 0; i < 3; ++i) large.push_back(randomText(random, 300 + 200 * i, kBase64));
-  const std::pair<const char*, Reading> ways[] = {
-      {"wide", Reading::kWide}, {"compared", Reading::kCompared}, {"every byte", Reading::kEveryByte}};
+  using tarvix::secrets::internal::Groups;
+  // Each way as the held forms take the groups of the runs of base64, and
+  // the fastest way with them taken each way.
+  const std::tuple<const char*, Reading, Groups> ways[] = {
+      {"wide", Reading::kWide, Groups::kAsMade},
+      {"compared", Reading::kCompared, Groups::kAsMade},
+      {"scalar", Reading::kScalar, Groups::kAsMade},
+      {"every byte", Reading::kEveryByte, Groups::kAsMade},
+      {"wide, groups asked", Reading::kWide, Groups::kAsked},
+      {"wide, groups read", Reading::kWide, Groups::kRead}};
   for (const std::vector<std::string>& values : {std::vector<std::string>{"bench-token"}, large}) {
     PatternMatcher::Patterns forms;
     for (const std::string& value : values) tarvix::secrets::internal::addForms(value, forms);
     const HeldForms::Matchers matchers(std::move(forms));
     for (const auto& [shape, text] : shapes) {
-      for (const auto& [way, reading] : ways) {
-        const HeldForms::Matchers by = tarvix::secrets::internal::ReadingBy(matchers, reading);
+      for (const auto& [way, reading, groups] : ways) {
+        const HeldForms::Matchers by = tarvix::secrets::internal::ReadingBy(matchers, reading, groups);
         const Cost c = measure([] {}, [&] { (void)tarvix::secrets::internal::SearchOf(by, text); });
         printCost((std::to_string(values.size()) + " held, " + shape + ", " + way).c_str(), c,
                   static_cast<double>(text.size()), "byte");

@@ -138,7 +138,9 @@ struct HeldForms::Matchers {
   // a group's bytes only where one of them begins a form.
   std::array<uint8_t, 4096> groupBegins{};
   // Whether few pairs of characters have bits in groupBegins: where most
-  // do (many values held), asking for them only costs.
+  // do (many values held), asking for them only costs. The byte reading
+  // then asks for the groups (bench/README.md, readings: "groups asked"),
+  // else it reads each ("groups read").
   bool fewGroupBegins = false;
   // The fewest base64 characters and hex digits a run of them has where it
   // holds a form: the n bytes of the shortest form are 8n bits of the run,
@@ -151,6 +153,9 @@ struct HeldForms::Matchers {
   // stops at the bytes that begin an escape or a form (the stops). Where
   // more bytes begin a form than it compares at once, it is not used.
   bool readsBlocks = false;
+  // Whether the blocks tell their bytes apart one at a time by the table of
+  // kinds (plain), as where the processor compares no 16 bytes at once.
+  bool scalarBlocks = false;
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {
@@ -199,18 +204,30 @@ struct HeldForms::Anchors {
 
 namespace internal {
 
-// The ways the search can read a text, fastest first: 64 bytes a step,
-// looking 32 bytes at once up by their nibbles where the processor can
-// (kWide, which first reads the text 32 bytes at a time for the first place
-// where a form may begin, and reads on from a little before there only), or
-// comparing 16 bytes at once with each byte that stops it (kCompared); and
-// every byte one at a time (kEveryByte), as around an escape or a form. All
-// of them find the same runs. What each saves on which text: bench/README.md.
-enum class Reading { kWide, kCompared, kEveryByte };
+// The ways the search can read a text, fastest first, each a row of the
+// bench (bench/README.md, readings): 64 bytes a step, looking 32 bytes at
+// once up by their nibbles where the processor can (kWide, "wide", which
+// first reads the text 32 bytes at a time for the first place where a form
+// may begin, and reads on from a little before there only), comparing 16
+// bytes at once with each byte that stops it (kCompared, "compared"), or
+// telling each byte of the 64 apart by the table of kinds (kScalar,
+// "scalar", where the processor compares no 16 bytes at once); and every
+// byte one at a time (kEveryByte, "every byte"), as around an escape or a
+// form. All of them find the same runs. What each saves on which text:
+// bench/README.md.
+enum class Reading { kWide, kCompared, kScalar, kEveryByte };
+inline constexpr Reading kReadings[] = {Reading::kWide, Reading::kCompared, Reading::kScalar, Reading::kEveryByte};
 
-// m, reading texts no faster than reading: for the tests and the figures
-// of each way (a way the processor lacks is left as m has it).
-HeldForms::Matchers ReadingBy(const HeldForms::Matchers& m, Reading reading);
+// How the byte reading takes the groups of four characters of a run of
+// base64: as the held forms make it (kAsMade), asking for a group only
+// where the bits of its characters may begin a form (kAsked, "groups
+// asked"), or reading each (kRead, "groups read").
+enum class Groups { kAsMade, kAsked, kRead };
+
+// m, reading texts no faster than reading, its groups taken as groups: for
+// the tests, the fuzz target and the figures of each way (a way the
+// processor lacks is left as m has it).
+HeldForms::Matchers ReadingBy(const HeldForms::Matchers& m, Reading reading, Groups groups = Groups::kAsMade);
 
 // The runs where text holds the forms of m, found as HeldForms::Find finds
 // them.

@@ -13,13 +13,9 @@
 namespace tarvix::secrets {
 namespace {
 
+using internal::Groups;
 using internal::Reading;
 using internal::SearchOf;
-
-// The runs of reading every byte one at a time.
-SecretRuns everyByte(const HeldForms::Matchers& m, std::string_view text) {
-  return SearchOf(internal::ReadingBy(m, Reading::kEveryByte), text);
-}
 
 // A text like those the gate reads, of pieces chosen at random: words,
 // identifiers and paths (long runs of base64 characters), hex of every
@@ -126,6 +122,43 @@ std::string firstDifference(const SecretRuns& a, const SecretRuns& b, std::strin
          std::string(text.substr(from, 200));
 }
 
+// Every way the search can read a text (each Reading, the groups of its
+// runs of base64 asked for and read), made once for the held forms.
+class EveryWay {
+ public:
+  explicit EveryWay(const HeldForms::Matchers& m) : m_(m) {
+    for (const Reading reading : internal::kReadings) {
+      for (const Groups groups : {Groups::kAsked, Groups::kRead}) {
+        ways_.push_back({reading, groups, internal::ReadingBy(m, reading, groups)});
+      }
+    }
+  }
+
+  // The runs that reading every byte, each group read, finds in text; each
+  // other way, and the way the held forms choose, must find the same (the
+  // test fails where one does not, naming it).
+  SecretRuns Find(std::string_view text) const {
+    const SecretRuns want = SearchOf(ways_.back().by, text);
+    const SecretRuns chosen = SearchOf(m_, text);
+    EXPECT_EQ(chosen, want) << "the way the forms choose: " << firstDifference(chosen, want, text);
+    for (const Way& way : ways_) {
+      const SecretRuns got = SearchOf(way.by, text);
+      EXPECT_EQ(got, want) << "reading " << static_cast<int>(way.reading) << ", groups "
+                           << (way.groups == Groups::kAsked ? "asked" : "read") << ": " << firstDifference(got, want, text);
+    }
+    return want;
+  }
+
+ private:
+  struct Way {
+    Reading reading;
+    Groups groups;
+    HeldForms::Matchers by;
+  };
+  const HeldForms::Matchers& m_;
+  std::vector<Way> ways_;  // every byte, each group read, last
+};
+
 // Values of letters and digits, and of bytes an escaper writes otherwise.
 std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
   const auto pick = [&](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(random); };
@@ -154,24 +187,17 @@ TEST(Search, ReadingBlocksFindsWhatReadingEveryByteFinds) {
       PatternMatcher::Patterns forms;
       for (const std::string& value : values) internal::addForms(value, forms);
       const HeldForms::Matchers matchers(std::move(forms));
-      // Every slower way of reading the processor has finds the same runs.
-      std::vector<std::pair<Reading, HeldForms::Matchers>> readings;
-      for (const Reading reading : {Reading::kCompared, Reading::kEveryByte}) {
-        readings.emplace_back(reading, internal::ReadingBy(matchers, reading));
-      }
+      // Every way of reading the processor has finds the same runs.
+      const EveryWay ways(matchers);
       for (int t = 0; t < 25; ++t) {
         // Short texts too, which end inside the first block.
         const size_t size = t % 4 == 0 ? std::uniform_int_distribution<size_t>(1, 200)(random)
                                        : 200 + std::uniform_int_distribution<size_t>(0, 3000)(random);
         std::string text = textOf(random, values, size);
         if (t % 4 == 0) text.resize(size);
-        const SecretRuns blocks = SearchOf(matchers, text);
-        for (const auto& [reading, by] : readings) {
-          const SecretRuns other = SearchOf(by, text);
-          ASSERT_EQ(blocks, other) << n << " values, reading " << static_cast<int>(reading) << ": "
-                                   << firstDifference(blocks, other, text);
-        }
-        found += blocks.size();
+        SCOPED_TRACE(std::to_string(n) + " values");
+        found += ways.Find(text).size();
+        ASSERT_FALSE(HasFailure());
       }
     }
   }
@@ -209,9 +235,9 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
     PatternMatcher::Patterns forms;
     internal::addForms(c.value, forms);
     const HeldForms::Matchers matchers(std::move(forms));
-    const SecretRuns runs = SearchOf(matchers, c.text);
-    EXPECT_EQ(runs, everyByte(matchers, c.text)) << c.text;
-    EXPECT_EQ(!runs.empty(), c.found) << c.text;
+    SCOPED_TRACE(c.text);
+    const SecretRuns runs = EveryWay(matchers).Find(c.text);
+    EXPECT_EQ(!runs.empty(), c.found);
   }
   // The base64 of the value with one of its characters percent-encoded or
   // a line break after it, which the stream reads the run across, wherever
@@ -219,6 +245,7 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
   PatternMatcher::Patterns forms;
   internal::addForms(value, forms);
   const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
   for (size_t at = 20; at < 70; ++at) {
     for (const std::string_view inside : {"%", "\n  "}) {
       std::string written = encoded;
@@ -230,9 +257,9 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
         written.insert(7, inside);
       }
       const std::string text = std::string(at, '.') + written + " end";
-      const SecretRuns runs = SearchOf(matchers, text);
-      ASSERT_EQ(runs, everyByte(matchers, text)) << text;
-      ASSERT_FALSE(runs.empty()) << text;
+      SCOPED_TRACE(text);
+      ASSERT_FALSE(ways.Find(text).empty());
+      ASSERT_FALSE(HasFailure());
     }
   }
   std::mt19937 random(22);
@@ -243,15 +270,16 @@ TEST(Search, TextsWithoutEscapesFindWhatReadingEveryByteFinds) {
       PatternMatcher::Patterns forms;
       for (const std::string& held : values) internal::addForms(held, forms);
       const HeldForms::Matchers matchers(std::move(forms));
+      const EveryWay ways(matchers);
       for (int t = 0; t < 40; ++t) {
         std::string text = textOf(random, values, std::uniform_int_distribution<size_t>(1, 400)(random));
         std::replace_if(
             text.begin(), text.end(), [](char c) { return std::string_view("%\\&'\n\r").find(c) != std::string_view::npos; },
             ' ');
         text += std::string(t % 3, t % 2 == 0 ? '\n' : '\r');
-        const SecretRuns runs = SearchOf(matchers, text);
-        ASSERT_EQ(runs, everyByte(matchers, text)) << n << " values: " << firstDifference(runs, everyByte(matchers, text), text);
-        found += runs.size();
+        SCOPED_TRACE(std::to_string(n) + " values");
+        found += ways.Find(text).size();
+        ASSERT_FALSE(HasFailure());
       }
     }
   }
@@ -272,12 +300,13 @@ TEST(Search, FindsTheBase64OfAValueAcrossABlockAndAFormInside) {
   internal::addForms(value, forms);
   internal::addForms(inside, forms);
   const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
   for (size_t at = 30; at < 100; ++at) {
     // Blanks, which the search does not pass over alone.
     const std::string text = std::string(at, ' ') + encoded + std::string(200, ' ');
-    const SecretRuns runs = SearchOf(matchers, text);
-    ASSERT_EQ(runs, everyByte(matchers, text)) << at;
-    ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size()}})) << at;
+    SCOPED_TRACE(at);
+    ASSERT_EQ(ways.Find(text), (SecretRuns{{at, at + encoded.size()}}));
+    ASSERT_FALSE(HasFailure());
   }
 }
 
@@ -291,6 +320,7 @@ TEST(Search, FindsAValueAndItsBase64AnywhereInALongRun) {
   PatternMatcher::Patterns forms;
   internal::addForms(value, forms);
   const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
   const std::string path = "src/core_ext+filters-client_channel/lb_policy+ring-hash/";
   for (const std::string& held : {value, internal::base64Of(value)}) {
     for (size_t at = 0; at < 100; ++at) {
@@ -302,8 +332,9 @@ TEST(Search, FindsAValueAndItsBase64AnywhereInALongRun) {
         while (tail.size() < after) tail += path;
         tail.resize(after);
         const std::string text = std::string(70, ' ') + run + held + tail + " ";
-        const SecretRuns runs = SearchOf(matchers, text);
-        ASSERT_EQ(runs, everyByte(matchers, text)) << at << " " << after << ": " << text;
+        SCOPED_TRACE(std::to_string(at) + " " + std::to_string(after) + ": " + text);
+        const SecretRuns runs = ways.Find(text);
+        ASSERT_FALSE(HasFailure());
         // What holds the value's bits: a group that holds some of its own
         // may be hidden with it.
         const size_t begin = 70 + at;
@@ -355,9 +386,9 @@ TEST(Search, FindsValuesAnywhereInsideARunOfBase64TensOfKilobytesLong) {
         if (k < run.size()) text += run[k];
       }
       text += "\"\n";
-      const SecretRuns runs = SearchOf(matchers, text);
-      ASSERT_EQ(runs, everyByte(matchers, text)) << n << " values, lines of " << line << ": "
-                                                        << firstDifference(runs, everyByte(matchers, text), text);
+      SCOPED_TRACE(std::to_string(n) + " values, lines of " + std::to_string(line));
+      const SecretRuns runs = EveryWay(matchers).Find(text);
+      ASSERT_FALSE(HasFailure());
       for (const auto& [begin, end] : held) {
         // A group that holds some of the value's bits may be hidden with it.
         const bool found = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
@@ -377,12 +408,13 @@ TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
   PatternMatcher::Patterns forms;
   internal::addForms(value, forms);
   const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
   for (const std::string_view padding : {"==", "=%3D", "%3D%3D", "=\u003d"}) {
     for (size_t at = 60; at < 70; ++at) {
       const std::string text = std::string(at, ' ') + encoded + std::string(padding) + std::string(100, ' ');
-      const SecretRuns runs = SearchOf(matchers, text);
-      ASSERT_EQ(runs, everyByte(matchers, text)) << padding << " " << at;
-      ASSERT_EQ(runs, (SecretRuns{{at, at + encoded.size() + padding.size()}})) << padding << " " << at;
+      SCOPED_TRACE(std::string(padding) + " " + std::to_string(at));
+      ASSERT_EQ(ways.Find(text), (SecretRuns{{at, at + encoded.size() + padding.size()}}));
+      ASSERT_FALSE(HasFailure());
     }
   }
 }

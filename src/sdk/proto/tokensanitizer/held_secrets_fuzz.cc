@@ -8,8 +8,9 @@
 // echo writes it in (the gate's table of forms), inside a JSON text, and its
 // base64 after an escape the text leaves unfinished. Held in a batch, or
 // beside a value an echo's line break could go on with too, the value is
-// found where it is found held alone. Reading most of a text 64
-// bytes at a time finds what reading every byte finds.
+// found where it is found held alone. Every way of reading a text (most of
+// it 64 bytes at a time, told apart 32, 16 or one at a time, or every byte,
+// the groups of its base64 asked for or each read) finds the same.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -118,12 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string longer(text);
     while (!text.empty() && longer.size() < 200) longer += text;
     longer.insert(longer.size() / 2, formNamed("base64").encode(value));
+    using secrets::internal::Groups;
     using secrets::internal::Reading;
-    const secrets::SecretRuns everyByte =
-        secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, Reading::kEveryByte), longer);
-    for (const Reading reading : {Reading::kWide, Reading::kCompared}) {
-      fuzz::Check(secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, reading), longer) == everyByte,
-                  "reading blocks finds other runs than reading every byte");
+    const secrets::SecretRuns everyByte = secrets::internal::SearchOf(
+        secrets::internal::ReadingBy(matchers, Reading::kEveryByte, Groups::kRead), longer);
+    for (const Reading reading : secrets::internal::kReadings) {
+      for (const Groups groups : {Groups::kAsked, Groups::kRead}) {
+        fuzz::Check(secrets::internal::SearchOf(secrets::internal::ReadingBy(matchers, reading, groups), longer) ==
+                        everyByte,
+                    "reading blocks finds other runs than reading every byte");
+      }
     }
   }
   const std::string hidden = registry.Hide(text);

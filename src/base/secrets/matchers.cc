@@ -1,0 +1,230 @@
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "base/secrets/anchor.h"
+#include "base/secrets/escapes.h"
+#include "base/secrets/search.h"
+#include "base/secrets/search_text.h"
+#include "base/secrets/search_wide.h"
+
+namespace tarvix::secrets {
+
+using namespace internal;
+
+namespace {
+
+// Tables of 16 by the low and the high half of a byte whose bits share one
+// for each byte of set, and for some others where the bytes of set have
+// more than eight high halves.
+void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16>& lows,
+                  std::array<unsigned char, 16>& highs) {
+  std::array<int, 16> bitOf;
+  bitOf.fill(-1);
+  int bits = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!set[c]) continue;
+    if (bitOf[c >> 4] < 0) bitOf[c >> 4] = bits++ % 8;
+    highs[c >> 4] |= static_cast<unsigned char>(1u << bitOf[c >> 4]);
+    lows[c & 15] |= static_cast<unsigned char>(1u << bitOf[c >> 4]);
+  }
+}
+
+}  // namespace
+
+HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
+  // An automaton of no form is never searched (see HeldForms::Find).
+  if (forms.MaxLength() == 0) return;
+  size_t shortest = std::numeric_limits<size_t>::max() / 8;
+  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  if (shortest >= 4) {
+    sizeQuads(patterns.size());
+    for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
+  }
+  derive(shortest);
+}
+
+HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)) {
+  static_assert(kAnchorBytes >= 4);
+  sizeQuads(0);
+}
+
+void HeldForms::Matchers::sizeQuads(size_t count) {
+  uint32_t bits = kFewestQuadBits;
+  while (bits < kMostQuadBits && (size_t{1} << bits) < kQuadSpread * count) ++bits;
+  quadShift = 32 - bits;
+  quadsHeld = 0;
+  quads.assign((size_t{1} << bits) / 64, 0);
+}
+
+void HeldForms::Matchers::holdQuad(std::string_view form) {
+  const uint32_t bit = QuadBit(reinterpret_cast<const unsigned char*>(form.data()));
+  quads[bit >> 6] |= uint64_t{1} << (bit & 63);
+  ++quadsHeld;
+}
+
+namespace {
+
+// The anchor of key (see Anchored::KeyOf), into bytes.
+std::string_view anchorOf(uint64_t key, char (&bytes)[kAnchorBytes]) {
+  for (size_t k = 0; k < kAnchorBytes; ++k) bytes[k] = static_cast<char>(key >> (8 * (sizeof(key) - 1 - k)));
+  return {bytes, kAnchorBytes};
+}
+
+}  // namespace
+
+void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values) {
+  char bytes[kAnchorBytes];
+  // Where the quads would outgrow their table, it doubles at least and
+  // takes every anchor again: a cost of the anchors held that each doubling
+  // pays once, so that an anchor costs the same however many came before.
+  const size_t coming = quadsHeld + values.size();
+  if ((size_t{1} << (32 - quadShift)) < kQuadSpread * coming && 32 - quadShift < kMostQuadBits) {
+    sizeQuads(2 * coming);
+    // The values of one anchor stand together in byKey: each anchor is
+    // held (and counted in quadsHeld) once, as when it came.
+    const Anchored::Key* last = nullptr;
+    for (const auto& [key, index] : anchored.byKey) {
+      if (last == nullptr || *last != key) holdQuad(anchorOf(key, bytes));
+      last = &key;
+    }
+  }
+  bool newPairs = false;
+  for (const auto& [value, key] : values) {
+    const bool fresh = !anchored.byKey.contains(key);
+    anchored.byKey.emplace(key, static_cast<uint32_t>(anchored.values.size()));
+    anchored.values.push_back(value);
+    if (!fresh) continue;
+    const std::string_view anchor = anchorOf(key, bytes);
+    forms.AddTag(anchor);
+    holdQuad(anchor);
+    newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
+  }
+  // The tables are worked out from the bytes and pairs of bytes the anchors
+  // begin with alone (as many as there are pairs of bytes at most): where
+  // the batch's anchors begin with none that others do not, they stand.
+  if (!newPairs) return;
+  Matchers next(std::move(*this), kAnchorBytes);
+  *this = std::move(next);
+}
+
+HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
+    : patterns(std::move(from.patterns)),
+      forms(std::move(from.forms)),
+      whole(std::move(from.whole)),
+      anchored(std::move(from.anchored)),
+      quads(std::move(from.quads)),
+      quadShift(from.quadShift),
+      quadsHeld(from.quadsHeld) {
+  derive(shortest);
+}
+
+void HeldForms::Matchers::derive(size_t shortest) {
+  const auto mark = [&](uint32_t first, uint32_t second) {
+    const uint32_t bit = first << 8 | second;
+    pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+  };
+  forms.ForEachPair([&](unsigned char first, unsigned char second) { mark(first, second); });
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
+    if (!beginsEscape(b)) {
+      const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
+      plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
+      if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
+    }
+    passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
+    base64Values[b] = static_cast<uint8_t>(base64Value(b) >= 0 ? base64Value(b) : 64);
+  }
+  for (uint32_t x = 0; x < 64; ++x) {
+    for (uint32_t y = 0; y < 64; ++y) {
+      groupBegins[x << 6 | y] = static_cast<uint8_t>((begins[(x << 2 | y >> 4) & 0xff] ? 1 : 0) |
+                                                     (begins[((x & 15) << 4 | y >> 2) & 0xff] ? 2 : 0) |
+                                                     (begins[((x & 3) << 6 | y) & 0xff] ? 4 : 0));
+    }
+  }
+  fewGroupBegins = std::count(groupBegins.begin(), groupBegins.end(), 0) >= 3 * 4096 / 4;
+  base64Run = std::max<size_t>((4 * shortest + 2) / 3, 1);
+  hexRun = std::max<size_t>(2 * shortest, 1);
+  for (int c = 0; c < 256; ++c) {
+    if (!begins[c]) continue;
+    for (const uint32_t lineBreak : {'\n', '\r'}) {
+      mark(static_cast<uint32_t>(c), lineBreak);
+      mark(lineBreak, static_cast<uint32_t>(c));
+    }
+  }
+  // The tables of the blocks take the pairs whole.
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!beginsEscape(b) && !begins[b]) continue;
+    if (stopCount == kMaxStops) {
+      stopCount = 0;
+      break;
+    }
+    stops[stopCount++].bytes.fill(b);
+  }
+  // However many pairs the forms begin with (most pairs of a digit and a
+  // letter, where many anchors are held): a stop is read on only where the
+  // quads, which grow with the forms, let it, so the blocks pay as well.
+  readsBlocks = stopCount > 0;
+  if (readsBlocks) {
+    stopPairs = pairs;
+    const auto stop = [&](uint32_t first, uint32_t second) {
+      const uint32_t bit = first << 8 | second;
+      stopPairs[bit >> 6] |= uint64_t{1} << (bit & 63);
+    };
+    for (size_t k = 0; k < stopCount; ++k) {
+      const unsigned char b = stops[k].bytes[0];
+      if (beginsEscape(b)) {
+        for (size_t word = 0; word < 4; ++word) stopPairs[(size_t{b} << 8 >> 6) + word] = ~uint64_t{0};
+        continue;
+      }
+      for (const unsigned char next : kEscapeIntroducers) stop(b, next);
+      for (const unsigned char next : {'\n', '\r'}) stop(b, next);
+    }
+    triples.assign((size_t{1} << 18) / 64, 0);
+    // The characters whose bits a pair does not take count as any: as the
+    // last character's low bits, some bits in a row of one word.
+    const auto set = [&](uint32_t x, uint32_t y, uint32_t z, uint64_t ones) {
+      const uint32_t bit = (x & 63) << 12 | (y & 63) << 6 | (z & 63);
+      triples[bit >> 6] |= ones << (bit & 63);
+    };
+    for (uint32_t word = 0; word < pairs.size(); ++word) {
+      for (uint64_t bits = pairs[word]; bits != 0; bits &= bits - 1) {
+        const uint32_t pair = word << 6 | static_cast<uint32_t>(std::countr_zero(bits));
+        const uint32_t a = pair >> 8;
+        const uint32_t b = pair & 0xff;
+        // The first and second byte of a group, the second and third, the
+        // third and the next group's first.
+        set(a >> 2, (a & 3) << 4 | b >> 4, (b & 15) << 2, 0xf);
+        for (uint32_t t = 0; t < 4; ++t) set(t << 4 | a >> 4, (a & 15) << 2 | b >> 6, b, 1);
+        set(a, b >> 2, (b & 3) << 4, 0xffff);
+      }
+    }
+    if (hasWide()) {
+      std::array<bool, 256> stopBytes{};
+      for (size_t k = 0; k < stopCount; ++k) stopBytes[stops[k].bytes[0]] = true;
+      nibbleTables(stopBytes, stopLows, stopHighs);
+      std::array<bool, 256> escapes{};
+      std::array<bool, 256> follows{};
+      for (size_t k = 0; k < stopCount; ++k) {
+        const unsigned char b = stops[k].bytes[0];
+        if (beginsEscape(b)) {
+          escapes[b] = true;
+          continue;
+        }
+        // Its row of the pairs: four words.
+        for (size_t word = 0; word < 4; ++word) {
+          for (uint64_t bits = stopPairs[(size_t{b} << 8 >> 6) + word]; bits != 0; bits &= bits - 1) {
+            follows[word * 64 + static_cast<size_t>(std::countr_zero(bits))] = true;
+          }
+        }
+      }
+      nibbleTables(escapes, escapeLows, escapeHighs);
+      nibbleTables(follows, followLows, followHighs);
+      wide = true;
+    }
+  }
+}
+
+}  // namespace tarvix::secrets

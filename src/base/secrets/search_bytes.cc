@@ -1,0 +1,519 @@
+#include "base/secrets/search_text.h"
+
+#include <algorithm>
+
+namespace tarvix::secrets::internal {
+
+void Search::Run(SecretRuns& runs) {
+  const auto& passed = m_.passed;
+  Layout layout;
+  for (size_t i = 0; i < text_.size();) {
+    if (exact_.Idle() && !foldedLive_ && base64Chars_ == 0 && hexDigits_ == 0) {
+      const size_t from = i;
+      while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
+      if (i == text_.size()) break;
+      if (i != from) {
+        layout = Layout();
+        padFrom_ = npos;
+      }
+    }
+    if (idle()) {
+      const size_t from = i;
+      i = m_.fewGroupBegins ? passBlocks<true>(i, layout) : passBlocks<false>(i, layout);
+      if (i == text_.size()) break;
+      if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
+    }
+    const unsigned char c = byteAt(text_, i);
+    if (!isLayout(c) && !beginsEscape(c)) {
+      // Most of a text: a byte that is itself.
+      layout = Layout();
+      if (const int digit = hexValue(c); digit >= 0) {
+        readHexDigit(digit, i, runs);
+      } else if (hexDigits_ != 0) {
+        endHex();
+      }
+      if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
+      if (foldedLive_) stepFolded(c, i, i + 1, runs);
+      if (const int value = base64Value(c); value >= 0) {
+        readBase64Char(value, i, i + 1);
+      } else {
+        endBase64(c, i + 1);
+      }
+      ++i;
+      continue;
+    }
+    const Decoded d = decodeAt(text_, i);
+    for (size_t j = i; j < d.end; ++j) readHex(j, runs);
+    for (size_t k = 0; k < d.count; ++k) {
+      if (layout.LeavesOut(d, d.bytes[k])) {
+        if (isLineBreak(d.bytes[k])) foldBreak(i, d.end, runs);
+        continue;
+      }
+      exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
+      if (foldedLive_) stepFolded(d.bytes[k], i, d.end, runs);
+      readBase64(d.bytes[k], i, d.end);
+    }
+    if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
+    i = d.end;
+  }
+  endBase64();
+  runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
+}
+
+bool Search::mayEndInRawRun(size_t begin, size_t end) const {
+  const auto& values = m_.base64Values;
+  if (end >= text_.size() || values[byteAt(text_, end - 1)] >= 64 || values[byteAt(text_, end)] >= 64) return false;
+  const size_t last = begin + m_.base64Run;
+  if (last <= end) return true;
+  if (last >= text_.size()) return false;
+  const unsigned char c = byteAt(text_, last);
+  return values[c] < 64 || c == '=' || isLayout(c);
+}
+
+void Search::searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
+  const size_t size = text_.size();
+  // A form's bytes are its characters as they stand, or three of every
+  // four of them as base64: a form that begins before `end`, or in the
+  // group after, ends within this many characters after it.
+  const size_t reach = 2 * m_.forms.MaxLength() + 8;
+  // The run goes on across line breaks and the indentation after them,
+  // and ends with its padding; it is cut before a character past reach,
+  // where no padding follows what is read.
+  size_t last = end;
+  size_t chars = 0;
+  for (bool indent = false; last < size; ++last) {
+    const unsigned char c = byteAt(text_, last);
+    if (base64Value(c) >= 0) {
+      if (chars++ == reach) break;
+    } else if (c != '=' && !leavesOut(c, indent)) {
+      break;
+    }
+  }
+  const size_t from = begin + 1;
+  if (last - from < m_.base64Run) return;
+  SecretRuns found;
+  Search(m_, text_.substr(from, last - from), hits_).Run(found);
+  for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
+}
+
+void Search::foldBreak(size_t begin, size_t end, SecretRuns& runs) {
+  if (exact_.Idle() && !foldedLive_) return;
+  const PatternMatcher::State blankFirst = m_.forms.Next(PatternMatcher::kStart, ' ');
+  // A reading whose bytes end those another read finds nothing that one
+  // does not find (and where), unless it may still read these line breaks
+  // as a blank and the other may not: it reads no more, so that the
+  // readings are left to those that may find more.
+  for (size_t j = 0; j < kReadings; ++j) {
+    for (size_t k = 0; k < kReadings && !reading(j).Idle(); ++k) {
+      if (k == j || reading(k).Idle() || (blankRead(k) && !blankRead(j))) continue;
+      if (m_.forms.Ends(reading(k).State(), reading(j).State(), kFewLinks)) reading(j).Reset();
+    }
+  }
+  for (size_t n = 1; n <= kReadings; ++n) {
+    const size_t k = n % kReadings;
+    Channel& from = reading(k);
+    if (from.Idle() || blankRead(k)) continue;
+    // A blank that goes on with no form begun, only begins one (as it would
+    // after any byte), is none of a value the bytes before it began; a
+    // state another reading stands in is read there already.
+    const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
+    if (next == PatternMatcher::kStart || next == blankFirst) continue;
+    bool read = false;
+    for (size_t j = 0; j < kReadings; ++j) read = read || (!reading(j).Idle() && reading(j).State() == next);
+    if (read) continue;
+    // A reading that reads from others' rings reads no more bytes than
+    // they do (see Channel::Fork): the one that reads the blank is one no
+    // other reads from. That is from, where no form goes on in the
+    // reading it forked from and from alone reads from that: that one
+    // reads as from did (as nothing) from here. Else a reading in which
+    // no form goes on and that no other reads from forks from from.
+    const size_t base = indexOf(from.Before());
+    if (base < kReadings && reading(base).Idle() && !needed(base, k) && !needed(k, kReadings)) {
+      reading(base).Rejoin(from);
+      if (base > 0) foldedBlank_[base - 1] = false;
+      readBlank(k, begin, end, runs);
+      continue;
+    }
+    for (size_t t = 1; t < kReadings; ++t) {
+      if (t == k || !reading(t).Idle() || needed(t, kReadings)) continue;
+      reading(t).Fork(from);
+      readBlank(t, begin, end, runs);
+      break;
+    }
+  }
+  foldedLive_ = false;
+  for (const Channel& folded : folded_) foldedLive_ = foldedLive_ || !folded.Idle();
+}
+
+bool Search::needed(size_t k, size_t except) const {
+  for (size_t j = 0; j < kReadings; ++j) {
+    if (j == k || j == except || reading(j).Idle()) continue;
+    const Channel* at = reading(j).Before();
+    for (size_t n = 0; at != nullptr && n < kReadings; ++n, at = at->Before()) {
+      if (at == &reading(k)) return true;
+    }
+  }
+  return false;
+}
+
+void Search::readBlank(size_t k, size_t begin, size_t end, SecretRuns& runs) {
+  reading(k).Step(m_.forms, ' ', begin, end, runs);
+  foldedBlank_[k - 1] = true;
+}
+
+void Search::stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+  bool live = false;
+  for (size_t k = 0; k < folded_.size(); ++k) {
+    if (folded_[k].Idle()) continue;
+    folded_[k].Step(m_.forms, byte, begin, end, runs);
+    foldedBlank_[k] = false;
+    live = live || !folded_[k].Idle();
+  }
+  foldedLive_ = live;
+}
+
+template <bool kAskGroupBegins>
+size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
+  const auto& kinds = m_.plain;
+  const auto& groups = m_.groupBegins;
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  const size_t size = limit;
+  const size_t from = i;
+  uint64_t window = base64Window_;
+  uint32_t digitsWindow = hexWindow_;
+  size_t chars = base64Chars_;
+  size_t digits = hexDigits_;
+  bool indent = layout.indent;
+  bool escaped = layout.escaped;
+  // groupBegins of the characters read, three bits each, the latest
+  // lowest; those read before this pass are not known, so the first
+  // groups are asked for whole.
+  uint32_t seen = ~uint32_t{0};
+  // The bits that say a group's first byte (its first two characters),
+  // its second byte (its second and third) or the last byte of the group
+  // before (the two characters before it) begins a form: a form begins in
+  // the group only where one does.
+  constexpr uint32_t kGroupMask = 1u << 6 | 1u << 4 | 1u << 14;
+  // Padding after a form found is its own.
+  if (i < size && i == padFrom_ && text_[i] == '=') return i;
+  const size_t base64Run = m_.base64Run;
+  const size_t hexRun = m_.hexRun;
+  for (;;) {
+    // While the runs of base64 characters and hex digits are too short to
+    // hold a form, they are only counted. A run that grows long enough,
+    // or that the slow path goes on reading, is read again from where the
+    // last of them began, with its groups decoded; so is a byte the slow
+    // path reads, as it reads on from the state before it. A run that ends
+    // short held no form.
+    if constexpr (kAskGroupBegins) {
+      size_t mark = i;
+      const uint64_t markWindow = window;
+      const uint32_t markDigitsWindow = digitsWindow;
+      size_t markChars = chars;
+      size_t markDigits = digits;
+      bool markIndent = indent;
+      bool markEscaped = escaped;
+      for (; i < size; ++i) {
+        uint32_t kind = kinds[bytes[i]];
+        if (kind & kCounted) {
+          // A run of base64 characters in which no form begins: where
+          // it, and the hex digits it goes on or ends with, are too short
+          // to hold one, it is counted. A run of hex digits inside it is no
+          // longer than it, and hexRun is no shorter than base64Run:
+          // only digits that go on from before can grow that long.
+          // Counted up to the length that holds a form only: a long run
+          // is read from the mark all the same, and counting the rest of
+          // it at every stop would read it again and again.
+          const size_t letters = i;
+          const size_t end = chars >= base64Run ? i : std::min(size, i + (base64Run - chars));
+          i = pastLetters(bytes, i, end, size);
+          const size_t run = i - letters;
+          // Where it grows long enough, it is read again from the mark
+          // (i is left before the end of the text).
+          if (chars + run >= base64Run) {
+            i = letters;
+            break;
+          }
+          chars += run;
+          indent = escaped = false;
+          kind = i < size ? kinds[bytes[i]] : 0;
+          // An ordinary byte after the run ends the run of digits too;
+          // a blank or a line break between those of a hex dump, a byte
+          // that begins a form or an escape, and the end of the text ask
+          // for the digits the run ends with. Digits that go on from
+          // before must not have grown long enough to hold one.
+          if (digits != 0 || kind != kPlain) {
+            const size_t last = lastHexLetters(kinds, bytes, letters, i);
+            if (digits != 0) {
+              size_t first = last == run ? run : 0;
+              while (first < run && (kinds[bytes[letters + first]] & kHexDigit)) ++first;
+              if (digits + first >= hexRun) {
+                i = letters;
+                break;
+              }
+            }
+            digits = last == run ? digits + run : last;
+          }
+          if (i == size) break;
+        }
+        if (kind == kPlain) {
+          // Most other bytes of a text end both runs.
+          indent = escaped = false;
+          chars = digits = 0;
+          mark = i + 1;
+          markChars = markDigits = 0;
+          markIndent = markEscaped = false;
+          continue;
+        }
+        if (kind == 0) break;
+        if (kind & (kBreak | kBlank | kBegins)) {
+          if (kind & kBreak) {
+            escaped = indent && escaped;
+            indent = true;
+            continue;
+          }
+          if ((kind & kBlank) && indent) continue;
+          if (kind & kBegins) {
+            if (mayBeginAt(bytes, i, size)) break;
+          }
+        }
+        indent = escaped = false;
+        chars = (kind & 0x7f) != 0 ? chars + 1 : 0;
+        if (!(kind & kBlank)) digits = (kind >> 8 & 0x1f) != 0 ? digits + 1 : 0;
+        if (chars >= base64Run || digits >= hexRun) break;
+        if (chars == 0 && digits == 0) {
+          mark = i + 1;
+          markChars = markDigits = 0;
+          markIndent = markEscaped = false;
+        }
+      }
+      if (i == size) break;
+      i = mark;
+      window = markWindow;
+      digitsWindow = markDigitsWindow;
+      chars = markChars;
+      digits = markDigits;
+      indent = markIndent;
+      escaped = markEscaped;
+      // Groups read before are not known here.
+      seen = ~uint32_t{0};
+    }
+    bool counting = false;
+    for (; i < size; ++i) {
+      const unsigned char c = bytes[i];
+      const uint32_t kind = kinds[c];
+      // Where many values are held, few characters begin none.
+      if (kAskGroupBegins && (kind & (kLetter | kHexLetter))) {
+        // The same as below for a base64 character that begins no form.
+        const uint64_t moved = window << 6 | ((kind & 0x7f) - 1);
+        seen = seen << 3 | groups[moved & 0xfff];
+        if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        if (kind & kHexLetter) {
+          const uint32_t movedDigits = digitsWindow << 4 | ((kind >> 8 & 0x1f) - 1);
+          if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
+          digitsWindow = movedDigits;
+          ++digits;
+        } else {
+          digits = 0;
+        }
+        indent = escaped = false;
+        window = moved;
+        ++chars;
+        continue;
+      }
+      if (kind == 0) break;
+      if (kind & (kBreak | kBlank | kBegins)) {
+        // Line breaks and indentation are left out: encoded texts run on
+        // across them.
+        if (kind & kBreak) {
+          escaped = indent && escaped;
+          indent = true;
+          continue;
+        }
+        if ((kind & kBlank) && indent) continue;
+        if (kind & kBegins) {
+          // The byte the stream reads next, where it is one to read here.
+          if (mayBeginAt(bytes, i, size)) break;
+        }
+      }
+      const uint32_t value = kind & 0x7f;
+      uint64_t moved = window;
+      if (value != 0) {
+        moved = window << 6 | (value - 1);
+        if constexpr (kAskGroupBegins) {
+          seen = seen << 3 | groups[moved & 0xfff];
+          if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        } else {
+          if (chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
+        }
+      }
+      const uint32_t digit = kind >> 8 & 0x1f;
+      uint32_t movedDigits = digitsWindow;
+      if (digit != 0) {
+        movedDigits = digitsWindow << 4 | (digit - 1);
+        if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
+      }
+      indent = escaped = false;
+      window = moved;
+      chars = value != 0 ? chars + 1 : 0;
+      // Blanks stand between the bytes of a hex dump.
+      if (!(kind & kBlank)) {
+        digitsWindow = movedDigits;
+        digits = digit != 0 ? digits + 1 : 0;
+      }
+      // Both runs ended: the next are counted again.
+      if (kAskGroupBegins && chars == 0 && digits == 0) {
+        ++i;
+        counting = true;
+        break;
+      }
+    }
+    if (!counting) break;
+  }
+  layout.indent = indent;
+  layout.escaped = escaped;
+  window &= kWindowMask;
+  digitsWindow &= 0xffff;
+  if (i == from) return i;
+  // The slow path reads the last characters and digits from their rings.
+  size_t foundChars = 0;
+  size_t foundDigits = 0;
+  const size_t wantChars = std::min(chars, size_t{4});
+  const size_t wantDigits = std::min(digits, size_t{3});
+  for (size_t at = i; at > from && (foundChars < wantChars || foundDigits < wantDigits);) {
+    --at;
+    const uint32_t kind = kinds[byteAt(text_, at)];
+    // Blanks in the run are indentation: any other ends it.
+    if (kind & (kBreak | kBlank)) continue;
+    if (foundChars < wantChars) {
+      ++foundChars;
+      chars_[(chars - foundChars) & 7] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
+    }
+    if (foundDigits < wantDigits) hexAt_[(digits - ++foundDigits) & 3] = at;
+  }
+  base64Window_ = window;
+  hexWindow_ = digitsWindow;
+  base64Chars_ = chars;
+  hexDigits_ = digits;
+  padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
+  return i;
+}
+
+size_t Search::pastLetters(const unsigned char* bytes, size_t i, size_t end, size_t size) const {
+  const auto& kinds = m_.plain;
+  for (;;) {
+    while (i < end && (kinds[bytes[i]] & kCounted)) ++i;
+    if (i >= end || i + 1 >= size) return i;
+    const uint32_t kind = kinds[bytes[i]];
+    if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
+    if (mayBeginAt(bytes, i, size)) return i;
+    ++i;
+  }
+}
+
+void Search::readHex(size_t at, SecretRuns& runs) {
+  const unsigned char c = byteAt(text_, at);
+  // Blanks stand between the bytes of a dump, line breaks where it wraps.
+  if (isLayout(c)) return;
+  if (const int digit = hexValue(c); digit >= 0) {
+    readHexDigit(digit, at, runs);
+  } else if (hexDigits_ != 0) {
+    endHex();
+  }
+}
+
+void Search::endHex() {
+  hexDigits_ = 0;
+  for (Channel& channel : hex_) channel.Reset();
+}
+
+void Search::readHexDigit(int digit, size_t at, SecretRuns& runs) {
+  hexAt_[hexDigits_ & 3] = at;
+  hexWindow_ = (hexWindow_ << 4 | static_cast<uint32_t>(digit)) & 0xffff;
+  if (hexDigits_ >= 1) {
+    Channel& channel = hex_[(hexDigits_ - 1) & 1];
+    const auto byte = static_cast<unsigned char>(hexWindow_ & 0xff);
+    const size_t begin = hexAt_[(hexDigits_ - 1) & 3];
+    if (!channel.Idle()) {
+      channel.Decoded(m_.forms, byte, begin, at + 1, runs);
+    } else if (hexDigits_ >= 3 && m_.BeginPair(hexWindow_ >> 8, byte)) {
+      // A form begins with the pair before.
+      channel.Decoded(m_.forms, static_cast<unsigned char>(hexWindow_ >> 8), hexAt_[(hexDigits_ - 3) & 3],
+                      hexAt_[(hexDigits_ - 2) & 3] + 1, runs);
+      channel.Decoded(m_.forms, byte, begin, at + 1, runs);
+    }
+  }
+  ++hexDigits_;
+}
+
+void Search::readBase64(unsigned char c, size_t begin, size_t end) {
+  if (const int value = base64Value(c); value >= 0) {
+    readBase64Char(value, begin, end);
+  } else {
+    endBase64(c, end);
+  }
+}
+
+void Search::endBase64(unsigned char c, size_t end) {
+  endBase64();
+  // The padding of a text that ends with a form is its own.
+  if (c == '=' && padFrom_ != npos) {
+    for (auto run = base64Runs_.rbegin(); run != base64Runs_.rend() && run->second >= padFrom_; ++run) {
+      if (run->second == padFrom_) run->second = end;
+    }
+    padFrom_ = end;
+  } else {
+    padFrom_ = npos;
+  }
+}
+
+void Search::readBase64Char(int value, size_t begin, size_t end) {
+  chars_[base64Chars_ & 7] = {static_cast<uint32_t>(value), begin, end};
+  base64Window_ = (base64Window_ << 6 | static_cast<uint32_t>(value)) & kWindowMask;
+  if (base64Chars_ >= 3) {
+    const size_t first = base64Chars_ - 3;
+    Channel& channel = base64_[first & 3];
+    if (!channel.Idle()) {
+      readGroup(first, 4);
+    } else if (beginsInGroup(base64Window_, base64Chars_)) {
+      // A form may begin with the last byte of the group before.
+      if (base64Chars_ >= 7) {
+        const Digit& last = chars_[(first - 1) & 7];
+        channel.Decoded(m_.forms, static_cast<unsigned char>(base64Window_ >> 24 & 0xff), last.begin, last.end,
+                        base64Runs_);
+      }
+      readGroup(first, 4);
+    }
+  }
+  ++base64Chars_;
+  padFrom_ = end;
+}
+
+void Search::readGroup(size_t first, size_t have) {
+  Channel& channel = base64_[first & 3];
+  const auto at = [&](size_t k) -> const Digit& { return chars_[(first + k) & 7]; };
+  uint32_t bits = 0;
+  for (size_t k = 0; k < have; ++k) bits = bits << 6 | at(k).value;
+  bits <<= 6 * (4 - have);
+  const auto read = [&](uint32_t byte, size_t from, size_t to) {
+    channel.Decoded(m_.forms, static_cast<unsigned char>(byte & 0xff), at(from).begin, at(to).end, base64Runs_);
+  };
+  if (have >= 2) read(bits >> 16, 0, (at(1).value & 0xf) == 0 ? 1 : 0);
+  if (have >= 3) read(bits >> 8, 2, (at(2).value & 0x3) == 0 ? 2 : 1);
+  if (have == 4) read(bits, 3, 3);
+}
+
+void Search::endBase64() {
+  if (base64Chars_ == 0) return;
+  for (size_t phase = 0; phase < 4 && phase < base64Chars_; ++phase) {
+    const size_t have = (base64Chars_ - phase) % 4;
+    if (have >= 2 && !base64_[(base64Chars_ - have) & 3].Idle()) readGroup(base64Chars_ - have, have);
+  }
+  for (Channel& channel : base64_) channel.Reset();
+  base64Chars_ = 0;
+}
+
+template size_t Search::passPlain<true>(size_t i, Layout& layout, size_t limit);
+template size_t Search::passPlain<false>(size_t i, Layout& layout, size_t limit);
+
+}  // namespace tarvix::secrets::internal
