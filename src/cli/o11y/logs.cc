@@ -15,7 +15,6 @@
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
-#include "cli/interactive/errors/errors.h"
 #include "cli/interactive/prompt/select.h"
 #include "cli/interrupt/interrupt.h"
 #include "cli/o11y/http_client.h"
@@ -129,14 +128,9 @@ Result<std::string> chooseBucket(const RunOptions& opts, lokiapi::Invoker& clien
 
   auto chosen = opts.selectItem ? opts.selectItem("Choose bucket", names)
                                 : Result<int>(errors::New("no prompt to choose a bucket with"));
-  if (!chosen.ok()) {
-    // The end of input is a "no" here, as at a confirmation: exit 6, where a
-    // value prompt would give 2. Ctrl-C stays an interrupt (130).
-    if (errors::Is(chosen.error(), interactive::ErrEOF())) {
-      return clierrors::NewCancelledByUserError(errors::New("no bucket chosen: end of input"));
-    }
-    return clierrors::NewCancelledByUserError(chosen.error());
-  }
+  // The prompt's own failure is kept inside: its end of input ("^D") exits
+  // as every prompt's does (2), Ctrl-C as an interrupt (130).
+  if (!chosen.ok()) return clierrors::NewCancelledByUserError(chosen.error());
   return names.at(static_cast<size_t>(*chosen));
 }
 

@@ -261,7 +261,7 @@ TEST(PrintLogsTest, BucketChoice) {
       {"one bucket: no prompt", R"(["only"])", 0, "{__bucket__=\"only\"}", 0, 0},
       {"several: the chosen one", R"(["b1","b2","b3"])", 1, "{__bucket__=\"b2\"}", 0, 1},
       {"none", R"([])", 0, "", 1, 0},
-      {"end of input at the prompt", R"(["b1","b2"])", interactive::ErrEOF(), "", 6, 1},
+      {"end of input at the prompt", R"(["b1","b2"])", interactive::ErrEOF(), "", 2, 1},
       {"Ctrl-C at the prompt", R"(["b1","b2"])", interactive::ErrInterrupt(), "", 130, 1},
   };
   for (const Case& c : cases) {
@@ -270,6 +270,8 @@ TEST(PrintLogsTest, BucketChoice) {
     h.promptAnswer = c.answer;
     Error err = PrintLogs(h.opts, h.api.client, *params(), "", "");
     EXPECT_EQ(clierrors::ExitCode(err), c.exitCode) << c.name << ": " << err.Message();
+    // The prompt's failure is the error's text, as it stands.
+    if (!c.answer.ok()) EXPECT_EQ(err.Message(), c.answer.error().Message()) << c.name;
     EXPECT_EQ(h.prompts.size(), c.prompts) << c.name;
     if (!h.prompts.empty()) EXPECT_EQ(h.prompts[0][0], "Choose bucket") << c.name;
     auto q = h.api.queries("/query_range");

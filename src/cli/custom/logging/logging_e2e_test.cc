@@ -161,10 +161,11 @@ TEST_F(LoggingE2E, OutputFormats) {
 }
 
 TEST_F(LoggingE2E, BucketChoiceWithoutATerminal) {
-  // Three buckets: without a terminal to ask on, the command stops as a
-  // refused confirmation does.
+  // Three buckets and the input at its end: the prompt's own "^D" ends the
+  // run, exit 2 as at any prompt, and nothing is queried.
   auto several = run(windowed({"logging", "query"}));
-  EXPECT_EQ(several.exitCode, 6) << several.err;
+  EXPECT_EQ(several.exitCode, 2) << several.err;
+  EXPECT_EQ(several.err.rfind("Error: ^D\n", 0), 0u) << several.err;
   EXPECT_TRUE(requestsTo("/query_range").empty());
   EXPECT_EQ(requestsTo("/label/__bucket__/values").size(), 1u);
 
