@@ -376,12 +376,12 @@ void Command::initDefaultCompletionCmd(const Args& args) {
   if (completionOptions.disableDefaultCmd) return;
   EnsureChildren();
   for (const CommandPtr& c : children_) {
-    if (c->Name() == "completion" || c->HasAlias("completion")) return;
+    if (c->NameView() == "completion" || c->HasAlias("completion")) return;
   }
   const bool haveNoDescFlag = !completionOptions.disableNoDescFlag && !completionOptions.disableDescriptions;
   bool hasSubCommands = false;
   for (const CommandPtr& c : children_) {
-    if (c->Name() != kShellCompRequestCmd && c != helpCommand_) hasSubCommands = true;
+    if (c->NameView() != kShellCompRequestCmd && c != helpCommand_) hasSubCommands = true;
   }
   const std::string root = Name();
   auto completion = Command::New();

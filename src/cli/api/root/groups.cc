@@ -41,7 +41,7 @@ void addPlaceholderVersions(const std::string& area, Command& group) {
 
 Command* builtChild(Command& group, const std::string& name) {
   for (const auto& child : group.BuiltCommands()) {
-    if (child->Name() == name) return child.get();
+    if (child->NameView() == name) return child.get();
   }
   return nullptr;
 }
@@ -101,7 +101,7 @@ void AttachAreas(Command& root, const AreaBuilders& builders) {
 
 Command& SubArea(Command& area, const std::string& path) {
   std::vector<std::string> w = words(path);
-  if (w.empty() || w[0] != area.Name()) unknownGroup(path);
+  if (w.empty() || w[0] != area.NameView()) unknownGroup(path);
   Command* cur = &area;
   for (size_t i = 1; i < w.size(); ++i) {
     cur = builtChild(*cur, w[i]);
@@ -119,7 +119,7 @@ Command& Area(Command& root, const std::string& path) {
 
 Command& VersionGroup(Command& group, const std::string& version) {
   for (const auto& child : group.Commands()) {
-    if (child->Name() == version) return *child;
+    if (child->NameView() == version) return *child;
   }
   auto v = NewGroup(version);
   group.AddCommand(v);
