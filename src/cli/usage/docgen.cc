@@ -263,11 +263,15 @@ DocData BuildDocData(Command& cmd, bool readStructure) {
   if (anyAvailable(inherited)) {
     sortByName(inherited);
     d.GlobalFlags = linesOf(inherited, aliases);
-    std::stable_sort(d.GlobalFlags.begin(), d.GlobalFlags.end(), [](const FlagLineRef& a, const FlagLineRef& b) {
-      int pa = GlobalFlagPriority(a->Name), pb = GlobalFlagPriority(b->Name);
-      if (pa != pb) return pa > pb;
-      return a->Name < b->Name;
+    // Each line's priority is looked up once, not at every comparison.
+    std::vector<std::pair<int, FlagLineRef>> ranked;
+    ranked.reserve(d.GlobalFlags.size());
+    for (FlagLineRef& line : d.GlobalFlags) ranked.emplace_back(GlobalFlagPriority(line->Name), std::move(line));
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return a.second->Name < b.second->Name;
     });
+    for (size_t i = 0; i < ranked.size(); ++i) d.GlobalFlags[i] = std::move(ranked[i].second);
   }
 
   d.Example = cmd.example;
