@@ -76,7 +76,7 @@ void FlagUsageLine::AppendWithIdent(std::string& out, const PrintOptions& o) con
   size_t room = Usage.size() + 64;
   for (const std::string& v : EnumValues) room += v.size() + 4;
   if (o.WithMutuallyExclusive) {
-    for (const std::string& m : MutuallyExclusive) room += m.size() + 8;
+    for (std::string_view m : MutuallyExclusive) room += m.size() + 8;
   }
   std::string body;
   body.reserve(room);
@@ -200,7 +200,7 @@ FlagUsageLine FlagUsageLineFromPflag(const command::Flag& flag, const std::vecto
   }
   line.TypeDefaultValue = std::move(type.placeholder);
   line.Type = std::move(type.label);
-  if (exclusive != nullptr) line.MutuallyExclusive = *exclusive;
+  if (exclusive != nullptr) line.MutuallyExclusive.assign(exclusive->begin(), exclusive->end());
   ShownName shown = ShownFlagName(flag, aliases);
   line.Name = std::move(shown.name);
   line.Aliases = std::move(shown.aliases);

@@ -77,7 +77,9 @@ struct FlagUsageLine {
   // carries (JSONStructuredValue), which is printed from without a text.
   std::string JSONSchema;
   std::shared_ptr<const Entry> JSONStructure;
-  std::vector<std::string> MutuallyExclusive;
+  // The flags it excludes: the texts of the flag's annotation, which outlives
+  // the line (a line is made from a flag of the command it shows).
+  std::vector<std::string_view> MutuallyExclusive;
   usage::ValueSpec ValueSpec;
   bool FromSchema = false;  // a flag made from the API schema (a proto flag)
 

@@ -51,7 +51,8 @@ TEST(FlagUsageLineTest, FromFlag) {
     EXPECT_EQ(line.Usage, c.usage) << c.flag->name;
     EXPECT_EQ(line.Tags, c.tags) << c.flag->name;
     EXPECT_EQ(line.EnumValues, c.enumValues) << c.flag->name;
-    EXPECT_EQ(line.MutuallyExclusive, c.exclusive) << c.flag->name;
+    EXPECT_EQ(std::vector<std::string>(line.MutuallyExclusive.begin(), line.MutuallyExclusive.end()), c.exclusive)
+        << c.flag->name;
   }
 }
 
@@ -153,7 +154,7 @@ TEST(FlagUsageLineTest, AMemoChangesNothing) {
       line.Name = "flag-" + std::to_string(i);
       line.Type = "string";
       line.Usage = "What the flag sets.";
-      line.MutuallyExclusive = lists[i];
+      line.MutuallyExclusive.assign(lists[i].begin(), lists[i].end());
       PrintOptions withMemo = opts;
       withMemo.Wraps = &memo;
       EXPECT_EQ(line.PrintWithIdent(withMemo), line.PrintWithIdent(opts)) << i << (tf ? " marked" : " plain");

@@ -58,7 +58,7 @@ size_t expectedSize(const DocData& d) {
     for (const FlagLineRef& line : *list) {
       n += 3 * line->Name.size() + line->Usage.size() + line->JSONSchema.size() + 96;
       for (const std::string& v : line->EnumValues) n += v.size() + 16;
-      for (const std::string& m : line->MutuallyExclusive) n += m.size() + 16;
+      for (std::string_view m : line->MutuallyExclusive) n += m.size() + 16;
     }
   }
   return n;

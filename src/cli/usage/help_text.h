@@ -3,6 +3,7 @@
 // type label of a flag value.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -38,11 +39,13 @@ class WrapMemo {
   // The list of these names as written before with these text functions
   // (the flags of one group list the same names one after another); null
   // when it is not the one kept.
-  const std::string* FindList(const std::vector<std::string>& names, const void* textFunctions) const {
-    return listFunctions_ == textFunctions && listNames_ == names ? &list_ : nullptr;
+  const std::string* FindList(const std::vector<std::string_view>& names, const void* textFunctions) const {
+    return listFunctions_ == textFunctions && std::equal(listNames_.begin(), listNames_.end(), names.begin(), names.end())
+               ? &list_
+               : nullptr;
   }
-  void KeepList(const std::vector<std::string>& names, const void* textFunctions, std::string_view list) {
-    listNames_ = names;
+  void KeepList(const std::vector<std::string_view>& names, const void* textFunctions, std::string_view list) {
+    listNames_.assign(names.begin(), names.end());
     listFunctions_ = textFunctions;
     list_.assign(list);
   }

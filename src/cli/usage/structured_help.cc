@@ -11,7 +11,7 @@ namespace {
 // A group of flags sharing a prefix is named "<prefix>-... flags group"
 // among the excluded flags; the document names it "<prefix>-*" (made in
 // scratch).
-std::string_view exclusiveName(const std::string& name, std::string& scratch) {
+std::string_view exclusiveName(std::string_view name, std::string& scratch) {
   static constexpr std::string_view kGroup = "-... flags group";
   if (!text::HasSuffix(name, kGroup)) return name;
   scratch.assign(name, 0, name.size() - kGroup.size());
@@ -39,7 +39,7 @@ void writeFlag(const FlagUsageLine& line, StructuredWriter& w) {
     w.Key("mutually_exclusive");
     w.BeginArray();
     std::string scratch;
-    for (const std::string& n : line.MutuallyExclusive) w.String(exclusiveName(n, scratch));
+    for (std::string_view n : line.MutuallyExclusive) w.String(exclusiveName(n, scratch));
     w.EndArray();
   }
   const ValueSpec& spec = line.ValueSpec;

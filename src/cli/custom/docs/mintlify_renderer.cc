@@ -111,7 +111,7 @@ Node flagRenderer(const FlagUsageLine& f) {
   if (!f.MutuallyExclusive.empty()) {
     std::string line = "Mutually exclusive with:";
     for (size_t i = 0; i < f.MutuallyExclusive.size(); ++i) {
-      line += " `--" + f.MutuallyExclusive[i] + "`" + (i + 1 < f.MutuallyExclusive.size() ? "," : ".");
+      ((line += " `--") += f.MutuallyExclusive[i]) += (i + 1 < f.MutuallyExclusive.size() ? "`," : "`.");
     }
     block.push_back(p(4, {text(line)}));
   }
