@@ -11,29 +11,6 @@ using command::CommandPtr;
 
 namespace {
 
-// Areas that hold only empty version groups; they vanish in the empty-group
-// pass but keep their place so the schema's areas stay complete.
-void addPlaceholderVersions(const std::string& area, Command& group) {
-  static const std::map<std::string, std::string> single = {
-      {"monitoring", "v1"}, {"secmon", "v1"},       {"builder", "v1"},    {"connect", "v1"},
-      {"edge", "v1"},       {"firewall", "v1"},     {"alerting", "v1alpha1"},
-      {"shell", "v1alpha1"}, {"hivetender", "v1alpha1"},
-  };
-  if (auto it = single.find(area); it != single.end()) {
-    group.AddCommand(NewGroup(it->second));
-    return;
-  }
-  if (area == "sched") {
-    auto legacy = NewGroup("legacy");
-    auto hivetender = NewGroup("hivetender");
-    hivetender->AddCommand(NewGroup("v1alpha1"));
-    auto v1alpha1 = NewGroup("v1alpha1");
-    v1alpha1->AddCommand(NewGroup("resource"));
-    legacy->AddCommands({hivetender, v1alpha1});
-    group.AddCommand(legacy);
-  }
-}
-
 [[noreturn]] void unknownGroup(const std::string& path) {
   (void)io::Stderr()->Write("unknown generated group " + path + "\n");
   std::abort();
@@ -81,20 +58,19 @@ const std::vector<std::string>& AreaNames() {
 
 void AttachAreas(Command& root, const AreaBuilders& builders) {
   for (const auto& name : AreaNames()) {
+    // An area without builders would hold only empty version groups, which
+    // the empty-group pass removes with it: nothing can fill them, as an
+    // area built on first entry keeps its aliases inside itself.
+    auto it = builders.find(name);
+    if (it == builders.end()) continue;
     auto group = NewGroup(name);
     // Managed services have sub-areas of their own.
     if (name == "msp") {
       for (const char* sub : {"mlflow", "postgresql"}) group->AddCommand(NewGroup(sub));
     }
-    auto it = builders.find(name);
-    if (it == builders.end()) {
-      addPlaceholderVersions(name, *group);
-    } else {
-      group->SetLazyChildren([name, fns = it->second](Command& area) {
-        addPlaceholderVersions(name, area);
-        for (const auto& build : fns) build(area);
-      });
-    }
+    group->SetLazyChildren([fns = it->second](Command& area) {
+      for (const auto& build : fns) build(area);
+    });
     root.AddCommand(group);
   }
 }

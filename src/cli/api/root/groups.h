@@ -23,11 +23,12 @@ command::CommandPtr NewGroup(const std::string& word);
 using AreaBuilder = std::function<void(command::Command& area)>;
 using AreaBuilders = std::map<std::string, std::vector<AreaBuilder>>;
 
-// Attaches the 30 area groups of the API schema to root. An area with
-// builders (run in their order) gets its commands when it is first entered,
-// so a run pays only for the areas it goes through; such an area must end up
-// with commands. The others hold only their placeholder version groups and
-// vanish in the empty-group pass, keeping the schema's areas complete.
+// Attaches the area groups of the API schema to root: those with builders
+// (run in their order), each of which gets its commands when it is first
+// entered, so a run pays only for the areas it goes through; such an area
+// must end up with commands. The other areas of the schema would hold only
+// empty version groups and vanish in the empty-group pass: they are not
+// attached at all.
 void AttachAreas(command::Command& root, const AreaBuilders& builders);
 
 // The group of an area ("compute") or sub-area ("msp postgresql") under
@@ -39,7 +40,7 @@ command::Command& SubArea(command::Command& area, const std::string& path);
 // The version group ("v1", "v1alpha1", ...) of a group, created on first use.
 command::Command& VersionGroup(command::Command& group, const std::string& version);
 
-// The names of the area groups, in name order.
+// The names of the schema's 30 areas, in name order.
 const std::vector<std::string>& AreaNames();
 
 }  // namespace tarvix::api
