@@ -94,6 +94,8 @@ void ReaderEvents::Rethrow(const YAML::Exception& e) const {
   const size_t lineStart = lastBreak == std::string_view::npos ? origin_ : lastBreak + 1;
   size_t first = lineStart;
   while (first < text_.size() && (text_[first] == ' ' || text_[first] == '\t')) ++first;
+  // A line of blanks, or of a comment after them, wants no indentation.
+  if (first >= text_.size() || text_[first] == '#' || text_[first] == '\n' || text_[first] == '\r') return;
   const IndentationTab tab = IndentationTabAt(text_, first);
   if (tab.tab == std::string_view::npos || tab.tab > at) return;
   // A line that begins inside a quoted scalar begins with its text.
@@ -107,18 +109,22 @@ void ReaderEvents::Rethrow(const YAML::Exception& e) const {
   Fail(tab.tab, kTabInIndentation);
 }
 
-ReaderEvents::Place ReaderEvents::Enter(const YAML::Mark& mark, size_t content, bool blockCollection) {
+ReaderEvents::Place ReaderEvents::Count(const YAML::Mark& mark) {
   Place place;
-  if (!open_.empty()) {
-    Open& around = open_.back();
-    place.inFlow = around.flow;
-    place.key = around.map && around.children % 2 == 0;
-    place.inBlockMap = around.map && !around.flow;
-    if (!around.flow) place.owner = around.column;
-    if (around.map && !place.key) place.key_ = around.lastKey;
-    if (place.key) around.lastKey = mark.pos;
-    ++around.children;
-  }
+  if (open_.empty()) return place;
+  Open& around = open_.back();
+  place.inFlow = around.flow;
+  place.key = around.map && around.children % 2 == 0;
+  place.inBlockMap = around.map && !around.flow;
+  if (!around.flow) place.owner = around.column;
+  if (around.map && !place.key) place.keyAt = around.lastKey;
+  if (place.key) around.lastKey = mark.pos;
+  ++around.children;
+  return place;
+}
+
+ReaderEvents::Place ReaderEvents::Enter(const YAML::Mark& mark, size_t content, bool blockCollection) {
+  const Place place = Count(mark);
   if (!place.inFlow) {
     // A key, or a block collection, begins right after the spaces that
     // indent it; any other node may follow a tab that comes after spaces
@@ -150,20 +156,12 @@ void ReaderEvents::OnDocumentEnd() {
 void ReaderEvents::OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) {
   // A null has no text of its own, and no tab stands before it: its place
   // is that of what follows it.
-  Place place;
-  if (!open_.empty()) {
-    Open& around = open_.back();
-    place.key = around.map && around.children % 2 == 0;
-    place.inBlockMap = around.map && !around.flow;
-    if (around.map && !place.key) place.key_ = around.lastKey;
-    if (place.key) around.lastKey = mark.pos;
-    ++around.children;
-  }
+  const Place place = Count(mark);
   // The library gives a key without its colon, where the document ends, a
   // null value at the key's own place; an empty value stands where the
-  // next token does, and the key of "? a" after the "?".
-  // A quote never closed there takes the colon and all after it.
-  if (place.inBlockMap && !place.key && place.key_ == mark.pos) {
+  // next token does, and the key of "? a" after the "?". A quote never
+  // closed there takes the colon and all after it.
+  if (place.inBlockMap && !place.key && place.keyAt == mark.pos) {
     if (const size_t quote = UnclosedQuoteAt(text_, lastScalar_); quote != std::string_view::npos) {
       Fail(quote, kNoClosingQuote);
     }

@@ -103,12 +103,13 @@ class ReaderEvents : public YAML::EventHandler {
     bool inFlow = false;
     bool inBlockMap = false;
     int owner = -1;  // the column of the block collection around it; -1 for none
-    int key_ = -1;   // in a mapping, for a value: the position of its key
+    int keyAt = -1;  // in a mapping, for a value: the position of its key
   };
 
-  // Counts the node at mark in its collection, checks the tabs before it
-  // (and before its content at content, when that begins elsewhere), and
-  // tells its place.
+  // Counts the node at mark in its collection and tells its place.
+  Place Count(const YAML::Mark& mark);
+  // Count, and checks the tabs before the node (and before its content at
+  // content, when that begins elsewhere).
   Place Enter(const YAML::Mark& mark, size_t content, bool blockCollection);
   void CheckTab(size_t at, const Place& place, bool alwaysRefused) const;
   [[noreturn]] void Fail(size_t offset, const std::string& what) const;

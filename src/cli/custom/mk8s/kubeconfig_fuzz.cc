@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "base/yaml/document.h"
+#include "base/yaml/plain_scalar.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "testing/fuzz/check.h"
 #include "testing/fuzz/memory_file.h"
 
 namespace {
 
-// Whether a and b read the same, aliases expanded; how a scalar is quoted
-// does not count.
+// Whether a and b read the same, aliases expanded, their tags too; how a
+// scalar is quoted does not count.
 bool same(const YAML::Node& a, const YAML::Node& b) {
+  using tarvix::yamldoc::TagOf;
+  using tarvix::yamldoc::YAMLTag;
   if (a.Type() != b.Type()) return false;
+  const bool tagged = TagOf(a.Tag()) != YAMLTag::kNonSpecific;
+  if (tagged != (TagOf(b.Tag()) != YAMLTag::kNonSpecific) || (tagged && a.Tag() != b.Tag())) return false;
   if (a.IsScalar()) return a.Scalar() == b.Scalar();
   if (!a.IsSequence() && !a.IsMap()) return true;
   if (a.size() != b.size()) return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "base/fs/file.h"
@@ -132,6 +133,39 @@ TEST(RunTaskTest, Pricing) {
     EXPECT_EQ(s.OnDemand, c.onDemand) << c.resources;
     EXPECT_EQ(s.FollowsSpotPrice, c.follows) << c.resources;
     EXPECT_EQ(s.SpotPricingPolicyID, c.policy) << c.resources;
+  }
+}
+
+// A task file is read as YAML reads it, as a request document is.
+TEST(RunTaskTest, ReadAsYAMLReadsIt) {
+  struct Case {
+    std::string text;
+    std::string run;                // the command read; empty: refused with message
+    std::optional<bool> spot = {};  // resources.use_spot read
+    std::string message = {};       // @: the task's path
+  };
+  const Case cases[] = {
+      {"run: >+\n  python3\n  train.py\n\n", "python3 train.py\n\n"},
+      {"run: x\rresources:\r  use_spot: on\r", "x", true},
+      {"run: !!str 5\nresources: {use_spot: !!bool Off}\n", "5", false},
+      {"run: x\nresources: {use_spot: !!null yes}\n", "x", std::nullopt},
+      {"run: x\nresources: {use_spot: Y}\n", "x", true},
+      {"run: x\nname: !t'n'\n", "", {}, "line 2, column 7: a tag without a value"},
+      {"run: x\nresources:\n  use_spot: true\n  follows_spot_price", "", {}, "line 4, column 3: a key without its colon"},
+      {"run: x\nresources:\n\tuse_spot: true\n", "", {}, "line 3, column 1: a tab where YAML wants indentation"},
+      {"run: x\nenvs: {A: 'b}\n", "", {}, "line 2, column 11: the quoted scalar that starts here has no closing quote"},
+  };
+  for (const Case& c : cases) {
+    fs::testing::TempDir dir;
+    auto task = loadText(dir, c.text);
+    if (c.run.empty()) {
+      ASSERT_FALSE(task.ok()) << c.text;
+      EXPECT_NE(task.error().Message().find(c.message), std::string::npos) << c.text << ": " << task.error().Message();
+      continue;
+    }
+    ASSERT_TRUE(task.ok()) << c.text << ": " << task.error().Message();
+    EXPECT_EQ(task->Run, c.run) << c.text;
+    EXPECT_EQ(task->Resources.UseSpot, c.spot) << c.text;
   }
 }
 
