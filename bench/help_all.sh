@@ -14,7 +14,7 @@
 # Every run starts in the environment of bench/environment.sh: 100
 # variables of 30 bytes and ten kept log files.
 # Prints, per route, the distribution, how many helps cost more than the goal
-# (14.2M instructions), the largest few and the maximum.
+# (14.0M instructions), the largest few and the maximum.
 #   bench/help_all.sh [--route R]... [--largest N] [--top N] [--jobs N]
 #     --route     a route above, or "all" (default: plain and terminal)
 #     --largest   measure only the N commands whose help text is the longest
@@ -126,7 +126,7 @@ select_commands() {
 
 millions() { awk '{printf "%7.2fM", $1 / 1e6}'; }
 # What no help may cost, on any route.
-goal=14200000
+goal=14000000
 
 echo "$bin: $(wc -l <"$work/commands") commands, $BENCH_VARIABLES environment variables, $BENCH_LOG_FILES kept log files"
 for route in "${routes[@]}"; do

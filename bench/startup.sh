@@ -6,8 +6,8 @@
 # wall time and peak memory over repeated runs. bench/help_all.sh measures
 # the help of every command. Then, in callgrind instructions, `tarvix version`
 # and the largest help in an empty environment and in one of 100 variables
-# with ten kept log files (bench/environment.sh): start-up must not grow
-# with either.
+# with ten kept log files (bench/environment.sh), beside what each may cost
+# there: start-up must not grow with either.
 #   bench/startup.sh [runs]                  (default 30)
 #   bench/startup.sh --schema-files N [runs]
 #     also builds, in a scratch copy of the tree ($TARVIX_BENCH_DIR, by
@@ -51,6 +51,7 @@ instructions() {
 }
 
 millions() { awk -v n="$1" 'BEGIN {if (n == "-") print "-"; else printf "%.2fM", n / 1e6}'; }
+millions3() { awk -v n="$1" 'BEGIN {if (n == "-") print "-"; else printf "%.3fM", n / 1e6}'; }
 
 measure() {
   local label=$1; shift
@@ -90,8 +91,12 @@ instructions_in_env() {
     awk '/Collected :/ {print $NF}')
   echo "${n:--}"
 }
+# What each may cost in the environment of the variables and log files:
+# start-up must not grow, and no help may pass the goal of every help
+# (bench/help_all.sh).
+declare -A goal=([version]=2935000 ["billing v1alpha1 calculator estimate --help"]=14000000)
 echo
-printf '%-52s %12s %20s\n' "callgrind instructions" "empty env" "$BENCH_VARIABLES vars, $BENCH_LOG_FILES logs"
+printf '%-52s %12s %20s %10s\n' "callgrind instructions" "empty env" "$BENCH_VARIABLES vars, $BENCH_LOG_FILES logs" "goal"
 for cmd in "version" "billing v1alpha1 calculator estimate --help"; do
   empty_home=$(mktemp -d "$home/empty.XXXXXX")
   bench_empty_environment "$empty_home"
@@ -101,7 +106,8 @@ for cmd in "version" "billing v1alpha1 calculator estimate --help"; do
   bench_environment "$loaded_home"
   # shellcheck disable=SC2086
   loaded=$(instructions_in_env $cmd)
-  printf '%-52s %12s %20s\n' "tarvix $cmd" "$(millions "$empty")" "$(millions "$loaded")"
+  printf '%-52s %12s %20s %10s\n' "tarvix $cmd" "$(millions3 "$empty")" "$(millions3 "$loaded")" \
+    "$(millions3 "${goal[$cmd]}")"
 done
 
 [ "$synthetic" -gt 0 ] || exit 0
