@@ -160,9 +160,10 @@ class IntValue : public FlagValue {
 // 32-bit count): a value outside [min, max] is refused rather than cut.
 class IntRangeValue : public FlagValue {
  public:
-  // decimal: digits alone are read as decimal, leading zeros too.
-  IntRangeValue(int64_t* p, int64_t min, int64_t max, bool decimal = false)
-      : p_(p), min_(min), max_(max), decimal_(decimal) {}
+  // decimal: digits alone are read as decimal, leading zeros too; type: the
+  // kind help names.
+  IntRangeValue(int64_t* p, int64_t min, int64_t max, bool decimal = false, const char* type = "int64")
+      : p_(p), min_(min), max_(max), decimal_(decimal), type_(type) {}
   std::string String() const override { return std::to_string(*p_); }
   Error Set(std::string_view text) override {
     Result<int64_t> v = decimal_ ? parseDecimal(text) : parseInteger<int64_t>(text);
@@ -171,7 +172,7 @@ class IntRangeValue : public FlagValue {
     *p_ = *v;
     return nullptr;
   }
-  std::string Type() const override { return "int64"; }
+  std::string Type() const override { return type_; }
 
  private:
   Error outOfRange(std::string_view text) const {
@@ -190,6 +191,7 @@ class IntRangeValue : public FlagValue {
   int64_t* p_;
   int64_t min_, max_;
   bool decimal_;
+  const char* type_;
 };
 
 class UintValue : public FlagValue {
@@ -320,7 +322,9 @@ std::shared_ptr<FlagValue> NewIntValue(int64_t* p) { return std::make_shared<Int
 std::shared_ptr<FlagValue> NewIntRangeValue(int64_t* p, int64_t min, int64_t max) {
   return std::make_shared<IntRangeValue>(p, min, max);
 }
-std::shared_ptr<FlagValue> NewPortValue(int64_t* p) { return std::make_shared<IntRangeValue>(p, 0, 65535, true); }
+std::shared_ptr<FlagValue> NewPortValue(int64_t* p) {
+  return std::make_shared<IntRangeValue>(p, 0, 65535, true, "int");
+}
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p) { return std::make_shared<UintValue>(p); }
 std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p) { return std::make_shared<DurationValue>(p); }
 std::shared_ptr<FlagValue> NewStringSliceValue(std::vector<std::string>* p) {

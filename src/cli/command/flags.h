@@ -222,9 +222,9 @@ std::shared_ptr<FlagValue> NewIntValue(int64_t* p);
 // An int64 flag that refuses a value outside [min, max] ("value out of
 // range"), for a value a narrower field or a port takes.
 std::shared_ptr<FlagValue> NewIntRangeValue(int64_t* p, int64_t min, int64_t max);
-// A port, 0 to 65535, whose decimal digits are read as decimal as a
-// resolver and a person read them ("08080" is 8080, not a fault of octal;
-// "010" is 10); any other text as NewIntRangeValue reads it.
+// A port, 0 to 65535, of the kind "int", whose decimal digits are read as
+// decimal as a resolver and a person read them ("08080" is 8080, not a fault
+// of octal; "010" is 10); any other text as NewIntRangeValue reads it.
 std::shared_ptr<FlagValue> NewPortValue(int64_t* p);
 std::shared_ptr<FlagValue> NewUintValue(uint64_t* p);
 std::shared_ptr<FlagValue> NewDurationValue(std::chrono::nanoseconds* p);

@@ -256,11 +256,11 @@ FlagSet RunImpl::NewFlagSet() {
   return fs;
 }
 
-void markHardwareSelectorConflicts(Command& cmd) {
+void markHardwareSelectorConflicts(Command& cmd, bool document) {
   for (const std::vector<std::string>& group : {std::vector<std::string>{"gpu", "cpu", "platform"},
                                                 std::vector<std::string>{"gpu", "cpu", "preset"}}) {
     cmd.MarkFlagsMutuallyExclusive(group);
-    flags::DocumentMutuallyExclusive(cmd.Flags(), group);
+    if (document) flags::DocumentMutuallyExclusive(cmd.Flags(), group);
   }
 }
 
@@ -764,7 +764,7 @@ command::CommandPtr CreateCmd(bool endpoint) {
                  "\n```";
   cmd->SetLazyInit([impl](Command& self) {
     self.Flags().AddFlagSet(impl->NewFlagSet());
-    markHardwareSelectorConflicts(self);
+    markHardwareSelectorConflicts(self, true);
   });
   cmd->runE = [impl](Command& c, const command::Args&) -> Error {
     if (c.Flags().Changed("registry-password")) warnRegistryPassword(c);

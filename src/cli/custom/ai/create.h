@@ -105,8 +105,9 @@ struct RunImpl {
 // The create command of jobs (false) or endpoints (true).
 command::CommandPtr CreateCmd(bool endpoint);
 
-// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other.
-void markHardwareSelectorConflicts(command::Command& cmd);
+// {gpu, cpu, platform} and {gpu, cpu, preset} exclude each other on the
+// command line; with document, the flags name the others for help too.
+void markHardwareSelectorConflicts(command::Command& cmd, bool document);
 void warnRegistryPassword(command::Command& cmd);
 
 // The platform's smallest preset: fewest GPUs, then vCPUs, then memory.

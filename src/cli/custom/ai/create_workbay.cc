@@ -511,7 +511,9 @@ command::CommandPtr WorkbayCreateCmd() {
   cmd->args = command::NoArgs();
   cmd->SetLazyInit([impl](Command& self) {
     self.Flags().AddFlagSet(impl->NewFlagSet());
-    markHardwareSelectorConflicts(self);
+    // The command line refuses the pairs; the help lists no exclusions, as
+    // this command annotates none of its flags.
+    markHardwareSelectorConflicts(self, false);
   });
   cmd->runE = [impl](Command& c, const command::Args&) -> Error {
     impl->publicGiven = c.Flags().Changed("public");

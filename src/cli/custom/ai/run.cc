@@ -716,7 +716,7 @@ command::CommandPtr RunCmd() {
   cmd->args = command::ArbitraryArgs();
   cmd->SetLazyInit([impl, opts](Command& self) {
     addRunFlags(self.Flags(), *impl, *opts);
-    markHardwareSelectorConflicts(self);
+    markHardwareSelectorConflicts(self, true);
     usage::SetExitCodes(
         self, {{0, "The job completed or the API accepted the detached submission."},
                {1, "Job failure without a usable exit code, workload exit code 1, or an unknown CLI error."},

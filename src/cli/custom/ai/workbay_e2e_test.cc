@@ -263,6 +263,19 @@ TEST_F(WorkbayE2E, TheGroupHasTheHandWrittenCommands) {
   EXPECT_TRUE(contains(r.out, "Workbay ID.")) << "the hand-written get: " << r.out;
   r = workbay({"create", "--help"});
   EXPECT_TRUE(contains(r.out, "Use ai workbay template list to check disk minimums")) << r.out;
+  // The create command annotates none of its flags: its help, structured or
+  // classic, lists no exclusions (the command line still refuses the
+  // pairs), and the route port is an int.
+  for (const bool classic : {false, true}) {
+    testing::ProcessOptions opts = options({"ai", "workbay", "create", "--help"});
+    if (classic) opts.env["TARVIX_OLD_HELP"] = "1";
+    auto help = runWith(opts);
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const std::string shown = plain(help.out);
+    EXPECT_FALSE(contains(shown, "Mutually exclusive with:")) << classic << "\n" << shown;
+    EXPECT_TRUE(contains(shown, classic ? "--primary-route-port <value> (int) " : "--primary-route-port (int)\n"))
+        << classic << "\n" << shown;
+  }
 }
 
 // ---------------------------------------------------------------- Rerunbench
