@@ -28,6 +28,7 @@ SchemaOptions SchemaOptionsFor(const google::protobuf::MethodDescriptor& method)
   const std::string& name = method.name();
   opts.parentFilled = name == "GetByName" || name == "List" || name == "ListAggregated";
   opts.preflight = isPreflightCheck(method);
+  opts.bulkElements = name == "UpdateBulk";
   opts.resourceUnnamed = ResourceUnnamed(*method.service());
   return opts;
 }

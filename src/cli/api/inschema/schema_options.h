@@ -31,6 +31,10 @@ struct SchemaOptions {
   // The schema describes a preflight check, whose required inputs depend on
   // its action.
   bool preflight = false;
+  // The request is a bulk update, whose list holds whole update requests: an
+  // element without an ID creates its resource, so the structure
+  // description shows its immutable fields too.
+  bool bulkElements = false;
   // Full names of fields the command gives no flag (a service table leaves
   // the flag out): the structure description, which follows the flags,
   // leaves them out as well; the JSON Schema of the body keeps them.

@@ -101,7 +101,7 @@ class Behaviors {
 
 class StructureBuilder {
  public:
-  explicit StructureBuilder(const SchemaOptions& opts) : opts_(opts) {}
+  explicit StructureBuilder(const SchemaOptions& opts) : opts_(opts), mode_(opts.mode) {}
 
   Entry Root(const pb::Descriptor& request) {
     Entry root;
@@ -141,7 +141,13 @@ class StructureBuilder {
       // A message that contains itself is described once along a path.
       if (onPath_.insert(d).second) {
         bool metadata = place == Place::Request && IsResourceMetadata(f);
+        // The list of a bulk update holds whole requests, each of which
+        // creates its resource when it names none: their fields all take
+        // input, as a plain request's do.
+        const MethodMode outer = mode_;
+        if (opts_.bulkElements && place == Place::Request && f.is_repeated()) mode_ = MethodMode::Plain;
         node.Children = childrenOf(*d, metadata ? Place::RequestMetadata : Place::Nested);
+        mode_ = outer;
         onPath_.erase(d);
       }
     } else if (f.cpp_type() == pb::FieldDescriptor::CPPTYPE_ENUM) {
@@ -167,7 +173,7 @@ class StructureBuilder {
     std::map<std::string, Entry> children;
     for (int i = 0; i < d.field_count(); ++i) {
       const pb::FieldDescriptor& f = *d.field(i);
-      if (!Settable(f, opts_.mode)) continue;
+      if (!Settable(f, mode_)) continue;
       if (!opts_.structureOmits.empty() && opts_.structureOmits.count(f.full_name())) continue;
       BuildInto(children[f.name()], f, true, place);
     }
@@ -229,6 +235,7 @@ class StructureBuilder {
   }
 
   const SchemaOptions& opts_;
+  MethodMode mode_;  // the mode of the fields being walked
   std::set<const pb::Descriptor*> onPath_;
   std::string held_;  // a comment that is not read in place
   Error err_;
