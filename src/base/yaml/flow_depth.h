@@ -63,11 +63,11 @@ class FlowWatch {
 // watch set where the reader must read the text behind the gate.
 Error ScanFlowDepth(std::string_view text, int limit, std::unique_ptr<FlowWatch>& watch);
 
-// How deep the reader itself nests the flow collections of a text, from its
-// events: where the scan cannot tell a scalar's text from flows, it asks
-// the reader. A mapping of one pair inside a flow sequence ("[a: b]", or one
-// the reader supposes at a "[" it has not seen closed) has no bracket of its
-// own and does not count.
+// How deep the reader itself nests the flow collections of a text, read
+// whole from its events, by which the scan is held to the reader. A mapping
+// of one pair inside a flow sequence ("[a: b]", or one the reader supposes
+// at a "[" it has not seen closed) has no bracket of its own and does not
+// count.
 struct ReaderFlowDepth {
   // The deepest nesting the reader reached, however far it got.
   int deepest = 0;
