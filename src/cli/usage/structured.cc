@@ -378,8 +378,9 @@ class YAMLWriter final : public StructuredWriter {
       for (unsigned char c : std::string_view("-?:,[]{}#&*!|>'\"%@` \t")) t[c] = true;
       return t;
     }();
+    // Of the two document markers only "..." gets past the indicators.
     if (s.empty() || kIndicator[static_cast<unsigned char>(s.front())] || yamldoc::ReadsAsNonString(s) ||
-        yamldoc::StartsWithDocumentMarker(s)) {
+        (s.front() == '.' && yamldoc::StartsWithDocumentMarker(s))) {
       return nullptr;
     }
     if (s.back() == ' ' || s.back() == ':' || s.back() == '\t') return nullptr;
