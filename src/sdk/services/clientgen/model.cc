@@ -17,10 +17,13 @@ namespace gp = google::protobuf;
 constexpr char kOperation[] = "tarvix.common.v1.Operation";
 constexpr char kAlphaOperation[] = "tarvix.common.v1alpha1.Operation";
 
-// The API's abbreviations that accessors write in capitals.
+// The API's names that accessors write with inner capitals: abbreviations
+// and the products' own spellings.
 const std::map<std::string, std::string>& initialisms() {
   static const auto* m = new std::map<std::string, std::string>{
-      {"agentmanager", "AgentManager"}, {"dns", "DNS"}, {"iam", "IAM"}, {"kms", "KMS"}, {"mk8s", "MK8S"}, {"msp", "MSP"}, {"vpc", "VPC"},
+      {"agentmanager", "AgentManager"}, {"dns", "DNS"},     {"iam", "IAM"},     {"ik8s", "IK8S"},
+      {"kms", "KMS"},                   {"mk8s", "MK8S"},   {"mlflow", "MLFlow"}, {"msp", "MSP"},
+      {"mysql", "MySQL"},               {"postgresql", "PostgreSQL"}, {"vpc", "VPC"},
   };
   return *m;
 }

@@ -169,6 +169,11 @@ TEST(ExampleClientsTest, AccessorTree) {
   (void)root.Example().Audit().Test().V2();
   (void)root.MSP().Airflow().V1Alpha1();
   (void)root.MSP().V1Alpha1();
+  // The managed products' levels keep their inner capitals.
+  (void)root.MSP().IK8S().PostgreSQL().V1Alpha1();
+  (void)root.MSP().MLFlow().V1Alpha1();
+  (void)root.MSP().MySQL().V1Alpha1();
+  (void)root.MSP().PostgreSQL().V1Alpha1();
   ex::GetInstanceRequest get;
   get.set_id("instance-e00x");
   (void)root.Example().Compute().V1Alpha1().Instance()->GetInstance(bg(), get);
