@@ -14,6 +14,7 @@ namespace {
 constexpr char kTabInIndentation[] = "a tab where YAML wants indentation (indent with spaces)";
 constexpr char kNoClosingQuote[] = "the quoted scalar that starts here has no closing quote";
 constexpr char kUndeclaredHandle[] = "a tag of a handle that no %TAG directive declares";
+constexpr char kMalformedTag[] = "a tag that holds a character no tag may hold (a %TAG directive's prefix too)";
 constexpr char kNoValue[] = "a tag without a value (a tag ends at a blank: write one between it and its value)";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -194,7 +195,7 @@ void ReaderEvents::OnScalar(const YAML::Mark& mark, const std::string& tag, YAML
     text = std::move(*mended);
     keep(false, text);
   }
-  if (UndeclaredHandle(text_, at, tag)) Fail(TagAt(text_, at), kUndeclaredHandle);
+  CheckTag(at, tag);
   const YAMLTag known = TagOf(tag);
   const auto refusal = [known](std::string_view what) {
     return fmt::format("the value tagged {} is no {}", TagName(known), what);
@@ -239,8 +240,14 @@ void ReaderEvents::OnScalar(const YAML::Mark& mark, const std::string& tag, YAML
   reader_.OnScalar(mark, tag, anchor, text);
 }
 
+void ReaderEvents::CheckTag(size_t at, const std::string& tag) const {
+  if (TagOf(tag) == YAMLTag::kNonSpecific) return;
+  if (UndeclaredHandle(text_, at, tag)) Fail(TagAt(text_, at), kUndeclaredHandle);
+  if (!IsWellFormedTag(tag)) Fail(TagAt(text_, at), kMalformedTag);
+}
+
 void ReaderEvents::Collection(const YAML::Mark& mark, const std::string& tag, bool map) {
-  if (UndeclaredHandle(text_, OffsetOf(mark), tag)) Fail(TagAt(text_, OffsetOf(mark)), kUndeclaredHandle);
+  CheckTag(OffsetOf(mark), tag);
   const YAMLTag known = TagOf(tag);
   if (known == YAMLTag::kNonSpecific || known == YAMLTag::kOther) return;
   if ((known == YAMLTag::kMap && map) || (known == YAMLTag::kSeq && !map)) return;

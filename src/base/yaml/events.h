@@ -40,7 +40,8 @@ class ReaderFault : public YAML::ParserException {
 //   "!t'x'", is part of the tag) it is refused at the tag: "...: a tag
 //   without a value (a tag ends at a blank: write one between it and its
 //   value)"; and so is a tag of a handle that no %TAG directive declares
-//   ("!a!b"), which the library keeps as it is written;
+//   ("!a!b"), which the library keeps as it is written, and one that holds
+//   a character no tag may (through a directive's prefix);
 // - a key of a block mapping without its colon, which the library reads as
 //   a key of no value where it ends the document, is refused at the key:
 //   "line 3, column 3: a key without its colon";
@@ -116,6 +117,10 @@ class ReaderEvents : public YAML::EventHandler {
   [[noreturn]] void Fail(const YAML::Mark& mark, const std::string& what) const { throw ReaderFault(mark, what); }
   size_t OffsetOf(const YAML::Mark& mark) const;
   void Collection(const YAML::Mark& mark, const std::string& tag, bool map);
+  // Refuses the tag of the node whose properties begin at at where YAML
+  // refuses it: of a handle no %TAG directive declares, or holding what no
+  // tag may (a directive's prefix brings any character to the library).
+  void CheckTag(size_t at, const std::string& tag) const;
   // Where the library fails, the fault YAML names; none when it names the
   // library's own.
   void Rethrow(const YAML::Exception& e) const;

@@ -84,6 +84,18 @@ size_t PropertyEnd(std::string_view text, size_t pos) {
   return pos;
 }
 
+bool IsWellFormedTag(std::string_view tag) {
+  for (size_t i = 0; i < tag.size(); ++i) {
+    const char c = tag[i];
+    if (!IsTagChar(c) && c != ',' && c != '[' && c != ']') return false;
+    if (c == '%' && (i + 2 >= tag.size() || !std::isxdigit(static_cast<unsigned char>(tag[i + 1])) ||
+                     !std::isxdigit(static_cast<unsigned char>(tag[i + 2])))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 size_t QuotedEnd(std::string_view text, size_t quote) {
   const char q = text[quote];
   for (size_t i = quote + 1; i < text.size(); ++i) {

@@ -49,6 +49,11 @@ size_t PropertyEnd(std::string_view text, size_t pos);
 // does not close it.
 size_t QuotedEnd(std::string_view text, size_t quote);
 
+// Whether tag, as the reader resolves it (a %TAG directive's prefix
+// before the node's suffix), is made of what a tag may hold: the
+// characters of a URI, and "%" only before two hexadecimal digits.
+bool IsWellFormedTag(std::string_view tag);
+
 // Where the content of the node at pos begins: past its tags and anchors
 // and the blanks and comments that may separate them from it.
 size_t ContentStart(std::string_view text, size_t pos);

@@ -27,14 +27,16 @@ bool needsExplicitKey(const YAML::Node& key) {
 // Writes the tag the file gave a node ("!!binary", "!custom", "!<...>"): the
 // tag is its meaning as much as its text is ("!!null null" is no token). A
 // plain or quoted node has none of its own. A tag in neither shorthand (a
-// handle of the file's %TAG directives) is written verbatim.
+// handle of the file's %TAG directives), or whose name holds what only a
+// verbatim tag holds (",", "[", "]"), is written verbatim.
 void emitTag(YAML::Emitter& out, const std::string& tag) {
   if (TagOf(tag) == YAMLTag::kNonSpecific) return;
   constexpr std::string_view kSchema = "tag:yaml.org,2002:";
   const std::string_view name = std::string_view(tag).substr(tag.starts_with(kSchema) ? kSchema.size() : 1);
-  if (name.find('!') == std::string_view::npos && tag.starts_with(kSchema)) {
+  const bool shorthand = name.find_first_of("!,[]") == std::string_view::npos;
+  if (shorthand && tag.starts_with(kSchema)) {
     out << YAML::SecondaryTag(std::string(name));
-  } else if (name.find('!') == std::string_view::npos && tag.starts_with('!')) {
+  } else if (shorthand && tag.starts_with('!')) {
     out << YAML::LocalTag(std::string(name));
   } else {
     out << YAML::VerbatimTag(tag);

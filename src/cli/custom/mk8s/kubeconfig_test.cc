@@ -100,6 +100,8 @@ TEST(KubeconfigTest, TagsAreWrittenBack) {
       {"a tag of the file's own", "x: !custom v\n", "v", "!custom", "x: !custom v"},
       {"a handle of a directive", "%TAG !e! tag:example.com,2000:\n---\nx: !e!v w\n", "w", "tag:example.com,2000:v",
        "x: !<tag:example.com,2000:v> w"},
+      {"a prefix with what only a verbatim tag holds", "%TAG !e! !a,b\n---\nx: !e!v w\n", "w", "!a,bv",
+       "x: !<!a,bv> w"},
       {"a tagged mapping", "x: !!map {k: v}\n", "(mapping)", "tag:yaml.org,2002:map", "x: !!map\n  k: v"},
       {"a tagged list with an anchor", "x: &l !!seq [v]\ny: *l\n", "(list)", "tag:yaml.org,2002:seq",
        "x: &l !!seq\n  - v"},
