@@ -15,8 +15,8 @@
 #include "cli/completion/completion.h"
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/api/root/groups.h"
-#include "cli/usage/annotations.h"
 #include "cli/usage/help.h"
 
 namespace tarvix::cli {
@@ -320,14 +320,9 @@ Error unreadFileError(Command& c) {
 }  // namespace
 
 void RefuseUnreadInputFile(Command& cmd) {
-  // Only the commands made from an API method read a request document; a
-  // group's validator also decides where a word is a command (see the
-  // unknown-command walk), so groups keep theirs.
-  if (!cmd.Runnable() || cmd.HasSubCommands() || cmd.ChildrenPending()) return;
-  auto generated = cmd.annotations.find("generated_from_proto");
-  if (generated != cmd.annotations.end() && generated->second == "true") return;
-  // Where the command runs as without it, the flag changes nothing.
-  if (usage::AnnotationOf(cmd, usage::kFileHasNoEffect) == "true") return;
+  // Elsewhere the global flag is either read (the commands made from an API
+  // method) or changes nothing: the command runs as without it.
+  if (Annotation(cmd, kMadeFromFlags) != "true") return;
   // Nothing offers the global flag where it is refused; a command's own
   // --file stands in its place all the same.
   cmd.refusedInheritedFlags.push_back("file");

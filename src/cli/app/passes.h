@@ -22,9 +22,8 @@ void CheckDuplicates(command::Command& cmd);
 void MaybeRemove(command::Command& cmd);
 void SetPreAndPostRun(command::Command& cmd);
 void WrapPositionalArgsFunc(command::Command& cmd);
-// Refuses --file on a leaf command that reads no request document, where it
-// would do nothing, unless the command is marked to run as without it
-// (usage::kFileHasNoEffect).
+// Refuses the global --file on a command that makes something from its flags
+// alone (kMadeFromFlags), where the file would be dropped unread.
 void RefuseUnreadInputFile(command::Command& cmd);
 void SetNoFileCompletionFunc(command::Command& cmd);
 

@@ -44,6 +44,15 @@ std::atomic<bool>& NoLogFile();
 // and registers their value completions.
 void BindFlags(command::Command& root);
 
+// The command annotation, "true", of a hand-written command that makes
+// something from its flags alone: a resource, a key, a profile, a credential
+// entry or a program file. It reads no input file, so one given with --file
+// would be dropped while what it made is reported made: the flag is refused
+// there before anything runs, and nothing offers it. Every other hand-written
+// command takes --file and runs as without it.
+inline constexpr const char* kMadeFromFlags = "tarvix_made_from_flags";
+inline void MarkMadeFromFlags(command::Command& cmd) { cmd.annotations[kMadeFromFlags] = "true"; }
+
 // The default of --color: standard error is a terminal and TERM is not "dumb".
 bool DefaultColor();
 

@@ -54,10 +54,6 @@ inline constexpr const char* kInputSchema = "tarvix_input_schema";
 inline constexpr const char* kDisabledInputSchema = "tarvix_disabled_input_schema";
 inline constexpr const char* kCommandInput = "tarvix_command_input";
 inline constexpr const char* kHelpOnly = "help_only";
-// "true" on a hand-written command that takes the global --file and does
-// nothing with it (edit, the operation commands): it reads no request
-// document, and runs as without the flag.
-inline constexpr const char* kFileHasNoEffect = "tarvix_file_has_no_effect";
 
 // --- command and flag annotations ---
 // "true" on generated commands and on the flags made from the API schema.

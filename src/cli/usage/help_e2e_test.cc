@@ -279,8 +279,8 @@ TEST_F(HelpE2E, StructuredHelp) {
   EXPECT_EQ(doc["flags"][0]["name"], "full");
   std::vector<std::string> globals;
   for (const auto& f : doc["global_flags"]) globals.push_back(f["name"]);
-  // No --file: version reads no request document and refuses it.
-  EXPECT_EQ(globals, (std::vector<std::string>{"help", "profile", "format", "config", "debug",
+  // --file too: version takes it and runs as without it.
+  EXPECT_EQ(globals, (std::vector<std::string>{"help", "profile", "format", "file", "config", "debug",
                                                "impersonate-service-account-id", "color", "no-browser", "insecure",
                                                "auth-timeout", "per-retry-timeout", "retries", "timeout",
                                                "no-check-update", "no-progress", "schema"}));
@@ -326,6 +326,8 @@ TEST_F(HelpE2E, ClassicHelp) {
               "  -c, --config <value> (string)                         Provide path to config file.\n"
               "      --debug  (bool)                                   Write debug logs to stderr. Commands save debug "
               "logs in the config directory under logs/, except help and shell completion.\n"
+              "  -f, --file <value> (string)                           Input file. For 'update' commands automatically "
+              "set --full=true.\n"
               "      --format <value> (string)                         Output format. Supported values: "
               "yaml|json|jsonpath|table|text.\n"
               "  -h, --help  (bool)                                    Show this message.\n"

@@ -9,7 +9,6 @@
 #include "cli/api/engine/schema_info.h"
 #include "cli/api/engine/service_table.h"
 #include "cli/api/opgroup/opgroup.h"
-#include "cli/usage/annotations.h"
 #include "sdk/schemadocs/service_shape.h"
 
 namespace tarvix::engine {
@@ -59,27 +58,17 @@ bool returnsAlphaOperations(const schemadocs::ServiceShape& service) {
   return false;
 }
 
-// Edit and the operation commands read no request document: the global
-// --file, which they take, has no effect on them.
-void markFileHasNoEffect(command::Command& cmd) { cmd.annotations[usage::kFileHasNoEffect] = "true"; }
-
 std::vector<command::CommandPtr> operationGroup(const ServiceContext& ctx) {
-  command::CommandPtr group;
-  if (returnsAlphaOperations(*ctx.service)) {
-    group = opgroup::NewAlphaOperationGroup(ctx.service->fullName);
-  } else {
-    // Waiting again for what a table's method ended prints the operation,
-    // as the method itself does.
-    std::vector<std::string> ending;
-    if (ctx.table) {
-      for (const auto& e : ctx.table->methods) {
-        if (e.printsOperation) ending.push_back(e.method);
-      }
+  if (returnsAlphaOperations(*ctx.service)) return {opgroup::NewAlphaOperationGroup(ctx.service->fullName)};
+  // Waiting again for what a table's method ended prints the operation, as
+  // the method itself does.
+  std::vector<std::string> ending;
+  if (ctx.table) {
+    for (const auto& e : ctx.table->methods) {
+      if (e.printsOperation) ending.push_back(e.method);
     }
-    group = opgroup::NewOperationGroup(ctx.service->fullName, std::move(ending));
   }
-  for (const auto& child : group->Commands()) markFileHasNoEffect(*child);
-  return {group};
+  return {opgroup::NewOperationGroup(ctx.service->fullName, std::move(ending))};
 }
 
 // The flags the table suppresses on a method's command.
@@ -97,10 +86,7 @@ std::vector<command::CommandPtr> editCommands(const ServiceContext& ctx) {
   std::vector<command::CommandPtr> out;
   for (bool byName : {false, true}) {
     auto skipped = suppressedOn(ctx, byName ? "GetByName" : "Get");
-    if (auto cmd = edit::NewEditCommand(*ctx.service, byName, skipped)) {
-      markFileHasNoEffect(*cmd);
-      out.push_back(std::move(cmd));
-    }
+    if (auto cmd = edit::NewEditCommand(*ctx.service, byName, skipped)) out.push_back(std::move(cmd));
   }
   return out;
 }

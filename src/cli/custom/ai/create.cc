@@ -755,6 +755,7 @@ command::CommandPtr CreateCmd(bool endpoint) {
   auto cmd = Command::New();
   cmd->use = "create";
   cmd->shortDesc = endpoint ? "Creates an endpoint." : "Creates a job.";
+  cli::MarkMadeFromFlags(*cmd);
   cmd->longDesc = impl->staticCreateLongDescription();
   cmd->args = command::NoArgs();
   // Fenced, so that the command line is shown as written.

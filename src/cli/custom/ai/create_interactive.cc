@@ -757,6 +757,7 @@ command::CommandPtr InteractiveCreateCmd() {
   auto cmd = Command::New();
   cmd->use = "create";
   cmd->shortDesc = "Interactively creates a Serverless AI job, endpoint, or Workbay.";
+  cli::MarkMadeFromFlags(*cmd);
   cmd->longDesc =
       "Interactively creates a Serverless AI job, endpoint, or Workbay.\n"
       "\n"

@@ -20,6 +20,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/flags/string_to_string_flag.h"
 #include "cli/api/engine/handles.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/interactive/operationwait/wait.h"
 #include "cli/msp/common/logs.h"
 #include "cli/output/printer/marshal_output.h"
@@ -501,6 +502,7 @@ command::CommandPtr WorkbayCreateCmd() {
   auto cmd = Command::New();
   cmd->use = "create";
   cmd->shortDesc = "Creates a Workbay.";
+  cli::MarkMadeFromFlags(*cmd);
   cmd->longDesc =
       "Creates a Workbay, an interactive development environment.\n"
       "\n"

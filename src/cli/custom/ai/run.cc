@@ -29,6 +29,7 @@
 #include "cli/errors/kinds.h"
 #include "cli/flags/annotations.h"
 #include "cli/flags/value_spec.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/usage/exit_codes.h"
 #include "sdk/auth/bearer_token.h"
 #include "sdk/iface/iface.h"
@@ -711,6 +712,7 @@ command::CommandPtr RunCmd() {
   auto cmd = Command::New();
   cmd->use = "run [file.py|task.yaml|train.sbatch|train.slurm] [-- args...]";
   cmd->shortDesc = "Run a Python script, SkyPilot YAML task, or Slurm batch script on one VM (BETA).";
+  cli::MarkMadeFromFlags(*cmd);
   cmd->longDesc = longHelp();
   cmd->example = kExamples;
   cmd->args = command::ArbitraryArgs();

@@ -12,6 +12,7 @@
 #include "cli/custom/iam/iam_client.h"
 #include "cli/custom/iam/key_output.h"
 #include "cli/custom/iam/keypair.h"
+#include "cli/globalflags/globalflags.h"
 #include "sdk/sdk.h"
 
 namespace tarvix::cli {
@@ -69,6 +70,7 @@ Error Generator::run(const std::string& serviceAccountID, const std::string& par
 command::CommandPtr AuthPublicKeyGenerate() {
   auto cmd = command::Command::New();
   cmd->use = "generate";
+  MarkMadeFromFlags(*cmd);
   cmd->shortDesc =
       "Generates key-pair, uploads the public key as a service account authentication key and outputs the service "
       "account authentication credentials";

@@ -132,6 +132,7 @@ command::CommandPtr GetCredentials() {
   auto cmd = Command::New();
   cmd->use = "get-credentials [id]";
   cmd->shortDesc = "create or update kubeconfig for the specified cluster";
+  cli::MarkMadeFromFlags(*cmd);
   // The cluster's ID, as its argument or with --id; a document is read by
   // no part of it, and is refused.
   cmd->args = command::MaximumNArgs(2);

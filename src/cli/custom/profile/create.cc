@@ -482,6 +482,8 @@ command::CommandPtr GenerateCreateOrUpdateCommand(const std::string& use, const 
   auto cmd = Command::New();
   cmd->use = use;
   cmd->shortDesc = shortDesc;
+  // An update changes a profile the file holds already.
+  if (!update) MarkMadeFromFlags(*cmd);
   cmd->args = command::MaximumNArgs(1);
   auto opts = std::make_shared<CreateOrUpdateOptions>();
   opts->update = update;

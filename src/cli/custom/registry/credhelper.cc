@@ -17,6 +17,7 @@
 #include "cli/core/deps.h"
 #include "cli/custom/registry/docker_config.h"
 #include "cli/api/root/groups.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/invoked/invoked.h"
 #include "cli/output/printer/printer.h"
 #include "cli/usage/input_schema.h"
@@ -173,6 +174,7 @@ void AddCustomCommands(Command& area) {
   auto configure = Command::New();
   configure->use = "configure-helper";
   configure->shortDesc = "Configure docker credential-helper for auth";
+  cli::MarkMadeFromFlags(*configure);
   configure->args = command::NoArgs();
   configure->runE = [](Command& self, const Args&) { return configureCredHelper(self); };
 
@@ -200,6 +202,7 @@ void AddCustomCommands(Command& area) {
   auto create = Command::New();
   create->use = "create-helper";
   create->shortDesc = "Create docker credential helper to login";
+  cli::MarkMadeFromFlags(*create);
   create->args = command::NoArgs();
   create->runE = [](Command&, const Args&) { return SaveCredHelper(cli::InvokedBinPath()); };
 

@@ -7,6 +7,7 @@
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/errors/kinds.h"
+#include "cli/globalflags/globalflags.h"
 
 namespace tarvix::tunnel {
 namespace {
@@ -118,6 +119,7 @@ command::CommandPtr NewSSHConfigCmd(std::function<Result<std::string>()> configD
                                     const std::string& executablePath) {
   auto cmd = command::Command::New();
   cmd->use = "ssh-config";
+  cli::MarkMadeFromFlags(*cmd);
   cmd->shortDesc = "Install an ssh_config block that routes tunnel hostnames through `tunnel connect`";
   cmd->longDesc = helpLong();
   cmd->example = kExample;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/term/terminal.h"
+#include "cli/globalflags/globalflags.h"
 #include "cli/invoked/invoked.h"
 #include "cli/logs/logfile.h"
 #include "cli/output/printer/printer.h"
@@ -14,6 +15,7 @@ command::CommandPtr NewUpdateCommand() {
   auto cmd = command::Command::New();
   cmd->use = "update";
   cmd->shortDesc = "Update the installed Tarvix CLI to the latest version.";
+  MarkMadeFromFlags(*cmd);
   cmd->args = command::NoArgs();
   cmd->runE = [](command::Command& self, const command::Args&) -> Error {
     auto logger = CreateDefaultLogger();
