@@ -478,6 +478,26 @@ TEST(ConfigModel, ReadAsYAMLReadsIt) {
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
 }
 
+// What the CLI does not know of the file is written back as the file wrote
+// it, tags and the values YAML reads included.
+TEST(ConfigModel, KeysItDoesNotKnowKeepTheirTagsAndValues) {
+  const std::string text =
+      "colour: !!binary aGk=\nsize: !!null yes\nnote: >+\n  kept\n\n\nprofiles:\n  a:\n    shade: !!str 5\n";
+  Config cfg;
+  ASSERT_FALSE(UnmarshalConfig(text, cfg));
+  const std::string written = MarshalConfig(cfg);
+  for (const char* kept : {"colour: !!binary aGk=\n", "size: !!null ~\n", "shade: !!str 5\n"}) {
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << "\n" << written;
+  }
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML({text, written});
+  ASSERT_TRUE(reads[0].ok && reads[1].ok) << reads[0].error << reads[1].error << "\n" << written;
+  for (const char* key : {"colour", "size", "note"}) EXPECT_EQ(reads[1].value[key], reads[0].value[key]) << key;
+  EXPECT_EQ(reads[1].value["profiles"]["a"]["shade"], "5");
+}
+
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {
   Profile p;
   p.Name = "dev";
