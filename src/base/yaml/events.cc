@@ -1,6 +1,7 @@
 #include "base/yaml/events.h"
 
 #include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
 
 #include <algorithm>
 
