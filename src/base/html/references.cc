@@ -95,6 +95,11 @@ std::optional<uint32_t> ReferenceNamed(std::string_view name) {
   }
 }
 
+bool ReadWithoutSemicolon(std::string_view name) {
+  const auto cp = ReferenceNamed(name);
+  return cp && ((*cp >= 0xa0 && *cp <= 0xff) || *cp == '&' || *cp == '<' || *cp == '>' || *cp == '"');
+}
+
 std::optional<std::string_view> ReferenceNameOf(uint32_t cp) {
   static const auto byCodePoint = [] {
     std::array<std::pair<uint32_t, std::string_view>, std::size(kReferences)> out{};

@@ -30,4 +30,11 @@ std::optional<uint32_t> ReferenceNamed(std::string_view name);
 // The name of the character cp, if it has one.
 std::optional<std::string_view> ReferenceNameOf(uint32_t cp);
 
+// Whether HTML reads name without its semicolon too, as pages written
+// before HTML 4 have them ("&ouml" before any byte is "ö", "&copyright"
+// "©right"): the names of Latin-1's characters (U+00A0 to U+00FF) and of
+// the four HTML's own syntax uses ("&amp", "&lt", "&gt", "&quot"). The
+// others it reads with their semicolon only ("&notin" is "¬in").
+bool ReadWithoutSemicolon(std::string_view name);
+
 }  // namespace tarvix::html

@@ -33,7 +33,21 @@ TEST(References, ReadsNamesBothWays) {
   EXPECT_FALSE(ReferenceNameOf('a').has_value());
 }
 
-// Each name reads as Python's html module reads it.
+// The names HTML reads without their semicolon: Latin-1's and those of
+// HTML's own syntax.
+TEST(References, ReadsLatin1sNamesWithoutTheirSemicolon) {
+  struct Case {
+    std::string_view name;
+    bool without;
+  };
+  const Case cases[] = {{"ouml", true},   {"nbsp", true},  {"yuml", true},    {"amp", true},   {"lt", true},
+                        {"quot", true},   {"copy", true},  {"apos", false},   {"euro", false}, {"notin", false},
+                        {"OElig", false}, {"oumlx", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(ReadWithoutSemicolon(c.name), c.without) << c.name;
+}
+
+// Each name reads as Python's html module reads it, with its semicolon,
+// and without where that module reads it so.
 TEST(References, AgreeWithPython) {
   std::map<std::string, std::string> env;
   for (const char* key : {"PATH", "HOME", "LANG"}) {
@@ -49,10 +63,10 @@ TEST(References, AgreeWithPython) {
   std::ofstream(dir + "/names.json") << names.dump();
   testing::ProcessOptions opts;
   opts.args = {"python3", "-c",
-               "import html, json, sys\n"
+               "import html, html.entities, json, sys\n"
                "names = json.load(open(sys.argv[1]))\n"
-               "json.dump([ord(html.unescape('&' + n + ';')) if len(html.unescape('&' + n + ';')) == 1 else -1"
-               " for n in names], sys.stdout)\n",
+               "json.dump([[ord(html.unescape('&' + n + ';')) if len(html.unescape('&' + n + ';')) == 1 else -1,"
+               " n in html.entities.html5] for n in names], sys.stdout)\n",
                dir + "/names.json"};
   opts.env = env;
   const auto r = testing::RunProcess("/usr/bin/env", opts);
@@ -61,7 +75,8 @@ TEST(References, AgreeWithPython) {
   const nlohmann::json want = nlohmann::json::parse(r.out);
   ASSERT_EQ(want.size(), NamedReferences().size());
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(want[i].get<int64_t>(), NamedReferences()[i].codePoint) << NamedReferences()[i].name;
+    EXPECT_EQ(want[i][0].get<int64_t>(), NamedReferences()[i].codePoint) << NamedReferences()[i].name;
+    EXPECT_EQ(want[i][1].get<bool>(), ReadWithoutSemicolon(NamedReferences()[i].name)) << NamedReferences()[i].name;
   }
 }
 

@@ -189,48 +189,119 @@ void appendUtf8(Decoded& d, uint32_t cp) {
   }
 }
 
-// The character reference of HTML or XML that begins with the "&" at
-// text[i] ("&quot;", "&ouml;", "&#39;", "&#x27;"), if one does: HTML's
-// named references are html::NamedReferences(). Line breaks inside
-// one count escaped too where the stream reads backslash escapes
-// (escapedBreaks): a JSON writer quoting a value escapes those.
-std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escapedBreaks) {
-  Decoded d;
-  size_t at = pastBreaks(text, i + 1, escapedBreaks);
-  if (at >= text.size()) return std::nullopt;
-  if (text[at] == '#') {
-    at = pastBreaks(text, at + 1, escapedBreaks);
-    uint32_t base = 10;
-    if (at < text.size() && (text[at] == 'x' || text[at] == 'X')) {
-      base = 16;
-      at = pastBreaks(text, at + 1, escapedBreaks);
+// The numeric references the rows of kEscapeRules write ("&#D;",
+// "&#xHH;"), each read with as many digits as it has: the letters before
+// its digits, their base and the letters after them, once for each such
+// way of the rows.
+struct NumericReference {
+  std::string_view before;
+  uint32_t base = 0;
+  std::string_view after;
+  uint32_t most = 0;
+};
+constexpr NumericReference numericOf(std::string_view shape, uint32_t most) {
+  size_t first = 0;
+  while (first < shape.size() && baseOf(shape[first]) == 0) ++first;
+  size_t last = first;
+  while (last < shape.size() && baseOf(shape[last]) != 0) ++last;
+  return {shape.substr(0, first), static_cast<uint32_t>(baseOf(shape[first])), shape.substr(last), most};
+}
+constexpr bool sameWay(const NumericReference& a, const NumericReference& b) {
+  return a.before == b.before && a.base == b.base && a.after == b.after;
+}
+// Each way once, in the order of the rows.
+struct NumericWays {
+  std::array<NumericReference, std::size(kEscapeRules)> ways{};
+  size_t count = 0;
+};
+constexpr NumericWays kNumericWays = [] {
+  NumericWays out;
+  for (const EscapeRule& rule : kEscapeRules) {
+    if (rule.kind != kReferences) continue;
+    const NumericReference way = numericOf(rule.shape, rule.most);
+    const auto seen = out.ways.begin() + static_cast<std::ptrdiff_t>(out.count);
+    if (std::none_of(out.ways.begin(), seen, [&](const NumericReference& w) { return sameWay(w, way); })) {
+      out.ways[out.count++] = way;
     }
+  }
+  return out;
+}();
+static_assert(std::all_of(kNumericWays.ways.begin(),
+                          kNumericWays.ways.begin() + static_cast<std::ptrdiff_t>(kNumericWays.count),
+                          [](const NumericReference& way) {
+                            return way.before.size() >= 2 && way.before[0] == '&' && way.base != 0 && !way.after.empty();
+                          }));
+
+// The numeric reference at text[i] (its "&" there), if one is: its letters
+// one after another, passing over the line breaks between them.
+std::optional<Decoded> numericAt(std::string_view text, size_t i, bool escapedBreaks) {
+  for (size_t k = 0; k < kNumericWays.count; ++k) {
+    const NumericReference& way = kNumericWays.ways[k];
+    size_t at = i + 1;
+    const auto letters = [&](std::string_view want) {
+      for (const char letter : want) {
+        at = pastBreaks(text, at, escapedBreaks);
+        if (at >= text.size() || text[at] != letter) return false;
+        ++at;
+      }
+      return true;
+    };
+    if (!letters(way.before.substr(1))) continue;
     uint32_t cp = 0;
     size_t digits = 0;
-    for (; at < text.size(); at = pastBreaks(text, at + 1, escapedBreaks), ++digits) {
+    bool tooLarge = false;
+    for (at = pastBreaks(text, at, escapedBreaks); at < text.size(); at = pastBreaks(text, at + 1, escapedBreaks)) {
       const int digit = hexValue(byteAt(text, at));
-      if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
-      cp = cp * base + static_cast<uint32_t>(digit);
-      if (cp > 0x10ffff) return std::nullopt;
+      if (digit < 0 || static_cast<uint32_t>(digit) >= way.base) break;
+      cp = cp * way.base + static_cast<uint32_t>(digit);
+      tooLarge = tooLarge || cp > way.most;
+      ++digits;
     }
-    if (digits == 0 || at >= text.size() || text[at] != ';') return std::nullopt;
+    if (digits == 0 || tooLarge || !letters(way.after)) continue;
+    Decoded d;
     appendUtf8(d, cp);
-    d.end = at + 1;
+    d.end = at;
     return d;
   }
+  return std::nullopt;
+}
+
+// The character reference of HTML or XML that begins with the "&" at
+// text[i] ("&quot;", "&ouml;", "&#39;", "&#x27;"), if one does: HTML's
+// named references are html::NamedReferences(), read without their
+// semicolon too where HTML reads them so ("&ouml", the longest name the
+// letters begin with: "&notin" is "¬in"). Line breaks inside one count
+// escaped too where the stream reads backslash escapes (escapedBreaks): a
+// JSON writer quoting a value escapes those.
+std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escapedBreaks) {
+  if (auto numeric = numericAt(text, i, escapedBreaks)) return numeric;
   // A name: letters and digits up to its semicolon.
   char name[html::kLongestReferenceName];
+  size_t ends[html::kLongestReferenceName];  // where each letter ends
   size_t length = 0;
-  for (; at < text.size() && isAsciiAlnum(byteAt(text, at)); at = pastBreaks(text, at + 1, escapedBreaks)) {
-    if (length == sizeof name) return std::nullopt;
+  size_t at = pastBreaks(text, i + 1, escapedBreaks);
+  for (; at < text.size() && isAsciiAlnum(byteAt(text, at)) && length < sizeof name;
+       at = pastBreaks(text, at + 1, escapedBreaks)) {
+    ends[length] = at + 1;
     name[length++] = text[at];
   }
-  if (length == 0 || at >= text.size() || text[at] != ';') return std::nullopt;
-  const auto cp = html::ReferenceNamed(std::string_view(name, length));
-  if (!cp) return std::nullopt;
-  appendUtf8(d, *cp);
-  d.end = at + 1;
-  return d;
+  if (length == 0) return std::nullopt;
+  Decoded d;
+  if (at < text.size() && text[at] == ';') {
+    if (const auto cp = html::ReferenceNamed(std::string_view(name, length))) {
+      appendUtf8(d, *cp);
+      d.end = at + 1;
+      return d;
+    }
+  }
+  for (size_t n = length; n > 0; --n) {
+    const std::string_view prefix(name, n);
+    if (!html::ReadWithoutSemicolon(prefix)) continue;
+    appendUtf8(d, *html::ReferenceNamed(prefix));
+    d.end = ends[n - 1];
+    return d;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -514,6 +585,40 @@ std::string withoutLayout(std::string_view text) {
     if (!leavesOut(static_cast<unsigned char>(c), indent)) out += c;
   }
   return out;
+}
+
+namespace {
+
+// The letters of the escape at text[at], without layout; empty where none
+// begins there.
+std::string escapeLetters(std::string_view text, size_t at) {
+  if (at >= text.size()) return {};
+  const Decoded d = decodeAt(text, at);
+  if (!d.escaped) return {};
+  return withoutLayout(text.substr(at, d.end - at));
+}
+
+}  // namespace
+
+bool escapeEndsWith(std::string_view text, size_t at, std::string_view bytes) {
+  const std::string letters = escapeLetters(text, at);
+  return !letters.empty() && std::string_view(letters).ends_with(withoutLayout(bytes));
+}
+
+bool escapeBeginsWith(std::string_view text, size_t at, std::string_view bytes) {
+  const std::string letters = escapeLetters(text, at);
+  return !letters.empty() && std::string_view(letters).starts_with(withoutLayout(bytes));
+}
+
+size_t escapeEndingAt(std::string_view text, size_t end, std::string_view bytes) {
+  // An escape holds a few letters, and the layout an echo wrapped inside it.
+  constexpr size_t kReach = 64;
+  for (size_t at = end; at-- > (end > kReach ? end - kReach : 0);) {
+    if (!beginsEscape(byteAt(text, at))) continue;
+    const Decoded d = decodeAt(text, at);
+    if (d.escaped && d.end == end && escapeEndsWith(text, at, bytes)) return at;
+  }
+  return std::string_view::npos;
 }
 
 bool fitsShape(char letter, unsigned char c) { return fitsLetter(letter, c); }

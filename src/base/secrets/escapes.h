@@ -25,6 +25,16 @@ inline bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 inline bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
 
+// The bytes of a blank at bytes[i] to the loose reading of a text (where a
+// value's blanks may stand otherwise than it has them: doubled, as HTML's
+// "&nbsp;", or a line break): a blank or a tab, or the UTF-8 of a no-break
+// space (U+00A0), which a page's reader sees as a blank. 0 where none is.
+inline constexpr std::string_view kNoBreakSpace = "\xc2\xa0";
+inline size_t looseBlankAt(std::string_view bytes, size_t i) {
+  if (isBlank(static_cast<unsigned char>(bytes[i]))) return 1;
+  return bytes.substr(i, 2) == kNoBreakSpace ? 2 : 0;
+}
+
 // A letter or a digit of ASCII: what the name of an HTML reference is made of.
 inline bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -287,6 +297,16 @@ std::string streamOf(std::string_view text, unsigned escapes = kAllEscapes, bool
 // escapes as they stand: where an echo quoted a value, the stream reads
 // this.
 std::string withoutLayout(std::string_view text);
+
+// Whether an escape begins at text[at] whose letters (without the layout
+// the stream leaves out inside it) end with those of bytes, or begin with
+// them: where a value's first (last) bytes are those letters, the escape
+// takes them in.
+bool escapeEndsWith(std::string_view text, size_t at, std::string_view bytes);
+bool escapeBeginsWith(std::string_view text, size_t at, std::string_view bytes);
+// Where an escape begins that ends at text[end] and whose letters end with
+// those of bytes; npos where none does.
+size_t escapeEndingAt(std::string_view text, size_t end, std::string_view bytes);
 
 // Whether c fits the letter of a shape.
 bool fitsShape(char letter, unsigned char c);

@@ -169,6 +169,56 @@ void forEachNamedPart(std::string_view value, const std::vector<size_t>& places,
   }
 }
 
+// The names HTML reads without their semicolon (html::ReadWithoutSemicolon)
+// as "&" and the name, and by each letter the places where it stands in
+// them, so that a value's first letter is tried against those alone.
+struct BareNames {
+  std::vector<Shape> shapes;
+  std::array<std::vector<std::pair<uint16_t, uint8_t>>, 128> places;  // (shape, letter) by the letter
+};
+const BareNames& bareNames() {
+  static const BareNames names = [] {
+    BareNames out;
+    for (const html::NamedReference& r : html::NamedReferences()) {
+      if (!html::ReadWithoutSemicolon(r.name)) continue;
+      for (size_t j = 0; j < r.name.size(); ++j) {
+        out.places[static_cast<unsigned char>(r.name[j])].emplace_back(out.shapes.size(), j);
+      }
+      out.shapes.push_back({"&" + std::string(r.name), true});
+    }
+    return out;
+  }();
+  return names;
+}
+
+// The same where the value's first bytes (at places) are the end of a
+// name HTML reads without its semicolon: the reader takes in as many
+// letters as make the longest such name ("&" and "no" before "tin" read
+// "not"), unless the name they make with all of them is one with its
+// semicolon after them.
+template <typename F>
+void forEachBareNamedPart(std::string_view value, const std::vector<size_t>& places, F f) {
+  constexpr size_t kMost = html::kLongestReferenceName;
+  size_t n = 0;
+  while (n < places.size() && n < kMost && isAsciiAlnum(byteAt(value, places[n]))) ++n;
+  if (n == 0) return;
+  std::string letters(n, '\0');
+  for (size_t j = 0; j < n; ++j) letters[j] = static_cast<char>(byteAt(value, places[j]));
+  const bool semicolon = n < places.size() && byteAt(value, places[n]) == ';';
+  const BareNames& names = bareNames();
+  for (const auto& [index, j] : names.places[static_cast<unsigned char>(letters[0])]) {
+    const Shape& shape = names.shapes[index];
+    const std::string_view name = std::string_view(shape.letters).substr(1);
+    const std::string_view tail = name.substr(j);
+    if (!std::string_view(letters).starts_with(tail)) continue;
+    const std::string run = (std::string(name.substr(0, j)) + letters).substr(0, kMost);
+    if (semicolon && j + n <= kMost && html::ReferenceNamed(run)) continue;
+    size_t longest = run.size();
+    while (longest > 0 && !html::ReadWithoutSemicolon(std::string_view(run).substr(0, longest))) --longest;
+    if (longest == name.size()) f(shape, tail.size());
+  }
+}
+
 // Whether form is one piece repeated, twice at least ("\"\"\"\"", "0000",
 // "abab"): where it stands for what is left of a value beside an escape of
 // the text, it would be found again shifted into the same bytes beside the
@@ -487,15 +537,21 @@ std::string htmlOf(std::string_view bytes, bool numeric) {
 }
 
 // Every character that has a name of HTML's written by it ("&ouml;",
-// "&amp;", "&euro;"), as a writer of HTML 4's entities writes a text.
-std::string htmlNamedOf(std::string_view bytes) {
+// "&amp;", "&euro;"), as a writer of HTML 4's entities writes a text; with
+// bare, without the semicolon where HTML reads the name so and no letter,
+// digit or semicolon follows ("&ouml").
+std::string htmlNamedOf(std::string_view bytes, bool bare = false) {
   std::string out;
   for (size_t i = 0; i < bytes.size();) {
     const auto [cp, length] = utf8At(bytes, i);
     if (const auto name = cp >= 0 ? html::ReferenceNameOf(static_cast<uint32_t>(cp)) : std::nullopt) {
       out += '&';
       out += *name;
-      out += ';';
+      const size_t next = i + length;
+      if (!bare || !html::ReadWithoutSemicolon(*name) ||
+          (next < bytes.size() && (isAsciiAlnum(byteAt(bytes, next)) || bytes[next] == ';'))) {
+        out += ';';
+      }
     } else {
       out.append(bytes.substr(i, length));
     }
@@ -514,6 +570,33 @@ std::string wrappedAtBlanks(std::string_view value, std::string_view lineBreak) 
       out += lineBreak;
     } else {
       out += value[i];
+    }
+  }
+  return out;
+}
+
+// value in YAML's double-quoted style as PyYAML folds it (its
+// write_double_quoted): JSON's escapes, and a long line broken at a blank,
+// the line ending in a backslash (an escaped line break) and the next
+// beginning with the blank escaped ("\\ "), here at every blank.
+std::string yamlFoldedOf(std::string_view value) {
+  const std::string quoted = jsonOf(value, kJsonPlain);
+  std::string out;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] == ' ' && i > 0 && i + 1 < quoted.size()) out += "\\\n  \\";
+    out += quoted[i];
+  }
+  return out;
+}
+
+// bytes with each blank written as with.
+std::string blanksAs(std::string_view bytes, std::string_view with) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == ' ') {
+      out += with;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -658,11 +741,18 @@ constexpr Form kForms[] = {
     {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, ruled("%HH")); }, Found::kReadBack},
     // The stream reads the names back to what the row of HTML's references
     // holds: the value's own references stand, its other escapes read.
-    {"HTML's named references", htmlNamedOf, Found::kReadBack, nullptr, true},
+    {"HTML's named references", [](std::string_view v) { return htmlNamedOf(v); }, Found::kReadBack, nullptr, true},
+    {"HTML's named references without their semicolons", [](std::string_view v) { return htmlNamedOf(v, true); },
+     Found::kReadBack, nullptr, true},
     {"wrapped at its blanks", [](std::string_view v) { return wrappedAtBlanks(v, "\n  "); }, Found::kFolded, nullptr,
      true},
     {"JSON, wrapped at its blanks", [](std::string_view v) { return jsonOf(wrappedAtBlanks(v, "\n"), kJsonPlain); },
      Found::kFolded},
+    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded},
+    // HTML shows a run of blanks as one, and a no-break space as a blank.
+    {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  "); }, Found::kFolded, nullptr, true},
+    {"HTML's &nbsp; for its blanks", [](std::string_view v) { return blanksAs(v, "&nbsp;"); }, Found::kFolded, nullptr,
+     true},
     {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
     {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
     {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},
@@ -708,17 +798,45 @@ bool keepsAll(size_t row, const ByteSet& bytes) {
 }
 
 // Whether an escape of text holds a line break, as it stands or escaped
-// itself.
+// itself (escapedBreakAt). A backslash escaped and broken over lines
+// (YAML's fold ends a line with a backslash and begins the next with one)
+// reads the backslash it reads whole.
 bool breaksAnEscape(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
-    if (d.escaped && d.end > i + 2) {
-      const std::string_view raw = text.substr(i, d.end - i);
-      if (raw.find_first_of("\r\n") != std::string_view::npos || raw.find("\\n") != std::string_view::npos) return true;
+    const bool foldedBackslash =
+        d.count == 1 && d.bytes[0] == '\\' && withoutLayout(text.substr(i, d.end - i)) == "\\\\";
+    if (d.escaped && d.end > i + 2 && !foldedBackslash) {
+      for (size_t j = i + 1; j < d.end; ++j) {
+        if (isLineBreak(byteAt(text, j)) || escapedBreakAt(text, j) != 0) return true;
+      }
     }
     i = std::max(d.end, i + 1);
   }
   return false;
+}
+
+// form as the loose reading holds it (search_text.h): its bytes but its
+// blanks (looseBlankAt) into bytes, and into gaps the blanks before each of
+// those and after the last, up to two each. False where it has no blank
+// after a byte: the exact reading holds the value from after the blanks it
+// begins with too.
+bool looseOf(std::string_view form, std::string& bytes, std::string& gaps) {
+  bool blanks = false;
+  char gap = 0;
+  for (size_t i = 0; i < form.size();) {
+    if (const size_t blank = looseBlankAt(form, i)) {
+      blanks = blanks || !bytes.empty();
+      gap = static_cast<char>(std::min(gap + 1, 2));
+      i += blank;
+      continue;
+    }
+    gaps += gap;
+    bytes += form[i++];
+    gap = 0;
+  }
+  gaps += gap;
+  return blanks;
 }
 
 // Whether part may begin with blanks, escaped or not.
@@ -778,6 +896,7 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
         }
       });
       forEachNamedPart(value, first, true, taken);
+      forEachBareNamedPart(value, first, taken);
     };
     firstTaken(0, {});
     if (blanks > 0) firstTaken(blanks, {});
@@ -804,13 +923,28 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
     lastTaken(all, {});
     if (cutAtEnd) lastTaken(beforeCut, cutAtEnd->rest);
   };
+  // Where only a name HTML reads without its semicolon takes in the
+  // value's first bytes ("g" of "gate..." after "&de"), which most values
+  // of letters begin with, what is left is held apart: it is the value
+  // only after that name (kTakenFirst), not wherever the text holds it.
   std::vector<size_t> starts = {0};
-  forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });
+  std::vector<size_t> bareStarts;
+  forEachFirstTaken([&](const Taken& t) {
+    const bool bare = t.shape->literal && t.shape->letters.back() != ';';
+    (bare ? bareStarts : starts).push_back(t.at);
+  });
   if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
   std::vector<size_t> trims = {0};
   forEachLastTaken([&](const Taken& t) { trims.push_back(t.at); });
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::sort(bareStarts.begin(), bareStarts.end());
+  bareStarts.erase(std::unique(bareStarts.begin(), bareStarts.end()), bareStarts.end());
+  bareStarts.erase(std::remove_if(bareStarts.begin(), bareStarts.end(),
+                                  [&](size_t at) { return std::binary_search(starts.begin(), starts.end(), at); }),
+                   bareStarts.end());
+  const size_t heldStarts = starts.size();
+  starts.insert(starts.end(), bareStarts.begin(), bareStarts.end());
   std::sort(trims.begin(), trims.end());
   trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
   // The anchors of each start and trim, worked out only where what is left
@@ -830,7 +964,8 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   };
   const std::string whole = streamOf(value);
   addForm(forms, whole);
-  for (const size_t start : starts) {
+  for (size_t s = 0; s < starts.size(); ++s) {
+    const size_t start = starts[s];
     for (const size_t trim : trims) {
       if (start + trim == 0) {
         if (beginsEscape(byteAt(value, 0))) addIndented(value, whole, whole, forms, asItStands);
@@ -853,10 +988,25 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       const Anchors* anchors =
           !weak ? nullptr : start > 0 ? &anchorsFor(start, true, width) : &anchorsFor(trim, false, width);
       if (anchors != nullptr && !anchors->none) {
-        for (const std::string& beside : anchors->besides) addForm(forms, start > 0 ? beside + variant : variant + beside);
+        // Each is the value's only where the text's escape takes in its
+        // bytes: held apart, with them.
+        for (const std::string& beside : anchors->besides) {
+          if (beside.size() + variant.size() < kMinForm) continue;
+          if (start > 0) {
+            forms.AddApart(beside + variant, kBesideFirst, value.substr(0, start));
+          } else {
+            forms.AddApart(variant + beside, kBesideLast,
+                           std::string(1, static_cast<char>(beside.size())) + std::string(value.substr(value.size() - trim)));
+          }
+        }
         // An escape that reads as fewer bytes than make a form with what
         // is left gives none.
         if (anchors->besides.empty()) asItStands = true;
+        continue;
+      }
+      if (s >= heldStarts) {
+        if (variant.size() >= kMinForm && variant != whole) forms.AddApart(variant, kTakenFirst, value.substr(0, start));
+        if (variant.size() < kMinForm) asItStands = true;
         continue;
       }
       if (variant != whole) addForm(forms, variant);
@@ -874,9 +1024,19 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   // that writes every byte of the value as the stream reads it adds none.
   const auto held = [&](std::string_view form) {
     for (size_t i = first; i < forms.size(); ++i) {
-      if (forms[i] == form) return;
+      if (forms.KindOf(i) == 0 && forms[i] == form) return;
     }
     addForm(forms, form);
+  };
+  // The same for a form held apart beside or after an escape of the text
+  // (see kBesideFirst), which holds the escape's bytes as before: the escape
+  // takes in the same bytes of the value.
+  const auto heldApart = [&](size_t of, std::string_view form, uint8_t kind, std::string_view extra) {
+    if (form.size() < kMinForm) return;
+    for (size_t i = first; i < forms.size(); ++i) {
+      if (forms.KindOf(i) == kind && forms[i] == form && forms.ExtraOf(i) == extra) return;
+    }
+    if (form != forms[of] || extra != forms.ExtraOf(of)) forms.AddApart(form, kind, extra);
   };
   ByteSet bytes{};
   for (const char c : value) {
@@ -890,7 +1050,25 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
     if (form.found == Found::kHeld) {
       held(form.held != nullptr ? form.held(value) : streamOf(form.encode(value)));
     } else if (form.found == Found::kEachHeld) {
-      for (size_t i = first, end = forms.size(); i < end; ++i) held(form.held(forms[i]));
+      for (size_t i = first, end = forms.size(); i < end; ++i) {
+        const uint8_t kind = forms.KindOf(i);
+        if (kind == 0) {
+          held(form.held(forms[i]));
+          continue;
+        }
+        // The escape's bytes and the rest written apart, so that the
+        // pattern still says which are the escape's.
+        const std::string pattern(forms[i]);
+        const std::string extra(forms.ExtraOf(i));
+        if (kind != kBesideLast) {
+          heldApart(i, form.held(pattern), kind, extra);
+        } else {
+          const size_t width = static_cast<unsigned char>(extra[0]);
+          const std::string beside = form.held(pattern.substr(pattern.size() - width));
+          heldApart(i, form.held(pattern.substr(0, pattern.size() - width)) + beside, kind,
+                     std::string(1, static_cast<char>(beside.size())) + extra.substr(1));
+        }
+      }
     }
   }
   // An echo that wraps the value at its blanks may break it inside an
@@ -904,6 +1082,22 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
       if (breaksAnEscape(wrapped)) held(streamOf(wrapped));
     }
   }
+  // Every form with blanks is held for the loose reading too, so that it is
+  // found whatever an echo made of its blanks; and every form of a value
+  // with blanks, where the stream leaves some of them out (after the
+  // value's own line break) and an echo writes them as bytes it keeps
+  // there (a no-break space).
+  std::vector<std::pair<std::string, std::string>> loosened;
+  const bool withBlanks = std::any_of(value.begin(), value.end(), [&](const char& c) {
+    return looseBlankAt(value, static_cast<size_t>(&c - value.data())) != 0;
+  });
+  for (size_t i = first; i < forms.size(); ++i) {
+    if (forms.KindOf(i) != 0) continue;
+    std::pair<std::string, std::string> loose;
+    if ((!looseOf(forms[i], loose.first, loose.second) && !withBlanks) || loose.first.size() < kMinForm) continue;
+    if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
+  }
+  for (const auto& [bytes, gaps] : loosened) forms.AddApart(bytes, kLoosePattern, gaps);
   // A value that reads as too few bytes itself is not held in any form.
   return asItStands && whole.size() >= kMinForm;
 }

@@ -5,6 +5,7 @@
 // one row.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,10 @@ enum class Found {
   kEachHeld,
   // The search decodes the form itself (runs of base64 and hex).
   kDecoded,
-  // The search reads the line breaks the form has in place of the value's
-  // blanks as those blanks (a word wrapper's lines).
+  // The search reads the value's blanks loosely (search_text.h): a gap of
+  // blanks, line breaks and no-break spaces, or the blank YAML's fold
+  // escapes after the backslash that ends a line, for a blank, and a line
+  // break for nothing where a word wrapper broke a word.
   kFolded,
 };
 
@@ -48,6 +51,30 @@ struct Form {
 
 // Every form an echo writes a value in.
 std::span<const Form> Forms();
+
+// The kinds of the patterns the forms hold apart from the others
+// (PatternMatcher::Patterns::AddApart), each with what the search checks
+// of the text where it finds one.
+enum ApartKind : uint8_t {
+  // A form as the loose reading holds it (search_text.h): extra holds the
+  // blanks of each gap, one byte before each byte and one after the last.
+  kLoosePattern = 1,
+  // What is left of a value beside the last bytes an escape of the text
+  // reads, where that escape takes in the value's first bytes: it is the
+  // value only where the escape of the text at its first byte ends with
+  // those bytes of the value (extra), not where the text's own escape reads
+  // the same ("\"" before "222..." of a value "2222...", "\x22" taking in
+  // its first two bytes).
+  kBesideFirst = 2,
+  // The same where the escape takes in the value's last bytes: extra holds
+  // how many bytes of the pattern the escape reads (one byte) and then the
+  // value's last bytes, which its letters begin with.
+  kBesideLast = 3,
+  // What is left of a value after an escape of the text that takes in its
+  // first bytes (extra): the value only where such an escape ends just
+  // before it, and hidden with it.
+  kTakenFirst = 4,
+};
 
 // The forms of a held value, as the stream reads them, into forms. Returns
 // whether the value must be found as it stands as well: where the text's

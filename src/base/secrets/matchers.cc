@@ -120,6 +120,8 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
 }
 
 void HeldForms::Matchers::derive(size_t shortest) {
+  loose = false;
+  for (size_t i = 0; i < patterns.size() && !loose; ++i) loose = patterns.KindOf(i) == kLoosePattern;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
     pairs[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -152,6 +154,12 @@ void HeldForms::Matchers::derive(size_t shortest) {
       mark(static_cast<uint32_t>(c), lineBreak);
       mark(lineBreak, static_cast<uint32_t>(c));
     }
+    // The loose reading reads a no-break space of the text as a blank.
+    if (loose) mark(static_cast<uint32_t>(c), static_cast<unsigned char>(kNoBreakSpace[0]));
+  }
+  looseGaps = {};
+  if (loose) {
+    for (const char gap : {' ', '\t', kNoBreakSpace[0]}) looseGaps[static_cast<unsigned char>(gap)] = true;
   }
   // The tables of the blocks take the pairs whole.
   for (int c = 0; c < 256; ++c) {

@@ -18,6 +18,24 @@ void PatternMatcher::Patterns::Add(std::string_view pattern) {
   bytes_.append(pattern);
 }
 
+void PatternMatcher::Patterns::AddApart(std::string_view pattern, uint8_t kind, std::string_view extra) {
+  if (pattern.empty() || kind == 0 || extra.size() >= (size_t{1} << 24)) return;
+  Span span{bytes_.size(), static_cast<uint32_t>(pattern.size())};
+  span.extra = static_cast<uint32_t>(extra.size());
+  span.kind = kind;
+  spans_.push_back(span);
+  bytes_.append(pattern);
+  bytes_.append(extra);
+}
+
+void PatternMatcher::Patterns::AddFrom(const Patterns& other, size_t i) {
+  if (other.KindOf(i) != 0) {
+    AddApart(other[i], other.KindOf(i), other.ExtraOf(i));
+  } else {
+    Add(other[i]);
+  }
+}
+
 PatternMatcher::PatternMatcher(const Patterns& patterns) { build(patterns); }
 
 PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns) {
@@ -51,6 +69,9 @@ void PatternMatcher::build(const Patterns& patterns) {
   std::vector<uint32_t> parent = {kStart};
   std::vector<unsigned char> byteOf = {0};
   std::vector<uint32_t> ends = {0};  // the length of the pattern that ends at a node, else 0
+  // A pattern told apart ends at the node too.
+  constexpr uint32_t kApartEnd = uint32_t{1} << 31;
+  std::vector<std::pair<uint32_t, uint32_t>> apartAt;  // (node, pattern) of each told apart
   parent.reserve(bytes);
   byteOf.reserve(bytes);
   ends.reserve(bytes);
@@ -68,7 +89,13 @@ void PatternMatcher::build(const Patterns& patterns) {
       ends.push_back(0);
       path.push_back(node);
     }
-    ends[path[pattern.size()]] = static_cast<uint32_t>(pattern.size());
+    uint32_t& end = ends[path[pattern.size()]];
+    if (patterns.KindOf(key.index) != 0) {
+      end |= kApartEnd;
+      apartAt.emplace_back(path[pattern.size()], key.index);
+    } else {
+      end = (end & kApartEnd) | static_cast<uint32_t>(pattern.size());
+    }
     maxLength_ = std::max(maxLength_, pattern.size());
     previous = pattern;
   }
@@ -97,13 +124,15 @@ void PatternMatcher::build(const Patterns& patterns) {
   longest_.assign(nodes, 0);
   size_t depthTwoEnd = 1;
   size_t depthOneEnd = 1;
+  std::vector<std::pair<uint32_t, uint32_t>> renamed;  // (node of the walk, state) of their ends
   for (size_t head = 0; head < order.size(); ++head) {
     const uint32_t old = order[head];
     firstChild_[head] = static_cast<uint32_t>(order.size());
     for (uint32_t k = firstEdge[old]; k < firstEdge[old + 1]; ++k) {
       const uint32_t child = children[k];
       byte_[order.size()] = byteOf[child];
-      longest_[order.size()] = ends[child];
+      longest_[order.size()] = ends[child] & ~kApartEnd;
+      if (ends[child] & kApartEnd) renamed.emplace_back(child, static_cast<uint32_t>(order.size()));
       order.push_back(child);
     }
     if (head == 0) depthOneEnd = order.size();
@@ -111,6 +140,18 @@ void PatternMatcher::build(const Patterns& patterns) {
   }
   firstChild_[nodes] = static_cast<uint32_t>(nodes);
   order = {};
+  std::sort(apartAt.begin(), apartAt.end());
+  std::sort(renamed.begin(), renamed.end());
+  for (size_t r = 0, a = 0; r < renamed.size(); ++r) {
+    while (a < apartAt.size() && apartAt[a].first < renamed[r].first) ++a;
+    for (; a < apartAt.size() && apartAt[a].first == renamed[r].first; ++a) {
+      apartEnds_.push_back({renamed[r].second, static_cast<uint32_t>(patterns[apartAt[a].second].size()), apartAt[a].second});
+    }
+  }
+  std::sort(apartEnds_.begin(), apartEnds_.end(),
+            [](const ApartEnd& a, const ApartEnd& b) { return a.state != b.state ? a.state < b.state : a.index < b.index; });
+  apartAt = {};
+  renamed = {};
   children = {};
   firstEdge = {};
   ends = {};
@@ -135,6 +176,13 @@ void PatternMatcher::build(const Patterns& patterns) {
       fail_[v] = u == kStart ? kStart : Next(fail_[u], byte_[v]);
       longest_[v] = std::max(longest_[v], longest_[fail_[v]]);
     }
+  }
+  if (apartEnds_.empty()) return;
+  // A state's failure link is shallower, so numbered before it.
+  apart_.assign((nodes + 63) / 64, 0);
+  for (const ApartEnd& e : apartEnds_) apart_[e.state >> 6] |= uint64_t{1} << (e.state & 63);
+  for (size_t v = 1; v < nodes; ++v) {
+    if (Apart(fail_[v])) apart_[v >> 6] |= uint64_t{1} << (v & 63);
   }
 }
 

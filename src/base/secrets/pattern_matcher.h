@@ -3,6 +3,7 @@
 // patterns, only the memory does.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +27,27 @@ class PatternMatcher {
    public:
     // Empty patterns are left out.
     void Add(std::string_view pattern);
+    // A pattern that the matcher tells apart from the others (see Apart):
+    // it counts in no Longest, and kind (not 0) and the bytes of extra say
+    // what whoever finds it is to check of the text.
+    void AddApart(std::string_view pattern, uint8_t kind, std::string_view extra);
+    // Pattern i of other, as it was added.
+    void AddFrom(const Patterns& other, size_t i);
     size_t size() const { return spans_.size(); }
     std::string_view operator[](size_t i) const { return {bytes_.data() + spans_[i].begin, spans_[i].size}; }
+    // The kind of a pattern added by AddApart, 0 for the others, and its
+    // extra bytes.
+    uint8_t KindOf(size_t i) const { return spans_[i].kind; }
+    std::string_view ExtraOf(size_t i) const {
+      return {bytes_.data() + spans_[i].begin + spans_[i].size, spans_[i].extra};
+    }
 
    private:
     struct Span {
       uint64_t begin;
       uint32_t size;
+      uint32_t extra : 24 = 0;  // the bytes after the pattern's
+      uint32_t kind : 8 = 0;
     };
     std::string bytes_;
     std::vector<Span> spans_;
@@ -85,6 +100,20 @@ class PatternMatcher {
   }
   // Whether a tag ends where the bytes read into s end.
   bool Tagged(State s) const { return !tagged_.empty() && tagged_[s] != 0; }
+  // Whether a pattern added by Patterns::AddApart ends where the bytes read
+  // into s end (it, or a shorter one on its failure links).
+  bool Apart(State s) const { return !apart_.empty() && ((apart_[s >> 6] >> (s & 63)) & 1); }
+  // Calls f(length, index) for each pattern added by Patterns::AddApart
+  // that ends where the bytes read into s end, index its place among the
+  // patterns the matcher was made of, the longest first.
+  template <typename F>
+  void ForEachApart(State s, F f) const {
+    for (State t = s; t != kStart && Apart(t); t = fail_[t]) {
+      const auto first = std::lower_bound(apartEnds_.begin(), apartEnds_.end(), ApartEnd{t, 0, 0},
+                                          [](const ApartEnd& a, const ApartEnd& b) { return a.state < b.state; });
+      for (auto e = first; e != apartEnds_.end() && e->state == t; ++e) f(e->length, e->index);
+    }
+  }
   // The length of the longest pattern.
   size_t MaxLength() const { return maxLength_; }
   // Calls f(first, second) for the first two bytes of every pattern of two
@@ -122,6 +151,16 @@ class PatternMatcher {
   std::vector<State> fail_;
   std::vector<uint32_t> longest_;
   std::vector<uint8_t> tagged_;  // a growing matcher's; empty in others
+  // The states where a pattern told apart ends, each with its length and
+  // index, in the order of the states; and a bit for each state where one
+  // ends or on its failure links (empty where none is held).
+  struct ApartEnd {
+    State state;
+    uint32_t length;
+    uint32_t index;
+  };
+  std::vector<ApartEnd> apartEnds_;
+  std::vector<uint64_t> apart_;
   // Bytes that stand in some pattern have a class 1 ... classes_ - 1, other
   // bytes class 0, which leads to kStart from any state.
   std::array<uint32_t, 256> class_{};

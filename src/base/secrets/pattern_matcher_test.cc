@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -84,6 +85,57 @@ TEST(PatternMatcher, AgreesWithASearchOfEachPattern) {
     const std::string text = word(200, 400);
     PatternMatcher m(patterns);
     EXPECT_EQ(matchesOf(m, text), naiveMatches(patterns, text)) << "round " << round;
+  }
+}
+
+// Patterns told apart are so in the matcher: they count in no Longest, and
+// each that ends where the bytes read end is named (with its kind and
+// extra bytes), the longest first, as searching each on its own finds
+// them; merged into another set of patterns they stay apart.
+TEST(PatternMatcher, TellsWhereAPatternToldApartEndsApartFromTheOthers) {
+  std::mt19937 random(13);
+  const auto word = [&](size_t min, size_t max) { return randomWord(random, min, max); };
+  for (int round = 0; round < 40; ++round) {
+    PatternMatcher::Patterns patterns;
+    std::vector<std::string> exact;
+    std::vector<std::string> loose;
+    for (int i = 0; i < 30; ++i) {
+      const std::string w = word(1, 7);
+      if (i % 3 == 0) {
+        patterns.AddApart(w, static_cast<uint8_t>(1 + i % 2), std::string(w.size() + 1, static_cast<char>(i % 2)));
+        loose.push_back(w);
+      } else {
+        patterns.Add(w);
+        exact.push_back(w);
+      }
+    }
+    PatternMatcher::Patterns merged;
+    for (size_t i = 0; i < patterns.size(); ++i) merged.AddFrom(patterns, i);
+    const PatternMatcher m(merged);
+    const std::string text = word(200, 400);
+    std::set<Match> longest;
+    std::set<Match> told;
+    PatternMatcher::State s = PatternMatcher::kStart;
+    for (size_t i = 0; i < text.size(); ++i) {
+      s = m.Next(s, static_cast<unsigned char>(text[i]));
+      if (m.Longest(s) > 0) longest.emplace(i + 1, m.Longest(s));
+      size_t last = SIZE_MAX;
+      m.ForEachApart(s, [&](size_t length, size_t index) {
+        EXPECT_LE(length, last) << "longest first";
+        last = length;
+        ASSERT_NE(merged.KindOf(index), 0);
+        EXPECT_EQ(merged.ExtraOf(index), std::string(length + 1, static_cast<char>(merged.KindOf(index) - 1)));
+        EXPECT_EQ(text.substr(i + 1 - length, length), merged[index]);
+        told.emplace(i + 1, length);
+      });
+      EXPECT_EQ(m.Apart(s), last != SIZE_MAX);
+    }
+    EXPECT_EQ(longest, naiveMatches(exact, text)) << "round " << round;
+    std::set<Match> every;
+    for (const std::string& p : loose) {
+      for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 1)) every.emplace(at + p.size(), p.size());
+    }
+    EXPECT_EQ(told, every) << "round " << round;
   }
 }
 

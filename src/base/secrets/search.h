@@ -49,7 +49,7 @@ struct HeldForms::Matchers {
   void derive(size_t shortest);
 
   // The forms it was built from, to build a merged automaton without
-  // making them again.
+  // making them again, and the gaps of those held for the loose reading.
   PatternMatcher::Patterns patterns;
   PatternMatcher forms;
   // The values longer than SecretRegistry::kMaxFormBytes, and their base64,
@@ -156,6 +156,18 @@ struct HeldForms::Matchers {
   // Whether the blocks tell their bytes apart one at a time by the table of
   // kinds (plain), as where the processor compares no 16 bytes at once.
   bool scalarBlocks = false;
+  // Whether forms are held for the loose reading (forms with blanks inside):
+  // else the search does not read loosely. Then a byte that begins a form
+  // may begin one where a blank, a tab or the first byte of a no-break space
+  // is among the three after it (LooseGap), whatever the quads say.
+  bool loose = false;
+  std::array<bool, 256> looseGaps{};
+  bool LooseGapAfter(const unsigned char* at, size_t left) const {
+    for (size_t k = 1; k < 4 && k < left; ++k) {
+      if (looseGaps[at[k]]) return true;
+    }
+    return false;
+  }
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {

@@ -8,20 +8,24 @@ void Search::Run(SecretRuns& runs) {
   const auto& passed = m_.passed;
   Layout layout;
   for (size_t i = 0; i < text_.size();) {
-    if (exact_.Idle() && !foldedLive_ && base64Chars_ == 0 && hexDigits_ == 0) {
+    if (exact_.Idle() && loose_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
       const size_t from = i;
       while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
       if (i == text_.size()) break;
       if (i != from) {
         layout = Layout();
         padFrom_ = npos;
+        loose_.Passed();
       }
     }
     if (idle()) {
       const size_t from = i;
       i = m_.fewGroupBegins ? passBlocks<true>(i, layout) : passBlocks<false>(i, layout);
       if (i == text_.size()) break;
-      if (i != from) padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
+      if (i != from) {
+        padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
+        loose_.Passed();
+      }
     }
     const unsigned char c = byteAt(text_, i);
     if (!isLayout(c) && !beginsEscape(c)) {
@@ -33,7 +37,13 @@ void Search::Run(SecretRuns& runs) {
         endHex();
       }
       if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
-      if (foldedLive_) stepFolded(c, i, i + 1, runs);
+      if (m_.loose) {
+        if (!loose_.Idle() || m_.begins[c]) {
+          loose_.Read(m_, c, i, i + 1, runs);
+        } else {
+          loose_.Passed();
+        }
+      }
       if (const int value = base64Value(c); value >= 0) {
         readBase64Char(value, i, i + 1);
       } else {
@@ -46,17 +56,18 @@ void Search::Run(SecretRuns& runs) {
     for (size_t j = i; j < d.end; ++j) readHex(j, runs);
     for (size_t k = 0; k < d.count; ++k) {
       if (layout.LeavesOut(d, d.bytes[k])) {
-        if (isLineBreak(d.bytes[k])) foldBreak(i, d.end, runs);
+        if (isLineBreak(d.bytes[k])) loose_.Break(i, d.end);
         continue;
       }
       exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
-      if (foldedLive_) stepFolded(d.bytes[k], i, d.end, runs);
+      if (m_.loose) readLoosely(d, k, i, runs);
       readBase64(d.bytes[k], i, d.end);
     }
     if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
     i = d.end;
   }
   endBase64();
+  loose_.End(m_, runs);
   runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
 }
 
@@ -96,80 +107,17 @@ void Search::searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
   for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
 }
 
-void Search::foldBreak(size_t begin, size_t end, SecretRuns& runs) {
-  if (exact_.Idle() && !foldedLive_) return;
-  const PatternMatcher::State blankFirst = m_.forms.Next(PatternMatcher::kStart, ' ');
-  // A reading whose bytes end those another read finds nothing that one
-  // does not find (and where), unless it may still read these line breaks
-  // as a blank and the other may not: it reads no more, so that the
-  // readings are left to those that may find more.
-  for (size_t j = 0; j < kReadings; ++j) {
-    for (size_t k = 0; k < kReadings && !reading(j).Idle(); ++k) {
-      if (k == j || reading(k).Idle() || (blankRead(k) && !blankRead(j))) continue;
-      if (m_.forms.Ends(reading(k).State(), reading(j).State(), kFewLinks)) reading(j).Reset();
-    }
+void Search::readLoosely(const Decoded& d, size_t k, size_t begin, SecretRuns& runs) {
+  // YAML's double-quoted scalar folded at a blank: the line ends in a
+  // backslash, and the next begins with the blank escaped ("\\ "), which the
+  // stream reads as an escaped backslash broken over the line and a blank.
+  // The backslash is part of the gap, and the blank after it its blank.
+  if (d.bytes[k] == '\\' && d.count == 1 && d.escaped && d.end < text_.size() && isLayout(byteAt(text_, d.end)) &&
+      std::any_of(text_.begin() + static_cast<ptrdiff_t>(begin), text_.begin() + static_cast<ptrdiff_t>(d.end),
+                  [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
+    return;
   }
-  for (size_t n = 1; n <= kReadings; ++n) {
-    const size_t k = n % kReadings;
-    Channel& from = reading(k);
-    if (from.Idle() || blankRead(k)) continue;
-    // A blank that goes on with no form begun, only begins one (as it would
-    // after any byte), is none of a value the bytes before it began; a
-    // state another reading stands in is read there already.
-    const PatternMatcher::State next = m_.forms.Next(from.State(), ' ');
-    if (next == PatternMatcher::kStart || next == blankFirst) continue;
-    bool read = false;
-    for (size_t j = 0; j < kReadings; ++j) read = read || (!reading(j).Idle() && reading(j).State() == next);
-    if (read) continue;
-    // A reading that reads from others' rings reads no more bytes than
-    // they do (see Channel::Fork): the one that reads the blank is one no
-    // other reads from. That is from, where no form goes on in the
-    // reading it forked from and from alone reads from that: that one
-    // reads as from did (as nothing) from here. Else a reading in which
-    // no form goes on and that no other reads from forks from from.
-    const size_t base = indexOf(from.Before());
-    if (base < kReadings && reading(base).Idle() && !needed(base, k) && !needed(k, kReadings)) {
-      reading(base).Rejoin(from);
-      if (base > 0) foldedBlank_[base - 1] = false;
-      readBlank(k, begin, end, runs);
-      continue;
-    }
-    for (size_t t = 1; t < kReadings; ++t) {
-      if (t == k || !reading(t).Idle() || needed(t, kReadings)) continue;
-      reading(t).Fork(from);
-      readBlank(t, begin, end, runs);
-      break;
-    }
-  }
-  foldedLive_ = false;
-  for (const Channel& folded : folded_) foldedLive_ = foldedLive_ || !folded.Idle();
-}
-
-bool Search::needed(size_t k, size_t except) const {
-  for (size_t j = 0; j < kReadings; ++j) {
-    if (j == k || j == except || reading(j).Idle()) continue;
-    const Channel* at = reading(j).Before();
-    for (size_t n = 0; at != nullptr && n < kReadings; ++n, at = at->Before()) {
-      if (at == &reading(k)) return true;
-    }
-  }
-  return false;
-}
-
-void Search::readBlank(size_t k, size_t begin, size_t end, SecretRuns& runs) {
-  reading(k).Step(m_.forms, ' ', begin, end, runs);
-  foldedBlank_[k - 1] = true;
-}
-
-void Search::stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-  bool live = false;
-  for (size_t k = 0; k < folded_.size(); ++k) {
-    if (folded_[k].Idle()) continue;
-    folded_[k].Step(m_.forms, byte, begin, end, runs);
-    foldedBlank_[k] = false;
-    live = live || !folded_[k].Idle();
-  }
-  foldedLive_ = live;
+  loose_.Read(m_, d.bytes[k], begin, d.end, runs);
 }
 
 template <bool kAskGroupBegins>

@@ -28,6 +28,7 @@
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
+#include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
 #include "base/secrets/search.h"
 
@@ -59,6 +60,9 @@ class Channel {
   // Its rings are made when a form first begins in it: in most texts none
   // does in most channels, and a text of one line pays for what it uses.
   Channel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
+  // The channel reads the stream of text, with the forms of m.
+  Channel(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
+      : hits_(hits), mask_(capacity - 1), checks_(&m), text_(text) {}
 
   // Reads byte, which the text gives at [begin, end), into runs when a form
   // ends with it.
@@ -77,41 +81,6 @@ class Channel {
     indent_ = false;
   }
   bool Idle() const { return state_ == PatternMatcher::kStart; }
-  PatternMatcher::State State() const { return state_; }
-  // The channel this one forked from last, if any.
-  const Channel* Before() const { return before_; }
-  // Goes on from where other (of the same capacity) stands, as another
-  // reading of the bytes from here: what other read before stays in
-  // other's ring (or in the ring of the channel other forked from), which
-  // other, reading no more bytes than this one from here on, keeps for as
-  // long as a form found here may reach back to it. So a fork costs the
-  // same however long the forms are.
-  void Fork(const Channel& other) {
-    state_ = other.state_;
-    indent_ = other.indent_;
-    read_ = forkRead_ = other.read_;
-    before_ = &other;
-  }
-  // Goes on as fork, a channel forked from this one, reads, as another
-  // reading of the bytes from here: the bytes fork read since it forked are
-  // copied into this ring (those a form may reach back to), and fork goes
-  // on as forked from here, so that each byte is copied once.
-  void Rejoin(Channel& fork) {
-    if (begins_.empty()) {
-      begins_.resize(mask_ + 1);
-      if (hits_ != nullptr) bytes_.resize(mask_ + 1);
-    }
-    const size_t from = std::max(fork.forkRead_, fork.read_ > mask_ ? fork.read_ - mask_ : 0);
-    for (size_t read = from; read < fork.read_; ++read) {
-      begins_[read & mask_] = fork.begins_[read & mask_];
-      if (hits_ != nullptr) bytes_[read & mask_] = fork.bytes_[read & mask_];
-    }
-    state_ = fork.state_;
-    indent_ = fork.indent_;
-    read_ = fork.read_;
-    fork.forkRead_ = fork.read_;
-  }
-
  private:
   [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
                               SecretRuns& runs) {
@@ -122,16 +91,41 @@ class Channel {
     if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     begins_[read_++ & mask_] = begin;
     if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(beginOf(read_ - length), end);
+    if (checks_ != nullptr && forms.Apart(state_)) checkApart(runs, end);
     // Every tag is an anchor of kAnchorBytes bytes.
     if (hits_ != nullptr && forms.Tagged(state_)) {
       std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
       for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(byteOf(read_ - kAnchorBytes + k));
     }
   }
-  // Where the read-th byte read begins, and the byte, kept in this ring or,
-  // before a fork, where the channel forked from keeps it.
-  size_t beginOf(size_t read) const { return read >= forkRead_ ? begins_[read & mask_] : before_->beginOf(read); }
-  unsigned char byteOf(size_t read) const { return read >= forkRead_ ? bytes_[read & mask_] : before_->byteOf(read); }
+  // The forms held apart beside or after an escape of the text that end
+  // here (see kBesideFirst): the longest of those whose escape takes in the
+  // value's bytes, where the bytes read are the text's stream.
+  [[gnu::noinline]] void checkApart(SecretRuns& runs, size_t end) {
+    size_t found = 0;
+    size_t from = 0;
+    checks_->forms.ForEachApart(state_, [&](size_t length, size_t index) {
+      const uint8_t kind = checks_->patterns.KindOf(index);
+      if (length <= found || kind == kLoosePattern) return;
+      const std::string_view extra = checks_->patterns.ExtraOf(index);
+      const size_t begin = beginOf(read_ - length);
+      size_t at = begin;
+      if (kind == kTakenFirst) {
+        at = escapeEndingAt(text_, begin, extra);
+      } else if (kind == kBesideFirst ? !escapeEndsWith(text_, begin, extra)
+                                      : !escapeBeginsWith(text_, beginOf(read_ - static_cast<unsigned char>(extra[0])),
+                                                          extra.substr(1))) {
+        at = std::string_view::npos;
+      }
+      if (at == std::string_view::npos) return;
+      found = length;
+      from = at;
+    });
+    if (found > 0) runs.emplace_back(from, end);
+  }
+  // Where the read-th byte read begins, and the byte.
+  size_t beginOf(size_t read) const { return begins_[read & mask_]; }
+  unsigned char byteOf(size_t read) const { return bytes_[read & mask_]; }
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   bool indent_ = false;
@@ -140,10 +134,199 @@ class Channel {
   std::vector<std::string>* hits_;
   size_t read_ = 0;
   size_t mask_;
-  // The channel forked from (Fork), and the first read this ring holds
-  // since.
-  const Channel* before_ = nullptr;
-  size_t forkRead_ = 0;
+  // Where the channel reads the stream of text: the matchers whose forms
+  // held apart are checked against it.
+  const HeldForms::Matchers* checks_ = nullptr;
+  std::string_view text_;
+};
+
+// What the loose reading keeps of the bytes it passes over between two it
+// reads (a gap): the blanks before a line break, up to two, kGapBreak where
+// one was among them, and the blanks after it that the stream reads
+// (no-break spaces, escaped blanks), up to two, from bit kAfterBreak. A
+// pattern held for it (see forms.h) has up to two blanks in a gap, before
+// its first byte and after its last too.
+inline constexpr uint8_t kGapBreak = 4;
+inline constexpr unsigned kAfterBreak = 3;
+// Whether a gap of the text stands for the blanks a form has there: none
+// for none, but a line break (a word broken over lines), whatever indents
+// the next line; a run of blanks, a line break or both for one; two blanks
+// or more for two, those after a line break too.
+inline bool looseFits(uint8_t form, uint8_t text) {
+  const unsigned blanks = text & 3;
+  if (form == 0) return blanks == 0;
+  if (form == 1) return blanks != 0 || (text & kGapBreak) != 0;
+  return blanks + (text >> kAfterBreak & 3) >= 2;
+}
+
+// The stream read loosely: its blanks (looseBlankAt), the line breaks and
+// the indentation it leaves out are no bytes of it but the gaps between
+// them, and a pattern held for it (kLoosePattern, forms.h: the
+// bytes of a form with blanks, but its blanks, and the blanks of each gap)
+// is found where the text's bytes are the pattern's and each gap of the
+// text stands for the form's there (looseFits), with the gaps the form
+// begins and ends with. So a value is found whatever an echo made of its
+// blanks, a word wrapper's line breaks, a blank doubled, HTML's "&nbsp;",
+// in one reading however many line breaks a text has and however many
+// values are held.
+class LooseChannel {
+ public:
+  explicit LooseChannel(size_t capacity) : mask_(capacity - 1) {}
+
+  // A blank, or a byte that reads as one, or a line break, at [begin, end)
+  // between the bytes read. Blanks after a line break may indent the line
+  // (the stream leaves plain ones out): they are kept apart.
+  void Blank(size_t begin, size_t end) {
+    open(begin, end, true);
+    const unsigned shift = (gap_ & kGapBreak) != 0 ? kAfterBreak : 0;
+    if ((gap_ >> shift & 3) < 2) gap_ = static_cast<uint8_t>(gap_ + (1u << shift));
+  }
+  void Break(size_t begin, size_t end) {
+    open(begin, end, false);
+    gap_ |= kGapBreak;
+  }
+  // Reads byte of the stream, which the text gives at [begin, end), into
+  // runs where a pattern held for the loose reading ends with it (or with
+  // the gap after it): a blank or a tab is one of a gap, and so is a
+  // no-break space, whose first byte waits for the second however the text
+  // writes them.
+  void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    if (waiting_) {
+      waiting_ = false;
+      if (byte == static_cast<unsigned char>(kNoBreakSpace[1])) {
+        const Gap since = gap();
+        restore(before_);
+        Blank(first_.first, end);
+        gapEnd_ = std::max(gapEnd_, since.end);
+        return;
+      }
+      readFirst(m, runs);
+    }
+    if (byte == static_cast<unsigned char>(kNoBreakSpace[0])) {
+      waiting_ = true;
+      first_ = {begin, end};
+      before_ = gap();
+      gap_ = 0;
+      return;
+    }
+    if (isBlank(byte)) return Blank(begin, end);
+    step(m, byte, begin, end, runs);
+  }
+  // A byte the reading passes over where it is idle: no gap goes on.
+  void Passed() {
+    if (!waiting_) gap_ = 0;
+  }
+  // The text ends.
+  void End(const HeldForms::Matchers& m, SecretRuns& runs) {
+    if (waiting_) readFirst(m, runs);
+    waiting_ = false;
+    settle(runs);
+  }
+  bool Idle() const { return state_ == PatternMatcher::kStart && !waiting_ && !found_; }
+
+ private:
+  struct Gap {
+    uint8_t kind;
+    size_t begin;
+    size_t end;
+    bool blankFirst;
+  };
+  Gap gap() const { return {gap_, gapBegin_, gapEnd_, blankFirst_}; }
+  void restore(const Gap& g) {
+    gap_ = g.kind;
+    gapBegin_ = g.begin;
+    gapEnd_ = g.end;
+    blankFirst_ = g.blankFirst;
+  }
+  void open(size_t begin, size_t end, bool blank) {
+    if (gap_ == 0) {
+      gapBegin_ = begin;
+      blankFirst_ = blank;
+    }
+    gapEnd_ = end;
+  }
+  // The first byte of what was no no-break space, read with the gap before
+  // it; the line breaks since go before the next byte.
+  void readFirst(const HeldForms::Matchers& m, SecretRuns& runs) {
+    const Gap since = gap();
+    restore(before_);
+    step(m, static_cast<unsigned char>(kNoBreakSpace[0]), first_.first, first_.second, runs);
+    restore(since);
+  }
+  void step(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    settle(runs);
+    state_ = m.forms.Next(state_, byte);
+    if (state_ != PatternMatcher::kStart) keep(m, begin, end, runs);
+    gap_ = 0;
+  }
+  // A pattern found up to its last byte whose form ends in blanks is found
+  // where the gap after it stands for them, and takes it in.
+  void settle(SecretRuns& runs) {
+    if (!found_) return;
+    found_ = false;
+    if (looseFits(foundTail_, gap_)) runs.emplace_back(foundBegin_, gapEnd_);
+  }
+  [[gnu::noinline]] void keep(const HeldForms::Matchers& m, size_t begin, size_t end, SecretRuns& runs) {
+    if (begins_.empty()) {
+      begins_.resize(mask_ + 1);
+      gapBegins_.resize(mask_ + 1);
+      gaps_.resize(mask_ + 1);
+    }
+    gaps_[read_ & mask_] = gap_;
+    gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
+    begins_[read_++ & mask_] = begin;
+    if (!m.forms.Apart(state_)) return;
+    size_t found = 0;
+    size_t waiting = 0;
+    m.forms.ForEachApart(state_, [&](size_t length, size_t index) {
+      if (length <= std::min(found, waiting) || m.patterns.KindOf(index) != kLoosePattern) return;
+      const std::string_view gaps = m.patterns.ExtraOf(index);
+      const size_t first = read_ - length;
+      // The gap before the first byte stands for the blanks the form begins
+      // with, where it begins with some: they keep it where it was held.
+      for (size_t k = gaps[0] != 0 ? 0 : 1; k < length; ++k) {
+        if (!looseFits(static_cast<uint8_t>(gaps[k]), gaps_[(first + k) & mask_])) return;
+      }
+      const auto tail = static_cast<uint8_t>(gaps[length]);
+      // Those blanks are the value's where the gap begins with a blank; a
+      // line break first is the text's (the blanks after it indent the line).
+      const size_t from = gaps[0] != 0 ? gapBegins_[first & mask_] : begins_[first & mask_];
+      if (tail == 0 && length > found) {
+        found = length;
+        runs.emplace_back(from, end);
+      } else if (tail != 0 && length > waiting) {
+        waiting = length;
+        found_ = true;
+        foundTail_ = tail;
+        foundBegin_ = from;
+      }
+    });
+  }
+
+  PatternMatcher::State state_ = PatternMatcher::kStart;
+  // The gap since the last byte read: its kind, and where it begins and
+  // ends in the text.
+  uint8_t gap_ = 0;
+  size_t gapBegin_ = 0;
+  size_t gapEnd_ = 0;
+  bool blankFirst_ = false;  // the gap begins with a blank
+  // The first byte of a no-break space, waiting for the second, where it
+  // stands and the gap before it.
+  bool waiting_ = false;
+  std::pair<size_t, size_t> first_;
+  Gap before_{};
+  // A pattern found but for the blanks its form ends with: where it begins
+  // and those blanks.
+  bool found_ = false;
+  uint8_t foundTail_ = 0;
+  size_t foundBegin_ = 0;
+  std::vector<size_t> begins_;
+  // Where the gap before each byte read begins, where it begins with a
+  // blank; else where the byte does.
+  std::vector<size_t> gapBegins_;
+  std::vector<uint8_t> gaps_;      // the gap before each byte read
+  size_t read_ = 0;
+  size_t mask_;
 };
 
 // The size of the channels' rings for forms no longer than those of forms
@@ -202,8 +385,8 @@ class Search {
         blocks_(m.readsBlocks),
         hits_(hits),
         text_(text),
-        exact_(rings.capacity, hits),
-        folded_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)},
+        exact_(rings.capacity, hits, m, text),
+        loose_(rings.capacity),
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -233,38 +416,12 @@ class Search {
     for (const Channel& channel : base64_) {
       if (!channel.Idle()) return false;
     }
-    return exact_.Idle() && !foldedLive_ && hex_[0].Idle() && hex_[1].Idle();
+    return exact_.Idle() && loose_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
-  // A line break the stream leaves out, where an echo wrapped a value's
-  // text at a blank (a word wrapper, YAML's folded scalars, a JSON "\n" in
-  // place of the blank): the line breaks in a row, with the indentation
-  // after them, read as that blank, and as nothing, since a wrapper may
-  // break a value's word too and a value's own line break reads so. Each
-  // reading in which a form goes on is read on both ways, the blank in a
-  // reading of its own (exact_ reads every line break as nothing), as far
-  // as there are readings for it: a value wrapped at a blank before its own
-  // line break is found while another value's form goes on in exact_. The
-  // readings that read a blank before go first: a form went on with it.
-  inline void foldBreak(size_t begin, size_t end, SecretRuns& runs);
-  // exact_, then folded_.
-  static constexpr size_t kReadings = 3;
-  // The failure links a reading's state is looked for among, in another's.
-  static constexpr size_t kFewLinks = 8;
-  Channel& reading(size_t k) { return k == 0 ? exact_ : folded_[k - 1]; }
-  const Channel& reading(size_t k) const { return k == 0 ? exact_ : folded_[k - 1]; }
-  size_t indexOf(const Channel* channel) const {
-    size_t k = 0;
-    while (k < kReadings && &reading(k) != channel) ++k;
-    return k;
-  }
-  // Whether a reading in which a form goes on, other than reading `except`,
-  // reads from reading k's ring, itself or through the ones it forked from.
-  inline bool needed(size_t k, size_t except) const;
-  // Whether reading k read the line breaks since its last byte as a blank.
-  bool blankRead(size_t k) const { return k > 0 && foldedBlank_[k - 1]; }
-  inline void readBlank(size_t k, size_t begin, size_t end, SecretRuns& runs);
-  inline void stepFolded(unsigned char byte, size_t begin, size_t end, SecretRuns& runs);
+  // The loose reading of the k-th byte d stands for, which begins at begin:
+  // where it is the backslash of YAML's fold before a blank, a blank.
+  inline void readLoosely(const Decoded& d, size_t k, size_t begin, SecretRuns& runs);
 
   // passPlain, where most of a text is passed over 64 bytes at a time
   // (skipBlocks) and passPlain reads only around what may hold more. From
@@ -381,6 +538,7 @@ class Search {
     if (next == 0 || (next & kBreak)) return true;
     if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
     if (m_.quads.empty() || i + 4 > size) return true;
+    if (m_.loose && m_.LooseGapAfter(bytes + i, size - i)) return true;
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
     if (third == 0 || fourth == 0 || ((third | fourth) & kBreak)) return true;
@@ -463,12 +621,8 @@ class Search {
   std::vector<std::string>* const hits_;
   std::string_view text_;
   Channel exact_;
-  // The stream read with some line breaks as blanks (see foldBreak), in
-  // two readings, each idle while no form goes on in it, and whether it
-  // read the line breaks in a row since its last byte as one.
-  std::array<Channel, 2> folded_;
-  std::array<bool, 2> foldedBlank_{};
-  bool foldedLive_ = false;  // whether a form may go on in one of folded_
+  // The stream read loosely, where a held form has blanks (m_.loose).
+  LooseChannel loose_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   std::array<Digit, 8> chars_{};  // the run's last base64 characters

@@ -31,7 +31,7 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, std::
   PatternMatcher::Patterns forms;
   std::vector<std::pair<std::string, bool>> whole;
   for (const auto& m : merged) {
-    for (size_t i = 0; i < m->patterns.size(); ++i) forms.Add(m->patterns[i]);
+    for (size_t i = 0; i < m->patterns.size(); ++i) forms.AddFrom(m->patterns, i);
     for (size_t i = 0; i < m->whole.values.size(); ++i) whole.emplace_back(m->whole.values[i], m->whole.wraps[i]);
   }
   merged.clear();

@@ -311,6 +311,69 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   EXPECT_EQ(registry.Hide(before + wrapped + "\n"), before + "**HIDDEN**\n");
 }
 
+// An echo writes a value's blanks otherwise than it has them: YAML's
+// double-quoted style folds a long line at a blank, the line ending in an
+// escaped line break and the next beginning with the blank escaped
+// (PyYAML's style), an HTML page shows a run of blanks as one and a
+// no-break space as a blank, a writer puts a tab for one. The value is
+// found in each, and its own blanks are no fewer than it has.
+TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"YAML's fold at width 15", "\"m\": \"correct horse\\\n  \\ battery staple\\\n  \\ SECRETQ71\"\n",
+       "\"m\": \"**HIDDEN**\"\n"},
+      {"YAML's fold at every blank, indented deeper",
+       "m: \"correct\\\n      \\ horse\\\n      \\ battery\\\n      \\ staple\\\n      \\ SECRETQ71\"",
+       "m: \"**HIDDEN**\""},
+      {"YAML's fold with a carriage return", "\"correct horse\\\r\n  \\ battery staple SECRETQ71\"", "\"**HIDDEN**\""},
+      {"YAML's fold of two blanks", "\"two\\\n  \\ \\\n  \\ blanks SECRETQ72\"", "\"**HIDDEN**\""},
+      {"a blank doubled", "refused: correct  horse battery staple SECRETQ71.", "refused: **HIDDEN**."},
+      {"every blank doubled", "correct  horse  battery  staple  SECRETQ71", "**HIDDEN**"},
+      {"a blank tripled", "correct horse   battery staple SECRETQ71", "**HIDDEN**"},
+      {"&nbsp; for its blanks", "<p>correct&nbsp;horse&nbsp;battery&nbsp;staple&nbsp;SECRETQ71</p>",
+       "<p>**HIDDEN**</p>"},
+      {"numeric references of a no-break space", "correct&#160;horse&#xa0;battery staple SECRETQ71", "**HIDDEN**"},
+      {"no-break spaces as they stand", "correct\xc2\xa0horse battery\xc2\xa0staple SECRETQ71", "**HIDDEN**"},
+      {"a no-break space in JSON", R"({"m":"correct\u00a0horse battery staple SECRETQ71"})", R"({"m":"**HIDDEN**"})"},
+      {"a tab for a blank", "correct\thorse battery staple SECRETQ71", "**HIDDEN**"},
+      {"a blank doubled, another wrapped", "correct  horse\n  battery staple SECRETQ71", "**HIDDEN**"},
+      {"a no-break space, a word wrapped", "correct&nbsp;horse batt\n  ery staple SECRETQ71", "**HIDDEN**"},
+      {"two blanks, and more", "two   blanks SECRETQ72", "**HIDDEN**"},
+      {"one blank for two", "two blanks SECRETQ72", "two blanks SECRETQ72"},
+      {"a no-break space for two", "two&nbsp;blanks SECRETQ72", "two&nbsp;blanks SECRETQ72"},
+      {"a no-break space where the value has none", "correct horse battery sta&nbsp;ple SECRETQ71",
+       "correct horse battery sta&nbsp;ple SECRETQ71"},
+      {"blanks doubled where the value has none", "correct horse  bat  tery staple SECRETQ71",
+       "correct horse  bat  tery staple SECRETQ71"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
+// Beside values whose forms go on with the same bytes where a line break is
+// read as a blank and where it is read as nothing (a value without the
+// first blank of another, a value that repeats a piece), a value wrapped at
+// its blanks is found as it is held alone, however many readings of the
+// line breaks their forms take.
+TEST(SecretRegistry, FindsAValueWrappedAtItsBlanksBesideValuesOfItsBytes) {
+  const std::string value = std::string("n22 22 22 22 / 22 22 \0", 22) + "2\xce\xff";
+  const std::string wrapped = "n22\n  22\n  22\n  22 / 22\n  22" + value.substr(20);
+  const std::string withoutFirstBlank = "n2222 22 22 / 22 22" + value.substr(20) + "~";
+  for (const std::vector<std::string>& beside :
+       {std::vector<std::string>{}, {withoutFirstBlank},
+        {withoutFirstBlank, "n22 2222 22 / 2222", "22 22 22 22 22 22 22 22"}}) {
+    SecretRegistry registry;
+    registry.Add(value);
+    registry.AddAll(beside);
+    EXPECT_EQ(registry.Hide("x " + wrapped + " y"), "x **HIDDEN** y") << beside.size() << " beside";
+  }
+}
+
 // A server that quotes a held value in a JSON text or a quoted string
 // writes it escaped.
 TEST(SecretRegistry, HidesASecretInItsEscapes) {
@@ -364,7 +427,13 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       {"a named reference inside JSON, its break escaped", R"({"m":"w&ou\nml;rdSECRETQ84"})", R"({"m":"**HIDDEN**"})"},
       {"another letter's name", "w&uuml;rdSECRETQ84", "w&uuml;rdSECRETQ84"},
       {"a name in another case", "w&OUML;rdSECRETQ84", "w&OUML;rdSECRETQ84"},
-      {"a name without its semicolon", "w&oumlrdSECRETQ84", "w&oumlrdSECRETQ84"},
+      // HTML reads the names of Latin-1's characters without their
+      // semicolon too (Python's html.unescape: "wördSECRETQ84"), the
+      // others only with it.
+      {"a name without its semicolon", "w&oumlrdSECRETQ84", "**HIDDEN**"},
+      {"a name without its semicolon, broken over lines", "w&ou\n  mlrdSECRETQ84", "**HIDDEN**"},
+      {"a name that needs its semicolon, without it", "price&euro9SECRETQ93", "price&euro9SECRETQ93"},
+      {"the same with its semicolon", "price&euro;9SECRETQ93", "**HIDDEN**"},
       {"HTML's quote", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>", "<b>pa&quot;ss\\wo\tbrdSECRETQ82x</b>"},
       {"HTML's quote and a tab", "<b>pa&quot;ss\\wo\trdSECRETQ82x</b>", "<b>**HIDDEN**</b>"},
       // HTML keeps the value's own reference, while its other escapes read.
@@ -428,7 +497,8 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
                                            "\" \"\"\"\"\"\"\"\"\"\"", "4b430\\u000b", "U0001F600ab", "#x0041;ab",
-                                           "ml;SECRETQ94", "SECRETQ95&ou", "uml;\"\"\"\""});
+                                           "ml;SECRETQ94", "SECRETQ95&ou", "uml;\"\"\"\"", std::string(17, '2'),
+                                           "mlxQ98tokenz"});
   struct Case {
     const char* name;
     std::string text;
@@ -449,6 +519,17 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
       // where that escape reads as a line break.
       {"a blank and quotes", R"({"v":"\" \"\"\"\"\"\"\"\"\"\"\""})", R"({"v":"**HIDDEN**\""})"},
       {"quotes alone", R"(say """"""" and \"\"\"\"\"\")", R"(say """"""" and \"\"\"\"\"\")"},
+      // What is left of "22222..." where "\\x" takes in its first two bytes
+      // ("\"" and fifteen of them) is the value's only there: the text's own
+      // escape of a quote before the value stays.
+      {"the text's own escape of what an escape of it would read", R"({"m":"bad \"22222222222222222\""})",
+       R"({"m":"bad \"**HIDDEN**\""})"},
+      {"an escape of the text that takes in the first bytes", R"(x \x22222222222222222 y)", "x **HIDDEN** y"},
+      {"a percent escape that takes them in", "x %22222222222222222 y", "x **HIDDEN** y"},
+      // HTML reads "&oumlx" as "öx": the name takes in the value's "ml"
+      // without a semicolon, and what is left is the value's there only.
+      {"a name without its semicolon that takes in the first bytes", "w&oumlxQ98tokenz y", "w**HIDDEN** y"},
+      {"what such a name leaves, alone", "xQ98tokenz y", "xQ98tokenz y"},
       // What is left too short beside one byte is found beside the bytes
       // of the character the value's digits spell with the text's escape.
       {"first bytes taken in by a u escape, little left", R"(x \u4b430\u000b y)", "x **HIDDEN** y"},

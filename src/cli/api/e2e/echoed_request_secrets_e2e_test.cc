@@ -125,6 +125,7 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
 
 // A server quotes a value inside a JSON text or a quoted string escaped,
 // in an HTML page by the names of its characters, wrapped at its blanks,
+// folded by YAML, its blanks doubled or written as no-break spaces,
 // and a long text in its base64, also after an escape the message leaves
 // unfinished: each form is hidden as the value is.
 TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
@@ -156,6 +157,13 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
        "/tarvix.keyhoard.v1.SecretVersionService/Create",
        "correct horse\n  battery staple SECRETQ71 and {\"m\":\"correct\\nhorse battery staple SECRETQ71\"}",
        {"SECRETQ71"}},
+      {"a passphrase in YAML's fold, with a blank doubled, with HTML's no-break spaces",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "correct horse battery staple SECRETQ71"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create",
+       "m: \"correct horse\\\n  \\ battery staple\\\n  \\ SECRETQ71\" and correct  horse battery staple SECRETQ71 and "
+       "<p>correct&nbsp;horse&nbsp;battery&nbsp;staple&nbsp;SECRETQ71</p>",
+       {"SECRETQ71", "battery staple", "horse battery", "horse&nbsp;"}},
       {"a payload value's base64 after an escape left unfinished",
        {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
         R"([{"key": "k1", "stringValue": "pa\"ss word SECRETQ73"}])"},
