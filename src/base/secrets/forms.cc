@@ -858,7 +858,7 @@ void addIndented(std::string_view part, std::string_view whole, std::string_view
 
 }  // namespace
 
-bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
+bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing) {
   const size_t first = forms.size();
   // Whether what the stream reads of the value beside an escape of the text
   // is too short for a form: the value must be found as it stands too.
@@ -1074,12 +1074,19 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   // An echo that wraps the value at its blanks may break it inside an
   // escape its bytes make with the next line's ("%0" and "0" of "%0 0"):
   // the stream reads that escape, not a line break the search could read as
-  // the blank, so the value wrapped so is held as the stream reads it.
+  // the blank, so the value wrapped so is held as the stream reads it, or as
+  // it stands where the stream reads too little of it.
   if (value.find(' ') != std::string_view::npos) {
     for (const Form& form : kForms) {
       if (form.found != Found::kFolded) continue;
       const std::string wrapped = form.encode(value);
-      if (breaksAnEscape(wrapped)) held(streamOf(wrapped));
+      if (!breaksAnEscape(wrapped)) continue;
+      const std::string read = streamOf(wrapped);
+      if (read.size() >= kMinForm) {
+        held(read);
+      } else if (standing != nullptr && std::find(standing->begin(), standing->end(), wrapped) == standing->end()) {
+        standing->push_back(wrapped);
+      }
     }
   }
   // Every form with blanks is held for the loose reading too, so that it is
@@ -1094,7 +1101,9 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms) {
   for (size_t i = first; i < forms.size(); ++i) {
     if (forms.KindOf(i) != 0) continue;
     std::pair<std::string, std::string> loose;
-    if ((!looseOf(forms[i], loose.first, loose.second) && !withBlanks) || loose.first.size() < kMinForm) continue;
+    // However short without its blanks, it is as long as the form with its
+    // gaps; every form has two bytes at least.
+    if ((!looseOf(forms[i], loose.first, loose.second) && !withBlanks) || loose.first.size() < 2) continue;
     if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
   }
   for (const auto& [bytes, gaps] : loosened) forms.AddApart(bytes, kLoosePattern, gaps);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/secrets/pattern_matcher.h"
 
@@ -83,7 +84,11 @@ enum ApartKind : uint8_t {
 // NUL, which reads as a line break, indentation and three bytes), nothing
 // in the stream tells the value from other text, but the text holds it as
 // it stands.
-bool addForms(std::string_view value, PatternMatcher::Patterns& forms);
+// Texts an echo writes the value in that the stream reads as too few
+// bytes for a form (the value wrapped at a blank where an escape of the
+// line it ends and the next one takes in all of it) go into standing, to be
+// found as they stand.
+bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vector<std::string>* standing = nullptr);
 
 // The standard base64 of bytes, without padding.
 std::string base64Of(std::string_view bytes);

@@ -35,11 +35,21 @@ void nibbleTables(const std::array<bool, 256>& set, std::array<unsigned char, 16
 HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::move(made)), forms(patterns) {
   // An automaton of no form is never searched (see HeldForms::Find).
   if (forms.MaxLength() == 0) return;
+  // A form held for the loose reading may be shorter than a form, its
+  // gaps making up for its blanks: it is found only where a blank, a line
+  // break or a no-break space stands among its first four bytes or after
+  // them (LooseGapAfter), and by the stream alone (not in base64 or hex),
+  // so it counts for neither the quads nor the runs of encoded text.
+  const auto counts = [&](size_t i) { return patterns.KindOf(i) != kLoosePattern || patterns[i].size() >= 4; };
   size_t shortest = std::numeric_limits<size_t>::max() / 8;
-  for (size_t i = 0; i < patterns.size(); ++i) shortest = std::min(shortest, patterns[i].size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (counts(i)) shortest = std::min(shortest, patterns[i].size());
+  }
   if (shortest >= 4) {
     sizeQuads(patterns.size());
-    for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      if (counts(i)) holdQuad(patterns[i]);
+    }
   }
   derive(shortest);
 }

@@ -150,13 +150,15 @@ inline constexpr uint8_t kGapBreak = 4;
 inline constexpr unsigned kAfterBreak = 3;
 // Whether a gap of the text stands for the blanks a form has there: none
 // for none, but a line break (a word broken over lines), whatever indents
-// the next line; a run of blanks, a line break or both for one; two blanks
-// or more for two, those after a line break too.
+// the next line; a run of blanks, a line break or both for one; for two,
+// two blanks or more, those after a line break too, where the line break
+// may stand for one of them (but not for both).
 inline bool looseFits(uint8_t form, uint8_t text) {
   const unsigned blanks = text & 3;
+  const unsigned lineBreak = (text & kGapBreak) != 0 ? 1 : 0;
   if (form == 0) return blanks == 0;
-  if (form == 1) return blanks != 0 || (text & kGapBreak) != 0;
-  return blanks + (text >> kAfterBreak & 3) >= 2;
+  if (form == 1) return blanks + lineBreak != 0;
+  return blanks + (text >> kAfterBreak & 3) + lineBreak >= 2;
 }
 
 // The stream read loosely: its blanks (looseBlankAt), the line breaks and
@@ -284,7 +286,12 @@ class LooseChannel {
       const size_t first = read_ - length;
       // The gap before the first byte stands for the blanks the form begins
       // with, where it begins with some: they keep it where it was held.
-      for (size_t k = gaps[0] != 0 ? 0 : 1; k < length; ++k) {
+      // Of a long form the gaps of its last kChecked bytes are: a text that
+      // holds all its bytes and its blanks there is hidden whatever its
+      // blanks before, so that a text of a form repeated, found at every
+      // byte, costs the same a byte however long the form.
+      const size_t checkedFrom = length > kChecked ? length - kChecked : gaps[0] != 0 ? 0 : 1;
+      for (size_t k = checkedFrom; k < length; ++k) {
         if (!looseFits(static_cast<uint8_t>(gaps[k]), gaps_[(first + k) & mask_])) return;
       }
       const auto tail = static_cast<uint8_t>(gaps[length]);
@@ -302,6 +309,8 @@ class LooseChannel {
       }
     });
   }
+
+  static constexpr size_t kChecked = 128;
 
   PatternMatcher::State state_ = PatternMatcher::kStart;
   // The gap since the last byte read: its kind, and where it begins and

@@ -44,8 +44,10 @@ std::shared_ptr<const HeldForms::Matchers> build(HeldForms::Levels merged, std::
       std::replace(urlSafe.begin(), urlSafe.end(), '/', '_');
       if (urlSafe != base64) whole.emplace_back(std::move(urlSafe), true);
       whole.emplace_back(std::move(base64), true);
-    } else if (addForms(value, forms)) {
-      whole.emplace_back(std::string(value), false);
+    } else {
+      std::vector<std::string> standing;
+      if (addForms(value, forms, &standing)) whole.emplace_back(std::string(value), false);
+      for (std::string& text : standing) whole.emplace_back(std::move(text), false);
     }
   }
   auto matchers = std::make_shared<HeldForms::Matchers>(std::move(forms));
