@@ -112,9 +112,10 @@ enum class Stands : uint8_t {
 // escape takes in a value's first or last bytes, the encoders an echo writes
 // a value with, and the tests and the fuzz target. A shape of no digits
 // stands for its last letter ("''" a quote).
-// The references of HTML and XML are read with as many digits as they have
-// (the rows hold those an echo writes, and that a value's ends may fill),
-// and by their names too (html::NamedReferences(), each as it stands).
+// The references of HTML and XML are read by their rows' letters with as
+// many digits as they have (the rows hold those an echo writes, and that a
+// value's ends may fill), and by their names too (html::NamedReferences(),
+// each as it stands, Latin-1's without their semicolon too).
 struct EscapeRule {
   std::string_view shape;
   Escapes kind;

@@ -87,17 +87,6 @@ class PatternMatcher {
   // The length of the longest pattern that ends where the bytes read into s
   // end; 0 when none does.
   uint32_t Longest(State s) const { return longest_[s]; }
-  // Whether the bytes read into t end those read into s (t is s, or one of
-  // the first `most` states its failure links lead to): from s on, a text
-  // holds every pattern it holds from t on, and where. False where that
-  // is not known so soon.
-  bool Ends(State s, State t, size_t most) const {
-    for (size_t n = 0; s != t; ++n) {
-      if (s == kStart || n == most) return false;
-      s = fail_[s];
-    }
-    return true;
-  }
   // Whether a tag ends where the bytes read into s end.
   bool Tagged(State s) const { return !tagged_.empty() && tagged_[s] != 0; }
   // Whether a pattern added by Patterns::AddApart ends where the bytes read

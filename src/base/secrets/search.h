@@ -1,9 +1,10 @@
 // The search of a text for the held forms: one pass over the text reads
-// its stream (escapes.h) and, at once, the bytes its runs of base64 and hex
-// give, and steps one automaton of the forms (forms.h) with each. Most of a
-// text can hold none: it is read 64 bytes at a time, and byte by byte only
-// around an escape, a byte that begins a form, and a run of base64 or hex
-// long enough to hold one whose bytes may begin one.
+// its stream (escapes.h), loosely too where forms have blanks, and, at
+// once, the bytes its runs of base64 and hex give, and steps one automaton
+// of the forms (forms.h) with each. Most of a text can hold none: it is
+// read 64 bytes at a time, and byte by byte only around an escape, a byte
+// that begins a form, and a run of base64 or hex long enough to hold one
+// whose bytes may begin one.
 #pragma once
 
 #include <array>
