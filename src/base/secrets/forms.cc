@@ -575,28 +575,38 @@ std::string wrappedAtBlanks(std::string_view value, std::string_view lineBreak) 
   return out;
 }
 
+// Whether the blank at value[i] indents the line after the value's own
+// line break: the stream leaves it out, as a page's reader does.
+bool indents(std::string_view value, size_t i) {
+  while (i > 0 && isBlank(byteAt(value, i - 1))) --i;
+  return i > 0 && isLineBreak(byteAt(value, i - 1));
+}
+
 // value in YAML's double-quoted style as PyYAML folds it (its
 // write_double_quoted): JSON's escapes, and a long line broken at a blank,
 // the line ending in a backslash (an escaped line break) and the next
-// beginning with the blank escaped ("\\ "), here at every blank.
+// beginning with the blank escaped ("\\ "), here at every blank between
+// others but those that indent a line.
 std::string yamlFoldedOf(std::string_view value) {
-  const std::string quoted = jsonOf(value, kJsonPlain);
   std::string out;
-  for (size_t i = 0; i < quoted.size(); ++i) {
-    if (quoted[i] == ' ' && i > 0 && i + 1 < quoted.size()) out += "\\\n  \\";
-    out += quoted[i];
+  for (size_t i = 0; i < value.size();) {
+    const size_t length = text::DecodeRune(value.substr(i)).size;
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && !indents(value, i)) out += "\\\n  \\";
+    out += jsonOf(value.substr(i, length), kJsonPlain);
+    i += length;
   }
   return out;
 }
 
-// bytes with each blank written as with.
-std::string blanksAs(std::string_view bytes, std::string_view with) {
+// value with each blank written as with; with indentation, those that
+// indent a line too.
+std::string blanksAs(std::string_view value, std::string_view with, bool indentation) {
   std::string out;
-  for (const char c : bytes) {
-    if (c == ' ') {
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ' ' && (indentation || !indents(value, i))) {
       out += with;
     } else {
-      out += c;
+      out += value[i];
     }
   }
   return out;
@@ -750,9 +760,10 @@ constexpr Form kForms[] = {
      Found::kFolded},
     {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded},
     // HTML shows a run of blanks as one, and a no-break space as a blank.
-    {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  "); }, Found::kFolded, nullptr, true},
-    {"HTML's &nbsp; for its blanks", [](std::string_view v) { return blanksAs(v, "&nbsp;"); }, Found::kFolded, nullptr,
+    {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  ", true); }, Found::kFolded, nullptr,
      true},
+    {"HTML's &nbsp; for its blanks", [](std::string_view v) { return blanksAs(v, "&nbsp;", false); }, Found::kFolded,
+     nullptr, true},
     {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
     {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
     {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},
