@@ -13,7 +13,8 @@
 //   stderr   the same over 4 MiB of text like the CLI's own stderr with
 //            --debug and the transport's trace on: log records, trace lines
 //            of long identifiers and source paths, an error report; with 1
-//            and 10 held values (a token-like one, then random ones)
+//            and 10 held values (a token-like one, then random ones), and 10
+//            of which 9 are passphrases of words and blanks
 //   runs     a request's log record whose one label is 0.5 ... 4 MiB of
 //            base64, 2 MiB of plain words, 2 MiB of base64 with 10 values
 //            held, 8 MiB of base64 in lines of 64 KiB: a long run costs as
@@ -374,6 +375,14 @@ void cliStderrSearch() {
     for (int i = 1; i < n; ++i) values.push_back(randomText(random, 32, kAlnum));
     printSearchCost(values, text);
   }
+  // Passphrases, whose blanks the search also reads loosely.
+  std::vector<std::string> phrases = {"bench-token"};
+  for (int i = 1; i < 10; ++i) {
+    std::string phrase;
+    for (int w = 0; w < 5; ++w) phrase += std::string(w > 0 ? " " : "") + randomText(random, 4 + i % 4, "abcdefghijklmnopqrstuvwxyz");
+    phrases.push_back(phrase);
+  }
+  printSearchCost(phrases, text, "passphrases, ");
 }
 
 // A request's log record whose one label is `size` bytes of base64 (or of

@@ -164,6 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bare = false;
     }
   }
+  // Nor where its last bytes read as layout, however many: an escaped line
+  // break wrapped inside a percent escape ("%", "\u000A" and "0A"), which
+  // a form that writes the value's percent sign otherwise reads apart.
+  for (size_t k = 2; bare && k <= value.size() && k <= 24; ++k) {
+    if (secrets::internal::streamOf(value.substr(value.size() - k)).empty()) bare = false;
+  }
   // Forms that write the value alike are checked once.
   std::vector<std::string> checked;
   for (const Form& form : Forms()) {
