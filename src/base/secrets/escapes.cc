@@ -235,6 +235,12 @@ static_assert(std::all_of(kNumericWays.ways.begin(),
 // The numeric reference at text[i] (its "&" there), if one is: its letters
 // one after another, passing over the line breaks between them.
 std::optional<Decoded> numericAt(std::string_view text, size_t i, bool escapedBreaks) {
+  // Every way's second letter is the same ("#"): a name is no number.
+  static_assert(std::all_of(kNumericWays.ways.begin(),
+                            kNumericWays.ways.begin() + static_cast<std::ptrdiff_t>(kNumericWays.count),
+                            [](const NumericReference& way) { return way.before[1] == kNumericWays.ways[0].before[1]; }));
+  const size_t second = pastBreaks(text, i + 1, escapedBreaks);
+  if (second >= text.size() || text[second] != kNumericWays.ways[0].before[1]) return std::nullopt;
   for (size_t k = 0; k < kNumericWays.count; ++k) {
     const NumericReference& way = kNumericWays.ways[k];
     size_t at = i + 1;
@@ -608,17 +614,6 @@ bool escapeEndsWith(std::string_view text, size_t at, std::string_view bytes) {
 bool escapeBeginsWith(std::string_view text, size_t at, std::string_view bytes) {
   const std::string letters = escapeLetters(text, at);
   return !letters.empty() && std::string_view(letters).starts_with(withoutLayout(bytes));
-}
-
-size_t escapeEndingAt(std::string_view text, size_t end, std::string_view bytes) {
-  // An escape holds a few letters, and the layout an echo wrapped inside it.
-  constexpr size_t kReach = 64;
-  for (size_t at = end; at-- > (end > kReach ? end - kReach : 0);) {
-    if (!beginsEscape(byteAt(text, at))) continue;
-    const Decoded d = decodeAt(text, at);
-    if (d.escaped && d.end == end && escapeEndsWith(text, at, bytes)) return at;
-  }
-  return std::string_view::npos;
 }
 
 bool fitsShape(char letter, unsigned char c) { return fitsLetter(letter, c); }

@@ -305,9 +305,6 @@ std::string withoutLayout(std::string_view text);
 // takes them in.
 bool escapeEndsWith(std::string_view text, size_t at, std::string_view bytes);
 bool escapeBeginsWith(std::string_view text, size_t at, std::string_view bytes);
-// Where an escape begins that ends at text[end] and whose letters end with
-// those of bytes; npos where none does.
-size_t escapeEndingAt(std::string_view text, size_t end, std::string_view bytes);
 
 // Whether c fits the letter of a shape.
 bool fitsShape(char letter, unsigned char c);

@@ -169,56 +169,6 @@ void forEachNamedPart(std::string_view value, const std::vector<size_t>& places,
   }
 }
 
-// The names HTML reads without their semicolon (html::ReadWithoutSemicolon)
-// as "&" and the name, and by each letter the places where it stands in
-// them, so that a value's first letter is tried against those alone.
-struct BareNames {
-  std::vector<Shape> shapes;
-  std::array<std::vector<std::pair<uint16_t, uint8_t>>, 128> places;  // (shape, letter) by the letter
-};
-const BareNames& bareNames() {
-  static const BareNames names = [] {
-    BareNames out;
-    for (const html::NamedReference& r : html::NamedReferences()) {
-      if (!html::ReadWithoutSemicolon(r.name)) continue;
-      for (size_t j = 0; j < r.name.size(); ++j) {
-        out.places[static_cast<unsigned char>(r.name[j])].emplace_back(out.shapes.size(), j);
-      }
-      out.shapes.push_back({"&" + std::string(r.name), true});
-    }
-    return out;
-  }();
-  return names;
-}
-
-// The same where the value's first bytes (at places) are the end of a
-// name HTML reads without its semicolon: the reader takes in as many
-// letters as make the longest such name ("&" and "no" before "tin" read
-// "not"), unless the name they make with all of them is one with its
-// semicolon after them.
-template <typename F>
-void forEachBareNamedPart(std::string_view value, const std::vector<size_t>& places, F f) {
-  constexpr size_t kMost = html::kLongestReferenceName;
-  size_t n = 0;
-  while (n < places.size() && n < kMost && isAsciiAlnum(byteAt(value, places[n]))) ++n;
-  if (n == 0) return;
-  std::string letters(n, '\0');
-  for (size_t j = 0; j < n; ++j) letters[j] = static_cast<char>(byteAt(value, places[j]));
-  const bool semicolon = n < places.size() && byteAt(value, places[n]) == ';';
-  const BareNames& names = bareNames();
-  for (const auto& [index, j] : names.places[static_cast<unsigned char>(letters[0])]) {
-    const Shape& shape = names.shapes[index];
-    const std::string_view name = std::string_view(shape.letters).substr(1);
-    const std::string_view tail = name.substr(j);
-    if (!std::string_view(letters).starts_with(tail)) continue;
-    const std::string run = (std::string(name.substr(0, j)) + letters).substr(0, kMost);
-    if (semicolon && j + n <= kMost && html::ReferenceNamed(run)) continue;
-    size_t longest = run.size();
-    while (longest > 0 && !html::ReadWithoutSemicolon(std::string_view(run).substr(0, longest))) --longest;
-    if (longest == name.size()) f(shape, tail.size());
-  }
-}
-
 // Whether form is one piece repeated, twice at least ("\"\"\"\"", "0000",
 // "abab"): where it stands for what is left of a value beside an escape of
 // the text, it would be found again shifted into the same bytes beside the
@@ -792,7 +742,7 @@ bool keeps(const Form& form, unsigned char c) {
 // out the first time a value holds them: a call holds a few values of a few
 // bytes, and working out every byte of every row would cost more than the
 // values' forms themselves.
-bool keepsAll(size_t row, const ByteSet& bytes) {
+[[gnu::always_inline]] inline bool keepsAll(size_t row, const ByteSet& bytes) {
   static std::mutex mutex;
   static std::array<ByteSet, std::size(kForms)> known{};
   static std::array<ByteSet, std::size(kForms)> kept{};
@@ -906,8 +856,11 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
           taken(shape, k);
         }
       });
+      // Of the names HTML reads without their semicolon too, only those with
+      // it: without, one could take in the first letters of nearly every
+      // value ("g" of "gate..." after "&de"), and each value would hold one
+      // more form for a text that writes such a name just before it.
       forEachNamedPart(value, first, true, taken);
-      forEachBareNamedPart(value, first, taken);
     };
     firstTaken(0, {});
     if (blanks > 0) firstTaken(blanks, {});
@@ -934,28 +887,13 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
     lastTaken(all, {});
     if (cutAtEnd) lastTaken(beforeCut, cutAtEnd->rest);
   };
-  // Where only a name HTML reads without its semicolon takes in the
-  // value's first bytes ("g" of "gate..." after "&de"), which most values
-  // of letters begin with, what is left is held apart: it is the value
-  // only after that name (kTakenFirst), not wherever the text holds it.
   std::vector<size_t> starts = {0};
-  std::vector<size_t> bareStarts;
-  forEachFirstTaken([&](const Taken& t) {
-    const bool bare = t.shape->literal && t.shape->letters.back() != ';';
-    (bare ? bareStarts : starts).push_back(t.at);
-  });
+  forEachFirstTaken([&](const Taken& t) { starts.push_back(t.at); });
   if (blanks > 0 && blanks < value.size()) starts.push_back(blanks);
   std::vector<size_t> trims = {0};
   forEachLastTaken([&](const Taken& t) { trims.push_back(t.at); });
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  std::sort(bareStarts.begin(), bareStarts.end());
-  bareStarts.erase(std::unique(bareStarts.begin(), bareStarts.end()), bareStarts.end());
-  bareStarts.erase(std::remove_if(bareStarts.begin(), bareStarts.end(),
-                                  [&](size_t at) { return std::binary_search(starts.begin(), starts.end(), at); }),
-                   bareStarts.end());
-  const size_t heldStarts = starts.size();
-  starts.insert(starts.end(), bareStarts.begin(), bareStarts.end());
   std::sort(trims.begin(), trims.end());
   trims.erase(std::unique(trims.begin(), trims.end()), trims.end());
   // The anchors of each start and trim, worked out only where what is left
@@ -975,8 +913,7 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   };
   const std::string whole = streamOf(value);
   addForm(forms, whole);
-  for (size_t s = 0; s < starts.size(); ++s) {
-    const size_t start = starts[s];
+  for (const size_t start : starts) {
     for (const size_t trim : trims) {
       if (start + trim == 0) {
         if (beginsEscape(byteAt(value, 0))) addIndented(value, whole, whole, forms, asItStands);
@@ -1013,11 +950,6 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
         // An escape that reads as fewer bytes than make a form with what
         // is left gives none.
         if (anchors->besides.empty()) asItStands = true;
-        continue;
-      }
-      if (s >= heldStarts) {
-        if (variant.size() >= kMinForm && variant != whole) forms.AddApart(variant, kTakenFirst, value.substr(0, start));
-        if (variant.size() < kMinForm) asItStands = true;
         continue;
       }
       if (variant != whole) addForm(forms, variant);
@@ -1109,7 +1041,12 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   const bool withBlanks = std::any_of(value.begin(), value.end(), [&](const char& c) {
     return looseBlankAt(value, static_cast<size_t>(&c - value.data())) != 0;
   });
-  for (size_t i = first; i < forms.size(); ++i) {
+  // A form has blanks only where the value has some, or escapes that may
+  // read as some.
+  const bool mayHaveBlanks = withBlanks || std::any_of(value.begin(), value.end(), [](char c) {
+    return beginsEscape(static_cast<unsigned char>(c));
+  });
+  for (size_t i = first; mayHaveBlanks && i < forms.size(); ++i) {
     if (forms.KindOf(i) != 0) continue;
     std::pair<std::string, std::string> loose;
     // However short without its blanks, it is as long as the form with its

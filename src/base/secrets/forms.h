@@ -71,10 +71,6 @@ enum ApartKind : uint8_t {
   // how many bytes of the pattern the escape reads (one byte) and then the
   // value's last bytes, which its letters begin with.
   kBesideLast = 3,
-  // What is left of a value after an escape of the text that takes in its
-  // first bytes (extra): the value only where such an escape ends just
-  // before it, and hidden with it.
-  kTakenFirst = 4,
 };
 
 // The forms of a held value, as the stream reads them, into forms. Returns

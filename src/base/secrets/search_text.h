@@ -98,9 +98,9 @@ class Channel {
       for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(byteOf(read_ - kAnchorBytes + k));
     }
   }
-  // The forms held apart beside or after an escape of the text that end
-  // here (see kBesideFirst): the longest of those whose escape takes in the
-  // value's bytes, where the bytes read are the text's stream.
+  // The forms held apart beside an escape of the text that end here (see
+  // kBesideFirst): the longest of those whose escape takes in the value's
+  // bytes, where the bytes read are the text's stream.
   [[gnu::noinline]] void checkApart(SecretRuns& runs, size_t end) {
     size_t found = 0;
     size_t from = 0;
@@ -109,17 +109,12 @@ class Channel {
       if (length <= found || kind == kLoosePattern) return;
       const std::string_view extra = checks_->patterns.ExtraOf(index);
       const size_t begin = beginOf(read_ - length);
-      size_t at = begin;
-      if (kind == kTakenFirst) {
-        at = escapeEndingAt(text_, begin, extra);
-      } else if (kind == kBesideFirst ? !escapeEndsWith(text_, begin, extra)
-                                      : !escapeBeginsWith(text_, beginOf(read_ - static_cast<unsigned char>(extra[0])),
-                                                          extra.substr(1))) {
-        at = std::string_view::npos;
+      if (kind == kBesideFirst ? escapeEndsWith(text_, begin, extra)
+                               : escapeBeginsWith(text_, beginOf(read_ - static_cast<unsigned char>(extra[0])),
+                                                  extra.substr(1))) {
+        found = length;
+        from = begin;
       }
-      if (at == std::string_view::npos) return;
-      found = length;
-      from = at;
     });
     if (found > 0) runs.emplace_back(from, end);
   }
@@ -541,13 +536,15 @@ class Search {
   // the stream reads on from it (the text ending at size): where the byte
   // after it is an escape or a line break, or the bytes from it on, which
   // the stream reads as they stand, begin a form.
-  bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
+  [[gnu::always_inline]] bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
     if (i + 1 >= size) return true;
     const uint32_t next = m_.plain[bytes[i + 1]];
     if (next == 0 || (next & kBreak)) return true;
     if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
     if (m_.quads.empty() || i + 4 > size) return true;
-    if (m_.loose && m_.LooseGapAfter(bytes + i, size - i)) return true;
+    if (m_.loose) [[unlikely]] {
+      if (m_.LooseGapAfter(bytes + i, size - i)) return true;
+    }
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
     if (third == 0 || fourth == 0 || ((third | fourth) & kBreak)) return true;

@@ -499,8 +499,7 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"4fSECRET", "q7#kX9vL%4\\n\r", "O%4F%4D%7", "ab4\"\"\"\"\"",
                                            "\" \"\"\"\"\"\"\"\"\"\"", "4b430\\u000b", "U0001F600ab", "#x0041;ab",
-                                           "ml;SECRETQ94", "SECRETQ95&ou", "uml;\"\"\"\"", std::string(17, '2'),
-                                           "mlxQ98tokenz"});
+                                           "ml;SECRETQ94", "SECRETQ95&ou", "uml;\"\"\"\"", std::string(17, '2')});
   struct Case {
     const char* name;
     std::string text;
@@ -528,10 +527,6 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
        R"({"m":"bad \"**HIDDEN**\""})"},
       {"an escape of the text that takes in the first bytes", R"(x \x22222222222222222 y)", "x **HIDDEN** y"},
       {"a percent escape that takes them in", "x %22222222222222222 y", "x **HIDDEN** y"},
-      // HTML reads "&oumlx" as "öx": the name takes in the value's "ml"
-      // without a semicolon, and what is left is the value's there only.
-      {"a name without its semicolon that takes in the first bytes", "w&oumlxQ98tokenz y", "w**HIDDEN** y"},
-      {"what such a name leaves, alone", "xQ98tokenz y", "xQ98tokenz y"},
       // What is left too short beside one byte is found beside the bytes
       // of the character the value's digits spell with the text's escape.
       {"first bytes taken in by a u escape, little left", R"(x \u4b430\u000b y)", "x **HIDDEN** y"},
