@@ -189,6 +189,15 @@ void appendUtf8(Decoded& d, uint32_t cp) {
   }
 }
 
+// pastBreaks, where mostly nothing is to be passed over.
+[[gnu::always_inline]] inline size_t pastBreaksFrom(std::string_view text, size_t at, bool escaped) {
+  if (at < text.size()) {
+    const unsigned char c = byteAt(text, at);
+    if (!isLineBreak(c) && (!escaped || c != '\\')) return at;
+  }
+  return pastBreaks(text, at, escaped);
+}
+
 // The numeric references the rows of kEscapeRules write ("&#D;",
 // "&#xHH;"), each read with as many digits as it has: the letters before
 // its digits, their base and the letters after them, once for each such
@@ -234,29 +243,32 @@ static_assert(std::all_of(kNumericWays.ways.begin(),
 
 // The numeric reference at text[i] (its "&" there), if one is: its letters
 // one after another, passing over the line breaks between them.
-std::optional<Decoded> numericAt(std::string_view text, size_t i, bool escapedBreaks) {
+// The numeric reference whose "&" is at text[i], its second letter at
+// text[second] (passing over the line breaks between), if one is: its
+// letters one after another, passing over those between them too.
+std::optional<Decoded> numericAt(std::string_view text, size_t second, bool escapedBreaks) {
   // Every way's second letter is the same ("#"): a name is no number.
   static_assert(std::all_of(kNumericWays.ways.begin(),
                             kNumericWays.ways.begin() + static_cast<std::ptrdiff_t>(kNumericWays.count),
                             [](const NumericReference& way) { return way.before[1] == kNumericWays.ways[0].before[1]; }));
-  const size_t second = pastBreaks(text, i + 1, escapedBreaks);
   if (second >= text.size() || text[second] != kNumericWays.ways[0].before[1]) return std::nullopt;
   for (size_t k = 0; k < kNumericWays.count; ++k) {
     const NumericReference& way = kNumericWays.ways[k];
-    size_t at = i + 1;
+    size_t at = second + 1;
     const auto letters = [&](std::string_view want) {
       for (const char letter : want) {
-        at = pastBreaks(text, at, escapedBreaks);
+        at = pastBreaksFrom(text, at, escapedBreaks);
         if (at >= text.size() || text[at] != letter) return false;
         ++at;
       }
       return true;
     };
-    if (!letters(way.before.substr(1))) continue;
+    if (!letters(way.before.substr(2))) continue;
     uint32_t cp = 0;
     size_t digits = 0;
     bool tooLarge = false;
-    for (at = pastBreaks(text, at, escapedBreaks); at < text.size(); at = pastBreaks(text, at + 1, escapedBreaks)) {
+    for (at = pastBreaksFrom(text, at, escapedBreaks); at < text.size();
+         at = pastBreaksFrom(text, at + 1, escapedBreaks)) {
       const int digit = hexValue(byteAt(text, at));
       if (digit < 0 || static_cast<uint32_t>(digit) >= way.base) break;
       cp = cp * way.base + static_cast<uint32_t>(digit);
@@ -280,14 +292,14 @@ std::optional<Decoded> numericAt(std::string_view text, size_t i, bool escapedBr
 // escaped too where the stream reads backslash escapes (escapedBreaks): a
 // JSON writer quoting a value escapes those.
 std::optional<Decoded> referenceAt(std::string_view text, size_t i, bool escapedBreaks) {
-  if (auto numeric = numericAt(text, i, escapedBreaks)) return numeric;
+  size_t at = pastBreaksFrom(text, i + 1, escapedBreaks);
+  if (auto numeric = numericAt(text, at, escapedBreaks)) return numeric;
   // A name: letters and digits up to its semicolon.
   char name[html::kLongestReferenceName];
   size_t ends[html::kLongestReferenceName];  // where each letter ends
   size_t length = 0;
-  size_t at = pastBreaks(text, i + 1, escapedBreaks);
   for (; at < text.size() && isAsciiAlnum(byteAt(text, at)) && length < sizeof name;
-       at = pastBreaks(text, at + 1, escapedBreaks)) {
+       at = pastBreaksFrom(text, at + 1, escapedBreaks)) {
     ends[length] = at + 1;
     name[length++] = text[at];
   }
@@ -367,15 +379,6 @@ constexpr auto kCompiled = [] {
   for (size_t k = 0; k < out.size(); ++k) out[k] = compiled(kEscapeRules[k].shape);
   return out;
 }();
-
-// pastBreaks, where mostly nothing is to be passed over.
-[[gnu::always_inline]] inline size_t pastBreaksFrom(std::string_view text, size_t at, bool escaped) {
-  if (at < text.size()) {
-    const unsigned char c = byteAt(text, at);
-    if (!isLineBreak(c) && (!escaped || c != '\\')) return at;
-  }
-  return pastBreaks(text, at, escaped);
-}
 
 // Reads the letters of shape from the k-th on, the k-th at text[at]; before
 // each further letter the stream passes over the line breaks an echo
