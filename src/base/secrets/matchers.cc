@@ -36,20 +36,22 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
   // An automaton of no form is never searched (see HeldForms::Find).
   if (forms.MaxLength() == 0) return;
   // A form held for the loose reading may be shorter than a form, its
-  // gaps making up for its blanks: it is found only where a blank, a line
-  // break or a no-break space stands among its first four bytes or after
-  // them (LooseGapAfter), and by the stream alone (not in base64 or hex),
-  // so it counts for neither the quads nor the runs of encoded text.
-  const auto counts = [&](size_t i) { return patterns.KindOf(i) != kLoosePattern || patterns[i].size() >= 4; };
+  // gaps making up for its blanks, and is found by the stream alone (not
+  // in base64 or hex): it counts for no run of encoded text. A text that
+  // holds it may hold other bytes among its first four than it (its gaps):
+  // where one is held, no quads are.
   size_t shortest = std::numeric_limits<size_t>::max() / 8;
+  bool loosely = false;
   for (size_t i = 0; i < patterns.size(); ++i) {
-    if (counts(i)) shortest = std::min(shortest, patterns[i].size());
-  }
-  if (shortest >= 4) {
-    sizeQuads(patterns.size());
-    for (size_t i = 0; i < patterns.size(); ++i) {
-      if (counts(i)) holdQuad(patterns[i]);
+    if (patterns.KindOf(i) == kLoosePattern) {
+      loosely = true;
+      continue;
     }
+    shortest = std::min(shortest, patterns[i].size());
+  }
+  if (shortest >= 4 && !loosely) {
+    sizeQuads(patterns.size());
+    for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
   }
   derive(shortest);
 }
@@ -164,12 +166,12 @@ void HeldForms::Matchers::derive(size_t shortest) {
       mark(static_cast<uint32_t>(c), lineBreak);
       mark(lineBreak, static_cast<uint32_t>(c));
     }
-    // The loose reading reads a no-break space of the text as a blank.
-    if (loose) mark(static_cast<uint32_t>(c), static_cast<unsigned char>(kNoBreakSpace[0]));
-  }
-  looseGaps = {};
-  if (loose) {
-    for (const char gap : {' ', '\t', kNoBreakSpace[0]}) looseGaps[static_cast<unsigned char>(gap)] = true;
+    // The loose reading reads a tab or a no-break space of the text as a
+    // blank.
+    if (loose) {
+      mark(static_cast<uint32_t>(c), '\t');
+      mark(static_cast<uint32_t>(c), static_cast<unsigned char>(kNoBreakSpace[0]));
+    }
   }
   // The tables of the blocks take the pairs whole.
   for (int c = 0; c < 256; ++c) {

@@ -157,18 +157,11 @@ struct HeldForms::Matchers {
   // Whether the blocks tell their bytes apart one at a time by the table of
   // kinds (plain), as where the processor compares no 16 bytes at once.
   bool scalarBlocks = false;
-  // Whether forms are held for the loose reading (forms with blanks inside):
-  // else the search does not read loosely. Then a byte that begins a form
-  // may begin one where a blank, a tab or the first byte of a no-break space
-  // is among the three after it (LooseGap), whatever the quads say.
+  // Whether forms are held for the loose reading (forms with blanks): else
+  // the search does not read loosely. Then the quads are not held (a text
+  // of such a form holds other bytes among its first four, its gaps), and
+  // a byte that begins a form begins a pair with a tab or a no-break space.
   bool loose = false;
-  std::array<bool, 256> looseGaps{};
-  bool LooseGapAfter(const unsigned char* at, size_t left) const {
-    for (size_t k = 1; k < 4 && k < left; ++k) {
-      if (looseGaps[at[k]]) return true;
-    }
-    return false;
-  }
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {

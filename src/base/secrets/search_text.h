@@ -542,9 +542,6 @@ class Search {
     if (next == 0 || (next & kBreak)) return true;
     if (!m_.BeginPair(bytes[i], bytes[i + 1])) return false;
     if (m_.quads.empty() || i + 4 > size) return true;
-    if (m_.loose) [[unlikely]] {
-      if (m_.LooseGapAfter(bytes + i, size - i)) return true;
-    }
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
     if (third == 0 || fourth == 0 || ((third | fourth) & kBreak)) return true;
