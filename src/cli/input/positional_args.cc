@@ -216,7 +216,6 @@ Error RefuseDroppedWord(const PositionalArgs& args, const WordHints& hints) {
            : to.own && hints.creates
                ? "it reads as " + article(to.idType) + " ID, and a create takes no ID of the kind it makes"
                : "it reads as " + article(to.idType) + " ID, and no flag of this command takes one";
-    if (!hints.nameFlag.empty()) hint += "; a name is given with " + hints.nameFlag;
   } else if (hasDocumentExtension(word) && !namesExistingFile(word)) {
     hint = "it reads as a file's name, but no such file exists";
   } else {

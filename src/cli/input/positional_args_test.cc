@@ -184,20 +184,20 @@ TEST(PositionalArgsTest, RefusalNamesTheFlagAndHidesWhatMayBeSecret) {
        noID + "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?"},
       {"a kind that is no parent to an open parent", {.ID = "serviceaccount-e00zzzzzzzzzzzzzz"}, openParent,
        noID + "\"serviceaccount-e00zzzzzzzzzzzzzz\" would not be used; it reads as a serviceaccount ID, and no flag of "
-              "this command takes one; a name is given with --name"},
+              "this command takes one"},
       {"the service's own kind to an open parent", {.ID = "group-e00abc"}, openParent,
        noID + "\"group-e00abc\" would not be used; it reads as a group ID, and a create takes no ID of the kind it "
-              "makes; a name is given with --name"},
+              "makes"},
       {"a kind unknown to the schema is a name", {.ID = "web-server"}, openParent,
        noID + "\"web-server\" would not be used; did you mean --name web-server?"},
       {"the command's own ID", {.ID = "computeinstance-e00abc"}, creates,
        noID + "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and no flag of this "
-              "command takes one; a name is given with --name"},
+              "command takes one"},
       {"the command's own ID cut short", {.ID = "computeinstance-e0"}, creates,
        noID + "\"computeinstance-e0\" would not be used; did you mean --name computeinstance-e0?"},
       {"the command's own ID cut shorter", {.ID = "computeinstance-e00"}, creates,
        noID + "\"computeinstance-e00\" would not be used; it reads as the start of a computeinstance ID, too short to "
-              "be one; a name is given with --name"},
+              "be one"},
       {"a broken document is no name", {.ID = "metadata: {name: x"}, creates,
        noID + "\"metadata: {name: x\"" + fileHint + " 'metadata: {name: x'" + docHint},
       {"not an ID where only an ID fits", {.ID = "ubuntu22.04"}, byInstance,

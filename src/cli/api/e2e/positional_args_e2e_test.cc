@@ -200,18 +200,18 @@ TEST_F(PositionalArgsE2E, ACreateOrAnEncryptRefusesTheWord) {
        "\"project-e00abc\" would not be used; did you mean --parent-id project-e00abc?\n"},
       {"a kind that is no parent", {"iam", "service-account", "create", "serviceaccount-e00zzzzzzzzzzzzzz"},
        "\"serviceaccount-e00zzzzzzzzzzzzzz\" would not be used; it reads as a serviceaccount ID, and no flag of this "
-       "command takes one; a name is given with --name\n"},
+       "command takes one\n"},
       {"an ID a nested flag takes", {"compute", "disk", "create", "computeimage-e00abc"},
        "\"computeimage-e00abc\" would not be used; did you mean --source-image-id computeimage-e00abc?\n"},
       {"the resource's own ID", {"compute", "instance", "create", "computeinstance-e00abc"},
        "\"computeinstance-e00abc\" would not be used; it reads as a computeinstance ID, and a create takes no ID of "
-       "the kind it makes; a name is given with --name\n"},
+       "the kind it makes\n"},
       {"a network's own ID", {"vpc", "network", "create", "vpcnetwork-e00abc"},
        "\"vpcnetwork-e00abc\" would not be used; it reads as a vpcnetwork ID, and a create takes no ID of the kind it "
-       "makes; a name is given with --name\n"},
+       "makes\n"},
       {"an ID cut short, beside secrets", {"compute", "instance", "create", "computeinstance-e00"},
        "the first positional argument would not be used; it reads as the start of a computeinstance ID, too short to "
-       "be one; a name is given with --name\n"},
+       "be one\n"},
       {"a federation user", {"iam", "federation-user", "create", "x"},
        "the first positional argument would not be used; to read the request from a file, use --file, or give the "
        "request document's text (json or yaml)\n"},
