@@ -1017,17 +1017,17 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
   // An echo that wraps the value at its blanks may break it inside an
   // escape its bytes make with the next line's ("%0" and "0" of "%0 0"):
   // the stream reads that escape, not a line break the search could read as
-  // the blank, so the value wrapped so is held as the stream reads it, or as
-  // it stands where the stream reads too little of it.
+  // the blank, so the value wrapped so is held as the stream reads it, and
+  // as it stands.
   if (value.find(' ') != std::string_view::npos) {
     for (const Form& form : kForms) {
       if (form.found != Found::kFolded) continue;
       const std::string wrapped = form.encode(value);
       if (!breaksAnEscape(wrapped)) continue;
-      const std::string read = streamOf(wrapped);
-      if (read.size() >= kMinForm) {
-        held(read);
-      } else if (standing != nullptr && std::find(standing->begin(), standing->end(), wrapped) == standing->end()) {
+      // Where that escape is the value's last bytes, the stream reads less
+      // of them than the text holds: the text is found as it stands too.
+      held(streamOf(wrapped));
+      if (standing != nullptr && std::find(standing->begin(), standing->end(), wrapped) == standing->end()) {
         standing->push_back(wrapped);
       }
     }

@@ -37,21 +37,18 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
   if (forms.MaxLength() == 0) return;
   // A form held for the loose reading may be shorter than a form, its
   // gaps making up for its blanks, and is found by the stream alone (not
-  // in base64 or hex): it counts for no run of encoded text. A text that
-  // holds it may hold other bytes among its first four than it (its gaps):
-  // where one is held, no quads are.
+  // in base64 or hex): it counts for no run of encoded text, and its quad
+  // is held where it has four bytes. A text of it holds a gap among its
+  // first four bytes where their quad is none of the forms' (kGapByte).
   size_t shortest = std::numeric_limits<size_t>::max() / 8;
-  bool loosely = false;
   for (size_t i = 0; i < patterns.size(); ++i) {
-    if (patterns.KindOf(i) == kLoosePattern) {
-      loosely = true;
-      continue;
-    }
-    shortest = std::min(shortest, patterns[i].size());
+    if (patterns.KindOf(i) != kLoosePattern) shortest = std::min(shortest, patterns[i].size());
   }
-  if (shortest >= 4 && !loosely) {
+  if (shortest >= 4) {
     sizeQuads(patterns.size());
-    for (size_t i = 0; i < patterns.size(); ++i) holdQuad(patterns[i]);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      if (patterns[i].size() >= 4) holdQuad(patterns[i]);
+    }
   }
   derive(shortest);
 }
@@ -146,6 +143,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
       if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
+      if (loose && (isBlank(b) || b == static_cast<unsigned char>(kNoBreakSpace[0]))) plain[b] |= kGapByte;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
     base64Values[b] = static_cast<uint8_t>(base64Value(b) >= 0 ? base64Value(b) : 64);

@@ -158,9 +158,10 @@ struct HeldForms::Matchers {
   // kinds (plain), as where the processor compares no 16 bytes at once.
   bool scalarBlocks = false;
   // Whether forms are held for the loose reading (forms with blanks): else
-  // the search does not read loosely. Then the quads are not held (a text
-  // of such a form holds other bytes among its first four, its gaps), and
-  // a byte that begins a form begins a pair with a tab or a no-break space.
+  // the search does not read loosely. Then a byte that begins a form may
+  // begin one where a gap stands among the three after it (kGapByte of
+  // plain), whatever the quads say, and begins a pair with a tab or a
+  // no-break space.
   bool loose = false;
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.

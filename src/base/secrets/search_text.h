@@ -49,6 +49,10 @@ inline constexpr uint32_t kLetter = 0x10000;
 inline constexpr uint32_t kHexLetter = 0x20000;
 // Either of them.
 inline constexpr uint32_t kCounted = 0x40000;
+// A blank, a tab or the first byte of a no-break space, where forms are
+// held for the loose reading (HeldForms::Matchers::loose): a text of such a
+// form may hold one among its first bytes where the form has a gap.
+inline constexpr uint32_t kGapByte = 0x80000;
 
 // The places in the text of the last bytes a stream of the search read,
 // those it read in the middle of a form, so that a form found ends where
@@ -544,7 +548,7 @@ class Search {
     if (m_.quads.empty() || i + 4 > size) return true;
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
-    if (third == 0 || fourth == 0 || ((third | fourth) & kBreak)) return true;
+    if (third == 0 || fourth == 0 || ((next | third | fourth) & (kBreak | kGapByte))) return true;
     return m_.BeginQuad(bytes + i);
   }
 
