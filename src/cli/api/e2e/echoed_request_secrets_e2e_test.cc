@@ -124,7 +124,8 @@ TEST_F(EchoedRequestSecretsE2E, EverySourceOfASecretIsHeld) {
 }
 
 // A server quotes a value inside a JSON text or a quoted string escaped,
-// in an HTML page by the names of its characters, wrapped at its blanks,
+// in an HTML page by the names of its characters (one without its
+// semicolon, as HTML reads the Latin-1 names), wrapped at its blanks,
 // folded by YAML, its blanks doubled or written as no-break spaces,
 // and a long text in its base64, also after an escape the message leaves
 // unfinished: each form is hidden as the value is.
@@ -151,6 +152,11 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
         R"([{"key": "k1", "stringValue": "w\u00f6rd \u00a0\u20ac<SECRETQ84>"}])"},
        "/tarvix.keyhoard.v1.SecretVersionService/Create", "<p>w&ouml;rd &nbsp;&euro;&lt;SECRETQ84&gt;</p>",
        {"SECRETQ84"}},
+      {"a payload value with HTML's name of a letter without its semicolon",
+       {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+        R"([{"key": "k1", "stringValue": "w\u00f6rterbuchSECRETQ85"}])"},
+       "/tarvix.keyhoard.v1.SecretVersionService/Create", "<p>w&oumlrterbuchSECRETQ85</p>",
+       {"SECRETQ85", "rterbuch"}},
       {"a passphrase wrapped at its blanks, as it stands and in JSON",
        {"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
         R"([{"key": "k1", "stringValue": "correct horse battery staple SECRETQ71"}])"},
