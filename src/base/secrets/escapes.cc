@@ -241,8 +241,6 @@ static_assert(std::all_of(kNumericWays.ways.begin(),
                             return way.before.size() >= 2 && way.before[0] == '&' && way.base != 0 && !way.after.empty();
                           }));
 
-// The numeric reference at text[i] (its "&" there), if one is: its letters
-// one after another, passing over the line breaks between them.
 // The numeric reference whose "&" is at text[i], its second letter at
 // text[second] (passing over the line breaks between), if one is: its
 // letters one after another, passing over those between them too.
