@@ -196,6 +196,17 @@ TEST_F(CredHelperE2E, ConfigureHelper) {
   ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
   EXPECT_EQ(*fs::ReadFile(dockerConfig(), io::kDocumentSizeLimit), first);
 
+  // The file is replaced whole: a link there becomes the new file, and the
+  // file it named is left as it was.
+  const std::string linked = home_ + "/linked-config.json";
+  sfs::remove(dockerConfig());
+  std::ofstream(linked) << R"({"auths": {}})";
+  sfs::create_symlink(linked, dockerConfig());
+  ASSERT_EQ(sh("tarvix registry configure-helper").exitCode, 0);
+  EXPECT_FALSE(sfs::is_symlink(dockerConfig()));
+  EXPECT_EQ(jq(".credHelpers | length"), "15\n");
+  EXPECT_EQ(*fs::ReadFile(linked, io::kDocumentSizeLimit), R"({"auths": {}})");
+
   // DOCKER_CONFIG names the directory; a broken file stays as it was.
   sfs::create_directories(home_ + "/alt");
   std::ofstream(home_ + "/alt/config.json") << "{\"a\": ";

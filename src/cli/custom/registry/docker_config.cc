@@ -238,7 +238,7 @@ Error SaveConfig(const std::string& path, const Config& config, io::Writer& log)
     logLine(log, "replacing config " + path);
   }
   return fs::WriteFileAtomic(
-      path, data, fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .followSymlinks = true});
+      path, data, fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true});
 }
 
 }  // namespace tarvix::registry
