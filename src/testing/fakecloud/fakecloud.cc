@@ -96,6 +96,8 @@ class FakeCloud::Impl {
 
   Store store;
   Journal journal;
+  std::function<void(const Call&)> onCall;
+  std::mutex onCallMu;
   TestPKI pki;
   bool tls = false;
   int port = 0;
@@ -129,6 +131,10 @@ Outcome FakeCloud::Impl::Handle(grpc::GenericCallbackServerContext& ctx, const g
   }
   const std::string path = call.method;
   const std::string resetMask = call.Value("x-resetmask");
+  if (onCall) {
+    std::lock_guard<std::mutex> lock(onCallMu);
+    onCall(call);
+  }
   journal.Add(std::move(call));
 
   if (method == nullptr) {
@@ -252,6 +258,7 @@ class GenericService final : public grpc::CallbackGenericService {
 Result<std::unique_ptr<FakeCloud>> FakeCloud::Start(const Options& options) {
   auto impl = std::make_unique<Impl>();
   impl->tls = options.tls;
+  impl->onCall = options.onCall;
   std::shared_ptr<grpc::ServerCredentials> credentials;
   if (options.tls) {
     Result<TestPKI> pki = GenerateTestPKI(options.pki);

@@ -42,6 +42,9 @@ struct Options {
   PKIOptions pki;
   // The loopback port; 0 picks a free one.
   int port = 0;
+  // Called with every call as it is recorded, from the server's threads,
+  // one call at a time; for a process that shows the calls as they come.
+  std::function<void(const Call&)> onCall;
 };
 
 class FakeCloud {

@@ -5,6 +5,7 @@
 //
 //   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]
 //                    [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]
+//                    [--journal PATH]
 //
 // With TLS (the default) and --ca-file, the CA certificate is written there
 // for the client to trust; without --ca-file the printed override skips
@@ -14,13 +15,18 @@
 // the listing benchmark prints. The instances are near-copies of one, or
 // with --varied differ as real ones do, drawn from the seed, each with an
 // SSH key of the kind --ssh-keys names (ed25519 by default; random: 200-420
-// random bytes).
+// random bytes). --journal PATH appends a line for every call received, its
+// method and its request in the schema's JSON form ("-" when the request
+// does not decode) and the reset mask it carries, if any, written as the
+// call arrives: what a command sent.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +42,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n"
-    "                        [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]\n";
+    "                        [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]\n"
+    "                        [--journal PATH]\n";
 // The fake takes any bearer token; this one only has to be there.
 constexpr const char* kToken = "fake-token";
 // The caller every profile check of the fake answers with.
@@ -91,6 +98,7 @@ size_t ServeInstances(tarvix::fakecloud::FakeCloud& fake, tarvix::compute::v1::L
 int main(int argc, char** argv) {
   tarvix::fakecloud::Options options;
   std::string caFile;
+  std::string journalFile;
   long instances = 0;
   std::optional<uint64_t> variedSeed;
   auto keys = tarvix::fakecloud::SSHKeys::kEd25519;
@@ -100,11 +108,15 @@ int main(int argc, char** argv) {
     if (arg == "--plaintext") {
       options.tls = false;
     } else if ((arg == "--port" || arg == "--ca-file" || arg == "--instances" || arg == "--varied" ||
-                arg == "--ssh-keys" || arg == "--max-page") &&
+                arg == "--ssh-keys" || arg == "--max-page" || arg == "--journal") &&
                i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--ca-file") {
         caFile = value;
+        continue;
+      }
+      if (arg == "--journal") {
+        journalFile = value;
         continue;
       }
       if (arg == "--ssh-keys") {
@@ -158,6 +170,18 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  std::FILE* journal = nullptr;
+  if (!journalFile.empty()) {
+    journal = std::fopen(journalFile.c_str(), "a");
+    if (journal == nullptr) return Fail("open journal " + journalFile + ": " + std::strerror(errno));
+    options.onCall = [journal](const tarvix::fakecloud::Call& call) {
+      const std::string resetMask = call.Value("x-resetmask");
+      std::fprintf(journal, "%s %s%s%s\n", call.method.c_str(), call.requestJSON.empty() ? "-" : call.requestJSON.c_str(),
+                   resetMask.empty() ? "" : " x-resetmask: ", resetMask.c_str());
+      std::fflush(journal);
+    };
+  }
+
   auto fake = tarvix::fakecloud::FakeCloud::Start(options);
   if (!fake.ok()) return Fail(fake.error().Message());
   AddTrialHandlers(**fake);
@@ -195,5 +219,6 @@ int main(int argc, char** argv) {
   int sig = 0;
   sigwait(&signals, &sig);
   (*fake)->Shutdown();
+  if (journal != nullptr) std::fclose(journal);
   return 0;
 }

@@ -116,5 +116,51 @@ TEST(ReadmeTrial, RunsAsWritten) {
   testing::RemoveAll(root);
 }
 
+// The journal the README offers shows what each command sent, as it comes:
+// a line per call with its request and, for an update, its reset mask; a
+// command refused before any call adds nothing.
+TEST(ReadmeTrial, TheJournalShowsWhatEachCommandSent) {
+  const std::string root = testing::MakeTempDir();
+  ::mkdir((root + "/home").c_str(), 0700);
+  const std::string fake = std::string(TARVIX_BINARY_DIR) + "/src/testing/fakecloud/tarvix_fakecloud";
+  const std::string cli = std::string(TARVIX_BINARY_DIR) + "/tarvix";
+  // Each step appends its exit code and the journal's length once the
+  // command has ended, so that each command's lines can be told apart.
+  const std::string script =
+      "set -u\n"
+      "cd \"$ROOT\"\n"
+      "'" + fake + "' --plaintext --journal calls.log > fake.out 2>&1 &\n"
+      "fake=$!\n"
+      "trap 'kill \"$fake\"' EXIT\n"
+      "for _ in $(seq 1 600); do grep -q '^export ' fake.out && break; kill -0 \"$fake\"; sleep 0.1; done\n"
+      "eval \"$(grep '^export ' fake.out)\"\n"
+      "mkdir -p ~/.tarvix\n"
+      "printf 'default: t\\nprofiles:\\n  t: {parent-id: project-e00trial}\\n' > ~/.tarvix/config.yaml\n"
+      "step() { '" + cli + "' \"$@\" </dev/null >last.out 2>/dev/null; echo \"$? $(wc -l < calls.log)\" >> steps.log; }\n"
+      "step vpc network create --name net-1 --format 'jsonpath={.metadata.id}'\n"
+      "cp last.out id.txt\n"
+      "step vpc network create mynet\n"
+      "step vpc network update \"$(cat id.txt)\" --name '' --async\n";
+  testing::ProcessOptions opts;
+  opts.args = {"-c", script};
+  opts.env = testing::IsolatedEnv(root + "/home");
+  opts.env["ROOT"] = root;
+  opts.timeoutSeconds = 120;
+  const testing::ProcessResult r = testing::RunProcess("/bin/bash", opts);
+  ASSERT_EQ(r.exitCode, 0) << r.err << "\nthe fake: " << readFile(root + "/fake.out");
+
+  // The create sent its call and read the network back, the refused
+  // create sent nothing, the update one call with the name to reset.
+  EXPECT_EQ(readFile(root + "/steps.log"), "0 2\n2 2\n0 3\n");
+  std::string id = readFile(root + "/id.txt");
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  ASSERT_TRUE(id.starts_with("vpcnetwork-")) << id;
+  EXPECT_EQ(readFile(root + "/calls.log"),
+            "/tarvix.vpc.v1.NetworkService/Create {\"metadata\":{\"parent_id\":\"project-e00trial\",\"name\":\"net-1\"}}\n"
+            "/tarvix.vpc.v1.NetworkService/Get {\"id\":\"" + id + "\"}\n"
+            "/tarvix.vpc.v1.NetworkService/Update {\"metadata\":{\"id\":\"" + id + "\"}} x-resetmask: metadata.name\n");
+  testing::RemoveAll(root);
+}
+
 }  // namespace
 }  // namespace tarvix::fakecloud
