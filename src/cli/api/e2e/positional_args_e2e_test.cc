@@ -354,6 +354,11 @@ TEST_F(PositionalArgsE2E, TheAIReadsIgnoreADocument) {
       {"a document to the read of any kind", {"ai", "get", "aijob-e00abc", "{}"}, "/tarvix.ai.v1.JobService/Get",
        "aijob-e00abc"},
       {"a document alone", {"ai", "job", "get", R"({"id":"aijob-e00abc"})"}, "/tarvix.ai.v1.JobService/Get", ""},
+      // Not read at all: a document that does not parse stops nothing.
+      {"a document that does not parse", {"ai", "job", "get", "aijob-e00abc", "{"}, "/tarvix.ai.v1.JobService/Get",
+       "aijob-e00abc"},
+      {"an array cut short before the ID", {"ai", "endpoint", "get", "[1,", "aiendpoint-e00abc"},
+       "/tarvix.ai.v1.EndpointService/Get", "aiendpoint-e00abc"},
   };
   for (const Case& c : cases) {
     cloud_->ClearJournal();
