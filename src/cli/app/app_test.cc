@@ -176,10 +176,9 @@ TEST_F(TarvixE2E, BadEnvironmentSettingsAreBadInput) {
        "Error: TARVIX_CLI_USER_AGENT_PREFIX must contain lowercase products, optional /versions, and optional "
        "(key; key/value) comments"},
       {{{"ZORP_OVERRIDE_RESOLVERS", "=="}}, "Error: parse ZORP_OVERRIDE_RESOLVERS: "},
-      {{{"ZORP_OVERRIDE_RESOLVERS", "*="}}, "Error: parse ZORP_OVERRIDE_RESOLVERS: empty address for \"*\""},
       {{{"ZORP_OVERRIDE_RESOLVERS", "*=127.0.0.1:99999"}},
-       "Error: parse ZORP_OVERRIDE_RESOLVERS: port \"99999\" of address \"127.0.0.1:99999\" is not in the range "
-       "1-65535"},
+       "Error: parse ZORP_OVERRIDE_RESOLVERS: port \"99999\" of address \"127.0.0.1:99999\" would be read as "
+       "another port than written"},
   };
   for (const auto& c : cases) {
     auto env = c.env;

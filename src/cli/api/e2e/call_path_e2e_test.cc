@@ -91,6 +91,55 @@ TEST_F(CallPathE2E, RetriesPast32BitsAreNotCut) {
   }
 }
 
+// An override address goes to gRPC as written, whatever gRPC makes of it,
+// unless gRPC would read its port as another number than written: it keeps
+// a number's low 16 bits and the digits a text begins with, so such a call
+// would reach a port nobody named.
+TEST_F(CallPathE2E, OverrideAddressesGoAsWrittenUnlessTheyWouldReachAnotherPort) {
+  const std::string address = cloud_->Address();
+  const size_t colon = address.rfind(':');
+  const std::string host = address.substr(0, colon);
+  const int port = std::stoi(address.substr(colon + 1));
+  const std::string insecure = ";insecure";
+  struct Case {
+    std::string name;
+    std::string overrides;
+    bool reached;  // the fake cloud answers the get
+  };
+  const std::vector<Case> cases = {
+      {"a sign before the port", "*=" + host + ":+" + std::to_string(port) + insecure, true},
+      {"a blank before the port", "*=" + host + ": " + std::to_string(port) + insecure, true},
+      {"zeros before the port", "*=" + host + ":000" + std::to_string(port) + insecure, true},
+      {"no address for the service", "tarvix.compute.*=" + insecure + ",*=" + address + insecure, false},
+      {"the port past 65535 that gRPC cuts to the fake's", "*=" + host + ":" + std::to_string(port + 65536) + insecure,
+       false},
+      {"the negative port that gRPC wraps to the fake's", "*=" + host + ":-" + std::to_string(65536 - port) + insecure,
+       false},
+      {"the fake's port before other text", "*=" + host + ":" + std::to_string(port) + "x" + insecure, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "get", id_, "--timeout", "10s"}, "", {{"ZORP_OVERRIDE_RESOLVERS", c.overrides}});
+    if (c.reached) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(cloud_->CallsTo(kGet).size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(cloud_->CallsTo(kGet).empty());
+    EXPECT_NE(r.exitCode, 0) << r.err;
+    const bool refused = r.err.find("Error: parse ZORP_OVERRIDE_RESOLVERS: port ") != std::string::npos;
+    if (c.name == "no address for the service") {
+      // gRPC's own failure: the CLI did not refuse what the parser takes.
+      EXPECT_FALSE(refused) << r.err;
+      EXPECT_NE(r.exitCode, 2) << r.err;
+    } else {
+      EXPECT_TRUE(refused) << r.err;
+      EXPECT_EQ(r.exitCode, 2) << r.err;
+    }
+  }
+}
+
 TEST_F(CallPathE2E, FailuresExitWithTheirCodes) {
   struct Case {
     std::string name;

@@ -36,25 +36,35 @@ std::optional<std::string_view> portOf(std::string_view address) {
   return address.substr(colon + 1);
 }
 
-// The SDK's parser takes any address text; an empty address or a port that
-// is not a plain number of 1-65535 would only come back later as raw
-// resolver errors, or (a sign, a hexadecimal or too large a number) reach a
-// port the user did not write.
+// gRPC reads a port as the decimal number its text begins with, after blanks
+// and a sign, and keeps the number's low 16 bits: "99999" reaches 34463,
+// "-1" 65535 and "443x" 443. Such a text would send the call, token and all,
+// to a port other than the one written, so it is refused. Any other address
+// goes to gRPC as written, an empty one included: a word or nothing after
+// the colon, port 0 or no address at all fail there or take the default port.
 Error checkAddress(const conn::Override& o) {
-  if (o.Address.empty()) return errors::New(fmt::format("empty address for {}", text::Quote(o.ServiceID)));
   const std::optional<std::string_view> port = portOf(o.Address);
   if (!port) return nullptr;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  while (i < port->size() && blank((*port)[i])) ++i;
+  bool negative = false;
+  if (i < port->size() && ((*port)[i] == '+' || (*port)[i] == '-')) negative = (*port)[i++] == '-';
+  const size_t start = i;
+  while (i < port->size() && digit((*port)[i])) ++i;
+  if (i == start) return nullptr;  // no number to read
+  const std::string_view digits = port->substr(start, i - start);
+  while (i < port->size() && blank((*port)[i])) ++i;
   // Leading zeros are the same number; more than five significant digits
   // are out of range whatever they say.
-  const bool digits = !port->empty() && port->find_first_not_of("0123456789") == std::string_view::npos;
-  const size_t first = port->find_first_not_of('0');
-  const bool inRange = digits && first != std::string_view::npos && port->size() - first <= 5 &&
-                       std::stoi(std::string(port->substr(first))) <= 65535;
-  if (!inRange) {
-    return errors::New(
-        fmt::format("port {} of address {} is not in the range 1-65535", text::Quote(*port), text::Quote(o.Address)));
-  }
-  return nullptr;
+  const size_t first = digits.find_first_not_of('0');
+  const bool zero = first == std::string_view::npos;
+  const bool inRange =
+      zero || (digits.size() - first <= 5 && std::stoi(std::string(digits.substr(first))) <= 65535);
+  if (i == port->size() && inRange && (!negative || zero)) return nullptr;
+  return errors::New(fmt::format("port {} of address {} would be read as another port than written",
+                                 text::Quote(*port), text::Quote(o.Address)));
 }
 
 }  // namespace
