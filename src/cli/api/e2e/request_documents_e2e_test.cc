@@ -224,6 +224,39 @@ TEST_F(RequestDocumentsE2E, ADocumentOfNoValueIsTheEmptyRequestFromEverySource) 
   EXPECT_EQ(patch.second, "") << "a patch resets nothing";
 }
 
+// A document of blanks alone is no request at all, from any source and for
+// a create as for an update: refused before any call, where the empty text
+// is no document and sends the flags' request.
+TEST_F(RequestDocumentsE2E, ABlankDocumentIsRefusedFromEverySource) {
+  const std::string id =
+      add("tarvix.compute.v1.Disk", R"({"metadata":{"parent_id":"project-e00test","name":"keep"}})");
+  const std::string blankFile = writeFile("blank.yaml", " \n\t\n");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string stdinData;
+  };
+  const std::vector<std::string> create = {"compute", "disk", "create", "--name", "d", "--size-gibibytes", "1"};
+  const std::vector<std::string> update = {"compute", "disk", "update", id, "--size-gibibytes", "2"};
+  const Case cases[] = {
+      {"a create's blank --file", concat(create, {"--file", blankFile}), ""},
+      {"a create's blank standard input", concat(create, {"-"}), "\n  \n"},
+      {"a create's empty standard input", concat(create, {"-"}), ""},
+      {"a create's blank argument", concat(create, {" "}), ""},
+      {"a create's argument of line breaks and tabs", concat(create, {"\n\t\n"}), ""},
+      {"an update's blank --file", concat(update, {"--file", blankFile}), ""},
+      {"an update's blank standard input", concat(update, {"-"}), " \n"},
+      {"an update's blank argument", concat(update, {" "}), ""},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearJournal();
+    auto r = run(c.args, c.stdinData);
+    EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "Error: unknown input type: \n") << c.name;
+    EXPECT_TRUE(cloud_->Calls().empty()) << c.name << ": a call was made";
+  }
+}
+
 // Enum names and durations as help and the flags write them, and integers as
 // the input schema allows them, are sent as the values they name, from a JSON
 // document, a YAML file and a JSON-list flag; a value that is none is refused
