@@ -183,6 +183,25 @@ bool repeats(std::string_view form) {
   return false;
 }
 
+// Whether what is left of a value (variant) after an escape of the text
+// took in its first bytes may be found across the beginning of the value
+// written whole (whole): its last bytes are the value's first ones, all
+// but as many as one escape of the text reads at most. Found alone, it
+// would take in the text's own escape (or quote, or character) before the
+// value wherever that reads as the rest of it: "\"222", what "\\u" leaves
+// of "2222\"222", after the text's "\"" before the value. A text whose
+// bytes before the value read as more of it spells that much of the value
+// there.
+bool overlapsWhole(std::string_view variant, std::string_view whole) {
+  constexpr size_t kMostRead = std::tuple_size_v<decltype(Decoded::bytes)>;
+  if (variant.empty() || whole.empty()) return false;
+  const size_t most = std::min(variant.size() - 1, whole.size());
+  for (size_t k = variant.size() > kMostRead ? variant.size() - kMostRead : 1; k <= most; ++k) {
+    if (variant[variant.size() - k] == whole.front() && variant.ends_with(whole.substr(0, k))) return true;
+  }
+  return false;
+}
+
 // The bytes a letter of a shape may stand for, one of each value.
 std::string_view choicesOf(const char& letter, bool literal) {
   static const std::string simpleLetters = [] {
@@ -928,10 +947,13 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
       }
       const std::string_view part = value.substr(start, value.size() - start - trim);
       const std::string variant = streamOf(part);
-      // What is left too short or repeating stands where the escape did:
-      // beside the bytes it reads, before the value's first bytes it took
-      // in, or else after its last ones; as many as make a form.
-      const bool weak = variant != whole && (variant.size() < kMinForm || repeats(variant));
+      // What is left too short, repeating or across the value's beginning
+      // (overlapsWhole) stands where the escape did: beside the bytes it
+      // reads, before the value's first bytes it took in, or else after its
+      // last ones; as many as make a form.
+      const bool shortOrRepeating = variant.size() < kMinForm || repeats(variant);
+      const bool overlaps = start > 0 && variant != whole && !shortOrRepeating && overlapsWhole(variant, whole);
+      const bool weak = variant != whole && (shortOrRepeating || overlaps);
       const size_t width = variant.empty() || variant.size() + 1 >= kMinForm ? 1 : kMinForm - variant.size();
       const Anchors* anchors =
           !weak ? nullptr : start > 0 ? &anchorsFor(start, true, width) : &anchorsFor(trim, false, width);
@@ -940,11 +962,13 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
         // bytes: held apart, with them.
         for (const std::string& beside : anchors->besides) {
           if (beside.size() + variant.size() < kMinForm) continue;
-          if (start > 0) {
+          const std::string besideBytes(1, static_cast<char>(beside.size()));
+          if (start > 0 && overlaps) {
+            forms.AddApart(beside + variant, kAfterFirst, besideBytes + std::string(value.substr(0, start)));
+          } else if (start > 0) {
             forms.AddApart(beside + variant, kBesideFirst, value.substr(0, start));
           } else {
-            forms.AddApart(variant + beside, kBesideLast,
-                           std::string(1, static_cast<char>(beside.size())) + std::string(value.substr(value.size() - trim)));
+            forms.AddApart(variant + beside, kBesideLast, besideBytes + std::string(value.substr(value.size() - trim)));
           }
         }
         // An escape that reads as fewer bytes than make a form with what
@@ -1003,8 +1027,13 @@ bool addForms(std::string_view value, PatternMatcher::Patterns& forms, std::vect
         // pattern still says which are the escape's.
         const std::string pattern(forms[i]);
         const std::string extra(forms.ExtraOf(i));
-        if (kind != kBesideLast) {
+        if (kind == kBesideFirst) {
           heldApart(i, form.held(pattern), kind, extra);
+        } else if (kind == kAfterFirst) {
+          const size_t width = static_cast<unsigned char>(extra[0]);
+          const std::string beside = form.held(pattern.substr(0, width));
+          heldApart(i, beside + form.held(pattern.substr(width)), kind,
+                    std::string(1, static_cast<char>(beside.size())) + extra.substr(1));
         } else {
           const size_t width = static_cast<unsigned char>(extra[0]);
           const std::string beside = form.held(pattern.substr(pattern.size() - width));

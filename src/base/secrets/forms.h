@@ -71,6 +71,12 @@ enum ApartKind : uint8_t {
   // how many bytes of the pattern the escape reads (one byte) and then the
   // value's last bytes, which its letters begin with.
   kBesideLast = 3,
+  // The same as kBesideFirst for what is left long enough for a form that
+  // would be found across the beginning of the value written whole: only
+  // the bytes of what is left are hidden, and the escape's stay, as where
+  // what is left stands alone. Extra holds how many bytes of the pattern
+  // the escape reads (one byte), then the value's first bytes.
+  kAfterFirst = 4,
 };
 
 // The forms of a held value, as the stream reads them, into forms. Returns

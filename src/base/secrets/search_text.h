@@ -104,7 +104,8 @@ class Channel {
   }
   // The forms held apart beside an escape of the text that end here (see
   // kBesideFirst): the longest of those whose escape takes in the value's
-  // bytes, where the bytes read are the text's stream.
+  // bytes, where the bytes read are the text's stream; of kAfterFirst, the
+  // bytes after the escape's.
   [[gnu::noinline]] void checkApart(SecretRuns& runs, size_t end) {
     size_t found = 0;
     size_t from = 0;
@@ -113,11 +114,12 @@ class Channel {
       if (length <= found || kind == kLoosePattern) return;
       const std::string_view extra = checks_->patterns.ExtraOf(index);
       const size_t begin = beginOf(read_ - length);
+      const auto width = static_cast<unsigned char>(extra.empty() ? 0 : extra[0]);
       if (kind == kBesideFirst ? escapeEndsWith(text_, begin, extra)
-                               : escapeBeginsWith(text_, beginOf(read_ - static_cast<unsigned char>(extra[0])),
-                                                  extra.substr(1))) {
+          : kind == kAfterFirst ? escapeEndsWith(text_, begin, extra.substr(1))
+                                : escapeBeginsWith(text_, beginOf(read_ - width), extra.substr(1))) {
         found = length;
-        from = begin;
+        from = kind == kAfterFirst ? beginOf(read_ - length + width) : begin;
       }
     });
     if (found > 0) runs.emplace_back(from, end);

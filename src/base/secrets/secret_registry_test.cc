@@ -542,6 +542,39 @@ TEST(SecretRegistry, FindsWhatAnEscapeOfTheTextLeavesOfAValue) {
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 
+  // What is left of a value where an escape of the text takes in its first
+  // bytes ("\"222" of "2222\"222" after "\\u") may end with the value's
+  // first bytes: after the text's own quote before the value, it would
+  // read across the value's edge. It is the value's only beside such an
+  // escape, which stays shown as where what is left stands alone. The text
+  // quotes each value with each escape of a quote, or one as it stands.
+  {
+    const std::string values[] = {"2222\"222", "2222\"2222", "\"2222222", "2222222\"", "2222\"\"222",
+                                  "22\"22\"222"};
+    const std::string quotes[] = {R"(\")", R"(\x22)", R"(\u0022)", "\"", "&quot;", "%22"};
+    for (const std::string& value : values) {
+      SecretRegistry alone;
+      alone.Add(value);
+      for (const std::string& before : quotes) {
+        for (const std::string& after : quotes) {
+          const std::string text = R"({"m":"bad value )" + before + value + after + R"("})";
+          EXPECT_EQ(alone.Hide(text), R"({"m":"bad value )" + before + "**HIDDEN**" + after + R"("})")
+              << value << " quoted by " << before << " and " << after;
+        }
+      }
+    }
+    SecretRegistry alone;
+    alone.Add("2222\"222");
+    const Case left[] = {
+        {"quoted for JSON", R"({"m":"\"2222\"222\""})", R"({"m":"\"**HIDDEN**\""})"},
+        {"first bytes taken in by a u escape", R"(x \u2222"222 y)", R"(x \u2222**HIDDEN** y)"},
+        {"first bytes taken in by an x escape", R"(x \x2222"222 y)", R"(x \x22**HIDDEN** y)"},
+        {"first bytes taken in by a percent escape", R"(x %2222"222 y)", "x %22**HIDDEN** y"},
+        {"what is left, alone", R"(say "222 and 22"222)", R"(say "222 and 22"222)"},
+    };
+    for (const Case& c : left) EXPECT_EQ(alone.Hide(c.text), c.want) << c.name;
+  }
+
   // The same where the value ends in the beginning of an escaped line
   // break ("\\", "\\u00"), or begins with its end ("n"), which the text
   // completes inside its escape: the escape passes over the break, and takes
