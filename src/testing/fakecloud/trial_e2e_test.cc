@@ -65,6 +65,29 @@ std::string exportLine(const std::string& text) {
   return "";
 }
 
+// Runs a bash script in root, with a fresh home below it, after starting the
+// fake there by the command given (its output in fake.out) and pasting the
+// line it prints once it listens; the fake is stopped when the script ends.
+testing::ProcessResult runBesideTheFake(const std::string& root, const std::string& startFake, const std::string& body) {
+  const std::string script =
+      "set -eu\n"
+      "cd \"$ROOT\"\n" +
+      startFake +
+      " > fake.out 2>&1 &\n"
+      "fake=$!\n"
+      "trap 'kill \"$fake\"' EXIT\n"
+      // The fake prints its line once it listens.
+      "for _ in $(seq 1 600); do grep -q '^export ' fake.out && break; kill -0 \"$fake\"; sleep 0.1; done\n"
+      "eval \"$(grep '^export ' fake.out)\"\n" +
+      body;
+  testing::ProcessOptions opts;
+  opts.args = {"-c", script};
+  opts.env = testing::IsolatedEnv(root + "/home");
+  opts.env["ROOT"] = root;
+  opts.timeoutSeconds = 120;
+  return testing::RunProcess("/bin/bash", opts);
+}
+
 TEST(ReadmeTrial, RunsAsWritten) {
   const Section section = readmeSection("### Trying it without an account");
   ASSERT_EQ(section.blocks.size(), 3u) << "start the fake, the line it prints, the commands to try";
@@ -81,23 +104,7 @@ TEST(ReadmeTrial, RunsAsWritten) {
   const std::string root = testing::MakeTempDir();
   ASSERT_EQ(::symlink(TARVIX_BINARY_DIR, (root + "/build").c_str()), 0);
   ::mkdir((root + "/home").c_str(), 0700);
-  const std::string script =
-      "set -eu\n"
-      "cd \"$ROOT\"\n" +
-      start +
-      " > fake.out 2>&1 &\n"
-      "fake=$!\n"
-      "trap 'kill \"$fake\"' EXIT\n"
-      // The fake prints its line once it listens.
-      "for _ in $(seq 1 600); do grep -q '^export ' fake.out && break; kill -0 \"$fake\"; sleep 0.1; done\n"
-      "eval \"$(grep '^export ' fake.out)\"\n" +
-      section.blocks[2];
-  testing::ProcessOptions opts;
-  opts.args = {"-c", script};
-  opts.env = testing::IsolatedEnv(root + "/home");
-  opts.env["ROOT"] = root;
-  opts.timeoutSeconds = 120;
-  const testing::ProcessResult r = testing::RunProcess("/bin/bash", opts);
+  const testing::ProcessResult r = runBesideTheFake(root, start, section.blocks[2]);
   const std::string fakeOut = readFile(root + "/fake.out");
   ASSERT_EQ(r.exitCode, 0) << r.err << "\nthe fake: " << fakeOut;
 
@@ -126,14 +133,10 @@ TEST(ReadmeTrial, TheJournalShowsWhatEachCommandSent) {
   const std::string cli = std::string(TARVIX_BINARY_DIR) + "/tarvix";
   // Each step appends its exit code and the journal's length once the
   // command has ended, so that each command's lines can be told apart.
-  const std::string script =
-      "set -u\n"
-      "cd \"$ROOT\"\n"
-      "'" + fake + "' --plaintext --journal calls.log > fake.out 2>&1 &\n"
-      "fake=$!\n"
-      "trap 'kill \"$fake\"' EXIT\n"
-      "for _ in $(seq 1 600); do grep -q '^export ' fake.out && break; kill -0 \"$fake\"; sleep 0.1; done\n"
-      "eval \"$(grep '^export ' fake.out)\"\n"
+  // set -e would end the script at the refused create; each step records
+  // its exit code instead.
+  const std::string body =
+      "set +e\n"
       "mkdir -p ~/.tarvix\n"
       "printf 'default: t\\nprofiles:\\n  t: {parent-id: project-e00trial}\\n' > ~/.tarvix/config.yaml\n"
       "step() { '" + cli + "' \"$@\" </dev/null >last.out 2>/dev/null; echo \"$? $(wc -l < calls.log)\" >> steps.log; }\n"
@@ -141,12 +144,8 @@ TEST(ReadmeTrial, TheJournalShowsWhatEachCommandSent) {
       "cp last.out id.txt\n"
       "step vpc network create mynet\n"
       "step vpc network update \"$(cat id.txt)\" --name '' --async\n";
-  testing::ProcessOptions opts;
-  opts.args = {"-c", script};
-  opts.env = testing::IsolatedEnv(root + "/home");
-  opts.env["ROOT"] = root;
-  opts.timeoutSeconds = 120;
-  const testing::ProcessResult r = testing::RunProcess("/bin/bash", opts);
+  const testing::ProcessResult r =
+      runBesideTheFake(root, "'" + fake + "' --plaintext --journal calls.log", body);
   ASSERT_EQ(r.exitCode, 0) << r.err << "\nthe fake: " << readFile(root + "/fake.out");
 
   // The create sent its call and read the network back, the refused
