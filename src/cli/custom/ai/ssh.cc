@@ -29,7 +29,6 @@
 #include "base/term/terminal.h"
 #include "base/text/shell_quote.h"
 #include "cli/core/deps.h"
-#include "cli/custom/ai/shell_words.h"
 #include "cli/errors/kinds.h"
 #include "cli/globalflags/globalflags.h"
 #include "cli/interactive/prompt/confirm.h"
@@ -575,10 +574,8 @@ std::string sshImpl::containerName() const { return fmt::format("{}-{}-1", ID, R
 std::string sshImpl::shellCommandLine() const {
   std::string line = "sudo docker container exec -it ";
   line += text::ShellQuote(containerName());
-  for (const std::string& word : shellWords) {
-    line += ' ';
-    line += text::ShellQuote(word);
-  }
+  line += ' ';
+  line += ShellCommand;
   return line;
 }
 
@@ -632,13 +629,6 @@ Result<sshTarget> fetchEndpointOrJob(const Context& ctx, const std::string& kind
 }
 
 Error sshImpl::Init(const Context& ctx) {
-  auto words = splitShellWords(ShellCommand);
-  if (!words.ok()) {
-    return clierrors::InvalidArgument(fmt::format("invalid --shell {:?}: {}", ShellCommand, words.error().Message()));
-  }
-  if (words->empty()) return clierrors::InvalidArgument("--shell must name a program");
-  shellWords = std::move(*words);
-
   const log::Logger logger = loggerOf(ctx);
   auto collected = getSSHAuth(logger, *env::ProcessEnv(), IdentityFile);
   if (!collected.ok()) return collected.error();

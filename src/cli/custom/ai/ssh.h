@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/context/context.h"
 #include "base/errors/errors.h"
@@ -31,10 +30,9 @@ struct sshImpl {
   // Set by Init.
   std::shared_ptr<sshAuth> auth;
   std::string sshHost;  // the IP alone; the port is separate
-  std::vector<std::string> shellWords;
 
-  // Parses --shell, collects the keys, reads the target and picks the
-  // address; the first two fail before any call.
+  // Collects the keys, reads the target and picks the address; a missing
+  // key fails before any call.
   Error Init(const Context& ctx);
   // The whole SSH exchange: connect, check the container, run the shell.
   Error RunShell(command::Command& cmd);
@@ -42,7 +40,9 @@ struct sshImpl {
   // The container of the workload: "<ID>-<kind>-1".
   std::string containerName() const;
   // The command run on the machine for the interactive shell: the container
-  // name and the words of --shell, each quoted for the remote shell.
+  // name, a blank and --shell as typed. The machine's shell reads it, as it
+  // reads any command ssh runs there, so --shell is a command line of that
+  // shell; an empty one is sent too, and the remote side answers for it.
   std::string shellCommandLine() const;
   // Sets sshHost from the target, or says why it cannot.
   Error resolveSSHHost(const sshTarget& target);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/shell_quote.h"
 #include "cli/api/e2e/e2e_testing.h"
 #include "testing/process/terminal_testing.h"
 #include "testing/tlsfake/tls_server.h"
@@ -62,14 +63,31 @@ class AISSHE2E : public GeneratedE2E {
     ASSERT_EQ(keygen(dir_ + "/other_key"), 0);
     ASSERT_EQ(keygen(dir_ + "/locked_key", "secret"), 0);
     sfs::copy_file(dir_ + "/user_key.pub", dir_ + "/authorized_keys");
+    // The forced command records each command line (and the last one byte
+    // for byte), answers the listing and has the machine's shell run the
+    // exec, as sshd runs a command, with sudo and docker of the test's own.
     std::ofstream(dir_ + "/force.sh") << "#!/bin/sh\n"
                                       << "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> " << dir_ << "/commands\n"
+                                      << "printf '%s' \"$SSH_ORIGINAL_COMMAND\" > " << dir_ << "/last\n"
                                       << "case \"$SSH_ORIGINAL_COMMAND\" in\n"
                                       << "\"" << kListing << "\") cat " << dir_ << "/containers; exit 0 ;;\n"
-                                      << "\"sudo docker container exec -it \"*) exec /bin/sh " << dir_
-                                      << "/inside.sh ;;\n"
+                                      << "\"sudo docker container exec -it \"*) PATH=" << dir_
+                                      << "/bin:$PATH; export PATH; exec /bin/bash -c \"$SSH_ORIGINAL_COMMAND\" ;;\n"
                                       << "esac\nexit 99\n";
     ::chmod((dir_ + "/force.sh").c_str(), 0755);
+    sfs::create_directories(dir_ + "/bin");
+    std::ofstream(dir_ + "/bin/sudo") << "#!/bin/sh\nexec \"$@\"\n";
+    // docker container exec -it NAME PROGRAM [ARG...]: the "container" is
+    // inside.sh, given the program and its arguments.
+    std::ofstream(dir_ + "/bin/docker")
+        << "#!/bin/sh\nshift 3\n"
+        << "[ $# -ge 2 ] || { echo '\"docker container exec\" requires at least 2 arguments.' >&2; exit 1; }\n"
+        << "shift\n"
+        << "command -v \"$1\" >/dev/null 2>&1 || "
+        << "{ printf 'exec: \"%s\": executable file not found in $PATH\\n' \"$1\" >&2; exit 127; }\n"
+        << "exec /bin/sh " << dir_ << "/inside.sh \"$@\"\n";
+    ::chmod((dir_ + "/bin/sudo").c_str(), 0755);
+    ::chmod((dir_ + "/bin/docker").c_str(), 0755);
     // The "container": an interactive shell with a prompt of its own.
     std::ofstream(dir_ + "/inside.sh") << "PS1='remote$ ' exec /bin/bash --norc --noprofile -i\n";
     if (::geteuid() == 0) sfs::create_directories("/run/sshd");
@@ -363,12 +381,15 @@ TEST_F(AISSHE2E, RefusedConnectionAndMissingContainer) {
   EXPECT_TRUE(contains(r.err, "job " + stopped + " is not running")) << r.err;
   EXPECT_EQ(recorded(), std::vector<std::string>{kListing});
 
-  // A --shell that does not split is refused before anything else.
+  // --shell is the remote shell's to read: one that would not split as
+  // words is no reason to stop here (without a terminal the command gets as
+  // far as the raw-mode switch).
+  const std::string running = addJob();
   cloud_->ClearJournal();
-  r = ssh({"ai", "job", "ssh", id, "--shell", "bash 'unclosed"});
-  EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_TRUE(contains(r.err, "unterminated single quote")) << r.err;
-  EXPECT_EQ(getCalls(), 0u);
+  r = ssh({"ai", "job", "ssh", running, "--shell", "bash 'unclosed"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_TRUE(contains(r.err, "raw mode")) << r.err;
+  EXPECT_EQ(getCalls(), 1u);
 }
 
 // The interactive path on a real terminal: the unknown-host question, the
@@ -386,9 +407,10 @@ class AISSHTerminalE2E : public AISSHE2E {
     for (auto& [k, v] : sshEnv()) env[k] = v;
     for (auto& [k, v] : env) line += " " + k + "='" + v + "'";
     line += " " + testing::TarvixBinary();
-    for (const auto& a : args) line += " '" + a + "'";
+    for (const auto& a : args) line += " " + text::ShellQuote(a);
     return line;
   }
+  std::string last() { return readFile(dir_ + "/last"); }
 };
 
 TEST_F(AISSHTerminalE2E, UnknownHostThenShell) {
@@ -472,6 +494,48 @@ TEST_F(AISSHTerminalE2E, UnknownHostThenShell) {
   EXPECT_EQ(t.finish("killed"), 5);
   EXPECT_TRUE(contains(t.screen(), "without an exit status")) << t.screen();
   t.expectRestored("killed");
+}
+
+// --shell reaches the machine as typed, after the container's name: the
+// machine's shell reads it as it reads any command ssh runs, and the
+// container is given what that shell made of it. A remote status that is not
+// 0 (an empty --shell that docker refuses, a program it cannot find, a line
+// the shell cannot read) is the command's own.
+TEST_F(AISSHTerminalE2E, ShellIsSentAsTyped) {
+  if (!testing::haveTmux()) GTEST_SKIP() << "tmux is installed by scripts/install-deps.sh";
+  testing::Terminal t;
+  ASSERT_TRUE(t.started());
+  defaultKey("user_key");
+  trustHost();
+  const std::string id = addJob();
+  // The "container" shows the words it was given, one pair of brackets each.
+  std::ofstream(dir_ + "/inside.sh") << "printf '[%s]' \"$@\"; echo\n";
+  const std::string home = ::getpwuid(::geteuid())->pw_dir;
+  struct Case {
+    std::string name, shell;
+    std::string shown;  // on the screen
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"redirection", "bash -l 2>/dev/null", "[bash][-l]", 0},
+      {"double quotes", "sh -c \"echo $HOME\"", "[sh][-c][echo " + home + "]", 0},
+      {"single quotes", "sh -c 'echo $HOME; id'", "[sh][-c][echo $HOME; id]", 0},
+      {"empty", "", "\"docker container exec\" requires at least 2 arguments.", 1},
+      {"no such program", "no-such-shell -i", "exec: \"no-such-shell\": executable file not found", 127},
+      {"unclosed quote", "bash 'unclosed", "unexpected EOF while looking for matching", 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "shell" + std::to_string(++n);
+    sfs::remove(dir_ + "/last");
+    t.clear();
+    t.start(tag, commandLine({"ai", "job", "ssh", id, "--shell", c.shell}));
+    EXPECT_EQ(t.finish(tag), c.exitCode) << t.screen();
+    EXPECT_EQ(last(), "sudo docker container exec -it " + id + "-job-1 " + c.shell);
+    EXPECT_TRUE(contains(t.screen(), c.shown)) << t.screen();
+    t.expectRestored(tag);
+  }
 }
 
 }  // namespace

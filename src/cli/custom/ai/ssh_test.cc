@@ -26,23 +26,29 @@ int modeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-TEST(SSHCommandLine, QuotesTheContainerAndEachShellWord) {
+// --shell follows the container name as typed: the machine's shell reads
+// the whole line, so nothing of it is split or quoted again.
+TEST(SSHCommandLine, ShellCommandFollowsTheContainerAsTyped) {
   struct Case {
-    std::vector<std::string> words;
+    std::string shell;
     std::string want;
   };
+  const std::string prefix = "sudo docker container exec -it aijob-e00a-job-1 ";
   const std::vector<Case> cases = {
-      {{"sh"}, "sudo docker container exec -it aijob-e00a-job-1 sh"},
-      {{"bash", "-l"}, "sudo docker container exec -it aijob-e00a-job-1 bash -l"},
-      {{"sh", "-c", "echo $HOME; id"}, "sudo docker container exec -it aijob-e00a-job-1 sh -c 'echo $HOME; id'"},
-      {{"it's"}, "sudo docker container exec -it aijob-e00a-job-1 \"it's\""},
+      {"sh", prefix + "sh"},
+      {"bash -l 2>/dev/null", prefix + "bash -l 2>/dev/null"},
+      {"sh -c \"echo $HOME\"", prefix + "sh -c \"echo $HOME\""},
+      {"sh -c 'echo $HOME; id'", prefix + "sh -c 'echo $HOME; id'"},
+      {"bash 'unclosed", prefix + "bash 'unclosed"},
+      {"  two  blanks ", prefix + "  two  blanks "},
+      {"", prefix},
   };
   for (const Case& c : cases) {
     sshImpl impl;
     impl.ResourceKind = "job";
     impl.ID = "aijob-e00a";
-    impl.shellWords = c.words;
-    EXPECT_EQ(impl.shellCommandLine(), c.want);
+    impl.ShellCommand = c.shell;
+    EXPECT_EQ(impl.shellCommandLine(), c.want) << c.shell;
   }
 }
 
