@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,12 +18,17 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/fs/file.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "base/log/logger.h"
 #include "base/log/text_handler.h"
+#include "cli/api/edit/edit.h"
 #include "cli/config/sdk_log_handler.h"
+#include "cli/input/decode/input.h"
+#include "cli/output/format/outputformat.h"
 #include "sdk/fake_reader_test.h"
 #include "sdk/iface/iface.h"
 #include "sdk/proto/fieldmask/grpcheader/sdk_hook.h"
@@ -31,7 +37,9 @@
 #include "sdk/services/client.h"
 #include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/operation.pb.h"
+#include "sdk/proto/fieldmask/mask/mask.h"
 #include "testing/areas/schema.h"
+#include "testing/areas/tree.h"
 
 namespace tarvix::areas {
 namespace {
@@ -310,6 +318,102 @@ TEST(AreaRedaction, EveryMarkedFieldIsHiddenWhereverItShowsUp) {
     EXPECT_EQ(empty->ByteSizeLong(), 0u) << empty->ShortDebugString();
   }
   EXPECT_GT(types, 0);
+}
+
+// The marked fields a JSON document of the type holds, as paths.
+void MarkedKeys(const nlohmann::json& value, const pb::Descriptor& type, const std::string& at,
+                std::vector<std::string>& out) {
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.items()) {
+    const FD* f = type.FindFieldByName(key);
+    if (f == nullptr) continue;
+    if (Marked(*f)) {
+      out.push_back(at + key);
+      continue;
+    }
+    const FD* element = f->is_map() ? f->message_type()->map_value() : f;
+    if (element->message_type() == nullptr) continue;
+    if (f->is_map() && member.is_object()) {
+      for (const auto& [k, v] : member.items()) MarkedKeys(v, *element->message_type(), at + key + "." + k + ".", out);
+    } else if (f->is_repeated() && member.is_array()) {
+      for (const auto& v : member) MarkedKeys(v, *element->message_type(), at + key + "[].", out);
+    } else {
+      MarkedKeys(member, *element->message_type(), at + key + ".", out);
+    }
+  }
+}
+
+// The marked fields a reset mask over the type names, as paths.
+void MarkedPaths(const mask::Mask& m, const pb::Descriptor& type, const std::string& at,
+                 std::vector<std::string>& out) {
+  for (const auto& [key, sub] : m.FieldParts) {
+    const FD* f = type.FindFieldByName(key);
+    if (sub == nullptr || f == nullptr) continue;
+    if (Marked(*f)) {
+      out.push_back(at + key);
+      continue;
+    }
+    const FD* element = f->is_map() ? f->message_type()->map_value() : f;
+    if (element->message_type() == nullptr) continue;
+    if (f->is_repeated()) {
+      if (sub->Any) MarkedPaths(*sub->Any, *element->message_type(), at + key + ".*.", out);
+    } else {
+      MarkedPaths(*sub, *element->message_type(), at + key + ".", out);
+    }
+  }
+}
+
+// Every edit command's document leaves out each field the schema marks,
+// set or not, in both forms that read back; and the update made from the
+// document as saved names none of them in its reset mask, so that what the
+// document left out keeps its stored value.
+TEST(AreaRedaction, EditDocumentsLeaveSecretsOutAndTheirUpdatesKeepThem) {
+  const GeneratedTree& tree = TheGeneratedTree();
+  Filler reach;
+  cli::OutputFormat yaml, json;
+  ASSERT_FALSE(json.Set("json"));
+  int checked = 0;
+  for (const ServiceCommands& s : tree.services) {
+    const bool edits = std::any_of(s.extras.begin(), s.extras.end(),
+                                   [](const command::Command* c) { return c->Name() == "edit"; });
+    if (!edits) continue;
+    const pb::ServiceDescriptor* service = Service(s.service);
+    ASSERT_NE(service, nullptr) << s.service;
+    const pb::Descriptor& resource = *service->FindMethodByName("Get")->output_type();
+    const pb::Descriptor& request = *service->FindMethodByName("Update")->input_type();
+    if (!reach.Reaches(resource)) continue;
+    SCOPED_TRACE(s.service);
+    ++checked;
+    Filler filler;
+    auto read = New(resource);
+    filler.Fill(*read);
+    ASSERT_FALSE(filler.secrets.empty());
+
+    auto asYAML = edit::Document(*read, yaml);
+    auto asJSON = edit::Document(*read, json);
+    ASSERT_TRUE(asYAML.ok() && asJSON.ok()) << (asYAML.ok() ? asJSON.error() : asYAML.error()).Message();
+    EXPECT_EQ(Leaks(*asYAML + *asJSON, filler.secrets), "") << *asYAML;
+    std::vector<std::string> keys;
+    MarkedKeys(nlohmann::json::parse(*asJSON), resource, "", keys);
+    EXPECT_TRUE(keys.empty()) << ::testing::PrintToString(keys) << "\n" << *asJSON;
+
+    // The document as saved, read back as the edit reads it, and sent.
+    auto saved = New(resource);
+    ASSERT_FALSE((inputdecode::Input{*asYAML, "external editor", "yaml"}.Unmarshal(saved.get()))) << *asYAML;
+    auto update = New(request);
+    for (const char* name : {"metadata", "spec"}) {
+      const FD* to = request.FindFieldByName(name);
+      const FD* from = resource.FindFieldByName(name);
+      if (to == nullptr || from == nullptr || to->message_type() != from->message_type()) continue;
+      update->GetReflection()->MutableMessage(update.get(), to)->CopyFrom(saved->GetReflection()->GetMessage(*saved, from));
+    }
+    auto resetMask = edit::UpdateResetMask(*update);
+    ASSERT_TRUE(resetMask.ok()) << resetMask.error().Message();
+    std::vector<std::string> paths;
+    MarkedPaths(**resetMask, request, "", paths);
+    EXPECT_TRUE(paths.empty()) << ::testing::PrintToString(paths) << " in " << (*resetMask)->String();
+  }
+  EXPECT_GT(checked, 3);
 }
 
 // A debug log written the way the CLI writes its log file: the request

@@ -280,6 +280,55 @@ TEST_F(ComputeInstanceE2E, EditSendsTheEditedDocument) {
   }
 }
 
+// The edit document leaves out the fields the schema marks secret, here the
+// instance's cloud-init data, in every form that can be read back. Left out,
+// the data keeps its stored value: the update neither carries it nor names
+// it in its reset mask. Written back into the document, it is sent.
+TEST_F(ComputeInstanceE2E, EditLeavesSecretFieldsOutAndKeepsThem) {
+  const std::string stored = "#cloud-config\npassword: stored-secret-2718\n";
+  struct Case {
+    std::string name, format;
+    std::string edit;  // sed script of the editor
+    std::string diffShows;
+    std::string want;  // the cloud-init data afterwards
+  };
+  const std::vector<Case> cases = {
+      {"yaml, left out", "yaml", "s/name: old/name: edited/", "+  name: edited", stored},
+      {"json, left out", "json", "s/\"name\": \"old\"/\"name\": \"edited\"/", "+    \"name\": \"edited\"", stored},
+      {"yaml, written back", "yaml", "s/^  hostname: host-old$/  hostname: host-old\\n  cloud_init_user_data: fresh/",
+       "Only hidden values change.", "fresh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::v1::Instance instance;
+    instance.mutable_metadata()->set_parent_id(kE2EProject);
+    instance.mutable_metadata()->set_name("old");
+    instance.mutable_spec()->set_hostname("host-old");
+    instance.mutable_spec()->set_cloud_init_user_data(stored);
+    const std::string id = add(instance);
+    const std::string copy = home_ + "/edited." + c.format;
+    const std::string editor = writeFile("editor.sh",
+                                         "#!/bin/sh\ncp \"$1\" " + copy + "\nsed -i '" + c.edit + "' \"$1\"\n", 0700);
+    cloud_->ClearJournal();
+    auto r = run({"compute", "instance", "edit", id, "--format", c.format}, "y\n", {{"TARVIX_EDITOR", editor}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(copy);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(contains(document, "host-old")) << document;
+    EXPECT_FALSE(contains(document, "cloud_init_user_data")) << document;
+    EXPECT_FALSE(contains(document, "stored-secret-2718")) << document;
+    const std::string diff = r.out.substr(0, r.out.find("Do you want to perform this update?"));
+    EXPECT_TRUE(contains(diff, c.diffShows)) << diff;
+    EXPECT_FALSE(contains(diff + r.err, "stored-secret-2718")) << diff << r.err;
+    EXPECT_FALSE(contains(lastResetMask(kUpdate), "cloud_init_user_data")) << lastResetMask(kUpdate);
+    auto kept = cloud_->State().Resource(id);
+    ASSERT_NE(kept, nullptr);
+    const auto& after = dynamic_cast<const compute::v1::Instance&>(*kept);
+    EXPECT_EQ(after.metadata().name(), c.want == stored ? "edited" : "old");
+    EXPECT_EQ(after.spec().cloud_init_user_data(), c.want);
+  }
+}
+
 // edit writes the document in the --format given and reads it back in that
 // form. Only yaml and json can be read, so with any other form every pass
 // warns that the document is invalid and asks whether to fix it, until the

@@ -4,7 +4,6 @@
 #include <google/protobuf/message.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,18 +32,22 @@
 #include "cli/interactive/prompt/confirm.h"
 #include "cli/output/diff/confirm_update.h"
 #include "cli/output/format/outputformat.h"
+#include "cli/output/marshal/marshal.h"
+#include "cli/output/marshal/proto_json.h"
 #include "cli/output/print/print.h"
 #include "cli/output/printer/marshal_output.h"
 #include "cli/output/printer/printer.h"
 #include "sdk/operations/alphaops/alphaops.h"
+#include "sdk/metadata/metadata.h"
 #include "sdk/operations/operation.h"
+#include "sdk/proto/fieldmask/grpcheader/reset_mask_header.h"
+#include "sdk/proto/fieldmask/protobuf/reset_mask.h"
 #include "sdk/proto/redact/sanitize.h"
 #include "sdk/schemadocs/schema_pool.h"
 #include "sdk/schemadocs/service_shape.h"
 #include "sdk/sdk.h"
 #include "sdk/services/client.h"
 #include "sdk/status/status.h"
-#include "tarvix/annotations.pb.h"
 #include "tarvix/common/v1/preflight_check.pb.h"
 
 namespace tarvix::edit {
@@ -100,33 +103,39 @@ std::string namePrefix(const Message& resource) {
   return editor::SafeFileNamePart(id) + "-";
 }
 
-bool outputOnly(const google::protobuf::FieldDescriptor& field) {
-  const auto& behaviors = field.options().GetRepeatedExtension(tarvix::field_behavior);
-  return std::find(behaviors.begin(), behaviors.end(), tarvix::OUTPUT_ONLY) != behaviors.end();
-}
-
-// Clears the secrets the service reports (sensitive values that are output
-// only, or inside an output-only message): the edit document is a file on
-// disk, and they are never sent back. Secrets the user sets stay, so that
-// the update still carries them.
-void dropReportedSecrets(Message& m, bool inOutput) {
+// Clears every value the schema marks secret, at any depth (list items and
+// map values included), for the forms of the document that show only what
+// is set.
+void clearSecrets(Message& m) {
   using FD = google::protobuf::FieldDescriptor;
   const google::protobuf::Reflection* r = m.GetReflection();
   std::vector<const FD*> set;
   r->ListFields(m, &set);
   for (const FD* f : set) {
-    const bool output = inOutput || outputOnly(*f);
-    if (output && redact::IsSecretField(*f)) {
+    if (redact::IsSecretField(*f)) {
       r->ClearField(&m, f);
       continue;
     }
-    if (f->cpp_type() != FD::CPPTYPE_MESSAGE) continue;
+    if (f->cpp_type() != FD::CPPTYPE_MESSAGE || !redact::HoldsSecretField(*f->message_type())) continue;
     if (!f->is_repeated()) {
-      dropReportedSecrets(*r->MutableMessage(&m, f), output);
+      clearSecrets(*r->MutableMessage(&m, f));
       continue;
     }
-    for (int i = 0; i < r->FieldSize(m, f); ++i) dropReportedSecrets(*r->MutableRepeatedMessage(&m, f, i), output);
+    for (int i = 0; i < r->FieldSize(m, f); ++i) clearSecrets(*r->MutableRepeatedMessage(&m, f, i));
   }
+}
+
+// The update's context, carrying its reset mask.
+Result<Context> withResetMask(const Context& ctx, const Message& request) {
+  auto resetMask = UpdateResetMask(request);
+  if (!resetMask.ok()) return resetMask.error();
+  auto header = grpcheader::MaskHeader(grpcheader::kResetMaskHeader, **resetMask);
+  if (!header.ok()) {
+    // A label key the header cannot carry is the user's to change.
+    if (errors::Is(header.error(), grpcheader::ErrUnsendableMask())) return clierrors::NewBadInputError(header.error());
+    return clierrors::NewInternalError(header.error());
+  }
+  return metadata::AppendOutgoing(ctx, header->first, header->second);
 }
 
 // A new update request holding the edited resource's metadata and spec.
@@ -195,8 +204,7 @@ Error run(Command& cmd, const Args& args, State& st) {
 
   auto current = opending::Call(ctx, client, *st.read, *st.fetch);
   if (!current.ok()) return clierrors::NewExtraCallError(current.error());
-  dropReportedSecrets(**current, false);
-  auto document = output::MarshalOutput(**current, true);
+  auto document = Document(**current, output::GlobalFormat());
   if (!document.ok()) return document.error();
 
   // --editor stands in for TARVIX_EDITOR in the editor's choice and in the
@@ -251,20 +259,24 @@ Error run(Command& cmd, const Args& args, State& st) {
         if (!proceed.ok()) return KeptCopy(cmd, proceed.error(), path);
         if (!*proceed) return KeptCopy(cmd, nullptr, path);
       }
-      if (Error err = diff::ConfirmUpdate(ctx, cmd, **current, *sent, true, true)) return KeptCopy(cmd, err, path);
+      auto updateCtx = withResetMask(ctx, *sent);
+      if (!updateCtx.ok()) return KeptCopy(cmd, updateCtx.error(), path);
+      if (Error err = diff::ConfirmUpdate(*updateCtx, cmd, **current, *sent, true, true)) {
+        return KeptCopy(cmd, err, path);
+      }
       logger.Debug("grpc request", runhooks::RequestAttr("data", *sent));
       Error callErr;
       const std::string updateOutput(st.update->output_type()->full_name());
       if (updateOutput == kOperationType) {
-        auto started = client.InvokeOperation(ctx, opending::MethodPath(*st.update), *sent);
+        auto started = client.InvokeOperation(*updateCtx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) op = *started;
         callErr = started.ok() ? Error() : started.error();
       } else if (updateOutput == kAlphaOperationType) {
-        auto started = client.InvokeAlphaOperation(ctx, opending::MethodPath(*st.update), *sent);
+        auto started = client.InvokeAlphaOperation(*updateCtx, opending::MethodPath(*st.update), *sent);
         if (started.ok()) alphaOp = *started;
         callErr = started.ok() ? Error() : started.error();
       } else {
-        auto response = opending::Call(ctx, client, *st.update, *sent);
+        auto response = opending::Call(*updateCtx, client, *st.update, *sent);
         if (response.ok()) plainResponse = std::move(*response);
         callErr = response.ok() ? Error() : response.error();
       }
@@ -304,6 +316,25 @@ Error run(Command& cmd, const Args& args, State& st) {
 }
 
 }  // namespace
+
+Result<std::string> Document(const Message& resource, const cli::OutputFormat& format) {
+  std::unique_ptr<Message> shown(resource.New());
+  shown->CopyFrom(resource);
+  clearSecrets(*shown);
+  const std::string& kind = format.Kind();
+  if (kind != "json" && kind != "yaml") return output::MarshalOutput(*shown, true, format);
+  // The forms that show unset fields leave the secret ones out by name too.
+  const marshal::ProtoJSONOptions options{.emitUnpopulated = true, .leaveOut = redact::IsSecretField};
+  auto text = kind == "json" ? marshal::marshalJSON(*shown, options) : marshal::marshalYAML(*shown, options);
+  if (!text.ok()) return clierrors::NewInternalError(text.error());
+  return text;
+}
+
+Result<std::shared_ptr<mask::Mask>> UpdateResetMask(const Message& request) {
+  auto resetMask = fieldmask::ResetMaskFromMessage(&request, {fieldmask::KeepingUnset(redact::IsSecretField)});
+  if (!resetMask.ok()) return clierrors::NewInternalError(resetMask.error());
+  return std::move(*resetMask);
+}
 
 Error KeptCopy(Command& cmd, const Error& err, const std::string& path) {
   if (path.empty()) return err;

@@ -112,6 +112,8 @@ TEST_F(IAMV2E2E, EditLeavesTheSecretOut) {
   std::ifstream in(copy);
   const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(contains(document, "reported-secret-3141")) << document;
+  EXPECT_FALSE(contains(document, "\n  secret:")) << "the field is left out, not emptied: " << document;
+  EXPECT_TRUE(contains(document, "\n  secret_reference_id:")) << document;
   EXPECT_TRUE(contains(document, "AKIAV2EDIT")) << "the rest of the status stays: " << document;
   EXPECT_EQ(lastRequest(kAccessKey + "Update")["spec"]["description"], "e");
 }

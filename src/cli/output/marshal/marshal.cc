@@ -77,20 +77,26 @@ size_t TextCapacity(const google::protobuf::Message& message) {
 
 Result<std::string> marshalJSON(const google::protobuf::Message& message, bool emitUnpopulated,
                                 bool /*multiline*/) {
-  std::string out;
-  out.reserve(TextCapacity(message));
-  JSONWriter writer(out, JSONStyle{});
-  TARVIX_RETURN_IF_ERROR(
-      EncodeMessage(message, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated}, writer));
-  return out;
+  return marshalJSON(message, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated});
 }
 
 Result<std::string> marshalYAML(const google::protobuf::Message& message, bool emitUnpopulated) {
+  return marshalYAML(message, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated});
+}
+
+Result<std::string> marshalJSON(const google::protobuf::Message& message, const ProtoJSONOptions& options) {
+  std::string out;
+  out.reserve(TextCapacity(message));
+  JSONWriter writer(out, JSONStyle{});
+  TARVIX_RETURN_IF_ERROR(EncodeMessage(message, options, writer));
+  return out;
+}
+
+Result<std::string> marshalYAML(const google::protobuf::Message& message, const ProtoJSONOptions& options) {
   std::string out;
   out.reserve(TextCapacity(message));
   YAMLWriter writer(out, 2);
-  TARVIX_RETURN_IF_ERROR(
-      EncodeMessage(message, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated}, writer));
+  TARVIX_RETURN_IF_ERROR(EncodeMessage(message, options, writer));
   return out;
 }
 

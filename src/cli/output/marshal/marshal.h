@@ -20,6 +20,8 @@ class Message;
 
 namespace tarvix::marshal {
 
+struct ProtoJSONOptions;
+
 // The message in the JSON mapping. `multiline` is accepted for callers that
 // ask for either layout: the result is the indented layout in both cases
 // (table cells and the JSONPath input use it too).
@@ -27,6 +29,10 @@ Result<std::string> marshalJSON(const google::protobuf::Message& message, bool e
                                 bool multiline = true);
 
 Result<std::string> marshalYAML(const google::protobuf::Message& message, bool emitUnpopulated);
+
+// The same with every option of the mapping.
+Result<std::string> marshalJSON(const google::protobuf::Message& message, const ProtoJSONOptions& options);
+Result<std::string> marshalYAML(const google::protobuf::Message& message, const ProtoJSONOptions& options);
 
 // The compact one-line text format (proto_text.h).
 Result<std::string> marshalText(const google::protobuf::Message& message);

@@ -152,13 +152,16 @@ class Encoder {
       const FieldDescriptor* fd = d->field(i);
       const bool present = fd->is_repeated() ? r->FieldSize(m, fd) > 0 : r->HasField(m, fd);
       if (!present && (!options_.emitUnpopulated || fd->containing_oneof() != nullptr)) continue;
+      if (options_.leaveOut && options_.leaveOut(*fd)) continue;
       sink_.Key(fd->name());
       TARVIX_RETURN_IF_ERROR(Field(m, r, fd, present));
     }
     if (d->extension_range_count() > 0) {
       std::vector<const FieldDescriptor*> fields;
       r->ListFields(m, &fields);
-      std::erase_if(fields, [](const FieldDescriptor* fd) { return !fd->is_extension(); });
+      std::erase_if(fields, [this](const FieldDescriptor* fd) {
+        return !fd->is_extension() || (options_.leaveOut && options_.leaveOut(*fd));
+      });
       std::sort(fields.begin(), fields.end(),
                 [](const FieldDescriptor* a, const FieldDescriptor* b) {
                   return a->full_name() < b->full_name();

@@ -24,8 +24,10 @@
 //   null, which reads back as "not set". Unset oneof members, proto3
 //   `optional` fields included, stay out, since their absence is their value.
 // - Unknown fields are dropped.
+// - Fields the options leave out are not written, set or not.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -43,6 +45,9 @@ namespace tarvix::marshal {
 
 struct ProtoJSONOptions {
   bool emitUnpopulated = false;
+  // When set, the fields for which it holds are left out of every message,
+  // as if the schema had none of them (extensions included).
+  std::function<bool(const google::protobuf::FieldDescriptor&)> leaveOut = nullptr;
 };
 
 // Sends the message's JSON form to the sink. Fails on a message the mapping

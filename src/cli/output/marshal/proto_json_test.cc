@@ -194,6 +194,25 @@ TEST(ProtoJSONTest, Unpopulated) {
   });
 }
 
+// A field left out is absent at every depth, whether it is set, unset with
+// the unset fields shown, or inside a list or a map.
+TEST(ProtoJSONTest, FieldsLeftOut) {
+  auto named = [](const pb::FieldDescriptor& f) { return f.name() == "name" || f.name() == "labels"; };
+  auto encode = [&](const pb::Message& m, bool emitUnpopulated) {
+    auto node = MessageToNode(m, ProtoJSONOptions{.emitUnpopulated = emitUnpopulated, .leaveOut = named});
+    if (!node.ok()) return "error: " + node.error().Message();
+    return WriteJSON(*node, JSONStyle{.indent = 0});
+  };
+  Rich set;
+  set.set_id("r");
+  (*set.mutable_labels())["k"] = "v";
+  set.add_items()->set_name("first");
+  set.add_items()->set_size(2);
+  (*set.mutable_by_id())[1].set_name("one");
+  EXPECT_EQ(encode(set, false), R"({"id":"r","items":[{},{"size":"2"}],"by_id":{"1":{}}})");
+  EXPECT_EQ(encode(Inner(), true), R"({"size":"0","color":"COLOR_UNSPECIFIED"})");
+}
+
 TEST(ProtoJSONTest, WellKnownTypes) {
   auto ts = [](int64_t s, int32_t n) {
     return Of<pb::Timestamp>([s, n](pb::Timestamp& m) {
