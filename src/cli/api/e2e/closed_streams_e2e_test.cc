@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,32 @@ TEST_F(ClosedStreamsE2E, EachClosedStreamStaysClosed) {
       EXPECT_FALSE(contains(logs, written)) << c.name << ": the log file holds what was written:\n" << logs;
     }
     EXPECT_FALSE(contains(logs, kToken)) << c.name;
+  }
+}
+
+// A reader that quits early (`| head -1`) takes the first line and closes
+// the pipe; the rest of a result larger than the pipe holds cannot be
+// written, which ends the run as a failed write (5), reported nowhere. A
+// script sees that status under `set -o pipefail`, and head's 0 without it.
+TEST_F(ClosedStreamsE2E, AReaderThatQuitsEarly) {
+  const std::string id = "computedisk-e00large";
+  answer("/tarvix.compute.v1.DiskService/Get",
+         R"({"metadata":{"id":")" + id + R"(","name":")" + std::string(1 << 20, 'x') + R"("}})");
+  struct Case {
+    std::string shellOptions;
+    int wantExit;
+  };
+  const Case cases[] = {{"-o pipefail", 5}, {"", 0}};
+  for (const Case& c : cases) {
+    auto opts = options({});
+    opts.env["TARVIX"] = testing::TarvixBinary();
+    opts.args = {"-c", "set " + (c.shellOptions.empty() ? std::string("+o pipefail") : c.shellOptions) +
+                           "; \"$TARVIX\" compute disk get " + id + " 2>err.txt | head -1; echo \"status=$?\""};
+    auto r = testing::RunProcess("/bin/bash", opts);
+    EXPECT_EQ(r.out, "metadata:\nstatus=" + std::to_string(c.wantExit) + "\n") << c.shellOptions << r.err;
+    std::ifstream err(home_ + "/err.txt");
+    const std::string reported((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(contains(reported, "Error")) << c.shellOptions << ": " << reported;
   }
 }
 

@@ -3,12 +3,15 @@
 // fake cloud on loopback, and the journal of the fake checked for what was
 // sent (and what was not).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "tarvix/common/v1/operation.pb.h"
 #include "tarvix/compute/v1/instance.pb.h"
@@ -239,6 +242,27 @@ TEST_F(ComputeInstanceE2E, UpdateDiffAsksBeforeSending) {
       EXPECT_TRUE(contains(r.out + r.err, "old")) << "the diff shows the old name";
     }
   }
+}
+
+// Without a terminal a wait has no progress view to read Ctrl+C from: a
+// SIGINT while it polls ends the process by the signal, as it ends any
+// other program (a shell reports 130).
+TEST_F(ComputeInstanceE2E, AWaitWithoutATerminalEndsByTheSignal) {
+  const std::string id = addInstance();
+  fakecloud::OperationBehavior running;
+  running.pollsBeforeDone = 1000000;
+  cloud_->SetOperationBehavior(kUpdate, running);
+  auto opts = options({"compute", "instance", "update", id, "--name", "new"});
+  opts.whileRunning = [this](int pid) {
+    for (int i = 0; i < 3000 && cloud_->CallsTo("/tarvix.common.v1.OperationService/Get").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGINT);
+  };
+  auto r = runWith(opts);
+  EXPECT_EQ(r.signal, SIGINT) << r.exitCode << ": " << r.err;
+  EXPECT_FALSE(cloud_->CallsTo("/tarvix.common.v1.OperationService/Get").empty()) << "the wait had begun";
+  EXPECT_EQ(r.out, "");
 }
 
 // edit: the scripted editor changes the document, which is sent as an
