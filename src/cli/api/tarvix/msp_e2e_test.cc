@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -239,6 +240,49 @@ TEST_F(MspE2E, PostgresqlUpdateModes) {
   // Immutable fields have no update flag.
   auto immutable = run({"msp", "postgresql", "v1alpha1", "cluster", "update", id, "--bootstrap-user-name", "x"});
   EXPECT_EQ(immutable.exitCode, 2) << immutable.err;
+}
+
+// Where a document alone names the cluster, --diff and the label flags read
+// it by that ID (an ID given as a flag or word comes first): the read the
+// flags alone would make, with an empty ID, could only fail.
+TEST_F(MspE2E, PostgresqlUpdateReadsByTheDocumentsID) {
+  struct Case {
+    std::string name;
+    std::string document;  // after "metadata:\n  id: <ID>\n"
+    std::vector<std::string> flags;
+    bool flagID;  // another cluster's ID given as the word
+    std::map<std::string, std::string> wantLabels;
+  };
+  const std::vector<Case> cases = {
+      {"--diff", "  name: pg-renamed\n", {"--diff"}, false, {{"team", "db"}}},
+      {"--labels-add", "", {"--labels-add", "env=prod"}, false, {{"team", "db"}, {"env", "prod"}}},
+      {"--labels-remove", "", {"--labels-remove", "team"}, false, {}},
+      {"the word's ID first", "", {"--labels-add", "env=prod"}, true, {{"team", "ops"}, {"env", "prod"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = addPg("pg-doc");
+    const std::string other = add("tarvix.msp.postgresql.v1alpha1.Cluster",
+                                  R"({"metadata":{"parent_id":")" + std::string(kE2EProject) +
+                                      R"(","name":"pg-word","labels":{"team":"ops"}}})");
+    const std::string file = writeFile("cluster.yaml", "metadata:\n  id: " + id + "\n" + c.document);
+    std::vector<std::string> args = {"msp", "postgresql", "v1alpha1", "cluster", "update"};
+    if (c.flagID) args.push_back(other);
+    args = concat(concat(args, {"--file", file, "--patch"}), c.flags);
+    cloud_->ClearJournal();
+    auto r = run(args, "y\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string read = c.flagID ? other : id;
+    const auto gets = requests(kPg + "Get");
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets.front(), json::parse(R"({"id":")" + read + "\"}"));
+    if (c.flags.front() == "--diff") {
+      EXPECT_TRUE(contains(r.out, "-  name: pg-doc\n+  name: pg-renamed\n")) << r.out;
+    }
+    ASSERT_EQ(requests(kPg + "Update").size(), 1u);
+    const json stored = runJSON({"msp", "postgresql", "v1alpha1", "cluster", "get", read, "--format", "json"});
+    EXPECT_EQ(stored["metadata"].value("labels", json::object()), json(c.wantLabels)) << stored.dump();
+  }
 }
 
 // restore takes the positional ID into metadata.id and needs no name;
