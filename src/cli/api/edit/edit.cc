@@ -129,12 +129,9 @@ void clearSecrets(Message& m) {
 Result<Context> withResetMask(const Context& ctx, const Message& request) {
   auto resetMask = UpdateResetMask(request);
   if (!resetMask.ok()) return resetMask.error();
+  // The mask names fields and wildcards only, which a header always carries.
   auto header = grpcheader::MaskHeader(grpcheader::kResetMaskHeader, **resetMask);
-  if (!header.ok()) {
-    // A label key the header cannot carry is the user's to change.
-    if (errors::Is(header.error(), grpcheader::ErrUnsendableMask())) return clierrors::NewBadInputError(header.error());
-    return clierrors::NewInternalError(header.error());
-  }
+  if (!header.ok()) return clierrors::NewInternalError(header.error());
   return metadata::AppendOutgoing(ctx, header->first, header->second);
 }
 
