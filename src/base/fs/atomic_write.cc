@@ -79,6 +79,11 @@ int reserveRoom(int fd, off_t size) {
   return err;
 }
 
+// A content the file's reader would refuse.
+Error wouldExceed(const std::string& path, size_t limit) {
+  return Error(std::make_shared<io::WouldExceedLimitError>(path, limit));
+}
+
 }  // namespace
 
 void testing::SetInPlaceHooksForTest(const InPlaceHooks& hooks) { inPlaceHooks = hooks; }
@@ -150,6 +155,7 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   file->inPlace_ = inPlace;
   file->inPlaceWhenPinned_ = options.inPlaceWhenPinned;
   file->inPlaceMode_ = inPlaceMode;
+  file->sizeLimit_ = options.sizeLimit;
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
@@ -172,7 +178,12 @@ Error PendingFile::fail(std::string_view op, int err) {
 
 Error PendingFile::Write(std::string_view data) {
   if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
+  if (sizeLimit_ != 0 && data.size() > sizeLimit_ - written_) {
+    (void)fail("write", EFBIG);
+    return wouldExceed(path_, sizeLimit_);
+  }
   if (Error err = writeAll(fd_, data)) return fail("write", errnoOf(err));
+  written_ += data.size();
   return Error();
 }
 
@@ -268,6 +279,7 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t mod
 }
 
 Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options) {
+  if (options.sizeLimit != 0 && data.size() > options.sizeLimit) return wouldExceed(path, options.sizeLimit);
   auto file = PendingFile::Create(path, options);
   if (!file.ok()) return file.error();
   TARVIX_RETURN_IF_ERROR((*file)->Write(data));

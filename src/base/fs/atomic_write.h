@@ -54,6 +54,11 @@ struct WriteOptions {
   // documentation): each sync waits for the disk. The replacement stays
   // atomic either way.
   bool sync = true;
+  // The most the file's reader takes (0: no limit). A content past it is
+  // refused before the target or a temporary file is touched: "write
+  // <path>: would exceed the size limit of 1 MiB", so that no save leaves a
+  // file that its reader then refuses.
+  size_t sizeLimit = 0;
 };
 
 // Where something other than a regular file stands at path (links
@@ -98,6 +103,8 @@ class PendingFile : public io::Writer {
   std::string target_;  // the file replaced: path_, or the file its links end in
   int fd_;
   std::string tmpPath_;
+  size_t sizeLimit_ = 0;
+  size_t written_ = 0;
   bool sync_ = true;
   bool inPlace_ = false;  // the target has other names: its content is replaced, not the file
   bool inPlaceWhenPinned_ = false;

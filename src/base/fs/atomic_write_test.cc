@@ -289,6 +289,55 @@ TEST(AtomicWriteTest, PendingFileReplacesOnlyOnCommit) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"key.json"});
 }
 
+// A content past the limit its reader takes is refused before anything is
+// written, whole or streamed: the target stays as it was and no temporary
+// file is left. A content of the limit itself is written.
+TEST(AtomicWriteTest, ContentPastTheSizeLimitIsRefused) {
+  TempDir dir;
+  const std::string target = dir / "config.yaml";
+  struct Case {
+    const char* name;
+    size_t limit;
+    std::vector<std::string> writes;  // one: WriteFileAtomic; more: a PendingFile
+    bool written;
+  };
+  const Case cases[] = {
+      {"the limit itself", 10, {"0123456789"}, true},
+      {"one byte past it", 10, {"0123456789+"}, false},
+      {"no limit", 0, {std::string(2 << 20, 'x')}, true},
+      {"streamed up to the limit", 10, {"01234", "56789"}, true},
+      {"streamed past it", 10, {"012345", "6789+"}, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(WriteFileAtomic(target, "old", 0600)) << c.name;
+    const WriteOptions options{.mode = 0600, .sizeLimit = c.limit};
+    std::string all;
+    Error err;
+    if (c.writes.size() == 1) {
+      all = c.writes[0];
+      err = WriteFileAtomic(target, all, options);
+    } else {
+      auto file = PendingFile::Create(target, options);
+      ASSERT_TRUE(file.ok()) << c.name;
+      for (const auto& w : c.writes) {
+        all += w;
+        if ((err = (*file)->Write(w))) break;
+      }
+      if (!err) err = (*file)->Commit();
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << c.name << ": before the file goes";
+    }
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"config.yaml"}) << c.name;
+    if (c.written) {
+      EXPECT_FALSE(err) << c.name << ": " << err.Message();
+      EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), all) << c.name;
+      continue;
+    }
+    EXPECT_EQ(err.Message(), "write " + target + ": would exceed the size limit of 10 bytes") << c.name;
+    EXPECT_NE(errors::As<io::WouldExceedLimitError>(err), nullptr) << c.name;
+    EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old") << c.name;
+  }
+}
+
 // The faults the in-place rewrite meets: a reservation refused or not
 // supported, and writes that stop after a number of bytes.
 struct Faults {

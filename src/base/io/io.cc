@@ -47,8 +47,15 @@ bool IsPermission(const Error& err) { return hasErrno(err, {EACCES, EPERM}); }
 TooLargeError::TooLargeError(std::string name, size_t limit)
     : SystemError("read", std::move(name), EFBIG), limit_(limit) {}
 
+TooLargeError::TooLargeError(std::string op, std::string name, size_t limit)
+    : SystemError(std::move(op), std::move(name), EFBIG), limit_(limit) {}
+
+std::string TooLargeError::Reason() const { return "exceeds the size limit of " + SizeText(limit_); }
+
+std::string WouldExceedLimitError::Reason() const { return "would exceed the size limit of " + SizeText(Limit()); }
+
 std::string TooLargeError::Message() const {
-  const std::string what = "exceeds the size limit of " + SizeText(limit_);
+  const std::string what = Reason();
   // A stream without a name is named by whoever reads it ("read stdin: ").
   if (Path().empty()) return what;
   return Op() + " " + Path() + ": " + what;

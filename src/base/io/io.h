@@ -159,9 +159,24 @@ class TooLargeError : public SystemError {
   TooLargeError(std::string name, size_t limit);
   std::string Message() const override;
   size_t Limit() const { return limit_; }
+  // The message without the operation and path: "exceeds the size limit
+  // of 32 MiB".
+  virtual std::string Reason() const;
+
+ protected:
+  TooLargeError(std::string op, std::string name, size_t limit);
 
  private:
   size_t limit_;
+};
+
+// A content that the reader of its file would refuse, refused by the
+// writer before anything is written: "write <path>: would exceed the size
+// limit of 1 MiB".
+class WouldExceedLimitError : public TooLargeError {
+ public:
+  WouldExceedLimitError(std::string path, size_t limit) : TooLargeError("write", std::move(path), limit) {}
+  std::string Reason() const override;
 };
 
 // "32 MiB" for whole mebibytes, else "<n> bytes".

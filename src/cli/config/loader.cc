@@ -5,6 +5,7 @@
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "cli/errors/kinds.h"
+#include "sdk/config/config.h"
 #include "sdk/config/errors/errors.h"
 
 namespace tarvix::cli {
@@ -12,7 +13,7 @@ namespace tarvix::cli {
 std::pair<std::string, Error> Loader::Load(const std::function<Error(const std::string& yaml)>& decode) const {
   auto path = GetConfigPathFunc();
   if (!path.ok()) return {"", path.error()};
-  auto data = fs::ReadFile(*path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadFile(*path, config::kProfilesFileSizeLimit);
   if (!data.ok()) return {*path, data.error()};
   return {*path, decode(*data)};
 }
@@ -29,7 +30,8 @@ Error Loader::Save(const std::string& yaml, bool holdsKey) const {
                                  .keepMode = true,
                                  .keptModeDrops = holdsKey ? mode_t{077} : mode_t{0},
                                  .refuseReadOnly = true,
-                                 .inPlaceWhenPinned = true};
+                                 .inPlaceWhenPinned = true,
+                                 .sizeLimit = config::kProfilesFileSizeLimit};
   if (Error err = fs::WriteFileAtomic(*target, yaml, options)) return clierrors::NewInternalError(err);
   return Error();
 }

@@ -27,8 +27,10 @@ class Loader {
   // private key). A file its user may not write is left as it is and the
   // save fails. A path that is a symbolic link stays one: the file it leads
   // to is replaced; a file mounted on its own is rewritten in place (the
-  // caller holds the profiles file's lock). A failing path function is a
-  // configuration error; any other failure an internal error.
+  // caller holds the profiles file's lock). A text the reader would refuse
+  // (past config::kProfilesFileSizeLimit) is not written. A failing path
+  // function is a configuration error; any other failure an internal
+  // error.
   Error Save(const std::string& yaml, bool holdsKey = false) const;
 };
 

@@ -100,7 +100,7 @@ Result<std::string> StateFilePath() {
 Result<State> ReadState() {
   auto path = StateFilePath();
   if (!path.ok()) return path.error();
-  auto data = fs::ReadRegularFile(*path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(*path, kStateFileSizeLimit);
   if (!data.ok()) return data.error();
   State state;
   if (text::TrimSpace(*data).empty()) return state;
@@ -159,7 +159,8 @@ Error WriteState(bool disabled, text::TimePoint lastPrintedAt, const std::vector
   std::string data = out.c_str();
   if (data == "{}") data.clear();
   if (!data.empty()) data += "\n";
-  return fs::WriteFileAtomic(fs::Join(*dir, ".feedback_suggestion.yaml"), data, 0644);
+  return fs::WriteFileAtomic(fs::Join(*dir, ".feedback_suggestion.yaml"), data,
+                             fs::WriteOptions{.mode = 0644, .sizeLimit = kStateFileSizeLimit});
 }
 
 Context PrepareContext(const Context& ctx, const log::Logger* logger) {

@@ -4,6 +4,7 @@
 // eligible commands, the last print and the switch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace tarvix::feedback {
 
 // Set to point tests (or a private installation) at another feedback page.
 inline constexpr const char* kFeedbackURLEnv = "TARVIX_FEEDBACK_URL";
+// The most of the state file that ReadState reads, and so the most that
+// WriteState writes.
+inline constexpr size_t kStateFileSizeLimit = size_t{1} << 20;
 
 // The feedback page: $TARVIX_FEEDBACK_URL when set, else the maker's form.
 std::string FeedbackFormURL();

@@ -31,7 +31,7 @@ Error parse(const std::string& data, Cache& cache) {
 }
 
 Error load(Cache& cache, const log::Logger& logger) {
-  auto data = fs::ReadRegularFile(cache.path, io::kSmallFileSizeLimit);
+  auto data = fs::ReadRegularFile(cache.path, kCacheSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) return Error();
     return data.error();
@@ -55,7 +55,8 @@ Error Cache::Save() const {
   YAML::Emitter out;
   out << YAML::BeginMap << YAML::Key << "last_check" << YAML::Value << text::FormatRFC3339NanoLocal(LastCheck)
       << YAML::EndMap;
-  return fs::WriteFileAtomic(path, std::string(out.c_str()) + "\n", 0600);
+  return fs::WriteFileAtomic(path, std::string(out.c_str()) + "\n",
+                             fs::WriteOptions{.mode = 0600, .sizeLimit = kCacheSizeLimit});
 }
 
 Result<std::string> CachePath() {

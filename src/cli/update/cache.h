@@ -2,6 +2,7 @@
 // most once a day.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/errors/errors.h"
@@ -9,6 +10,9 @@
 #include "base/text/rfc3339.h"
 
 namespace tarvix::update {
+
+// The most of the file a read takes, and so the most a save writes.
+inline constexpr size_t kCacheSizeLimit = size_t{1} << 20;
 
 struct Cache {
   std::string path;              // empty when the configuration directory is unknown

@@ -1,6 +1,7 @@
 // The whole profiles document: the default profile's name and the profiles.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "sdk/config/profile.h"
 
 namespace tarvix::config {
+
+// The most of a profiles file the reader takes, and so the most a save
+// writes.
+inline constexpr size_t kProfilesFileSizeLimit = size_t{1} << 20;
 
 struct Config {
   std::string Default;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/yaml/testing_pyyaml.h"
+#include "sdk/config/config.h"
 #include "testing/process/cli_home.h"
 #include "testing/process/unprivileged.h"
 
@@ -183,6 +184,55 @@ TEST_F(ProfilesFileAsUser, AFolderThatTakesNoLock) {
   auto r = run({"profile", "activate", "other"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(home_.config().substr(0, 15), "default: other\n");
+}
+
+// A save whose file the reader would refuse (past its size limit) is not
+// made: the command fails as a failed write does, the file stays as it was
+// and every later command reads it. A file of the limit itself is saved.
+TEST_F(ProfilesFileAsUser, ASaveTheReaderWouldRefuseIsNotMade) {
+  // The file's own key that the model does not know, written back as read.
+  const std::string text = "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\nnote: " +
+                           std::string(1'040'000, 'n') + "\n";
+  home_.writeConfig(text);
+  if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
+  // What a save of a parent ID of one letter adds: the value's length tells
+  // the size of any other.
+  auto probe = run({"config", "set", "parent-id", "p"});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const size_t rest = home_.config().size() - 1;
+  ASSERT_LT(rest, config::kProfilesFileSizeLimit);
+  const size_t fits = config::kProfilesFileSizeLimit - rest;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"config set to the limit", {"config", "set", "parent-id", std::string(fits, 'p')}, 0},
+      {"config set one byte past it", {"config", "set", "parent-id", std::string(fits + 1, 'p')}, 5},
+      {"profile create past it",
+       {"profile", "create", "big", "--endpoint", "e.example", "--parent-id", std::string(fits, 'p'), "--token-file",
+        "~/tok"},
+       5},
+  };
+  const std::string tooLarge =
+      "Error: write " + home_.configPath() + ": would exceed the size limit of 1 MiB\n";
+  for (const Case& c : cases) {
+    home_.writeConfig(text);
+    if (const std::string why = give(); !why.empty()) GTEST_SKIP() << why;
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_EQ(namesIn(home_.path() + "/.tarvix"), std::vector<std::string>{"config.yaml"})
+        << c.name << ": no lock or temporary file left";
+    if (c.exitCode == 0) {
+      EXPECT_EQ(home_.config().size(), config::kProfilesFileSizeLimit) << c.name;
+    } else {
+      EXPECT_EQ(r.err, tooLarge) << c.name;
+      EXPECT_EQ(home_.config(), text) << c.name;
+    }
+    auto read = run({"config", "get", "endpoint"});
+    EXPECT_EQ(read.exitCode, 0) << c.name << ": the file is read after the save: " << read.err;
+  }
 }
 
 // A profiles file mounted on its own (as into a container) cannot be

@@ -24,6 +24,7 @@
 #include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "cli/custom/mk8s/get_credentials.h"
+#include "cli/custom/mk8s/kubeconfig.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
 #include "tarvix/mk8s/v1/cluster.pb.h"
 #include "tarvix/mk8s/v1/cluster_service.pb.h"
@@ -780,6 +781,22 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       EXPECT_EQ(*fs::ReadFile(kc, io::kDocumentSizeLimit), c.content) << c.name;
     }
   }
+}
+
+// A kubeconfig that the new entries would take past the size its reader
+// takes is not written: the command fails with the save's message and the
+// file stays as it was, readable.
+TEST_F(CredentialsE2E, ASaveTheReaderWouldRefuseIsNotMade) {
+  const std::string kc = home_ + "/kc";
+  const std::string head = "apiVersion: v1\nkind: Config\npreferences:\n  note: ";
+  const std::string text = head + std::string(kKubeconfigSizeLimit - head.size() - 200, 'n') + "\n";
+  std::ofstream(kc) << text;
+  auto r = getCredentials({"--external", "--kubeconfig", kc});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "Error: write " + kc + ": would exceed the size limit of 32 MiB save modified kubeconfig '" + kc + "'\n");
+  EXPECT_TRUE(*fs::ReadFile(kc, kKubeconfigSizeLimit) == text);
+  EXPECT_EQ(fs::testing::ModeOf(kc + ".lock"), -1);
 }
 
 // SIGTERM while the command holds the kubeconfig's lock: the lock goes with

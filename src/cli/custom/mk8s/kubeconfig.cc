@@ -293,7 +293,7 @@ std::string Kubeconfig::Encode() const {
 }
 
 Result<Kubeconfig> LoadKubeconfig(const std::string& path) {
-  auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
+  auto text = fs::ReadRegularFile(path, kKubeconfigSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return Kubeconfig();
     return text.error();
@@ -311,7 +311,8 @@ Error WriteKubeconfig(const std::string& path, const Kubeconfig& config) {
                                               .keepMode = true,
                                               .refuseReadOnly = true,
                                               .followSymlinks = true,
-                                              .inPlaceWhenPinned = true});
+                                              .inPlaceWhenPinned = true,
+                                              .sizeLimit = kKubeconfigSizeLimit});
 }
 
 std::string ShortClusterID(const std::string& id) {

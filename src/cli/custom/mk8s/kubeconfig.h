@@ -4,6 +4,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,10 @@
 namespace tarvix::mk8s {
 
 inline constexpr const char* kExecAPIVersion = "client.authentication.k8s.io/v1beta1";
+
+// The most of a kubeconfig that LoadKubeconfig reads, and so the most that
+// WriteKubeconfig writes.
+inline constexpr size_t kKubeconfigSizeLimit = size_t{32} << 20;
 
 class Kubeconfig {
  public:
@@ -63,7 +68,8 @@ Result<Kubeconfig> LoadKubeconfig(const std::string& path);
 // followed and stays; an existing file keeps its mode, a new one gets 0600,
 // its directory 0755 when missing). A file this process may not write is
 // left as it is and the write fails; one mounted on its own is rewritten in
-// place, so the caller holds the kubeconfig's lock.
+// place, so the caller holds the kubeconfig's lock. A configuration whose
+// text would pass kKubeconfigSizeLimit is not written.
 Error WriteKubeconfig(const std::string& path, const Kubeconfig& config);
 
 struct UpdateKubeConfigParams {

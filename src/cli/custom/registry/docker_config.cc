@@ -145,7 +145,7 @@ Result<Config> LoadConfig(const std::string& path) {
   // Read without waiting on a FIFO: only a regular file is edited. Anything
   // else there (a folder, a FIFO) holds nothing to load, and the save
   // refuses to replace it.
-  auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit);
+  auto text = fs::ReadRegularFile(path, kConfigSizeLimit);
   if (!text.ok()) {
     if (io::IsNotExist(text.error())) return config;
     struct stat st {};
@@ -238,7 +238,7 @@ Error SaveConfig(const std::string& path, const Config& config, io::Writer& log)
     logLine(log, "replacing config " + path);
   }
   return fs::WriteFileAtomic(
-      path, data, fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true});
+      path, data, fs::WriteOptions{.mode = 0600, .exactMode = true, .keepMode = true, .sizeLimit = kConfigSizeLimit});
 }
 
 }  // namespace tarvix::registry

@@ -3,6 +3,7 @@
 // with its content as it was.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace tarvix::registry {
 // The helper's name in "credHelpers" and the suffix of its program.
 inline constexpr const char* kHelperName = "tarvix";
 inline constexpr const char* kHelperScript = "docker-credential-tarvix";
+
+// The most of config.json that LoadConfig reads, and so the most that
+// SaveConfig writes.
+inline constexpr size_t kConfigSizeLimit = size_t{32} << 20;
 
 // The global registry host, then one host per region: fifteen in all.
 const std::vector<std::string>& RegistryHosts();
@@ -41,7 +46,8 @@ std::string Encode(const Config& config);
 
 // Replaces the file whole; it keeps its permission bits (a new file gets
 // 0600: it can hold credentials of other helpers). Logs to log whether it
-// creates or replaces the file.
+// creates or replaces the file. A document past kConfigSizeLimit is not
+// written.
 Error SaveConfig(const std::string& path, const Config& config, io::Writer& log);
 
 }  // namespace tarvix::registry

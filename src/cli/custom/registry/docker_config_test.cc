@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/fs/file.h"
 #include "base/fs/testing_tempdir.h"
 #include "cli/custom/registry/credhelper.h"
 
@@ -73,6 +74,21 @@ TEST(DockerConfigTest, LoadPopulateEncode) {
   }
   std::ofstream(path, std::ios::trunc) << "null";
   EXPECT_TRUE(LoadConfig(path)->rawData.empty());
+}
+
+// A document that LoadConfig would refuse as too large is not written: the
+// file stays as it was.
+TEST(DockerConfigTest, ASaveTheReaderWouldRefuseIsNotMade) {
+  fs::testing::TempDir dir;
+  const std::string path = dir / "config.json";
+  const std::string before = R"({"auths": {}})";
+  std::ofstream(path) << before;
+  auto config = LoadConfig(path);
+  ASSERT_TRUE(config.ok()) << config.error().Message();
+  config->rawData["note"] = "\"" + std::string(kConfigSizeLimit, 'n') + "\"";
+  Error err = SaveConfig(path, *config, *io::Discard());
+  EXPECT_EQ(err.Message(), "write " + path + ": would exceed the size limit of 32 MiB");
+  EXPECT_EQ(*fs::ReadFile(path, kConfigSizeLimit), before);
 }
 
 // Members the helper does not own are written back as they were written:

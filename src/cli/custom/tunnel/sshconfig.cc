@@ -50,7 +50,10 @@ Error writeAtomic(const std::string& dir, const std::string& content) {
   const std::string path = fs::Join(dir, "config");
   // A config that is a link to a file kept elsewhere stays a link.
   if (Error err = fs::WriteFileAtomic(path, content,
-                                      fs::WriteOptions{.mode = 0600, .exactMode = true, .followSymlinks = true})) {
+                                      fs::WriteOptions{.mode = 0600,
+                                                       .exactMode = true,
+                                                       .followSymlinks = true,
+                                                       .sizeLimit = kConfigSizeLimit})) {
     return clierrors::NewInternalError(errors::Wrap(err, "cannot write " + path));
   }
   return Error();
@@ -147,7 +150,7 @@ command::CommandPtr NewSSHConfigCmd(std::function<Result<std::string>()> configD
     const std::string path = fs::Join(*dir, "config");
     std::string old;
     // Read without waiting on a FIFO: only a regular file is edited.
-    if (auto text = fs::ReadRegularFile(path, io::kDocumentSizeLimit); text.ok()) {
+    if (auto text = fs::ReadRegularFile(path, kConfigSizeLimit); text.ok()) {
       old = std::move(*text);
     } else if (!io::IsNotExist(text.error())) {
       return clierrors::NewInternalError(errors::Wrap(text.error(), "cannot read " + path));

@@ -4,6 +4,7 @@
 // tunnels with no per-tunnel setup.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "cli/command/command.h"
 
 namespace tarvix::tunnel {
+
+// The most of ~/.ssh/config that the command reads, and so the most it
+// writes.
+inline constexpr size_t kConfigSizeLimit = size_t{32} << 20;
 
 // The SSH host pattern of tunnel route hosts.
 inline constexpr const char* kRouteHostPattern = "*.tunnel.*.tarvix.cloud";

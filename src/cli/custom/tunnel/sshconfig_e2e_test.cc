@@ -11,6 +11,7 @@
 #include "base/fs/file.h"
 #include "base/io/io.h"
 #include "base/fs/testing_tempdir.h"
+#include "cli/custom/tunnel/sshconfig.h"
 #include "testing/process/process.h"
 
 namespace tarvix::tunnel {
@@ -100,6 +101,20 @@ TEST_F(SSHConfigE2E, RerunRemoveLinkAndMarkerErrors) {
 
   auto both = run({"--print", "--remove"});
   EXPECT_NE(both.exitCode, 0);
+}
+
+// A config that the block would take past the size the command reads is
+// not written: it stays as it was, and --remove still reads it.
+TEST_F(SSHConfigE2E, ASaveTheReaderWouldRefuseIsNotMade) {
+  sfs::create_directories(home_ + "/.ssh");
+  const std::string text = "# " + std::string(kConfigSizeLimit - 100, 'n') + "\nHost a\n";
+  std::ofstream(config()) << text;
+  auto r = run({});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(r.err, "Error: cannot write " + config() + ": write " + config() +
+                       ": would exceed the size limit of 32 MiB\n");
+  EXPECT_TRUE(read(config()) == text);
+  EXPECT_EQ(run({"--remove"}).exitCode, 0);
 }
 
 // Only a regular file is edited: a FIFO is not waited on and not replaced,

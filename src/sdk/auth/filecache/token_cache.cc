@@ -40,7 +40,11 @@ constexpr int64_t kMaxExpirySeconds =
 // "<what> "<path>": <reason>", keeping the system error for classification.
 tarvix::Error fileFailure(const std::string& what, const std::string& path, const tarvix::Error& cause) {
   std::string reason = cause.Message();
-  if (const auto* sys = errors::As<io::SystemError>(cause)) reason = ::strerror(sys->Errno());
+  if (const auto* large = errors::As<io::TooLargeError>(cause)) {
+    reason = large->Reason();
+  } else if (const auto* sys = errors::As<io::SystemError>(cause)) {
+    reason = ::strerror(sys->Errno());
+  }
   return errors::WithMessage(cause, what + " " + text::Quote(path) + ": " + reason);
 }
 
@@ -194,7 +198,7 @@ class tokenCache::Locked {
   // The whole file from its start, which was just opened.
   Result<std::string> Read() const {
     io::FdReader reader(fd_);
-    auto out = reader.ReadAll(io::kSmallFileSizeLimit, path_);
+    auto out = reader.ReadAll(kTokenCacheSizeLimit, path_);
     if (!out.ok() && errors::As<io::TooLargeError>(out.error()) == nullptr) {
       if (const auto* sys = errors::As<io::SystemError>(out.error())) return io::PathError("read", path_, sys->Errno());
     }
@@ -254,7 +258,8 @@ static tarvix::Error saveLocked(const std::string& fileName, const sdklog::Logge
   }
   // A new file beside the old one, renamed over it: a failed write never
   // leaves a truncated cache, and the file is 0600 whatever mode it had.
-  if (tarvix::Error err = fs::WriteFileAtomic(fileName, MarshalCacheContents(entries), kFileMode)) {
+  if (tarvix::Error err = fs::WriteFileAtomic(fileName, MarshalCacheContents(entries),
+                                              fs::WriteOptions{.mode = kFileMode, .sizeLimit = kTokenCacheSizeLimit})) {
     return fileFailure("write to", fileName, err);
   }
   return tarvix::Error();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +19,10 @@ namespace tarvix::auth {
 
 // ~/.tarvix/credentials.yaml.
 Result<std::string> GetDefaultCacheFileName();
+
+// The most of the file a read takes (a longer one is purged as damaged),
+// and so the most a save writes.
+inline constexpr size_t kTokenCacheSizeLimit = size_t{1} << 20;
 
 // The file's entries: token name → token.
 using CacheEntries = std::map<std::string, BearerToken>;

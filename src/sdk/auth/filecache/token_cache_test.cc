@@ -199,7 +199,7 @@ TEST(TokenCache, DamagedFilesArePurged) {
       {"a name given twice", "tokens:\n  a: {token: x}\n  a: {token: y}\n"},
       {"a token given twice", "tokens:\n  a:\n    token: x\n    token: y\n"},
       // A comment is valid YAML, but no cache grows this large.
-      {"larger than the size limit", "#" + std::string(io::kSmallFileSizeLimit, 'x') + "\n"},
+      {"larger than the size limit", "#" + std::string(kTokenCacheSizeLimit, 'x') + "\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -271,6 +271,20 @@ TEST(TokenCache, SavesDropExpiredEntriesAndTightenTheMode) {
   EXPECT_EQ(ModeOf(file), 0600);
   ASSERT_FALSE(cache.RemoveIfEqual(bg, "keep", {"other", {}}));
   EXPECT_EQ(cache.Get(bg, "keep")->Token, "y") << "a different token stays";
+}
+
+// A save whose file the next read would purge as too large is not made:
+// the file keeps its entries.
+TEST(TokenCache, ASaveTheReaderWouldRefuseIsNotMade) {
+  TempDir dir;
+  const std::string file = dir / "credentials.yaml";
+  tokenCache cache(file, sdklog::Logger());
+  ASSERT_FALSE(cache.Set(bg, "keep", {"y", future()}));
+  const std::string before = readFile(file);
+  tarvix::Error err = cache.Set(bg, "huge", {std::string(kTokenCacheSizeLimit, 't'), future()});
+  EXPECT_EQ(err.Message(), "save cache: write to \"" + file + "\": would exceed the size limit of 1 MiB");
+  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(cache.Get(bg, "keep")->Token, "y");
 }
 
 TEST(TokenCache, ConcurrentWritersLoseNothing) {

@@ -165,8 +165,8 @@ Error configReader::readFile(const Context& ctx) {
   // The file a user names is read as it is (a pipe included); the default
   // one only when it is a regular file, as a FIFO there would hold every
   // command.
-  auto data = pathGiven_ ? fs::ReadFile(*path, io::kSmallFileSizeLimit)
-                         : fs::ReadRegularFile(*path, io::kSmallFileSizeLimit);
+  auto data = pathGiven_ ? fs::ReadFile(*path, kProfilesFileSizeLimit)
+                         : fs::ReadRegularFile(*path, kProfilesFileSizeLimit);
   if (!data.ok()) {
     if (io::IsNotExist(data.error())) {
       if (setVMProfile(ctx)) {
