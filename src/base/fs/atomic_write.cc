@@ -10,6 +10,7 @@
 #include "base/fs/create_exclusive.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/fs/save_pause.h"
 #include "base/io/io.h"
 
 namespace tarvix::fs {
@@ -148,9 +149,10 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   std::string prefix = ".";
   prefix.append(Base(target));
   prefix.push_back('.');
-  Result<CreatedFile> tmp = CreateExclusive(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
+  auto tmp = CreateExclusiveRemovedOnSignal(Dir(target), prefix, ".tmp", exact ? (mode & 0700) : mode);
   if (!tmp.ok()) return io::PathError("create", path, errnoOf(tmp.error()));
-  std::unique_ptr<PendingFile> file(new PendingFile(path, target, tmp->fd, tmp->path));
+  std::unique_ptr<PendingFile> file(
+      new PendingFile(path, target, tmp->file.fd, tmp->file.path, std::move(tmp->onSignal)));
   file->sync_ = options.sync;
   file->inPlace_ = inPlace;
   file->inPlaceWhenPinned_ = options.inPlaceWhenPinned;
@@ -159,27 +161,34 @@ Result<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& path
   // The exact bits are set only once the file is ours alone: created with
   // at most the owner's bits, nobody else can open it in between.
   if (exact && ::fchmod(file->fd_, mode) != 0) return file->fail("chmod", errno);
+  testing::PauseInSave();
   return file;
 }
 
 PendingFile::~PendingFile() {
-  if (done_) return;
-  if (fd_ >= 0) ::close(fd_);
-  ::unlink(tmpPath_.c_str());
+  if (!done_) drop();
 }
 
-Error PendingFile::fail(std::string_view op, int err) {
+void PendingFile::drop() {
+  // Removed and unregistered at once: a signal in between would find the
+  // name registered, which may by then be another's file.
+  signals::Held held;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ::unlink(tmpPath_.c_str());
+  onSignal_.reset();
   done_ = true;
+}
+
+Error PendingFile::fail(std::string_view op, int err) {
+  drop();
   return io::PathError(op, path_, err);
 }
 
 Error PendingFile::Write(std::string_view data) {
   if (done_ || fd_ < 0) return io::PathError("write", path_, EBADF);
   if (sizeLimit_ != 0 && data.size() > sizeLimit_ - written_) {
-    (void)fail("write", EFBIG);
+    drop();
     return wouldExceed(path_, sizeLimit_);
   }
   if (Error err = writeAll(fd_, data)) return fail("write", errnoOf(err));
@@ -189,22 +198,31 @@ Error PendingFile::Write(std::string_view data) {
 
 Error PendingFile::Commit() {
   if (done_ || fd_ < 0) return io::PathError("rename", path_, EBADF);
+  testing::PauseInSave();
   if (inPlace_) return copyOverTarget();
   if (sync_ && ::fsync(fd_) != 0) return fail("sync", errno);
   // close can report a delayed write error (NFS); it counts as a failure.
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return fail("close", errno);
-  if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
-    // A file mounted on its own stays where it is mounted; only its content
-    // can change.
-    if (!inPlaceWhenPinned_ || (err != EBUSY && err != EXDEV)) return fail("rename", err);
-    fd_ = ::open(tmpPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return fail("read back", errno);
-    return copyOverTarget();
+  {
+    // From here a signal finishes the save: the rename and the end of the
+    // temporary file's registration are one step.
+    signals::Held held;
+    testing::PauseInSave();
+    if (::rename(tmpPath_.c_str(), target_.c_str()) != 0) {
+      const int err = errno;
+      // A file mounted on its own stays where it is mounted; only its
+      // content can change.
+      if (!inPlaceWhenPinned_ || (err != EBUSY && err != EXDEV)) return fail("rename", err);
+      fd_ = ::open(tmpPath_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) return fail("read back", errno);
+      return copyOverTarget();
+    }
+    onSignal_.reset();
+    done_ = true;
+    testing::PauseInSave();
   }
-  done_ = true;
   if (!sync_) return Error();
 
   // Make the rename itself durable. File systems that cannot sync a
@@ -219,6 +237,10 @@ Error PendingFile::Commit() {
 }
 
 Error PendingFile::copyOverTarget() {
+  // Once the target's first byte is overwritten the save can only be
+  // finished: a signal waits for it.
+  signals::Held held;
+  testing::PauseInSave();
   // The complete content, read back from the temporary file.
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return fail("read back", errno);
@@ -259,16 +281,16 @@ Error PendingFile::copyOverTarget() {
   if (::ftruncate(out, st.st_size) != 0) return failOver("truncate", errno);
   if (sync_ && ::fsync(out) != 0) return failOver("sync", errno);
   if (::close(out) != 0) return keep("close", errno);
-  ::close(fd_);
-  fd_ = -1;
-  ::unlink(tmpPath_.c_str());
-  done_ = true;
+  drop();
   return Error();
 }
 
 Error PendingFile::keep(std::string_view op, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // The one whole copy of the new content stays for the user, a signal
+  // notwithstanding.
+  onSignal_.reset();
   done_ = true;
   const Error cause = io::PathError(op, path_, err);
   return errors::WithMessage(cause, cause.Message() + "; the whole new content is kept in " + tmpPath_);

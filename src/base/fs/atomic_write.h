@@ -10,6 +10,7 @@
 
 #include "base/errors/errors.h"
 #include "base/io/io.h"
+#include "base/signals/ending.h"
 
 namespace tarvix::fs {
 
@@ -65,6 +66,11 @@ struct WriteOptions {
 // followed: a device, a FIFO, a directory), nothing is written and the
 // result is "replace <path>: not a regular file".
 //
+// A SIGINT, SIGTERM or SIGHUP that ends the process meanwhile finishes the
+// save or undoes it: until the rename the temporary file is removed and the
+// target left as it was; the rename, or a rewrite in place once begun, is
+// finished first. Nothing of the save is left either way.
+//
 // A file that takes the place of path only once it is complete: a new
 // temporary file created exclusively beside the target with the options'
 // mode, written through Write and renamed over the target by Commit. Until
@@ -91,8 +97,15 @@ class PendingFile : public io::Writer {
   const std::string& TempPath() const { return tmpPath_; }
 
  private:
-  PendingFile(std::string path, std::string target, int fd, std::string tmpPath)
-      : path_(std::move(path)), target_(std::move(target)), fd_(fd), tmpPath_(std::move(tmpPath)) {}
+  PendingFile(std::string path, std::string target, int fd, std::string tmpPath,
+              std::unique_ptr<signals::Registration> onSignal)
+      : path_(std::move(path)),
+        target_(std::move(target)),
+        fd_(fd),
+        tmpPath_(std::move(tmpPath)),
+        onSignal_(std::move(onSignal)) {}
+  // Closes and removes the temporary file, with the signals held.
+  void drop();
   Error fail(std::string_view op, int err);
   // fail's error for a target already changed: the temporary file stays,
   // named in the error.
@@ -103,6 +116,7 @@ class PendingFile : public io::Writer {
   std::string target_;  // the file replaced: path_, or the file its links end in
   int fd_;
   std::string tmpPath_;
+  std::unique_ptr<signals::Registration> onSignal_;  // removes tmpPath_
   size_t sizeLimit_ = 0;
   size_t written_ = 0;
   bool sync_ = true;
@@ -118,7 +132,7 @@ class PendingFile : public io::Writer {
 // directory. On failure the temporary file is removed and the error names
 // path and the step ("write <path>: No space left on device"); the old file,
 // if any, is left as it was (for a file rewritten in place, see
-// keepHardLinks).
+// keepHardLinks). A signal meanwhile, as for PendingFile.
 Error WriteFileAtomic(const std::string& path, std::string_view data, const WriteOptions& options);
 
 // The same with mode (less the umask), not following a link.

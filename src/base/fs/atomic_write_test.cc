@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/fs/save_pause.h"
 #include "base/fs/testing_tempdir.h"
 #include "base/io/io.h"
 #include "testing/process/unprivileged.h"
@@ -335,6 +338,65 @@ TEST(AtomicWriteTest, ContentPastTheSizeLimitIsRefused) {
     EXPECT_EQ(err.Message(), "write " + target + ": would exceed the size limit of 10 bytes") << c.name;
     EXPECT_NE(errors::As<io::WouldExceedLimitError>(err), nullptr) << c.name;
     EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), "old") << c.name;
+  }
+}
+
+// Where a signal that ends the process comes in a save: before the rename,
+// which undoes the save, or in a step that finishes it first.
+enum class SignalAt { kCreated, kWritten, kRenaming, kRewritingInPlace };
+
+// Runs a save of "new" over a target holding "old" (with a second name
+// when it is rewritten in place) and ends by sig at the given step; the
+// steps are stretched to 200 ms each, and the signal is sent 100 ms into
+// the step that finishes the save.
+[[noreturn]] void saveEndedBySignal(const std::string& target, SignalAt at, int sig) {
+  const bool inPlace = at == SignalAt::kRewritingInPlace;
+  auto file = PendingFile::Create(target, WriteOptions{.mode = 0600, .keepHardLinks = inPlace});
+  if (!file.ok()) ::_exit(3);
+  if (at == SignalAt::kCreated) ::raise(sig);
+  if ((*file)->Write("new")) ::_exit(4);
+  if (at == SignalAt::kWritten) ::raise(sig);
+  testing::SetSavePause(std::chrono::milliseconds(200));
+  std::thread([sig] {
+    // Past the pause that opens Commit, halfway through the held step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(::getpid(), sig);
+  }).detach();
+  (void)(*file)->Commit();
+  // The held signal ends the process as the step ends; the end of the
+  // save's last pause is as far as it may get.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  ::_exit(5);
+}
+
+TEST(AtomicWriteDeathTest, ASignalFinishesOrUndoesTheSave) {
+  struct Case {
+    const char* name;
+    SignalAt at;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the temporary file made", SignalAt::kCreated, "old"},
+      {"the temporary file written", SignalAt::kWritten, "old"},
+      {"the rename", SignalAt::kRenaming, "new"},
+      {"a rewrite in place", SignalAt::kRewritingInPlace, "new"},
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      const std::string target = dir / "config.yaml", second = dir / "second";
+      ASSERT_FALSE(WriteFileAtomic(target, "old", 0600));
+      std::vector<std::string> names = {"config.yaml"};
+      if (c.at == SignalAt::kRewritingInPlace) {
+        std::filesystem::create_hard_link(target, second);
+        names.push_back("second");
+      }
+      EXPECT_EXIT(saveEndedBySignal(target, c.at, sig), ::testing::KilledBySignal(sig), "")
+          << c.name << ", " << strsignal(sig);
+      EXPECT_EQ(*ReadFile(target, io::kDocumentSizeLimit), c.want) << c.name << ", " << strsignal(sig);
+      if (c.at == SignalAt::kRewritingInPlace) EXPECT_EQ(*ReadFile(second, io::kDocumentSizeLimit), c.want);
+      EXPECT_EQ(Names(dir.path()), names) << c.name << ", " << strsignal(sig) << ": nothing of the save is left";
+    }
   }
 }
 

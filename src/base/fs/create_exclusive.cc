@@ -37,4 +37,15 @@ Result<CreatedFile> CreateExclusive(std::string_view dir, std::string_view prefi
   return io::PathError("createtemp", pattern, EEXIST);
 }
 
+Result<RegisteredFile> CreateExclusiveRemovedOnSignal(std::string_view dir, std::string_view prefix,
+                                                      std::string_view suffix, mode_t mode) {
+  // A signal between the create and the registration would leave the file:
+  // it waits until the file is registered.
+  signals::Held held;
+  auto created = CreateExclusive(dir, prefix, suffix, mode);
+  if (!created.ok()) return created.error();
+  auto onSignal = signals::RemoveOnSignal(created->path);
+  return RegisteredFile{std::move(*created), std::move(onSignal)};
+}
+
 }  // namespace tarvix::fs

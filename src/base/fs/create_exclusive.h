@@ -4,10 +4,12 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/errors/errors.h"
+#include "base/signals/ending.h"
 
 namespace tarvix::fs {
 
@@ -22,5 +24,18 @@ struct CreatedFile {
 // ("open <path>: ...").
 Result<CreatedFile> CreateExclusive(std::string_view dir, std::string_view prefix, std::string_view suffix,
                                     mode_t mode);
+
+struct RegisteredFile {
+  CreatedFile file;
+  // Until dropped, a signal that ends the process removes the file.
+  std::unique_ptr<signals::Registration> onSignal;
+};
+
+// CreateExclusive for a file that must not outlive the process: a SIGINT,
+// SIGTERM or SIGHUP that ends it removes the file, from the moment the file
+// exists until the registration is dropped (which the owner does, with the
+// signals held, when it removes or renames the file).
+Result<RegisteredFile> CreateExclusiveRemovedOnSignal(std::string_view dir, std::string_view prefix,
+                                                      std::string_view suffix, mode_t mode);
 
 }  // namespace tarvix::fs

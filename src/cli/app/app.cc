@@ -9,7 +9,10 @@
 #include <new>
 #include <optional>
 
+#include "base/env/env.h"
+#include "base/fs/save_pause.h"
 #include "base/term/terminal.h"
+#include "base/text/integer.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "cli/aiassistant/assistant_env.h"
@@ -427,6 +430,14 @@ int Main(int argc, char** argv) {
   warnings::SetExecutable(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   // Writes to a closed pipe must come back as errors, not kill the process.
   ::signal(SIGPIPE, SIG_IGN);
+  // Tests of the CLI stretch each step of a save, to end one by a signal at
+  // every step.
+  if (const auto testEnv = env::ProcessEnv(); testEnv->Get("TARVIX_CLI_TEST") == "1") {
+    uint64_t ms = 0;
+    if (text::ParseDecimal(testEnv->Get("TARVIX_TEST_SAVE_PAUSE_MS"), 10'000, &ms) == text::IntegerFault::kNone) {
+      fs::testing::SetSavePause(std::chrono::milliseconds(ms));
+    }
+  }
   Args args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   int code = Run(args);

@@ -8,16 +8,20 @@
 
 #include "base/fs/file.h"
 #include "base/fs/path.h"
+#include "base/fs/save_pause.h"
 #include "base/io/io.h"
 
 namespace tarvix::cli {
 
 FileLock::~FileLock() {
   if (lockPath_.empty()) return;
-  // Unregistered first: a signal after the removal must not remove the
-  // lock file of the next writer.
-  onSignal_.reset();
+  // A signal meanwhile waits: once the lock file has gone its registration
+  // must go too, or the signal would remove the lock file of the next
+  // writer.
+  signals::Held held;
+  fs::testing::PauseInSave();
   ::unlink(lockPath_.c_str());
+  onSignal_.reset();
 }
 
 Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
@@ -34,20 +38,21 @@ Result<FileLock> FileLock::Acquire(const std::string& path, const std::string& w
   // Registered before the lock file exists and armed the moment it is
   // ours: a signal in between must neither leave our lock behind nor take
   // away another writer's.
-  auto onSignal = interrupt::RemoveOnSignalOnceArmed(lockPath);
+  auto onSignal = signals::RemoveOnSignalOnceArmed(lockPath);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     int fd = -1, openErrno = 0;
     {
       // A signal between the create and the Arm would leave our lock file
       // behind: it waits until the file is armed (or found not ours).
-      interrupt::EndingSignalsHeld held;
+      signals::Held held;
       fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       openErrno = errno;
       if (fd >= 0) onSignal->Arm();
     }
     if (fd >= 0) {
       ::close(fd);
+      fs::testing::PauseInSave();
       return FileLock(lockPath, std::move(onSignal));
     }
     if (openErrno != EEXIST) return noLock(io::PathError("lock", lockPath, openErrno), "takes no lock file");

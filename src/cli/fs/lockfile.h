@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/errors/errors.h"
-#include "cli/interrupt/interrupt.h"
+#include "base/signals/ending.h"
 
 namespace tarvix::cli {
 
@@ -30,20 +30,20 @@ class FileLock {
   // '<path>.lock' exists; remove it if no other program is changing the
   // <what>". A folder that cannot be made or takes no lock file fails with
   // "cannot lock the <what> '<path>': the folder '<dir>' takes no lock file
-  // (<the system's error>)", an io::SystemError inside. A Ctrl-C or SIGTERM
-  // that ends the process removes the lock file on the way out; only
-  // SIGKILL can leave it behind.
+  // (<the system's error>)", an io::SystemError inside. A SIGINT, SIGTERM
+  // or SIGHUP that ends the process removes the lock file on the way out;
+  // only SIGKILL can leave it behind.
   static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                   mode_t dirMode);
 
   const std::string& LockPath() const { return lockPath_; }
 
  private:
-  FileLock(std::string lockPath, std::unique_ptr<interrupt::ArmableClaim> onSignal)
+  FileLock(std::string lockPath, std::unique_ptr<signals::Registration> onSignal)
       : lockPath_(std::move(lockPath)), onSignal_(std::move(onSignal)) {}
 
   std::string lockPath_;
-  std::unique_ptr<interrupt::ArmableClaim> onSignal_;
+  std::unique_ptr<signals::Registration> onSignal_;
 };
 
 }  // namespace tarvix::cli

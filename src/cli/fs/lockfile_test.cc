@@ -41,7 +41,7 @@ TEST(FileLockTest, HeldLockFailsNamingItAndGoesWithItsHolder) {
 
 TEST(FileLockDeathTest, SignalThatEndsTheProcessRemovesTheLock) {
   fs::testing::TempDir dir;
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string path = dir / ("config-" + std::to_string(sig));
     EXPECT_EXIT(holdAndSignal(path, sig), ::testing::KilledBySignal(sig), "") << strsignal(sig);
     EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << strsignal(sig);

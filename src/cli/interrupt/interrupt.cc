@@ -1,22 +1,20 @@
 #include "cli/interrupt/interrupt.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/signals/ending.h"
+
 namespace tarvix::interrupt {
 namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 int bitOf(int sig) { return sig == SIGINT ? 1 : sig == SIGTERM ? 2 : 0; }
 
@@ -32,56 +30,16 @@ std::atomic<int> claimedSignals{0};
 // ignored later signals and was interrupted, once it has been released.
 std::atomic<int> lastingIgnored{0};
 
-// The files to remove before the process ends by a signal: fixed storage,
-// so that the handler reads it without allocating or locking.
-constexpr int kFileSlots = 16;
-char filePaths[kFileSlots][PATH_MAX];
-// Set while the file is to be removed; the handler reads only this.
-std::atomic<bool> fileUsed[kFileSlots];
-// Set while the slot is taken, armed or not (under the registry's lock).
-bool fileReserved[kFileSlots];
-
-// The handling before ours, per signal, read by the handler.
-struct sigaction previousHandling[3];
-
-void removeFiles() {
-  for (int i = 0; i < kFileSlots; ++i) {
-    if (fileUsed[i].load(std::memory_order_acquire)) ::unlink(filePaths[i]);
-  }
-}
-
-// Ends the process as the signal would have without us (or not, when it
-// was ignored), after removing the registered files.
-void endBySignal(int sig) {
-  const struct sigaction& prev = previousHandling[bitOf(sig)];
-  if (prev.sa_handler == SIG_IGN) return;
-  removeFiles();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);
-}
-
-// While an EndingSignalsHeld lives: a signal that would end the process is
-// kept here, and the last one to go ends it. Whichever of the handler and
-// that destructor takes the signal back ends the process; the other finds
-// nothing.
-std::atomic<int> endingHolds{0};
-std::atomic<int> heldSignal{0};
-
-void onSignal(int sig) {
-  const int saved = errno;
+// Asked by the handler of the ending signals first: a claimed signal goes
+// to the watcher, a lastingly ignored one nowhere.
+bool takeSignal(int sig) {
   if ((claimedSignals.load() & bitOf(sig)) != 0) {
     const char byte = static_cast<char>(sig);
     if (notifyFd >= 0) (void)!::write(notifyFd, &byte, 1);
-  } else if ((lastingIgnored.load() & bitOf(sig)) != 0) {
-    // The interrupted command is on its way out with its own status.
-  } else {
-    heldSignal.store(sig);
-    if (endingHolds.load() == 0 && heldSignal.exchange(0) != 0) endBySignal(sig);
+    return true;
   }
-  errno = saved;
+  // The interrupted command is on its way out with its own status.
+  return (lastingIgnored.load() & bitOf(sig)) != 0;
 }
 
 class Registry {
@@ -112,29 +70,6 @@ class Registry {
     update();
   }
 
-  int addFile(const std::string& path, bool armed) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < kFileSlots; ++i) {
-      if (fileReserved[i]) continue;
-      fileReserved[i] = true;
-      std::memcpy(filePaths[i], path.c_str(), path.size() + 1);
-      fileUsed[i].store(armed, std::memory_order_release);
-      ++files_;
-      update();
-      return i;
-    }
-    return -1;
-  }
-
-  void removeFile(int slot) {
-    std::lock_guard<std::mutex> lock(mu_);
-    fileUsed[slot].store(false, std::memory_order_release);
-    fileReserved[slot] = false;
-    --files_;
-    update();
-  }
-
  private:
   struct claim {
     CancelFunc cancel;
@@ -146,35 +81,30 @@ class Registry {
     return bitOf(SIGINT) | (options.terminate ? bitOf(SIGTERM) : 0);
   }
 
-  // Called with the lock held: the handler is in place while anything is
-  // claimed or registered, and the previous handling comes back after.
+  // Called with the lock held: the signals reach the claims while any is
+  // held, and the previous handling comes back after.
   void update() {
     int mask = 0;
     for (const auto& [id, c] : claims_) mask |= signalsOf(c.options);
     claimedSignals.store(mask);
     if (claims_.empty()) interrupted_ = false;
-    const bool needed = !claims_.empty() || files_ > 0 || lastingIgnored.load() != 0;
-    if (needed && !installed_) {
-      install();
-    } else if (!needed && installed_) {
-      for (int sig : kSignals) ::sigaction(sig, &previousHandling[bitOf(sig)], nullptr);
-      installed_ = false;
+    const bool needed = !claims_.empty() || lastingIgnored.load() != 0;
+    if (needed && !routed_) {
+      startWatcher();
+      signals::SetClaimant(takeSignal);
+      routed_ = true;
+    } else if (!needed && routed_) {
+      signals::SetClaimant(nullptr);
+      routed_ = false;
     }
   }
 
-  void install() {
-    if (notifyFd < 0) {
-      int fds[2];
-      if (::pipe2(fds, O_CLOEXEC) != 0) return;
-      notifyFd = fds[1];
-      std::thread([this, fd = fds[0]] { watch(fd); }).detach();
-    }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kSignals) ::sigaction(sig, &sa, &previousHandling[bitOf(sig)]);
-    installed_ = true;
+  void startWatcher() {
+    if (notifyFd >= 0) return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    notifyFd = fds[1];
+    std::thread([this, fd = fds[0]] { watch(fd); }).detach();
   }
 
   void watch(int fd) {
@@ -186,7 +116,7 @@ class Registry {
       std::vector<CancelFunc> cancels;
       {
         std::lock_guard<std::mutex> lock(mu_);
-        if (!installed_) continue;  // reported just before the last release
+        if (!routed_) continue;  // reported just before the last release
         std::vector<claim*> holders;
         for (auto& [id, c] : claims_) {
           if (sig == SIGINT || c.options.terminate) holders.push_back(&c);
@@ -199,8 +129,7 @@ class Registry {
           for (const claim* c : holders) ignore = ignore && c->options.ignoreLater;
           if (ignore) continue;
           claimedSignals.store(0);
-          installed_ = false;
-          endBySignal(sig);
+          signals::EndBySignal(sig);
           continue;
         }
         interrupted_ = true;
@@ -216,8 +145,7 @@ class Registry {
   std::mutex mu_;
   std::map<int, claim> claims_;
   int nextID_ = 0;
-  int files_ = 0;
-  bool installed_ = false;
+  bool routed_ = false;
   bool interrupted_ = false;
 };
 
@@ -230,41 +158,12 @@ class registered : public Claim {
   int id_;
 };
 
-class registeredFile : public ArmableClaim {
- public:
-  explicit registeredFile(int slot) : slot_(slot) {}
-  ~registeredFile() override {
-    if (slot_ >= 0) Registry::get().removeFile(slot_);
-  }
-  void Arm() override {
-    if (slot_ >= 0) fileUsed[slot_].store(true, std::memory_order_release);
-  }
-
- private:
-  int slot_;
-};
-
 }  // namespace
-
-EndingSignalsHeld::EndingSignalsHeld() { endingHolds.fetch_add(1); }
-
-EndingSignalsHeld::~EndingSignalsHeld() {
-  if (endingHolds.fetch_sub(1) != 1) return;
-  if (const int sig = heldSignal.exchange(0); sig != 0) endBySignal(sig);
-}
 
 std::pair<Context, std::unique_ptr<Claim>> CancelOnInterrupt(const Context& ctx, ClaimOptions options) {
   auto [child, cancel] = ctx.WithCancel();
   const int id = Registry::get().add(cancel, options);
   return {child, std::make_unique<registered>(id)};
-}
-
-std::unique_ptr<Claim> RemoveOnSignal(const std::string& path) {
-  return std::make_unique<registeredFile>(Registry::get().addFile(path, true));
-}
-
-std::unique_ptr<ArmableClaim> RemoveOnSignalOnceArmed(const std::string& path) {
-  return std::make_unique<registeredFile>(Registry::get().addFile(path, false));
 }
 
 }  // namespace tarvix::interrupt

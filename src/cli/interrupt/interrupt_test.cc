@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/signals/ending.h"
+
 namespace tarvix::interrupt {
 namespace {
 
@@ -108,85 +110,64 @@ TEST(InterruptDeathTest, InterruptedClaimThatIgnoresLaterSignalsKeepsIgnoringThe
   }
 }
 
-// SIGTERM keeps its default effect under a claim of SIGINT alone, and a
-// registered file is removed before the process ends.
-void terminateWithFile(const std::string& path) {
-  auto file = RemoveOnSignal(path);
-  auto [ctx, claim] = CancelOnInterrupt(Context::Background(), {.terminate = false});
-  ::raise(SIGTERM);
+// A signal no claim holds keeps its default effect: SIGTERM under a claim
+// of SIGINT alone, SIGHUP under any claim, Ctrl+C without one. A registered
+// file is removed before the process ends.
+void signalWithFile(const std::string& path, int sig, bool claimInterrupt) {
+  auto file = signals::RemoveOnSignal(path);
+  std::unique_ptr<Claim> claim;
+  if (claimInterrupt) claim = CancelOnInterrupt(Context::Background(), {.terminate = false}).second;
+  ::raise(sig);
   for (;;) ::pause();
 }
 
-// Without any claim, Ctrl+C ends the process after removing the files.
-void interruptWithFile(const std::string& path) {
-  auto file = RemoveOnSignal(path);
+// A second signal under a claim ends the process, but not in the middle of
+// a step that holds the signals: the file registered there is removed once
+// the step is over.
+void secondSignalWhileHeld(const std::string& path) {
+  auto [ctx, claim] = CancelOnInterrupt(Context::Background());
   ::raise(SIGINT);
-  for (;;) ::pause();
-}
-
-// A registration not yet armed leaves the file alone: it may be another
-// process's.
-void terminateWithRegistration(const std::string& path, bool arm) {
-  auto file = RemoveOnSignalOnceArmed(path);
-  if (arm) file->Arm();
-  ::raise(SIGTERM);
-  for (;;) ::pause();
-}
-
-TEST(InterruptDeathTest, OnlyAnArmedRegistrationRemovesItsFile) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  for (bool arm : {false, true}) {
-    const std::string path = dir + "/interrupt-armed-" + std::to_string(::getpid()) + "-" + std::to_string(arm);
-    std::ofstream(path) << "x";
-    EXPECT_EXIT(terminateWithRegistration(path, arm), ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EQ(::access(path.c_str(), F_OK) == 0, !arm) << (arm ? "armed" : "not armed");
-    ::unlink(path.c_str());
-  }
-}
-
-// A signal that comes between the exclusive create of a file and the Arm of
-// its registration waits for the Arm, and then removes the file; one that
-// comes while the file turns out to be another's leaves it.
-void signalWhileCreating(const std::string& path, bool existing) {
-  auto file = RemoveOnSignalOnceArmed(path);
+  (void)ctx.WaitDone(std::chrono::seconds(10));
+  auto file = signals::RemoveOnSignal(path);
   {
-    EndingSignalsHeld held;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ::raise(SIGTERM);
-    if (fd >= 0) file->Arm();
+    signals::Held held;
+    ::raise(SIGINT);
+    // Time for the watcher to act on it, as one that ended the process
+    // at once would.
+    std::this_thread::sleep_for(200ms);
+    std::ofstream(path + ".step") << "done";
   }
-  std::exit(existing ? 8 : 9);  // not reached: the held signal ends the process
-}
-
-TEST(InterruptDeathTest, SignalBetweenCreateAndArmWaitsForTheArm) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  for (bool existing : {false, true}) {
-    const std::string path =
-        dir + "/interrupt-held-" + std::to_string(::getpid()) + "-" + std::to_string(existing);
-    ::unlink(path.c_str());
-    if (existing) std::ofstream(path) << "another's";
-    EXPECT_EXIT(signalWhileCreating(path, existing), ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EQ(::access(path.c_str(), F_OK) == 0, existing) << (existing ? "another's file" : "our file");
-    ::unlink(path.c_str());
-  }
+  std::exit(7);  // not reached: the held signal ends the process
 }
 
 TEST(InterruptDeathTest, SignalThatEndsTheProcessRemovesRegisteredFiles) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  for (int sig : {SIGTERM, SIGINT}) {
-    const std::string path = dir + "/interrupt-test-" + std::to_string(::getpid()) + "-" + std::to_string(sig);
+  struct Case {
+    int sig;
+    bool claimInterrupt;
+  };
+  const Case cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGINT, false}, {SIGHUP, false}};
+  for (const Case& c : cases) {
+    const std::string path = dir + "/interrupt-test-" + std::to_string(::getpid()) + "-" + std::to_string(c.sig);
     std::ofstream(path) << "x";
-    if (sig == SIGTERM) {
-      EXPECT_EXIT(terminateWithFile(path), ::testing::KilledBySignal(SIGTERM), "");
-    } else {
-      EXPECT_EXIT(interruptWithFile(path), ::testing::KilledBySignal(SIGINT), "");
-    }
+    EXPECT_EXIT(signalWithFile(path, c.sig, c.claimInterrupt), ::testing::KilledBySignal(c.sig), "")
+        << strsignal(c.sig) << (c.claimInterrupt ? " under a claim" : "");
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << path;
     ::unlink(path.c_str());
   }
+}
+
+TEST(InterruptDeathTest, SecondSignalWaitsForAHeldStep) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  const std::string path = dir + "/interrupt-second-" + std::to_string(::getpid());
+  std::ofstream(path) << "x";
+  EXPECT_EXIT(secondSignalWhileHeld(path), ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_NE(::access(path.c_str(), F_OK), 0) << "removed once the step was over";
+  EXPECT_EQ(::access((path + ".step").c_str(), F_OK), 0) << "the step was finished";
+  ::unlink(path.c_str());
+  ::unlink((path + ".step").c_str());
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include "base/fs/create_exclusive.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
+#include "base/signals/ending.h"
 #include "base/text/quote.h"
 #include "base/text/shell_quote.h"
 #include "cli/custom/ai/run/archive.h"
 #include "cli/custom/ai/run/batch.h"
-#include "cli/interrupt/interrupt.h"
 #include "cli/custom/ai/run/task.h"
 #include "cli/errors/kinds.h"
 
@@ -35,14 +35,17 @@ std::string tempDir() {
 // package's clean-up runs.
 struct tempFile {
   std::string path;
-  std::shared_ptr<interrupt::Claim> removeOnSignal;
+  std::shared_ptr<signals::Registration> removeOnSignal;
 };
 
 Result<tempFile> writeTemp(std::string_view prefix, std::string_view suffix, std::string_view content,
                            std::string_view createWhat, std::string_view what) {
-  auto f = fs::CreateExclusive(tempDir(), prefix, suffix, 0600);
-  if (!f.ok()) return clierrors::Internal(fmt::format("create {} temp file: {}", createWhat, f.error().Message()));
-  std::shared_ptr<interrupt::Claim> guard = interrupt::RemoveOnSignal(f->path);
+  auto registered = fs::CreateExclusiveRemovedOnSignal(tempDir(), prefix, suffix, 0600);
+  if (!registered.ok()) {
+    return clierrors::Internal(fmt::format("create {} temp file: {}", createWhat, registered.error().Message()));
+  }
+  const fs::CreatedFile* f = &registered->file;
+  std::shared_ptr<signals::Registration> guard = std::move(registered->onSignal);
   io::FdWriter w(f->fd);
   if (Error err = w.Write(content)) {
     ::close(f->fd);

@@ -1,0 +1,13 @@
+// A pause at each step of a save (its temporary file made, written,
+// renamed; its lock taken, given back), for the tests that end a save by a
+// signal at each of its steps. Nothing unless a test sets one.
+#pragma once
+
+#include <chrono>
+
+namespace tarvix::fs::testing {
+
+void SetSavePause(std::chrono::microseconds pause);
+void PauseInSave();
+
+}  // namespace tarvix::fs::testing

@@ -1,0 +1,71 @@
+// The signals that end the process by default when a user, a supervisor or
+// a closed terminal stops it: SIGINT, SIGTERM and SIGHUP. What a save has
+// made on disk (its temporary file, its lock file, a folder made for them)
+// is registered here while it stands, and such a signal removes it before
+// it ends the process with the signal's own status (its default action,
+// raised again). The steps of a save that must not be cut (a rename and the
+// end of its registration, a file rewritten in place) hold the signals: one
+// that comes meanwhile ends the process once the step is done, so a save is
+// either finished or undone.
+//
+// One handler serves the whole process. The CLI's interrupt claims (a
+// command that stops cleanly on Ctrl-C) see the signals first through
+// SetClaimant; what they do not take ends the process as above.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tarvix::signals {
+
+// Held while the path is to be removed; destroying it unregisters the path.
+class Registration {
+ public:
+  virtual ~Registration() = default;
+  // For one made unarmed: the path is removed from now on.
+  virtual void Arm() = 0;
+};
+
+// Until the result is destroyed, a signal that ends the process removes the
+// file at path first. At most 32 paths are registered at once; one beyond
+// that is not kept.
+std::unique_ptr<Registration> RemoveOnSignal(const std::string& path);
+
+// The same, registered before the file exists and in force only from Arm
+// on: a lock file created exclusively is removed by a signal from the
+// moment it is ours (Arm right after the create, both under a Held), and
+// one that another process holds never is.
+std::unique_ptr<Registration> RemoveOnSignalOnceArmed(const std::string& path);
+
+// The folder at path and the levels - 1 folders above it, the deepest
+// first, each only while it is empty, after every registered file has gone:
+// folders made for the files of a save, which leave with them unless
+// something else has been put there.
+std::unique_ptr<Registration> RemoveFoldersOnSignal(const std::string& path, int levels);
+
+// While one lives, a signal that would end the process waits; it ends the
+// process, removing the registered paths, when the last one goes. It spans
+// the steps a signal must not fall between: the create of a file and the
+// Arm of its registration, a rename and the end of the temporary file's.
+// The handler is in place while one lives.
+class Held {
+ public:
+  Held();
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+};
+
+// The function that the handler asks first, in the handler itself (so it
+// must be async-signal-safe): true when it takes the signal, which then
+// ends nothing. While one is set the handler stays in place; nullptr
+// releases it.
+void SetClaimant(bool (*claims)(int sig));
+
+// Ends the process as sig would by default, removing the registered paths
+// first; once the last Held is gone when one lives. A signal the process
+// ignored before the handler came in stays ignored, and nothing is removed.
+// For a signal a claimant took and then gives up.
+void EndBySignal(int sig);
+
+}  // namespace tarvix::signals
