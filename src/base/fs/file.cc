@@ -106,7 +106,10 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-Error MkdirAll(const std::string& path, mode_t mode) {
+namespace {
+
+// MkdirAll, adding the folders it made to made (outermost first).
+Error makeFolders(const std::string& path, mode_t mode, std::vector<std::string>& made) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Error();
@@ -118,7 +121,7 @@ Error MkdirAll(const std::string& path, mode_t mode) {
   size_t j = i;
   while (j > 0 && path[j - 1] != '/') --j;
   if (j > 1) {
-    TARVIX_RETURN_IF_ERROR(MkdirAll(path.substr(0, j - 1), mode));
+    TARVIX_RETURN_IF_ERROR(makeFolders(path.substr(0, j - 1), mode, made));
   }
   if (::mkdir(path.c_str(), mode) != 0) {
     const int err = errno;
@@ -126,7 +129,25 @@ Error MkdirAll(const std::string& path, mode_t mode) {
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
     return io::PathError("mkdir", path, err);
   }
+  made.push_back(path);
   return Error();
+}
+
+}  // namespace
+
+Error MkdirAll(const std::string& path, mode_t mode) {
+  std::vector<std::string> made;
+  return makeFolders(path, mode, made);
+}
+
+Result<std::vector<std::string>> MakeFolders(const std::string& path, mode_t mode) {
+  std::vector<std::string> made;
+  if (Error err = makeFolders(path, mode, made)) {
+    // What it made of a chain it could not finish goes again.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+    return err;
+  }
+  return made;
 }
 
 Result<std::string> HomeDir(const env::Env& env) {

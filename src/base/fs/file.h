@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/env/env.h"
 #include "base/errors/errors.h"
@@ -55,6 +56,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // that is already a directory is no error; one that exists as something
 // else fails with "mkdir <path>: Not a directory".
 Error MkdirAll(const std::string& path, mode_t mode);
+
+// MkdirAll that says which folders it made, the outermost first (none when
+// path was there; a folder another process made meanwhile is not counted).
+// On failure the folders it made are removed again.
+Result<std::vector<std::string>> MakeFolders(const std::string& path, mode_t mode);
 
 // The user's home directory: $HOME when set and not empty, else the
 // password database entry of the current user; "$HOME is not defined" when

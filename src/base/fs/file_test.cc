@@ -228,6 +228,41 @@ TEST(FileTest, MkdirAll) {
   EXPECT_EQ(err.Message(), "mkdir " + (dir / "file") + ": Not a directory");
 }
 
+// The folders MakeFolders reports are those it made, the outermost first;
+// a chain it cannot finish leaves none of them.
+TEST(FileTest, MakeFolders) {
+  TempDir dir;
+  ASSERT_FALSE(MkdirAll(dir / "there", 0700));
+  WriteText(dir / "there/file", "");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> made;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"all there", dir / "there", {}, ""},
+      {"one below one there", dir / "there/a", {dir / "there/a"}, ""},
+      {"a chain", dir / "b/c/d", {dir / "b", dir / "b/c", dir / "b/c/d"}, ""},
+      {"a chain ending in a slash", dir / "e/f/", {dir / "e", dir / "e/f/"}, ""},
+      // g and g/h are made on the way to the file, which is in the way.
+      {"a chain that meets a file", dir / "g/h/../../there/file/i", {},
+       "mkdir " + (dir / "g/h/../../there/file") + ": File exists"},
+  };
+  for (const Case& c : cases) {
+    auto made = MakeFolders(c.path, 0700);
+    if (!c.err.empty()) {
+      ASSERT_FALSE(made.ok()) << c.name;
+      EXPECT_EQ(made.error().Message(), c.err) << c.name;
+      EXPECT_FALSE(FileExists(dir / "g")) << c.name << ": what it made went again";
+      continue;
+    }
+    ASSERT_TRUE(made.ok()) << c.name << ": " << made.error().Message();
+    EXPECT_EQ(*made, c.made) << c.name;
+    EXPECT_TRUE(FileExists(c.path)) << c.name;
+  }
+}
+
 TEST(FileTest, HomeDir) {
   EXPECT_EQ(*HomeDir(env::MapEnv{{"HOME", "/home/someone"}}), "/home/someone");
   // Without HOME the password database answers; every account there has a

@@ -1,11 +1,12 @@
 // End-to-end tests of what a signal leaves of a save: every command that
 // writes one of the CLI's files (the profiles file and its lock, a
-// kubeconfig and its lock, the token cache, the update check's cache, a key
-// file) is ended by SIGINT, SIGTERM and SIGHUP at moments spread over its
-// save, each step of which the binary stretches for the test, as a user
-// without root's rights. Each run must end by the signal (or have finished
-// before it came) and leave the file as it was or as saved, with nothing
-// else of the save: no temporary file, no lock.
+// kubeconfig, its lock and a folder made for them, the token cache, the
+// update check's cache, a key file) is ended by SIGINT, SIGTERM and SIGHUP
+// at moments spread over its save, each step of which the binary stretches
+// for the test, as a user without root's rights. Each run must end by the
+// signal (or have finished before it came) and leave the file as it was or
+// as saved, with nothing else of the save: no temporary file, no lock, no
+// folder made for them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -146,6 +147,23 @@ class SaveSignalsE2E : public ::testing::TestWithParam<const char*> {
                 if (namesIn(dir) != Names({{"config.yaml"}})) return found("beside the profiles file", namesIn(dir));
                 const std::string now = home_.config();
                 if (now != profiles && !holds(now, "parent-id: project-e00new")) return "the profiles file: " + now;
+                return "";
+              }};
+    }
+    if (name == "get_credentials_into_a_new_folder") {
+      const std::string folder = home + "/new";
+      std::vector<std::string> args = getCredentials;
+      args.push_back(folder + "/config");
+      return {testing::TarvixBinary(), args, withKubectl, home,
+              [this, folder, profiles] {
+                home_.writeConfig(profiles);
+                sfs::remove_all(folder);
+              },
+              [folder]() -> std::string {
+                const Names left = namesIn(folder);
+                if (!left) return "";
+                if (left != Names({{"config"}})) return found("in the folder made", left);
+                if (!holds(CLIHome::read(folder + "/config"), kContext)) return "the kubeconfig";
                 return "";
               }};
     }
@@ -323,7 +341,8 @@ TEST_P(SaveSignalsE2E, EndedAtEachStepLeavesNothingOfTheSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveSignalsE2E,
-                         ::testing::Values("config_set", "get_credentials_over_a_kubeconfig", "token_cache", "update_check_cache",
+                         ::testing::Values("config_set", "get_credentials_into_a_new_folder",
+                                           "get_credentials_over_a_kubeconfig", "token_cache", "update_check_cache",
                                            "key_output"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/errors/errors.h"
 #include "base/signals/ending.h"
@@ -17,11 +18,17 @@ namespace tarvix::cli {
 
 class FileLock {
  public:
-  FileLock(FileLock&& other) noexcept : lockPath_(std::move(other.lockPath_)), onSignal_(std::move(other.onSignal_)) {
+  FileLock(FileLock&& other) noexcept
+      : lockPath_(std::move(other.lockPath_)),
+        onSignal_(std::move(other.onSignal_)),
+        madeFolders_(std::move(other.madeFolders_)),
+        foldersOnSignal_(std::move(other.foldersOnSignal_)) {
     other.lockPath_.clear();
+    other.madeFolders_.clear();
   }
   FileLock& operator=(FileLock&&) = delete;
-  // Removes the lock file.
+  // Removes the lock file, and the folders Acquire made for it while
+  // nothing else stands in them (the file was not written).
   ~FileLock();
 
   // Creates "<path>.lock" exclusively (its directory with dirMode when
@@ -31,19 +38,27 @@ class FileLock {
   // <what>". A folder that cannot be made or takes no lock file fails with
   // "cannot lock the <what> '<path>': the folder '<dir>' takes no lock file
   // (<the system's error>)", an io::SystemError inside. A SIGINT, SIGTERM
-  // or SIGHUP that ends the process removes the lock file on the way out;
-  // only SIGKILL can leave it behind.
+  // or SIGHUP that ends the process removes the lock file (and the folders
+  // made for it, while empty) on the way out; only SIGKILL can leave it
+  // behind.
   static Result<FileLock> Acquire(const std::string& path, const std::string& what, std::chrono::milliseconds wait,
                                   mode_t dirMode);
 
   const std::string& LockPath() const { return lockPath_; }
 
  private:
-  FileLock(std::string lockPath, std::unique_ptr<signals::Registration> onSignal)
-      : lockPath_(std::move(lockPath)), onSignal_(std::move(onSignal)) {}
+  FileLock(std::string lockPath, std::unique_ptr<signals::Registration> onSignal, std::vector<std::string> made,
+           std::unique_ptr<signals::Registration> foldersOnSignal)
+      : lockPath_(std::move(lockPath)),
+        onSignal_(std::move(onSignal)),
+        madeFolders_(std::move(made)),
+        foldersOnSignal_(std::move(foldersOnSignal)) {}
 
   std::string lockPath_;
   std::unique_ptr<signals::Registration> onSignal_;
+  // The folders Acquire made, the outermost first.
+  std::vector<std::string> madeFolders_;
+  std::unique_ptr<signals::Registration> foldersOnSignal_;
 };
 
 }  // namespace tarvix::cli

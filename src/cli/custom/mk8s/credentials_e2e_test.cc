@@ -958,6 +958,50 @@ TEST_F(CredentialsE2E, RightsOfAUserWithoutRoot) {
   }
 }
 
+// A run that ends without writing the kubeconfig leaves none of the
+// folders it made for it (and its lock); a folder that was there stays,
+// and one the file was written in. As a user without root's rights.
+TEST_F(CredentialsE2E, AFailureLeavesNoFolderItMade) {
+  const testing::TestUser user = testing::UnprivilegedUser();
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string kc;        // below the home
+    std::string existing;  // a folder made before, below the home; "" for none
+    std::string err;       // "" for success
+    std::string left;      // what stands at the top of kc's path afterwards; "" for nothing
+  };
+  const std::string noCertificate = "Error: cluster doesn't have certificate\n";
+  const Case cases[] = {
+      {"no certificate, its folder made", "mk8scluster-e00bare", "a/config", "", noCertificate, ""},
+      {"no certificate, two folders made", "mk8scluster-e00bare", "b/sub/config", "", noCertificate, ""},
+      {"no certificate, one made in one that was there", "mk8scluster-e00bare", "c/sub/config", "c", noCertificate,
+       "c"},
+      {"no certificate, the folder there", "mk8scluster-e00bare", "d/config", "d", noCertificate, "d"},
+      {"written", "mk8scluster-e00abc123", "e/sub/config", "", "", "e/sub/config"},
+  };
+  for (const Case& c : cases) {
+    if (!c.existing.empty()) sfs::create_directories(home_ + "/" + c.existing);
+    if (const std::string why = testing::GiveTo(user, home_); !why.empty()) GTEST_SKIP() << why;
+    const std::string kc = home_ + "/" + c.kc;
+    testing::ProcessOptions o;
+    o.args = {"mk8s", "cluster", "get-credentials", "--id", c.id, "--external", "--kubeconfig", kc};
+    o.env = env();
+    auto r = testing::RunProcessAs(user, testing::TarvixBinary(), o);
+    EXPECT_EQ(r.exitCode, c.err.empty() ? 0 : 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.name;
+    const std::string top = home_ + "/" + c.kc.substr(0, 1);
+    std::string left;
+    if (sfs::exists(top)) {
+      left = c.kc.substr(0, 1);
+      for (auto it = sfs::recursive_directory_iterator(top); it != sfs::recursive_directory_iterator(); ++it) {
+        left = sfs::relative(it->path(), home_).string();
+      }
+    }
+    EXPECT_EQ(left, c.left) << c.name << ": the deepest that is left";
+  }
+}
+
 // A kubeconfig mounted on its own (as into a container) cannot be renamed
 // over: it is written in place, keeps its mode, and kubectl reads the
 // entries from it. Needs the right to mount in a namespace of its own.
