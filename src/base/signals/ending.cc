@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -51,6 +53,9 @@ std::atomic<bool (*)(int)> claimant{nullptr};
 // finds nothing.
 std::atomic<int> holds{0};
 std::atomic<int> heldSignal{0};
+// Set by EndProcess: from then on no step begins; the thread that would
+// begin one waits for the process to end.
+std::atomic<bool> ending{false};
 
 // The registrations, holds and claimant that need the handler in place.
 std::mutex installMu;
@@ -228,6 +233,12 @@ std::unique_ptr<Registration> RemoveFoldersOnSignal(const std::string& path, int
 Held::Held() {
   use(1);
   holds.fetch_add(1);
+  // Either EndProcess sees this hold and waits for it to go, or this sees
+  // the end coming and begins nothing.
+  if (ending.load()) {
+    holds.fetch_sub(1);
+    for (;;) ::pause();
+  }
 }
 
 Held::~Held() {
@@ -245,5 +256,13 @@ void SetClaimant(bool (*claims)(int sig)) {
 }
 
 void EndBySignal(int sig) { endOrHold(sig); }
+
+void EndProcess(int code) {
+  ending.store(true);
+  while (holds.load() != 0) ::usleep(1000);
+  removeAll();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 }  // namespace tarvix::signals

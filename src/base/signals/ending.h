@@ -68,4 +68,10 @@ void SetClaimant(bool (*claims)(int sig));
 // For a signal a claimant took and then gives up.
 void EndBySignal(int sig);
 
+// Ends the process with code as _Exit does, for a process that leaves
+// threads running: a save of one of them is finished or undone first, as a
+// signal would have it (its held step done, its registered paths removed),
+// and any save begun meanwhile waits for the end.
+[[noreturn]] void EndProcess(int code);
+
 }  // namespace tarvix::signals

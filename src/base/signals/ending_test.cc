@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fs/testing_tempdir.h"
@@ -139,6 +142,38 @@ TEST(EndingSignalsDeathTest, IgnoredSignalOrGoneRegistration) {
   EXPECT_TRUE(exists(path)) << "ignored";
   EXPECT_EXIT(ignoredOrUnregistered(path, false), ::testing::KilledBySignal(SIGHUP), "");
   EXPECT_TRUE(exists(path)) << "unregistered";
+}
+
+// A process that ends while another thread saves: a step it holds (the
+// rename) is finished first; a temporary file it has yet to rename is
+// removed, and the rename it would begin next never happens.
+void endWhileAThreadSaves(const std::string& tmp, const std::string& target, bool inTheRename) {
+  std::ofstream(tmp) << "new";
+  std::atomic<bool> ready{false};
+  std::thread([&] {
+    auto file = RemoveOnSignal(tmp);
+    if (!inTheRename) {
+      ready.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Held held;
+    ready.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::rename(tmp.c_str(), target.c_str());
+    file.reset();
+  }).detach();
+  while (!ready.load()) std::this_thread::yield();
+  EndProcess(3);
+}
+
+TEST(EndingSignalsDeathTest, EndingTheProcessFinishesOrUndoesAThreadsSave) {
+  for (bool inTheRename : {true, false}) {
+    fs::testing::TempDir dir;
+    const std::string tmp = dir / ".config.yaml.123.tmp", target = dir / "config.yaml";
+    EXPECT_EXIT(endWhileAThreadSaves(tmp, target, inTheRename), ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(exists(tmp)) << inTheRename;
+    EXPECT_EQ(exists(target), inTheRename);
+  }
 }
 
 TEST(EndingSignalsTest, PreviousHandlingComesBackWithTheLastUser) {

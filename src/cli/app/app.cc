@@ -11,6 +11,7 @@
 
 #include "base/env/env.h"
 #include "base/fs/save_pause.h"
+#include "base/signals/ending.h"
 #include "base/term/terminal.h"
 #include "base/text/integer.h"
 #include "base/text/quote.h"
@@ -442,11 +443,9 @@ int Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   int code = Run(args);
   // A background update check may still be on the network; the process
-  // ends with it instead of tearing down libraries it is using.
-  if (update::BackgroundCheckRunning()) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
+  // ends with it instead of tearing down libraries it is using, and a save
+  // of its cache is finished or undone as a signal would have it.
+  if (update::BackgroundCheckRunning()) signals::EndProcess(code);
   return code;
 }
 
