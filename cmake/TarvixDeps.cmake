@@ -7,15 +7,17 @@ find_package(nlohmann_json REQUIRED)
 # The CLI starts once per command, and every shared library costs the dynamic
 # loader work at each start (mapping it, resolving its symbols and the
 # program's). What Debian ships as an archive is linked statically where
-# that is safe for every program: yaml-cpp and re2 (under the names the
+# that is safe for every program: libyaml and re2 (under the names the
 # modules link). Debian ships fmt as a shared library only: src/base/fmtlib
 # compiles it into the programs instead. md4c, a small C library, stays
 # shared.
 add_library(fmt::fmt INTERFACE IMPORTED GLOBAL)
 set_property(TARGET fmt::fmt PROPERTY INTERFACE_LINK_LIBRARIES tarvix_fmt)
-find_library(TARVIX_YAML_CPP_ARCHIVE NAMES libyaml-cpp.a REQUIRED)
-add_library(yaml-cpp STATIC IMPORTED GLOBAL)
-set_target_properties(yaml-cpp PROPERTIES IMPORTED_LOCATION ${TARVIX_YAML_CPP_ARCHIVE})
+# libyaml, the parser and emitter of every YAML the CLI reads and writes
+# (the one PyYAML's C loader is).
+find_library(TARVIX_LIBYAML_ARCHIVE NAMES libyaml.a REQUIRED)
+add_library(libyaml STATIC IMPORTED GLOBAL)
+set_target_properties(libyaml PROPERTIES IMPORTED_LOCATION ${TARVIX_LIBYAML_ARCHIVE})
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 find_library(TARVIX_RE2_ARCHIVE NAMES libre2.a REQUIRED)
 set_property(TARGET PkgConfig::RE2 PROPERTY INTERFACE_LINK_LIBRARIES ${TARVIX_RE2_ARCHIVE} Threads::Threads)

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   protobuf-compiler libprotobuf-dev libprotoc-dev
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc
-  libyaml-cpp-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libyaml-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev libre2-dev libfmt-dev libdtl-dev zlib1g-dev liblz4-dev libmimalloc-dev
   libssh-dev libarchive-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -1,6 +1,6 @@
-// How deep a document someone else wrote may nest, YAML and JSON alike. The
-// YAML library stops by itself a little below 500 levels, so the one limit
-// is set where every reader, the library's included, gets to say it first.
+// How deep a document someone else wrote may nest, YAML and JSON alike:
+// far deeper than any document a reader expects, and shallow enough for the
+// readers, which walk documents recursively.
 #pragma once
 
 namespace tarvix::text {

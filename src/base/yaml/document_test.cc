@@ -4,12 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <yaml-cpp/yaml.h>
-
 #include <string>
 #include <vector>
 
-#include "base/yaml/lexical.h"
 #include "base/yaml/testing_documents.h"
 
 namespace tarvix::yamldoc {
@@ -29,10 +26,9 @@ TEST(YAMLDocument, LoadDocument) {
       {"empty second document", "a: 1\n---\n", ""},
       {"second document", "a: 1\n---\nb: 2\n", "line 3, column 1: a second document; the input must hold one"},
       {"empty documents after the document", "a: 1\n---\n...\n---\n~\n", ""},
-      // The YAML reader stays at a comma outside a flow collection, reading
-      // empty documents there without end.
-      {"comma outside a flow collection", ", n\"value\":\n", "line 1, column 1: the text here is not YAML"},
-      {"comma as a second document", "a: 1\n---\n,", "line 3, column 1: the text here is not YAML"},
+      // libyaml refuses a comma outside a flow collection where it stands.
+      {"comma outside a flow collection", ", n\"value\":\n", "line 1, column 1: did not find expected node content"},
+      {"comma as a second document", "a: 1\n---\n,", "line 3, column 1: did not find expected node content"},
       {"mapping that holds itself", "x: &a {k: *a}\n",
        "line 1, column 4: the document refers to itself through an alias"},
       {"list that holds itself", "x: &a [*a]\n", "line 1, column 4: the document refers to itself through an alias"},
@@ -42,11 +38,13 @@ TEST(YAMLDocument, LoadDocument) {
        "line 5, column 50: the document expands too much through aliases"},
       {"deep without a loop", std::string(1200, '[') + std::string(1200, ']'),
        "line 1, column 401: the document nests too deeply"},
-      // The limit lies below the depth where the reader's own guard stops,
-      // so the bracket one too many is named wherever the reader would stop.
-      {"deeper than the reader goes", std::string(600, '[') + std::string(600, ']'),
-       "line 1, column 401: the document nests too deeply"},
-      {"syntax", "a: b: c\n", "line 1, column 5: illegal map value"},
+      // Aliases expanded nest as deep as what they stand for.
+      {"deep through aliases", "a: &a " + std::string(300, '[') + std::string(300, ']') + "\nb: " +
+                                   std::string(150, '[') + "*a" + std::string(150, ']') + "\n",
+       "line 2, column 154: the document nests too deeply"},
+      {"syntax", "a: b: c\n", "line 1, column 5: mapping values are not allowed in this context"},
+      {"an alias of no anchor", "a: *x\n", "line 1, column 4: found undefined alias"},
+      {"an alias of another document's anchor", "--- &x a\n--- *x\n", "line 2, column 5: found undefined alias"},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);
@@ -54,66 +52,77 @@ TEST(YAMLDocument, LoadDocument) {
   }
 }
 
-// The library's nodes hold what YAML reads: a folded scalar keeps its final
-// line breaks, a node tagged !!null is null with its tag; each keeps the
-// place it stands at, by which a node used again through an alias is known,
-// and every use of it reads the same.
-TEST(YAMLDocument, NodesHoldWhatYAMLReads) {
+// A node holds what the file wrote: its text, tag, anchor and style, at its
+// place; a node used again through an alias is one node, at each use's own
+// place.
+TEST(YAMLDocument, NodesHoldWhatTheFileWrote) {
   struct Case {
     std::string name;
     std::string text;
     std::vector<std::string> path;  // keys, or indexes of a list
-    std::string want;               // "(null)" for a null node
-    int line;                       // its place, 1-based; 0 for none
-    int column;
+    Node::Kind kind;
+    std::string textAs;  // its text
+    std::string tag;
+    std::string anchor;
+    ScalarStyle style;
+    int line, column;  // its place, 1-based
   };
+  using K = Node::Kind;
+  using S = ScalarStyle;
   const Case cases[] = {
-      {"kept folded", "a: >+\n  x\n\n\n", {"a"}, "x\n\n\n", 1, 4},
-      {"a tagged null", "a: 1\nb: !!null yes\n", {"b"}, "(null)", 2, 4},
-      {"a tagged null after an anchor", "a: 1\nb: &n !!null yes\n", {"b"}, "(null)", 2, 4},
-      {"its alias", "a: &n !!null yes\nb: *n\n", {"b"}, "(null)", 1, 4},
-      {"in a list", "- x\n- !!null y\n- !!null z\n", {"2"}, "(null)", 3, 3},
-      {"as a key", "!!null k: v\n", {}, "(null)", 0, 0},
-      {"the document itself", "\n\n!!null x\n", {}, "(null)", 0, 0},
-      {"after a byte order mark", "\xEF\xBB\xBF" "a: !!null x\n", {"a"}, "(null)", 1, 4},
-      {"in a flow", "a: [!!null x, y]\n", {"a", "0"}, "(null)", 1, 5},
-      {"the scalar beside it", "a: [!!null x, y]\n", {"a", "1"}, "y", 1, 15},
-      {"over lines", "a:\n  b: !!null |\n    text\n  c: !!null \"x\n    y\"\n", {"a", "c"}, "(null)", 4, 6},
+      {"kept folded", "a: >+\n  x\n\n\n", {"a"}, K::kScalar, "x\n\n\n", "", "", S::kFolded, 1, 4},
+      {"a tagged null", "a: 1\nb: !!null yes\n", {"b"}, K::kNull, "yes", "tag:yaml.org,2002:null", "", S::kPlain, 2, 4},
+      {"an anchor before the tag", "b: &n !!null yes\n", {"b"}, K::kNull, "yes", "tag:yaml.org,2002:null", "n",
+       S::kPlain, 1, 4},
+      {"its alias, at its own place", "a: &n !!null yes\nb: *n\n", {"b"}, K::kNull, "yes", "tag:yaml.org,2002:null",
+       "n", S::kPlain, 2, 4},
+      {"an empty value", "a:\nb: 1\n", {"a"}, K::kNull, "", "", "", S::kPlain, 1, 3},
+      {"a tilde", "a: ~\n", {"a"}, K::kNull, "~", "", "", S::kPlain, 1, 4},
+      {"a quoted null is text", "a: 'null'\n", {"a"}, K::kScalar, "null", "", "", S::kSingleQuoted, 1, 4},
+      {"in a list", "- x\n- !!null y\n- \"z\"\n", {"2"}, K::kScalar, "z", "", "", S::kDoubleQuoted, 3, 3},
+      {"after a byte order mark", "\xEF\xBB\xBF" "a: !!str x\nb: y\n", {"a"}, K::kScalar, "x",
+       "tag:yaml.org,2002:str", "", S::kPlain, 1, 4},
+      {"a literal block over lines", "a:\n  b: |\n    text\n", {"a", "b"}, K::kScalar, "text\n", "", "", S::kLiteral,
+       2, 6},
+      {"the non-specific tag", "a: ! x\n", {"a"}, K::kScalar, "x", "!", "", S::kPlain, 1, 4},
+      {"a tagged list", "a: !!seq &s [1]\n", {"a"}, K::kSequence, "", "tag:yaml.org,2002:seq", "s", S::kPlain, 1, 4},
+      // Columns count characters, not bytes.
+      {"after letters past ASCII", "\xC3\xA9\xC3\xA9: [\xC3\xA9, x]\n", {"\xC3\xA9\xC3\xA9", "1"}, K::kScalar, "x", "",
+       "", S::kPlain, 1, 9},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().Message();
-    YAML::Node node = *got;
+    Node node = *got;
     for (const std::string& step : c.path) {
-      node = node.IsSequence() ? node[std::stoul(step)] : node[step];
+      if (node.IsSequence()) {
+        node = node.Items()[std::stoul(step)];
+      } else {
+        ASSERT_NE(node.Find(step), nullptr) << c.name << ": " << step;
+        node = *node.Find(step);
+      }
     }
-    if (c.path.empty() && node.IsMap()) node = node.begin()->first;
-    if (c.want == "(null)") {
-      EXPECT_TRUE(node.IsNull()) << c.name;
-      EXPECT_EQ(node.Tag(), "tag:yaml.org,2002:null") << c.name;
-    } else {
-      ASSERT_TRUE(node.IsScalar()) << c.name;
-      EXPECT_EQ(node.Scalar(), c.want) << c.name;
-    }
-    if (c.line > 0) {
-      EXPECT_EQ(node.Mark().line + 1, c.line) << c.name;
-      EXPECT_EQ(node.Mark().column + 1, c.column) << c.name;
-    }
+    EXPECT_EQ(node.GetKind(), c.kind) << c.name;
+    EXPECT_EQ(node.Text(), c.textAs) << c.name;
+    EXPECT_EQ(node.Tag(), c.tag) << c.name;
+    EXPECT_EQ(node.Anchor(), c.anchor) << c.name;
+    if (c.kind == K::kScalar) EXPECT_EQ(node.Style(), c.style) << c.name;
+    EXPECT_EQ(node.Mark().line, c.line) << c.name;
+    EXPECT_EQ(node.Mark().column, c.column) << c.name;
   }
-  // A null used again through its alias is one node, under its anchor.
-  auto shared = LoadDocument("a: &n !!null yes\nb: *n\nc: [*n]\n");
+  // A node used again through its alias is one node, each use at its place.
+  auto shared = LoadDocument("a: &n [x]\nb: *n\nc: [*n]\n");
   ASSERT_TRUE(shared.ok());
-  EXPECT_TRUE((*shared)["a"].is((*shared)["b"]));
-  EXPECT_TRUE((*shared)["a"].is((*shared)["c"][0]));
+  const Node& a = *shared->Find("a");
+  const Node& b = *shared->Find("b");
+  EXPECT_TRUE(a.Is(b));
+  EXPECT_TRUE(a.Is(shared->Find("c")->Items()[0]));
+  EXPECT_FALSE(a.IsAlias());
+  EXPECT_TRUE(b.IsAlias());
+  EXPECT_EQ(b.Mark().line, 2);
   ASSERT_EQ(SharedNodes(*shared).size(), 1u);
-  EXPECT_EQ(AnchorAt("a: &n !!null yes\nb: *n\nc: [*n]\n", SharedNodes(*shared)[0].Mark()), "n");
-  // Many of them cost one reading of the text.
-  std::string many;
-  for (int i = 0; i < 20000; ++i) many += "k" + std::to_string(i) + ": !!null x\n";
-  auto all = LoadDocument(many);
-  ASSERT_TRUE(all.ok()) << all.error().Message();
-  EXPECT_TRUE((*all)["k19999"].IsNull());
-  EXPECT_EQ((*all)["k19999"].Mark().line, 19999);
+  EXPECT_EQ(SharedNodes(*shared)[0].Anchor(), "n");
+  EXPECT_TRUE(SharedNodes(*shared)[0].Is(a));
 }
 
 TEST(YAMLDocument, AllowanceGrowsWithTheText) {
@@ -123,28 +132,6 @@ TEST(YAMLDocument, AllowanceGrowsWithTheText) {
   ASSERT_FALSE(LoadDocument(AliasBomb(6), byTheText).ok());
   auto padded = LoadDocument(AliasBomb(6) + "# " + std::string(600000, '.') + "\n", byTheText);
   EXPECT_TRUE(padded.ok()) << padded.error().Message();
-}
-
-// The walk of a document already loaded, every alias expanded, within the
-// allowance of the text it was read from.
-TEST(YAMLDocument, CheckExpansion) {
-  struct Case {
-    std::string name;
-    std::string text;
-    size_t textSize;   // 0: the text's
-    std::string want;  // the error; empty when the walk ends
-  };
-  const Case cases[] = {
-      {"four levels of ten-fold aliases", AliasBomb(4), 0, ""},
-      {"five levels", AliasBomb(5), 0, "line 1, column 37: the document expands too much through aliases"},
-      {"five levels from a longer text", AliasBomb(5), 20'000, ""},
-      {"a list that holds itself", "x: &a [*a]\n", 0,
-       "line 1, column 4: the document refers to itself through an alias"},
-  };
-  for (const Case& c : cases) {
-    const Error got = CheckExpansion(YAML::Load(c.text), c.textSize == 0 ? c.text.size() : c.textSize);
-    EXPECT_EQ(got ? got.Message() : std::string(), c.want) << c.name;
-  }
 }
 
 // Each kind of file is read within its own limits, counted over what its
@@ -189,7 +176,7 @@ TEST(YAMLDocument, LimitsOfEachKind) {
       {"entries a request may hold", entries(400'000), kRequestDocumentLimits, ""},
       {"more entries than a request may hold", entries(600'000), kRequestDocumentLimits,
        "line 499999, column 3: the document holds too many nodes"},
-      // A list where a mapping must stand, at its first byte.
+      // A list where a mapping must stand, where its content begins.
       {"a flow list for a kubeconfig", "[0, 0", kKubeconfigLimits, "line 1, column 1: the document is not a mapping"},
       {"a block list after a marker and a comment", "%YAML 1.2\n--- # c\n  - 0\n", kKubeconfigLimits,
        "line 3, column 3: the document is not a mapping"},
@@ -224,7 +211,6 @@ TEST(YAMLDocument, CheckUniqueKeys) {
        "field credHelpers[\"a.example\"]: given twice (first at line 1, column 15) at line 1, column 35"},
       {"inside an aliased mapping, told once", "base: &b {k: 1, k: 2}\none: *b\n",
        "field base.k: given twice (first at line 1, column 11) at line 1, column 17"},
-      {"a mapping that holds itself", "x: &a {k: *a}\n", ""},
       {"merge keys, more than one", "a: &a {k: 1}\nb: &b {j: 1}\nc: {<<: *a, <<: *b, k: 2}\n", ""},
       {"a quoted << is a key", "c: {\"<<\": 1, '<<': 2}\n",
        "field c[\"<<\"]: given twice (first at line 1, column 5) at line 1, column 14"},
@@ -232,8 +218,9 @@ TEST(YAMLDocument, CheckUniqueKeys) {
        "field c.k: given twice (first at line 2, column 13) at line 2, column 19"},
   };
   for (const Case& c : cases) {
-    const YAML::Node root = YAML::Load(c.text);
-    const Error err = CheckUniqueKeys(root);
+    auto root = LoadDocument(c.text);
+    ASSERT_TRUE(root.ok()) << c.name << ": " << root.error().Message();
+    const Error err = CheckUniqueKeys(*root);
     EXPECT_EQ(err ? err.Message() : std::string(), c.want) << c.name;
   }
 }
@@ -253,21 +240,46 @@ TEST(YAMLDocument, MergedEntries) {
       {"two merge keys in order", "p: &p {a: 1}\nq: &q {a: 2, b: 2}\nx: {<<: *p, <<: *q}\n", "a=1 b=2"},
       {"a merged mapping's own merges", "p: &p {a: 1}\nq: &q {<<: *p, b: 2}\nx: {<<: *q, c: 3}\n", "c=3 b=2 a=1"},
       {"a quoted << is a key", "x: {'<<': 1}\n", "<<=1"},
+      {"a tagged << is a key", "x: {!!str <<: 1}\n", "<<=1"},
       {"a key given twice stays for the reader to refuse", "b: &b {a: 0}\nx: {a: 1, <<: *b, a: 2}\n", "a=1 a=2"},
-      {"a mapping that merges itself", "x: &x {a: 1, <<: *x}\n", "a=1"},
       {"a merge of a scalar", "x: {<<: 5}\n", "line 1, column 9: a merge key merges a mapping or a list of mappings"},
       {"a merge of a list with a scalar", "p: &p {a: 1}\nx: {<<: [*p, 5]}\n",
        "line 2, column 14: a merge key merges a mapping or a list of mappings"},
   };
   for (const Case& c : cases) {
-    auto entries = MergedEntries(YAML::Load(c.text)["x"]);
+    auto root = LoadDocument(c.text);
+    ASSERT_TRUE(root.ok()) << c.name << ": " << root.error().Message();
+    auto entries = MergedEntries(*root->Find("x"));
     std::string got;
     if (!entries.ok()) {
       got = entries.error().Message();
     } else {
-      for (const auto& [key, value] : *entries) got += (got.empty() ? "" : " ") + key.Scalar() + "=" + value.Scalar();
+      for (const auto& [key, value] : *entries) got += (got.empty() ? "" : " ") + key.Text() + "=" + value.Text();
     }
     EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// Booleans and integers of the state files: plain scalars as the core
+// schema reads them, or tagged so; a quoted text is none.
+TEST(YAMLDocument, BoolAndIntegerOf) {
+  struct Case {
+    std::string value;
+    std::optional<bool> boolean;
+    std::optional<int64_t> integer;
+  };
+  const Case cases[] = {
+      {"true", true, std::nullopt},         {"yes", true, std::nullopt},      {"'true'", std::nullopt, std::nullopt},
+      {"!!bool off", false, std::nullopt},  {"1", true, 1},                   {"017", std::nullopt, 17},
+      {"0o17", std::nullopt, 15},           {"0x1F", std::nullopt, 31},       {"!!int '42'", std::nullopt, 42},
+      {"'42'", std::nullopt, std::nullopt}, {"[1]", std::nullopt, std::nullopt}, {"~", std::nullopt, std::nullopt},
+      {"9223372036854775808", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto root = LoadDocument("v: " + c.value + "\n");
+    ASSERT_TRUE(root.ok()) << c.value << ": " << root.error().Message();
+    EXPECT_EQ(BoolOf(*root->Find("v")), c.boolean) << c.value;
+    EXPECT_EQ(IntegerOf(*root->Find("v")), c.integer) << c.value;
   }
 }
 

@@ -1,54 +1,95 @@
-// Writing with the YAML library's emitter what other readers read the same.
-// Every text a file holds reaches the emitter through one of these.
+// Writing YAML through libyaml's emitter, which writes what PyYAML and
+// kubectl read: every file the CLI writes in YAML is written through this.
+// A mapping's keys and values alternate; long keys, and keys that are no
+// scalar, are written as explicit keys by the emitter itself.
 #pragma once
 
-#include <yaml-cpp/emitter.h>
-
-#include <cstddef>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/errors/errors.h"
+#include "base/yaml/parser.h"
 
 namespace tarvix::yamldoc {
 
-// out with text written double-quoted in the files' style (kFileQuotes):
-// every character outside YAML's printable set and every line break
-// escaped, every other character as it is. The emitter's own double quotes
-// would write DEL, U+2028 and U+2029 bare, and mend U+FFFE, U+FFFF and the
-// other noncharacters (U+FDD0 to U+FDEF, the last two of every plane:
-// U+10FFFF too) into U+FFFD; it is handed the scalar written.
-YAML::Emitter& EmitDoubleQuoted(YAML::Emitter& out, const std::string& text);
+class Writer {
+ public:
+  struct Options {
+    // The spaces a nested block collection is indented by (2 to 9).
+    int indent = 2;
+    // Every tag written verbatim ("!<tag:yaml.org,2002:int>"): a tag whose
+    // shorthand would hold a comma or a bracket (through a %TAG directive's
+    // prefix, or written verbatim) reads back otherwise in its shorthand,
+    // which the emitter would write.
+    bool verbatimTags = false;
+  };
+  Writer() : Writer(Options{}) {}
+  explicit Writer(Options options);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
-// out with text written plain where the emitter would write it so and every
-// reader reads the plain text as these characters, double-quoted
-// (EmitDoubleQuoted) otherwise: a text with a character that is written
-// only escaped (OnlyEscaped: a control character, DEL, U+FFFE, a line break
-// other than \n) is quoted.
-YAML::Emitter& EmitPlainOrQuoted(YAML::Emitter& out, const std::string& text);
+  // A collection, with the tag and the anchor given (empty for none).
+  void BeginMapping(bool flow = false, std::string_view tag = {}, std::string_view anchor = {});
+  void EndMapping();
+  void BeginSequence(bool flow = false, std::string_view tag = {}, std::string_view anchor = {});
+  void EndSequence();
 
-// EmitPlainOrQuoted of a text that is a string whatever it says: quoted
-// where other readers would read it plain as something else, a word or
-// number that they type ("yes", "0x1F", "1e3", "12:30", a date).
-YAML::Emitter& EmitString(YAML::Emitter& out, const std::string& text);
+  // A scalar of a file in the style it had, where the emitter can write it
+  // so and it reads back as this text: a text with a character that YAML
+  // writes only escaped (OnlyEscaped: a control character, DEL, U+FFFE, a
+  // line break but \n, U+FEFF) is double-quoted, and so is one plain or
+  // single quotes cannot hold. An untagged plain scalar is written plain
+  // where the emitter can; the explicit non-specific tag "!" as quotes.
+  void Scalar(std::string_view text, ScalarStyle style, std::string_view tag = {}, std::string_view anchor = {});
+  // A null of a file, written as its text ("", "~", "null") where that
+  // reads as null, else "null".
+  void Null(std::string_view text, std::string_view tag = {}, std::string_view anchor = {});
+  // A text that is a string whatever it says: plain where every reader
+  // reads it back as this string, double-quoted where other readers would
+  // read it plain as something else ("yes", "0x1F", "1e3", "12:30", a
+  // date) or it holds a character written only escaped, a literal block
+  // where it holds lines, quoted as the emitter chooses where neither can
+  // hold it.
+  void String(std::string_view text, std::string_view anchor = {});
+  // A word or number written plain ("false", "3").
+  void Plain(std::string_view text);
+  void Alias(std::string_view anchor);
 
-// The most bytes a key written as "key: value" may take: readers look for
-// its colon within 1024 characters of its start.
-inline constexpr size_t kLongestWrittenImplicitKey = 1000;
+  // The document written. The emitter refuses a text that is no UTF-8
+  // ("write YAML: a text that is no UTF-8"), events out of order, which
+  // the writers do not send, and what the memory cannot hold.
+  Result<std::string> Finish();
 
-// Whether a key with this text, written by write, is to be written as an
-// explicit "? key". A key written as "key: value" must end within 1024
-// characters of its start, or readers take the line for something else.
-// Quoting can make a key four times as long as its text and two quotes (a
-// control character becomes \x1b), so a key that could pass the limit is
-// explicit, measured as written where its length alone does not tell.
-bool NeedsExplicitKey(std::string_view text, const std::function<void(YAML::Emitter&)>& write);
+ private:
+  struct Emitter;
+  // Emits the event libyaml made, if it made it.
+  void Emit(bool made, void* event);
+  void Advance();
+  void Begin(bool map, bool flow, std::string_view tag, std::string_view anchor);
+  void End(bool map);
 
-// Writes a mapping's key with write, as an explicit "? key" when
-// explicitKey; the keys after it are written as they would be without it.
-void EmitKey(YAML::Emitter& out, bool explicitKey, const std::function<void(YAML::Emitter&)>& write);
+  std::unique_ptr<Emitter> emitter_;
+  Error fault_;
+  std::string out_;
+  // The open collections: whether each is a flow one, and, for a mapping,
+  // whether its next node is a key.
+  struct Open {
+    bool flow;
+    bool map;
+    bool key;
+  };
+  std::vector<Open> open_;
+};
 
-// A string as a mapping's key (EmitString), explicit where NeedsExplicitKey
-// says so.
-void EmitStringKey(YAML::Emitter& out, const std::string& text);
+// The anchor names the emitter takes: letters, digits, "_" and "-".
+bool IsWritableAnchor(std::string_view name);
+
+// Whether a tag's shorthand, as the emitter writes it, reads back as
+// another tag (its name holds a comma or a bracket), so that the document
+// is to be written with verbatim tags.
+bool NeedsVerbatimTag(std::string_view tag);
 
 }  // namespace tarvix::yamldoc

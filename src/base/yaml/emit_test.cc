@@ -1,12 +1,13 @@
-// Texts written with the YAML library's emitter: every character at the
-// edges of YAML's printable set read back as itself, by this reader and by
-// PyYAML, in keys and in values.
+// Documents written through libyaml's emitter: what is written reads back,
+// to this reader and to PyYAML, as what was written, every character at the
+// edges of YAML's printable set included; a file's scalar keeps its style
+// where it can.
 #include "base/yaml/emit.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <string>
+#include <vector>
 
 #include "base/yaml/document.h"
 #include "base/yaml/quoted.h"
@@ -16,56 +17,44 @@
 namespace tarvix::yamldoc {
 namespace {
 
-// {text: text} as a file writes it.
-std::string KeyAndValue(const std::string& text) {
-  YAML::Emitter out;
-  out << YAML::BeginMap;
-  EmitStringKey(out, text);
-  EmitString(out << YAML::Value, text);
-  out << YAML::EndMap;
-  return out.c_str();
+// {text: text} as the files' writer writes a string.
+std::string StringKeyAndValue(const std::string& text) {
+  Writer out;
+  out.BeginMapping();
+  out.String(text);
+  out.String(text);
+  out.EndMapping();
+  auto written = out.Finish();
+  EXPECT_TRUE(written.ok()) << written.error().Message();
+  return written.ok() ? *written : std::string();
 }
 
-TEST(EmitString, EdgesOfThePrintableSet) {
-  struct Case {
-    std::string character;
-    std::string plain;   // "x<character>y" as written
-    std::string quoted;  // "x: <character>" as written
-  };
-  const Case cases[] = {
-      {std::string(1, '\0'), "\"x\\x00y\"", "\"x: \\x00\""},
-      {"\x07", "\"x\\x07y\"", "\"x: \\x07\""},
-      {"\x7F", "\"x\\x7fy\"", "\"x: \\x7f\""},
-      {"\xC2\x85", "\"x\\x85y\"", "\"x: \\x85\""},
-      {"\xC2\xA0", "x\xC2\xA0y", "\"x: \\xa0\""},
-      {"\xED\x9F\xBF", "x\xED\x9F\xBFy", "\"x: \xED\x9F\xBF\""},
-      {"\xEE\x80\x80", "x\xEE\x80\x80y", "\"x: \xEE\x80\x80\""},
-      {"\xEF\xB7\x90", "x\xEF\xB7\x90y", "\"x: \xEF\xB7\x90\""},
-      {"\xEF\xBF\xBD", "x\xEF\xBF\xBDy", "\"x: \xEF\xBF\xBD\""},
-      {"\xEF\xBF\xBE", "\"x\\ufffey\"", "\"x: \\ufffe\""},
-      {"\xEF\xBF\xBF", "\"x\\uffffy\"", "\"x: \\uffff\""},
-      {"\xF0\x90\x80\x80", "x\xF0\x90\x80\x80y", "\"x: \xF0\x90\x80\x80\""},
-      {"\xF0\x9F\xBF\xBE", "x\xF0\x9F\xBF\xBEy", "\"x: \xF0\x9F\xBF\xBE\""},
-      {"\xF4\x8F\xBF\xBF", "x\xF4\x8F\xBF\xBFy", "\"x: \xF4\x8F\xBF\xBF\""},
-      // As the emitter writes it: a noncharacter beside what its own quotes
-      // escape, and a line separator beside other text past ASCII.
-      {"\xF4\x8F\xBF\xBF\t", "\"x\xF4\x8F\xBF\xBF\\ty\"", "\"x: \xF4\x8F\xBF\xBF\\t\""},
-      {"\xE2\x80\xA8\xC3\xA9", "\"x\\u2028\xC3\xA9y\"", "\"x: \\u2028\xC3\xA9\""},
-  };
+// Every character YAML writes only escaped stands in the file escaped;
+// every one reads back as itself, as a key and as a value, plain or not.
+TEST(YAMLWriter, EdgesOfThePrintableSet) {
   std::vector<std::string> documents, texts;
-  for (const Case& c : cases) {
-    for (const auto& [text, written] : {std::pair<std::string, std::string>{"x" + c.character + "y", c.plain},
-                                        {"x: " + c.character, c.quoted}}) {
-      const std::string document = KeyAndValue(text);
-      EXPECT_EQ(document, written + ": " + written) << written;
+  for (const auto& c : testing::EdgeCharacters()) {
+    for (const std::string& text : {"x" + c.utf8 + "y", "x: " + c.utf8, c.utf8 + "8080"}) {
+      const std::string document = StringKeyAndValue(text);
+      if (OnlyEscaped(c.code)) EXPECT_EQ(document.find(c.utf8), std::string::npos) << c.name << ": " << document;
+      if (c.utf8 != testing::kReplacementCharacter) {
+        EXPECT_EQ(document.find(testing::kReplacementCharacter), std::string::npos) << c.name << ": " << document;
+      }
       auto read = LoadDocument(document);
-      ASSERT_TRUE(read.ok()) << written << ": " << read.error().Message();
-      ASSERT_TRUE(read->IsMap() && read->size() == 1) << written;
-      EXPECT_EQ(read->begin()->first.Scalar(), text) << written;
-      EXPECT_EQ(read->begin()->second.Scalar(), text) << written;
+      ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().Message() << "\n" << document;
+      ASSERT_TRUE(read->IsMapping() && read->Size() == 1) << c.name;
+      EXPECT_EQ(read->Members()[0].first.Text(), text) << c.name;
+      EXPECT_EQ(read->Members()[0].second.Text(), text) << c.name;
       documents.push_back(document);
       texts.push_back(text);
     }
+  }
+  // The line breaks but \n, and the byte order mark, stand escaped too.
+  for (const std::string text : {"a\rb", "a\xE2\x80\xA8" "b", "a\xE2\x80\xA9", "\xEF\xBB\xBF" "a", "a\xC2\x85"}) {
+    const std::string document = StringKeyAndValue(text);
+    EXPECT_EQ(document.find(text.substr(1, 2)), std::string::npos) << document;
+    documents.push_back(document);
+    texts.push_back(text);
   }
   if (!testing::HavePyYAML()) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
   const auto reads = testing::ReadWithPyYAML(documents);
@@ -75,35 +64,122 @@ TEST(EmitString, EdgesOfThePrintableSet) {
   }
 }
 
-// A plain scalar of a file, written plain again where it can be, and
-// quoted where a character in it cannot stand bare.
-TEST(EmitPlainOrQuoted, KeepsWhatIsPlainAndQuotesTheRest) {
-  std::vector<std::string> documents;
-  for (const auto& c : testing::EdgeCharacters()) {
-    const std::string text = "port" + c.utf8 + "8080";
-    YAML::Emitter out;
-    EmitPlainOrQuoted(out, text);
-    const std::string written = out.c_str();
-    if (c.bare) {
-      EXPECT_EQ(written, text) << c.name;
-    } else {
-      EXPECT_EQ(written.find(c.utf8), std::string::npos) << c.name << ": " << written;
-      EXPECT_EQ(written.front(), '"') << c.name;
-    }
-    if (c.utf8 != testing::kReplacementCharacter) {
-      EXPECT_EQ(written.find(testing::kReplacementCharacter), std::string::npos) << c.name << ": " << written;
-    }
-    auto read = LoadDocument(written);
+// A string of the program's own is plain where every reader reads it as
+// this text, and double-quoted where another reader would type it.
+TEST(YAMLWriter, StringsQuotedWhereReadersTypeThem) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},        {"yes", "\"yes\""},   {"0x1F", "\"0x1F\""}, {"12:30", "\"12:30\""},
+      {"2001-12-14", "\"2001-12-14\""}, {"", "\"\""}, {"~", "\"~\""},       {"a: b", "'a: b'"},
+      {"- x", "'- x'"},          {"--- x", "'--- x'"}, {" lead", "' lead'"}, {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\nb\n", "|\n  a\n  b"},   {"a\nb", "|-\n  a\n  b"}, {" a\nb", "|2-\n   a\n  b"},
+      {"a \nb", "\"a \\nb\""},
+  };
+  for (const Case& c : cases) {
+    Writer out;
+    out.String(c.text);
+    auto written = out.Finish();
+    ASSERT_TRUE(written.ok()) << c.text;
+    EXPECT_EQ(*written, c.written + "\n") << c.text;
+  }
+}
+
+// A scalar of a file is written in its style wherever the emitter can write
+// it so, and reads back as the same text; the non-specific tag as quotes.
+TEST(YAMLWriter, ScalarsKeepTheirStyle) {
+  struct Case {
+    std::string name;
+    std::string text;
+    ScalarStyle style;
+    std::string tag;
+    std::string written;  // the document
+  };
+  const Case cases[] = {
+      {"plain", "a b", ScalarStyle::kPlain, "", "a b\n"},
+      {"a plain word others type stays plain", "yes", ScalarStyle::kPlain, "", "yes\n"},
+      {"single quotes", "yes", ScalarStyle::kSingleQuoted, "", "'yes'\n"},
+      {"double quotes", "yes", ScalarStyle::kDoubleQuoted, "", "\"yes\"\n"},
+      {"literal", "a\nb\n", ScalarStyle::kLiteral, "", "|\n  a\n  b\n"},
+      {"folded", "a b\n", ScalarStyle::kFolded, "", ">\n  a b\n"},
+      {"tagged", "0o17", ScalarStyle::kPlain, "tag:yaml.org,2002:int", "!!int 0o17\n"},
+      {"a tag of the file's own", "v", ScalarStyle::kPlain, "!custom", "!custom v\n"},
+      {"the non-specific tag", "5", ScalarStyle::kPlain, "!", "'5'\n"},
+      // What the style cannot hold moves the scalar to a style that can.
+      {"a plain text with a line break", "a\nb", ScalarStyle::kPlain, "", "'a\n\n  b'\n"},
+      {"a literal block of a tab", "a\tb\n", ScalarStyle::kLiteral, "", "\"a\\tb\\n\"\n"},
+      {"a single-quoted line separator", "a\xE2\x80\xA8" "b", ScalarStyle::kSingleQuoted, "", "\"a\\Lb\"\n"},
+  };
+  for (const Case& c : cases) {
+    Writer out;
+    out.Scalar(c.text, c.style, c.tag);
+    auto written = out.Finish();
+    ASSERT_TRUE(written.ok()) << c.name;
+    EXPECT_EQ(*written, c.written) << c.name;
+    auto read = LoadDocument(*written);
     ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().Message();
-    EXPECT_EQ(read->Scalar(), text) << c.name;
+    EXPECT_EQ(read->Text(), c.text) << c.name;
   }
-  // Without such characters, the emitter's own choice.
-  for (const std::string text : {"8080", "a: b", "- x", "caf\xC3\xA9"}) {
-    YAML::Emitter own, ours;
-    own << text;
-    EmitPlainOrQuoted(ours, text);
-    EXPECT_EQ(std::string(ours.c_str()), std::string(own.c_str())) << text;
-  }
+}
+
+// A key past 128 bytes is written as an explicit "? key", as are keys that
+// are no scalar; the keys after it keep their "key: value" lines.
+TEST(YAMLWriter, LongKeysAreExplicit) {
+  const std::string longKey(200, 'k');
+  Writer out;
+  out.BeginMapping();
+  out.String(longKey);
+  out.String("v");
+  out.BeginSequence(true);
+  out.String("a");
+  out.EndSequence();
+  out.String("w");
+  out.String("short");
+  out.String("x");
+  out.EndMapping();
+  auto written = out.Finish();
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, "? " + longKey + "\n: v\n? [a]\n: w\nshort: x\n");
+}
+
+// The files' writer refuses what is no UTF-8, which no reader would read.
+TEST(YAMLWriter, TextThatIsNoUTF8) {
+  Writer out;
+  out.BeginMapping();
+  out.String("k");
+  out.String("a\xFF");
+  out.EndMapping();
+  auto written = out.Finish();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().Message(), "write YAML: a text that is no UTF-8");
+}
+
+// Tags whose shorthand would read back as another tag are written verbatim,
+// every tag of the document with them.
+TEST(YAMLWriter, VerbatimTags) {
+  EXPECT_TRUE(NeedsVerbatimTag("!a,b"));
+  EXPECT_TRUE(NeedsVerbatimTag("tag:yaml.org,2002:x[y]"));
+  EXPECT_FALSE(NeedsVerbatimTag("tag:example.com,2000:a,b"));
+  EXPECT_FALSE(NeedsVerbatimTag("tag:yaml.org,2002:int"));
+  Writer out(Writer::Options{.verbatimTags = true});
+  out.BeginSequence();
+  out.Scalar("v", ScalarStyle::kPlain, "!a,b");
+  out.Scalar("1", ScalarStyle::kPlain, "tag:yaml.org,2002:int");
+  out.EndSequence();
+  auto written = out.Finish();
+  ASSERT_TRUE(written.ok());
+  auto read = LoadDocument(*written);
+  ASSERT_TRUE(read.ok()) << read.error().Message() << "\n" << *written;
+  ASSERT_EQ(read->Size(), 2u) << *written;
+  EXPECT_EQ(read->Items()[0].Tag(), "!a,b") << *written;
+  EXPECT_EQ(read->Items()[1].Tag(), "tag:yaml.org,2002:int") << *written;
+}
+
+TEST(YAMLWriter, WritableAnchors) {
+  for (const char* name : {"a", "A-1", "x_y", "0"}) EXPECT_TRUE(IsWritableAnchor(name)) << name;
+  for (const char* name : {"", "a.b", "a:b", "\xC3\xA9"}) EXPECT_FALSE(IsWritableAnchor(name)) << name;
 }
 
 }  // namespace

@@ -1,108 +1,91 @@
 #include "base/yaml/node_writer.h"
 
-#include <algorithm>
-#include <cctype>
-#include <optional>
-
-#include "base/yaml/emit.h"
-#include "base/yaml/plain_scalar.h"
+#include <unordered_set>
 
 namespace tarvix::yamldoc {
 namespace {
 
-// A name the writer takes as it is.
-bool plainName(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
-  });
-}
-
-// A key that is no scalar, or whose written form could pass the length a
-// key on its line may have, is written as an explicit "? key".
-bool needsExplicitKey(const YAML::Node& key) {
-  return !key.IsScalar() ||
-         NeedsExplicitKey(key.Scalar(), [&key](YAML::Emitter& written) { EmitNode(written, key, nullptr); });
-}
-
-// Writes the tag the file gave a node ("!!binary", "!custom", "!<...>"): the
-// tag is its meaning as much as its text is ("!!null null" is no token). A
-// plain or quoted node has none of its own. A tag in neither shorthand (a
-// handle of the file's %TAG directives), or whose name holds what only a
-// verbatim tag holds (",", "[", "]"), is written verbatim.
-void emitTag(YAML::Emitter& out, const std::string& tag) {
-  if (TagOf(tag) == YAMLTag::kNonSpecific) return;
-  constexpr std::string_view kSchema = "tag:yaml.org,2002:";
-  const std::string_view name = std::string_view(tag).substr(tag.starts_with(kSchema) ? kSchema.size() : 1);
-  const bool shorthand = name.find_first_of("!,[]") == std::string_view::npos;
-  if (shorthand && tag.starts_with(kSchema)) {
-    out << YAML::SecondaryTag(std::string(name));
-  } else if (shorthand && tag.starts_with('!')) {
-    out << YAML::LocalTag(std::string(name));
-  } else {
-    out << YAML::VerbatimTag(tag);
+// The nodes of root, each once, in the order a walk first reaches them.
+template <class Visit>
+void walkOnce(const Node& node, std::unordered_set<const void*>& seen, const Visit& visit) {
+  if (!seen.insert(node.Identity()).second) return;
+  visit(node);
+  for (const Node& item : node.Items()) walkOnce(item, seen, visit);
+  for (const auto& [key, value] : node.Members()) {
+    walkOnce(key, seen, visit);
+    walkOnce(value, seen, visit);
   }
 }
 
 }  // namespace
 
-Anchors::Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names) : names_(names) {
-  for (const YAML::Node& node : SharedNodes(root)) shared_.Add(node);
-  written_.resize(shared_.Size());
+Anchors::Anchors(const Node& root) {
+  for (const Node& node : SharedNodes(root)) anchored_.Add(node);
+  std::unordered_set<const void*> seen;
+  walkOnce(root, seen, [this](const Node& node) {
+    if (!node.Anchor().empty()) anchored_.Add(node);
+  });
+  written_.resize(anchored_.Size());
 }
 
-bool Anchors::Alias(YAML::Emitter& out, const YAML::Node& node) {
-  const std::optional<size_t> index = shared_.Find(node);
-  if (!index) return false;
+std::string Anchors::Use(const Node& node, bool& alias) {
+  alias = false;
+  const std::optional<size_t> index = anchored_.Find(node);
+  if (!index) return {};
   if (!written_[*index].empty()) {
-    out << YAML::Alias(written_[*index]);
-    return true;
+    alias = true;
+    return written_[*index];
   }
-  std::string name;
-  if (auto it = names_.find(node.Mark().pos); it != names_.end() && plainName(it->second)) name = it->second;
+  std::string name = IsWritableAnchor(node.Anchor()) ? node.Anchor() : std::string();
   while (name.empty() || !used_.insert(name).second) name = "a" + std::to_string(++made_);
   written_[*index] = name;
-  out << YAML::Anchor(name);
-  return false;
+  return name;
 }
 
-void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors) {
-  if (anchors != nullptr && anchors->Alias(out, node)) return;
-  emitTag(out, node.Tag());
-  switch (node.Type()) {
-    case YAML::NodeType::Undefined:
-    case YAML::NodeType::Null:
-      out << YAML::Null;
-      return;
-    case YAML::NodeType::Scalar:
-      // "?" marks a plain scalar of the file: plain again where it can be,
-      // it reads back the same; so does one with a tag of its own, which
-      // its tag reads. Quoted ones and our own texts are quoted; so is one
-      // that starts as a document marker, which a key at the start of a
-      // line would read as.
-      if ((node.Tag() == "?" || TagOf(node.Tag()) != YAMLTag::kNonSpecific) &&
-          !StartsWithDocumentMarker(node.Scalar())) {
-        EmitPlainOrQuoted(out, node.Scalar());
-      } else {
-        EmitDoubleQuoted(out, node.Scalar());
-      }
-      return;
-    case YAML::NodeType::Sequence:
-      out << YAML::BeginSeq;
-      for (const auto& item : node) EmitNode(out, item, anchors);
-      out << YAML::EndSeq;
-      return;
-    case YAML::NodeType::Map:
-      out << YAML::BeginMap;
-      for (const auto& member : node) EmitMember(out, member.first, member.second, anchors);
-      out << YAML::EndMap;
-      return;
+bool NeedsVerbatimTags(const Node& root) {
+  bool needs = false;
+  std::unordered_set<const void*> seen;
+  walkOnce(root, seen, [&needs](const Node& node) { needs = needs || NeedsVerbatimTag(node.Tag()); });
+  return needs;
+}
+
+void WriteNode(Writer& out, const Node& node, Anchors* anchors) {
+  std::string anchor;
+  if (anchors != nullptr) {
+    bool alias = false;
+    anchor = anchors->Use(node, alias);
+    if (alias) return out.Alias(anchor);
+  }
+  switch (node.GetKind()) {
+    case Node::Kind::kNull:
+      return out.Null(node.Text(), node.Tag(), anchor);
+    case Node::Kind::kScalar:
+      if (node.IsProgramString()) return out.String(node.Text(), anchor);
+      return out.Scalar(node.Text(), node.Style(), node.Tag(), anchor);
+    // Collections are written in block style: a plain scalar a flow holds
+    // may be one that the emitter writes plain only there ("12:30", which
+    // readers of YAML 1.1 read as a number, quoted in a flow).
+    case Node::Kind::kSequence:
+      out.BeginSequence(false, node.Tag(), anchor);
+      for (const Node& item : node.Items()) WriteNode(out, item, anchors);
+      return out.EndSequence();
+    case Node::Kind::kMapping:
+      out.BeginMapping(false, node.Tag(), anchor);
+      for (const auto& [key, value] : node.Members()) WriteMember(out, key, value, anchors);
+      return out.EndMapping();
   }
 }
 
-void EmitMember(YAML::Emitter& out, const YAML::Node& key, const YAML::Node& value, Anchors* anchors) {
-  EmitKey(out, needsExplicitKey(key), [&key, anchors](YAML::Emitter& written) { EmitNode(written, key, anchors); });
-  out << YAML::Value;
-  EmitNode(out, value, anchors);
+void WriteMember(Writer& out, const Node& key, const Node& value, Anchors* anchors) {
+  WriteNode(out, key, anchors);
+  WriteNode(out, value, anchors);
+}
+
+Result<std::string> WriteDocument(const Node& root, int indent) {
+  Writer out(Writer::Options{.indent = indent, .verbatimTags = NeedsVerbatimTags(root)});
+  Anchors anchors(root);
+  WriteNode(out, root, &anchors);
+  return out.Finish();
 }
 
 }  // namespace tarvix::yamldoc

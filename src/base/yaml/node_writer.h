@@ -1,53 +1,56 @@
-// Writing a node of a document read with LoadDocument back as the document
-// wrote it: what was plain stays plain where it reads back the same, what
-// was quoted stays quoted, and a node reached through aliases is written
-// once under its anchor. A file the CLI changes keeps what it does not
-// change through this one writer.
+// Writing a document read with LoadDocument back as the file wrote it: each
+// scalar in the style it had (where the emitter can write it so and it reads
+// back the same), its tag, anchors under their names, and a node reached
+// through aliases written once under its anchor and as aliases of it after;
+// collections in block style, where every plain scalar of the file can be
+// written plain. A file the CLI changes keeps what it does not change
+// through this one writer.
 #pragma once
 
-#include <yaml-cpp/yaml.h>
-
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/errors/errors.h"
 #include "base/yaml/document.h"
+#include "base/yaml/emit.h"
 
 namespace tarvix::yamldoc {
 
-// The nodes the file reaches through aliases, written as the file wrote
-// them: once under their anchor, then as aliases of it. Writing what an
-// alias stands for in its place instead made a file of a hundred kilobytes
-// take gigabytes.
+// The anchors of a document as written: each node the file gave an anchor,
+// and each it reaches more than once, under the file's name for it where
+// the emitter takes that name and no node written before has it, else
+// under a name of its own ("a1"). Writing what an alias stands for in its
+// place instead made a file of a hundred kilobytes take gigabytes.
 class Anchors {
  public:
-  // names: the file's name for the anchor of each shared node, by the
-  // offset of the node (AnchorAt).
-  Anchors(const YAML::Node& root, const std::unordered_map<int, std::string>& names);
+  explicit Anchors(const Node& root);
 
-  // Writes the anchor of a node reached again later, or the alias of one
-  // written before; true when the alias stands for the node.
-  bool Alias(YAML::Emitter& out, const YAML::Node& node);
+  // The anchor to write on node where it is written first (empty for none),
+  // with alias false; the name of its anchor, with alias true, where it was
+  // written before.
+  std::string Use(const Node& node, bool& alias);
 
  private:
-  const std::unordered_map<int, std::string>& names_;
-  NodeSet shared_;
-  // The name each shared node was written under; empty before.
+  NodeSet anchored_;
+  // The name each anchored node was written under; empty before.
   std::vector<std::string> written_;
   std::unordered_set<std::string> used_;
   int made_ = 0;
 };
 
-// Writes node, with the tag the file gave it. A scalar tagged "?" (plain in
-// the file), or with a tag of its own, is written plain where it reads back
-// the same, every other scalar double-quoted; anchors, when given, keeps the
-// file's anchors and aliases.
-void EmitNode(YAML::Emitter& out, const YAML::Node& node, Anchors* anchors = nullptr);
+// Whether a node at or below root has a tag that only a document written
+// with verbatim tags writes back (Writer::Options::verbatimTags).
+bool NeedsVerbatimTags(const Node& root);
 
-// Writes one member of the mapping being written, as EmitNode writes the
-// members of a mapping node: a key that is no scalar, or could pass the
-// length a key on its line may have, as an explicit "? key".
-void EmitMember(YAML::Emitter& out, const YAML::Node& key, const YAML::Node& value, Anchors* anchors = nullptr);
+// Writes node, with anchors when given.
+void WriteNode(Writer& out, const Node& node, Anchors* anchors = nullptr);
+
+// Writes one member of the mapping being written, as WriteNode writes the
+// members of a mapping.
+void WriteMember(Writer& out, const Node& key, const Node& value, Anchors* anchors = nullptr);
+
+// root as a document of its own, anchors kept, indented by indent.
+Result<std::string> WriteDocument(const Node& root, int indent = 2);
 
 }  // namespace tarvix::yamldoc

@@ -232,7 +232,7 @@ std::optional<bool> BoolFieldValue(std::string_view s) {
 }
 
 YAMLTag TagOf(std::string_view tag) {
-  if (tag.empty() || tag == "?" || tag == "!") return YAMLTag::kNonSpecific;
+  if (tag.empty() || tag == "!") return YAMLTag::kNonSpecific;
   constexpr std::string_view kPrefix = "tag:yaml.org,2002:";
   if (!tag.starts_with(kPrefix)) return YAMLTag::kOther;
   static constexpr std::pair<std::string_view, YAMLTag> kTags[] = {

@@ -33,18 +33,15 @@ std::optional<bool> BoolWord(std::string_view value);
 std::optional<bool> BoolFieldValue(std::string_view value);
 
 // The tags of YAML's schemas that the readers read by their meaning, as the
-// YAML reader names them ("!!int" is "tag:yaml.org,2002:int"). kNonSpecific
-// is no tag at all ("?", a plain scalar) or "!" (a quoted one); kOther is a
-// tag of the document's own ("!custom"), read as its value.
+// document resolves them ("!!int" is "tag:yaml.org,2002:int"). kNonSpecific
+// is no tag at all, or the non-specific "!"; kOther is a tag of the
+// document's own ("!custom"), read as its value.
 enum class YAMLTag { kNonSpecific, kNull, kStr, kInt, kBool, kFloat, kBinary, kMap, kSeq, kOther };
 
 YAMLTag TagOf(std::string_view tag);
 
 // "!!int" for kInt; empty for kNonSpecific and kOther.
 std::string_view TagName(YAMLTag tag);
-
-// The YAML reader's name of the binary tag.
-inline constexpr std::string_view kBinaryTag = "tag:yaml.org,2002:binary";
 
 // A plain integer (ResolvePlain's kInteger) as decimal text; none for other
 // text and for one that 64 bits do not hold.

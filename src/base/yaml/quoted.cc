@@ -15,25 +15,20 @@ text::DecodedRune CharacterAt(std::string_view text) {
   return text::DecodeRune(text);
 }
 
-// The letter of the one-letter escape of c in style ('n' for "\n"), or 0.
-char LetterEscape(char32_t c, const QuoteStyle& style) {
-  static constexpr std::pair<char32_t, char> kEveryStyle[] = {
-      {'"', '"'}, {'\\', '\\'}, {0x0A, 'n'}, {0x09, 't'}, {0x0D, 'r'}, {0x08, 'b'}, {0x0C, 'f'}};
-  static constexpr std::pair<char32_t, char> kEveryLetter[] = {
-      {0x00, '0'}, {0x07, 'a'}, {0x0B, 'v'}, {0x1B, 'e'}, {0x2028, 'L'}, {0x2029, 'P'}};
-  for (const auto& [code, letter] : kEveryStyle) {
-    if (code == c) return letter;
-  }
-  if (!style.everyLetterEscape) return 0;
-  for (const auto& [code, letter] : kEveryLetter) {
+// The letter of the one-letter escape of c ('n' for "\n"), or 0.
+char LetterEscape(char32_t c) {
+  static constexpr std::pair<char32_t, char> kLetters[] = {
+      {'"', '"'},  {'\\', '\\'}, {0x0A, 'n'}, {0x09, 't'}, {0x0D, 'r'},    {0x08, 'b'},   {0x0C, 'f'},
+      {0x00, '0'}, {0x07, 'a'},  {0x0B, 'v'}, {0x1B, 'e'}, {0x2028, 'L'}, {0x2029, 'P'}};
+  for (const auto& [code, letter] : kLetters) {
     if (code == c) return letter;
   }
   return 0;
 }
 
-void AppendEscape(std::string& out, char32_t c, const QuoteStyle& style) {
+void AppendEscape(std::string& out, char32_t c) {
   out += '\\';
-  if (const char letter = LetterEscape(c, style)) {
+  if (const char letter = LetterEscape(c)) {
     out += letter;
     return;
   }
@@ -47,8 +42,7 @@ void AppendEscape(std::string& out, char32_t c, const QuoteStyle& style) {
   } else {
     out += 'U';
   }
-  const char* hex = style.upperCaseHex ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += "0123456789ABCDEF"[(c >> shift) & 0xF];
 }
 
 }  // namespace
@@ -62,12 +56,12 @@ bool HasOnlyEscaped(std::string_view text) {
   return false;
 }
 
-void AppendDoubleQuoted(std::string& out, std::string_view text, const QuoteStyle& style) {
+void AppendDoubleQuoted(std::string& out, std::string_view text) {
   out += '"';
   while (!text.empty()) {
     const auto [c, size] = CharacterAt(text);
-    if (OnlyEscaped(c) || c == '"' || c == '\\' || c == '\t' || c == '\n' || (style.escapeNoBreakSpace && c == 0xA0)) {
-      AppendEscape(out, c, style);
+    if (OnlyEscaped(c) || c == '"' || c == '\\' || c == '\t' || c == '\n') {
+      AppendEscape(out, c);
     } else {
       out.append(text.data(), size);
     }

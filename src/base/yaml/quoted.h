@@ -1,9 +1,11 @@
 // What a YAML stream may carry as it is, and a text written as a
 // double-quoted scalar that every reader reads back as the same characters:
 // each character outside YAML's printable set escaped, every other one
-// written as it is. Every writer of YAML quotes its texts through this.
+// written as it is. The command output's writers quote their texts through
+// this; the files' writer has libyaml's emitter quote them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,23 +19,6 @@ constexpr bool IsPrintable(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// How the escapes of a double-quoted scalar are spelled; which characters
-// are escaped is the same for every writer, except the no-break space.
-struct QuoteStyle {
-  // \0 \a \v \e \L \P for their characters, besides \b \t \n \f \r \" \\.
-  bool everyLetterEscape = false;
-  // \x7F rather than \x7f.
-  bool upperCaseHex = false;
-  // U+00A0 escaped as well, as the YAML library's emitter writes it.
-  bool escapeNoBreakSpace = false;
-};
-
-// The command output's style.
-inline constexpr QuoteStyle kOutputQuotes{.everyLetterEscape = true, .upperCaseHex = true};
-// The style of the files written with the YAML library's emitter, whose own
-// double-quoted scalars it keeps byte for byte.
-inline constexpr QuoteStyle kFileQuotes{.escapeNoBreakSpace = true};
-
 // Whether c is written only as an escape, in a double-quoted scalar: a
 // character outside the printable set, a line break other than \n (\r,
 // U+0085, U+2028, U+2029: YAML 1.1 readers break lines at the last three
@@ -43,13 +28,17 @@ constexpr bool OnlyEscaped(char32_t c) {
   return !IsPrintable(c) || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
 }
 
+// The most bytes a key written as "key: value" may take: readers look for
+// its colon within 1024 characters of its start.
+inline constexpr size_t kLongestWrittenImplicitKey = 1000;
+
 // Whether text holds a character that OnlyEscaped names. text must be UTF-8.
 bool HasOnlyEscaped(std::string_view text);
 
-// Appends text as a double-quoted scalar in style: escaped, the characters
+// Appends text as a double-quoted scalar: escaped, the characters
 // OnlyEscaped names, the quote, the backslash, tabs and line feeds (\n, \t,
-// \x7f, \ufffe, ...); every other character as it is, U+10FFFF too. text
-// must be UTF-8. Escaping makes no byte more than four.
-void AppendDoubleQuoted(std::string& out, std::string_view text, const QuoteStyle& style);
+// \0, \e, \L, \x7F, \uFFFE, ...); every other character as it is, U+10FFFF
+// too. text must be UTF-8. Escaping makes no byte more than four.
+void AppendDoubleQuoted(std::string& out, std::string_view text);
 
 }  // namespace tarvix::yamldoc

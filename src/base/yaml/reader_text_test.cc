@@ -1,11 +1,9 @@
-// What the YAML reader makes of escapes and NUL bytes once it reads the text
-// ReaderText gives it: every escape decodes to UTF-8, positions stay those
-// of the text, and a NUL byte is named where it stands.
+// What the YAML readers make of escapes, NUL bytes and the encodings of a
+// text: every escape decodes to UTF-8 as libyaml decodes it, and a NUL byte
+// or a byte that is no UTF-8 is named where it stands.
 #include "base/yaml/reader_text.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <string>
 
@@ -20,7 +18,8 @@ namespace {
 std::string valueOfV(const std::string& text) {
   auto doc = LoadDocument(text);
   if (!doc.ok()) return "error: " + doc.error().Message();
-  return (*doc)["v"].Scalar();
+  const Node* v = doc->Find("v");
+  return v != nullptr ? v->Text() : "(no v)";
 }
 
 TEST(ReaderText, EveryEscapeDecodesToUTF8) {
@@ -61,11 +60,16 @@ TEST(ReaderText, EveryEscapeDecodesToUTF8) {
       {"\\\\\\N", "\\\xC2\x85"},
       {"\xC3\xA0\\N", "\xC3\xA0\xC2\x85"},
       // Not characters, or not escapes.
-      {"\\uD800", "error: line 1, column 11: invalid unicode: 55296"},
-      {"\\UDFFF0000", "error: line 1, column 15: invalid unicode: 3758030848"},
-      {"\\U00110000", "error: line 1, column 15: invalid unicode: 1114112"},
-      {"\\x4", "error: line 1, column 9: bad character found while scanning hex number"},
-      {"\\q", "error: line 1, column 7: unknown escape character: q"},
+      {"\\uD800", "error: line 1, column 7: found invalid Unicode character escape code (while parsing a quoted "
+                   "scalar at line 1, column 4)"},
+      {"\\UDFFF0000", "error: line 1, column 7: found invalid Unicode character escape code (while parsing a "
+                       "quoted scalar at line 1, column 4)"},
+      {"\\U00110000", "error: line 1, column 7: found invalid Unicode character escape code (while parsing a "
+                       "quoted scalar at line 1, column 4)"},
+      {"\\x4", "error: line 1, column 7: did not find expected hexdecimal number (while parsing a quoted scalar at "
+                "line 1, column 4)"},
+      {"\\q", "error: line 1, column 5: found unknown escape character (while parsing a quoted scalar at line 1, "
+               "column 4)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(valueOfV("v: \"" + c.escape + "\"\n"), c.want) << c.escape;
@@ -96,7 +100,9 @@ TEST(ReaderText, EscapesOfDoubleQuotedScalarsOnly) {
       {"in a flow mapping", "{k: [\"\\_\"], v: \"\\N\"}\n", "\xC2\x85"},
       {"key and value", "\"k\\N\": 1\nv: \"\\N\"\n", "\xC2\x85"},
       {"an empty tagged node before", "u: !!str\nv: \"\\N\"\n", "\xC2\x85"},
-      {"a quote that ends the tag", "v: !!str\"\\N\"\n", "\xC2\x85"},
+      {"a quote that ends the tag", "v: !!str\"\\N\"\n",
+       "error: line 1, column 9: did not find expected whitespace or line break (while scanning a tag at line 1, "
+       "column 4)"},
       {"a verbatim tag", "v: !<tag:yaml.org,2002:str> \"\\N\"\n", "\xC2\x85"},
   };
   for (const Case& c : cases) {
@@ -104,33 +110,9 @@ TEST(ReaderText, EscapesOfDoubleQuotedScalarsOnly) {
   }
   auto keyed = LoadDocument("\"k\\N\": 1\n? \"\\_\"\n: 2\n");
   ASSERT_TRUE(keyed.ok()) << keyed.error().Message();
-  EXPECT_EQ((*keyed)["k\xC2\x85"].as<int>(), 1);
-  EXPECT_EQ((*keyed)["\xC2\xA0"].as<int>(), 2);
-}
-
-// The rewrite keeps the text's length, so the reader's errors point where
-// they did; the scalars before a fault are rewritten, the one with the fault
-// is left as it is.
-TEST(ReaderText, PositionsStay) {
-  struct Case {
-    std::string name;
-    std::string text;
-    std::string want;  // the error, or the rewritten text
-  };
-  const Case cases[] = {
-      {"fault on the line of the escapes", "v: [\"\\N\\_\", \"\\N\"] x: y\n", "line 1, column 19: end of map not found"},
-      {"fault on a later line", "v: \"\\N\"\nw: \"\\N\\q\"\n", "line 2, column 9: unknown escape character: q"},
-      {"second document", "v: \"\\N\"\n---\nw: \"\\_\"\n", "line 3, column 1: a second document; the input must hold one"},
-      {"text the reader cannot pass", "v: \"\\N\"\n---\n, \"\\N\"\n", "line 3, column 1: the text here is not YAML"},
-      {"nesting too deep", "v: \"\\N\"\nw: " + std::string(600, '[') + std::string(600, ']') + "\n",
-       "line 2, column 404: the document nests too deeply"},
-  };
-  for (const Case& c : cases) {
-    auto got = LoadDocument(c.text);
-    EXPECT_EQ(got.ok() ? std::string("no error") : got.error().Message(), c.want) << c.name;
-  }
-  EXPECT_EQ(*ReaderText("v: \"\\N\"\nw: \"\\N\\q\"\n"), "v: \"\xC2\x85\"\nw: \"\\N\\q\"\n");
-  EXPECT_EQ(*ReaderText("v: \"\\N\"\n---\n, \"\\N\"\n"), "v: \"\xC2\x85\"\n---\n, \"\\N\"\n");
+  ASSERT_TRUE(keyed->Find("k\xC2\x85") && keyed->Find("\xC2\xA0"));
+  EXPECT_EQ(keyed->Find("k\xC2\x85")->Text(), "1");
+  EXPECT_EQ(keyed->Find("\xC2\xA0")->Text(), "2");
 }
 
 TEST(ReaderText, NULBytes) {
@@ -140,22 +122,22 @@ TEST(ReaderText, NULBytes) {
     std::string want;  // the error; empty when the text loads
   };
   const Case cases[] = {
-      {"in a plain scalar", std::string("v: a\0" "1\n", 7), "unexpected NUL byte at line 1, column 5"},
-      {"at the end", std::string("v: a\0", 5), "unexpected NUL byte at line 1, column 5"},
-      {"in a quoted scalar", std::string("u: 1\nv: \"a\0b\"\n", 14), "unexpected NUL byte at line 2, column 6"},
-      {"first", std::string("\0v: a\n", 6), "unexpected NUL byte at line 1, column 1"},
-      {"second", std::string("v\0: a\n", 6), "unexpected NUL byte at line 1, column 2"},
-      {"after a byte order mark", std::string("\xEF\xBB\xBFv: \0\n", 8), "unexpected NUL byte at line 1, column 4"},
+      {"in a plain scalar", std::string("v: a\0" "1\n", 7), "line 1, column 5: unexpected NUL byte"},
+      {"at the end", std::string("v: a\0", 5), "line 1, column 5: unexpected NUL byte"},
+      {"in a quoted scalar", std::string("u: 1\nv: \"a\0b\"\n", 14), "line 2, column 6: unexpected NUL byte"},
+      {"first", std::string("\0v: a\n", 6), "line 1, column 1: unexpected NUL byte"},
+      {"second", std::string("v\0: a\n", 6), "line 1, column 2: unexpected NUL byte"},
+      {"after a byte order mark", std::string("\xEF\xBB\xBFv: \0\n", 8), "line 1, column 4: unexpected NUL byte"},
       {"on a line after a byte order mark", std::string("\xEF\xBB\xBFu: 1\nv: \0\n", 13),
-       "unexpected NUL byte at line 2, column 4"},
+       "line 2, column 4: unexpected NUL byte"},
       {"the escape is no NUL byte", "v: \"\\0\"\n", ""},
       // Beside the first character, as UTF-16 or UTF-32 would write it, but
       // not in the next one.
-      {"after the first character", std::string("{\0\"v\": 1}", 10), "unexpected NUL byte at line 1, column 2"},
-      {"before the first character", std::string("\0{\"v\": 1}", 10), "unexpected NUL byte at line 1, column 1"},
-      {"after the first character, an odd length", std::string("v\0\0: 1", 7), "unexpected NUL byte at line 1, column 2"},
+      {"after the first character", std::string("{\0\"v\": 1}", 10), "line 1, column 2: unexpected NUL byte"},
+      {"before the first character", std::string("\0{\"v\": 1}", 10), "line 1, column 1: unexpected NUL byte"},
+      {"after the first character, an odd length", std::string("v\0\0: 1", 7), "line 1, column 2: unexpected NUL byte"},
       {"three after the first character, then more", std::string("v\0\0\0: 1\n", 8),
-       "unexpected NUL byte at line 1, column 2"},
+       "line 1, column 2: unexpected NUL byte"},
   };
   for (const Case& c : cases) {
     auto got = LoadDocument(c.text);
@@ -163,8 +145,8 @@ TEST(ReaderText, NULBytes) {
   }
 }
 
-// Text in UTF-16 or UTF-32 after its byte order mark is decoded before the
-// escapes are mended: it reads as its UTF-8 does, and as PyYAML reads it.
+// Text in UTF-16 or UTF-32 after its byte order mark is decoded first: it
+// reads as its UTF-8 does, and as PyYAML reads it.
 // Without the mark, as YAML tells it by the NUL bytes of its first
 // characters, it is refused with what to do, where PyYAML needs to be told
 // the encoding.
@@ -196,9 +178,11 @@ TEST(ReaderText, WideTextsReadAsTheirUTF8) {
       EXPECT_EQ(*ReaderText(wide), *ReaderText(utf8)) << c.name;
       auto doc = LoadDocument(wide);
       ASSERT_TRUE(doc.ok()) << c.name << ": " << doc.error().Message();
-      EXPECT_EQ((*doc)["v"].Scalar(), want["v"].get<std::string>()) << c.name;
+      EXPECT_EQ(doc->Find("v")->Text(), want["v"].get<std::string>()) << c.name;
+      const Node& w = *doc->Find("w");
+      ASSERT_EQ(w.Size(), want["w"].size()) << c.name;
       for (size_t i = 0; i < want["w"].size(); ++i) {
-        EXPECT_EQ((*doc)["w"][i].Scalar(), want["w"][i].get<std::string>()) << c.name;
+        EXPECT_EQ(w.Items()[i].Text(), want["w"][i].get<std::string>()) << c.name;
       }
     } else {
       // Without a mark the reader refuses the text, saying what it is.
@@ -231,34 +215,33 @@ TEST(ReaderText, FaultsOfWideTexts) {
   const auto utf16le = [](std::string_view utf8) { return testing::WideText(utf8, 2, false, false); };
   const Case cases[] = {
       {"lone high surrogate", le + utf16le("v: a") + std::string("\x00\xD8", 2) + utf16le("b\n"),
-       "error: invalid UTF-16 at line 1, column 5"},
+       "error: line 1, column 5: invalid UTF-16"},
       {"lone low surrogate", le + utf16le("u: 1\nv: a") + std::string("\x00\xDC", 2) + utf16le("\n"),
-       "error: invalid UTF-16 at line 2, column 5"},
+       "error: line 2, column 5: invalid UTF-16"},
       {"two high surrogates", le + utf16le("v: ") + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6),
-       "error: invalid UTF-16 at line 1, column 4"},
+       "error: line 1, column 4: invalid UTF-16"},
       {"high surrogate last", testing::WideText("v: \xC3\xA9", 2, true) + std::string("\xD8\x3D", 2),
-       "error: invalid UTF-16 at line 1, column 6"},
-      {"a code unit cut off", le + utf16le("v: a") + "b", "error: invalid UTF-16 at line 1, column 5"},
-      {"a new key from an odd last byte", le + utf16le("v: a\n") + "\n", "error: invalid UTF-16 at line 2, column 1"},
+       "error: line 1, column 5: invalid UTF-16"},
+      {"a code unit cut off", le + utf16le("v: a") + "b", "error: line 1, column 5: invalid UTF-16"},
+      {"a new key from an odd last byte", le + utf16le("v: a\n") + "\n", "error: line 2, column 1: invalid UTF-16"},
       {"past U+10FFFF", testing::WideText("v: a", 4, true) + std::string("\0\x11\0\0", 4),
-       "error: invalid UTF-32 at line 1, column 5"},
+       "error: line 1, column 5: invalid UTF-32"},
       {"a surrogate in UTF-32", testing::WideText("v: a", 4, false) + std::string("\0\xD8\0\0", 4),
-       "error: invalid UTF-32 at line 1, column 5"},
+       "error: line 1, column 5: invalid UTF-32"},
       {"a pair of surrogates in UTF-32",
        testing::WideText("v: ", 4, false) + std::string("\x3D\xD8\0\0\x00\xDE\0\0", 8),
-       "error: invalid UTF-32 at line 1, column 4"},
+       "error: line 1, column 4: invalid UTF-32"},
       {"after a mark of UTF-8", le + utf16le("\xEF\xBB\xBFv: ") + std::string("\x00\xDC", 2),
-       "error: invalid UTF-16 at line 1, column 4"},
+       "error: line 1, column 4: invalid UTF-16"},
       {"NUL character", le + utf16le("u: 1\nv: a") + std::string("\0\0", 2),
-       "error: unexpected NUL byte at line 2, column 5"},
+       "error: line 2, column 5: unexpected NUL byte"},
       {"NUL character after a mark of UTF-8", le + utf16le("\xEF\xBB\xBFv: ") + std::string("\0\0", 2),
-       "error: unexpected NUL byte at line 1, column 4"},
+       "error: line 1, column 4: unexpected NUL byte"},
       {"escape of NUL", le + utf16le("v: \"\\0\""), std::string(1, '\0')},
       {"a pair", le + utf16le("v: ") + std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    auto doc = LoadDocument(c.text);
-    EXPECT_EQ(doc.ok() ? (*doc)["v"].Scalar() : "error: " + doc.error().Message(), c.want) << c.name;
+    EXPECT_EQ(valueOfV(c.text), c.want) << c.name;
   }
 }
 
@@ -273,21 +256,25 @@ TEST(ReaderText, TextThatIsNotUTF8) {
     std::string want;  // the error; empty when the text loads
   };
   const Case cases[] = {
-      {"a stray byte on a line of its own", "u: 1\n\xFF\nv: 2\n", "invalid UTF-8 at line 2, column 1"},
-      {"in a plain value", "v: a\xFF" "b\n", "invalid UTF-8 at line 1, column 5"},
-      {"in a quoted value", "u: 1\nv: \"\xC3\xA9\xC3\"\n", "invalid UTF-8 at line 2, column 7"},
-      {"in a key", "k\xC0\xAF: v\n", "invalid UTF-8 at line 1, column 2"},
-      {"in a comment", "v: 1 # \xE2\x82\n", "invalid UTF-8 at line 1, column 8"},
-      {"an encoded surrogate", "v: a\xED\xA0\x80\n", "invalid UTF-8 at line 1, column 5"},
-      {"past U+10FFFF", "v: \xF4\x90\x80\x80\n", "invalid UTF-8 at line 1, column 4"},
-      {"overlong", "v: \xE0\x80\xAF\n", "invalid UTF-8 at line 1, column 4"},
-      {"cut off at the end", "v: \xF0\x9F\x98", "invalid UTF-8 at line 1, column 4"},
-      {"the bytes of a UTF-16 mark after the start", "v: 1\n\xFF\xFEk: v\n", "invalid UTF-8 at line 2, column 1"},
-      {"after a mark of UTF-8", "\xEF\xBB\xBFv: \xFF\n", "invalid UTF-8 at line 1, column 4"},
-      {"before a NUL byte", std::string("v: \xFF\0", 5), "invalid UTF-8 at line 1, column 4"},
-      {"after a NUL byte", std::string("v: \0\xFF", 5), "unexpected NUL byte at line 1, column 4"},
-      {"escaped lone surrogate", "v: \"\\uD800\"\n", "line 1, column 11: invalid unicode: 55296"},
-      {"escape past U+10FFFF", "v: \"\\U00110000\"\n", "line 1, column 15: invalid unicode: 1114112"},
+      {"a stray byte on a line of its own", "u: 1\n\xFF\nv: 2\n", "line 2, column 1: invalid UTF-8"},
+      {"in a plain value", "v: a\xFF" "b\n", "line 1, column 5: invalid UTF-8"},
+      {"in a quoted value", "u: 1\nv: \"\xC3\xA9\xC3\"\n", "line 2, column 6: invalid UTF-8"},
+      {"in a key", "k\xC0\xAF: v\n", "line 1, column 2: invalid UTF-8"},
+      {"in a comment", "v: 1 # \xE2\x82\n", "line 1, column 8: invalid UTF-8"},
+      {"an encoded surrogate", "v: a\xED\xA0\x80\n", "line 1, column 5: invalid UTF-8"},
+      {"past U+10FFFF", "v: \xF4\x90\x80\x80\n", "line 1, column 4: invalid UTF-8"},
+      {"overlong", "v: \xE0\x80\xAF\n", "line 1, column 4: invalid UTF-8"},
+      {"cut off at the end", "v: \xF0\x9F\x98", "line 1, column 4: invalid UTF-8"},
+      {"the bytes of a UTF-16 mark after the start", "v: 1\n\xFF\xFEk: v\n", "line 2, column 1: invalid UTF-8"},
+      {"after a mark of UTF-8", "\xEF\xBB\xBFv: \xFF\n", "line 1, column 4: invalid UTF-8"},
+      {"before a NUL byte", std::string("v: \xFF\0", 5), "line 1, column 4: invalid UTF-8"},
+      {"after a NUL byte", std::string("v: \0\xFF", 5), "line 1, column 4: unexpected NUL byte"},
+      {"escaped lone surrogate", "v: \"\\uD800\"\n",
+       "line 1, column 7: found invalid Unicode character escape code (while parsing a quoted scalar at line 1, "
+       "column 4)"},
+      {"escape past U+10FFFF", "v: \"\\U00110000\"\n",
+       "line 1, column 7: found invalid Unicode character escape code (while parsing a quoted scalar at line 1, "
+       "column 4)"},
       {"escapes and characters past ASCII", "v: \"\\xff\\u00e9\xC3\xA9\xF0\x9F\x98\x80\\U0010FFFF\"\n", ""},
   };
   for (const Case& c : cases) {
@@ -297,25 +284,43 @@ TEST(ReaderText, TextThatIsNotUTF8) {
   }
 }
 
-// The reader reports a fault of a wide text at the line and column of the
-// UTF-8 it decodes it to: decoded first, the text keeps these positions.
+// A fault of a wide text is named at the line and column of the UTF-8 it
+// decodes to, which are those of the text: lines and characters, as PyYAML
+// names them.
 TEST(ReaderText, FaultsOfWideTextsStayWhereTheyWere) {
+  const bool pyyaml = testing::HavePyYAML();
   for (const std::string utf8 : {"v: \xC3\xA9\nw: [\xC3\xA9\xC3\xA9 x: y\n", "a: \"\xF0\x9F\x98\x80\\q\"\n",
                                  "\xC3\xA9: 1\n  b: - 2\n"}) {
+    auto read = LoadDocument(utf8);
+    ASSERT_FALSE(read.ok()) << utf8;
     for (const bool bigEndian : {false, true}) {
       const std::string wide = testing::WideText(utf8, 2, bigEndian);
       auto doc = LoadDocument(wide);
       ASSERT_FALSE(doc.ok()) << utf8;
-      EXPECT_EQ(doc.error().Message(), LoadDocument(utf8).error().Message()) << utf8;
-      try {
-        YAML::Load(wide);
-        ADD_FAILURE() << "the reader takes " << utf8;
-      } catch (const YAML::Exception& e) {
-        EXPECT_EQ(doc.error().Message().rfind(fmt::format("line {}, column {}: ", e.mark.line + 1, e.mark.column + 1), 0), 0u)
-            << utf8 << ": " << e.what();
-      }
+      EXPECT_EQ(doc.error().Message(), read.error().Message()) << utf8;
+      if (!pyyaml) continue;
+      const auto judged = testing::ReadWithPyYAML({wide})[0];
+      ASSERT_FALSE(judged.ok) << utf8;
+      EXPECT_EQ(doc.error().Message().rfind(
+                    "line " + std::to_string(judged.problemLine) + ", column " + std::to_string(judged.problemColumn) + ":",
+                    0),
+                0u)
+          << utf8 << ": " << judged.error;
     }
   }
+}
+
+// A text is read where it stands unless it is wide: only that is decoded,
+// which a large document is then held twice for.
+TEST(ReaderText, OnlyWideTextsAreDecoded) {
+  auto plain = DecodedText("a: \xC3\xA9\n");
+  ASSERT_TRUE(plain.ok());
+  EXPECT_FALSE(*plain);
+  auto wide = DecodedText(testing::WideText("a: \xC3\xA9\n", 2, false));
+  ASSERT_TRUE(wide.ok());
+  ASSERT_TRUE(*wide);
+  EXPECT_EQ(**wide, "a: \xC3\xA9\n");
+  EXPECT_FALSE(DecodedText("a: \xFF\n").ok());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// PyYAML, another YAML reader, as the judge of the documents the project
-// reads and writes: what it reads in them, as JSON in which a scalar it types
+// PyYAML, through its C loader (libyaml's, the parser the project reads
+// YAML with), as the judge of the documents the project reads and writes:
+// what it reads in them, as JSON in which a scalar it types
 // as anything but a string (a key too) shows as "\u0000<type>:<repr>", so
 // that a "yes" read as true or a "12:30" read as 750 differs from the text
 // (binary data as "\u0000bytes:<base64>").
@@ -17,11 +18,11 @@ namespace tarvix::yamldoc::testing {
 
 inline constexpr char kPython[] = "/usr/bin/python3";
 
-// Whether python3 with PyYAML is installed (scripts/install-deps.sh installs
-// both); tests skip without it.
+// Whether python3 with PyYAML and its C loader is installed
+// (scripts/install-deps.sh installs both); tests skip without it.
 inline bool HavePyYAML() {
   tarvix::testing::ProcessOptions probe;
-  probe.args = {"-c", "import yaml"};
+  probe.args = {"-c", "import yaml; yaml.CSafeLoader"};
   return tarvix::testing::RunProcess(kPython, probe).exitCode == 0;
 }
 
@@ -37,6 +38,12 @@ struct PyYAMLRead {
   int contextLine = 0;
   int contextColumn = 0;
 };
+
+// "line 2, column 7: ", where a refusal of ours that PyYAML shares begins:
+// the place of PyYAML's problem.
+inline std::string ProblemPlace(const PyYAMLRead& read) {
+  return "line " + std::to_string(read.problemLine) + ", column " + std::to_string(read.problemColumn) + ": ";
+}
 
 // What PyYAML reads in each document. The bytes are read as PyYAML reads a
 // file: UTF-8, or UTF-16 after its byte order mark. A Python codec name in
@@ -58,7 +65,8 @@ out = []
 for text in json.load(sys.stdin):
     data = bytes.fromhex(text)
     try:
-        out.append({'value': judged(yaml.safe_load(data.decode(sys.argv[1]) if sys.argv[1] else data))})
+        out.append({'value': judged(yaml.load(data.decode(sys.argv[1]) if sys.argv[1] else data,
+                                              Loader=yaml.CSafeLoader))})
     except Exception as e:
         out.append({'error': str(e), 'problem': place(getattr(e, 'problem_mark', None)),
                     'context': place(getattr(e, 'context_mark', None))})

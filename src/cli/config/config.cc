@@ -121,7 +121,7 @@ Error Config::DeleteProfile(const std::string& name) {
   return Error();
 }
 
-std::string Config::Marshal() const {
+Result<std::string> Config::Marshal() const {
   return config::MarshalConfig(config::Config{Default, record_->Profiles, {}, record_->Others});
 }
 
@@ -138,7 +138,9 @@ Error Config::Save() const {
   }
   bool holdsKey = false;
   for (const auto& [_, profile] : record_->Profiles) holdsKey = holdsKey || !profile->PrivateKey.empty();
-  return saver_.Save(Marshal(), holdsKey);
+  auto text = Marshal();
+  if (!text.ok()) return configerror::NewError(text.error());
+  return saver_.Save(*text, holdsKey);
 }
 
 std::pair<std::shared_ptr<Config>, Error> LoadConfig(const Context& ctx, bool tolerateMissing,

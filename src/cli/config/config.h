@@ -58,7 +58,7 @@ class Config {
   // Writes "default" and the profiles to the loaded path.
   Error Save() const;
   // The file's text as Save writes it.
-  std::string Marshal() const;
+  Result<std::string> Marshal() const;
 
  private:
   Config() = default;

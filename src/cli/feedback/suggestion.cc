@@ -1,6 +1,6 @@
 #include "cli/feedback/suggestion.h"
 
-#include <yaml-cpp/yaml.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
@@ -13,6 +13,7 @@
 #include "base/term/color.h"
 #include "base/text/strings.h"
 #include "base/yaml/document.h"
+#include "base/yaml/emit.h"
 #include "cli/output/printer/terminal.h"
 #include "cli/globalflags/globalflags.h"
 #include "sdk/config/paths/paths.h"
@@ -69,8 +70,9 @@ void printSuggestion(io::Writer* stream, bool color) {
   (void)stream->Write(out);  // best effort, like the other notices
 }
 
-Result<text::TimePoint> parseTime(const YAML::Node& node) {
-  return text::ParseRFC3339(node.as<std::string>());
+Result<text::TimePoint> parseTime(const yamldoc::Node& node, std::string_view name) {
+  if (!node.IsScalar()) return errors::New(fmt::format("feedback suggestion state: {} is not a timestamp", name));
+  return text::ParseRFC3339(node.Text());
 }
 
 }  // namespace
@@ -106,30 +108,26 @@ Result<State> ReadState() {
   if (text::TrimSpace(*data).empty()) return state;
   auto loaded = yamldoc::LoadDocument(*data, yamldoc::kStateFileLimits);
   if (!loaded.ok()) return errors::Wrap(loaded.error(), "feedback suggestion state");
-  try {
-    YAML::Node root = *loaded;
-    if (!root.IsMap()) return errors::New("feedback suggestion state: not a mapping");
-    if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "feedback suggestion state");
-    if (auto n = root["disabled"]) {
-      const std::optional<bool> disabled = yamldoc::BoolOf(n);
-      if (!disabled) return errors::New("feedback suggestion state: disabled is not a boolean");
-      state.Disabled = *disabled;
-    }
-    if (auto n = root["last_printed_at"]) {
-      auto t = parseTime(n);
+  const yamldoc::Node& root = *loaded;
+  if (!root.IsMapping()) return errors::New("feedback suggestion state: not a mapping");
+  if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "feedback suggestion state");
+  if (const yamldoc::Node* n = root.Find("disabled")) {
+    const std::optional<bool> disabled = yamldoc::BoolOf(*n);
+    if (!disabled) return errors::New("feedback suggestion state: disabled is not a boolean");
+    state.Disabled = *disabled;
+  }
+  if (const yamldoc::Node* n = root.Find("last_printed_at")) {
+    auto t = parseTime(*n, "last_printed_at");
+    if (!t.ok()) return t.error();
+    state.LastPrintedAt = *t;
+  }
+  if (const yamldoc::Node* n = root.Find("accepted_command_at")) {
+    if (!n->IsSequence() && !n->IsNull()) return errors::New("feedback suggestion state: accepted_command_at is not a list");
+    for (const yamldoc::Node& item : n->Items()) {
+      auto t = parseTime(item, "accepted_command_at");
       if (!t.ok()) return t.error();
-      state.LastPrintedAt = *t;
+      state.AcceptedCommandAt.push_back(*t);
     }
-    if (auto n = root["accepted_command_at"]) {
-      if (!n.IsSequence() && !n.IsNull()) return errors::New("feedback suggestion state: accepted_command_at is not a list");
-      for (const auto& item : n) {
-        auto t = parseTime(item);
-        if (!t.ok()) return t.error();
-        state.AcceptedCommandAt.push_back(*t);
-      }
-    }
-  } catch (const YAML::Exception& e) {
-    return errors::New(std::string("feedback suggestion state: ") + e.what());
   }
   return state;
 }
@@ -144,21 +142,30 @@ Error WriteState(bool disabled, text::TimePoint lastPrintedAt, const std::vector
   auto dir = config::GetAbsoluteDefaultConfigDir();
   if (!dir.ok()) return dir.error();
   TARVIX_RETURN_IF_ERROR(fs::MkdirAll(*dir, 0755));
-  YAML::Emitter out;
-  out << YAML::BeginMap;
-  if (disabled) out << YAML::Key << "disabled" << YAML::Value << true;
-  if (lastPrintedAt != text::TimePoint{}) {
-    out << YAML::Key << "last_printed_at" << YAML::Value << text::FormatRFC3339NanoLocal(lastPrintedAt);
+  // Nothing to keep is an empty file.
+  std::string data;
+  if (disabled || lastPrintedAt != text::TimePoint{} || !accepted.empty()) {
+    yamldoc::Writer out;
+    out.BeginMapping();
+    if (disabled) {
+      out.String("disabled");
+      out.Plain("true");
+    }
+    if (lastPrintedAt != text::TimePoint{}) {
+      out.String("last_printed_at");
+      out.String(text::FormatRFC3339NanoLocal(lastPrintedAt));
+    }
+    if (!accepted.empty()) {
+      out.String("accepted_command_at");
+      out.BeginSequence();
+      for (const auto& t : accepted) out.String(text::FormatRFC3339NanoLocal(t));
+      out.EndSequence();
+    }
+    out.EndMapping();
+    auto written = out.Finish();
+    if (!written.ok()) return written.error();
+    data = std::move(*written);
   }
-  if (!accepted.empty()) {
-    out << YAML::Key << "accepted_command_at" << YAML::Value << YAML::BeginSeq;
-    for (const auto& t : accepted) out << text::FormatRFC3339NanoLocal(t);
-    out << YAML::EndSeq;
-  }
-  out << YAML::EndMap;
-  std::string data = out.c_str();
-  if (data == "{}") data.clear();
-  if (!data.empty()) data += "\n";
   return fs::WriteFileAtomic(fs::Join(*dir, ".feedback_suggestion.yaml"), data,
                              fs::WriteOptions{.mode = 0644, .sizeLimit = kStateFileSizeLimit});
 }

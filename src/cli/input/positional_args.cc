@@ -1,7 +1,6 @@
 #include "cli/input/positional_args.h"
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +44,7 @@ Error boolArgError(const std::string& canonical) {
 // document, or nullopt when it does not read. Text that is no UTF-8 (or
 // holds a NUL byte) is still a document, which the request reader refuses
 // in its own words: it is told by its shape, those bytes read as letters.
-std::optional<YAML::Node> loadYAML(std::string_view text) {
+std::optional<yamldoc::Node> loadYAML(std::string_view text) {
   std::string shape;
   if (yamldoc::CheckDocumentText(text)) {
     shape = text;
@@ -64,15 +63,19 @@ bool isJSON(std::string_view text, bool object) {
   return j.ok() && (object ? j->is_object() : j->is_array());
 }
 
-// Empty and null documents decode into an empty mapping or sequence.
+// Empty and null documents decode into an empty mapping or sequence; so
+// does a text of blanks alone, which is no document at all (libyaml refuses
+// a tab where a line begins) and which the reader refuses as blank.
+bool isBlank(std::string_view text) { return text::TrimSpace(text).empty(); }
+
 bool isParsedMap(std::string_view text) {
-  if (isJSON(text, true)) return true;
+  if (isBlank(text) || isJSON(text, true)) return true;
   auto doc = loadYAML(text);
-  return doc && (doc->IsMap() || doc->IsNull());
+  return doc && (doc->IsMapping() || doc->IsNull());
 }
 
 bool isParsedArray(std::string_view text) {
-  if (isJSON(text, false)) return true;
+  if (isBlank(text) || isJSON(text, false)) return true;
   auto doc = loadYAML(text);
   return doc && (doc->IsSequence() || doc->IsNull());
 }

@@ -1,13 +1,12 @@
 #include "cli/update/cache.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
 #include "base/fs/path.h"
 #include "base/io/io.h"
 #include "base/text/strings.h"
 #include "base/yaml/document.h"
+#include "base/yaml/emit.h"
 #include "sdk/config/paths/paths.h"
 
 namespace tarvix::update {
@@ -18,13 +17,12 @@ namespace {
 Error parse(const std::string& data, Cache& cache) {
   auto root = yamldoc::LoadDocument(data, yamldoc::kStateFileLimits);
   if (!root.ok()) return root.error();
-  if (!root->IsMap()) return errors::New("not a mapping");
+  if (!root->IsMapping()) return errors::New("not a mapping");
   TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));
-  const YAML::Node& doc = *root;
-  const YAML::Node node = doc["last_check"];
-  if (!node) return Error();
-  if (!node.IsScalar()) return errors::New("last_check: not a timestamp");
-  auto t = text::ParseRFC3339(node.Scalar());
+  const yamldoc::Node* node = root->Find("last_check");
+  if (node == nullptr) return Error();
+  if (!node->IsScalar()) return errors::New("last_check: not a timestamp");
+  auto t = text::ParseRFC3339(node->Text());
   if (!t.ok()) return errors::Wrap(t.error(), "last_check");
   cache.LastCheck = *t;
   return Error();
@@ -52,11 +50,14 @@ bool Cache::ShouldCheckVersion(text::TimePoint now) const {
 Error Cache::Save() const {
   if (path.empty()) return errors::New("update-check cache has no path");
   TARVIX_RETURN_IF_ERROR(fs::MkdirAll(fs::Dir(path), 0755));
-  YAML::Emitter out;
-  out << YAML::BeginMap << YAML::Key << "last_check" << YAML::Value << text::FormatRFC3339NanoLocal(LastCheck)
-      << YAML::EndMap;
-  return fs::WriteFileAtomic(path, std::string(out.c_str()) + "\n",
-                             fs::WriteOptions{.mode = 0600, .sizeLimit = kCacheSizeLimit});
+  yamldoc::Writer out;
+  out.BeginMapping();
+  out.String("last_check");
+  out.String(text::FormatRFC3339NanoLocal(LastCheck));
+  out.EndMapping();
+  auto text = out.Finish();
+  if (!text.ok()) return text.error();
+  return fs::WriteFileAtomic(path, *text, fs::WriteOptions{.mode = 0600, .sizeLimit = kCacheSizeLimit});
 }
 
 Result<std::string> CachePath() {

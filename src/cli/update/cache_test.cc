@@ -62,7 +62,7 @@ TEST(Cache, UnreadableFilesCountAsNeverChecked) {
   };
   const Case cases[] = {
       {"missing", nullptr, ""},
-      {"not yaml", "last_check: [\n", "line 2, column 1: end of sequence flow not found"},
+      {"not yaml", "last_check: [\n", "line 2, column 1: did not find expected node content"},
       {"not a time", "last_check: yesterday\n",
        R"(last_check: parsing time \"yesterday\" as \"2006-01-02T15:04:05Z07:00\": )"
        R"(cannot parse \"yesterday\" as \"2006\")"},

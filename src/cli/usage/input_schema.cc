@@ -1,7 +1,6 @@
 #include "cli/usage/input_schema.h"
 
 #include <re2/re2.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "base/io/io.h"
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
+#include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "cli/errors/kinds.h"
 #include "cli/usage/annotations.h"
@@ -459,9 +459,9 @@ json customInputSchema(Command& cmd) {
 // A plain YAML scalar as the request documents' reader types it: null,
 // booleans, integers (any exact 64-bit value), floats, else text (an
 // infinity too, which JSON cannot hold); quoted scalars are always text.
-json yamlScalar(const YAML::Node& node) {
-  const std::string& s = node.Scalar();
-  if (node.Tag() == "!") return s;
+json yamlScalar(const yamldoc::Node& node) {
+  const std::string& s = node.Text();
+  if (node.Style() != yamldoc::ScalarStyle::kPlain || !node.Tag().empty()) return s;
   switch (yamldoc::ResolvePlain(s)) {
     case yamldoc::PlainType::kNull:
       return nullptr;
@@ -484,23 +484,24 @@ json yamlScalar(const YAML::Node& node) {
   return s;
 }
 
-json yamlToJSON(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
+json yamlToJSON(const yamldoc::Node& node) {
+  switch (node.GetKind()) {
+    case yamldoc::Node::Kind::kMapping: {
       json out = json::object();
-      for (const auto& kv : node) out[kv.first.Scalar()] = yamlToJSON(kv.second);
+      for (const auto& [key, value] : node.Members()) out[key.Text()] = yamlToJSON(value);
       return out;
     }
-    case YAML::NodeType::Sequence: {
+    case yamldoc::Node::Kind::kSequence: {
       json out = json::array();
-      for (const auto& item : node) out.push_back(yamlToJSON(item));
+      for (const yamldoc::Node& item : node.Items()) out.push_back(yamlToJSON(item));
       return out;
     }
-    case YAML::NodeType::Scalar:
+    case yamldoc::Node::Kind::kScalar:
       return yamlScalar(node);
-    default:
-      return nullptr;
+    case yamldoc::Node::Kind::kNull:
+      break;
   }
+  return nullptr;
 }
 
 // The stored request schema of a generated command. It is JSON, which is
@@ -508,11 +509,9 @@ json yamlToJSON(const YAML::Node& node) {
 Result<json> decodeStoredSchema(const std::string& text) {
   json doc = json::parse(text, nullptr, false);
   if (!doc.is_discarded()) return doc;
-  try {
-    return yamlToJSON(YAML::Load(text));
-  } catch (const YAML::Exception& e) {
-    return errors::New(e.what());
-  }
+  auto loaded = yamldoc::LoadDocument(text);
+  if (!loaded.ok()) return loaded.error();
+  return yamlToJSON(*loaded);
 }
 
 Error disabled(Command& cmd) {

@@ -342,7 +342,7 @@ TEST(WriteInputSchemaTest, FormatsAndErrors) {
       {"root", t.root.get(), "json", "!select an executable command under tarvix"},
       {"help only", helpOnly.get(), "yaml", "!select an executable command under tarvix config"},
       {"disabled", disabled.get(), "table", "!input schema disabled for tarvix off: not ready"},
-      {"stored schema that does not read", broken.get(), "yaml", "!yaml-cpp: error at line 1, column 8: "},
+      {"stored schema that does not read", broken.get(), "yaml", "!line 1, column 8: did not find expected node content"},
   };
   for (const Case& c : cases) {
     auto out = std::make_shared<io::StringWriter>();

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text/utf8.h"
-#include "base/yaml/emit.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/quoted.h"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <yaml-cpp/yaml.h>
 
 #include <cstdint>
 #include <functional>
 
+#include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/testing_pyyaml.h"
 #include "cli/input/decode/doc_node.h"
@@ -161,26 +161,14 @@ TEST(StructuredWriterTest, YAMLQuotesWhatReadsAsAnotherType) {
     documents.push_back(yaml);
     const bool quoted = yaml.size() > 3 && yaml.compare(0, 4, "k: \"") == 0;
     EXPECT_EQ(!quoted, c.plain) << yaml;
-    try {
-      const YAML::Node doc = YAML::Load(yaml);
-      ASSERT_TRUE(doc.IsMap() && doc.size() == 2) << yaml;
-      auto member = doc.begin();
-      const YAML::Node value = member->second;
-      const YAML::Node key = (++member)->first;
-      for (const YAML::Node& n : {value, key}) {
-        ASSERT_TRUE(n.IsScalar()) << yaml;
-        EXPECT_EQ(n.Scalar(), c.text) << yaml;
-        if (n.Tag() != "?") continue;
-        // A plain scalar is the library's to type.
-        bool b;
-        int64_t i;
-        double d;
-        EXPECT_FALSE(n.IsNull() || YAML::convert<bool>::decode(n, b) || YAML::convert<int64_t>::decode(n, i) ||
-                     YAML::convert<double>::decode(n, d))
-            << yaml;
-      }
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << e.what() << " in\n" << yaml;
+    auto doc = yamldoc::LoadDocument(yaml);
+    ASSERT_TRUE(doc.ok()) << doc.error().Message() << " in\n" << yaml;
+    ASSERT_TRUE(doc->IsMapping() && doc->Size() == 2) << yaml;
+    for (const yamldoc::Node& n : {doc->Members()[0].second, doc->Members()[1].first}) {
+      ASSERT_TRUE(n.IsScalar()) << yaml;
+      EXPECT_EQ(n.Text(), c.text) << yaml;
+      // A plain scalar is the reader's to type.
+      if (n.Style() == yamldoc::ScalarStyle::kPlain) EXPECT_FALSE(yamldoc::ReadsAsNonString(n.Text())) << yaml;
     }
   }
   if (!yamldoc::testing::HavePyYAML()) {
@@ -237,32 +225,25 @@ TEST(StructuredWriterTest, YAMLTextsReadBackAsPrinted) {
   const std::string longKey(1001, 'k');
   EXPECT_EQ(ToYAML(ojson::object({{"a", ojson::array({ojson::object({{longKey, ojson::object({{"x", 1}})}})})}})),
             "a:\n  - ? " + longKey + "\n    :\n      x: 1\n");
-  // Each scalar of a document read back by the library and by the request
-  // reader, as the texts of want.
-  const std::function<void(const YAML::Node&, const ojson&, const std::string&)> library =
-      [&library](const YAML::Node& n, const ojson& want, const std::string& yaml) {
+  // Each scalar of a document read back by the files' reader and by the
+  // request reader, as the texts of want.
+  const std::function<void(const yamldoc::Node&, const ojson&, const std::string&)> library =
+      [&library](const yamldoc::Node& n, const ojson& want, const std::string& yaml) {
         if (want.is_string()) {
           ASSERT_TRUE(n.IsScalar()) << yaml;
-          EXPECT_EQ(n.as<std::string>(), want.get<std::string>()) << yaml;
-          if (n.Tag() != "?") return;
-          bool b;
-          int64_t i;
-          double d;
-          EXPECT_EQ(yamldoc::ResolvePlain(n.Scalar()), yamldoc::PlainType::kString) << yaml;
-          EXPECT_FALSE(n.IsNull() || YAML::convert<bool>::decode(n, b) || YAML::convert<int64_t>::decode(n, i) ||
-                       YAML::convert<double>::decode(n, d))
-              << yaml;
+          EXPECT_EQ(n.Text(), want.get<std::string>()) << yaml;
+          if (n.Style() == yamldoc::ScalarStyle::kPlain) EXPECT_FALSE(yamldoc::ReadsAsNonString(n.Text())) << yaml;
           return;
         }
-        ASSERT_EQ(n.size(), want.size()) << yaml;
+        ASSERT_EQ(n.Size(), want.size()) << yaml;
         if (want.is_array()) {
-          for (size_t k = 0; k < want.size(); ++k) library(n[k], want[k], yaml);
+          for (size_t k = 0; k < want.size(); ++k) library(n.Items()[k], want[k], yaml);
           return;
         }
-        auto member = n.begin();
-        for (auto it = want.begin(); it != want.end(); ++it, ++member) {
-          library(member->first, it.key(), yaml);
-          library(member->second, it.value(), yaml);
+        size_t k = 0;
+        for (auto it = want.begin(); it != want.end(); ++it, ++k) {
+          library(n.Members()[k].first, it.key(), yaml);
+          library(n.Members()[k].second, it.value(), yaml);
         }
       };
   const std::function<void(const inputdecode::DocNode&, const ojson&, const std::string&)> request =
@@ -282,10 +263,11 @@ TEST(StructuredWriterTest, YAMLTextsReadBackAsPrinted) {
       };
   for (size_t i = 0; i < documents.size(); ++i) {
     const std::string& yaml = documents[i];
-    try {
-      library(YAML::Load(yaml), wants[i], yaml);
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << e.what() << " in\n" << yaml;
+    auto doc = yamldoc::LoadDocument(yaml);
+    if (!doc.ok()) {
+      ADD_FAILURE() << doc.error().Message() << " in\n" << yaml;
+    } else {
+      library(*doc, wants[i], yaml);
     }
     auto read = inputdecode::ParseYAMLDocument(yaml);
     if (!read.ok()) {

@@ -1,7 +1,6 @@
 #include "sdk/config/config.h"
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 
@@ -10,16 +9,17 @@
 #include "base/yaml/emit.h"
 #include "base/yaml/node_writer.h"
 #include "base/yaml/plain_scalar.h"
-#include "base/yaml/reader_text.h"
 
 namespace tarvix::config {
 
 struct OtherKeys {
   // In the order of the file.
-  std::vector<std::pair<YAML::Node, YAML::Node>> entries;
+  std::vector<yamldoc::Node::Member> entries;
 };
 
 namespace {
+
+using yamldoc::Node;
 
 // The members collected, or none.
 std::shared_ptr<const OtherKeys> keptOrNone(OtherKeys&& others) {
@@ -28,34 +28,38 @@ std::shared_ptr<const OtherKeys> keptOrNone(OtherKeys&& others) {
 }
 
 // Writes the members as the file wrote them.
-void emitOthers(YAML::Emitter& out, const std::shared_ptr<const OtherKeys>& others) {
+void writeOthers(yamldoc::Writer& out, const std::shared_ptr<const OtherKeys>& others) {
   if (others == nullptr) return;
-  for (const auto& [key, value] : others->entries) yamldoc::EmitMember(out, key, value);
+  for (const auto& [key, value] : others->entries) yamldoc::WriteMember(out, key, value);
 }
 
-// "line 3, column 5: <what>" at a place of the document.
-Error errorAt(const YAML::Mark& mark, const std::string& what) {
-  if (mark.is_null() || mark.line < 0) return errors::New(what);
-  return errors::New(fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what));
+// Whether a member the writer keeps has a tag that the document must be
+// written with verbatim tags for.
+bool othersNeedVerbatimTags(const std::shared_ptr<const OtherKeys>& others) {
+  if (others == nullptr) return false;
+  for (const auto& [key, value] : others->entries) {
+    if (yamldoc::NeedsVerbatimTags(key) || yamldoc::NeedsVerbatimTags(value)) return true;
+  }
+  return false;
 }
 
-Error modelError(const YAML::Node& node, const std::string& what) { return errorAt(node.Mark(), what); }
+Error modelError(const Node& node, const std::string& what) { return yamldoc::FaultAt(node.Mark(), what); }
 
 // A setting's text; binary data (!!binary) is none.
-Result<std::string> scalarText(const YAML::Node& node, const std::string& key) {
+Result<std::string> scalarText(const Node& node, const std::string& key) {
   if (node.IsNull()) return std::string();
   if (!node.IsScalar() || yamldoc::TagOf(node.Tag()) == yamldoc::YAMLTag::kBinary) {
     return modelError(node, fmt::format("{}: expected a text value", key));
   }
-  return node.Scalar();
+  return node.Text();
 }
 
-Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAML::Node& node) {
+Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const Node& node) {
   auto profile = std::make_shared<Profile>();
   profile->Name = name;
   // An entry without a mapping behind it reads as a profile with no settings.
   if (node.IsNull()) return profile;
-  if (!node.IsMap()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
+  if (!node.IsMapping()) return modelError(node, fmt::format("profiles: {}: expected a mapping", text::Quote(name)));
   // The settings a merge key brings ("<<: *base") are the profile's as much
   // as its own: a save writes them out, where it dropped them.
   auto entries = yamldoc::MergedEntries(node);
@@ -65,11 +69,11 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAM
     const ProfileField* known = nullptr;
     if (entry.first.IsScalar()) {
       for (const ProfileField& field : ProfileFields()) {
-        if (entry.first.Scalar() == field.key && std::string_view(field.key) != "-") known = &field;
+        if (entry.first.Text() == field.key && std::string_view(field.key) != "-") known = &field;
       }
     }
     if (known == nullptr) {
-      others.entries.emplace_back(entry.first, entry.second);
+      others.entries.push_back(entry);
       continue;
     }
     auto value = scalarText(entry.second, fmt::format("profiles: {}: {}", text::Quote(name), known->key));
@@ -80,31 +84,31 @@ Result<std::shared_ptr<Profile>> parseProfile(const std::string& name, const YAM
   return profile;
 }
 
-Error parseDocument(const YAML::Node& root, Config& cfg) {
-  if (!root || root.IsNull()) return Error();
-  if (!root.IsMap()) return modelError(root, "expected a mapping at the top level");
+Error parseDocument(const Node& root, Config& cfg) {
+  if (root.IsNull()) return Error();
+  if (!root.IsMapping()) return modelError(root, "expected a mapping at the top level");
   auto entries = yamldoc::MergedEntries(root);
   if (!entries.ok()) return entries.error();
   OtherKeys others;
   for (const auto& entry : *entries) {
-    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    const std::string key = entry.first.IsScalar() ? entry.first.Text() : std::string();
     if (!entry.first.IsScalar() || (key != "default" && key != "profiles")) {
-      others.entries.emplace_back(entry.first, entry.second);
+      others.entries.push_back(entry);
     } else if (key == "default") {
       auto value = scalarText(entry.second, "default");
       if (!value.ok()) return value.error();
       cfg.Default = *value;
     } else if (key == "profiles") {
-      const YAML::Node& profiles = entry.second;
+      const Node& profiles = entry.second;
       if (profiles.IsNull()) continue;
-      if (!profiles.IsMap()) return modelError(profiles, "profiles: expected a mapping");
+      if (!profiles.IsMapping()) return modelError(profiles, "profiles: expected a mapping");
       auto named = yamldoc::MergedEntries(profiles);
       if (!named.ok()) return named.error();
       for (const auto& p : *named) {
         if (!p.first.IsScalar()) return modelError(p.first, "profiles: expected a profile name");
-        auto profile = parseProfile(p.first.Scalar(), p.second);
+        auto profile = parseProfile(p.first.Text(), p.second);
         if (!profile.ok()) return profile.error();
-        cfg.Profiles[p.first.Scalar()] = *profile;
+        cfg.Profiles[p.first.Text()] = *profile;
       }
     }
   }
@@ -154,26 +158,21 @@ Error NewGetProfileError(const Error& cause, const ProfilesConfig& profiles) {
 Error UnmarshalConfig(const std::string& data, Config& cfg) {
   auto root = yamldoc::LoadDocument(data, yamldoc::kProfilesFileLimits);
   if (!root.ok()) return root.error();
-  try {
-    // Which of two values of a key counts would be a guess, and a save
-    // would keep only the one this reader took.
-    TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));
-    if (const auto shared = yamldoc::SharedNodes(*root); !shared.empty()) {
-      const YAML::Mark at = shared.front().Mark();
-      cfg.AliasedAt = fmt::format("line {}, column {}", at.line + 1, at.column + 1);
-    }
-    return parseDocument(*root, cfg);
-  } catch (const YAML::Exception& e) {
-    // The reader's own text only: what() starts with the library's name.
-    return errorAt(e.mark, e.msg);
+  // Which of two values of a key counts would be a guess, and a save
+  // would keep only the one this reader took.
+  TARVIX_RETURN_IF_ERROR(yamldoc::CheckUniqueKeys(*root));
+  if (const auto shared = yamldoc::SharedNodes(*root); !shared.empty()) {
+    const yamldoc::Place at = shared.front().Mark();
+    cfg.AliasedAt = fmt::format("line {}, column {}", at.line, at.column);
   }
+  return parseDocument(*root, cfg);
 }
 
 namespace {
 
 // One profile's non-empty fields in declaration order, then, with others,
 // the keys the model does not know; "{}" when it has none.
-void emitProfile(YAML::Emitter& out, const Profile* profile, bool others) {
+void writeProfile(yamldoc::Writer& out, const Profile* profile, bool others) {
   std::vector<const ProfileField*> set;
   if (profile != nullptr) {
     for (const ProfileField& field : ProfileFields()) {
@@ -182,52 +181,60 @@ void emitProfile(YAML::Emitter& out, const Profile* profile, bool others) {
   }
   const bool hasOthers = others && profile != nullptr && profile->Others != nullptr;
   if (set.empty() && !hasOthers) {
-    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+    out.BeginMapping(true);
+    out.EndMapping();
     return;
   }
-  out << YAML::BeginMap;
+  out.BeginMapping();
   for (const ProfileField* field : set) {
-    yamldoc::EmitString(out << YAML::Key << field->key << YAML::Value, (*profile).*field->member);
+    out.String(field->key);
+    out.String((*profile).*field->member);
   }
-  if (hasOthers) emitOthers(out, profile->Others);
-  out << YAML::EndMap;
+  if (hasOthers) writeOthers(out, profile->Others);
+  out.EndMapping();
 }
+
+// Whether any member the writer keeps needs verbatim tags.
+bool needsVerbatimTags(const Config& cfg) {
+  if (othersNeedVerbatimTags(cfg.Others)) return true;
+  for (const auto& [name, profile] : cfg.Profiles) {
+    if (profile != nullptr && othersNeedVerbatimTags(profile->Others)) return true;
+  }
+  return false;
+}
+
+constexpr int kIndent = 4;
 
 }  // namespace
 
-std::string MarshalConfig(const Config& cfg) {
-  YAML::Emitter out;
-  out.SetIndent(4);
-  out << YAML::BeginMap;
-  if (!cfg.Default.empty()) yamldoc::EmitString(out << YAML::Key << "default" << YAML::Value, cfg.Default);
-  out << YAML::Key << "profiles" << YAML::Value;
-  if (cfg.Profiles.empty()) {
-    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
-  } else {
-    out << YAML::BeginMap;
-    for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
-      // A profile's name, explicit where its written form could pass the
-      // length a key on its line may have, or the file would no longer read.
-      yamldoc::EmitStringKey(out, name);
-      out << YAML::Value;
-      emitProfile(out, profile.get(), true);
-    }
-    out << YAML::EndMap;
+Result<std::string> MarshalConfig(const Config& cfg) {
+  yamldoc::Writer out(yamldoc::Writer::Options{.indent = kIndent, .verbatimTags = needsVerbatimTags(cfg)});
+  out.BeginMapping();
+  if (!cfg.Default.empty()) {
+    out.String("default");
+    out.String(cfg.Default);
   }
-  emitOthers(out, cfg.Others);
-  out << YAML::EndMap;
-  std::string text = out.c_str();
-  text += "\n";
-  return text;
+  out.String("profiles");
+  if (cfg.Profiles.empty()) {
+    out.BeginMapping(true);
+    out.EndMapping();
+  } else {
+    out.BeginMapping();
+    for (const auto& [name, profile] : cfg.Profiles) {  // a std::map: sorted by name
+      out.String(name);
+      writeProfile(out, profile.get(), true);
+    }
+    out.EndMapping();
+  }
+  writeOthers(out, cfg.Others);
+  out.EndMapping();
+  return out.Finish();
 }
 
-std::string MarshalProfile(const Profile& profile) {
-  YAML::Emitter out;
-  out.SetIndent(4);
-  emitProfile(out, &profile, false);
-  std::string text = out.c_str();
-  text += "\n";
-  return text;
+Result<std::string> MarshalProfile(const Profile& profile) {
+  yamldoc::Writer out(yamldoc::Writer::Options{.indent = kIndent});
+  writeProfile(out, &profile, false);
+  return out.Finish();
 }
 
 }  // namespace tarvix::config

@@ -48,11 +48,12 @@ Error UnmarshalConfig(const std::string& data, Config& cfg);
 // The document as written: "default" (left out when empty), then
 // "profiles" (always, "{}" when empty) with the names sorted and each
 // profile's non-empty fields in declaration order; four-space indentation.
-// The keys the model does not know follow at their level, as read.
-std::string MarshalConfig(const Config& cfg);
+// The keys the model does not know follow at their level, as read. A
+// text that is no UTF-8 is refused ("write YAML: a text that is no UTF-8").
+Result<std::string> MarshalConfig(const Config& cfg);
 
 // One profile's fields as the document writes them, without its name, as a
 // document of its own ending in a line break: "{}" when no field is set.
-std::string MarshalProfile(const Profile& profile);
+Result<std::string> MarshalProfile(const Profile& profile);
 
 }  // namespace tarvix::config

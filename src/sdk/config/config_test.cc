@@ -9,6 +9,7 @@
 
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "base/yaml/testing_shapes.h"
 
 namespace tarvix::config {
 namespace {
@@ -75,7 +76,7 @@ TEST(ConfigModel, Parsing) {
       {"field as a mapping", "profiles:\n  a:\n    endpoint: {x: 1}\n",
        "line 3, column 15: profiles: \"a\": endpoint: expected a text value"},
       {"top level scalar", "hello\n", "line 1, column 1: expected a mapping at the top level"},
-      {"broken yaml", "profiles: [\n", "line 2, column 1: end of sequence flow not found"},
+      {"broken yaml", "profiles: [\n", "line 2, column 1: did not find expected node content"},
       {"unknown keys", "other: 1\nprofiles:\n  a:\n    colour: red\n    name: other\n", ""},
       {"entry without a mapping", "profiles:\n  a:\n", ""},
   };
@@ -134,7 +135,7 @@ TEST(ConfigModel, MergeKeys) {
   EXPECT_EQ(c.TokenFile, "/c");
   EXPECT_EQ(c.ParentID, "project-1");
   Config back;
-  ASSERT_FALSE(UnmarshalConfig(MarshalConfig(cfg), back));
+  ASSERT_FALSE(UnmarshalConfig(*MarshalConfig(cfg), back));
   EXPECT_EQ(back.Profiles.at("c")->Endpoint, "api.example:443");
   EXPECT_EQ(back.Profiles.at("c")->ParentID, "project-1");
 
@@ -145,7 +146,7 @@ TEST(ConfigModel, MergeKeys) {
 
 TEST(ConfigModel, RoundTrip) {
   Config cfg;
-  EXPECT_EQ(MarshalConfig(cfg), "profiles: {}\n");
+  EXPECT_EQ(*MarshalConfig(cfg), "profiles: {}\n");
   auto p = std::make_shared<Profile>();
   p->Name = "dev";
   p->Endpoint = "api.example:443";
@@ -155,7 +156,7 @@ TEST(ConfigModel, RoundTrip) {
   cfg.Default = "dev";
   cfg.Profiles["dev"] = p;
   cfg.Profiles["alpha"] = std::make_shared<Profile>();
-  const std::string text = MarshalConfig(cfg);
+  const std::string text = *MarshalConfig(cfg);
   EXPECT_EQ(text.find("tenant-id"), std::string::npos);
   EXPECT_EQ(text.rfind("default: dev\nprofiles:\n    alpha: {}\n    dev:\n        endpoint: api.example:443\n", 0), 0u)
       << text;
@@ -199,18 +200,18 @@ void expectPyYAMLReads(const std::vector<std::string>& texts, const std::vector<
 TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
   struct Case {
     std::string value;
-    std::string written;  // as the default, a profile's name and a field
+    std::string written;  // as the default; a profile's name and a field read back alike
   };
   const Case cases[] = {
       {"a\rb", "\"a\\rb\""},
       {"a\r", "\"a\\r\""},
       {"a\r\nb", "\"a\\r\\nb\""},
-      {"a\nb", "\"a\\nb\""},
-      {"a\xC2\x85", "\"a\\x85\""},
-      {"a\xC2\x85" "b", "\"a\\x85b\""},
-      {"a\xE2\x80\xA8" "b\xC3\xA9", "\"a\\u2028b\xC3\xA9\""},
-      {"\xE2\x80\xA9", "\"\\u2029\""},
-      {"a\x7F" "b", "\"a\\x7fb\""},
+      {"a\nb", "|-\n    a\n    b"},
+      {"a\xC2\x85", "\"a\\N\""},
+      {"a\xC2\x85" "b", "\"a\\Nb\""},
+      {"a\xE2\x80\xA8" "b\xC3\xA9", "\"a\\Lb\xC3\xA9\""},
+      {"\xE2\x80\xA9", "\"\\P\""},
+      {"a\x7F" "b", "\"a\\x7Fb\""},
       {"yes", "\"yes\""},
       {"No", "\"No\""},
       {"on", "\"on\""},
@@ -240,11 +241,11 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
       {"api.example:443", "api.example:443"},
       {"1.2.3", "1.2.3"},
       {"yes please", "yes please"},
-      {"--- x", "--- x"},
+      {"--- x", "'--- x'"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"\xC2\xA0" "a\xC2\xA0", "\xC2\xA0" "a\xC2\xA0"},
-      {"a: b", "\"a: b\""},
-      {"-", "\"-\""},
+      {"a: b", "'a: b'"},
+      {"-", "'-'"},
   };
   std::vector<std::string> texts, labels;
   std::vector<nlohmann::json> expected;
@@ -254,10 +255,11 @@ TEST(ConfigModel, WritesWhatOtherReadersReadTheSame) {
     p->ParentID = c.value;
     cfg.Default = c.value;
     cfg.Profiles[c.value] = p;
-    const std::string text = MarshalConfig(cfg);
-    EXPECT_EQ(text, "default: " + c.written + "\nprofiles:\n    " + c.written + ":\n        parent-id: " + c.written +
-                        "\n")
-        << c.value;
+    const std::string text = *MarshalConfig(cfg);
+    EXPECT_EQ(text.rfind("default: " + c.written + "\nprofiles:\n    ", 0), 0u) << c.value << ":\n" << text;
+    if (c.written.find('\n') == std::string::npos) {
+      EXPECT_NE(text.find("parent-id: " + c.written + "\n"), std::string::npos) << c.value << ":\n" << text;
+    }
     Config back;
     ASSERT_FALSE(UnmarshalConfig(text, back)) << c.value;
     EXPECT_EQ(back.Default, c.value);
@@ -302,7 +304,7 @@ TEST(ConfigModel, LongNamesStayReadable) {
     cfg.Default = c.value;
     cfg.Profiles[c.value] = p;
     cfg.Profiles["dev"] = dev;
-    const std::string text = MarshalConfig(cfg);
+    const std::string text = *MarshalConfig(cfg);
     EXPECT_NE(text.find("\n    ? "), std::string::npos) << c.name << ":\n" << text;
     Config back;
     ASSERT_FALSE(UnmarshalConfig(text, back)) << c.name << ":\n" << text;
@@ -343,7 +345,7 @@ TEST(ConfigModel, OnlyTheLongNameIsAnExplicitKey) {
       cfg.Profiles[name] = p;
     }
     cfg.Default = "b";
-    const std::string text = MarshalConfig(cfg);
+    const std::string text = *MarshalConfig(cfg);
     EXPECT_EQ(text.find("\n    ? "), text.rfind("\n    ? ")) << c.name << ":\n" << text;
     EXPECT_NE(text.find("\n    :   endpoint: api.example.test\n        parent-id: p1\n    b:\n"
                         "        endpoint: api.example.test\n        parent-id: p2\n    c:\n"
@@ -365,8 +367,8 @@ TEST(ConfigModel, ReadsWideTexts) {
     ASSERT_TRUE(cfg.HasProfile("dev"));
     EXPECT_EQ(cfg.Profiles.at("dev")->ParentID, "project-e00\xC2\x85x") << unitSize << bigEndian;
     EXPECT_EQ(cfg.Profiles.at("dev")->TenantID, "\xC2\xA0t\xC3\xA9") << unitSize << bigEndian;
-    EXPECT_EQ(MarshalConfig(cfg),
-              "default: dev\nprofiles:\n    dev:\n        parent-id: \"project-e00\\x85x\"\n"
+    EXPECT_EQ(*MarshalConfig(cfg),
+              "default: dev\nprofiles:\n    dev:\n        parent-id: \"project-e00\\Nx\"\n"
               "        tenant-id: \xC2\xA0t\xC3\xA9\n");
   }
 }
@@ -374,7 +376,7 @@ TEST(ConfigModel, ReadsWideTexts) {
 TEST(ConfigModel, NULByte) {
   Config cfg;
   Error err = UnmarshalConfig(std::string("profiles:\n  a:\n    parent-id: p") + '\0' + "1\n", cfg);
-  EXPECT_EQ(err.Message(), "unexpected NUL byte at line 3, column 17");
+  EXPECT_EQ(err.Message(), "line 3, column 17: unexpected NUL byte");
 }
 
 // Text that is no UTF-8, UTF-16 or UTF-32 is refused where it stands: read
@@ -387,12 +389,12 @@ TEST(ConfigModel, TextThatIsNotUnicode) {
     std::string want;
   };
   const Case cases[] = {
-      {"invalid UTF-8", head + "\xff\xfe\n", "invalid UTF-8 at line 4, column 16"},
-      {"invalid UTF-8 in a name", "profiles:\n  p\xc3:\n    endpoint: e\n", "invalid UTF-8 at line 2, column 4"},
+      {"invalid UTF-8", head + "\xff\xfe\n", "line 4, column 16: invalid UTF-8"},
+      {"invalid UTF-8 in a name", "profiles:\n  p\xc3:\n    endpoint: e\n", "line 2, column 4: invalid UTF-8"},
       {"lone surrogate in UTF-16", yamldoc::testing::WideText(head + "t", 2, true) + std::string("\xDC\x00", 2),
-       "invalid UTF-16 at line 4, column 17"},
+       "line 4, column 17: invalid UTF-16"},
       {"a code unit cut off", yamldoc::testing::WideText(head + "t\n", 2, false) + "x",
-       "invalid UTF-16 at line 5, column 1"},
+       "line 5, column 1: invalid UTF-16"},
       {"UTF-16 without its byte order mark", yamldoc::testing::WideText(head + "t\n", 2, false, false),
        "the text is neither UTF-8 nor UTF-16 or UTF-32 that starts with a byte order mark (it looks like UTF-16LE "
        "without one): convert it to UTF-8 or add the mark"},
@@ -428,13 +430,13 @@ TEST(ConfigModel, ReadAsYAMLReadsIt) {
        typed},
       {"lines broken by carriage returns", "profiles:\r  a:\r    parent-id: project\r", "project"},
       {"a carriage return before a line feed", p + "|\n      pro\r\r\n      ject\n", "pro\n\nject\n"},
-      {"a key without its colon", p + "x\n    tenant-id", "line 5, column 5: a key without its colon"},
+      {"a key without its colon", p + "x\n    tenant-id", "line 6, column 1: could not find expected ':'"},
       {"a quote never closed in a flow", "profiles: {a: {parent-id: 'project}}\n",
-       "line 1, column 27: the quoted scalar that starts here has no closing quote"},
+       "line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 27)"},
       {"a tab before a key", "profiles:\n  a:\n\tparent-id: project\n",
-       "line 3, column 1: a tab where YAML wants indentation"},
+       "line 3, column 1: found character that cannot start any token"},
       {"a tab before a value", "profiles:\n  a:\n    parent-id:\n\tproject\n",
-       "line 4, column 1: a tab where YAML wants indentation"},
+       "line 4, column 1: found character that cannot start any token"},
   };
   std::vector<std::string> texts;
   for (const Case& c : cases) texts.push_back(c.yaml);
@@ -485,8 +487,8 @@ TEST(ConfigModel, KeysItDoesNotKnowKeepTheirTagsAndValues) {
       "colour: !!binary aGk=\nsize: !!null yes\nnote: >+\n  kept\n\n\nprofiles:\n  a:\n    shade: !!str 5\n";
   Config cfg;
   ASSERT_FALSE(UnmarshalConfig(text, cfg));
-  const std::string written = MarshalConfig(cfg);
-  for (const char* kept : {"colour: !!binary aGk=\n", "size: !!null ~\n", "shade: !!str 5\n"}) {
+  const std::string written = *MarshalConfig(cfg);
+  for (const char* kept : {"colour: !!binary aGk=\n", "size: !!null yes\n", "shade: !!str 5\n"}) {
     EXPECT_NE(written.find(kept), std::string::npos) << kept << "\n" << written;
   }
   if (!yamldoc::testing::HavePyYAML()) {
@@ -496,6 +498,43 @@ TEST(ConfigModel, KeysItDoesNotKnowKeepTheirTagsAndValues) {
   ASSERT_TRUE(reads[0].ok && reads[1].ok) << reads[0].error << reads[1].error << "\n" << written;
   for (const char* key : {"colour", "size", "note"}) EXPECT_EQ(reads[1].value[key], reads[0].value[key]) << key;
   EXPECT_EQ(reads[1].value["profiles"]["a"]["shade"], "5");
+}
+
+// The shapes that readers have read otherwise than YAML, as settings the
+// model does not know: read as PyYAML reads them, and written back so that
+// PyYAML reads them the same, or refused where PyYAML refuses them.
+TEST(ConfigModel, ShapesReadAndWrittenAsPyYAMLReadsThem) {
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  std::vector<std::string> texts;
+  for (const auto& shape : yamldoc::testing::ReadingShapes()) {
+    texts.push_back(shape.wholeFile ? shape.text : "profiles:\n  p:\n" + yamldoc::testing::Indented(shape.text, 4));
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  std::vector<std::string> written;
+  std::vector<size_t> read;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const char* name = yamldoc::testing::ReadingShapes()[i].name;
+    Config cfg;
+    const Error err = UnmarshalConfig(texts[i], cfg);
+    if (!reads[i].ok) {
+      ASSERT_TRUE(err) << name << ": read, where PyYAML refuses: " << reads[i].error;
+      EXPECT_EQ(err.Message().rfind(yamldoc::testing::ProblemPlace(reads[i]), 0), 0u)
+          << name << ": " << err.Message() << "; PyYAML: " << reads[i].error;
+      continue;
+    }
+    ASSERT_FALSE(err) << name << ": " << err.Message();
+    written.push_back(*MarshalConfig(cfg));
+    read.push_back(i);
+  }
+  const auto again = yamldoc::testing::ReadWithPyYAML(written);
+  for (size_t k = 0; k < written.size(); ++k) {
+    const size_t i = read[k];
+    ASSERT_TRUE(again[k].ok) << yamldoc::testing::ReadingShapes()[i].name << ": " << again[k].error << "\n" << written[k];
+    EXPECT_EQ(again[k].value["profiles"]["p"], reads[i].value["profiles"]["p"])
+        << yamldoc::testing::ReadingShapes()[i].name << "\n" << written[k];
+  }
 }
 
 TEST(ConfigModel, LogValueLeavesOutThePrivateKey) {

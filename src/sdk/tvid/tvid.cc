@@ -1,10 +1,10 @@
 #include "sdk/tvid/tvid.h"
 
-#include <yaml-cpp/yaml.h>
 
 #include <optional>
 
 #include "base/text/quote.h"
+#include "base/yaml/node.h"
 
 namespace tarvix::tvid {
 namespace {
@@ -152,17 +152,17 @@ Error Tvid::Scan(const DriverValue& source) {
   return nullptr;
 }
 
-YAML::Node Tvid::MarshalYAML() const { return YAML::Node(Serialize()); }
+yamldoc::Node Tvid::MarshalYAML() const { return yamldoc::Node::String(Serialize()); }
 
-Error Tvid::UnmarshalYAML(const YAML::Node& node) {
+Error Tvid::UnmarshalYAML(const yamldoc::Node& node) {
   std::string text;
   // A null node decodes as the empty text, which then fails to parse.
-  if (node.IsDefined() && !node.IsNull()) {
+  if (!node.IsNull()) {
     if (!node.IsScalar()) {
       const char* kind = node.IsSequence() ? "a sequence" : "a mapping";
       return errors::New(std::string("decoding YAML node: cannot decode ") + kind + " as a text");
     }
-    text = node.Scalar();
+    text = node.Text();
   }
   Result<Tvid> parsed = Parse(text);
   if (!parsed.ok()) return errors::Wrap(parsed.error(), "parsing TVID from YAML");

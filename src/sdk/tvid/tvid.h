@@ -17,7 +17,7 @@
 
 #include "base/errors/errors.h"
 
-namespace YAML {
+namespace tarvix::yamldoc {
 class Node;
 }
 
@@ -102,11 +102,11 @@ struct Tvid {
   Error Scan(const DriverValue& source);
 
   // The text form as a YAML scalar.
-  YAML::Node MarshalYAML() const;
+  yamldoc::Node MarshalYAML() const;
 
   // Decodes the node as a text ("decoding YAML node: ...") and parses it
   // ("parsing TVID from YAML: ..."). Changes the ID only on success.
-  Error UnmarshalYAML(const YAML::Node& node);
+  Error UnmarshalYAML(const yamldoc::Node& node);
 
   friend bool operator==(const Tvid&, const Tvid&) = default;
 };

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <re2/re2.h>
-#include <yaml-cpp/yaml.h>
 
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base/yaml/document.h"
+#include "base/yaml/node_writer.h"
 
 namespace tarvix::tvid {
 namespace {
@@ -242,16 +244,16 @@ TEST(Tvid, YAML) {
   };
   for (const Case& c : cases) {
     Tvid id = Make("tenant", "e00", "old");
-    EXPECT_EQ(id.UnmarshalYAML(YAML::Load(c.document)).Message(), c.error) << c.name;
+    auto node = yamldoc::LoadDocument(c.document);
+    ASSERT_TRUE(node.ok()) << c.name << ": " << node.error().Message();
+    EXPECT_EQ(id.UnmarshalYAML(*node).Message(), c.error) << c.name;
     EXPECT_EQ(id.Serialize(), c.after) << c.name;
   }
 
-  YAML::Node node = Make("project", "e00", "abc", "r").MarshalYAML();
+  const yamldoc::Node node = Make("project", "e00", "abc", "r").MarshalYAML();
   ASSERT_TRUE(node.IsScalar());
-  EXPECT_EQ(node.Scalar(), "project-e00abc--r");
-  YAML::Emitter out;
-  out << node;
-  EXPECT_EQ(std::string(out.c_str()), "project-e00abc--r");
+  EXPECT_EQ(node.Text(), "project-e00abc--r");
+  EXPECT_EQ(*yamldoc::WriteDocument(node), "project-e00abc--r\n");
 }
 
 }  // namespace

@@ -334,27 +334,29 @@ TEST_F(RequestDocumentsE2E, LargeDocumentsFailInWords) {
   std::string jsonLabels = "\"k0\": \"\"";
   for (int i = 1; i < 1'000'000; ++i) jsonLabels += ",\"k" + std::to_string(i) + "\": \"\"";
   const Case cases[] = {
-      {"megabytes of brackets", "metadata: " + brackets, "line 1, column 411: the document nests too deeply"},
+      // A list where a message is due ends the reading at its bracket.
+      {"megabytes of brackets", "metadata: " + brackets,
+       "field metadata: expected a mapping, found a sequence at line 1, column 11"},
+      {"megabytes of brackets where anything may stand", "metadata: {labels: {a: b}}\nspec:\n  x: " + brackets,
+       "line 3, column 404: the document nests too deeply"},
       {"2,000 aliases of a large label", aliases(2'000),
-       "line 1, column 103280: the document expands too much through aliases"},
+       "line 1, column 103270: the document expands too much through aliases"},
       {"20,000 aliases of a large label", aliases(20'000),
-       "line 1, column 103280: the document expands too much through aliases"},
-      // The scan before the YAML reader ends a block scalar where the reader
-      // does, at the first line less indented than its text, and a tag where
-      // the reader does.
+       "line 1, column 103270: the document expands too much through aliases"},
+      // What follows a block scalar less indented than its text ends it.
       {"brackets after a block scalar", "metadata: |\n    x\n  " + brackets,
-       "line 3, column 403: the document nests too deeply"},
+       "line 3, column 3: did not find expected key (while parsing a block mapping at line 1, column 1)"},
       {"brackets after a block scalar of a complex key", "? |\n    x\n  " + brackets,
-       "line 3, column 403: the document nests too deeply"},
-      {"brackets after a glued tag", "metadata: !t" + brackets, "line 1, column 413: the document nests too deeply"},
-      // The reader reads ahead to its end a flow that may be a key inside
-      // a flow too: 15M items took 4 GB before the refusal for their type.
+       "line 3, column 3: did not find expected key (while parsing a block mapping at line 1, column 1)"},
+      // A tag ends at a blank, and nothing but a blank may follow it.
+      {"brackets after a glued tag", "metadata: !t" + brackets,
+       "line 1, column 13: did not find expected whitespace or line break (while scanning a tag at line 1, column 11)"},
+      // A flow that may be a key inside a flow: 15M items took 4 GB before
+      // the refusal for their type, when the reader read them ahead.
       {"a long list in a list", "spec: {network_interfaces: [[" + zeros + "]]}\n",
-       "line 1, column 29: the flow collection that starts here is too long to stand where a key may; inside a flow "
-       "it may stand after its key (\"key: [\")"},
+       "field spec.network_interfaces[0]: expected a mapping, found a sequence at line 1, column 29"},
       {"a long list in a tagged list", "spec:\n  network_interfaces: [!t [" + zeros + "]]\n",
-       "line 2, column 27: the flow collection that starts here is too long to stand where a key may; inside a "
-       "flow it may stand after its key (\"key: [\")"},
+       "field spec.network_interfaces[0]: expected a mapping, found a sequence at line 2, column 24"},
       // Each item is small; 10M of them took 3 GB, and a request of 20 MB
       // was sent.
       {"a million empty items", "spec: {network_interfaces: [" + emptyItems + "]}\n",

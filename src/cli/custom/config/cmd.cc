@@ -60,7 +60,7 @@ CommandPtr propertyCommand(const char* use, const char* shortDesc, int args, com
 
 }  // namespace
 
-std::string listText(const config::Profile& profile) {
+Result<std::string> listText(const config::Profile& profile) {
   config::Profile shown = profile;
   if (!shown.PrivateKey.empty()) shown.PrivateKey = kHidden;
   return config::MarshalProfile(shown);
@@ -89,7 +89,9 @@ CommandPtr NewConfigCommand() {
   list->runE = [](Command& self, const Args&) -> Error {
     auto loaded = loadCurrent(self);
     if (!loaded.ok()) return loaded.error();
-    return output::Println(self, listText(*loaded->second));
+    auto text = listText(*loaded->second);
+    if (!text.ok()) return text.error();
+    return output::Println(self, *text);
   };
   group->AddCommand(list);
 

@@ -15,7 +15,7 @@ namespace tarvix::cli::configcmd {
 
 // The profile as `config list` shows it: its YAML with an inline private
 // key hidden.
-std::string listText(const config::Profile& profile);
+Result<std::string> listText(const config::Profile& profile);
 
 // The help list of the keys as the positional-argument annotation's JSON.
 std::string positionalArgsAnnotation();

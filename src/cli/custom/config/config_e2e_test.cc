@@ -38,7 +38,7 @@ TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
       {"the key is hidden in the list",
        {"config", "list", "--profile", "prod"},
        {},
-       "endpoint: prod.example\nprivate-key: \"**HIDDEN**\"\n\n"},
+       "endpoint: prod.example\nprivate-key: '**HIDDEN**'\n\n"},
       {"and shown by get",
        {"config", "get", "private-key", "--profile", "prod"},
        {},
@@ -74,7 +74,8 @@ TEST(ConfigE2E, ReadAndWriteTheCurrentProfile) {
   EXPECT_EQ(home.config(),
             "default: dev\nprofiles:\n    dev:\n        auth-type: service account\n    prod:\n"
             "        endpoint: prod.example\n"
-            "        private-key: \"-----BEGIN PRIVATE KEY-----\\nMIIE\\n-----END PRIVATE KEY-----\\n\"\n"
+            "        private-key: |\n            -----BEGIN PRIVATE KEY-----\n            MIIE\n"
+            "            -----END PRIVATE KEY-----\n"
             "        parent-id: project-e00p\n");
   EXPECT_EQ(home.run({"config", "get", "tenant-id"}).out, "\n");
   auto debug = home.run({"config", "get", "auth-type", "--debug"});
@@ -130,8 +131,8 @@ TEST(ConfigE2E, NextLineAndNoBreakSpaceEscapesOfOtherWriters) {
     ASSERT_EQ(set.exitCode, 0) << e.name << ": " << set.err;
     const std::string written = home.config();
     EXPECT_EQ(written,
-              "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n        parent-id: \"project-\\x85e00\"\n"
-              "        tenant-id: tenant\xC2\xA0" "e00\n    \"prod\\x85\":\n        endpoint: prod.example\n")
+              "default: dev\nprofiles:\n    dev:\n        endpoint: api.example\n        parent-id: \"project-\\Ne00\"\n"
+              "        tenant-id: tenant\xC2\xA0" "e00\n    ? \"prod\\N\"\n    :   endpoint: prod.example\n")
         << e.name;
     readAll("as written back");
 
@@ -203,7 +204,9 @@ TEST(ConfigE2E, CharactersAtTheEdgesOfThePrintableSet) {
       EXPECT_EQ(got.out, want + "\n") << c.name << ", " << key;
     }
     const std::string written = home.config();
-    EXPECT_EQ(written.find("parent-id: x" + c.utf8 + "y\n") != std::string::npos, c.bare) << c.name << ":\n" << written;
+    // libyaml's emitter escapes the characters past U+FFFF.
+    EXPECT_EQ(written.find("parent-id: x" + c.utf8 + "y\n") != std::string::npos, c.bare && c.code <= 0xFFFF)
+        << c.name << ":\n" << written;
     if (!c.bare) EXPECT_EQ(written.find(c.utf8), std::string::npos) << c.name << ":\n" << written;
     profiles[name] = {{"endpoint", "api.example:443"},
                       {"token-file", home.path() + "/tok"},
@@ -332,22 +335,23 @@ TEST(ConfigE2E, ABrokenProfilesFile) {
   };
   const Case cases[] = {
       {"no YAML", "default: main\nprofiles:\n  main:\n    parent-id: p\n   x: : y\n",
-       "line 5, column 4: end of map not found"},
+       "line 5, column 4: did not find expected key (while parsing a block mapping at line 3, column 3)"},
       {"profiles as a list", "default: main\nprofiles:\n  - main\n", "line 3, column 3: profiles: expected a mapping"},
-      // The reader took the endpoint below for the rest of the parent.
+      // A reader took the endpoint below for the rest of the parent.
       {"a quote never closed", "default: main\nprofiles:\n  main:\n    parent-id: \"project-e00accept\n"
        "    endpoint: api.example:443\n",
-       "line 4, column 16: the quoted scalar that starts here has no closing quote"},
+       "line 6, column 1: found unexpected end of stream (while scanning a quoted scalar at line 4, column 16)"},
       {"a quote after a tag never closed", "default: main\nprofiles:\n  main:\n    parent-id: !!str\"project-e00a\n",
-       "line 4, column 21: the quoted scalar that starts here has no closing quote"},
+       "line 4, column 21: did not find expected whitespace or line break (while scanning a tag at line 4, column "
+       "16)"},
       // Text that is no UTF-8 or UTF-16 is refused where it stands, not read
       // as the bytes it is or as U+FFFD.
       {"invalid UTF-8", "default: main\nprofiles:\n  main:\n    tenant-id: \xff\xfe\n",
-       "invalid UTF-8 at line 4, column 16"},
+       "line 4, column 16: invalid UTF-8"},
       {"a lone surrogate in UTF-16",
        yamldoc::testing::WideText("default: main\nprofiles:\n  main:\n    tenant-id: a", 2, false) +
            std::string("\x00\xD8", 2),
-       "invalid UTF-16 at line 4, column 17"},
+       "line 4, column 17: invalid UTF-16"},
   };
   for (const Case& c : cases) {
     CLIHome home;

@@ -8,17 +8,17 @@ namespace {
 
 TEST(ConfigList, HidesTheInlineKeyOnly) {
   config::Profile p;
-  EXPECT_EQ(listText(p), "{}\n");
+  EXPECT_EQ(*listText(p), "{}\n");
   p.Name = "dev";
   p.Endpoint = "api.example";
   p.PrivateKey = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
   p.PrivateKeyFilePath = "/keys/k.pem";
   p.ParentID = "project-e00x";
-  const std::string text = listText(p);
+  const std::string text = *listText(p);
   EXPECT_EQ(text.find("MIIE"), std::string::npos) << text;
   EXPECT_EQ(text.find("dev"), std::string::npos) << "the name is not a field\n" << text;
   EXPECT_EQ(text,
-            "endpoint: api.example\nprivate-key: \"**HIDDEN**\"\nprivate-key-file-path: /keys/k.pem\n"
+            "endpoint: api.example\nprivate-key: '**HIDDEN**'\nprivate-key-file-path: /keys/k.pem\n"
             "parent-id: project-e00x\n");
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/yaml/document.h"
 #include "base/yaml/testing_documents.h"
 #include "testing/process/process.h"
 
@@ -359,21 +359,23 @@ TEST_F(DocsE2E, CommandsListKeepsTheDeprecationDetailsOfServiceGroups) {
       };
       walk(nlohmann::json::parse(r.out), {});
     } else {
-      std::function<void(const YAML::Node&, std::vector<std::string>)> walk = [&](const YAML::Node& node,
-                                                                                 std::vector<std::string> path) {
-        if (node["deprecation_details"]) found[path] = node["deprecation_details"].as<std::string>();
-        for (const auto& flag : node["flags"]) {
-          if (flag.IsMap() && flag["deprecation_details"]) {
-            others.push_back(flag["deprecation_details"].as<std::string>());
-          }
+      std::function<void(const yamldoc::Node&, std::vector<std::string>)> walk = [&](const yamldoc::Node& node,
+                                                                                    std::vector<std::string> path) {
+        if (const yamldoc::Node* details = node.Find("deprecation_details")) found[path] = details->Text();
+        const yamldoc::Node* flags = node.Find("flags");
+        for (const yamldoc::Node& flag : flags != nullptr ? flags->Items() : std::vector<yamldoc::Node>()) {
+          if (const yamldoc::Node* details = flag.Find("deprecation_details")) others.push_back(details->Text());
         }
-        for (const auto& sub : node["subcommands"]) {
+        const yamldoc::Node* subs = node.Find("subcommands");
+        for (const yamldoc::Node& sub : subs != nullptr ? subs->Items() : std::vector<yamldoc::Node>()) {
           auto below = path;
-          below.push_back(sub["name"].as<std::string>());
+          below.push_back(sub.Find("name") != nullptr ? sub.Find("name")->Text() : std::string());
           walk(sub, below);
         }
       };
-      walk(YAML::Load(r.out), {});
+      auto doc = yamldoc::LoadDocument(r.out);
+      ASSERT_TRUE(doc.ok()) << doc.error().Message();
+      walk(*doc, {});
     }
     for (const auto& [path, text] : want) {
       auto it = found.find(path);
@@ -525,7 +527,7 @@ TEST_F(DocsE2E, FailuresExitWithTheirMessage) {
       {"eleven levels of ten-fold aliases", restAPI, yamldoc::testing::AliasBomb(11), "", 1,
        "Error: load OpenAPI: line 5, column 50: the document expands too much through aliases\n"},
       {"invalid UTF-8", restAPI, "paths:\n  /compute/v1/x\xff:\n    get: {}\n", "", 1,
-       "Error: load OpenAPI: invalid UTF-8 at line 2, column 16\n"},
+       "Error: load OpenAPI: line 2, column 16: invalid UTF-8\n"},
       {"second document", restAPI, "paths: {}\n---\npaths:\n  /compute/v1/x:\n    get: {}\n", "", 1,
        "Error: load OpenAPI: line 3, column 1: a second document; the input must hold one\n"},
   };

@@ -1,10 +1,10 @@
 #include "cli/custom/docs/rest_api.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <re2/re2.h>
@@ -43,44 +43,38 @@ int methodRank(const std::string& method) {
   return 8;
 }
 
-Error errorAt(const YAML::Node& node, std::string_view what) {
-  const YAML::Mark mark = node.Mark();
-  if (mark.is_null()) return errors::New(std::string(what));
-  return errors::New(fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what));
-}
-
 // Only references inside the document are allowed: reading another file
 // or a URL named by a document is not this command's business. Every text
-// must be UTF-8, as the navigation written from it is JSON. The document
-// has passed yamldoc::CheckExpansion, so the walk ends.
-Error checkDocument(const YAML::Node& node) {
+// must be UTF-8, as the navigation written from it is JSON. A node used
+// again through an alias is checked once.
+Error checkDocument(const yamldoc::Node& node, std::unordered_set<const void*>& seen) {
+  if (!seen.insert(node.Identity()).second) return nullptr;
   if (node.IsScalar()) {
-    if (!text::ValidUTF8(node.Scalar())) return errorAt(node, "invalid UTF-8");
-  } else if (node.IsMap()) {
-    for (const auto& member : node) {
-      if (Error err = checkDocument(member.first)) return err;
-      if (member.first.Scalar() == "$ref" && member.second.IsScalar()) {
-        const std::string& ref = member.second.Scalar();
+    if (!text::ValidUTF8(node.Text())) return yamldoc::FaultAt(node.Mark(), "invalid UTF-8");
+  } else if (node.IsMapping()) {
+    for (const auto& [key, value] : node.Members()) {
+      if (Error err = checkDocument(key, seen)) return err;
+      if (key.IsScalar() && key.Text() == "$ref" && value.IsScalar()) {
+        const std::string& ref = value.Text();
         if (ref.empty() || ref[0] != '#') {
           return errors::New("reference " + text::Quote(ref) + " points outside the document");
         }
       }
-      if (Error err = checkDocument(member.second)) return err;
+      if (Error err = checkDocument(value, seen)) return err;
     }
   } else if (node.IsSequence()) {
-    for (const auto& item : node) {
-      if (Error err = checkDocument(item)) return err;
+    for (const yamldoc::Node& item : node.Items()) {
+      if (Error err = checkDocument(item, seen)) return err;
     }
   }
   return nullptr;
 }
 
 // The node a local reference "#/a/b" names; none when it names nothing.
-YAML::Node resolveLocal(const YAML::Node& doc, const std::string& ref) {
-  YAML::Node at;
-  at.reset(doc);
-  if (ref == "#") return at;
-  if (ref.rfind("#/", 0) != 0) return YAML::Node(YAML::NodeType::Undefined);
+std::optional<yamldoc::Node> resolveLocal(const yamldoc::Node& doc, const std::string& ref) {
+  if (ref == "#") return doc;
+  if (ref.rfind("#/", 0) != 0) return std::nullopt;
+  const yamldoc::Node* at = &doc;
   for (std::string part : text::Split(ref.substr(2), "/")) {
     std::string key;
     for (size_t i = 0; i < part.size(); ++i) {
@@ -91,12 +85,10 @@ YAML::Node resolveLocal(const YAML::Node& doc, const std::string& ref) {
         key += part[i];
       }
     }
-    const YAML::Node& here = at;
-    if (!here.IsMap() || !here[key]) return YAML::Node(YAML::NodeType::Undefined);
-    YAML::Node next = here[key];
-    at.reset(next);
+    at = at->IsMapping() ? at->Find(key) : nullptr;
+    if (at == nullptr) return std::nullopt;
   }
-  return at;
+  return *at;
 }
 
 // A path segment of the form "/{" marks the first parameter.
@@ -160,24 +152,25 @@ Result<std::vector<RestAPIEndpoint>> LoadOpenAPIEndpoints(const std::string& sou
   if (!text.ok()) return errors::Wrap(text.error(), "load OpenAPI");
   auto loaded = yamldoc::LoadDocument(*text);
   if (!loaded.ok()) return errors::Wrap(loaded.error(), "load OpenAPI");
-  const YAML::Node& doc = *loaded;
-  if (!doc.IsMap()) return errors::New("load OpenAPI: the document is not an object");
-  if (Error err = checkDocument(doc)) return errors::Wrap(err, "load OpenAPI");
+  const yamldoc::Node& doc = *loaded;
+  if (!doc.IsMapping()) return errors::New("load OpenAPI: the document is not an object");
+  std::unordered_set<const void*> seen;
+  if (Error err = checkDocument(doc, seen)) return errors::Wrap(err, "load OpenAPI");
   std::vector<RestAPIEndpoint> endpoints;
-  YAML::Node paths = doc["paths"];
-  if (!paths || paths.IsNull()) return endpoints;
-  if (!paths.IsMap()) return errors::New("load OpenAPI: paths is not an object");
-  for (const auto& member : paths) {
-    const std::string path = member.first.Scalar();
-    YAML::Node item = member.second;
-    if (item.IsMap() && item["$ref"]) {
-      std::string ref = item["$ref"].Scalar();
-      item = resolveLocal(doc, ref);
-      if (!item.IsDefined()) return errors::New("load OpenAPI: reference " + text::Quote(ref) + " names nothing");
+  const yamldoc::Node* paths = doc.Find("paths");
+  if (paths == nullptr || paths->IsNull()) return endpoints;
+  if (!paths->IsMapping()) return errors::New("load OpenAPI: paths is not an object");
+  for (const auto& [key, value] : paths->Members()) {
+    const std::string& path = key.Text();
+    std::optional<yamldoc::Node> item = value;
+    if (const yamldoc::Node* ref = item->IsMapping() ? item->Find("$ref") : nullptr) {
+      const std::string name = ref->Text();
+      item = resolveLocal(doc, name);
+      if (!item) return errors::New("load OpenAPI: reference " + text::Quote(name) + " names nothing");
     }
-    if (!item.IsMap()) continue;
-    for (const auto& [key, method] : kOperations) {
-      if (!item[key]) continue;
+    if (!item->IsMapping()) continue;
+    for (const auto& [operation, method] : kOperations) {
+      if (item->Find(operation) == nullptr) continue;
       auto endpoint = RestAPIServiceKey(path, method);
       if (!endpoint.ok()) {
         return errors::Wrap(endpoint.error(),

@@ -159,9 +159,9 @@ TEST(RestAPI, Failures) {
       {"x: &a [*a]\n", "load OpenAPI: line 1, column 4: the document refers to itself through an alias"},
       {yamldoc::testing::AliasBomb(11) + "paths: {}\n",
        "load OpenAPI: line 5, column 50: the document expands too much through aliases"},
-      {"paths:\n  /compute/v1/x\xff:\n    get: {}\n", "load OpenAPI: invalid UTF-8 at line 2, column 16"},
+      {"paths:\n  /compute/v1/x\xff:\n    get: {}\n", "load OpenAPI: line 2, column 16: invalid UTF-8"},
       {"paths:\n  /compute/v1/x:\n    get: {description: \"\xc3\"}\n",
-       "load OpenAPI: invalid UTF-8 at line 3, column 25"},
+       "load OpenAPI: line 3, column 25: invalid UTF-8"},
       {"paths:\n  /compute/v1/x:\n    get: {}\n---\npaths:\n  /vpc/v1/y:\n    get: {}\n",
        "load OpenAPI: line 5, column 1: a second document; the input must hold one"},
   };

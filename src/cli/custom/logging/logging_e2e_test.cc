@@ -3,7 +3,6 @@
 // token from the environment.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <yaml-cpp/yaml.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "base/fs/file.h"
 #include "base/io/io.h"
+#include "base/yaml/document.h"
 #include "testing/logfake/log_server.h"
 #include "testing/process/process.h"
 #include "testing/process/terminal_testing.h"
@@ -139,10 +139,20 @@ TEST_F(LoggingE2E, OutputFormats) {
 
   auto yaml = run(windowed({"logging", "query", "--bucket", "b1", "--format", "yaml"}));
   ASSERT_EQ(yaml.exitCode, 0) << yaml.err;
-  std::vector<YAML::Node> parsed = YAML::LoadAll(yaml.out);
+  // One document a record, the records apart by "---" lines.
+  std::vector<yamldoc::Node> parsed;
+  for (size_t at = 0; at < yaml.out.size();) {
+    const size_t next = yaml.out.find("\n---\n", at);
+    const size_t end = next == std::string::npos ? yaml.out.size() : next + 1;
+    auto doc = yamldoc::LoadDocument(std::string_view(yaml.out).substr(at, end - at));
+    ASSERT_TRUE(doc.ok()) << doc.error().Message() << "\n" << yaml.out;
+    parsed.push_back(*doc);
+    at = next == std::string::npos ? end : next + 5;
+  }
   ASSERT_EQ(parsed.size(), 2u) << yaml.out;
-  EXPECT_EQ(parsed[0]["message"].as<std::string>(), "GET /health 200");
-  EXPECT_EQ(parsed[1]["level"].as<std::string>(), "info");
+  ASSERT_TRUE(parsed[0].Find("message") && parsed[1].Find("level")) << yaml.out;
+  EXPECT_EQ(parsed[0].Find("message")->Text(), "GET /health 200");
+  EXPECT_EQ(parsed[1].Find("level")->Text(), "info");
 
   auto table = run(windowed({"logging", "query", "--bucket", "big", "--limit", "2500", "--format", "table"}));
   ASSERT_EQ(table.exitCode, 0) << table.err;

@@ -23,6 +23,7 @@
 #include "base/yaml/testing_documents.h"
 #include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "base/yaml/testing_shapes.h"
 #include "cli/custom/mk8s/get_credentials.h"
 #include "cli/custom/mk8s/kubeconfig.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
@@ -385,15 +386,17 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
       {"a carriage return before a line feed in a literal block",
        head + "users:\n- name: other\n  user:\n    token: |\n      a\r\r\n      b\n", ""},
       // Refused, the file as it was.
-      {"a key without its colon", other + "    insecure-skip-tls-verify", "line 7, column 5: a key without its colon"},
+      {"a key without its colon", other + "    insecure-skip-tls-verify",
+       "line 8, column 1: could not find expected ':' (while scanning a simple key at line 7, column 5)"},
       {"a quote never closed in a flow", head + "users: [{name: other, user: {token: 'abc}}]\n",
-       "line 3, column 37: the quoted scalar that starts here has no closing quote"},
+       "line 4, column 1: found unexpected end of stream (while scanning a quoted scalar at line 3, column 37)"},
       {"a tab before a key", other + "\tinsecure-skip-tls-verify: true\n",
-       "line 7, column 1: a tab where YAML wants indentation"},
+       "line 7, column 1: found a tab character that violates indentation (while scanning a plain scalar at line 6, "
+       "column 13)"},
       {"a quote glued to a tag", head + "users:\n- name: other\n  user:\n    token: !t'abc'\n",
        "line 6, column 12: a tag without a value"},
       {"a tag of a handle never declared", head + "users:\n- name: other\n  user:\n    token: !a!b abc\n",
-       "line 6, column 12: a tag of a handle that no %TAG directive declares"},
+       "line 6, column 12: found undefined tag handle"},
   };
   const std::string kc = home_ + "/kc";
   const bool pyyaml = yamldoc::testing::HavePyYAML();
@@ -421,6 +424,63 @@ TEST_F(CredentialsE2E, KubeconfigsReadAsYAMLReadsThem) {
     }
   }
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
+// The shapes that readers have read otherwise than YAML, as an extension's
+// value and as the whole file: read as PyYAML and kubectl read them and
+// written back so that both read them the same, the command's entries
+// added; or refused where PyYAML refuses them, the file as it was.
+TEST_F(CredentialsE2E, ShapesReadAsPyYAMLReadsThem) {
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const std::string fresh = home_ + "/fresh";
+  ASSERT_EQ(getCredentials({"--external", "--kubeconfig", fresh}).exitCode, 0);
+  const json made = view(fresh);
+  struct File {
+    std::string name;
+    std::string text;
+    bool extension;
+  };
+  std::vector<File> files;
+  for (const auto& shape : yamldoc::testing::ReadingShapes()) {
+    if (!shape.wholeFile) {
+      files.push_back({std::string(shape.name) + ", as an extension",
+                       "apiVersion: v1\nkind: Config\nextensions:\n- name: e\n  extension:\n" +
+                           yamldoc::testing::Indented(shape.text, 4),
+                       true});
+    }
+    files.push_back({std::string(shape.name) + ", as the file", shape.text, false});
+  }
+  std::vector<std::string> texts;
+  for (const File& f : files) texts.push_back(f.text);
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  const std::string kc = home_ + "/kc";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const File& f = files[i];
+    std::ofstream(kc, std::ios::trunc | std::ios::binary) << f.text;
+    auto r = getCredentials({"--external", "--kubeconfig", kc, "--force"});
+    const std::string after = *fs::ReadFile(kc, io::kDocumentSizeLimit);
+    if (!reads[i].ok) {
+      EXPECT_EQ(r.exitCode, 1) << f.name << ": read, where PyYAML refuses: " << reads[i].error;
+      EXPECT_NE(r.err.find(": " + yamldoc::testing::ProblemPlace(reads[i])), std::string::npos)
+          << f.name << ": " << r.err << "; PyYAML: " << reads[i].error;
+      EXPECT_EQ(after, f.text) << f.name;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << f.name << ": " << r.err;
+    const auto again = yamldoc::testing::ReadWithPyYAML({after})[0];
+    ASSERT_TRUE(again.ok) << f.name << ": " << again.error << "\n" << after;
+    if (f.extension) {
+      EXPECT_EQ(again.value["extensions"][0]["extension"], reads[i].value["extensions"][0]["extension"])
+          << f.name << "\n" << after;
+      std::ofstream(kc + ".before", std::ios::trunc | std::ios::binary) << f.text;
+      EXPECT_EQ(view(kc), withEntriesSet(view(kc + ".before"), made, "")) << f.name << "\n" << after;
+    } else {
+      EXPECT_EQ(again.value["k"], reads[i].value["k"]) << f.name << "\n" << after;
+      EXPECT_EQ(view(kc)["current-context"], kEntry) << f.name << "\n" << after;
+    }
+  }
 }
 
 // A name for the kubeconfig that is not UTF-8 is refused before the call,
@@ -495,9 +555,10 @@ TEST_F(CredentialsE2E, ForeignEntriesKeepNextLineAndNoBreakSpaceEscapes) {
     auto r = getCredentials({"--external", "--kubeconfig", kc});
     ASSERT_EQ(r.exitCode, 0) << encoding << ": " << r.err;
     const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
-    EXPECT_EQ(written.rfind("apiVersion: v1\nkind: Config\nnote: \"a\\x85b\"\n", 0), 0u) << encoding << ": " << written;
-    EXPECT_NE(written.find("- name: \"other\\xa0user\"\n    user:\n      token: \"a\\x85b\\x7f\"\n"
-                           "      \"line\\u2028break\": 1\n"),
+    EXPECT_EQ(written.rfind("apiVersion: v1\nkind: Config\nnote: \"a\\Nb\"\n", 0), 0u) << encoding << ": " << written;
+    // A key of a line separator, a line break to libyaml, is an explicit key.
+    EXPECT_NE(written.find("- name: \"other\xC2\xA0user\"\n  user:\n    token: \"a\\Nb\\x7F\"\n"
+                           "    ? \"line\\Lbreak\"\n    : 1\n"),
               std::string::npos)
         << encoding << ": " << written;
     EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos) << encoding << ", no replacement character: " << written;
@@ -537,8 +598,9 @@ TEST_F(CredentialsE2E, CharactersAtTheEdgesOfThePrintableSet) {
     auto r = getCredentials({"--external", "--kubeconfig", kc, "--context-name", name});
     ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
     const std::string written = *fs::ReadFile(kc, io::kDocumentSizeLimit);
-    // The name quoted, as the command's own texts are; U+00A0 escaped there.
-    EXPECT_EQ(written.find("name\": \"" + name + "\"\n") != std::string::npos, c.bare && c.code != 0xA0)
+    // The name plain where every reader reads it so; libyaml's emitter
+    // escapes the characters past U+FFFF.
+    EXPECT_EQ(written.find("name: " + name + "\n") != std::string::npos, c.bare && c.code <= 0xFFFF)
         << c.name << ":\n" << written;
     if (!c.bare) EXPECT_EQ(written.find(c.utf8), std::string::npos) << c.name << ":\n" << written;
     contexts.push_back(name);
@@ -691,27 +753,27 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
       {"a flat list of clusters", "clusters: [" + zeros + "]\n", false,
        "line 1, column 1000006: the document holds too many nodes"},
       {"an alias bomb", yamldoc::testing::AliasBomb(12), false, "the document expands too much through aliases"},
-      // The inner list may be a key, which the reader reads ahead: 825 MB.
+      // The inner list may be a key, which a reader that reads it ahead
+      // kept in 825 MB: it is refused past the nodes a kubeconfig may hold.
       {"a long list in a list of the preferences", "preferences: {big: [[" + zeros + "]]}\n", false,
-       "line 1, column 21: the flow collection that starts here is too long to stand where a key may; inside a flow "
-       "it may stand after its key (\"key: [\")"},
+       "line 1, column 1000010: the document holds too many nodes"},
       // Read as it is, it took more than a gigabyte.
       // A list for the document is refused at its first byte.
       {"megabytes of brackets", std::string(5'000'000, '['), false,
        "line 1, column 1: the document is not a mapping"},
       {"megabytes of brackets for a member", "clusters: " + std::string(5'000'000, '['), false,
-       "line 1, column 411: the document nests too deeply"},
+       "line 1, column 410: the document nests too deeply"},
       {"a FIFO", "fifo", false, "read " + kc + ": not a regular file"},
       {"a FIFO in KUBECONFIG", "fifo", true, "read " + kc + ": not a regular file"},
       {"a directory", "dir", false, "read " + kc + ": not a regular file"},
       // Text that is no UTF-8, UTF-16 or UTF-32 is refused, not written back
       // as the bytes it is (which kubectl refuses) or as U+FFFD.
       {"a stray byte on a line", "apiVersion: v1\n\xff\nkind: Config\n", false,
-       "decode kubeconfig " + kc + ": invalid UTF-8 at line 2, column 1"},
+       "decode kubeconfig " + kc + ": line 2, column 1: invalid UTF-8"},
       {"UTF-16 with an odd last byte", yamldoc::testing::WideText("apiVersion: v1\n", 2, false) + "\n", true,
-       "decode kubeconfig " + kc + ": invalid UTF-16 at line 2, column 1"},
+       "decode kubeconfig " + kc + ": line 2, column 1: invalid UTF-16"},
       {"a lone surrogate in UTF-16", yamldoc::testing::WideText("users: [{name: a", 2, true) + "\xDC\x01", false,
-       "decode kubeconfig " + kc + ": invalid UTF-16 at line 1, column 17"},
+       "decode kubeconfig " + kc + ": line 1, column 17: invalid UTF-16"},
       // The write would change the first while kubectl reads another.
       {"current-context given twice", "apiVersion: v1\ncurrent-context: old\nkind: Config\ncurrent-context: old\n",
        false,
@@ -730,14 +792,18 @@ TEST_F(CredentialsE2E, KubeconfigsThatCannotBeEdited) {
        true,
        "decode kubeconfig " + kc +
            ": contexts: name \"ctx\" given twice (first at line 1, column 19) at line 1, column 45"},
-      // The reader took the rest of the file for the server, and the write
-      // kept the user and its token inside that string.
+      // A reader that took the rest of the file for the server kept the
+      // user and its token inside that string.
       {"a server whose quote is never closed",
        "apiVersion: v1\nclusters:\n- name: old\n  cluster:\n    server: \"https://old.example\nusers:\n- name: me\n"
        "  user: {token: t0ken}\n",
-       false, "decode kubeconfig " + kc + ": line 5, column 13: the quoted scalar that starts here has no closing quote"},
+       false,
+       "decode kubeconfig " + kc +
+           ": line 9, column 1: found unexpected end of stream (while scanning a quoted scalar at line 5, column 13)"},
       {"a quote right after a tag never closed", "apiVersion: v1\ncurrent-context: !!str\"old\nkind: Config\n", true,
-       "decode kubeconfig " + kc + ": line 2, column 23: the quoted scalar that starts here has no closing quote"},
+       "decode kubeconfig " + kc +
+           ": line 2, column 23: did not find expected whitespace or line break (while scanning a tag at line 2, "
+           "column 18)"},
       {"a user given again through an alias", "users:\n- &u {name: me, user: {}}\n- *u\n", false,
        "decode kubeconfig " + kc + ": users: name \"me\" given twice (first at line 2, column 13) at line 3, column 3"},
   };

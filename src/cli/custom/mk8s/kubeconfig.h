@@ -2,15 +2,13 @@
 // of one cluster set, written back whole with everything else as it was.
 #pragma once
 
-#include <yaml-cpp/yaml.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/errors/errors.h"
+#include "base/yaml/node.h"
 
 namespace tarvix::mk8s {
 
@@ -41,23 +39,20 @@ class Kubeconfig {
   void SetContext(const std::string& name, const std::string& cluster, const std::string& user);
   void SetCurrentContext(const std::string& name);
 
-  // The document. Scalars that were plain in the file stay plain; all others
-  // are quoted, so no text turns into a number or a boolean on the way. A
-  // node the file reaches through aliases is written once, under its
-  // anchor (by the file's name for it where the writer takes the name), and
-  // its aliases as aliases.
-  std::string Encode() const;
+  // The document. The file's nodes are written as the file wrote them
+  // (yamldoc::WriteDocument): their style, tags and anchors, a node the
+  // file reaches through aliases once under its anchor and as aliases
+  // after; the entries set are written plain where no text of theirs turns
+  // into a number or a boolean on the way.
+  Result<std::string> Encode() const;
 
  private:
-  explicit Kubeconfig(YAML::Node root) : root_(std::move(root)) {}
+  explicit Kubeconfig(yamldoc::Node root) : root_(std::move(root)) {}
   // Puts value in the place of the top-level member key, or last.
-  void setMember(const std::string& key, const YAML::Node& value);
-  void setEntry(const char* list, const char* field, const std::string& name, YAML::Node value);
+  void setMember(const std::string& key, const yamldoc::Node& value);
+  void setEntry(const char* list, const char* field, const std::string& name, yamldoc::Node value);
 
-  YAML::Node root_;
-  // The names of the anchors of the nodes the file reaches through
-  // aliases, by the offset of each node.
-  std::unordered_map<int, std::string> anchors_;
+  yamldoc::Node root_;
 };
 
 // The file at path; a missing file gives an empty configuration, and what

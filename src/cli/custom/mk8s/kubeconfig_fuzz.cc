@@ -2,8 +2,6 @@
 // setting a cluster's entries must give a document that reads again, holds
 // the new context, and holds everything else the file held as it was, in
 // every place the file used it (an alias's other uses too).
-#include <yaml-cpp/yaml.h>
-
 #include <string>
 #include <vector>
 
@@ -15,40 +13,51 @@
 
 namespace {
 
-// Whether a and b read the same, aliases expanded, their tags too; how a
-// scalar is quoted does not count.
-bool same(const YAML::Node& a, const YAML::Node& b) {
-  using tarvix::yamldoc::TagOf;
-  using tarvix::yamldoc::YAMLTag;
-  if (a.Type() != b.Type()) return false;
-  const bool tagged = TagOf(a.Tag()) != YAMLTag::kNonSpecific;
-  if (tagged != (TagOf(b.Tag()) != YAMLTag::kNonSpecific) || (tagged && a.Tag() != b.Tag())) return false;
-  if (a.IsScalar()) return a.Scalar() == b.Scalar();
-  if (!a.IsSequence() && !a.IsMap()) return true;
-  if (a.size() != b.size()) return false;
-  for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-    if (a.IsSequence() ? !same(*x, *y) : !same(x->first, y->first) || !same(x->second, y->second)) return false;
+using tarvix::yamldoc::Node;
+
+// A node's tag, the non-specific "!" as none: quotes say it.
+std::string_view tagOf(const Node& node) { return node.Tag() == "!" ? std::string_view() : node.Tag(); }
+
+// Whether a scalar's text is typed by the reader: plain without a tag.
+bool typed(const Node& node) { return node.Tag().empty() && node.Style() == tarvix::yamldoc::ScalarStyle::kPlain; }
+
+// Whether a and b read the same, aliases expanded, their tags too. How a
+// scalar is quoted counts only where one of them is typed by its text and
+// that text reads as anything but a string.
+bool same(const Node& a, const Node& b) {
+  if (a.GetKind() != b.GetKind() || tagOf(a) != tagOf(b)) return false;
+  if (a.IsNull()) return true;
+  if (a.IsScalar()) {
+    if (typed(a) != typed(b) && tarvix::yamldoc::ResolvePlain(a.Text()) != tarvix::yamldoc::PlainType::kString) {
+      return false;
+    }
+    return a.Text() == b.Text();
+  }
+  if (a.Size() != b.Size()) return false;
+  for (size_t i = 0; i < a.Items().size(); ++i) {
+    if (!same(a.Items()[i], b.Items()[i])) return false;
+  }
+  for (size_t i = 0; i < a.Members().size(); ++i) {
+    if (!same(a.Members()[i].first, b.Members()[i].first) || !same(a.Members()[i].second, b.Members()[i].second)) {
+      return false;
+    }
   }
   return true;
 }
 
 // The member key of a mapping; a null node where there is none.
-YAML::Node at(const YAML::Node& node, const char* key) {
-  if (!node.IsDefined() || !node.IsMap()) return YAML::Node();
-  const YAML::Node value = node[key];
-  return value.IsDefined() ? value : YAML::Node();
+Node at(const Node& node, const char* key) {
+  const Node* value = node.IsMapping() ? node.Find(key) : nullptr;
+  return value != nullptr ? *value : Node();
 }
 
 // The text of a scalar; empty for anything else.
-std::string textOf(const YAML::Node& node) {
-  return node.IsDefined() && node.IsScalar() ? node.Scalar() : std::string();
-}
+std::string textOf(const Node& node) { return node.IsScalar() ? node.Text() : std::string(); }
 
 // The entries of a list but the one named name.
-std::vector<YAML::Node> others(const YAML::Node& list, const std::string& name) {
-  std::vector<YAML::Node> out;
-  if (!list || !list.IsSequence()) return out;
-  for (const YAML::Node& entry : list) {
+std::vector<Node> others(const Node& list, const std::string& name) {
+  std::vector<Node> out;
+  for (const Node& entry : list.Items()) {
     if (textOf(at(entry, "name")) != name) out.push_back(entry);
   }
   return out;
@@ -76,49 +85,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto context = mk8s::UpdateKubeConfig(*config, params);
   fuzz::Check(context.ok(), "setting the entries fails");
 
-  const std::string written = config->Encode();
+  auto encoded = config->Encode();
+  fuzz::Check(encoded.ok(), "the kubeconfig does not write: " + (encoded.ok() ? "" : encoded.error().Message()));
+  const std::string& written = *encoded;
   auto reread = mk8s::Kubeconfig::Parse(written);
   fuzz::Check(reread.ok(), "the written kubeconfig does not read: " + written + (reread.ok() ? "" : reread.error().Message()));
   fuzz::Check(reread->HasContext(*context), "the written kubeconfig lacks the context: " + written);
 
   // Each list holds the entry set, alone under its name, as it was set.
-  const YAML::Node set = YAML::Load(written);
+  const Node before = *yamldoc::LoadDocument(fuzz::AsText(data, size), yamldoc::kKubeconfigLimits);
+  auto reloaded = yamldoc::LoadDocument(written, yamldoc::kKubeconfigLimits);
+  fuzz::Check(reloaded.ok(), "the written kubeconfig does not load: " + written);
+  const Node& set = *reloaded;
+  // Each list holds the entry set, alone under its name, as it was set.
   const std::string entry = mk8s::EntryName(params.cliName, params.clusterName, params.clusterID);
   const auto setEntry = [&set](const char* list, const std::string& name, const char* field) {
-    YAML::Node found;
-    if (const YAML::Node entries = at(set, list); entries.IsSequence()) {
-      for (const YAML::Node& e : entries) {
-        if (textOf(at(e, "name")) == name) found.reset(e);
-      }
+    Node found;
+    for (const Node& e : at(set, list).Items()) {
+      if (textOf(at(e, "name")) == name) found = e;
     }
-    return found.IsMap() && found.size() == 2 ? at(found, field) : YAML::Node();
+    return found.IsMapping() && found.Size() == 2 ? at(found, field) : Node();
   };
-  const YAML::Node cluster = setEntry("clusters", entry, "cluster");
+  const Node cluster = setEntry("clusters", entry, "cluster");
   fuzz::Check(textOf(at(cluster, "server")) == params.publicEndpoint, "the cluster set is lost: " + written);
-  const YAML::Node user = setEntry("users", entry, "user");
+  const Node user = setEntry("users", entry, "user");
   fuzz::Check(textOf(at(at(user, "exec"), "command")) == params.execCommand, "the user set is lost: " + written);
-  const YAML::Node ctx = setEntry("contexts", *context, "context");
+  const Node ctx = setEntry("contexts", *context, "context");
   fuzz::Check(textOf(at(ctx, "cluster")) == entry && textOf(at(ctx, "user")) == entry, "the context set is lost: " + written);
   fuzz::Check(textOf(at(set, "current-context")) == *context, "the current context is not set: " + written);
 
-  const YAML::Node before = *yamldoc::LoadDocument(fuzz::AsText(data, size), yamldoc::kKubeconfigLimits);
-  const YAML::Node after = *yamldoc::LoadDocument(written, yamldoc::kKubeconfigLimits);
-  if (!before.IsMap()) return 0;
+  if (!before.IsMapping()) return 0;
   // The file's members in their order, the members it lacked after them.
-  auto now = after.begin();
-  for (const auto& member : before) {
-    fuzz::Check(now != after.end() && same(member.first, now->first), "the written kubeconfig loses a key: " + written);
-    const std::string key = textOf(member.first);
-    if (key == "clusters" || key == "users" || key == "contexts") {
-      const auto kept = others(member.second, key == "contexts" ? *context : entry);
-      const auto found = others(now->second, key == "contexts" ? *context : entry);
+  const auto& now = set.Members();
+  size_t i = 0;
+  for (const auto& [key, value] : before.Members()) {
+    fuzz::Check(i < now.size() && same(key, now[i].first), "the written kubeconfig loses a key: " + written);
+    const std::string name = textOf(key);
+    if (name == "clusters" || name == "users" || name == "contexts") {
+      const auto kept = others(value, name == "contexts" ? *context : entry);
+      const auto found = others(now[i].second, name == "contexts" ? *context : entry);
       bool equal = kept.size() == found.size();
-      for (size_t i = 0; equal && i < kept.size(); ++i) equal = same(kept[i], found[i]);
-      fuzz::Check(equal, "the written kubeconfig changes the other entries of " + key + ": " + written);
-    } else if (key != "current-context") {
-      fuzz::Check(same(member.second, now->second), "the written kubeconfig changes " + key + ": " + written);
+      for (size_t k = 0; equal && k < kept.size(); ++k) equal = same(kept[k], found[k]);
+      fuzz::Check(equal, "the written kubeconfig changes the other entries of " + name + ": " + written);
+    } else if (name != "current-context") {
+      fuzz::Check(same(value, now[i].second), "the written kubeconfig changes " + name + ": " + written);
     }
-    ++now;
+    ++i;
   }
   return 0;
 }

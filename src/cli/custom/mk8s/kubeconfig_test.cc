@@ -21,17 +21,18 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
     std::string text;
     std::string value;  // the value of the file's one member, as read
   };
-  const std::string controls(300, '\x18');
+  std::string controls;
+  for (int i = 0; i < 300; ++i) controls += "\\x18";
   const std::string quotes(300, '"');
   std::string accents;
   for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
   const Case cases[] = {
       // Escaped, each control character takes four characters: the key
       // would pass the length a key on its line may have.
-      {"long key of control characters", "'" + controls + "': v\n", "v"},
+      {"long key of control characters", "? \"" + controls + "\"\n: v\n", "v"},
       {"long key of quotes", "'" + quotes + "': v\n", "v"},
       // Quoted with every character past ASCII escaped.
-      {"long key past ASCII after a document marker", " ---\xE2\x80\xA9" + accents + ": v\n", "v"},
+      {"long key past ASCII after a document marker", "\"---\\P" + accents + "\": v\n", "v"},
       {"quoted long key past ASCII and a line separator", "\"\\L" + accents + "\": v\n", "v"},
       // A carriage return in the text (escaped: a bare one breaks the line);
       // written plain before the line feed it would end the line and leave
@@ -44,37 +45,33 @@ TEST(KubeconfigTest, WrittenDocumentReadsAgain) {
     ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
     config->SetCluster("c", "https://203.0.113.7", "pem");
     config->SetContext("ctx", "c", "u");
-    const std::string written = config->Encode();
+    const std::string written = *config->Encode();
     auto reread = Kubeconfig::Parse(written);
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written;
     EXPECT_TRUE(reread->HasContext("ctx")) << c.name;
-    const YAML::Node again = YAML::Load(written);
-    const YAML::Node first = YAML::Load(c.text);
-    ASSERT_EQ(first.begin()->second.Scalar(), c.value) << c.name;
-    bool found = false;
-    for (const auto& member : again) {
-      if (member.first.Scalar() == first.begin()->first.Scalar()) {
-        found = true;
-        EXPECT_EQ(member.second.Scalar(), c.value) << c.name;
-      }
-    }
-    EXPECT_TRUE(found) << c.name << "\n" << written;
+    const yamldoc::Node again = *yamldoc::LoadDocument(written);
+    const yamldoc::Node first = *yamldoc::LoadDocument(c.text);
+    ASSERT_EQ(first.Members()[0].second.Text(), c.value) << c.name;
+    const yamldoc::Node* member = again.Find(first.Members()[0].first.Text());
+    ASSERT_NE(member, nullptr) << c.name << "\n" << written;
+    EXPECT_EQ(member->Text(), c.value) << c.name;
   }
 }
 
 // Whether got holds what want holds, aliases expanded; lists may go on.
-bool Holds(const YAML::Node& got, const YAML::Node& want) {
-  if (got.Type() != want.Type()) return false;
-  if (want.IsScalar()) return got.Scalar() == want.Scalar();
+bool Holds(const yamldoc::Node& got, const yamldoc::Node& want) {
+  if (got.GetKind() != want.GetKind()) return false;
+  if (want.IsScalar()) return got.Text() == want.Text();
   if (want.IsSequence()) {
-    if (got.size() < want.size()) return false;
-    for (size_t i = 0; i < want.size(); ++i) {
-      if (!Holds(got[i], want[i])) return false;
+    if (got.Size() < want.Size()) return false;
+    for (size_t i = 0; i < want.Size(); ++i) {
+      if (!Holds(got.Items()[i], want.Items()[i])) return false;
     }
     return true;
   }
-  for (const auto& member : want) {
-    if (!Holds(got[member.first.Scalar()], member.second)) return false;
+  for (const auto& [key, value] : want.Members()) {
+    const yamldoc::Node* there = got.Find(key.Text());
+    if (there == nullptr || !Holds(*there, value)) return false;
   }
   return true;
 }
@@ -91,39 +88,41 @@ TEST(KubeconfigTest, TagsAreWrittenBack) {
     std::string written;  // x as written
   };
   const Case cases[] = {
-      {"null on a word", "x: !!null yes\n", "(null)", "tag:yaml.org,2002:null", "x: !!null ~"},
-      {"null on null", "x: !!null null\n", "(null)", "tag:yaml.org,2002:null", "x: !!null ~"},
+      {"null on a word", "x: !!null yes\n", "(null)", "tag:yaml.org,2002:null", "x: !!null yes"},
+      {"null on null", "x: !!null null\n", "(null)", "tag:yaml.org,2002:null", "x: !!null null"},
       {"binary data", "x: !!binary aGk=\n", "aGk=", "tag:yaml.org,2002:binary", "x: !!binary aGk="},
       {"a number as text", "x: !!str 5\n", "5", "tag:yaml.org,2002:str", "x: !!str 5"},
-      {"empty text", "x: !!str\n", "", "tag:yaml.org,2002:str", "x: !!str \"\""},
+      {"empty text", "x: !!str\n", "", "tag:yaml.org,2002:str", "x: !!str"},
       {"a verbatim tag of the schema", "x: !<tag:yaml.org,2002:int> 7\n", "7", "tag:yaml.org,2002:int", "x: !!int 7"},
       {"a tag of the file's own", "x: !custom v\n", "v", "!custom", "x: !custom v"},
       {"a handle of a directive", "%TAG !e! tag:example.com,2000:\n---\nx: !e!v w\n", "w", "tag:example.com,2000:v",
        "x: !<tag:example.com,2000:v> w"},
+      // Its shorthand would read as another tag: every tag is written
+      // verbatim (the emitter escapes its "!").
       {"a prefix with what only a verbatim tag holds", "%TAG !e! !a,b\n---\nx: !e!v w\n", "w", "!a,bv",
-       "x: !<!a,bv> w"},
+       "x: !<%21a,bv> w"},
       {"a tagged mapping", "x: !!map {k: v}\n", "(mapping)", "tag:yaml.org,2002:map", "x: !!map\n  k: v"},
       {"a tagged list with an anchor", "x: &l !!seq [v]\ny: *l\n", "(list)", "tag:yaml.org,2002:seq",
-       "x: &l !!seq\n  - v"},
+       "x: &l !!seq\n- v"},
   };
   for (const auto& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
     ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
     config->SetCurrentContext("ctx");
-    const std::string written = config->Encode();
+    const std::string written = *config->Encode();
     EXPECT_NE(written.find(c.written + "\n"), std::string::npos) << c.name << "\n" << written;
     auto reread = yamldoc::LoadDocument(written);
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
-    const YAML::Node x = (*reread)["x"];
+    const yamldoc::Node& x = *reread->Find("x");
     EXPECT_EQ(x.Tag(), c.tag) << c.name;
     if (c.value == "(null)") {
       EXPECT_TRUE(x.IsNull()) << c.name;
     } else if (c.value == "(mapping)") {
-      EXPECT_TRUE(x.IsMap()) << c.name;
+      EXPECT_TRUE(x.IsMapping()) << c.name;
     } else if (c.value == "(list)") {
       EXPECT_TRUE(x.IsSequence()) << c.name;
     } else {
-      EXPECT_EQ(x.Scalar(), c.value) << c.name;
+      EXPECT_EQ(x.Text(), c.value) << c.name;
     }
   }
 }
@@ -152,24 +151,29 @@ TEST(KubeconfigTest, AnchorsAndAliasesAreKept) {
       {"an anchor after a tag", "preferences: !m &p {colors: true}\nextensions:\n- name: e\n  extension: *p\n",
        {"&p", "extension: *p\n"}},
       // The list set is a list of its own; its other uses keep the old one,
-      // under its anchor.
+      // under its anchor, and the entry both hold is written once.
       {"a list of clusters used twice more", "clusters: &L [{name: a, cluster: {}}]\nextensions: *L\nx: *L\n",
-       {"extensions: &L\n", "x: *L\n"}},
-      // A name the writer would not take as it is gets a name of its own.
-      {"an anchor of marks", "preferences: &a:b {}\nx: *a:b\n", {"preferences: &a1\n", "x: *a1\n"}},
+       {"- &a1\n  name: a\n  cluster: {}\n", "extensions: &L\n- *a1\n", "x: *L\n"}},
+      // An anchor defined again names another node: the second is written
+      // under a name of its own.
+      {"an anchor defined again", "preferences: &a {}\nx: *a\ny: &a [1]\nz: *a\n",
+       {"preferences: &a {}\n", "x: *a\n", "y: &a1\n- 1\n", "z: *a1\n"}},
+      // An anchor the file does not use again is kept all the same.
+      {"an anchor without an alias", "preferences: &p {colors: true}\n", {"preferences: &p\n  colors: true\n"}},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse(c.text);
     ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
     config->SetCluster("new", "https://203.0.113.7", "pem");
     config->SetContext("ctx", "new", "u");
-    const std::string written = config->Encode();
+    const std::string written = *config->Encode();
     EXPECT_LT(written.size(), 2 * c.text.size() + 1000) << c.name;
     for (const std::string& kept : c.kept) EXPECT_NE(written.find(kept), std::string::npos) << c.name << "\n" << written;
     // What the file meant is what the written one means, the entries set
     // added at the ends of their lists.
-    const YAML::Node before = YAML::Load(c.text);
-    EXPECT_TRUE(Holds(YAML::Load(written), before)) << c.name << "\n" << written.substr(0, 2000);
+    auto after = yamldoc::LoadDocument(written);
+    ASSERT_TRUE(after.ok()) << c.name << ": " << after.error().Message() << "\n" << written.substr(0, 2000);
+    EXPECT_TRUE(Holds(*after, *yamldoc::LoadDocument(c.text))) << c.name << "\n" << written.substr(0, 2000);
   }
 }
 
@@ -226,7 +230,11 @@ TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
   const Case cases[] = {
       {"long plain", std::string(300, 'k')},
       {"past 1024 bytes", std::string(1025, 'k')},
-      {"control characters written past 1024 characters", "\"" + std::string(250, '\x01') + "\""},
+      {"control characters written past 1024 characters", "\"" + [] {
+         std::string escapes;
+         for (int i = 0; i < 250; ++i) escapes += "\\x01";
+         return escapes;
+       }() + "\""},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse("apiVersion: v1\nusers:\n- name: other\n  user:\n    ? " + c.key +
@@ -235,15 +243,13 @@ TEST(KubeconfigTest, OnlyTheLongKeyIsAnExplicitKey) {
     config->SetCluster("c", "https://203.0.113.7", "pem");
     config->SetContext("ctx", "c", "u");
     config->SetCurrentContext("ctx");
-    const std::string written = config->Encode();
+    const std::string written = *config->Encode();
     EXPECT_EQ(written.find("? "), written.rfind("? ")) << c.name << ":\n" << written;
-    EXPECT_NE(written.find("\n      : 1\n      token: abc\n      username: u\nkind: Config\n"), std::string::npos)
+    EXPECT_NE(written.find("\n    : 1\n    token: abc\n    username: u\nkind: Config\n"), std::string::npos)
         << c.name << ":\n" << written;
-    EXPECT_NE(
-        written.find("\n  - \"name\": \"ctx\"\n    \"context\":\n      \"cluster\": \"c\"\n      \"user\": \"u\"\n"),
-        std::string::npos)
+    EXPECT_NE(written.find("\n- name: ctx\n  context:\n    cluster: c\n    user: u\n"), std::string::npos)
         << c.name << ":\n" << written;
-    EXPECT_NE(written.find("\n\"current-context\": \"ctx\"\n"), std::string::npos) << c.name << ":\n" << written;
+    EXPECT_NE(written.find("\ncurrent-context: ctx\n"), std::string::npos) << c.name << ":\n" << written;
   }
 }
 
@@ -258,24 +264,24 @@ TEST(KubeconfigTest, TextThatIsNotUnicodeIsRefused) {
     std::string want;
   };
   const Case cases[] = {
-      {"a stray byte on a line", head + "\xff\ncurrent-context: a\n", "invalid UTF-8 at line 3, column 1"},
+      {"a stray byte on a line", head + "\xff\ncurrent-context: a\n", "line 3, column 1: invalid UTF-8"},
       {"a long key of invalid UTF-8", head + "k" + std::string(300, '\xff') + ": v\n",
-       "invalid UTF-8 at line 3, column 2"},
-      {"invalid UTF-8 in a value", head + "current-context: ctx\xff-x\n", "invalid UTF-8 at line 3, column 21"},
+       "line 3, column 2: invalid UTF-8"},
+      {"invalid UTF-8 in a value", head + "current-context: ctx\xff-x\n", "line 3, column 21: invalid UTF-8"},
       {"a first key in the bytes of the UTF-16BE mark after a marker", "---\n\xFE\xFF\xFF\xFF: v\n",
-       "invalid UTF-8 at line 2, column 1"},
+       "line 2, column 1: invalid UTF-8"},
       {"a first key in the bytes of the UTF-16LE mark after an anchor", "&a \xFF\xFEk: v\n",
-       "invalid UTF-8 at line 1, column 4"},
+       "line 1, column 4: invalid UTF-8"},
       {"UTF-16 with an odd last byte", yamldoc::testing::WideText(head, 2, false) + "\n",
-       "invalid UTF-16 at line 3, column 1"},
+       "line 3, column 1: invalid UTF-16"},
       {"a lone surrogate in UTF-16", yamldoc::testing::WideText(head + "x: a", 2, true) + std::string("\xDB\xFF", 2),
-       "invalid UTF-16 at line 3, column 5"},
+       "line 3, column 5: invalid UTF-16"},
       {"past U+10FFFF in UTF-32", yamldoc::testing::WideText(head + "x: ", 4, false) + std::string("\0\0\x20\0", 4),
-       "invalid UTF-32 at line 3, column 4"},
+       "line 3, column 4: invalid UTF-32"},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse(c.text, "/home/u/.kube/config");
-    ASSERT_FALSE(config.ok()) << c.name << "\n" << config->Encode();
+    ASSERT_FALSE(config.ok()) << c.name << "\n" << *config->Encode();
     EXPECT_EQ(config.error().Message(), "decode kubeconfig /home/u/.kube/config: " + c.want) << c.name;
   }
 }
@@ -291,31 +297,32 @@ TEST(KubeconfigTest, NextLineAndNoBreakSpaceEscapes) {
     std::string written;  // as written back
   };
   const Case cases[] = {
-      {"next line", "\"a\\Nb\"", "a\xC2\x85" "b", "\"a\\x85b\""},
-      {"no-break space", "\"\\_a\\_\"", "\xC2\xA0" "a\xC2\xA0", "\"\\xa0a\\xa0\""},
-      {"single-quoted", "'a\\N'", "a\\N", "\"a\\\\N\""},
+      {"next line", "\"a\\Nb\"", "a\xC2\x85" "b", "\"a\\Nb\""},
+      {"no-break space", "\"\\_a\\_\"", "\xC2\xA0" "a\xC2\xA0", "\"\xC2\xA0" "a\xC2\xA0\""},
+      {"single-quoted", "'a\\N'", "a\\N", "'a\\N'"},
       {"plain", "a\\_", "a\\_", "a\\_"},
-      // Characters the emitter would write bare, which other readers refuse
-      // (DEL) or take for line breaks.
-      {"DEL", "\"a\\x7Fb\"", "a\x7F" "b", "\"a\\x7fb\""},
-      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\u2028\xC3\xA9\""},
-      {"paragraph separator", "\"\\P\"", "\xE2\x80\xA9", "\"\\u2029\""},
+      // Characters readers refuse bare (DEL) or take for line breaks.
+      {"DEL", "\"a\\x7Fb\"", "a\x7F" "b", "\"a\\x7Fb\""},
+      {"line separator", "\"\\L\xC3\xA9\"", "\xE2\x80\xA8\xC3\xA9", "\"\\L\xC3\xA9\""},
+      {"line separator single-quoted", "'a\xE2\x80\xA8\n\n  b'", "a\xE2\x80\xA8\n\nb", "\"a\\L\\n\\nb\""},
+      {"paragraph separator", "\"\\P\"", "\xE2\x80\xA9", "\"\\P\""},
   };
   for (const Case& c : cases) {
     auto config = Kubeconfig::Parse("users:\n- name: other\n  user:\n    token: " + c.value + "\n");
     ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
     config->SetCluster("c", "https://203.0.113.7", "pem");
-    const std::string written = config->Encode();
-    EXPECT_NE(written.find("\n      token: " + c.written + "\n"), std::string::npos) << c.name << "\n" << written;
+    const std::string written = *config->Encode();
+    EXPECT_NE(written.find("\n    token: " + c.written + "\n"), std::string::npos) << c.name << "\n" << written;
     auto reread = Kubeconfig::Parse(written);
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message();
-    EXPECT_EQ(YAML::Load(written)["users"][0]["user"]["token"].Scalar(), c.read) << c.name;
+    auto doc = yamldoc::LoadDocument(written);
+    ASSERT_TRUE(doc.ok()) << c.name;
+    EXPECT_EQ(doc->Find("users")->Items()[0].Find("user")->Find("token")->Text(), c.read) << c.name;
   }
 }
 
 // A key of the file that starts as a document marker is quoted: written
 // plain at the start of a line it would end the document or start another.
-// A key that only begins with the three characters stays plain.
 TEST(KubeconfigTest, KeysThatReadAsDocumentMarkers) {
   struct Case {
     std::string name;
@@ -324,13 +331,15 @@ TEST(KubeconfigTest, KeysThatReadAsDocumentMarkers) {
     std::string written;  // the start of the rewrite: the file's member
   };
   const Case cases[] = {
-      {"found by fuzzing", " --- -:+--- -:", "--- -:+--- -", "\"--- -:+--- -\": ~\n"},
-      {"start and a blank", "{--- x: 1}\n", "--- x", "\"--- x\": 1\n"},
+      {"found by fuzzing", " --- -:+--- -:", "--- -:+--- -", "'--- -:+--- -':\n"},
+      {"start and a blank", "{--- x: 1}\n", "--- x", "'--- x': 1\n"},
       {"end and a tab", "{...\tx: 1}\n", "...\tx", "\"...\\tx\": 1\n"},
-      {"start alone", " ---: 1\n", "---", "\"---\": 1\n"},
-      {"start and a line break", "{---\xC2\x85: 1}\n", "---\xC2\x85", "\"---\\x85\": 1\n"},
-      {"start and a letter", " ---x: 1\n", "---x", "---x: 1\n"},
-      {"end and a dot", " ....: 1\n", "....", "....: 1\n"},
+      {"start alone", " ---: 1\n", "---", "'---': 1\n"},
+      // A key of a line break is written explicit.
+      {"start and a line break", "{\"---\\N\": 1}\n", "---\xC2\x85", "? \"---\\N\"\n: 1\n"},
+      // The emitter quotes whatever begins with the three characters.
+      {"start and a letter", " ---x: 1\n", "---x", "'---x': 1\n"},
+      {"end and a dot", " ....: 1\n", "....", "'....': 1\n"},
   };
   std::vector<std::string> written;
   for (const Case& c : cases) {
@@ -338,7 +347,7 @@ TEST(KubeconfigTest, KeysThatReadAsDocumentMarkers) {
     ASSERT_TRUE(config.ok()) << c.name << ": " << config.error().Message();
     config->SetCluster("c", "https://203.0.113.7", "pem");
     config->SetContext("ctx", "c", "u");
-    written.push_back(config->Encode());
+    written.push_back(*config->Encode());
     EXPECT_EQ(written.back().rfind(c.written, 0), 0u) << c.name << "\n" << written.back();
     auto reread = Kubeconfig::Parse(written.back());
     ASSERT_TRUE(reread.ok()) << c.name << ": " << reread.error().Message() << "\n" << written.back();
@@ -365,10 +374,10 @@ TEST(KubeconfigTest, WideTextsAreWrittenBackInUTF8) {
     auto config = Kubeconfig::Parse(yamldoc::testing::WideText(utf8, unitSize, bigEndian));
     ASSERT_TRUE(config.ok()) << config.error().Message();
     config->SetCluster("c", "https://203.0.113.7", "pem");
-    written.push_back(config->Encode());
+    written.push_back(*config->Encode());
     EXPECT_EQ(written.back().rfind("apiVersion: v1\n", 0), 0u) << written.back();
-    EXPECT_NE(written.back().find("\nnote: \"a\\x85b\"\n"), std::string::npos) << written.back();
-    EXPECT_NE(written.back().find("\n  - name: \"other\\xa0user\"\n    user:\n      token: t\xC3\xA9\n"),
+    EXPECT_NE(written.back().find("\nnote: \"a\\Nb\"\n"), std::string::npos) << written.back();
+    EXPECT_NE(written.back().find("\n- name: \"other\xC2\xA0user\"\n  user:\n    token: t\xC3\xA9\n"),
               std::string::npos)
         << written.back();
   }

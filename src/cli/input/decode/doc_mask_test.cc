@@ -81,7 +81,7 @@ TEST(DocumentMaskTest, YAMLKeysThatAreNotText) {
       {"a: {0x1f: x}", "a"},
       {"a: {1.5e3: x}", "a"},
       {"a: {~: x}", "a"},
-      {"a: {: x}", "a"},
+      {"a: {? : x}", "a"},
       {"a: {[k]: x}", "a"},
       {"a: {'1': x, b: y}", "a.(1,b)"},
       {"a: {1a: x, yes: y}", "a.(1a,yes)"},
@@ -122,10 +122,10 @@ TEST(DocumentMaskTest, Refusals) {
        "<error: line 1, column 1: the document refers to itself through an alias>"},
       {"a merge of a list", "x: {<<: [{a: 1}, [b]]}\n",
        "<error: line 1, column 18: a merge key merges a mapping or a list of mappings>"},
-      {"invalid UTF-8 in a key", "a:\n  k\xff: 1\n", "<error: invalid UTF-8 at line 2, column 4>"},
+      {"invalid UTF-8 in a key", "a:\n  k\xff: 1\n", "<error: line 2, column 4: invalid UTF-8>"},
       {"lone surrogate in UTF-16", yamldoc::testing::WideText("a: {k", 2, true) + std::string("\xD8\x00", 2) + ": 1}",
-       "<error: invalid UTF-16 at line 1, column 6>"},
-      {"NUL byte", std::string("a: {k\0: 1}", 10), "<error: unexpected NUL byte at line 1, column 6>"},
+       "<error: line 1, column 6: invalid UTF-16>"},
+      {"NUL byte", std::string("a: {k\0: 1}", 10), "<error: line 1, column 6: unexpected NUL byte>"},
   };
   for (const Case& c : cases) EXPECT_EQ(maskOfYAML(c.yaml), c.want) << c.name;
 

@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <memory>
@@ -17,8 +14,7 @@
 
 #include "base/text/key_path.h"
 #include "base/yaml/document.h"
-#include "base/yaml/events.h"
-#include "base/yaml/lexical.h"
+#include "base/yaml/parser.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/reader_text.h"
 #include "cli/input/decode/shape.h"
@@ -26,54 +22,86 @@
 namespace tarvix::inputdecode {
 namespace {
 
-void SetMark(DocNode& out, const YAML::Mark& mark) {
-  if (mark.is_null()) return;
-  out.line = mark.line + 1;
-  out.column = mark.column + 1;
+using yamldoc::Event;
+
+void SetPlace(DocNode& out, const yamldoc::Place& place) {
+  out.line = place.line;
+  out.column = place.column;
 }
 
-// Ends a building that passed its bound of nodes, at the node.
-struct TooManyNodes {
-  Error fault;
-};
+// A scalar event's node: its value as the readers take it ("!!int 0o17" is
+// the plain 15), a string unless it is typed by its text.
+void SetScalar(DocNode& n, const Event& event) {
+  n.kind = DocNode::Kind::kScalar;
+  n.text = event.value;
+  n.quoted = !event.plain;
+  n.binary = yamldoc::TagOf(event.tag) == yamldoc::YAMLTag::kBinary;
+}
 
-// Builds a DocNode from the YAML parser's events, one document, aliases
-// kept, up to a number of nodes.
-class YAMLEventBuilder : public YAML::EventHandler {
+// A plain "<<" without a tag: "<<: *base" stands for the keys of base that
+// the mapping does not give itself.
+bool IsMergeKeyEvent(const Event& event) {
+  return event.kind == Event::Kind::kScalar && event.tag.empty() && event.style == yamldoc::ScalarStyle::kPlain &&
+         event.text == "<<";
+}
+
+// Builds a DocNode of the first document of a stream from its events,
+// aliases kept, up to a number of nodes.
+class KeptDocumentBuilder {
  public:
-  explicit YAMLEventBuilder(yamldoc::Budget budget) : budget_(budget) {}
+  explicit KeptDocumentBuilder(yamldoc::Budget budget) : budget_(budget) {}
+
+  // Reads the first document; false for a stream without one.
+  Result<bool> Run(yamldoc::EventReader& reader) {
+    Event event;
+    for (;;) {
+      TARVIX_RETURN_IF_ERROR(reader.Next(event));
+      switch (event.kind) {
+        case Event::Kind::kStreamEnd:
+          return false;
+        case Event::Kind::kDocumentStart:
+          break;
+        case Event::Kind::kDocumentEnd:
+          return true;
+        case Event::Kind::kNull: {
+          auto n = Next(event);
+          if (!n.ok()) return n.error();
+          (*n)->kind = DocNode::Kind::kNull;
+          break;
+        }
+        case Event::Kind::kAlias: {
+          auto n = Next(event);
+          if (!n.ok()) return n.error();
+          (*n)->kind = DocNode::Kind::kAlias;
+          break;
+        }
+        case Event::Kind::kScalar: {
+          auto n = Next(event, event.value.size());
+          if (!n.ok()) return n.error();
+          SetScalar(**n, event);
+          break;
+        }
+        case Event::Kind::kSequenceStart:
+        case Event::Kind::kMappingStart: {
+          auto n = Next(event);
+          if (!n.ok()) return n.error();
+          (*n)->kind = event.kind == Event::Kind::kMappingStart ? DocNode::Kind::kMapping : DocNode::Kind::kSequence;
+          stack_.push_back(*n);
+          break;
+        }
+        case Event::Kind::kSequenceEnd:
+        case Event::Kind::kMappingEnd:
+          stack_.pop_back();
+          break;
+      }
+    }
+  }
 
   DocNode root;
-  bool sawDocument = false;
-  // Where the document's last scalar starts.
-  YAML::Mark lastScalar = YAML::Mark::null_mark();
-
-  void OnDocumentStart(const YAML::Mark&) override { sawDocument = true; }
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { Next(mark).kind = DocNode::Kind::kNull; }
-  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Next(mark).kind = DocNode::Kind::kAlias; }
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
-                const std::string& value) override {
-    DocNode& n = Next(mark, value.size());
-    n.kind = DocNode::Kind::kScalar;
-    n.text = value;
-    n.quoted = tag != "?";
-    n.binary = tag == yamldoc::kBinaryTag;
-    if (mark.pos > lastScalar.pos) lastScalar = mark;
-  }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
-                       YAML::EmitterStyle::value) override {
-    Open(mark, DocNode::Kind::kSequence);
-  }
-  void OnSequenceEnd() override { stack_.pop_back(); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
-    Open(mark, DocNode::Kind::kMapping);
-  }
-  void OnMapEnd() override { stack_.pop_back(); }
 
  private:
-  DocNode& Next(const YAML::Mark& mark, size_t bytes = 0) {
-    if (Error fault = budget_.Add(mark.line + 1, mark.column + 1, 1, bytes, false)) throw TooManyNodes{fault};
+  Result<DocNode*> Next(const Event& event, size_t bytes = 0) {
+    TARVIX_RETURN_IF_ERROR(budget_.Add(event.place.line, event.place.column, 1, bytes, false));
     DocNode* n = &root;
     if (!stack_.empty()) {
       DocNode& parent = *stack_.back();
@@ -84,14 +112,8 @@ class YAMLEventBuilder : public YAML::EventHandler {
         n = &parent.items.emplace_back();
       }
     }
-    SetMark(*n, mark);
-    return *n;
-  }
-
-  void Open(const YAML::Mark& mark, DocNode::Kind kind) {
-    DocNode& n = Next(mark);
-    n.kind = kind;
-    stack_.push_back(&n);
+    SetPlace(*n, event.place);
+    return n;
   }
 
   // Open containers; a container's children only grow while it is the
@@ -100,30 +122,18 @@ class YAMLEventBuilder : public YAML::EventHandler {
   yamldoc::Budget budget_;
 };
 
-Error FromYAMLException(const YAML::Exception& e) {
-  if (e.mark.is_null()) return errors::New(e.msg);
-  return errors::New(fmt::format("line {}, column {}: {}", e.mark.line + 1, e.mark.column + 1, e.msg));
-}
-
-// Ends the reading of a stream whose outcome is known.
-struct StopReading {};
-
 std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}", n.line, n.column); }
 
 // Reads a YAML stream by its events in one pass: its first document into a
 // DocNode, every alias expanded to a copy of what it stands for, and of the
 // documents after it only whether they hold content. The copies are kept
-// within the bounds of yamldoc::CheckExpansion: a node that holds itself,
-// nesting deeper than yamldoc::kMaxDepth, more nodes than the allowance and
-// more bytes of scalars than a request document may hold (an alias counts
-// what it stands for) end the building (the rest of the stream is still read, for the faults of
-// its text come first). The YAML reader takes a "," outside a flow
-// collection for an empty document and stays there, so every further read is
-// another empty document at the same place: a document that starts where
-// the one before it started is text the reader cannot pass. Given the type
-// the document is read as, a container the converter refuses for its kind
-// is kept without its members and ends the reading.
-class StreamReader : public YAML::EventHandler {
+// within bounds: nesting deeper than yamldoc::kMaxDepth, more nodes than the
+// allowance and more bytes of scalars than a request document may hold (an
+// alias counts what it stands for) end the building; the rest of the stream
+// is still read, for the faults of its text come first. Given the type the
+// document is read as, a container the converter refuses for its kind is
+// kept without its members and ends the reading.
+class StreamReader {
  public:
   StreamReader(yamldoc::Budget budget, const google::protobuf::Descriptor* type) : budget_(budget) {
     if (type != nullptr && type->well_known_type() == google::protobuf::Descriptor::WELLKNOWNTYPE_UNSPECIFIED) {
@@ -132,79 +142,45 @@ class StreamReader : public YAML::EventHandler {
   }
 
   DocNode root;
-  // Where the first document's last scalar starts.
-  YAML::Mark lastScalar = YAML::Mark::null_mark();
 
-  // Errors: a second document with content, text the reader cannot pass, a
-  // bound of the expansion; the reader's own exceptions pass. The text is
-  // read through watch, where given.
-  Error Run(std::string_view text, yamldoc::FlowWatch* watch = nullptr) {
-    yamldoc::TextStream in(text);
-    YAML::Parser parser(watch != nullptr ? watch->Stream() : in);
-    yamldoc::ReaderEvents events(text, watch != nullptr ? watch->Events(*this) : *this);
-    for (size_t index = 0;; ++index) {
-      document_ = index;
-      content_ = std::nullopt;
-      if (!events.HandleNextDocument(parser)) break;
-      if (index > 0 && start_.pos == previousStart_.pos) return At(start_, "the text here is not YAML");
-      previousStart_ = start_;
-      if (index > 0 && content_) return At(*content_, "a second document; the input must hold one");
+  // Errors: the text's faults (a second document with content among them)
+  // first, then the building's.
+  Error Run(yamldoc::EventReader& reader) {
+    Event event;
+    for (;;) {
+      TARVIX_RETURN_IF_ERROR(reader.Next(event));
+      switch (event.kind) {
+        case Event::Kind::kStreamEnd:
+          return fault_;
+        case Event::Kind::kDocumentStart:
+          break;
+        case Event::Kind::kDocumentEnd:
+          TARVIX_RETURN_IF_ERROR(yamldoc::CheckNoSecondDocument(reader));
+          return fault_;
+        case Event::Kind::kNull:
+          if (DocNode* n = Next(event)) n->kind = DocNode::Kind::kNull;
+          break;
+        case Event::Kind::kAlias:
+          OnAlias(event);
+          break;
+        case Event::Kind::kScalar:
+          OnScalar(event);
+          break;
+        case Event::Kind::kSequenceStart:
+        case Event::Kind::kMappingStart:
+          if (Open(event)) return fault_;
+          break;
+        case Event::Kind::kSequenceEnd:
+        case Event::Kind::kMappingEnd:
+          Close();
+          break;
+      }
     }
-    return fault_;
   }
 
-  void OnDocumentStart(const YAML::Mark& mark) override { start_ = mark; }
-  void OnDocumentEnd() override {}
-  // A null root is no content.
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    if (DocNode* n = Next(mark, anchor)) n->kind = DocNode::Kind::kNull;
-  }
-  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override;
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                const std::string& value) override {
-    Content(mark);
-    if (document_ == 0 && mark.pos > lastScalar.pos) lastScalar = mark;
-    Step step{};
-    DocNode* n = Next(mark, anchor, step);
-    if (n == nullptr) return;
-    n->kind = DocNode::Kind::kScalar;
-    n->text = value;
-    // "?" marks a plain scalar whose type the content decides; "!" a quoted
-    // one; a tag such as !!str, or one of the document's own, makes it a
-    // string too. The other tags of YAML's schemas reach here as the plain
-    // scalars of their meaning (ReaderEvents).
-    n->quoted = tag != "?";
-    n->binary = tag == yamldoc::kBinaryTag;
-    if (step.key && stack_.back().members.kind == Members::kMessage) {
-      stack_.back().field = FieldOfKey(stack_.back().members.type, value, true);
-    }
-    if (step.key) stack_.back().mergeKey = tag == "?" && value == "<<";
-  }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value) override {
-    Content(mark);
-    // A list where a mapping must stand is refused before it is read.
-    if (rootType_ != nullptr && document_ == 0 && !rootSeen_) {
-      fault_ = errors::New(fmt::format("expected a mapping, found a sequence at line {}, column {}", mark.line + 1,
-                                       mark.column + 1));
-      throw StopReading();
-    }
-    Open(mark, anchor, DocNode::Kind::kSequence);
-  }
-  void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
-    Content(mark);
-    Open(mark, anchor, DocNode::Kind::kMapping);
-  }
-  void OnMapEnd() override { Close(); }
-
-  Error Fault() const { return fault_; }
   // Whether the reading stopped at a container the converter refuses, what
   // came before it built and nothing after.
   bool StoppedAtRefusal() const { return stoppedAtRefusal_; }
-  // Where the container the reading stopped at begins.
-  const YAML::Mark& RefusedAt() const { return refusedAt_; }
 
  private:
   // One step from a container to one of its children.
@@ -213,19 +189,20 @@ class StreamReader : public YAML::EventHandler {
     size_t index;
   };
 
-  static Error At(const YAML::Mark& mark, std::string_view what) {
-    const int line = mark.is_null() ? 0 : mark.line + 1;
-    const int column = mark.is_null() ? 0 : mark.column + 1;
-    return errors::New(fmt::format("line {}, column {}: {}", line, column, what));
+  bool Building() const { return !fault_; }
+
+  void OnScalar(const Event& event) {
+    Step step{};
+    DocNode* n = Next(event, step);
+    if (n == nullptr) return;
+    SetScalar(*n, event);
+    if (step.key && stack_.back().members.kind == Members::kMessage) {
+      stack_.back().field = FieldOfKey(stack_.back().members.type, n->text, true);
+    }
+    if (step.key) stack_.back().mergeKey = IsMergeKeyEvent(event);
   }
 
-  bool Building() const { return document_ == 0 && !fault_; }
-
-  // The root's event comes first: its mark is where a document's content
-  // begins.
-  void Content(const YAML::Mark& mark) {
-    if (document_ > 0 && !content_) content_ = mark;
-  }
+  void OnAlias(const Event& event);
 
   // The first fault of the building ends it, and what was built goes.
   void Stop(Error fault) {
@@ -280,29 +257,28 @@ class StreamReader : public YAML::EventHandler {
     return step.key ? &parent.keys.emplace_back() : &parent.items.emplace_back();
   }
 
-  // The node an event adds; null when the building is over or this
-  // document is not built.
-  DocNode* Next(const YAML::Mark& mark, YAML::anchor_t anchor, Step& step) {
+  // The node an event adds; null when the building is over.
+  DocNode* Next(const Event& event, Step& step) {
     if (!Building()) return nullptr;
     rootSeen_ = true;
     DocNode* n = Place(step);
-    SetMark(*n, mark);
+    SetPlace(*n, event.place);
+    n->text = event.kind == Event::Kind::kScalar ? std::string(event.value) : std::string();
     if (!Count(*n, stack_.size(), false)) return nullptr;
-    if (anchor != YAML::NullAnchor) {
-      if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+    if (event.anchor != yamldoc::kNoAnchor) {
+      if (anchors_.size() <= event.anchor) anchors_.resize(event.anchor + 1);
       // The way from the root: the steps of the open containers but the
       // root, then this one.
-      Anchor& a = anchors_[anchor];
-      a.path.clear();
-      for (size_t i = 1; i < stack_.size(); ++i) a.path.push_back(stack_[i].step);
-      if (!stack_.empty()) a.path.push_back(step);
-      a.open = false;
+      std::vector<Step>& path = anchors_[event.anchor];
+      path.clear();
+      for (size_t i = 1; i < stack_.size(); ++i) path.push_back(stack_[i].step);
+      if (!stack_.empty()) path.push_back(step);
     }
     return n;
   }
-  DocNode* Next(const YAML::Mark& mark, YAML::anchor_t anchor) {
+  DocNode* Next(const Event& event) {
     Step step{};
-    return Next(mark, anchor, step);
+    return Next(event, step);
   }
 
   // Whether the container the next event opens is merged into the mapping
@@ -324,36 +300,43 @@ class StreamReader : public YAML::EventHandler {
     return MemberSlot(parent.members, parent.field);
   }
 
-  void Open(const YAML::Mark& mark, YAML::anchor_t anchor, DocNode::Kind kind) {
+  // Opens the container of the event; true when the reading ends there.
+  bool Open(const Event& event) {
+    const bool sequence = event.kind == Event::Kind::kSequenceStart;
+    // A list where a mapping must stand is refused before it is read.
+    if (rootType_ != nullptr && !rootSeen_ && sequence) {
+      fault_ = errors::New(fmt::format("expected a mapping, found a sequence at line {}, column {}",
+                                       event.content.line, event.content.column));
+      return true;
+    }
     const Slot slot = NextSlot();
     const bool merged = Merged();
     const Members around = stack_.empty() ? Members() : stack_.back().members;
     Step step{};
-    DocNode* n = Next(mark, anchor, step);
-    if (n == nullptr) return;
-    n->kind = kind;
+    DocNode* n = Next(event, step);
+    // Once the building is over, the reading goes on for the text's faults.
+    if (n == nullptr) return false;
+    n->kind = sequence ? DocNode::Kind::kSequence : DocNode::Kind::kMapping;
     Members members;
     if (merged) {
       // What a merge key brings are members of the mapping that holds it,
       // read as its own are.
       members = around;
-    } else if (RefusedWhole(slot, kind == DocNode::Kind::kSequence, members)) {
+    } else if (RefusedWhole(slot, sequence, members)) {
       // A container the converter refuses for its kind is kept empty, and the
       // reading ends at its bracket: what follows cannot make the document
       // readable, and reading a long list only to refuse it took seconds.
       stoppedAtRefusal_ = true;
-      refusedAt_ = mark;
-      throw StopReading();
+      return true;
     }
     if (stack_.empty()) members = DocumentMembers(rootType_);
-    if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
-    const bool mergeList = merged && kind == DocNode::Kind::kSequence && !stack_.back().mergeList;
-    stack_.push_back(Container{n, step, anchor, members, nullptr, false, mergeList});
+    const bool mergeList = merged && sequence && !stack_.back().mergeList;
+    stack_.push_back(Container{n, step, event.anchor, members, nullptr, false, mergeList});
+    return false;
   }
 
   void Close() {
     if (!Building() || stack_.empty()) return;
-    if (stack_.back().anchor != YAML::NullAnchor) anchors_[stack_.back().anchor].open = false;
     stack_.pop_back();
   }
 
@@ -381,16 +364,11 @@ class StreamReader : public YAML::EventHandler {
     return true;
   }
 
-  struct Anchor {
-    std::vector<Step> path;
-    // Still being read: an alias of it inside it makes the node hold itself.
-    bool open = false;
-  };
   struct Container {
     DocNode* node;
     // Its place in the container around it.
     Step step;
-    YAML::anchor_t anchor;
+    yamldoc::AnchorId anchor;
     Members members;
     // The field its last key names, for a mapping read as a message.
     const google::protobuf::FieldDescriptor* field;
@@ -404,42 +382,32 @@ class StreamReader : public YAML::EventHandler {
   // included.
   yamldoc::Budget budget_;
   bool stoppedAtRefusal_ = false;
-  YAML::Mark refusedAt_;
   // The message the document is read as, for one that reads from a mapping.
   const google::protobuf::Descriptor* rootType_ = nullptr;
-  size_t document_ = 0;
   bool rootSeen_ = false;
   Error fault_;
   // The open containers, the root first; a container's children only grow
   // while it is the innermost one, so the pointers stay valid.
   std::vector<Container> stack_;
-  std::vector<Anchor> anchors_;
-  YAML::Mark start_;
-  YAML::Mark previousStart_;
-  std::optional<YAML::Mark> content_;
+  // The way from the root to each anchored node.
+  std::vector<std::vector<Step>> anchors_;
 };
 
-void StreamReader::OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) {
-  Content(mark);
-  // The reader itself refuses an alias of no anchor.
-  if (!Building() || anchor >= anchors_.size()) return;
-  if (anchors_[anchor].open) {
-    Stop(errors::New(PlaceOf(Resolve(anchors_[anchor].path)) + ": the document refers to itself through an alias"));
-    return;
-  }
+void StreamReader::OnAlias(const Event& event) {
+  if (!Building() || event.anchor >= anchors_.size()) return;
   // An alias counts the bytes of what it stands for, and one that would
   // pass the bounds is refused where it stands, before any of it is copied.
   size_t nodes = budget_.NodesLeft();
   size_t bytes = budget_.BytesLeft();
-  if (!Fits(Resolve(anchors_[anchor].path), nodes, bytes)) {
-    Stop(At(mark, "the document expands too much through aliases"));
+  if (!Fits(Resolve(anchors_[event.anchor]), nodes, bytes)) {
+    Stop(yamldoc::FaultAt(event.place, "the document expands too much through aliases"));
     return;
   }
   // The copy's place is made first: making it may move its siblings, the
   // node copied among them.
   Step step{};
   DocNode* to = Place(step);
-  Copy(Resolve(anchors_[anchor].path), *to, stack_.size());
+  Copy(Resolve(anchors_[event.anchor]), *to, stack_.size());
 }
 
 }  // namespace
@@ -482,32 +450,19 @@ Error CheckUniqueKeys(const DocNode& root) {
 Result<FirstYAMLDocument> ParseFirstYAMLDocument(std::string_view text) {
   FirstYAMLDocument out;
   try {
-    auto mended = yamldoc::MendedReaderText(text);
-    if (!mended.ok()) return mended.error();
-    const std::string_view readable = *mended ? std::string_view(**mended) : text;
-    const yamldoc::Budget budget(yamldoc::kKeptDocumentLimits, text.size());
-    yamldoc::TextStream in(readable);
-    YAML::Parser parser(in);
-    YAMLEventBuilder first(budget);
-    if (!yamldoc::ReaderEvents(readable, first).HandleNextDocument(parser)) return out;
-    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(readable, first.lastScalar));
+    auto decoded = yamldoc::DecodedText(text);
+    if (!decoded.ok()) return decoded.error();
+    yamldoc::EventReader reader(*decoded ? std::string_view(**decoded) : text);
+    KeptDocumentBuilder first(yamldoc::Budget(yamldoc::kKeptDocumentLimits, text.size()));
+    auto read = first.Run(reader);
+    if (!read.ok()) return read.error();
+    if (!*read) return out;
     out.document = std::move(first.root);
-    try {
-      YAMLEventBuilder next(budget);
-      out.further = yamldoc::ReaderEvents(readable, next).HandleNextDocument(parser);
-    } catch (const YAML::Exception&) {
-      out.further = true;
-    } catch (const TooManyNodes&) {
-      out.further = true;
-    }
+    // Anything but the end of the stream follows: a document, or text that
+    // is no YAML.
+    Event next;
+    out.further = reader.Next(next) || next.kind != Event::Kind::kStreamEnd;
     return out;
-  } catch (const TooManyNodes& e) {
-    return e.fault;
-  } catch (const YAML::DeepRecursion& e) {
-    return errors::New(fmt::format("line {}, column {}: the document nests too deeply",
-                                   e.mark.line + 1, e.mark.column + 1));
-  } catch (const YAML::Exception& e) {
-    return FromYAMLException(e);
   } catch (const std::bad_alloc&) {
     return errors::OutOfMemory("the document");
   }
@@ -582,40 +537,13 @@ Error resolveMerges(DocNode& node) {
 
 Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf::Descriptor* type) {
   StreamReader reader(yamldoc::Budget(yamldoc::kRequestDocumentLimits, text.size()), type);
-  // Where the depth scan leaves the reading of brackets of text to the
-  // reader, this reading is the one: its refusal comes before the reader's
-  // own faults, which may be those of a text the gate ended early.
-  std::unique_ptr<yamldoc::FlowWatch> watch;
-  const auto verdict = [&watch] { return watch ? watch->Verdict() : nullptr; };
   try {
     // A document may be tens of megabytes: it is read where it stands
-    // unless it must be mended.
-    auto mended = yamldoc::MendedReaderText(text, &watch);
-    if (!mended.ok()) return mended.error();
-    const std::string_view readable = *mended ? std::string_view(**mended) : text;
-    Error fault;
-    try {
-      fault = reader.Run(readable, watch.get());
-    } catch (const StopReading&) {
-      if (!reader.StoppedAtRefusal()) fault = reader.Fault();
-    }
-    TARVIX_RETURN_IF_ERROR(verdict());
-    TARVIX_RETURN_IF_ERROR(fault);
-    // A mapping of one pair in a flow sequence starts at its key, which may
-    // be a quote that takes the rest of the text: the quote is the fault.
-    TARVIX_RETURN_IF_ERROR(yamldoc::CheckLastQuoteClosed(
-        readable, reader.StoppedAtRefusal() ? reader.RefusedAt() : reader.lastScalar));
-  } catch (const YAML::DeepRecursion& e) {
-    TARVIX_RETURN_IF_ERROR(verdict());
-    return errors::New(fmt::format("line {}, column {}: the document nests too deeply", e.mark.line + 1,
-                                   e.mark.column + 1));
-  } catch (const YAML::Exception& e) {
-    TARVIX_RETURN_IF_ERROR(verdict());
-    return FromYAMLException(e);
-  } catch (const std::bad_alloc&) {
-    return errors::OutOfMemory("the document");
-  }
-  try {
+    // unless it is to be decoded.
+    auto decoded = yamldoc::DecodedText(text);
+    if (!decoded.ok()) return decoded.error();
+    yamldoc::EventReader events(*decoded ? std::string_view(**decoded) : text);
+    TARVIX_RETURN_IF_ERROR(reader.Run(events));
     TARVIX_RETURN_IF_ERROR(resolveMerges(reader.root));
   } catch (const std::bad_alloc&) {
     return errors::OutOfMemory("the document");

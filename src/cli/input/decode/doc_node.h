@@ -42,9 +42,9 @@ struct DocNode {
 inline constexpr int kMaxDocumentDepth = text::kMaxDocumentDepth;
 
 // The one document of a YAML stream; an empty stream is null, a second
-// document with content is an error, and so is a quoted scalar that the end
-// of the input cuts off. Errors carry the position: "line 2, column 5:
-// illegal map value". Aliases are expanded and merge keys ("<<: *base")
+// document with content is an error. Errors carry the position: "line 1,
+// column 5: mapping values are not allowed in this context" (what
+// yamldoc::EventReader refuses). Aliases are expanded and merge keys ("<<: *base")
 // resolved; a document of more nodes or more bytes of scalars than
 // yamldoc::kRequestDocumentLimits allow its text (yamldoc::Budget: an alias
 // counting what it stands for) is refused at the node that passes the bound. The stream
@@ -59,10 +59,10 @@ Result<DocNode> ParseYAMLDocument(std::string_view text, const google::protobuf:
 
 // The first document of a YAML stream, for files whose readers must see
 // aliases as aliases (kAlias nodes, nothing expanded) and decide themselves
-// about what follows the document. The text is read as yamldoc::ReaderText
-// gives it (a NUL byte is an error; escapes decode to UTF-8). A document of
-// more than a million nodes is refused ("line 9, column 3: the document
-// holds too many nodes").
+// about what follows the document. The text is checked and decoded as
+// yamldoc::DecodedText does (a NUL byte is an error). A document of more
+// than a million nodes is refused ("line 9, column 3: the document holds
+// too many nodes").
 struct FirstYAMLDocument {
   // None when the stream holds no document at all.
   std::optional<DocNode> document;

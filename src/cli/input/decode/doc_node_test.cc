@@ -49,17 +49,21 @@ TEST(FirstYAMLDocumentTest, FurtherDocuments) {
   EXPECT_TRUE(bad.error().Message().starts_with("line ")) << bad.error().Message();
 }
 
-// The files of `ai job run`: a quote never closed is refused at the quote,
-// after a tag glued to it too, not read as holding the rest of the file.
+// The files of `ai job run`: a quote never closed is refused, naming where
+// it opens, not read as holding the rest of the file; a tag glued to a
+// quote is refused where the quote stands.
 TEST(FirstYAMLDocumentTest, AQuoteNeverClosed) {
   struct Case {
     const char* text;
     std::string want;  // the error, or empty
   };
   const Case cases[] = {
-      {"run: \"echo a\nimage: ubuntu\n", "line 1, column 6: the quoted scalar that starts here has no closing quote"},
-      {"env:\n  A: !!str\"x\n  B: y\n", "line 2, column 11: the quoted scalar that starts here has no closing quote"},
-      {"run: 'echo a''\nimage: ubuntu\n", "line 1, column 6: the quoted scalar that starts here has no closing quote"},
+      {"run: \"echo a\nimage: ubuntu\n",
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 6)"},
+      {"env:\n  A: !!str\"x\n  B: y\n",
+       "line 2, column 11: did not find expected whitespace or line break (while scanning a tag at line 2, column 6)"},
+      {"run: 'echo a''\nimage: ubuntu\n",
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 6)"},
       {"run: \"echo a\"\nimage: 'ubuntu'\n", ""},
   };
   for (const Case& c : cases) {
@@ -69,8 +73,7 @@ TEST(FirstYAMLDocumentTest, AQuoteNeverClosed) {
 }
 
 // A flat list in a file read with its aliases kept is refused once it
-// passes the bound of nodes, or at its bracket where the reader would keep
-// its every token (it took hundreds of bytes a byte).
+// passes the bound of nodes, wherever it stands.
 TEST(FirstYAMLDocumentTest, ListsAreBounded) {
   std::string zeros = "0";
   for (int i = 0; i < 1'100'000; ++i) zeros += ",0";
@@ -80,9 +83,7 @@ TEST(FirstYAMLDocumentTest, ListsAreBounded) {
     std::string want;  // the error, or empty
   };
   const Case cases[] = {
-      {"a flow list for the document", "[" + zeros + "]",
-       "line 1, column 1: the flow collection that starts here is too long to begin a line; it may begin after its "
-       "key (\"key: [\") or after \"---\""},
+      {"a flow list for the document", "[" + zeros + "]", "line 1, column 2000000: the document holds too many nodes"},
       {"a flat list inside", "env: [" + zeros + "]", "line 1, column 2000001: the document holds too many nodes"},
       {"a short list inside", "env: [a, b]\n", ""},
   };
@@ -105,31 +106,28 @@ TEST(FirstYAMLDocumentTest, EscapesAndNULBytes) {
 
   auto nul = ParseFirstYAMLDocument(std::string("run: x\0" "1\n", 9));
   ASSERT_FALSE(nul.ok());
-  EXPECT_EQ(nul.error().Message(), "unexpected NUL byte at line 1, column 7");
+  EXPECT_EQ(nul.error().Message(), "line 1, column 7: unexpected NUL byte");
 }
 
 // The files the CLI reads by their keys: a key given twice anywhere is
 // refused with its path and both places, in YAML and JSON alike.
-// A request document whose text holds more brackets than it may nest is
-// read once: the reading that builds it is the one the depth scan watches,
-// refused where that reading nests too deeply, or where it may keep flows
-// of brackets the scan cannot show it reads as text; every other bracket of
-// text is text.
-TEST(YAMLDocumentTest, BracketsOfTextAreReadOnce) {
+// A request document reads the brackets of its text as libyaml reads them,
+// in one reading: text in scalars and comments however many, flows
+// elsewhere, refused only where its flows nest too deeply.
+TEST(YAMLDocumentTest, BracketsOfTextAreText) {
   const std::string many(300'000, '[');
   struct Case {
     std::string name;
     std::string text;
-    std::string want;  // the error, or the text of the scalar at "a"
+    std::string want;  // the error, or the text of the document's first scalar value
   };
   const Case cases[] = {
       {"a block scalar", "a: |\n  " + many + "\n", many + "\n"},
       {"a comment and a quoted scalar", "# " + many + "\na: '" + many + "'\n", many},
-      // The scan takes the brackets after an unclosed verbatim tag for its
-      // text; the reader reads them as flows.
-      {"brackets the reader reads as flows", " !<\n" + std::string(200, '[') + "\n#\n" + std::string(201, '[') + "\n",
-       "line 4, column 201: the document nests too deeply"},
-      {"a plain entry's further line", "- b\n  " + many + "\n", "line 2, column 403: the document nests too deeply"},
+      {"a plain entry's further line", "- b\n  " + many + "\n", "b " + many},
+      {"flows", "a: " + std::string(401, '[') + "\n", "line 1, column 403: the document nests too deeply"},
+      {"an unclosed verbatim tag", " !<\n" + std::string(201, '[') + "\n",
+       "line 1, column 4: did not find expected tag URI (while parsing a tag at line 1, column 2)"},
   };
   for (const Case& c : cases) {
     auto doc = ParseYAMLDocument(c.text);
@@ -137,7 +135,7 @@ TEST(YAMLDocumentTest, BracketsOfTextAreReadOnce) {
       EXPECT_EQ(doc.error().Message(), c.want) << c.name;
       continue;
     }
-    ASSERT_EQ(doc->keys.size(), 1u) << c.name;
+    ASSERT_EQ(doc->items.size(), 1u) << c.name;
     EXPECT_EQ(doc->items[0].text, c.want) << c.name;
   }
 }

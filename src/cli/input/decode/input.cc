@@ -149,9 +149,11 @@ Error DecodeProtoJSON(const std::string& json, const DocNode& document, google::
 // JSON text holds no NUL byte, which a reader that takes one for the end of
 // the input would drop with whatever follows, without a word. It is UTF-8,
 // which the readers refuse in words that show the bytes as they are and do
-// not say where. The faults are named as the YAML readers name them, by
-// line and column, a flag's value too, which may span lines as well.
-Error CheckJSONText(std::string_view text) { return yamldoc::CheckDocumentText(text); }
+// not say where. The faults are named at their line and column as the JSON
+// reader counts them, a flag's value too, which may span lines as well.
+Error CheckJSONText(std::string_view text) {
+  return yamldoc::CheckDocumentText(text, yamldoc::Counting::kJSON);
+}
 
 // The document, read strictly as JSON: protobuf's decoder reads a looser
 // syntax, and on some such text aborts the process (an Any with more after

@@ -557,11 +557,13 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: field numbers[1]: expected an integer, found an unquoted scalar at line 1, "
        "column 14"},
       {"YAML syntax", YAML("id: a: b"),
-       "read protoyaml from stdin: line 1, column 6: illegal map value"},
+       "read protoyaml from stdin: line 1, column 6: mapping values are not allowed in this context"},
       {"YAML key that is a mapping", YAML("? {a: 1}\n: x\n"),
        "read protoyaml from stdin: a field name must be a scalar at line 1, column 3"},
-      {"YAML nested too deeply", YAML(std::string(3000, '[')),
-       "read protoyaml from stdin: line 1, column 401: the document nests too deeply"},
+      {"YAML nested too deeply", YAML("well_known:\n  details:\n    k: " + std::string(3000, '[')),
+       "read protoyaml from stdin: line 3, column 405: the document nests too deeply"},
+      {"YAML a list for the request", YAML(std::string(3000, '[')),
+       "read protoyaml from stdin: expected a mapping, found a sequence at line 1, column 1"},
       {"YAML aliases that expand beyond measure", YAML(AliasBomb()),
        "read protoyaml from stdin: line 5, column 45: the document expands too much through "
        "aliases"},
@@ -687,8 +689,8 @@ TEST(InputTest, DecodingErrors) {
        "read protoyaml from stdin: line 2, column 7: a merge key merges a mapping or a list of mappings"},
       {"YAML a map value left empty", YAML("labels:\n  a: x\n  b: ~\n"),
        "read protoyaml from stdin: field labels[\"b\"]: expected a string, found null at line 3, column 6"},
-      {"YAML a map value left empty, at its key", YAML("labels:\n  a:\n  b: x\n"),
-       "read protoyaml from stdin: field labels[\"a\"]: expected a string, found null at line 2, column 3"},
+      {"YAML a map value left empty, after its key", YAML("labels:\n  a:\n  b: x\n"),
+       "read protoyaml from stdin: field labels[\"a\"]: expected a string, found null at line 2, column 5"},
       {"JSON a null message in a map", JSON(R"({"by_id": {"1": null}})"),
        "read protojson from file specified by --file: field by_id[\"1\"]: expected an object, found null at line 1, "
        "column 17"},
@@ -715,57 +717,64 @@ TEST(InputTest, DecodingErrors) {
        "\"1970-01-31T02:30:59Z\" at line 2, column 16"},
       // Nothing after the document may be dropped without a word.
       {"JSON data after a NUL byte", JSON(std::string("{\"id\": \"a\"}\0{\"id\": \"b\"}", 23)),
-       "read protojson from file specified by --file: unexpected NUL byte at line 1, column 12"},
+       "read protojson from file specified by --file: line 1, column 12: unexpected NUL byte"},
       {"YAML second document", YAML("id: a\n---\nid: b\n"),
        "read protoyaml from stdin: line 3, column 1: a second document; the input must hold one"},
-      // The YAML reader stays at a comma outside a flow collection, reading
-      // empty documents there without end.
+      // A comma outside a flow collection begins no node.
       {"YAML comma outside a flow collection", YAML(", n\"value\":\n"),
-       "read protoyaml from stdin: line 1, column 1: the text here is not YAML"},
+       "read protoyaml from stdin: line 1, column 1: did not find expected node content"},
       {"YAML comma as a second document", YAML("id: a\n---\n,"),
-       "read protoyaml from stdin: line 3, column 1: the text here is not YAML"},
+       "read protoyaml from stdin: line 3, column 1: did not find expected node content"},
       {"YAML empty documents after the document", YAML("id: a\n---\n...\n---\n~\n"), ""},
       // An unclosed quote must not swallow the rest of the document, with or
-      // without a line feed at the end.
+      // without a line feed at the end: it is refused at the end of the
+      // input, which names where the quote opens.
       {"YAML unclosed double quote before a final line feed", YAML("inner:\n  name: \"abc\n  size: 3\n"),
-       "read protoyaml from stdin: line 2, column 9: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 4, column 1: found unexpected end of stream (while scanning a quoted scalar at "
+       "line 2, column 9)"},
       {"YAML unclosed single quote before blank lines", YAML("id: 'abc\n\n  \n"),
-       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 4, column 1: found unexpected end of stream (while scanning a quoted scalar at "
+       "line 1, column 5)"},
       {"YAML unclosed tagged quote", YAML("id: !!str \"abc\\\"\n"),
-       "read protoyaml from stdin: line 1, column 11: the quoted scalar that starts here has no closing quote"},
-      // The reader ends a tag at the quote: the scalar begins there.
+       "read protoyaml from stdin: line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at "
+       "line 1, column 11)"},
+      // A tag ends at a blank: a quote glued to it is refused.
       {"YAML unclosed quote right after a tag", YAML("inner:\n  name: !!str\"abc\n  size: 3\n"),
-       "read protoyaml from stdin: line 2, column 14: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 2, column 14: did not find expected whitespace or line break (while scanning "
+       "a tag at line 2, column 9)"},
       {"YAML unclosed quote after a tag and an anchor", YAML("id: &a !!str 'abc\nx: 1\n"),
-       "read protoyaml from stdin: line 1, column 14: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at "
+       "line 1, column 14)"},
       {"YAML unclosed quote after a byte order mark", YAML("\xEF\xBB\xBFid: \"abc\n"),
-       "read protoyaml from stdin: line 1, column 5: the quoted scalar that starts here has no closing quote"},
+       "read protoyaml from stdin: line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at "
+       "line 1, column 5)"},
       {"YAML unclosed double quote at the very end", YAML("inner:\n  name: \"abc\n  size: 3"),
-       "read protoyaml from stdin: line 3, column 10: illegal EOF in scalar"},
+       "read protoyaml from stdin: line 3, column 10: found unexpected end of stream (while scanning a quoted scalar "
+       "at line 2, column 9)"},
       {"YAML NUL byte", YAML(std::string("id: a\ninner: {name: x") + '\0' + "1}\n"),
-       "read protoyaml from stdin: unexpected NUL byte at line 2, column 16"},
+       "read protoyaml from stdin: line 2, column 16: unexpected NUL byte"},
       {"YAML NUL byte at the end", YAML(std::string("id: a\0", 6)),
-       "read protoyaml from stdin: unexpected NUL byte at line 1, column 6"},
+       "read protoyaml from stdin: line 1, column 6: unexpected NUL byte"},
       // Text that is not UTF-8, UTF-16 or UTF-32 is refused where it stands,
       // not sent as U+FFFD or as the bytes it is.
       {"YAML invalid UTF-8 in a value", YAML("id: a\ninner: {name: \"a\xff\"}\n"),
-       "read protoyaml from stdin: invalid UTF-8 at line 2, column 17"},
+       "read protoyaml from stdin: line 2, column 17: invalid UTF-8"},
       {"YAML invalid UTF-8 in a key", YAML("\xff: ~\nid: a\n"),
-       "read protoyaml from stdin: invalid UTF-8 at line 1, column 1"},
+       "read protoyaml from stdin: line 1, column 1: invalid UTF-8"},
       {"YAML encoded surrogate", YAML("id: a\xed\xb0\x80\n"),
-       "read protoyaml from stdin: invalid UTF-8 at line 1, column 6"},
+       "read protoyaml from stdin: line 1, column 6: invalid UTF-8"},
       {"YAML lone surrogate in UTF-16",
        YAML(yamldoc::testing::WideText("id: a", 2, false) + std::string("\x00\xD8", 2)),
-       "read protoyaml from stdin: invalid UTF-16 at line 1, column 6"},
+       "read protoyaml from stdin: line 1, column 6: invalid UTF-16"},
       {"YAML past U+10FFFF in UTF-32",
        YAML(yamldoc::testing::WideText("id: a", 4, true) + std::string("\0\x11\0\0", 4)),
-       "read protoyaml from stdin: invalid UTF-32 at line 1, column 6"},
+       "read protoyaml from stdin: line 1, column 6: invalid UTF-32"},
       {"JSON invalid UTF-8", JSON("{\"id\": \"a\xc3\"}"),
-       "read protojson from file specified by --file: invalid UTF-8 at line 1, column 10"},
+       "read protojson from file specified by --file: line 1, column 10: invalid UTF-8"},
       {"JSON invalid UTF-8 on a later line", JSON("{\n  \"id\": \"a\",\n  \"inner\": {\"name\": \"\xc3\xa9\xff\"}\n}\n"),
-       "read protojson from file specified by --file: invalid UTF-8 at line 3, column 24"},
+       "read protojson from file specified by --file: line 3, column 24: invalid UTF-8"},
       {"JSON invalid UTF-8 before a NUL byte", JSON(std::string("{\"id\": \"\xf8\"}\0", 12)),
-       "read protojson from file specified by --file: invalid UTF-8 at line 1, column 9"},
+       "read protojson from file specified by --file: line 1, column 9: invalid UTF-8"},
       // Text in UTF-16 or UTF-32 without its byte order mark, as some tools
       // write it: what to do is said, not where a NUL byte stands.
       {"JSON in UTF-16LE without a mark", JSON(yamldoc::testing::WideText("{\"id\": \"a\"}", 2, false, false)),
@@ -991,11 +1000,11 @@ TEST(InputTest, UnmarshalJSONFlag) {
       {"text after the value", "items", R"([], "id": "other")", "",
        "read protojson from --flag-name: line 1, column 3: expected the end of the text, found ','"},
       {"a NUL byte", "items", std::string("[{}\0]", 5), "",
-       "read protojson from --flag-name: unexpected NUL byte at line 1, column 4"},
+       "read protojson from --flag-name: line 1, column 4: unexpected NUL byte"},
       {"invalid UTF-8", "items", "[{\"name\": \"\xe0\x80\xaf\"}]", "",
-       "read protojson from --flag-name: invalid UTF-8 at line 1, column 12"},
+       "read protojson from --flag-name: line 1, column 12: invalid UTF-8"},
       {"invalid UTF-8 on a second line", "items", "[{\"name\": \"a\"},\n {\"name\": \"\xff\"}]", "",
-       "read protojson from --flag-name: invalid UTF-8 at line 2, column 12"},
+       "read protojson from --flag-name: line 2, column 12: invalid UTF-8"},
       {"single quotes, which only the decoder would take", "items", "[{'name': 'a'}]", "",
        "read protojson from --flag-name: line 1, column 3: expected a string or '}', found a single quote (JSON "
        "strings take double quotes)"},

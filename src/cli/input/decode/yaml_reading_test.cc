@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "base/text/base64.h"
+#include "base/yaml/plain_scalar.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "base/yaml/testing_shapes.h"
+#include "cli/input/decode/doc_node.h"
 #include "cli/input/decode/input.h"
 #include "marshaltest/marshal_test.pb.h"
 
@@ -129,6 +132,28 @@ std::string pyyamlValue(const json& document, Slot slot) {
     }
   }
   return s;
+}
+
+// A document as ReadWithPyYAML shows what PyYAML reads.
+json judged(const DocNode& n) {
+  switch (n.kind) {
+    case DocNode::Kind::kScalar:
+      if (!n.quoted && yamldoc::ResolvePlain(n.text) == yamldoc::PlainType::kNull) return none;
+      if (!n.quoted && yamldoc::ResolvePlain(n.text) == yamldoc::PlainType::kInteger) return typed("int", n.text);
+      return n.text;
+    case DocNode::Kind::kSequence: {
+      json out = json::array();
+      for (const DocNode& item : n.items) out.push_back(judged(item));
+      return out;
+    }
+    case DocNode::Kind::kMapping: {
+      json out = json::object();
+      for (size_t i = 0; i < n.keys.size(); ++i) out[n.keys[i].text] = judged(n.items[i]);
+      return out;
+    }
+    default:
+      return none;
+  }
 }
 
 struct Case {
@@ -250,14 +275,14 @@ TEST(RequestDocumentReading, TagsReadByTheirMeaning) {
        "line 1, column 11: a tag without a value"},
       {"a tag of the document's own on nothing", "opt_name: !t\nopt_count: 1\n", Slot::kOptName,
        "line 1, column 11: a tag without a value"},
-      // PyYAML names the node, at its anchor.
+      // Refused at the node, which begins at its anchor.
       {"a tag after an anchor on nothing", "opt_name: &a !t\nopt_count: 1\n", Slot::kOptName,
-       "line 1, column 14: a tag without a value", yaml11},
+       "line 1, column 11: a tag without a value"},
       {"a tag of the document's own on an empty quote", "opt_name: !t ''\n", Slot::kOptName, "", yaml11},
       {"a handle no directive declares", "opt_name: !a!b x\n", Slot::kOptName,
-       "line 1, column 11: a tag of a handle that no %TAG directive declares"},
+       "line 1, column 11: found undefined tag handle"},
       {"a prefix that holds what no tag may", "%TAG !e! !a%zz\n---\nopt_name: !e!b x\n", Slot::kOptName,
-       "line 3, column 11: a tag that holds a character no tag may hold", yaml11},
+       "line 1, column 12: did not find URI escaped octet"},
       {"!!int on a word", "opt_count: !!int x\n", Slot::kOptCount,
        "line 1, column 12: the value tagged !!int is no integer", yaml11},
       {"!!bool on a word", "well_known: {bool_value: !!bool maybe}\n", Slot::kBool,
@@ -337,44 +362,80 @@ TEST(RequestDocumentReading, ALoneCarriageReturnBreaksTheLine) {
 }
 
 // A key without its colon, a quote never closed in a flow, and a tab where
-// YAML wants indentation are refused where they stand.
+// YAML wants indentation are refused as libyaml refuses them: at the fault,
+// naming where what it was reading began.
 TEST(RequestDocumentReading, RefusedWhereTheFaultStands) {
   expectRead({
       {"a last line without its colon", "scalars:\n  f_string: x\n  f_bool\n", Slot::kOptName,
-       "line 3, column 3: a key without its colon"},
+       "line 4, column 1: could not find expected ':' (while scanning a simple key at line 3, column 3)"},
       {"without a line break after it", "scalars:\n  f_string: x\n  f_bool", Slot::kOptName,
-       "line 3, column 3: a key without its colon"},
-      {"at the top level", "opt_name: a\nid\n", Slot::kOptName, "line 2, column 1: a key without its colon"},
-      {"with an anchor", "opt_name: a\n&x id\n", Slot::kOptName, "line 2, column 1: a key without its colon"},
+       "line 4, column 1: could not find expected ':' (while scanning a simple key at line 3, column 3)"},
+      {"at the top level", "opt_name: a\nid\n", Slot::kOptName,
+       "line 3, column 1: could not find expected ':' (while scanning a simple key at line 2, column 1)"},
+      {"with an anchor", "opt_name: a\n&x id\n", Slot::kOptName,
+       "line 3, column 1: could not find expected ':' (while scanning a simple key at line 2, column 1)"},
       {"an explicit key has none", "opt_name: a\n? id\n", Slot::kOptName, "a"},
       {"an empty value has its colon", "opt_name: a\nid:\n", Slot::kOptName, "a"},
       {"a flow takes a key alone", "well_known: {details: {k}}\n", Slot::kDetail, none},
       {"a quote never closed in a flow mapping", "well_known: {details: {k: 'unclosed}}\n", Slot::kDetail,
-       "line 1, column 27: the quoted scalar that starts here has no closing quote"},
+       "line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 27)"},
       {"in a flow sequence", "tags: [a, \"b]\nopt_name: x\n", Slot::kFirstTag,
-       "line 1, column 11: the quoted scalar that starts here has no closing quote"},
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 11)"},
       {"a key never closed in a flow", "well_known: {details: {'k: x}}\n", Slot::kDetail,
-       "line 1, column 24: the quoted scalar that starts here has no closing quote"},
+       "line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 24)"},
       {"a key never closed on the last line", "opt_name: a\n\"id: b\n", Slot::kOptName,
-       "line 2, column 1: the quoted scalar that starts here has no closing quote"},
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 2, column 1)"},
       {"a tab before a key", "scalars:\n\tf_string: x\n", Slot::kOptName,
-       "line 2, column 1: a tab where YAML wants indentation"},
-      {"a tab before a value", "opt_name:\n\tx\n", Slot::kOptName, "line 2, column 1: a tab where YAML wants indentation"},
+       "line 2, column 1: found character that cannot start any token"},
+      {"a tab before a value", "opt_name:\n\tx\n", Slot::kOptName,
+       "line 2, column 1: found character that cannot start any token"},
       {"a tab after spaces before a key", "scalars:\n  f_string: x\n  \tf_bool: true\n", Slot::kOptName,
-       "line 3, column 3: a tab where YAML wants indentation"},
+       "line 3, column 3: found a tab character that violates indentation (while scanning a plain scalar at line 2, "
+       "column 13)"},
       {"a tab before spaces", "scalars:\n  f_string:\n\t  x\n", Slot::kOptName,
-       "line 3, column 1: a tab where YAML wants indentation"},
+       "line 3, column 1: found character that cannot start any token"},
       {"a tab before the first key", "\topt_name: a\n", Slot::kOptName,
-       "line 1, column 1: a tab where YAML wants indentation"},
+       "line 1, column 1: found character that cannot start any token"},
       {"a tab before an entry of a list", "tags:\n\t- a\n", Slot::kFirstTag,
-       "line 2, column 1: a tab where YAML wants indentation"},
+       "line 2, column 1: found character that cannot start any token"},
       {"a tab before a later entry", "tags:\n  - a\n\t- b\n", Slot::kFirstTag,
-       "line 3, column 1: a tab where YAML wants indentation"},
+       "line 3, column 1: found a tab character that violates indentation (while scanning a plain scalar at line 2, "
+       "column 5)"},
       {"a tab in a literal block's text", "opt_name: |\n  a\n  \tb\n", Slot::kOptName, "a\n\tb\n"},
       {"a tab in a quoted scalar's next line", "opt_name: \"a\n\tb\"\n", Slot::kOptName, "a b"},
-      // PyYAML takes no tab inside a plain scalar, which YAML does.
-      {"a tab inside a plain scalar", "opt_name: a\tb\n", Slot::kOptName, "a\tb", "(refused)"},
+      {"a tab inside a plain scalar", "opt_name: a\tb\n", Slot::kOptName, "a\tb"},
+      {"a tab after a key's colon", "opt_name:\ta\n", Slot::kOptName, "a"},
   });
+}
+
+// The shapes that readers have read otherwise than YAML, in a request
+// document and in a task file: read as PyYAML reads them, or refused where
+// PyYAML refuses them.
+TEST(RequestDocumentReading, ShapesReadAsPyYAMLReadsThem) {
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  std::vector<std::string> texts;
+  for (const auto& shape : yamldoc::testing::ReadingShapes()) texts.push_back(shape.text);
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const char* name = yamldoc::testing::ReadingShapes()[i].name;
+    // The request's reader, and the reader of `ai job run`'s files.
+    auto doc = ParseYAMLDocument(texts[i]);
+    auto kept = ParseFirstYAMLDocument(texts[i]);
+    if (reads[i].ok) {
+      ASSERT_TRUE(doc.ok()) << name << ": " << doc.error().Message();
+      EXPECT_EQ(judged(*doc), reads[i].value) << name;
+      ASSERT_TRUE(kept.ok() && kept->document) << name << ": " << (kept.ok() ? "" : kept.error().Message());
+      EXPECT_EQ(judged(*kept->document), reads[i].value) << name;
+      continue;
+    }
+    ASSERT_FALSE(doc.ok()) << name << ": read, where PyYAML refuses: " << reads[i].error;
+    EXPECT_EQ(doc.error().Message().rfind(yamldoc::testing::ProblemPlace(reads[i]), 0), 0u)
+        << name << ": " << doc.error().Message() << "; PyYAML: " << reads[i].error;
+    ASSERT_FALSE(kept.ok()) << name << ": read as a task file, where PyYAML refuses: " << reads[i].error;
+    EXPECT_EQ(kept.error().Message(), doc.error().Message()) << name;
+  }
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ void AppendSingleQuoted(std::string& out, std::string_view value) {
 }
 
 void AppendDoubleQuoted(std::string& out, std::string_view value) {
-  yamldoc::AppendDoubleQuoted(out, value, yamldoc::kOutputQuotes);
+  yamldoc::AppendDoubleQuoted(out, value);
 }
 
 }  // namespace tarvix::marshal

@@ -1,10 +1,10 @@
 #include "cli/output/marshal/yaml_writer.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <string>
 
+#include "base/yaml/document.h"
 #include "base/yaml/plain_scalar.h"
 #include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
@@ -21,17 +21,16 @@ Node OneKey(const std::string& value) {
 // Every string must read back as the same string: a YAML reader is the judge.
 void ExpectReadsBack(const std::string& yaml, const std::string& key, const std::string& value,
                      const std::string& name) {
-  try {
-    YAML::Node doc = YAML::Load(yaml);
-    ASSERT_TRUE(doc.IsMap()) << name;
-    const YAML::Node v = doc[key];
-    ASSERT_TRUE(v.IsScalar()) << name << ": not a scalar in\n" << yaml;
-    EXPECT_EQ(v.Scalar(), value) << name << ": read back differently from\n" << yaml;
-    // A plain scalar ("?" tag) would be typed by the reader; anything that
-    // does not read as a string must be quoted.
-    if (yamldoc::ReadsAsNonString(value)) EXPECT_EQ(v.Tag(), "!") << name << ": not quoted in\n" << yaml;
-  } catch (const YAML::Exception& e) {
-    ADD_FAILURE() << name << ": invalid YAML (" << e.what() << "):\n" << yaml;
+  auto doc = yamldoc::LoadDocument(yaml);
+  ASSERT_TRUE(doc.ok()) << name << ": invalid YAML (" << doc.error().Message() << "):\n" << yaml;
+  ASSERT_TRUE(doc->IsMapping()) << name;
+  const yamldoc::Node* v = doc->Find(key);
+  ASSERT_TRUE(v != nullptr && v->IsScalar()) << name << ": not a scalar in\n" << yaml;
+  EXPECT_EQ(v->Text(), value) << name << ": read back differently from\n" << yaml;
+  // A plain scalar would be typed by the reader; anything that does not
+  // read as a string must be quoted.
+  if (yamldoc::ReadsAsNonString(value)) {
+    EXPECT_NE(v->Style(), yamldoc::ScalarStyle::kPlain) << name << ": not quoted in\n" << yaml;
   }
 }
 
@@ -193,14 +192,11 @@ TEST(YAMLWriterTest, KeyQuoting) {
     root.Add(c.key, Node::String("v"));
     const std::string got = WriteYAML(root);
     EXPECT_EQ(got, c.want) << c.name;
-    try {
-      YAML::Node doc = YAML::Load(got);
-      ASSERT_TRUE(doc.IsMap() && doc.size() == 1) << c.name;
-      EXPECT_EQ(doc.begin()->first.Scalar(), c.key) << c.name;
-      EXPECT_EQ(doc.begin()->second.Scalar(), "v") << c.name;
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << c.name << ": invalid YAML (" << e.what() << "):\n" << got;
-    }
+    auto doc = yamldoc::LoadDocument(got);
+    ASSERT_TRUE(doc.ok()) << c.name << ": invalid YAML (" << doc.error().Message() << "):\n" << got;
+    ASSERT_TRUE(doc->IsMapping() && doc->Size() == 1) << c.name;
+    EXPECT_EQ(doc->Members()[0].first.Text(), c.key) << c.name;
+    EXPECT_EQ(doc->Members()[0].second.Text(), "v") << c.name;
   }
 }
 
@@ -321,11 +317,8 @@ TEST(YAMLWriterTest, Layouts) {
   for (const Case& c : cases) {
     const std::string got = WriteYAML(c.node, c.indent);
     EXPECT_EQ(got, c.want) << c.name;
-    try {
-      YAML::Load(got);
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << c.name << ": invalid YAML (" << e.what() << "):\n" << got;
-    }
+    auto doc = yamldoc::LoadDocument(got);
+    EXPECT_TRUE(doc.ok()) << c.name << ": invalid YAML (" << doc.error().Message() << "):\n" << got;
   }
 }
 
@@ -349,13 +342,13 @@ TEST(YAMLWriterTest, LiteralIndentationIndicator) {
   };
   for (const Case& c : cases) {
     const std::string got = WriteYAML(c.node, c.indent);
-    try {
-      YAML::Node doc = YAML::Load(got);
-      const YAML::Node v = doc.IsSequence() ? doc[0] : doc["list"][0]["text"];
-      EXPECT_EQ(v.Scalar(), value) << c.name << ":\n" << got;
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << c.name << ": invalid YAML (" << e.what() << "):\n" << got;
-    }
+    auto doc = yamldoc::LoadDocument(got);
+    ASSERT_TRUE(doc.ok()) << c.name << ": invalid YAML (" << doc.error().Message() << "):\n" << got;
+    const yamldoc::Node* list = doc->IsSequence() ? &*doc : doc->Find("list");
+    ASSERT_TRUE(list != nullptr && list->Size() == 1) << c.name << ":\n" << got;
+    const yamldoc::Node* v = doc->IsSequence() ? &list->Items()[0] : list->Items()[0].Find("text");
+    ASSERT_TRUE(v != nullptr) << c.name << ":\n" << got;
+    EXPECT_EQ(v->Text(), value) << c.name << ":\n" << got;
   }
 }
 

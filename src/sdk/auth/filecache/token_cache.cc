@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include "base/fs/atomic_write.h"
 #include "base/fs/file.h"
@@ -64,84 +63,75 @@ Result<std::string> GetDefaultCacheFileName() {
   return fs::Join(*home, ".tarvix/", "credentials.yaml");
 }
 
-std::string MarshalCacheContents(const CacheEntries& entries) {
-  YAML::Emitter out;
-  out.SetIndent(4);
-  out << YAML::BeginMap << YAML::Key << "tokens" << YAML::Value;
-  if (entries.empty()) {
-    out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
-  } else {
-    out << YAML::BeginMap;
-    for (const auto& [name, token] : entries) {
-      yamldoc::EmitStringKey(out, name);
-      out << YAML::Value;
-      const int64_t secs = expirySeconds(token);
-      if (token.Empty() && secs == 0) {
-        out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
-        continue;
-      }
-      out << YAML::BeginMap;
-      if (token.NotEmpty()) yamldoc::EmitString(out << YAML::Key << "token" << YAML::Value, token.Token);
-      if (secs != 0) out << YAML::Key << "expires_at" << YAML::Value << secs;
-      out << YAML::EndMap;
+Result<std::string> MarshalCacheContents(const CacheEntries& entries) {
+  yamldoc::Writer out(yamldoc::Writer::Options{.indent = 4});
+  out.BeginMapping();
+  out.String("tokens");
+  out.BeginMapping(entries.empty());
+  for (const auto& [name, token] : entries) {
+    out.String(name);
+    const int64_t secs = expirySeconds(token);
+    out.BeginMapping(token.Empty() && secs == 0);
+    if (token.NotEmpty()) {
+      out.String("token");
+      out.String(token.Token);
     }
-    out << YAML::EndMap;
+    if (secs != 0) {
+      out.String("expires_at");
+      out.Plain(std::to_string(secs));
+    }
+    out.EndMapping();
   }
-  out << YAML::EndMap;
-  return std::string(out.c_str()) + "\n";
+  out.EndMapping();
+  out.EndMapping();
+  return out.Finish();
 }
 
 Result<CacheEntries> UnmarshalCacheContents(const std::string& data) {
   CacheEntries entries;
-  // Read within the bounds of a small state file: the YAML reader holds
-  // every token of a deep or long flow, and a flat list takes hundreds of
-  // bytes a byte.
+  // Read within the bounds of a small state file: a flat list takes some
+  // hundred bytes a node.
   auto loaded = yamldoc::LoadDocument(data, yamldoc::kStateFileLimits);
   if (!loaded.ok()) return errors::Wrap(loaded.error(), "cache file");
-  try {
-    YAML::Node root = *loaded;
-    if (!root || root.IsNull()) return entries;
-    if (!root.IsMap()) return errors::New("cache file: expected a mapping");
-    // A name given twice is damage like any other: which token counts would
-    // be a guess.
-    if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "cache file");
-    YAML::Node tokens = root["tokens"];
-    if (!tokens || tokens.IsNull()) return entries;
-    if (!tokens.IsMap()) return errors::New("tokens: expected a mapping");
-    for (const auto& entry : tokens) {
-      if (!entry.first.IsScalar()) return errors::New("tokens: expected a token name");
-      const std::string name = entry.first.Scalar();
-      BearerToken token;
-      const YAML::Node& value = entry.second;
-      if (!value.IsNull()) {
-        if (!value.IsMap()) return errors::New("tokens: " + text::Quote(name) + ": expected a mapping");
-        if (YAML::Node text = value["token"]; text && !text.IsNull()) {
-          if (!text.IsScalar() || yamldoc::TagOf(text.Tag()) == yamldoc::YAMLTag::kBinary) {
-            return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
-          }
-          token.Token = text.Scalar();
-          // A token travels in a request header; one that cannot would fail
-          // every call while it stays here.
-          if (!metadata::CanCarry(token.Token)) {
-            return errors::New("tokens: " + text::Quote(name) + ": token: characters a header cannot carry");
-          }
+  const yamldoc::Node& root = *loaded;
+  if (root.IsNull()) return entries;
+  if (!root.IsMapping()) return errors::New("cache file: expected a mapping");
+  // A name given twice is damage like any other: which token counts would
+  // be a guess.
+  if (Error twice = yamldoc::CheckUniqueKeys(root)) return errors::Wrap(twice, "cache file");
+  const yamldoc::Node* tokens = root.Find("tokens");
+  if (tokens == nullptr || tokens->IsNull()) return entries;
+  if (!tokens->IsMapping()) return errors::New("tokens: expected a mapping");
+  for (const auto& [key, value] : tokens->Members()) {
+    if (!key.IsScalar()) return errors::New("tokens: expected a token name");
+    const std::string& name = key.Text();
+    BearerToken token;
+    if (!value.IsNull()) {
+      if (!value.IsMapping()) return errors::New("tokens: " + text::Quote(name) + ": expected a mapping");
+      if (const yamldoc::Node* text = value.Find("token"); text != nullptr && !text->IsNull()) {
+        if (!text->IsScalar() || yamldoc::TagOf(text->Tag()) == yamldoc::YAMLTag::kBinary) {
+          return errors::New("tokens: " + text::Quote(name) + ": token: expected a text");
         }
-        if (YAML::Node expires = value["expires_at"]; expires && !expires.IsNull()) {
-          const std::optional<int64_t> integer = yamldoc::IntegerOf(expires);
-          if (!integer) return errors::New("tokens: " + text::Quote(name) + ": expires_at: expected an integer");
-          const int64_t secs = *integer;
-          // Outside the clock's range the instant would wrap: a long-expired
-          // token would pass as valid, a valid one as expired.
-          if (secs < -kMaxExpirySeconds || secs > kMaxExpirySeconds) {
-            return errors::New("tokens: " + text::Quote(name) + ": expires_at: out of range");
-          }
-          if (secs != 0) token.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+        token.Token = text->Text();
+        // A token travels in a request header; one that cannot would fail
+        // every call while it stays here.
+        if (!metadata::CanCarry(token.Token)) {
+          return errors::New("tokens: " + text::Quote(name) + ": token: characters a header cannot carry");
         }
       }
-      entries[name] = token;
+      if (const yamldoc::Node* expires = value.Find("expires_at"); expires != nullptr && !expires->IsNull()) {
+        const std::optional<int64_t> integer = yamldoc::IntegerOf(*expires);
+        if (!integer) return errors::New("tokens: " + text::Quote(name) + ": expires_at: expected an integer");
+        const int64_t secs = *integer;
+        // Outside the clock's range the instant would wrap: a long-expired
+        // token would pass as valid, a valid one as expired.
+        if (secs < -kMaxExpirySeconds || secs > kMaxExpirySeconds) {
+          return errors::New("tokens: " + text::Quote(name) + ": expires_at: out of range");
+        }
+        if (secs != 0) token.ExpiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(secs));
+      }
     }
-  } catch (const YAML::Exception& e) {
-    return errors::New(e.what());
+    entries[name] = token;
   }
   return entries;
 }
@@ -258,7 +248,9 @@ static tarvix::Error saveLocked(const std::string& fileName, const sdklog::Logge
   }
   // A new file beside the old one, renamed over it: a failed write never
   // leaves a truncated cache, and the file is 0600 whatever mode it had.
-  if (tarvix::Error err = fs::WriteFileAtomic(fileName, MarshalCacheContents(entries),
+  auto text = MarshalCacheContents(entries);
+  if (!text.ok()) return fileFailure("write to", fileName, text.error());
+  if (tarvix::Error err = fs::WriteFileAtomic(fileName, *text,
                                               fs::WriteOptions{.mode = kFileMode, .sizeLimit = kTokenCacheSizeLimit})) {
     return fileFailure("write to", fileName, err);
   }

@@ -28,8 +28,9 @@ inline constexpr size_t kTokenCacheSizeLimit = size_t{1} << 20;
 using CacheEntries = std::map<std::string, BearerToken>;
 
 // The YAML form of the file ("tokens:" and the entries; "tokens: {}" when
-// there are none). Expiries keep whole seconds.
-std::string MarshalCacheContents(const CacheEntries& entries);
+// there are none). Expiries keep whole seconds. A text that is no UTF-8 is
+// refused.
+Result<std::string> MarshalCacheContents(const CacheEntries& entries);
 // The token as the file keeps it: the expiry in whole seconds. A token is
 // the one in the file when this equals the file's copy.
 BearerToken AsStored(const BearerToken& token);

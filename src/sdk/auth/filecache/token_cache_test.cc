@@ -95,12 +95,12 @@ TEST(TokenCache, NamesWithCharactersAtTheEdgesOfThePrintableSet) {
       tokens[name] = {{"token", token}};
     }
   }
-  const std::string written = MarshalCacheContents(entries);
+  const std::string written = *MarshalCacheContents(entries);
+  // libyaml's emitter writes the characters past U+FFFF escaped.
   for (const auto& c : yamldoc::testing::EdgeCharacters()) {
-    EXPECT_EQ(written.find("/p" + c.utf8 + ":\n") != std::string::npos, c.bare) << c.name << ":\n" << written;
+    EXPECT_EQ(written.find("/p" + c.utf8 + ":\n") != std::string::npos, c.bare && c.code <= 0xFFFF)
+        << c.name << ":\n" << written;
   }
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 2 * std::ssize(entries))
-      << "a key and a token each:\n" << written;
   auto back = UnmarshalCacheContents(written);
   ASSERT_TRUE(back.ok()) << back.error().Message() << "\n" << written;
   ASSERT_EQ(back->size(), entries.size());
@@ -139,10 +139,14 @@ TEST(TokenCache, ReadAsYAMLReadsIt) {
       {"a quoted expiry is text", t + "abc\n    expires_at: '17'\n", "tokens: \"a\": expires_at: expected an integer"},
       {"binary data for a token", t + "!!binary aGk=\n", "tokens: \"a\": token: expected a text"},
       {"lines broken by carriage returns", "tokens:\r  a:\r    token: abc\r    expires_at: 9\r", "abc", 9},
-      {"a key without its colon", t + "abc\n    expires_at", "line 4, column 5: a key without its colon"},
+      {"a key without its colon", t + "abc\n    expires_at",
+       "line 5, column 1: could not find expected ':' (while scanning a simple key at line 4, column 5)"},
       {"a quote never closed in a flow", "tokens: {a: {token: 'abc}}\n",
-       "line 1, column 21: the quoted scalar that starts here has no closing quote"},
-      {"a tab before a key", "tokens:\n\ta: {token: abc}\n", "line 2, column 1: a tab where YAML wants indentation"},
+       "line 2, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 21)"},
+      {"a tab before a key", "tokens:\n\ta: {token: abc}\n",
+       "line 2, column 1: found character that cannot start any token"},
+      {"a doubled comma in a flow mapping", "tokens: {a: {token: abc,, expires_at: 5}}\n",
+       "line 1, column 25: did not find expected node content"},
       {"a quote glued to a tag", t + "!t'abc'\n", "line 3, column 12: a tag without a value"},
   };
   std::vector<std::string> texts;
@@ -248,7 +252,7 @@ TEST(TokenCache, SomethingElseThanAFileIsRefused) {
 TEST(TokenCache, ACacheOfDeepBracketsIsRefusedUnread) {
   auto entries = UnmarshalCacheContents("tokens: " + std::string(1'000'000, '['));
   ASSERT_FALSE(entries.ok());
-  EXPECT_EQ(entries.error().Message(), "cache file: line 1, column 409: the document nests too deeply");
+  EXPECT_EQ(entries.error().Message(), "cache file: line 1, column 408: the document nests too deeply");
 }
 
 TEST(TokenCache, ExpiriesAtTheEdgesOfTheClockKeepTheirMeaning) {

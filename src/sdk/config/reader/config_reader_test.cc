@@ -92,7 +92,7 @@ TEST(ConfigReader, FileProblems) {
   // {path} stands for the file's path.
   const Case cases[] = {
       {"no file", std::nullopt, "missing configuration: open ", true},
-      {"broken file", "profiles: [", "config: parse {path}: line 1, column 1: end of sequence flow not found", false},
+      {"broken file", "profiles: [", "config: parse {path}: line 2, column 1: did not find expected node content", false},
       {"profiles as a list", "profiles:\n  - a\n",
        "config: parse {path}: line 2, column 3: profiles: expected a mapping", false},
       {"empty file", "", "config: get profile: no profile configured", false},

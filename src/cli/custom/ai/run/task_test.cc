@@ -151,9 +151,12 @@ TEST(RunTaskTest, ReadAsYAMLReadsIt) {
       {"run: x\nresources: {use_spot: !!null yes}\n", "x", std::nullopt},
       {"run: x\nresources: {use_spot: Y}\n", "x", true},
       {"run: x\nname: !t'n'\n", "", {}, "line 2, column 7: a tag without a value"},
-      {"run: x\nresources:\n  use_spot: true\n  follows_spot_price", "", {}, "line 4, column 3: a key without its colon"},
-      {"run: x\nresources:\n\tuse_spot: true\n", "", {}, "line 3, column 1: a tab where YAML wants indentation"},
-      {"run: x\nenvs: {A: 'b}\n", "", {}, "line 2, column 11: the quoted scalar that starts here has no closing quote"},
+      {"run: x\nresources:\n  use_spot: true\n  follows_spot_price", "", {},
+       "line 5, column 1: could not find expected ':' (while scanning a simple key at line 4, column 3)"},
+      {"run: x\nresources:\n\tuse_spot: true\n", "", {}, "line 3, column 1: found character that cannot start any token"},
+      {"run: x\nenvs: {A: 'b}\n", "", {},
+       "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 2, column 11)"},
+      {"run: x\nenvs: [ , A=b]\n", "", {}, "line 2, column 9: did not find expected node content"},
   };
   for (const Case& c : cases) {
     fs::testing::TempDir dir;

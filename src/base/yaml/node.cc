@@ -1,0 +1,77 @@
+#include "base/yaml/node.h"
+
+namespace tarvix::yamldoc {
+namespace {
+
+const std::string& emptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::shared_ptr<const NodeData> made(Node::Kind kind, std::string text, ScalarStyle style, bool programString) {
+  auto data = std::make_shared<NodeData>();
+  data->kind = kind;
+  data->text = std::move(text);
+  data->style = style;
+  data->programString = programString;
+  return data;
+}
+
+// A collection of the program's own, with its tag.
+std::shared_ptr<NodeData> madeCollection(Node::Kind kind, std::string tag) {
+  auto data = std::make_shared<NodeData>();
+  data->kind = kind;
+  if (!tag.empty()) data->properties = std::make_unique<NodeData::Properties>(NodeData::Properties{std::move(tag), {}});
+  return data;
+}
+
+}  // namespace
+
+Node::Node() : data_(made(Kind::kNull, "null", ScalarStyle::kPlain, false)) {}
+
+Node::Node(std::shared_ptr<const NodeData> data, Place place, bool alias)
+    : data_(std::move(data)), place_(place), alias_(alias) {}
+
+Node Node::String(std::string text) {
+  return Node(made(Kind::kScalar, std::move(text), ScalarStyle::kPlain, true), {}, false);
+}
+
+Node Node::Plain(std::string text) {
+  return Node(made(Kind::kScalar, std::move(text), ScalarStyle::kPlain, false), {}, false);
+}
+
+Node Node::Sequence(std::vector<Node> items, std::string tag) {
+  auto data = madeCollection(Kind::kSequence, std::move(tag));
+  data->items = std::move(items);
+  return Node(std::move(data), {}, false);
+}
+
+Node Node::Mapping(std::vector<Member> members, std::string tag) {
+  auto data = madeCollection(Kind::kMapping, std::move(tag));
+  data->members = std::move(members);
+  return Node(std::move(data), {}, false);
+}
+
+Node::Kind Node::GetKind() const { return data_->kind; }
+const std::string& Node::Text() const { return data_->text; }
+const std::string& Node::Tag() const { return data_->properties ? data_->properties->tag : emptyText(); }
+const std::string& Node::Anchor() const { return data_->properties ? data_->properties->anchor : emptyText(); }
+ScalarStyle Node::Style() const { return data_->style; }
+bool Node::IsProgramString() const { return data_->programString; }
+const std::vector<Node>& Node::Items() const { return data_->items; }
+const std::vector<Node::Member>& Node::Members() const { return data_->members; }
+
+size_t Node::Size() const {
+  if (IsSequence()) return data_->items.size();
+  if (IsMapping()) return data_->members.size();
+  return 0;
+}
+
+const Node* Node::Find(std::string_view key) const {
+  for (const Member& member : data_->members) {
+    if (member.first.IsScalar() && member.first.Text() == key) return &member.second;
+  }
+  return nullptr;
+}
+
+}  // namespace tarvix::yamldoc

@@ -1,0 +1,100 @@
+// A YAML document as its readers see it and its writers write it back: each
+// node as the file wrote it (its text, its tag, its anchor, how it was
+// quoted, the order of a mapping's keys), a node the file uses again through
+// an alias the same node at each use, and each use at its own place. Nodes are never changed: a program
+// makes a new one in the place of one it changes, and every other use of
+// the old one keeps it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/yaml/parser.h"
+#include "base/yaml/place.h"
+
+namespace tarvix::yamldoc {
+
+struct NodeData;
+
+class Node {
+ public:
+  enum class Kind { kNull, kScalar, kSequence, kMapping };
+  using Member = std::pair<Node, Node>;
+
+  // A null of the program's own, written "null".
+  Node();
+  // A text of the program's own: written plain where every reader reads it
+  // back as this text, quoted otherwise.
+  static Node String(std::string text);
+  // A scalar of the program's own written plain: a word or number such as
+  // "false".
+  static Node Plain(std::string text);
+  // Collections of the program's own, in block style, with the tag given
+  // (empty for none).
+  static Node Sequence(std::vector<Node> items = {}, std::string tag = {});
+  static Node Mapping(std::vector<Member> members = {}, std::string tag = {});
+  // A use of the node that data holds, at place; an alias's when alias.
+  Node(std::shared_ptr<const NodeData> data, Place place, bool alias);
+
+  Kind GetKind() const;
+  bool IsNull() const { return GetKind() == Kind::kNull; }
+  bool IsScalar() const { return GetKind() == Kind::kScalar; }
+  bool IsSequence() const { return GetKind() == Kind::kSequence; }
+  bool IsMapping() const { return GetKind() == Kind::kMapping; }
+
+  // A scalar's text, or a null's ("", "~", or what a !!null tag stands on);
+  // empty for a collection.
+  const std::string& Text() const;
+  // The tag the file gave the node ("tag:yaml.org,2002:int", "!custom",
+  // "!"); empty for none.
+  const std::string& Tag() const;
+  // The name of the anchor the file gave the node; empty for none.
+  const std::string& Anchor() const;
+  ScalarStyle Style() const;
+  // Whether the program made the scalar as a text to be quoted as it needs.
+  bool IsProgramString() const;
+  // Where this use of the node stands: an alias's place for a use through
+  // an alias, else the node's own; line 0 for a node the program made.
+  Place Mark() const { return place_; }
+  bool IsAlias() const { return alias_; }
+
+  const std::vector<Node>& Items() const;
+  const std::vector<Member>& Members() const;
+  // A sequence's items or a mapping's members; 0 for any other node.
+  size_t Size() const;
+  // The value of the first member whose key is a scalar with this text;
+  // none when there is none or the node is no mapping.
+  const Node* Find(std::string_view key) const;
+
+  // Whether both are uses of one node.
+  bool Is(const Node& other) const { return data_ == other.data_; }
+  const void* Identity() const { return data_.get(); }
+
+ private:
+  std::shared_ptr<const NodeData> data_;
+  Place place_;
+  bool alias_ = false;
+};
+
+// What a node holds; the reader that builds a document fills it.
+struct NodeData {
+  Node::Kind kind = Node::Kind::kNull;
+  ScalarStyle style = ScalarStyle::kPlain;
+  bool programString = false;
+  Place place;
+  std::string text;
+  // The tag and the anchor, which few nodes have.
+  struct Properties {
+    std::string tag;
+    std::string anchor;
+  };
+  std::unique_ptr<Properties> properties;
+  std::vector<Node> items;
+  std::vector<Node::Member> members;
+};
+
+}  // namespace tarvix::yamldoc
