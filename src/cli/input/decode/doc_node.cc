@@ -129,10 +129,11 @@ std::string PlaceOf(const DocNode& n) { return fmt::format("line {}, column {}",
 // documents after it only whether they hold content. The copies are kept
 // within bounds: nesting deeper than yamldoc::kMaxDepth, more nodes than the
 // allowance and more bytes of scalars than a request document may hold (an
-// alias counts what it stands for) end the building; the rest of the stream
-// is still read, for the faults of its text come first. Given the type the
-// document is read as, a container the converter refuses for its kind is
-// kept without its members and ends the reading.
+// alias counts what it stands for) end the reading where they are passed:
+// reading on costs what the text holds, each token of it as much as the
+// flows it stands in. Given the type the document is read as, a container
+// the converter refuses for its kind is kept without its members and ends
+// the reading.
 class StreamReader {
  public:
   StreamReader(yamldoc::Budget budget, const google::protobuf::Descriptor* type) : budget_(budget) {
@@ -144,11 +145,12 @@ class StreamReader {
   DocNode root;
 
   // Errors: the text's faults (a second document with content among them)
-  // first, then the building's.
+  // and the building's, the first of them.
   Error Run(yamldoc::EventReader& reader) {
     Event event;
     for (;;) {
       TARVIX_RETURN_IF_ERROR(reader.Next(event));
+      if (fault_) return fault_;
       switch (event.kind) {
         case Event::Kind::kStreamEnd:
           return fault_;
