@@ -15,6 +15,7 @@
 #include "base/text/strings.h"
 #include "base/text/utf8.h"
 #include "base/yaml/document.h"
+#include "base/yaml/quoted.h"
 #include "base/yaml/reader_text.h"
 #include "cli/command/command.h"
 #include "cli/errors/kinds.h"
@@ -41,19 +42,22 @@ Error boolArgError(const std::string& canonical) {
 }
 
 // The YAML document of the text, read within the bounds of a request
-// document, or nullopt when it does not read. Text that is no UTF-8 (or
-// holds a NUL byte) is still a document, which the request reader refuses
-// in its own words: it is told by its shape, those bytes read as letters.
+// document, or nullopt when it does not read. Text that is no UTF-8, or
+// holds a character YAML takes only escaped (a NUL byte, a control
+// character), is still a document, which the request reader refuses in its
+// own words: it is told by its shape, those bytes read as letters.
 std::optional<yamldoc::Node> loadYAML(std::string_view text) {
   std::string shape;
-  if (yamldoc::CheckDocumentText(text)) {
-    shape = text;
-    for (char& c : shape) {
-      if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) c = 'x';
-    }
-    text = shape;
+  const bool utf8 = !yamldoc::CheckDocumentText(text);
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto [rune, size] = utf8 ? text::DecodeRune(text.substr(i)) : text::DecodedRune{c, 1};
+    const bool bare = utf8 ? yamldoc::IsPrintable(rune) : c != '\0' && c < 0x80 && yamldoc::IsPrintable(c);
+    if (!bare && shape.empty()) shape = text;
+    if (!bare) shape.replace(i, size, size, 'x');
+    i += size;
   }
-  auto doc = yamldoc::LoadDocument(text);
+  auto doc = yamldoc::LoadDocument(shape.empty() ? text : std::string_view(shape));
   if (!doc.ok()) return std::nullopt;
   return *std::move(doc);
 }

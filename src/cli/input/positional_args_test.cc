@@ -46,6 +46,12 @@ TEST(PositionalArgsTest, Parse) {
       {"YAML sequence is input", {"- a"}, "", "- a", ""},
       {"null is input", {"null"}, "", "null", ""},
       {"empty text is input", {""}, "", "", ""},
+      // A document whatever its characters, which the request's reader
+      // refuses in its own words.
+      {"blanks and a tab are input", {"\n\t\n"}, "", "\n\t\n", ""},
+      {"a mapping with a control character is input", {"spec: a\x01"}, "", "spec: a\x01", ""},
+      {"a mapping that is no UTF-8 is input", {"spec: a\xff"}, "", "spec: a\xff", ""},
+      {"a mapping with a line separator is input", {"a: 1\xE2\x80\xA8" "b: 2"}, "", "a: 1\xE2\x80\xA8" "b: 2", ""},
       {"stdin", {"-"}, "", "-", ""},
       {"ID then input", {"id-1", "{\"a\":1}"}, "id-1", "{\"a\":1}", ""},
       {"input then ID", {"{\"a\":1}", "id-1"}, "id-1", "{\"a\":1}", ""},
