@@ -152,8 +152,8 @@ class Builder {
     const bool map = event.kind == Event::Kind::kMappingStart;
     if (open_.empty() && !map && !limits_.notAMapping.empty()) return FaultAt(event.content, limits_.notAMapping);
     TARVIX_RETURN_IF_ERROR(Count(event.place, 1, 0, false));
-    open_.push_back(
-        Frame{DataOf(event, map ? Node::Kind::kMapping : Node::Kind::kSequence), event.anchor, nodes_ - 1, bytes_, 0, {}});
+    auto data = DataOf(event, map ? Node::Kind::kMapping : Node::Kind::kSequence);
+    open_.push_back(Frame{std::move(data), event.anchor, nodes_ - 1, bytes_, 0, {}});
     return nullptr;
   }
 

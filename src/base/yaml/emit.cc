@@ -142,9 +142,16 @@ void Writer::End(bool map) {
   if (!open_.empty()) open_.pop_back();
 }
 
-void Writer::BeginMapping(bool flow, std::string_view tag, std::string_view anchor) { Begin(true, flow, tag, anchor); }
+void Writer::BeginMapping(bool flow, std::string_view tag, std::string_view anchor) {
+  Begin(true, flow, tag, anchor);
+}
+
 void Writer::EndMapping() { End(true); }
-void Writer::BeginSequence(bool flow, std::string_view tag, std::string_view anchor) { Begin(false, flow, tag, anchor); }
+
+void Writer::BeginSequence(bool flow, std::string_view tag, std::string_view anchor) {
+  Begin(false, flow, tag, anchor);
+}
+
 void Writer::EndSequence() { End(false); }
 
 void Writer::Scalar(std::string_view text, ScalarStyle style, std::string_view tag, std::string_view anchor) {

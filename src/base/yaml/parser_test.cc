@@ -119,7 +119,8 @@ TEST(YAMLEvents, RefusalsAtTheirPlace) {
       {"a quote glued to a tag", "a: !t'x'\n",
        "line 1, column 4: a tag without a value (a tag ends at a blank: write one between it and its value)"},
       // libyaml's own words.
-      {"a mapping value where none may stand", "a: b: c\n", "line 1, column 5: mapping values are not allowed in this context"},
+      {"a mapping value where none may stand", "a: b: c\n",
+       "line 1, column 5: mapping values are not allowed in this context"},
       {"a quote never closed", "a: \"b\nc: d\n",
        "line 3, column 1: found unexpected end of stream (while scanning a quoted scalar at line 1, column 4)"},
       {"a key without its colon", "a: 1\nb\n",
@@ -227,8 +228,8 @@ TEST(YAMLEvents, ShapesReadAsPyYAMLReadsThem) {
       continue;
     }
     ASSERT_FALSE(doc.ok()) << name << ": read, where PyYAML refuses: " << reads[i].error;
-    EXPECT_EQ(doc.error().Message().rfind(testing::ProblemPlace(reads[i]), 0), 0u) << name << ": " << doc.error().Message() << "; PyYAML: "
-                                                            << reads[i].error;
+    EXPECT_EQ(doc.error().Message().rfind(testing::ProblemPlace(reads[i]), 0), 0u)
+        << name << ": " << doc.error().Message() << "; PyYAML: " << reads[i].error;
   }
 }
 

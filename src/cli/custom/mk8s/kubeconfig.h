@@ -42,8 +42,8 @@ class Kubeconfig {
   // The document. The file's nodes are written as the file wrote them
   // (yamldoc::WriteDocument): their style, tags and anchors, a node the
   // file reaches through aliases once under its anchor and as aliases
-  // after; the entries set are written plain where no text of theirs turns
-  // into a number or a boolean on the way.
+  // after, collections in block style; the entries set are written plain
+  // where no text of theirs turns into a number or a boolean on the way.
   Result<std::string> Encode() const;
 
  private:
