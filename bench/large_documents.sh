@@ -23,6 +23,10 @@
 #                 document once to tell, and the request is sent
 #   text-deep     the same with a script of 15M "[" (sent too)
 #   nest-600      600 nested lists as YAML and as JSON (one limit: both 2)
+#   deep-wide     `compute instance create --file`: "spec: {x: ", 398 "["
+#                 and 8M zeros, where each token costs the parser as much as
+#                 the flows it stands in; kc-deep-wide: get-credentials of
+#                 the same as the kubeconfig's preferences
 #   kc-flat-2.5m  a kubeconfig that is a flow list of 2.5M zeros; 5m: 5M
 #   kc-clusters   a kubeconfig "clusters: [" and 2.5M zeros
 #   cfg-flat      a profiles file that is a list of 500,000 zeros
@@ -67,10 +71,28 @@
 #                 with a document of a few lines: what the run pays for a
 #                 large request (its decoding, the "grpc request" record of
 #                 the log file, the call)
+#   readers-*     the instructions (callgrind) of every reader of YAML at
+#                 1, 4 and 16 MB, beside the same goals: one-line flows
+#                 (req-flow, a create whose labels are one line of quoted
+#                 pairs; kc-flow, `mk8s cluster get-credentials` of a
+#                 kubeconfig that is one line of JSON; task-flow-env, `ai
+#                 job run` of a task whose envs are one line of quoted
+#                 keys, refused for a key it lacks once read), and texts
+#                 with brackets against the same texts without them
+#                 (kc-text, a kubeconfig whose extension holds a block of
+#                 lines `{"a": [1, 2], "b": {"c": [3]}}`; task-text, a
+#                 task whose run script holds them); and the large
+#                 documents the readers take: kc-10mb, get-credentials of a
+#                 kubeconfig of 10 MB of kubectl's entries, read, changed
+#                 and written, and req-16mb, the 16 MB create of text-block
+#                 (the fake cloud answers the cluster get-credentials asks
+#                 for)
 #
 #   bench/large_documents.sh [runs]          (default 5, for the creates)
 #   TARVIX_BIN=/other/tarvix bench/large_documents.sh   (another build)
 #   TARVIX_BENCH_ONLY='flow|empty' ...   (only the inputs whose names match)
+#   TARVIX_BENCH_SIZES='1 4' ...   (only these sizes of the readers-* documents,
+#   for builds that take hours on the larger ones)
 #   TARVIX_BENCH_TIMEOUT=60 TARVIX_BENCH_MAX_KIB=4000000 ...  (stop a run
 #   past that many seconds, or cap its address space, for builds that
 #   take minutes and gigabytes on these inputs; such a run shows exit 124,
@@ -85,6 +107,8 @@ bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 runs=${1:-5}
 # shellcheck source=bench/fakecloud.sh
+# The cluster get-credentials asks for, with what it writes.
+fake_args=(--mk8s-cluster mk8scluster-e00bench)
 source "$root/bench/fakecloud.sh"
 
 python3 - "$work" <<'EOF'
@@ -121,6 +145,9 @@ write("text-deep.yaml", "metadata: {name: vm}\nspec:\n  cloud_init_user_data: |\
 write("key-block.yaml", "? |\n    x\n  " + "[" * 5_000_000)
 write("nest-600.yaml", "metadata: " + "[" * 600 + "]" * 600 + "\n")
 write("nest-600.json", "{\"metadata\": " + "[" * 600 + "]" * 600 + "}")
+zeros = ",".join(["0"] * 8_000_000)
+write("deep-wide.yaml", "spec: {x: " + "[" * 398 + zeros + "]" * 398 + "}\n")
+write("kc-deep-wide", "preferences: {big: " + "[" * 397 + zeros + "]" * 397 + "}\n")
 write("kc-flat-2.5m", "[" + ",".join(["0"] * 2_500_000) + "]")
 write("kc-flat-5m", "[" + ",".join(["0"] * 5_000_000) + "]")
 write("kc-clusters", "clusters: [" + ",".join(["0"] * 2_500_000) + "]\n")
@@ -169,6 +196,34 @@ for mb in (1, 4, 16):
 lines = "".join(f"    - echo [{i}] [a] {{b}} {{c}} >> /var/log/x{i}\n" for i in range(2_000))
 write("text-94k.yaml", head + tail + "  cloud_init_user_data: |\n" + lines)
 write("text-94k-plain.yaml", head + tail + "  cloud_init_user_data: |\n" + lines.translate(str.maketrans("[]{}", "()<>")))
+# Every reader's one-line flows and texts with brackets, at 1, 4 and 16 MB.
+value = "v" * 60
+ca = "Q" * 1000
+bracketed = '{"a": [1, 2], "b": {"c": [3]}}'
+unbracketed = '"a": 1, 2, "b": "c": 3'
+kc_head = "apiVersion: v1\nkind: Config\ncurrent-context: ''\n"
+def block(line, size, indent):
+    return ("  " * indent + line + "\n") * (size // (len(line) + 2 * indent + 1))
+for mb in (1, 4, 16):
+    size = mb * 1_000_000
+    write(f"req-flow-{mb}.yaml", head + "  labels: {" +
+          ", ".join(f'"k{i}": "{value}"' for i in range(size // (len(value) + 14))) + "}\n" + tail)
+    write(f"kc-flow-{mb}", '{"apiVersion": "v1", "kind": "Config", "clusters": [' + ", ".join(
+        f'{{"name": "c{i}", "cluster": {{"server": "https://c{i}.example", "certificate-authority-data": "{ca}"}}}}'
+        for i in range(size // (len(ca) + 90))) + "]}")
+    write(f"task-flow-env-{mb}.yaml", "run: x\nenvs: {" +
+          ", ".join(f'"K{i}": "{value}"' for i in range(size // (len(value) + 14))) + "}\nbogus: 1\n")
+    for name, line in (("text", bracketed), ("text-plain", unbracketed)):
+        write(f"kc-{name}-{mb}", kc_head + "extensions:\n- name: notes\n  extension:\n    notes: |\n" +
+              block(line, size, 3))
+        write(f"task-{name}-{mb}.yaml", "run: |\n" + block(line, size, 1) + "bogus: 1\n")
+# A kubeconfig of 10 MB of kubectl's entries.
+entries = 10_000_000 // (len(ca) + 300)
+write("kc-10mb", kc_head + "clusters:\n" + "".join(
+    f"- name: c{i}\n  cluster:\n    certificate-authority-data: {ca}\n    server: https://c{i}.example:6443\n"
+    for i in range(entries)) + "contexts:\n" + "".join(
+    f"- name: c{i}\n  context:\n    cluster: c{i}\n    user: u{i}\n    namespace: default\n" for i in range(entries)) +
+    "users:\n" + "".join(f"- name: u{i}\n  user:\n    token: {value}{i}\n" for i in range(entries)))
 EOF
 
 # One run: "KIB SECONDS STATUS", the first line of standard error in
@@ -231,6 +286,8 @@ once text-brackets compute instance create --file "$work/text-brackets.yaml"
 once text-deep compute instance create --file "$work/text-deep.yaml"
 once nest-600-yaml compute instance create --file "$work/nest-600.yaml"
 once nest-600-json compute instance create --file "$work/nest-600.json"
+once deep-wide compute instance create --file "$work/deep-wide.yaml"
+once kc-deep-wide mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-deep-wide"
 once kc-flat-2.5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-2.5m"
 once kc-flat-5m mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-flat-5m"
 once kc-clusters mk8s cluster get-credentials --id mk8scluster-e00bench --external --kubeconfig "$work/kc-clusters"
@@ -311,6 +368,55 @@ else
     awk -v b="${b:-0}" -v p="${p:-1}" \
       'BEGIN {printf "%-16s  %.1fM, without its brackets %.1fM: %.2fx (goal 1.25x)\n", "text-94k", b / 1e6, p / 1e6, b / p}'
   fi
+fi
+
+# The instructions of every reader of YAML: "$@" a run of tarvix on a
+# document, whose exit status counts for nothing.
+instructions_of() {
+  { "${run_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" "$@" 2>&1 >/dev/null || true; } |
+    awk '/Collected :/ {print $NF}'
+}
+# The kubeconfig a run of get-credentials may change: a copy of the one
+# written.
+credentials_of() {
+  cp "$1" "$work/kc.run"
+  instructions_of mk8s cluster get-credentials --id mk8scluster-e00bench --external --force --kubeconfig "$work/kc.run"
+}
+task_of() { instructions_of ai job run "$1"; }
+request_of() { instructions_of compute instance create --file "$1" --async; }
+if [[ -n "${TARVIX_BENCH_ONLY:-}" && ! "readers" =~ $TARVIX_BENCH_ONLY ]]; then
+  :
+elif ! command -v valgrind >/dev/null; then
+  echo "readers-*: install valgrind for the instructions"
+else
+  declare -A readings
+  for shape in "req-flow request_of .yaml" "kc-flow credentials_of" "task-flow-env task_of .yaml" \
+    "kc-text credentials_of" "kc-text-plain credentials_of" "task-text task_of .yaml" "task-text-plain task_of .yaml"; do
+    read -r name runner ext <<<"$shape"
+    line=
+    for mb in ${TARVIX_BENCH_SIZES:-1 4 16}; do
+      readings[$name-$mb]=$("$runner" "$work/$name-$mb${ext:-}")
+      line+=$(awk -v n="${readings[$name-$mb]:-0}" -v mb=$mb 'BEGIN {printf "  %d MB %.0fM", mb, n / 1e6}')
+      if [ -n "${readings[$name-$((mb / 4))]:-}" ]; then
+        line+=$(awk -v n="${readings[$name-$mb]:-0}" -v q="${readings[$name-$((mb / 4))]}" \
+          'BEGIN {printf " (%.2fx the quarter, goal 4.6x)", n / q}')
+      fi
+    done
+    printf 'readers-%-15s%s\n' "$name" "$line"
+  done
+  for name in kc-text task-text; do
+    line=
+    for mb in ${TARVIX_BENCH_SIZES:-1 4 16}; do
+      line+=$(awk -v b="${readings[$name-$mb]:-0}" -v p="${readings[$name-plain-$mb]:-1}" -v mb=$mb \
+        'BEGIN {printf "  %d MB %.2fx", mb, b / p}')
+    done
+    printf 'readers-%-15s%s the lines without brackets (goal 1.25x)\n' "$name" "$line"
+  done
+  printf 'readers-%-15s  %.1fM instructions, the kubeconfig %s bytes, %s after\n' kc-10mb \
+    "$(awk -v n="$(credentials_of "$work/kc-10mb")" 'BEGIN {print n / 1e6}')" "$(stat -c %s "$work/kc-10mb")" \
+    "$(stat -c %s "$work/kc.run")"
+  printf 'readers-%-15s  %.1fM instructions\n' req-16mb \
+    "$(awk -v n="$(request_of "$work/text-block-16.yaml")" 'BEGIN {print n / 1e6}')"
 fi
 
 # The instructions of one JSON create of each size.

@@ -5,7 +5,7 @@
 //
 //   tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]
 //                    [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]
-//                    [--journal PATH]
+//                    [--journal PATH] [--mk8s-cluster ID]
 //
 // With TLS (the default) and --ca-file, the CA certificate is written there
 // for the client to trust; without --ca-file the printed override skips
@@ -18,7 +18,9 @@
 // random bytes). --journal PATH appends a line for every call received, its
 // method and its request in the schema's JSON form ("-" when the request
 // does not decode) and the reset mask it carries, if any, written as the
-// call arrives: what a command sent.
+// call arrives: what a command sent. --mk8s-cluster ID answers the managed
+// Kubernetes cluster of that ID with a public endpoint and the fake's CA
+// certificate, which `mk8s cluster get-credentials` writes into a kubeconfig.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -35,6 +37,7 @@
 #include "base/fs/atomic_write.h"
 #include "base/text/shell_quote.h"
 #include "tarvix/iam/v1/profile_service.pb.h"
+#include "tarvix/mk8s/v1/cluster_service.pb.h"
 #include "testing/fakecloud/fakecloud.h"
 #include "testing/fakecloud/sample_instances.h"
 
@@ -43,7 +46,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarvix_fakecloud [--plaintext] [--port N] [--ca-file PATH] [--instances N]\n"
     "                        [--varied SEED] [--ssh-keys ed25519|rsa4096|random] [--max-page N]\n"
-    "                        [--journal PATH]\n";
+    "                        [--journal PATH] [--mk8s-cluster ID]\n";
 // The fake takes any bearer token; this one only has to be there.
 constexpr const char* kToken = "fake-token";
 // The caller every profile check of the fake answers with.
@@ -93,12 +96,30 @@ size_t ServeInstances(tarvix::fakecloud::FakeCloud& fake, tarvix::compute::v1::L
   return list->ByteSizeLong();
 }
 
+// Answers the cluster of the ID with what get-credentials writes.
+void ServeCluster(tarvix::fakecloud::FakeCloud& fake, const std::string& clusterID) {
+  const std::string ca = fake.CACertPEM();
+  fake.SetHandler("/tarvix.mk8s.v1.ClusterService/Get",
+                  [clusterID, ca](const google::protobuf::Message& request, google::protobuf::Message& response) {
+                    const auto& id = dynamic_cast<const tarvix::mk8s::v1::GetClusterRequest&>(request).id();
+                    if (id != clusterID) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no cluster " + id);
+                    auto& cluster = dynamic_cast<tarvix::mk8s::v1::Cluster&>(response);
+                    cluster.mutable_metadata()->set_id(id);
+                    cluster.mutable_metadata()->set_name("fake");
+                    auto* plane = cluster.mutable_status()->mutable_control_plane();
+                    plane->mutable_endpoints()->set_public_endpoint("https://127.0.0.1:6443");
+                    plane->mutable_auth()->set_cluster_ca_certificate(ca);
+                    return grpc::Status::OK;
+                  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tarvix::fakecloud::Options options;
   std::string caFile;
   std::string journalFile;
+  std::string clusterID;
   long instances = 0;
   std::optional<uint64_t> variedSeed;
   auto keys = tarvix::fakecloud::SSHKeys::kEd25519;
@@ -108,7 +129,7 @@ int main(int argc, char** argv) {
     if (arg == "--plaintext") {
       options.tls = false;
     } else if ((arg == "--port" || arg == "--ca-file" || arg == "--instances" || arg == "--varied" ||
-                arg == "--ssh-keys" || arg == "--max-page" || arg == "--journal") &&
+                arg == "--ssh-keys" || arg == "--max-page" || arg == "--journal" || arg == "--mk8s-cluster") &&
                i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "--ca-file") {
@@ -117,6 +138,10 @@ int main(int argc, char** argv) {
       }
       if (arg == "--journal") {
         journalFile = value;
+        continue;
+      }
+      if (arg == "--mk8s-cluster") {
+        clusterID = value;
         continue;
       }
       if (arg == "--ssh-keys") {
@@ -185,6 +210,7 @@ int main(int argc, char** argv) {
   auto fake = tarvix::fakecloud::FakeCloud::Start(options);
   if (!fake.ok()) return Fail(fake.error().Message());
   AddTrialHandlers(**fake);
+  if (!clusterID.empty()) ServeCluster(**fake, clusterID);
   size_t listBytes = 0;
   if (instances > 0) {
     const int count = static_cast<int>(instances);
