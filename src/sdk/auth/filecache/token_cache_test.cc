@@ -14,6 +14,7 @@
 #include "base/fs/testing_tempdir.h"
 #include "base/yaml/testing_printable.h"
 #include "base/yaml/testing_pyyaml.h"
+#include "base/yaml/testing_shapes.h"
 
 namespace tarvix::auth::token_cache_test {
 namespace {
@@ -177,6 +178,38 @@ TEST(TokenCache, ReadAsYAMLReadsIt) {
     }
   }
   if (!pyyaml) GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+}
+
+// The shapes that readers have read otherwise than YAML, beside an entry's
+// token: the token read as PyYAML reads the file, or the file refused where
+// PyYAML refuses it.
+TEST(TokenCache, ShapesReadAsPyYAMLReadsThem) {
+  if (!yamldoc::testing::HavePyYAML()) {
+    GTEST_SKIP() << "python3 with PyYAML is not installed (scripts/install-deps.sh installs it)";
+  }
+  const auto& shapes = yamldoc::testing::ReadingShapes();
+  std::vector<std::string> texts;
+  for (const auto& shape : shapes) {
+    texts.push_back(shape.wholeFile ? shape.text
+                                    : "tokens:\n  a:\n    token: abc\n" + yamldoc::testing::Indented(shape.text, 4));
+  }
+  const auto reads = yamldoc::testing::ReadWithPyYAML(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto got = UnmarshalCacheContents(texts[i]);
+    if (!reads[i].ok) {
+      ASSERT_FALSE(got.ok()) << shapes[i].name << ": read, where PyYAML refuses: " << reads[i].error;
+      EXPECT_EQ(got.error().Message().rfind("cache file: " + yamldoc::testing::ProblemPlace(reads[i]), 0), 0u)
+          << shapes[i].name << ": " << got.error().Message() << "; PyYAML: " << reads[i].error;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << shapes[i].name << ": " << got.error().Message();
+    if (shapes[i].wholeFile) {
+      EXPECT_TRUE(got->empty()) << shapes[i].name;
+      continue;
+    }
+    ASSERT_TRUE(got->contains("a")) << shapes[i].name;
+    EXPECT_EQ(got->at("a").Token, reads[i].value["tokens"]["a"]["token"]) << shapes[i].name;
+  }
 }
 
 TEST(TokenCache, DamagedFilesArePurged) {
