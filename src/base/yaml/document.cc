@@ -140,7 +140,7 @@ class Builder {
     if (event.anchor >= anchors_.size()) return FaultAt(event.place, "found undefined alias");
     const Anchored& anchored = anchors_[event.anchor];
     if (open_.size() + anchored.size.height > static_cast<size_t>(kMaxDepth)) {
-      return FaultAt(event.place, "the document nests too deeply");
+      return FaultAt(event.place, kNestsTooDeeply);
     }
     TARVIX_RETURN_IF_ERROR(Count(event.place, anchored.size.nodes, anchored.size.bytes, true));
     Reach(anchored.size.height);

@@ -11,7 +11,6 @@
 namespace tarvix::yamldoc {
 namespace {
 
-constexpr char kTooDeep[] = "the document nests too deeply";
 constexpr char kNoValue[] = "a tag without a value (a tag ends at a blank: write one between it and its value)";
 
 Place placeOf(const yaml_mark_t& mark) { return {static_cast<int>(mark.line) + 1, static_cast<int>(mark.column) + 1}; }
@@ -252,7 +251,7 @@ Error EventReader::Check(Event& event) {
       return FaultAt(event.place,
                      fmt::format("the tag {} stands on a {}", TagName(known), map ? "mapping" : "sequence"));
     }
-    if (open_.size() >= static_cast<size_t>(maxDepth_)) return FaultAt(event.place, kTooDeep);
+    if (open_.size() >= static_cast<size_t>(maxDepth_)) return FaultAt(event.place, kNestsTooDeeply);
   }
   if (!event.anchorName.empty()) {
     event.anchor = ++lastAnchor_;

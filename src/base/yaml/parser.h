@@ -40,6 +40,8 @@ namespace tarvix::yamldoc {
 // Documents nested deeper than this are refused: nothing a reader expects
 // comes close, and readers walk documents recursively.
 inline constexpr int kMaxDepth = text::kMaxDocumentDepth;
+// What a reader says of a document nested deeper, aliases expanded or not.
+inline constexpr char kNestsTooDeeply[] = "the document nests too deeply";
 
 enum class ScalarStyle { kPlain, kSingleQuoted, kDoubleQuoted, kLiteral, kFolded };
 

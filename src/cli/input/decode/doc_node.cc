@@ -233,7 +233,7 @@ class StreamReader {
   // false, and the building stopped, past one of them.
   bool Count(const DocNode& n, size_t depth, bool alias) {
     if (depth > static_cast<size_t>(yamldoc::kMaxDepth)) {
-      Stop(errors::New(PlaceOf(n) + ": the document nests too deeply"));
+      Stop(errors::New(PlaceOf(n) + ": " + yamldoc::kNestsTooDeeply));
       return false;
     }
     if (Error fault = budget_.Add(n.line, n.column, 1, n.text.size(), alias)) {
