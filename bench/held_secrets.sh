@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Held secrets benchmark (not a test): what holding secrets and searching
 # texts for them cost, from held_secrets_perftest (its cases: request, flags,
-# search, stderr, runs, lines, escapes, readings, pages; default all; see
-# there).
+# search, stderr, runs, lines, escapes, blanks, readings, pages; default
+# all; see there).
 # search runs over log-like text, stderr over text like the CLI's own stderr
 # with --debug and the transport's trace on (log records, trace lines of long
 # identifiers and source paths, error reports) with 1 and 10 held values, and
 # 10 of which 9 are passphrases (whose blanks the search reads loosely too);
 # runs reads one label of base64 of 0.5 to 8 MiB in a request's log record;
 # lines hides the stderr text line by line; escapes reads texts dense in
-# escapes; readings forces each way the search can read a text (wide,
+# escapes; blanks reads texts with runs of blanks and YAML's folded lines
+# with a passphrase held; readings forces each way the search can read a text (wide,
 # compared, scalar, every byte, and wide with the groups of base64 asked for
 # and each read), on each shape (bench/README.md keeps what each way saves,
 # and what each part of them does); pages holds a listing's marked values page after page, what page k

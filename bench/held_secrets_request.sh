@@ -2,19 +2,22 @@
 # The held values of one request through the CLI (not a test): what
 # `keyhoard v1 secret-version create --file F --async` costs against the
 # fake cloud on loopback where the document's payload holds 1,000, 10,000
-# or 20,000 entries, each a key and a value of 300-700 base64 characters
-# (the registry holds both: the fields are marked sensitive). The peak
-# resident size of the whole run (/usr/bin/time) and its CPU seconds, the
-# median of the runs, then the same with --debug, where the request's log
-# record, which holds every value, is searched too.
+# or 20,000 entries, each a key and a value of 300-700 bytes (the registry
+# holds both: the fields are marked sensitive): base64 characters, short
+# words (two to six letters) and blanks, or words drawn from eight short
+# ones. The peak resident size of the whole run (/usr/bin/time) and its CPU
+# seconds, the median of the runs, then the same with --debug, where the
+# request's log record, which holds every value, is searched too.
 #
-#   bench/held_secrets_request.sh [runs]          (default 3)
+#   bench/held_secrets_request.sh [runs] [shape...]   (default 3; base64 words eight-words)
 #   TARVIX_BIN=/other/tarvix bench/held_secrets_request.sh   (another build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TARVIX_BIN:-$root/build/tarvix}
 fakebin=${TARVIX_FAKECLOUD_BIN:-$root/build/src/testing/fakecloud/tarvix_fakecloud}
 runs=${1:-3}
+shapes=("${@:2}")
+[ ${#shapes[@]} -gt 0 ] || shapes=(base64 words eight-words)
 # shellcheck source=bench/fakecloud.sh
 source "$root/bench/fakecloud.sh"
 
@@ -24,11 +27,24 @@ work = sys.argv[1]
 rng = random.Random(11)
 def b64(n):
     return base64.b64encode(rng.randbytes(n * 3 // 4 + 3)).decode()[:n]
-for entries in (1000, 10000, 20000):
-    payload = [{"key": f"entry-{i:05d}", "stringValue": b64(rng.randint(300, 700))} for i in range(entries)]
-    doc = {"metadata": {"parentId": "vcsec-e00bench", "name": "NAME"}, "spec": {"payload": payload}}
-    with open(f"{work}/payload-{entries}.json", "w") as f:
-        json.dump(doc, f)
+letters = "abcdefghijklmnopqrstuvwxyz"
+eight = ["alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"]
+def words(n, pick):
+    out = pick()
+    while len(out) < n:
+        out += " " + pick()
+    return out
+values = {
+    "base64": lambda n: b64(n),
+    "words": lambda n: words(n, lambda: "".join(rng.choice(letters) for _ in range(rng.randint(2, 6)))),
+    "eight-words": lambda n: words(n, lambda: rng.choice(eight)),
+}
+for shape, value in values.items():
+    for entries in (1000, 10000, 20000):
+        payload = [{"key": f"entry-{i:05d}", "stringValue": value(rng.randint(300, 700))} for i in range(entries)]
+        doc = {"metadata": {"parentId": "vcsec-e00bench", "name": "NAME"}, "spec": {"payload": payload}}
+        with open(f"{work}/{shape}-{entries}.json", "w") as f:
+            json.dump(doc, f)
 PY
 
 # The median peak (MiB) and CPU seconds of the create of a document, and
@@ -54,16 +70,18 @@ measure() {
 }
 
 for debug in "" --debug; do
-  echo "== secret-version create --file ${debug:+with $debug }: peak and CPU seconds, median of $runs runs"
-  for entries in 1000 10000 20000; do
-    read -r peak cpu status < <(measure "payload-$entries" $debug)
-    goal=
-    case $entries in
-      10000) goal="(goal <= 100 MiB)" ;;
-      20000) goal="(goal <= 200 MiB)" ;;
-    esac
-    bytes=$(stat -c %s "$work/payload-$entries.json")
-    awk -v e="$entries" -v b="$bytes" -v p="$peak" -v c="$cpu" -v s="$status" -v g="$goal" 'BEGIN {
-      printf "  %6d entries (%5.1f MB)  %7.1f MiB peak %s  %6.2f s  exit %s\n", e, b / 1e6, p, g, c, s }'
+  for shape in "${shapes[@]}"; do
+    echo "== secret-version create --file ${debug:+with $debug }of $shape values: peak and CPU seconds, median of $runs runs"
+    for entries in 1000 10000 20000; do
+      read -r peak cpu status < <(measure "$shape-$entries" $debug)
+      goal=
+      case $entries in
+        10000) goal="(goal <= 100 MiB)" ;;
+        20000) goal="(goal <= 200 MiB)" ;;
+      esac
+      bytes=$(stat -c %s "$work/$shape-$entries.json")
+      awk -v e="$entries" -v b="$bytes" -v p="$peak" -v c="$cpu" -v s="$status" -v g="$goal" 'BEGIN {
+        printf "  %6d entries (%5.1f MB)  %7.1f MiB peak %s  %6.2f s  exit %s\n", e, b / 1e6, p, g, c, s }'
+    done
   done
 done

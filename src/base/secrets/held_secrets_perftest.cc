@@ -24,6 +24,9 @@
 //            token, and the token with values of 300-700 bytes
 //   escapes  8 MiB of percent escapes, of HTML references, of runs of
 //            backslashes, with 1 and 3 values held
+//   blanks   4 MiB of a table padded with blanks and an indented document,
+//            and of lines as YAML's double-quoted style folds them, with a
+//            passphrase held, alone and beside a token
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared, scalar and every byte, and wide
@@ -41,6 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -526,6 +530,50 @@ void escapes() {
   }
 }
 
+// Texts of `size` bytes with runs of blanks: a table whose columns are
+// padded with blanks and an indented YAML document, and lines as YAML's
+// double-quoted style folds long messages (a line ending in a backslash, the
+// next beginning with its blank escaped).
+std::vector<std::pair<std::string, std::string>> blankTexts(std::mt19937& random, size_t size) {
+  const auto word = [&] {
+    return randomText(random, std::uniform_int_distribution<size_t>(2, 9)(random), "abcdefghijklmnopqrstuvwxyz");
+  };
+  const auto padded = [&](std::string cell, size_t width) {
+    cell.resize(std::max(width, cell.size() + 1), ' ');
+    return cell;
+  };
+  std::string table;
+  while (table.size() < size) {
+    table += padded("computeinstance-e00" + randomText(random, 8, kAlnum), 36) + padded(word(), 14) +
+             padded(number(random, 1, 99) + "d", 8) + padded(word() + " " + word(), 24) + word() + "\n";
+    table += "    " + word() + ":" + std::string(std::uniform_int_distribution<size_t>(1, 12)(random), ' ') + word() +
+             " " + word() + "\n";
+  }
+  std::string folded;
+  while (folded.size() < size) {
+    folded += "  message: \"" + word();
+    for (int line = std::uniform_int_distribution<int>(1, 4)(random); line > 0; --line) {
+      for (int w = std::uniform_int_distribution<int>(4, 9)(random); w > 0; --w) folded += " " + word();
+      folded += "\\\n    \\ " + word();
+    }
+    folded += "\"\n";
+  }
+  return {{"runs of blanks", table}, {"YAML-fold-like lines", folded}};
+}
+
+// Texts with runs of blanks with one held value that has blanks, whose
+// blanks the search reads loosely, and with a token beside it.
+void blanks() {
+  std::printf("blanks: 4 MiB texts with runs of blanks, a held passphrase\n");
+  std::mt19937 random(9);
+  const auto texts = blankTexts(random, 4 << 20);
+  for (const std::vector<std::string>& values :
+       {std::vector<std::string>{"correct horse battery staple"},
+        std::vector<std::string>{"bench-token", "correct horse battery staple"}}) {
+    for (const auto& [name, body] : texts) printSearchCost(values, body, name + ", ");
+  }
+}
+
 // Each way the search reads a text, forced, on each shape of text above:
 // what each way saves over the next slower one.
 void readings() {
@@ -624,7 +672,7 @@ void pages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "readings", "pages"};
+  const std::vector<std::string> all = {"request", "flags", "search", "stderr", "runs", "lines", "escapes", "blanks", "readings", "pages"};
   std::vector<std::string> chosen(argv + 1, argv + argc);
   if (chosen.empty()) chosen = all;
   for (const std::string& name : chosen) {
@@ -636,10 +684,11 @@ int main(int argc, char** argv) {
     else if (name == "runs") runs();
     else if (name == "lines") lines();
     else if (name == "escapes") escapes();
+    else if (name == "blanks") blanks();
     else if (name == "readings") readings();
     else if (name == "pages") pages();
     else {
-      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes readings pages)\n", name.c_str());
+      std::fprintf(stderr, "unknown case %s (known: request flags search stderr runs lines escapes blanks readings pages)\n", name.c_str());
       return 2;
     }
   }
