@@ -11,7 +11,7 @@
 # lines hides the stderr text line by line; escapes reads texts dense in
 # escapes; blanks reads texts with runs of blanks and YAML's folded lines
 # with a passphrase held; readings forces each way the search can read a text (wide,
-# compared, scalar, every byte, and wide with the groups of base64 asked for
+# compared, every byte, and wide with the groups of base64 asked for
 # and each read), on each shape (bench/README.md keeps what each way saves,
 # and what each part of them does); pages holds a listing's marked values page after page, what page k
 # costs to hold. bench/held_secrets_cli.sh measures the same through the CLI. Prints

@@ -29,7 +29,7 @@
 //            passphrase held, alone and beside a token
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
-//            300-700 bytes: wide, compared, scalar and every byte, and wide
+//            300-700 bytes: wide, compared and every byte, and wide
 //            with the groups of the runs of base64 asked for and each read
 //   pages    the marked values of a listing's pages held one page after
 //            another, as `list --all` holds them (100 cloud-init texts of
@@ -600,7 +600,6 @@ void readings() {
   const std::tuple<const char*, Reading, Groups> ways[] = {
       {"wide", Reading::kWide, Groups::kAsMade},
       {"compared", Reading::kCompared, Groups::kAsMade},
-      {"scalar", Reading::kScalar, Groups::kAsMade},
       {"every byte", Reading::kEveryByte, Groups::kAsMade},
       {"wide, groups asked", Reading::kWide, Groups::kAsked},
       {"wide, groups read", Reading::kWide, Groups::kRead}};

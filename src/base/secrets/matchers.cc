@@ -141,7 +141,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
     begins[b] = forms.Next(PatternMatcher::kStart, b) != PatternMatcher::kStart;
     if (!beginsEscape(b)) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
-      plain[b] = static_cast<uint32_t>(kind | (hexValue(b) + 1) << 8 | (base64Value(b) + 1) | (begins[b] ? kBegins : 0));
+      plain[b] = packedKind(static_cast<uint32_t>(kind) | (begins[b] ? kBegins : 0), base64Value(b), hexValue(b));
       if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
       if (loose && (isBlank(b) || b == static_cast<unsigned char>(kNoBreakSpace[0]))) plain[b] |= kGapByte;
     }
@@ -184,7 +184,9 @@ void HeldForms::Matchers::derive(size_t shortest) {
   // However many pairs the forms begin with (most pairs of a digit and a
   // letter, where many anchors are held): a stop is read on only where the
   // quads, which grow with the forms, let it, so the blocks pay as well.
+#if defined(__SSE2__)
   readsBlocks = stopCount > 0;
+#endif
   if (readsBlocks) {
     stopPairs = pairs;
     const auto stop = [&](uint32_t first, uint32_t second) {

@@ -124,8 +124,7 @@ void HeldForms::Matchers::Anchored::Find(std::string_view text, const std::vecto
 HeldForms::Matchers internal::ReadingBy(const HeldForms::Matchers& m, Reading reading, Groups groups) {
   HeldForms::Matchers by = m;
   by.wide = m.wide && reading == Reading::kWide;
-  by.readsBlocks = m.readsBlocks && reading <= Reading::kScalar;
-  by.scalarBlocks = m.scalarBlocks || reading == Reading::kScalar;
+  by.readsBlocks = m.readsBlocks && reading <= Reading::kCompared;
   if (groups != Groups::kAsMade) by.fewGroupBegins = groups == Groups::kAsked;
   return by;
 }

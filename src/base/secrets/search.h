@@ -152,11 +152,9 @@ struct HeldForms::Matchers {
   size_t hexRun = 1;
   // Most of a text is read 64 bytes at a time (Search::skipBlocks), which
   // stops at the bytes that begin an escape or a form (the stops). Where
-  // more bytes begin a form than it compares at once, it is not used.
+  // more bytes begin a form than it compares at once, or the processor
+  // compares no 16 bytes at once, it is not used: every byte is read.
   bool readsBlocks = false;
-  // Whether the blocks tell their bytes apart one at a time by the table of
-  // kinds (plain), as where the processor compares no 16 bytes at once.
-  bool scalarBlocks = false;
   // Whether forms are held for the loose reading (forms with blanks): else
   // the search does not read loosely. Then a byte that begins a form may
   // begin one where a gap stands among the three after it (kGapByte of
@@ -216,14 +214,12 @@ namespace internal {
 // once up by their nibbles where the processor can (kWide, "wide", which
 // first reads the text 32 bytes at a time for the first place where a form
 // may begin, and reads on from a little before there only), comparing 16
-// bytes at once with each byte that stops it (kCompared, "compared"), or
-// telling each byte of the 64 apart by the table of kinds (kScalar,
-// "scalar", where the processor compares no 16 bytes at once); and every
-// byte one at a time (kEveryByte, "every byte"), as around an escape or a
-// form. All of them find the same runs. What each saves on which text:
-// bench/README.md.
-enum class Reading { kWide, kCompared, kScalar, kEveryByte };
-inline constexpr Reading kReadings[] = {Reading::kWide, Reading::kCompared, Reading::kScalar, Reading::kEveryByte};
+// bytes at once with each byte that stops it (kCompared, "compared"); and
+// every byte one at a time (kEveryByte, "every byte"), as around an escape
+// or a form, and where the processor compares no 16 bytes at once. All of
+// them find the same runs. What each saves on which text: bench/README.md.
+enum class Reading { kWide, kCompared, kEveryByte };
+inline constexpr Reading kReadings[] = {Reading::kWide, Reading::kCompared, Reading::kEveryByte};
 
 // How the byte reading takes the groups of four characters of a run of
 // base64: as the held forms make it (kAsMade), asking for a group only

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -142,32 +143,15 @@ struct Block {
 }
 #endif
 
-// The 64 bytes from at, told apart one at a time by the table of kinds
-// (readings: "scalar").
-[[gnu::always_inline]] inline Block scalarBlockAt(const HeldForms::Matchers& m, const unsigned char* at) {
-  Block b;
-  for (size_t k = 0; k < 64; ++k) {
-    const uint32_t kind = m.plain[at[k]];
-    const uint64_t bit = uint64_t{1} << k;
-    if ((kind & 0x7f) != 0) b.base64 |= bit;
-    if ((kind & kHexDigit) != 0) b.hex |= bit;
-    if ((kind & kBreak) != 0) b.breaks |= bit;
-    if ((kind & kBlank) != 0) b.blanks |= bit;
-    if (kind == 0 || (kind & kBegins) != 0) b.stops |= bit;
-  }
-  return b;
-}
-
 // Inline, as the search's blocks loop keeps the masks in registers; where
 // the processor reads 32 bytes at once (kWide, readings: "wide"), the loop
 // is one of its own. kCompared compares 16 bytes at once (readings:
-// "compared"); without SSE2 it reads as kScalar does.
+// "compared"). Without SSE2 the blocks are not read (Matchers::readsBlocks).
 template <BlockWay kWay>
 [[gnu::always_inline]] inline Block blockAt(const HeldForms::Matchers& m, const unsigned char* at) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if constexpr (kWay == BlockWay::kWide) return wideBlockAt(m, at);
 #endif
-  if constexpr (kWay == BlockWay::kScalar) return scalarBlockAt(m, at);
 #if defined(__SSE2__)
   Block b;
   const auto all = [](char c) { return _mm_set1_epi8(c); };
@@ -202,7 +186,12 @@ template <BlockWay kWay>
   }
   return b;
 #else
-  return scalarBlockAt(m, at);
+  // Every byte stops the blocks.
+  (void)m;
+  (void)at;
+  Block b;
+  b.stops = ~uint64_t{0};
+  return b;
 #endif
 }
 
@@ -227,59 +216,50 @@ size_t trailingOnes(uint64_t x) { return static_cast<size_t>(std::countl_one(x))
 
 }  // namespace
 
-bool Search::settle(size_t from, size_t at, bool groupsRead) {
+std::optional<Search::Counted> Search::countedAt(size_t from, size_t at, bool groupsRead) const {
   const auto& kinds = m_.plain;
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
   for (size_t k = from; k < at; ++k) {
-    if (kinds[bytes[k]] & kBreak) return false;
+    if (kinds[bytes[k]] & kBreak) return std::nullopt;
   }
   size_t first = at;
-  while (first > from && (kinds[bytes[first - 1]] & 0x7f)) --first;
-  const size_t chars = at - first;
+  while (first > from && isChar(kinds[bytes[first - 1]])) --first;
+  Counted counted;
+  counted.chars = at - first;
   // The hex digits, the last first, across blanks.
   constexpr size_t kMostDigits = 64;
   std::array<size_t, kMostDigits> digitAt;
-  size_t digits = 0;
   for (size_t k = at; k > from; --k) {
     const uint32_t kind = kinds[bytes[k - 1]];
     if (kind & kBlank) continue;
-    if (!(kind & kHexDigit)) break;
-    if (digits == kMostDigits || digits + 1 >= m_.hexRun) return false;
-    digitAt[digits++] = k - 1;
+    if (!isDigit(kind)) break;
+    if (counted.digits == kMostDigits || counted.digits + 1 >= m_.hexRun) return std::nullopt;
+    digitAt[counted.digits++] = k - 1;
   }
-  const auto value = [&](size_t k) { return (kinds[bytes[k]] & 0x7f) - 1; };
-  const auto digit = [&](size_t k) { return (kinds[bytes[k]] >> 8 & 0x1f) - 1; };
+  const auto value = [&](size_t k) { return charPlusOne(kinds[bytes[k]]) - 1; };
+  const auto digit = [&](size_t k) { return digitPlusOne(kinds[bytes[k]]) - 1; };
   if (!groupsRead) {
     uint64_t window = 0;
     for (size_t k = first; k < at; ++k) {
       window = window << 6 | value(k);
-      if (k - first >= 3 && beginsInGroup(window & kWindowMask, k - first)) return false;
+      if (k - first >= 3 && beginsInGroup(window & kWindowMask, k - first)) return std::nullopt;
     }
   }
-  uint32_t digitsWindow = 0;
-  for (size_t n = digits; n-- > 0;) {
-    digitsWindow = digitsWindow << 4 | digit(digitAt[n]);
-    if (digits - 1 - n >= 3 && m_.BeginPair(digitsWindow >> 8 & 0xff, digitsWindow & 0xff)) return false;
+  for (size_t n = counted.digits; n-- > 0;) {
+    counted.digitsWindow = counted.digitsWindow << 4 | digit(digitAt[n]);
+    if (counted.digits - 1 - n >= 3 &&
+        m_.BeginPair(counted.digitsWindow >> 8 & 0xff, counted.digitsWindow & 0xff)) {
+      return std::nullopt;
+    }
   }
-  uint64_t window = 0;
-  for (size_t k = at - std::min(chars, size_t{6}); k < at; ++k) window = window << 6 | value(k);
-  for (size_t n = 1; n <= std::min(chars, size_t{4}); ++n) {
-    chars_[(chars - n) & 7] = {static_cast<uint32_t>(value(at - n)), at - n, at - n + 1};
-  }
-  for (size_t n = 1; n <= std::min(digits, size_t{3}); ++n) hexAt_[(digits - n) & 3] = digitAt[n - 1];
-  base64Window_ = window & kWindowMask;
-  hexWindow_ = digitsWindow & 0xffff;
-  base64Chars_ = chars;
-  hexDigits_ = digits;
-  padFrom_ = chars > 0 ? at : npos;
-  return true;
+  for (size_t k = at - std::min(counted.chars, size_t{6}); k < at; ++k) counted.window = counted.window << 6 | value(k);
+  return counted;
 }
 
 Search::Skipped Search::skipBlocks(size_t i) const {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (m_.wide) return skipWideBlocks(i);
 #endif
-  if (m_.scalarBlocks) return skipBlocksOf<BlockWay::kScalar>(i);
   return skipBlocksOf<BlockWay::kCompared>(i);
 }
 
@@ -385,7 +365,7 @@ Search::Skipped Search::skipBlocksOf(size_t i) const {
       if (hexes.from == npos) {
         size_t from = longRun(hex, b.hex, hexStarts, hexCarry, hexCarryDigits, hexRun, next);
         if (from == npos || from >= at) break;
-        while (from < at && !(kinds[bytes[from]] & kHexDigit)) ++from;
+        while (from < at && !isDigit(kinds[bytes[from]])) ++from;
         if (from >= at) break;
         hexes = LongHex{from};
       }
@@ -411,7 +391,7 @@ Search::Skipped Search::skipBlocksOf(size_t i) const {
         if (from == npos || from >= limit) break;
         // From its first character: line breaks and indentation before
         // it are none of it.
-        while (from < limit && !(kinds[bytes[from]] & 0x7f)) ++from;
+        while (from < limit && !isChar(kinds[bytes[from]])) ++from;
         if (from >= limit) break;
         run = LongRun{from};
       }
@@ -444,7 +424,7 @@ size_t Search::readHex(LongHex& run, size_t limit) const {
   size_t digits = run.digits;
   for (; i < limit; ++i) {
     const uint32_t kind = kinds[bytes[i]];
-    const uint32_t digit = kind >> 8 & 0x1f;
+    const uint32_t digit = digitPlusOne(kind);
     if (digit == 0) {
       if (kind & (kBreak | kBlank)) continue;
       break;

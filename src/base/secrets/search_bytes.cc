@@ -8,7 +8,7 @@ void Search::Run(SecretRuns& runs) {
   const auto& passed = m_.passed;
   Layout layout;
   for (size_t i = 0; i < text_.size();) {
-    if (exact_.Idle() && loose_.Idle() && base64Chars_ == 0 && hexDigits_ == 0) {
+    if (exact_.Idle() && loose_.Idle() && counted_.chars == 0 && counted_.digits == 0) {
       const size_t from = i;
       while (i < text_.size() && passed[byteAt(text_, i)]) ++i;
       if (i == text_.size()) break;
@@ -23,7 +23,7 @@ void Search::Run(SecretRuns& runs) {
       i = m_.fewGroupBegins ? passBlocks<true>(i, layout) : passBlocks<false>(i, layout);
       if (i == text_.size()) break;
       if (i != from) {
-        padFrom_ = base64Chars_ > 0 ? padFrom_ : npos;
+        padFrom_ = counted_.chars > 0 ? padFrom_ : npos;
         loose_.Passed();
       }
     }
@@ -33,7 +33,7 @@ void Search::Run(SecretRuns& runs) {
       layout = Layout();
       if (const int digit = hexValue(c); digit >= 0) {
         readHexDigit(digit, i, runs);
-      } else if (hexDigits_ != 0) {
+      } else if (counted_.digits != 0) {
         endHex();
       }
       if (!exact_.Idle() || m_.begins[c]) exact_.Step(m_.forms, c, i, i + 1, runs);
@@ -127,10 +127,10 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text_.data());
   const size_t size = limit;
   const size_t from = i;
-  uint64_t window = base64Window_;
-  uint32_t digitsWindow = hexWindow_;
-  size_t chars = base64Chars_;
-  size_t digits = hexDigits_;
+  uint64_t window = counted_.window;
+  uint32_t digitsWindow = counted_.digitsWindow;
+  size_t chars = counted_.chars;
+  size_t digits = counted_.digits;
   bool indent = layout.indent;
   bool escaped = layout.escaped;
   // groupBegins of the characters read, three bits each, the latest
@@ -194,7 +194,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
             const size_t last = lastHexLetters(kinds, bytes, letters, i);
             if (digits != 0) {
               size_t first = last == run ? run : 0;
-              while (first < run && (kinds[bytes[letters + first]] & kHexDigit)) ++first;
+              while (first < run && isDigit(kinds[bytes[letters + first]])) ++first;
               if (digits + first >= hexRun) {
                 i = letters;
                 break;
@@ -226,8 +226,8 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           }
         }
         indent = escaped = false;
-        chars = (kind & 0x7f) != 0 ? chars + 1 : 0;
-        if (!(kind & kBlank)) digits = (kind >> 8 & 0x1f) != 0 ? digits + 1 : 0;
+        chars = isChar(kind) ? chars + 1 : 0;
+        if (!(kind & kBlank)) digits = isDigit(kind) ? digits + 1 : 0;
         if (chars >= base64Run || digits >= hexRun) break;
         if (chars == 0 && digits == 0) {
           mark = i + 1;
@@ -253,11 +253,11 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
       // Where many values are held, few characters begin none.
       if (kAskGroupBegins && (kind & (kLetter | kHexLetter))) {
         // The same as below for a base64 character that begins no form.
-        const uint64_t moved = window << 6 | ((kind & 0x7f) - 1);
+        const uint64_t moved = window << 6 | (charPlusOne(kind) - 1);
         seen = seen << 3 | groups[moved & 0xfff];
         if ((seen & kGroupMask) && chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
         if (kind & kHexLetter) {
-          const uint32_t movedDigits = digitsWindow << 4 | ((kind >> 8 & 0x1f) - 1);
+          const uint32_t movedDigits = digitsWindow << 4 | (digitPlusOne(kind) - 1);
           if (digits >= 3 && m_.BeginPair(movedDigits >> 8, movedDigits)) break;
           digitsWindow = movedDigits;
           ++digits;
@@ -284,7 +284,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           if (mayBeginAt(bytes, i, size)) break;
         }
       }
-      const uint32_t value = kind & 0x7f;
+      const uint32_t value = charPlusOne(kind);
       uint64_t moved = window;
       if (value != 0) {
         moved = window << 6 | (value - 1);
@@ -295,7 +295,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           if (chars >= 3 && beginsInGroup(moved & kWindowMask, chars)) break;
         }
       }
-      const uint32_t digit = kind >> 8 & 0x1f;
+      const uint32_t digit = digitPlusOne(kind);
       uint32_t movedDigits = digitsWindow;
       if (digit != 0) {
         movedDigits = digitsWindow << 4 | (digit - 1);
@@ -320,30 +320,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
   }
   layout.indent = indent;
   layout.escaped = escaped;
-  window &= kWindowMask;
-  digitsWindow &= 0xffff;
-  if (i == from) return i;
-  // The slow path reads the last characters and digits from their rings.
-  size_t foundChars = 0;
-  size_t foundDigits = 0;
-  const size_t wantChars = std::min(chars, size_t{4});
-  const size_t wantDigits = std::min(digits, size_t{3});
-  for (size_t at = i; at > from && (foundChars < wantChars || foundDigits < wantDigits);) {
-    --at;
-    const uint32_t kind = kinds[byteAt(text_, at)];
-    // Blanks in the run are indentation: any other ends it.
-    if (kind & (kBreak | kBlank)) continue;
-    if (foundChars < wantChars) {
-      ++foundChars;
-      chars_[(chars - foundChars) & 7] = {static_cast<uint32_t>((kind & 0x7f) - 1), at, at + 1};
-    }
-    if (foundDigits < wantDigits) hexAt_[(digits - ++foundDigits) & 3] = at;
-  }
-  base64Window_ = window;
-  hexWindow_ = digitsWindow;
-  base64Chars_ = chars;
-  hexDigits_ = digits;
-  padFrom_ = chars > 0 ? chars_[(chars - 1) & 7].end : npos;
+  if (i != from) keepCounted(Counted{window, digitsWindow, chars, digits}, i, from);
   return i;
 }
 
@@ -353,7 +330,7 @@ size_t Search::pastLetters(const unsigned char* bytes, size_t i, size_t end, siz
     while (i < end && (kinds[bytes[i]] & kCounted)) ++i;
     if (i >= end || i + 1 >= size) return i;
     const uint32_t kind = kinds[bytes[i]];
-    if (!(kind & kBegins) || (kind & 0x7f) == 0) return i;
+    if (!(kind & kBegins) || !isChar(kind)) return i;
     if (mayBeginAt(bytes, i, size)) return i;
     ++i;
   }
@@ -365,33 +342,33 @@ void Search::readHex(size_t at, SecretRuns& runs) {
   if (isLayout(c)) return;
   if (const int digit = hexValue(c); digit >= 0) {
     readHexDigit(digit, at, runs);
-  } else if (hexDigits_ != 0) {
+  } else if (counted_.digits != 0) {
     endHex();
   }
 }
 
 void Search::endHex() {
-  hexDigits_ = 0;
+  counted_.digits = 0;
   for (Channel& channel : hex_) channel.Reset();
 }
 
 void Search::readHexDigit(int digit, size_t at, SecretRuns& runs) {
-  hexAt_[hexDigits_ & 3] = at;
-  hexWindow_ = (hexWindow_ << 4 | static_cast<uint32_t>(digit)) & 0xffff;
-  if (hexDigits_ >= 1) {
-    Channel& channel = hex_[(hexDigits_ - 1) & 1];
-    const auto byte = static_cast<unsigned char>(hexWindow_ & 0xff);
-    const size_t begin = hexAt_[(hexDigits_ - 1) & 3];
+  hexAt_[counted_.digits & 3] = at;
+  counted_.digitsWindow = (counted_.digitsWindow << 4 | static_cast<uint32_t>(digit)) & 0xffff;
+  if (counted_.digits >= 1) {
+    Channel& channel = hex_[(counted_.digits - 1) & 1];
+    const auto byte = static_cast<unsigned char>(counted_.digitsWindow & 0xff);
+    const size_t begin = hexAt_[(counted_.digits - 1) & 3];
     if (!channel.Idle()) {
       channel.Decoded(m_.forms, byte, begin, at + 1, runs);
-    } else if (hexDigits_ >= 3 && m_.BeginPair(hexWindow_ >> 8, byte)) {
+    } else if (counted_.digits >= 3 && m_.BeginPair(counted_.digitsWindow >> 8, byte)) {
       // A form begins with the pair before.
-      channel.Decoded(m_.forms, static_cast<unsigned char>(hexWindow_ >> 8), hexAt_[(hexDigits_ - 3) & 3],
-                      hexAt_[(hexDigits_ - 2) & 3] + 1, runs);
+      channel.Decoded(m_.forms, static_cast<unsigned char>(counted_.digitsWindow >> 8), hexAt_[(counted_.digits - 3) & 3],
+                      hexAt_[(counted_.digits - 2) & 3] + 1, runs);
       channel.Decoded(m_.forms, byte, begin, at + 1, runs);
     }
   }
-  ++hexDigits_;
+  ++counted_.digits;
 }
 
 void Search::readBase64(unsigned char c, size_t begin, size_t end) {
@@ -416,24 +393,24 @@ void Search::endBase64(unsigned char c, size_t end) {
 }
 
 void Search::readBase64Char(int value, size_t begin, size_t end) {
-  chars_[base64Chars_ & 7] = {static_cast<uint32_t>(value), begin, end};
-  base64Window_ = (base64Window_ << 6 | static_cast<uint32_t>(value)) & kWindowMask;
-  if (base64Chars_ >= 3) {
-    const size_t first = base64Chars_ - 3;
+  chars_[counted_.chars & 7] = {static_cast<uint32_t>(value), begin, end};
+  counted_.window = (counted_.window << 6 | static_cast<uint32_t>(value)) & kWindowMask;
+  if (counted_.chars >= 3) {
+    const size_t first = counted_.chars - 3;
     Channel& channel = base64_[first & 3];
     if (!channel.Idle()) {
       readGroup(first, 4);
-    } else if (beginsInGroup(base64Window_, base64Chars_)) {
+    } else if (beginsInGroup(counted_.window, counted_.chars)) {
       // A form may begin with the last byte of the group before.
-      if (base64Chars_ >= 7) {
+      if (counted_.chars >= 7) {
         const Digit& last = chars_[(first - 1) & 7];
-        channel.Decoded(m_.forms, static_cast<unsigned char>(base64Window_ >> 24 & 0xff), last.begin, last.end,
+        channel.Decoded(m_.forms, static_cast<unsigned char>(counted_.window >> 24 & 0xff), last.begin, last.end,
                         base64Runs_);
       }
       readGroup(first, 4);
     }
   }
-  ++base64Chars_;
+  ++counted_.chars;
   padFrom_ = end;
 }
 
@@ -452,13 +429,13 @@ void Search::readGroup(size_t first, size_t have) {
 }
 
 void Search::endBase64() {
-  if (base64Chars_ == 0) return;
-  for (size_t phase = 0; phase < 4 && phase < base64Chars_; ++phase) {
-    const size_t have = (base64Chars_ - phase) % 4;
-    if (have >= 2 && !base64_[(base64Chars_ - have) & 3].Idle()) readGroup(base64Chars_ - have, have);
+  if (counted_.chars == 0) return;
+  for (size_t phase = 0; phase < 4 && phase < counted_.chars; ++phase) {
+    const size_t have = (counted_.chars - phase) % 4;
+    if (have >= 2 && !base64_[(counted_.chars - have) & 3].Idle()) readGroup(counted_.chars - have, have);
   }
   for (Channel& channel : base64_) channel.Reset();
-  base64Chars_ = 0;
+  counted_.chars = 0;
 }
 
 template size_t Search::passPlain<true>(size_t i, Layout& layout, size_t limit);

@@ -9,9 +9,8 @@
 //                     each read ("groups read");
 //   search_blocks.cc  most of a text 64 bytes a step, up to where the byte
 //                     reading must read, its bytes told apart 32 at once by
-//                     their nibbles ("wide"), 16 at once by comparing them
-//                     ("compared"), or one at a time by the table of kinds
-//                     ("scalar");
+//                     their nibbles ("wide") or 16 at once by comparing them
+//                     ("compared");
 //   search_wide.cc    before the search, the first place where a form may
 //                     begin, 32 bytes at a time (part of "wide").
 // internal::Reading and internal::Groups (search.h) force each way, for the
@@ -22,330 +21,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/secrets/anchor.h"
+#include "base/secrets/byte_kinds.h"
+#include "base/secrets/channel.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
+#include "base/secrets/loose_channel.h"
 #include "base/secrets/pattern_matcher.h"
 #include "base/secrets/search.h"
 
 namespace tarvix::secrets::internal {
 
-// The bits of six base64 characters.
-inline constexpr uint64_t kWindowMask = (uint64_t{1} << 36) - 1;
 
-// The kinds of bytes of HeldForms::Matchers::plain.
-inline constexpr uint32_t kPlain = 0x8000;
-inline constexpr uint32_t kBreak = 0x4000;
-inline constexpr uint32_t kBlank = 0x2000;
-inline constexpr uint32_t kBegins = 0x0080;  // the byte begins a form
-// A base64 character that begins no form, and is no hex digit (kLetter) or
-// is one (kHexLetter): most of a text, which the search reads by the
-// shortest path.
-inline constexpr uint32_t kLetter = 0x10000;
-inline constexpr uint32_t kHexLetter = 0x20000;
-// Either of them.
-inline constexpr uint32_t kCounted = 0x40000;
-// A blank, a tab or the first byte of a no-break space, where forms are
-// held for the loose reading (HeldForms::Matchers::loose): a text of such a
-// form may hold one among its first bytes where the form has a gap.
-inline constexpr uint32_t kGapByte = 0x80000;
-
-// The places in the text of the last bytes a stream of the search read,
-// those it read in the middle of a form, so that a form found ends where
-// the byte it ends with ends and begins where its first byte begins.
-class Channel {
- public:
-  // With hits, the bytes of each tag that ends (an anchor found) go there
-  // too.
-  // Its rings are made when a form first begins in it: in most texts none
-  // does in most channels, and a text of one line pays for what it uses.
-  Channel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
-  // The channel reads the stream of text, with the forms of m.
-  Channel(size_t capacity, std::vector<std::string>* hits, const HeldForms::Matchers& m, std::string_view text)
-      : hits_(hits), mask_(capacity - 1), checks_(&m), text_(text) {}
-
-  // Reads byte, which the text gives at [begin, end), into runs when a form
-  // ends with it.
-  void Step(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    state_ = forms.Next(state_, byte);
-    // A byte after which no form has begun is in no form found later.
-    if (state_ != PatternMatcher::kStart) keep(forms, byte, begin, end, runs);
-  }
-  // The same for a byte that an encoded text gives: it leaves out line
-  // breaks and the indentation after them as the stream does.
-  void Decoded(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    if (!leavesOut(byte, indent_)) Step(forms, byte, begin, end, runs);
-  }
-  void Reset() {
-    state_ = PatternMatcher::kStart;
-    indent_ = false;
-  }
-  bool Idle() const { return state_ == PatternMatcher::kStart; }
- private:
-  [[gnu::noinline]] void keep(const PatternMatcher& forms, unsigned char byte, size_t begin, size_t end,
-                              SecretRuns& runs) {
-    if (begins_.empty()) {
-      begins_.resize(mask_ + 1);
-      if (hits_ != nullptr) bytes_.resize(mask_ + 1);
-    }
-    if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
-    begins_[read_++ & mask_] = begin;
-    if (const uint32_t length = forms.Longest(state_)) runs.emplace_back(beginOf(read_ - length), end);
-    if (checks_ != nullptr && forms.Apart(state_)) checkApart(runs, end);
-    // Every tag is an anchor of kAnchorBytes bytes.
-    if (hits_ != nullptr && forms.Tagged(state_)) {
-      std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
-      for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(byteOf(read_ - kAnchorBytes + k));
-    }
-  }
-  // The forms held apart beside an escape of the text that end here (see
-  // kBesideFirst): the longest of those whose escape takes in the value's
-  // bytes, where the bytes read are the text's stream; of kAfterFirst, the
-  // bytes after the escape's.
-  [[gnu::noinline]] void checkApart(SecretRuns& runs, size_t end) {
-    size_t found = 0;
-    size_t from = 0;
-    checks_->forms.ForEachApart(state_, [&](size_t length, size_t index) {
-      const uint8_t kind = checks_->patterns.KindOf(index);
-      if (length <= found || kind == kLoosePattern) return;
-      const std::string_view extra = checks_->patterns.ExtraOf(index);
-      const size_t begin = beginOf(read_ - length);
-      const auto width = static_cast<unsigned char>(extra.empty() ? 0 : extra[0]);
-      if (kind == kBesideFirst ? escapeEndsWith(text_, begin, extra)
-          : kind == kAfterFirst ? escapeEndsWith(text_, begin, extra.substr(1))
-                                : escapeBeginsWith(text_, beginOf(read_ - width), extra.substr(1))) {
-        found = length;
-        from = kind == kAfterFirst ? beginOf(read_ - length + width) : begin;
-      }
-    });
-    if (found > 0) runs.emplace_back(from, end);
-  }
-  // Where the read-th byte read begins, and the byte.
-  size_t beginOf(size_t read) const { return begins_[read & mask_]; }
-  unsigned char byteOf(size_t read) const { return bytes_[read & mask_]; }
-
-  PatternMatcher::State state_ = PatternMatcher::kStart;
-  bool indent_ = false;
-  std::vector<size_t> begins_;
-  std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
-  std::vector<std::string>* hits_;
-  size_t read_ = 0;
-  size_t mask_;
-  // Where the channel reads the stream of text: the matchers whose forms
-  // held apart are checked against it.
-  const HeldForms::Matchers* checks_ = nullptr;
-  std::string_view text_;
-};
-
-// What the loose reading keeps of the bytes it passes over between two it
-// reads (a gap): the blanks before a line break, up to two, kGapBreak where
-// one was among them, and the blanks after it that the stream reads
-// (no-break spaces, escaped blanks), up to two, from bit kAfterBreak. A
-// pattern held for it (see forms.h) has up to two blanks in a gap, before
-// its first byte and after its last too.
-inline constexpr uint8_t kGapBreak = 4;
-inline constexpr unsigned kAfterBreak = 3;
-// Whether a gap of the text stands for the blanks a form has there: none
-// for none, but a line break (a word broken over lines), whatever indents
-// the next line; a run of blanks, a line break or both for one; for two,
-// two blanks or more, those after a line break too, where the line break
-// may stand for one of them (but not for both).
-inline bool looseFits(uint8_t form, uint8_t text) {
-  const unsigned blanks = text & 3;
-  const unsigned lineBreak = (text & kGapBreak) != 0 ? 1 : 0;
-  if (form == 0) return blanks == 0;
-  if (form == 1) return blanks + lineBreak != 0;
-  return blanks + (text >> kAfterBreak & 3) + lineBreak >= 2;
-}
-
-// The stream read loosely: its blanks (looseBlankAt), the line breaks and
-// the indentation it leaves out are no bytes of it but the gaps between
-// them, and a pattern held for it (kLoosePattern, forms.h: the
-// bytes of a form with blanks, but its blanks, and the blanks of each gap)
-// is found where the text's bytes are the pattern's and each gap of the
-// text stands for the form's there (looseFits), with the gaps the form
-// begins and ends with. So a value is found whatever an echo made of its
-// blanks, a word wrapper's line breaks, a blank doubled, HTML's "&nbsp;",
-// in one reading however many line breaks a text has and however many
-// values are held.
-class LooseChannel {
- public:
-  explicit LooseChannel(size_t capacity) : mask_(capacity - 1) {}
-
-  // A blank, or a byte that reads as one, or a line break, at [begin, end)
-  // between the bytes read. Blanks after a line break may indent the line
-  // (the stream leaves plain ones out): they are kept apart.
-  void Blank(size_t begin, size_t end) {
-    open(begin, end, true);
-    const unsigned shift = (gap_ & kGapBreak) != 0 ? kAfterBreak : 0;
-    if ((gap_ >> shift & 3) < 2) gap_ = static_cast<uint8_t>(gap_ + (1u << shift));
-  }
-  void Break(size_t begin, size_t end) {
-    open(begin, end, false);
-    gap_ |= kGapBreak;
-  }
-  // Reads byte of the stream, which the text gives at [begin, end), into
-  // runs where a pattern held for the loose reading ends with it (or with
-  // the gap after it): a blank or a tab is one of a gap, and so is a
-  // no-break space, whose first byte waits for the second however the text
-  // writes them.
-  void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    if (waiting_) {
-      waiting_ = false;
-      if (byte == static_cast<unsigned char>(kNoBreakSpace[1])) {
-        const Gap since = gap();
-        restore(before_);
-        Blank(first_.first, end);
-        gapEnd_ = std::max(gapEnd_, since.end);
-        return;
-      }
-      readFirst(m, runs);
-    }
-    if (byte == static_cast<unsigned char>(kNoBreakSpace[0])) {
-      waiting_ = true;
-      first_ = {begin, end};
-      before_ = gap();
-      gap_ = 0;
-      return;
-    }
-    if (isBlank(byte)) return Blank(begin, end);
-    step(m, byte, begin, end, runs);
-  }
-  // A byte the reading passes over where it is idle: no gap goes on.
-  void Passed() {
-    if (!waiting_) gap_ = 0;
-  }
-  // The text ends.
-  void End(const HeldForms::Matchers& m, SecretRuns& runs) {
-    if (waiting_) readFirst(m, runs);
-    waiting_ = false;
-    settle(runs);
-  }
-  bool Idle() const { return state_ == PatternMatcher::kStart && !waiting_ && !found_; }
-
- private:
-  struct Gap {
-    uint8_t kind;
-    size_t begin;
-    size_t end;
-    bool blankFirst;
-  };
-  Gap gap() const { return {gap_, gapBegin_, gapEnd_, blankFirst_}; }
-  void restore(const Gap& g) {
-    gap_ = g.kind;
-    gapBegin_ = g.begin;
-    gapEnd_ = g.end;
-    blankFirst_ = g.blankFirst;
-  }
-  void open(size_t begin, size_t end, bool blank) {
-    if (gap_ == 0) {
-      gapBegin_ = begin;
-      blankFirst_ = blank;
-    }
-    gapEnd_ = end;
-  }
-  // The first byte of what was no no-break space, read with the gap before
-  // it; the line breaks since go before the next byte.
-  void readFirst(const HeldForms::Matchers& m, SecretRuns& runs) {
-    const Gap since = gap();
-    restore(before_);
-    step(m, static_cast<unsigned char>(kNoBreakSpace[0]), first_.first, first_.second, runs);
-    restore(since);
-  }
-  void step(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    settle(runs);
-    state_ = m.forms.Next(state_, byte);
-    if (state_ != PatternMatcher::kStart) keep(m, begin, end, runs);
-    gap_ = 0;
-  }
-  // A pattern found up to its last byte whose form ends in blanks is found
-  // where the gap after it stands for them, and takes it in.
-  void settle(SecretRuns& runs) {
-    if (!found_) return;
-    found_ = false;
-    if (looseFits(foundTail_, gap_)) runs.emplace_back(foundBegin_, gapEnd_);
-  }
-  [[gnu::noinline]] void keep(const HeldForms::Matchers& m, size_t begin, size_t end, SecretRuns& runs) {
-    if (begins_.empty()) {
-      begins_.resize(mask_ + 1);
-      gapBegins_.resize(mask_ + 1);
-      gaps_.resize(mask_ + 1);
-    }
-    gaps_[read_ & mask_] = gap_;
-    gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
-    begins_[read_++ & mask_] = begin;
-    if (!m.forms.Apart(state_)) return;
-    size_t found = 0;
-    size_t waiting = 0;
-    m.forms.ForEachApart(state_, [&](size_t length, size_t index) {
-      if (length <= std::min(found, waiting) || m.patterns.KindOf(index) != kLoosePattern) return;
-      const std::string_view gaps = m.patterns.ExtraOf(index);
-      const size_t first = read_ - length;
-      // The gap before the first byte stands for the blanks the form begins
-      // with, where it begins with some: they keep it where it was held.
-      // Of a long form the gaps of its last kChecked bytes are: a text that
-      // holds all its bytes and its blanks there is hidden whatever its
-      // blanks before, so that a text of a form repeated, found at every
-      // byte, costs the same a byte however long the form.
-      const size_t checkedFrom = length > kChecked ? length - kChecked : gaps[0] != 0 ? 0 : 1;
-      for (size_t k = checkedFrom; k < length; ++k) {
-        if (!looseFits(static_cast<uint8_t>(gaps[k]), gaps_[(first + k) & mask_])) return;
-      }
-      const auto tail = static_cast<uint8_t>(gaps[length]);
-      // Those blanks are the value's where the gap begins with a blank; a
-      // line break first is the text's (the blanks after it indent the line).
-      const size_t from = gaps[0] != 0 ? gapBegins_[first & mask_] : begins_[first & mask_];
-      if (tail == 0 && length > found) {
-        found = length;
-        runs.emplace_back(from, end);
-      } else if (tail != 0 && length > waiting) {
-        waiting = length;
-        found_ = true;
-        foundTail_ = tail;
-        foundBegin_ = from;
-      }
-    });
-  }
-
-  static constexpr size_t kChecked = 128;
-
-  PatternMatcher::State state_ = PatternMatcher::kStart;
-  // The gap since the last byte read: its kind, and where it begins and
-  // ends in the text.
-  uint8_t gap_ = 0;
-  size_t gapBegin_ = 0;
-  size_t gapEnd_ = 0;
-  bool blankFirst_ = false;  // the gap begins with a blank
-  // The first byte of a no-break space, waiting for the second, where it
-  // stands and the gap before it.
-  bool waiting_ = false;
-  std::pair<size_t, size_t> first_;
-  Gap before_{};
-  // A pattern found but for the blanks its form ends with: where it begins
-  // and those blanks.
-  bool found_ = false;
-  uint8_t foundTail_ = 0;
-  size_t foundBegin_ = 0;
-  std::vector<size_t> begins_;
-  // Where the gap before each byte read begins, where it begins with a
-  // blank; else where the byte does.
-  std::vector<size_t> gapBegins_;
-  std::vector<uint8_t> gaps_;      // the gap before each byte read
-  size_t read_ = 0;
-  size_t mask_;
-};
-
-// The size of the channels' rings for forms no longer than those of forms
-// in a text of textSize bytes.
-inline size_t capacityFor(const PatternMatcher& forms, size_t textSize) {
-  size_t capacity = 1;
-  while (capacity <= std::min(forms.MaxLength(), textSize)) capacity <<= 1;
-  return capacity;
-}
 
 // A character of an encoded text: its value and where it stands.
 struct Digit {
@@ -354,22 +46,10 @@ struct Digit {
   size_t end;
 };
 
-// The value of a hex digit plus one, in the bits of Matchers::plain.
-inline constexpr uint32_t kHexDigit = 0x1f00;
-
-// The hex digits the run of base64 characters [from, to) ends with.
-inline size_t lastHexLetters(const std::array<uint32_t, 256>& kinds, const unsigned char* bytes, size_t from,
-                             size_t to) {
-  size_t i = to;
-  while (i > from && (kinds[bytes[i - 1]] & kHexDigit)) --i;
-  return to - i;
-}
-
 // How the blocks (search_blocks.cc) tell the 64 bytes of a block apart: 32
-// at once by their nibbles (kWide, "wide"), 16 at once by comparing them
-// (kCompared, "compared"), or one at a time by the table of kinds (kScalar,
-// "scalar").
-enum class BlockWay { kWide, kCompared, kScalar };
+// at once by their nibbles (kWide, "wide") or 16 at once by comparing them
+// (kCompared, "compared").
+enum class BlockWay { kWide, kCompared };
 
 // One search of a text for the forms of Matchers.
 class Search {
@@ -464,14 +144,31 @@ class Search {
     bool groupsRead = false;
   };
 
-  // Where the blocks stop at `at` for the slow path, sets the state
-  // passPlain leaves where it stops there, from a fresh state at from,
-  // without reading the bytes between again: where no line break stands
-  // between them, and the runs going on at `at` ask for nothing before it
-  // (a group of the run of base64 characters, unless they were read, a pair
-  // of its hex digits: passPlain would stop there). False where passPlain
-  // has to read them.
-  bool settle(size_t from, size_t at, bool groupsRead);
+  // The runs of base64 characters and hex digits that go on where the byte
+  // reading is: how many characters and digits each holds, and the bits of
+  // their last ones. The byte reading advances it a byte at a time,
+  // passPlain in registers from where it begins to where it stops, and
+  // countedAt builds it where the blocks stop; keepCounted keeps either.
+  struct Counted {
+    uint64_t window = 0;        // the bits of the last six characters
+    uint32_t digitsWindow = 0;  // the last four digits
+    size_t chars = 0;
+    size_t digits = 0;
+  };
+
+  // Keeps counted, the runs read from `from` on up to at, and the places of
+  // their last characters and digits (the slow path reads those from their
+  // rings): the runs' bytes before at but the line breaks and blanks among
+  // them.
+  inline void keepCounted(const Counted& counted, size_t at, size_t from);
+
+  // Where the blocks stop at `at` for the slow path, the runs passPlain
+  // counts up to there from a fresh state at from, without reading the
+  // bytes between again: where no line break stands between them, and the
+  // runs going on at `at` ask for nothing before it (a group of the run of
+  // base64 characters, unless they were read, a pair of its hex digits:
+  // passPlain would stop there). None where passPlain has to read them.
+  std::optional<Counted> countedAt(size_t from, size_t at, bool groupsRead) const;
 
   // A run of base64 characters read so far: where it begins, the bits of
   // its last characters and how many were read.
@@ -634,12 +331,9 @@ class Search {
   LooseChannel loose_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
-  std::array<Digit, 8> chars_{};  // the run's last base64 characters
-  size_t base64Chars_ = 0;        // base64 characters of the run read
-  uint64_t base64Window_ = 0;     // the bits of the last six of them
+  Counted counted_;
+  std::array<Digit, 8> chars_{};   // the run's last base64 characters
   std::array<size_t, 4> hexAt_{};  // where the run's last hex digits stand
-  uint32_t hexWindow_ = 0;         // the last four of them
-  size_t hexDigits_ = 0;  // hex digits of the run read
   // Where the last base64 character or padding ends, while padding may
   // follow.
   size_t padFrom_ = npos;
@@ -666,7 +360,7 @@ inline size_t Search::passBlocks(size_t i, Layout& layout) {
       // costs more than reading them one at a time (and they are read
       // again from the mark before the stop), so for a while they are.
       limit = pastRuns(std::max(i, plainUntil_ - 1));
-    } else if (base64Chars_ == 0 && hexDigits_ == 0 && !layout.indent && !layout.escaped) {
+    } else if (counted_.chars == 0 && counted_.digits == 0 && !layout.indent && !layout.escaped) {
       const Skipped skipped = skipBlocks(i);
       soonStops_ = skipped.stops && skipped.at - i < kSoonBytes ? soonStops_ + 1 : 0;
       if (soonStops_ == kSoonStops) {
@@ -676,9 +370,12 @@ inline size_t Search::passBlocks(size_t i, Layout& layout) {
       // Where passPlain would stop at once, it leaves the state as it is
       // (the padding that may follow a form found too).
       if (skipped.stops && skipped.at == i) return i;
-      if (skipped.stops && settle(skipped.from, skipped.at, skipped.groupsRead)) {
-        layout = Layout();
-        return skipped.at;
+      if (skipped.stops) {
+        if (const auto counted = countedAt(skipped.from, skipped.at, skipped.groupsRead)) {
+          keepCounted(*counted, skipped.at, skipped.from);
+          layout = Layout();
+          return skipped.at;
+        }
       }
       if (skipped.from != i) {
         layout = Layout();
@@ -693,6 +390,27 @@ inline size_t Search::passBlocks(size_t i, Layout& layout) {
     if (at < limit || limit == size) return at;
     i = at;
   }
+}
+
+void Search::keepCounted(const Counted& counted, size_t at, size_t from) {
+  const auto& kinds = m_.plain;
+  size_t foundChars = 0;
+  size_t foundDigits = 0;
+  const size_t wantChars = std::min(counted.chars, size_t{4});
+  const size_t wantDigits = std::min(counted.digits, size_t{3});
+  for (size_t k = at; k > from && (foundChars < wantChars || foundDigits < wantDigits);) {
+    --k;
+    const uint32_t kind = kinds[byteAt(text_, k)];
+    // Blanks in the runs are indentation, or stand between a dump's bytes.
+    if (kind & (kBreak | kBlank)) continue;
+    if (foundChars < wantChars) {
+      ++foundChars;
+      chars_[(counted.chars - foundChars) & 7] = {charPlusOne(kind) - 1, k, k + 1};
+    }
+    if (foundDigits < wantDigits) hexAt_[(counted.digits - ++foundDigits) & 3] = k;
+  }
+  counted_ = {counted.window & kWindowMask, counted.digitsWindow & 0xffff, counted.chars, counted.digits};
+  padFrom_ = counted.chars > 0 ? chars_[(counted.chars - 1) & 7].end : npos;
 }
 
 inline size_t Search::pastRuns(size_t at) {

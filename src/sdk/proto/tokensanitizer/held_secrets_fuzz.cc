@@ -9,7 +9,7 @@
 // base64 after an escape the text leaves unfinished. Held in a batch, or
 // beside a value an echo's line break could go on with too, the value is
 // found where it is found held alone. Every way of reading a text (most of
-// it 64 bytes at a time, told apart 32, 16 or one at a time, or every byte,
+// it 64 bytes at a time, told apart 32 or 16 at once, or every byte,
 // the groups of its base64 asked for or each read) finds the same.
 #include <algorithm>
 #include <string>
