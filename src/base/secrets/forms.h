@@ -5,6 +5,8 @@
 // one row.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,8 +52,16 @@ struct Form {
   bool keepsEscapes = false;
 };
 
-// Every form an echo writes a value in.
+// Every form an echo writes a value in (encoders.cc).
 std::span<const Form> Forms();
+
+// The bytes a value holds, a bit each.
+using ByteSet = std::array<uint64_t, 4>;
+ByteSet bytesOf(std::string_view value);
+// Whether row of Forms() writes each of bytes as it stands, and the stream
+// reads it so too: a value made of those alone is, in that row's form, what
+// is held for it already.
+bool keepsAll(size_t row, const ByteSet& bytes);
 
 // The kinds of the patterns the forms hold apart from the others
 // (PatternMatcher::Patterns::AddApart), each with what the search checks

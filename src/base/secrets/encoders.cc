@@ -1,0 +1,476 @@
+// The forms an echo writes a value in, each a row of kForms with its
+// encoder: how JSON, Go, C, Python and HTML quote a text, how a URL or a
+// form encodes it, how a word wrapper, YAML and a page write its blanks,
+// and its base64 and hex.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/html/references.h"
+#include "base/secrets/escapes.h"
+#include "base/secrets/forms.h"
+#include "base/text/utf8.h"
+
+namespace tarvix::secrets::internal {
+
+namespace {
+
+// The code point of the UTF-8 character at text[i], and its length; a byte
+// that begins none is a character of its own, with no code point (-1).
+std::pair<int32_t, size_t> utf8At(std::string_view text, size_t i) {
+  const text::DecodedRune rune = text::DecodeRune(text.substr(i));
+  if (rune.rune == text::kRuneError && rune.size == 1) return {-1, 1};
+  return {static_cast<int32_t>(rune.rune), rune.size};
+}
+
+constexpr char kLowerDigits[] = "0123456789abcdef";
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+void appendHex(std::string& out, uint32_t value, int digits, const char* alphabet = kLowerDigits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += alphabet[value >> shift & 0xf];
+}
+
+// The U escape of a code point beyond the first plane.
+std::string bigEscapeOf(uint32_t cp) {
+  return cp < 0x100000 ? escapeOf(ruled("\\U000HHHHH"), cp) : escapeOf(ruled("\\U0010HHHH"), cp - 0x100000);
+}
+
+// How a JSON writer quotes a text.
+enum JsonStyle : unsigned {
+  kJsonPlain = 0,
+  kJsonAscii = 1,      // every character outside ASCII, and DEL, as \uXXXX
+  kJsonSlash = 2,      // "/" as "\/"
+  kJsonEvery = 4,      // every character as \uXXXX but a quote and a backslash
+  kJsonUpper = 8,      // the digits of \uXXXX in capitals
+};
+
+// bytes as a JSON writer quotes them; a byte that begins no UTF-8
+// character stands as it is.
+std::string jsonOf(std::string_view bytes, unsigned style) {
+  std::string out;
+  const auto unit = [&](uint32_t u) { out += escapeOf(ruled("\\uHHHH"), u, (style & kJsonUpper) != 0); };
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    const auto [cp, length] = utf8At(bytes, i);
+    i += length;
+    const bool wide = cp >= 0 && ((style & kJsonEvery) || cp < 0x20 || ((style & kJsonAscii) && cp >= 0x7f));
+    if (c == '"' || c == '\\' || ((style & kJsonSlash) && c == '/') ||
+        (!(style & kJsonEvery) && (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f'))) {
+      out += escapeOf(ruled("\\C"), c);
+    } else if (wide && cp >= 0x10000) {
+      unit(0xd800 + ((static_cast<uint32_t>(cp) - 0x10000) >> 10));
+      unit(0xdc00 + ((static_cast<uint32_t>(cp) - 0x10000) & 0x3ff));
+    } else if (wide) {
+      unit(static_cast<uint32_t>(cp));
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// bytes as Go quotes them (%q), in ASCII (%+q) or not.
+std::string goOf(std::string_view bytes, bool ascii) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = byteAt(bytes, i);
+    const auto [cp, length] = utf8At(bytes, i);
+    i += length;
+    // Go names the bytes C does, but for a slash and a single quote.
+    static constexpr std::string_view kNamed = "\"\\\a\b\f\n\r\t\v";
+    if (cp >= 0 && kNamed.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += escapeOf(ruled("\\C"), c);
+    } else if (cp < 0 || cp < 0x20 || cp == 0x7f) {
+      out += escapeOf(ruled("\\xHH"), c);
+    } else if (ascii && cp >= 0x10000) {
+      out += bigEscapeOf(static_cast<uint32_t>(cp));
+    } else if (ascii && cp >= 0x80) {
+      out += escapeOf(ruled("\\uHHHH"), static_cast<uint32_t>(cp));
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// C's quoting: a quote and a backslash escaped, every byte outside
+// printable ASCII in octal.
+std::string cOctalOf(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      out += escapeOf(ruled("\\C"), b);
+    } else if (b < 0x20 || b >= 0x7f) {
+      out += escapeOf(ruled("\\OOO"), b);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every byte escaped in shape, its digits in capitals.
+std::string everyByteOf(std::string_view bytes, std::string_view shape) {
+  std::string out;
+  for (const char c : bytes) out += escapeOf(shape, static_cast<unsigned char>(c), true);
+  return out;
+}
+
+// Python's ascii(): a backslash and a single quote escaped, \n \r \t,
+// \xNN for the other code points below U+0100 outside printable ASCII (and
+// for a byte that begins no character), \uXXXX and \UXXXXXXXX above.
+std::string pythonOf(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [read, length] = utf8At(bytes, i);
+    const uint32_t cp = read < 0 ? byteAt(bytes, i) : static_cast<uint32_t>(read);
+    i += length;
+    if (cp == '\\' || cp == '\'' || cp == '\n' || cp == '\r' || cp == '\t') {
+      out += escapeOf(ruled("\\C"), cp);
+    } else if (read < 0 || cp < 0x20 || (cp >= 0x7f && cp < 0x100)) {
+      out += escapeOf(ruled("\\xHH"), cp);
+    } else if (cp >= 0x10000) {
+      out += bigEscapeOf(cp);
+    } else if (cp >= 0x80) {
+      out += escapeOf(ruled("\\uHHHH"), cp);
+    } else {
+      out += static_cast<char>(cp);
+    }
+  }
+  return out;
+}
+
+// HTML's references of the five characters it must escape, by name, or
+// with every character outside printable ASCII as a numeric one too.
+std::string htmlOf(std::string_view bytes, bool numeric) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    const char c = bytes[i];
+    i += length;
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += numeric ? escapeOf(ruled("&#xHH;"), '"') : "&quot;";
+    } else if (c == '\'') {
+      out += numeric ? escapeOf(ruled("&#xHH;"), '\'') : escapeOf(ruled("&#DD;"), '\'');
+    } else if (numeric && cp >= 0 && (cp < 0x20 || cp >= 0x7f)) {
+      out += escapeOf(ruled("&#D;"), static_cast<uint32_t>(cp));
+    } else {
+      out.append(bytes.substr(i - length, length));
+    }
+  }
+  return out;
+}
+
+// Every character that has a name of HTML's written by it ("&ouml;",
+// "&amp;", "&euro;"), as a writer of HTML 4's entities writes a text; with
+// bare, without the semicolon where HTML reads the name so and no letter,
+// digit or semicolon follows ("&ouml").
+std::string htmlNamedOf(std::string_view bytes, bool bare = false) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (const auto name = cp >= 0 ? html::ReferenceNameOf(static_cast<uint32_t>(cp)) : std::nullopt) {
+      out += '&';
+      out += *name;
+      const size_t next = i + length;
+      if (!bare || !html::ReadWithoutSemicolon(*name) ||
+          (next < bytes.size() && (isAsciiAlnum(byteAt(bytes, next)) || bytes[next] == ';'))) {
+        out += ';';
+      }
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+// value with each blank between two letters or digits as lineBreak, as a
+// word wrapper (Python's textwrap, YAML's folded scalars) breaks a line.
+std::string wrappedAtBlanks(std::string_view value, std::string_view lineBreak) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && isAsciiAlnum(byteAt(value, i - 1)) &&
+        isAsciiAlnum(byteAt(value, i + 1))) {
+      out += lineBreak;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+// Whether the blank at value[i] indents the line after the value's own
+// line break: the stream leaves it out, as a page's reader does.
+bool indents(std::string_view value, size_t i) {
+  while (i > 0 && isBlank(byteAt(value, i - 1))) --i;
+  return i > 0 && isLineBreak(byteAt(value, i - 1));
+}
+
+// value in YAML's double-quoted style as PyYAML folds it (its
+// write_double_quoted): JSON's escapes, and a long line broken at a blank,
+// the line ending in a backslash (an escaped line break) and the next
+// beginning with the blank escaped ("\\ "), here at every blank between
+// others but those that indent a line.
+std::string yamlFoldedOf(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size();) {
+    const size_t length = text::DecodeRune(value.substr(i)).size;
+    if (value[i] == ' ' && i > 0 && i + 1 < value.size() && !indents(value, i)) out += "\\\n  \\";
+    out += jsonOf(value.substr(i, length), kJsonPlain);
+    i += length;
+  }
+  return out;
+}
+
+// value with each blank written as with; with indentation, those that
+// indent a line too.
+std::string blanksAs(std::string_view value, std::string_view with, bool indentation) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ' ' && (indentation || !indents(value, i))) {
+      out += with;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+// How a percent encoder writes the bytes it escapes.
+enum PercentStyle : unsigned {
+  kPercentEvery = 0,
+  kPercentForm = 1,    // a blank as "+"
+  kPercentLines = 2,   // line breaks and the indentation after them as they stand
+};
+
+// Every byte but the unreserved ones of a URL as a percent escape.
+std::string percentOf(std::string_view bytes, unsigned style) {
+  std::string out;
+  bool indent = false;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool left = (style & kPercentLines) && leavesOut(b, indent);
+    if (left || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else if ((style & kPercentForm) && c == ' ') {
+      out += '+';
+    } else {
+      out += escapeOf(ruled("%HH"), b, true);
+    }
+  }
+  return out;
+}
+
+// bytes with each byte c written as the escape of shape.
+std::string escaping(std::string_view bytes, char c, std::string_view shape) {
+  const std::string escape = escapeOf(shape, static_cast<unsigned char>(c));
+  std::string out;
+  for (const char b : bytes) {
+    if (b == c) {
+      out += escape;
+    } else {
+      out += b;
+    }
+  }
+  return out;
+}
+
+std::string hexOf(std::string_view bytes, const char* digits, bool blanks) {
+  std::string out;
+  for (const char c : bytes) {
+    if (blanks && !out.empty()) out += ' ';
+    appendHex(out, static_cast<unsigned char>(c), 2, digits);
+  }
+  return out;
+}
+
+std::string base64With(std::string_view bytes, bool urlSafe, bool padded) {
+  std::string out = base64Of(bytes);
+  if (urlSafe) {
+    std::replace(out.begin(), out.end(), '+', '-');
+    std::replace(out.begin(), out.end(), '/', '_');
+  }
+  if (padded) out.append((4 - out.size() % 4) % 4, '=');
+  return out;
+}
+
+// bytes with each character below U+0100 as one byte, as the stream reads
+// Python's \xNN escapes of code points.
+std::string latin1Of(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto [cp, length] = utf8At(bytes, i);
+    if (cp >= 0x80 && cp < 0x100) {
+      out += static_cast<char>(cp);
+    } else {
+      out.append(bytes.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+
+// Each form an echo writes a value in. The held ones come first, in the
+// order their patterns are held; Python's code points in the other forms
+// after them, as its patterns are each of theirs.
+constexpr Form kForms[] = {
+    {"as it stands", [](std::string_view v) { return std::string(v); }, Found::kHeld, nullptr, true},
+    {"percent-encoded", [](std::string_view v) { return percentOf(v, kPercentEvery); }, Found::kHeld},
+    // A form's encoding: a blank as "+"; written over lines, the line breaks
+    // and the indentation after them stand, which the stream leaves out.
+    {"form-encoded", [](std::string_view v) { return percentOf(v, kPercentForm); }, Found::kHeld},
+    {"form-encoded over lines", [](std::string_view v) { return percentOf(v, kPercentForm | kPercentLines); },
+     Found::kHeld},
+    // Its own escapes of one kind left as they stand.
+    {"its percent signs escaped", [](std::string_view v) { return escaping(v, '%', ruled("%HH")); }, Found::kHeld,
+     nullptr, true},
+    {"its backslashes escaped", [](std::string_view v) { return escaping(v, '\\', ruled("\\C")); }, Found::kHeld},
+    {"JSON", [](std::string_view v) { return jsonOf(v, kJsonPlain); }, Found::kHeld},
+    // HTML's references leave the value's own references and doubled
+    // quotes as they stand, and its other escapes to the stream.
+    {"HTML's references", [](std::string_view v) { return htmlOf(v, false); }, Found::kHeld,
+     [](std::string_view v) { return streamOf(v, kAllEscapes & ~(kReferences | kDoubledQuotes)); }, true},
+    // An HTML page quoted in a JSON message: only the value's percent
+    // escapes are left to the stream.
+    {"HTML inside JSON", [](std::string_view v) { return jsonOf(htmlOf(v, false), kJsonPlain); }, Found::kHeld,
+     [](std::string_view v) { return streamOf(v, kPercent); }},
+    {"HTML's numeric references", [](std::string_view v) { return htmlOf(v, true); }, Found::kHeld, nullptr, true},
+    // A gateway that wraps an upstream error body, a JSON log line carried
+    // in a message: the stream reads the outer escapes, so the value stands
+    // with the escapes of the levels inside them.
+    {"JSON inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonPlain), kJsonPlain); }, Found::kHeld},
+    {"JSON inside JSON, slashes escaped",
+     [](std::string_view v) { return jsonOf(jsonOf(v, kJsonSlash), kJsonSlash); }, Found::kHeld},
+    {"JSON inside JSON inside JSON",
+     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonPlain), kJsonPlain), kJsonPlain); }, Found::kHeld},
+    {"JSON inside JSON inside JSON, slashes escaped",
+     [](std::string_view v) { return jsonOf(jsonOf(jsonOf(v, kJsonSlash), kJsonSlash), kJsonSlash); }, Found::kHeld},
+    {"JSON in ASCII inside JSON", [](std::string_view v) { return jsonOf(jsonOf(v, kJsonAscii), kJsonPlain); },
+     Found::kHeld},
+    // SQL's quoting of a JSON text, and of the value itself: the value's
+    // own doubled quotes stand, its other escapes read.
+    {"JSON, quotes doubled", [](std::string_view v) { return escaping(jsonOf(v, kJsonPlain), '\'', ruled("''")); },
+     Found::kHeld},
+    {"its quotes doubled", [](std::string_view v) { return escaping(v, '\'', ruled("''")); }, Found::kHeld, nullptr,
+     true},
+    // Python escapes the value's backslashes and its quotes one by one, so
+    // its own escapes of those and its doubled quotes stand, while its
+    // percent escapes and references read; it writes the code points below
+    // U+0100 as \xNN, which the stream reads as bytes.
+    {"Python's ascii()", pythonOf, Found::kHeld,
+     [](std::string_view v) { return streamOf(latin1Of(v), kPercent | kReferences, true); }},
+    // The same code points in each other form: where an escape of the text
+    // takes in the value's first or last bytes, and the forms inside it.
+    {"Python's ascii() beside the text's escapes", pythonOf, Found::kEachHeld, latin1Of},
+    {"JSON, slashes escaped", [](std::string_view v) { return jsonOf(v, kJsonSlash); }, Found::kReadBack},
+    {"JSON in ASCII, slashes escaped",
+     [](std::string_view v) { return jsonOf(v, kJsonAscii | kJsonSlash | kJsonUpper); }, Found::kReadBack},
+    {"JSON, every character escaped", [](std::string_view v) { return jsonOf(v, kJsonEvery); }, Found::kReadBack},
+    {"Go", [](std::string_view v) { return goOf(v, false); }, Found::kReadBack},
+    {"Go in ASCII", [](std::string_view v) { return goOf(v, true); }, Found::kReadBack},
+    {"C's octal", cOctalOf, Found::kReadBack},
+    {"\\xNN for every byte", [](std::string_view v) { return everyByteOf(v, ruled("\\xHH")); }, Found::kReadBack},
+    {"percent-encoded, every byte", [](std::string_view v) { return everyByteOf(v, ruled("%HH")); }, Found::kReadBack},
+    // The stream reads the names back to what the row of HTML's references
+    // holds: the value's own references stand, its other escapes read.
+    {"HTML's named references", [](std::string_view v) { return htmlNamedOf(v); }, Found::kReadBack, nullptr, true},
+    {"HTML's named references without their semicolons", [](std::string_view v) { return htmlNamedOf(v, true); },
+     Found::kReadBack, nullptr, true},
+    {"wrapped at its blanks", [](std::string_view v) { return wrappedAtBlanks(v, "\n  "); }, Found::kFolded, nullptr,
+     true},
+    {"JSON, wrapped at its blanks", [](std::string_view v) { return jsonOf(wrappedAtBlanks(v, "\n"), kJsonPlain); },
+     Found::kFolded},
+    {"YAML's double-quoted fold", yamlFoldedOf, Found::kFolded},
+    // HTML shows a run of blanks as one, and a no-break space as a blank.
+    {"its blanks doubled", [](std::string_view v) { return blanksAs(v, "  ", true); }, Found::kFolded, nullptr,
+     true},
+    {"HTML's &nbsp; for its blanks", [](std::string_view v) { return blanksAs(v, "&nbsp;", false); }, Found::kFolded,
+     nullptr, true},
+    {"base64", [](std::string_view v) { return base64With(v, false, true); }, Found::kDecoded},
+    {"base64 without padding", [](std::string_view v) { return base64With(v, false, false); }, Found::kDecoded},
+    {"URL-safe base64", [](std::string_view v) { return base64With(v, true, true); }, Found::kDecoded},
+    {"URL-safe base64 without padding", [](std::string_view v) { return base64With(v, true, false); },
+     Found::kDecoded},
+    {"hex", [](std::string_view v) { return hexOf(v, kLowerDigits, false); }, Found::kDecoded},
+    {"hex in capitals", [](std::string_view v) { return hexOf(v, kUpperDigits, false); }, Found::kDecoded},
+    {"hex with blanks", [](std::string_view v) { return hexOf(v, kLowerDigits, true); }, Found::kDecoded},
+    {"hex in capitals with blanks", [](std::string_view v) { return hexOf(v, kUpperDigits, true); },
+     Found::kDecoded},
+};
+
+// Whether the row writes c as it stands, and the stream reads it so too.
+// Every encoder writes a value character by character, so a byte is known
+// by its encoding alone.
+bool keeps(const Form& form, unsigned char c) {
+  if (c >= 0x80 || beginsEscape(c) || isLayout(c)) return false;
+  const std::string byte(1, static_cast<char>(c));
+  return form.encode(byte) == byte && (form.held == nullptr || form.held(byte) == byte);
+}
+
+}  // namespace
+
+ByteSet bytesOf(std::string_view value) {
+  ByteSet bytes{};
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    bytes[b / 64] |= uint64_t{1} << (b % 64);
+  }
+  return bytes;
+}
+
+// Each row's bytes are worked out the first time a value holds them: a call
+// holds a few values of a few bytes, and working out every byte of every row
+// would cost more than the values' forms themselves.
+bool keepsAll(size_t row, const ByteSet& bytes) {
+  static std::mutex mutex;
+  static std::array<ByteSet, std::size(kForms)> known{};
+  static std::array<ByteSet, std::size(kForms)> kept{};
+  const std::lock_guard lock(mutex);
+  for (size_t word = 0; word < bytes.size(); ++word) {
+    for (uint64_t left = bytes[word] & ~known[row][word]; left != 0; left &= left - 1) {
+      const uint64_t bit = left & -left;
+      if (keeps(kForms[row], static_cast<unsigned char>(word * 64 + std::countr_zero(left)))) kept[row][word] |= bit;
+      known[row][word] |= bit;
+    }
+    if ((bytes[word] & ~kept[row][word]) != 0) return false;
+  }
+  return true;
+}
+
+
+std::span<const Form> Forms() { return kForms; }
+
+std::string base64Of(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      out += kAlphabet[(bits >> count) & 0x3f];
+    }
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3f];
+  return out;
+}
+
+}  // namespace tarvix::secrets::internal
