@@ -7,7 +7,8 @@
 namespace tarvix::html {
 namespace {
 
-constexpr NamedReference kReferences[] = {
+// Each character's name, as a writer of HTML 4's entities writes it.
+constexpr NamedReference kWritten[] = {
     {"AElig", 0xc6}, {"Aacute", 0xc1}, {"Acirc", 0xc2}, {"Agrave", 0xc0}, {"Alpha", 0x391}, {"Aring", 0xc5},
     {"Atilde", 0xc3}, {"Auml", 0xc4}, {"Beta", 0x392}, {"Ccedil", 0xc7}, {"Chi", 0x3a7}, {"Dagger", 0x2021},
     {"Delta", 0x394}, {"ETH", 0xd0}, {"Eacute", 0xc9}, {"Ecirc", 0xca}, {"Egrave", 0xc8}, {"Epsilon", 0x395},
@@ -53,9 +54,25 @@ constexpr NamedReference kReferences[] = {
     {"zwnj", 0x200c},
 };
 
-static_assert(std::is_sorted(std::begin(kReferences), std::end(kReferences),
-                             [](const NamedReference& a, const NamedReference& b) { return a.name < b.name; }));
-static_assert(std::all_of(std::begin(kReferences), std::end(kReferences),
+// The names in capitals HTML reads too, as pages written before HTML 4
+// have them: those of its own syntax's characters, of the copyright and the
+// registered sign.
+constexpr NamedReference kCapitals[] = {{"AMP", 0x26}, {"COPY", 0xa9}, {"GT", 0x3e},
+                                        {"LT", 0x3c},  {"QUOT", 0x22}, {"REG", 0xae}};
+
+// Every name, in the order of their bytes.
+constexpr auto kReferences = [] {
+  std::array<NamedReference, std::size(kWritten) + std::size(kCapitals)> all{};
+  std::copy(std::begin(kWritten), std::end(kWritten), all.begin());
+  std::copy(std::begin(kCapitals), std::end(kCapitals), all.begin() + std::size(kWritten));
+  std::sort(all.begin(), all.end(), [](const NamedReference& a, const NamedReference& b) { return a.name < b.name; });
+  return all;
+}();
+
+static_assert(std::adjacent_find(kReferences.begin(), kReferences.end(), [](const NamedReference& a, const NamedReference& b) {
+                return a.name == b.name;
+              }) == kReferences.end());
+static_assert(std::all_of(kReferences.begin(), kReferences.end(),
                           [](const NamedReference& r) { return r.name.size() <= kLongestReferenceName; }));
 
 // A name's bytes as one number (a name has eight bytes at most), and the
@@ -102,8 +119,8 @@ bool ReadWithoutSemicolon(std::string_view name) {
 
 std::optional<std::string_view> ReferenceNameOf(uint32_t cp) {
   static const auto byCodePoint = [] {
-    std::array<std::pair<uint32_t, std::string_view>, std::size(kReferences)> out{};
-    for (size_t i = 0; i < out.size(); ++i) out[i] = {kReferences[i].codePoint, kReferences[i].name};
+    std::array<std::pair<uint32_t, std::string_view>, std::size(kWritten)> out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = {kWritten[i].codePoint, kWritten[i].name};
     std::sort(out.begin(), out.end());
     return out;
   }();

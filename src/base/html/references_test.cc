@@ -31,6 +31,12 @@ TEST(References, ReadsNamesBothWays) {
   // Every character of Latin-1 past ASCII's has a name.
   for (uint32_t cp = 0xa0; cp <= 0xff; ++cp) EXPECT_TRUE(ReferenceNameOf(cp).has_value()) << cp;
   EXPECT_FALSE(ReferenceNameOf('a').has_value());
+  // A few HTML reads in capitals too; a writer writes the other name.
+  const Case capitals[] = {{"AMP", '&'}, {"COPY", 0xa9}, {"GT", '>'}, {"LT", '<'}, {"QUOT", '"'}, {"REG", 0xae}};
+  for (const Case& c : capitals) {
+    EXPECT_EQ(ReferenceNamed(c.name), c.cp) << c.name;
+    EXPECT_NE(ReferenceNameOf(*c.cp), c.name) << c.name;
+  }
 }
 
 // The names HTML reads without their semicolon: Latin-1's and those of
@@ -42,7 +48,8 @@ TEST(References, ReadsLatin1sNamesWithoutTheirSemicolon) {
   };
   const Case cases[] = {{"ouml", true},   {"nbsp", true},  {"yuml", true},    {"amp", true},   {"lt", true},
                         {"quot", true},   {"copy", true},  {"apos", false},   {"euro", false}, {"notin", false},
-                        {"OElig", false}, {"oumlx", false}, {"", false}};
+                        {"OElig", false}, {"oumlx", false}, {"", false},      {"AMP", true},   {"REG", true},
+                        {"APOS", false},  {"EURO", false}};
   for (const Case& c : cases) EXPECT_EQ(ReadWithoutSemicolon(c.name), c.without) << c.name;
 }
 

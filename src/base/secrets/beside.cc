@@ -327,9 +327,16 @@ void Edges::forEachFirstTaken(F f) const {
       if (cut.empty() || passesCutBreaks(shape)) f(Taken{first[k - 1] + 1, &shape, k, cut});
     };
     forEachPart(parts, parts.lasts[byteAt(value, first[0])], [&](const Shape& shape, size_t k) {
-      if (k <= first.size() && fits(std::string_view(shape.letters).substr(shape.size() - k), value, first, 0)) {
-        taken(shape, k);
+      if (k > first.size() || !fits(std::string_view(shape.letters).substr(shape.size() - k), value, first, 0)) return;
+      // A reference that ends in its digits (without its semicolon) reads as
+      // many as stand: it takes in the value's up to the first byte that is
+      // none.
+      const char last = shape.letters.back();
+      if ((kEscapesBegun[static_cast<unsigned char>(shape.letters[0])] & kReferences) != 0 && baseOf(last) != 0 &&
+          k < first.size() && fitsShape(last, byteAt(value, first[k]))) {
+        return;
       }
+      taken(shape, k);
     });
     // Of the names HTML reads without their semicolon too, only those with
     // it: without, one could take in the first letters of nearly every

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,12 +149,21 @@ std::string pythonOf(std::string_view bytes) {
 
 // HTML's references of the five characters it must escape, by name, or
 // with every character outside printable ASCII as a numeric one too.
-std::string htmlOf(std::string_view bytes, bool numeric) {
+// With bare, the numeric ones without their semicolon where the byte after
+// them is neither one of their digits nor a semicolon, as HTML reads them.
+std::string htmlOf(std::string_view bytes, bool numeric, bool bare = false) {
   std::string out;
   for (size_t i = 0; i < bytes.size();) {
     const auto [cp, length] = utf8At(bytes, i);
     const char c = bytes[i];
     i += length;
+    // The shape of the reference of c, with its semicolon and without; the
+    // stream reads the digits of one without past line breaks.
+    const auto numbered = [&](std::string_view shape, std::string_view without, uint32_t value) {
+      const size_t next = pastBreaks(bytes, i);
+      const bool goesOn = next < bytes.size() && (bytes[next] == ';' || fitsShape(without.back(), byteAt(bytes, next)));
+      out += escapeOf(bare && !goesOn ? without : shape, value);
+    };
     if (c == '&') {
       out += "&amp;";
     } else if (c == '<') {
@@ -161,11 +171,19 @@ std::string htmlOf(std::string_view bytes, bool numeric) {
     } else if (c == '>') {
       out += "&gt;";
     } else if (c == '"') {
-      out += numeric ? escapeOf(ruled("&#xHH;"), '"') : "&quot;";
+      if (numeric) {
+        numbered(ruled("&#xHH;"), ruled("&#xHH"), '"');
+      } else {
+        out += "&quot;";
+      }
     } else if (c == '\'') {
-      out += numeric ? escapeOf(ruled("&#xHH;"), '\'') : escapeOf(ruled("&#DD;"), '\'');
+      if (numeric) {
+        numbered(ruled("&#xHH;"), ruled("&#xHH"), '\'');
+      } else {
+        out += escapeOf(ruled("&#DD;"), '\'');
+      }
     } else if (numeric && cp >= 0 && (cp < 0x20 || cp >= 0x7f)) {
-      out += escapeOf(ruled("&#D;"), static_cast<uint32_t>(cp));
+      numbered(ruled("&#D;"), ruled("&#D"), static_cast<uint32_t>(cp));
     } else {
       out.append(bytes.substr(i - length, length));
     }
@@ -173,15 +191,26 @@ std::string htmlOf(std::string_view bytes, bool numeric) {
   return out;
 }
 
+// The name in capitals of the character cp, where HTML reads one ("AMP").
+std::optional<std::string_view> capitalNameOf(uint32_t cp) {
+  for (const html::NamedReference& r : html::NamedReferences()) {
+    if (r.codePoint == cp && r.name != html::ReferenceNameOf(cp)) return r.name;
+  }
+  return std::nullopt;
+}
+
 // Every character that has a name of HTML's written by it ("&ouml;",
 // "&amp;", "&euro;"), as a writer of HTML 4's entities writes a text; with
 // bare, without the semicolon where HTML reads the name so and no letter,
-// digit or semicolon follows ("&ouml").
-std::string htmlNamedOf(std::string_view bytes, bool bare = false) {
+// digit or semicolon follows ("&ouml"); with capitals, by its name in
+// capitals where it has one ("&AMP").
+std::string htmlNamedOf(std::string_view bytes, bool bare = false, bool capitals = false) {
   std::string out;
   for (size_t i = 0; i < bytes.size();) {
     const auto [cp, length] = utf8At(bytes, i);
-    if (const auto name = cp >= 0 ? html::ReferenceNameOf(static_cast<uint32_t>(cp)) : std::nullopt) {
+    std::optional<std::string_view> name = cp >= 0 ? html::ReferenceNameOf(static_cast<uint32_t>(cp)) : std::nullopt;
+    if (name && capitals) name = capitalNameOf(static_cast<uint32_t>(cp)).value_or(*name);
+    if (name) {
       out += '&';
       out += *name;
       const size_t next = i + length;
@@ -390,6 +419,10 @@ constexpr Form kForms[] = {
     // holds: the value's own references stand, its other escapes read.
     {"HTML's named references", [](std::string_view v) { return htmlNamedOf(v); }, Found::kReadBack, nullptr, true},
     {"HTML's named references without their semicolons", [](std::string_view v) { return htmlNamedOf(v, true); },
+     Found::kReadBack, nullptr, true},
+    {"HTML's names in capitals without their semicolons", [](std::string_view v) { return htmlNamedOf(v, true, true); },
+     Found::kReadBack, nullptr, true},
+    {"HTML's numeric references without their semicolons", [](std::string_view v) { return htmlOf(v, true, true); },
      Found::kReadBack, nullptr, true},
     {"wrapped at its blanks", [](std::string_view v) { return wrappedAtBlanks(v, "\n  "); }, Found::kFolded, nullptr,
      true},

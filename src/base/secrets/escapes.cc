@@ -238,8 +238,20 @@ constexpr NumericWays kNumericWays = [] {
 static_assert(std::all_of(kNumericWays.ways.begin(),
                           kNumericWays.ways.begin() + static_cast<std::ptrdiff_t>(kNumericWays.count),
                           [](const NumericReference& way) {
-                            return way.before.size() >= 2 && way.before[0] == '&' && way.base != 0 && !way.after.empty();
+                            return way.before.size() >= 2 && way.before[0] == '&' && way.base != 0;
                           }));
+// A way with its semicolon is tried before the same without: "&#39;" is
+// the quote and its semicolon.
+static_assert([] {
+  for (size_t k = 0; k < kNumericWays.count; ++k) {
+    for (size_t j = k + 1; j < kNumericWays.count; ++j) {
+      const NumericReference& a = kNumericWays.ways[k];
+      const NumericReference& b = kNumericWays.ways[j];
+      if (a.before == b.before && a.base == b.base && a.after.empty() && !b.after.empty()) return false;
+    }
+  }
+  return true;
+}());
 
 // The numeric reference whose "&" is at text[i], its second letter at
 // text[second] (passing over the line breaks between), if one is: its
@@ -265,14 +277,21 @@ std::optional<Decoded> numericAt(std::string_view text, size_t second, bool esca
     uint32_t cp = 0;
     size_t digits = 0;
     bool tooLarge = false;
-    for (at = pastBreaksFrom(text, at, escapedBreaks); at < text.size();
-         at = pastBreaksFrom(text, at + 1, escapedBreaks)) {
+    // Without a semicolon the reference ends with its last digit, and its
+    // digits go on past a line break an echo wrapped, not past an escaped
+    // one: that is the text's, which a digit may follow.
+    size_t digitsEnd = at;
+    const bool digitsPastEscapes = escapedBreaks && !way.after.empty();
+    for (at = pastBreaksFrom(text, at, digitsPastEscapes); at < text.size();
+         at = pastBreaksFrom(text, at + 1, digitsPastEscapes)) {
       const int digit = hexValue(byteAt(text, at));
       if (digit < 0 || static_cast<uint32_t>(digit) >= way.base) break;
       cp = cp * way.base + static_cast<uint32_t>(digit);
       tooLarge = tooLarge || cp > way.most;
       ++digits;
+      digitsEnd = at + 1;
     }
+    if (way.after.empty()) at = digitsEnd;
     if (digits == 0 || tooLarge || !letters(way.after)) continue;
     Decoded d;
     appendUtf8(d, cp);

@@ -7,6 +7,7 @@
 // both read texts by these rules alone.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +26,79 @@ inline bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 inline bool isLayout(unsigned char c) { return isLineBreak(c) || isBlank(c); }
 
-// The bytes of a blank at bytes[i] to the loose reading of a text (where a
-// value's blanks may stand otherwise than it has them: doubled, as HTML's
-// "&nbsp;", or a line break): a blank or a tab, or the UTF-8 of a no-break
-// space (U+00A0), which a page's reader sees as a blank. 0 where none is.
-inline constexpr std::string_view kNoBreakSpace = "\xc2\xa0";
-inline size_t looseBlankAt(std::string_view bytes, size_t i) {
-  if (isBlank(static_cast<unsigned char>(bytes[i]))) return 1;
-  return bytes.substr(i, 2) == kNoBreakSpace ? 2 : 0;
+// White space, as the loose reading reads the stream (search_text.h) and
+// the forms it holds for it (forms.cc): a run of it in a value stands for
+// a run of it in a text, whatever bytes either writes it in. A blank, a
+// tab, the UTF-8 of a no-break space (U+00A0, HTML's "&nbsp;", which a
+// page's reader sees as a blank), the line breaks the stream leaves out;
+// and the escapes of those that the stream leaves as they stand where a
+// JSON text is quoted inside another (the inner level's "\n", "\u00a0").
+struct LooseSpace {
+  std::string_view bytes;
+  // A line break, after which blanks may indent the next line.
+  bool lineBreak = false;
+};
+inline constexpr LooseSpace kLooseSpaces[] = {
+    {" "}, {"\t"}, {"\xc2\xa0"}, {"\\t"}, {"\\u00a0"}, {"\\u00A0"}, {"\\n", true}, {"\\r", true},
+};
+inline constexpr size_t kLongestLooseSpace = [] {
+  size_t longest = 0;
+  for (const LooseSpace& space : kLooseSpaces) longest = std::max(longest, space.bytes.size());
+  return longest;
+}();
+// What a byte of the stream begins of white space: kLooseBlank for a space
+// of itself alone (a blank, a tab), kLooseLonger where it begins one of
+// more bytes (and is none alone).
+inline constexpr uint8_t kLooseBlank = 1;
+inline constexpr uint8_t kLooseLonger = 2;
+inline constexpr auto kLooseBegun = [] {
+  std::array<uint8_t, 256> begun{};
+  for (const LooseSpace& space : kLooseSpaces) {
+    begun[static_cast<unsigned char>(space.bytes[0])] |= space.bytes.size() == 1 ? kLooseBlank : kLooseLonger;
+  }
+  for (const LooseSpace& space : kLooseSpaces) {
+    for (const LooseSpace& other : kLooseSpaces) {
+      if (&space != &other && other.bytes.starts_with(space.bytes)) throw "a space begins another";
+    }
+  }
+  return begun;
+}();
+// The white space at bytes[i] of a stream: its length, 0 where none stands
+// there, and whether it is a line break. No space begins another, so the
+// stream read byte by byte finds the same.
+inline size_t looseSpaceAt(std::string_view bytes, size_t i, bool* lineBreak = nullptr) {
+  if (kLooseBegun[static_cast<unsigned char>(bytes[i])] == 0) return 0;
+  for (const LooseSpace& space : kLooseSpaces) {
+    if (bytes.substr(i, space.bytes.size()) == space.bytes) {
+      if (lineBreak != nullptr) *lineBreak = space.lineBreak;
+      return space.bytes.size();
+    }
+  }
+  return 0;
+}
+
+// YAML's escaped line break inside a double-quoted scalar: a backslash
+// that ends a line, the line break and the blanks that indent the next
+// line, which YAML reads as nothing: the length at text[i], 0 where none
+// stands there. The loose reading of a text reads it so too, where the
+// stream reads the backslash as a byte or with the next line's first
+// letters as one escape ("\" and "b" of "horse \", "battery"): the white
+// space of a line folded so is the blank before the backslash, as YAML's
+// own examples write it, or the next line's escaped blank, as PyYAML does
+// (yamlBlankAt).
+inline size_t yamlFoldAt(std::string_view text, size_t i) {
+  if (text[i] != '\\' || i + 1 >= text.size() || !isLineBreak(static_cast<unsigned char>(text[i + 1]))) return 0;
+  size_t end = i + 1;
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+  ++end;
+  while (end < text.size() && isBlank(static_cast<unsigned char>(text[end]))) ++end;
+  return end - i;
+}
+
+// YAML's escaped blank or tab ("\ "), which PyYAML writes after a fold:
+// its length at text[i], 0 where none stands there.
+inline size_t yamlBlankAt(std::string_view text, size_t i) {
+  return text[i] == '\\' && i + 1 < text.size() && isBlank(static_cast<unsigned char>(text[i + 1])) ? 2 : 0;
 }
 
 // A letter or a digit of ASCII: what the name of an HTML reference is made of.
@@ -114,8 +180,9 @@ enum class Stands : uint8_t {
 // stands for its last letter ("''" a quote).
 // The references of HTML and XML are read by their rows' letters with as
 // many digits as they have (the rows hold those an echo writes, and that a
-// value's ends may fill), and by their names too (html::NamedReferences(),
-// each as it stands, Latin-1's without their semicolon too).
+// value's ends may fill), with their semicolon or without, and by their
+// names too (html::NamedReferences(), each as it stands, Latin-1's and
+// HTML's own without their semicolon too).
 struct EscapeRule {
   std::string_view shape;
   Escapes kind;
@@ -147,6 +214,19 @@ inline constexpr EscapeRule kEscapeRules[] = {
     {"&#xHHHH;", kReferences, Stands::kCodePoint, 0x10ffff},
     {"&#XHH;", kReferences, Stands::kCodePoint, 0x10ffff},
     {"&#XHHHH;", kReferences, Stands::kCodePoint, 0x10ffff},
+    // HTML reads a numeric reference without its semicolon too, its digits
+    // up to the first byte that is none ("w&#246rd", "it&#x27s").
+    {"&#D", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DD", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDD", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDDD", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#DDDDD", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xH", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHH", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHHH", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#xHHHH", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#XHH", kReferences, Stands::kCodePoint, 0x10ffff},
+    {"&#XHHHH", kReferences, Stands::kCodePoint, 0x10ffff},
 };
 
 // The shapes of kEscapeRules, in their order.

@@ -13,14 +13,17 @@
 
 #include "base/secrets/beside.h"
 #include "base/secrets/escapes.h"
+#include "base/secrets/loose_channel.h"
 
 namespace tarvix::secrets::internal {
 
 namespace {
 
-void addForm(PatternMatcher::Patterns& forms, std::string_view form) {
-  if (form.size() >= kMinForm) forms.Add(form);
-}
+// The edges of a form that are a cut of the value, where an escape of the
+// text took in its first bytes (or its last ones): the white space it has
+// there is not the value's edge, and stands.
+inline constexpr uint8_t kCutFront = 1;
+inline constexpr uint8_t kCutBack = 2;
 
 // Whether an escape of text holds a line break, as it stands or escaped
 // itself (escapedBreakAt). A backslash escaped and broken over lines
@@ -41,27 +44,72 @@ bool breaksAnEscape(std::string_view text) {
   return false;
 }
 
-// form as the loose reading holds it (search_text.h): its bytes but its
-// blanks (looseBlankAt) into bytes, and into gaps the blanks before each of
-// those and after the last, up to two each. False where it has no blank
-// after a byte: the exact reading holds the value from after the blanks it
-// begins with too.
-bool looseOf(std::string_view form, std::string& bytes, std::string& gaps) {
-  bool blanks = false;
+// form as the loose reading holds it (loose_channel.h): its bytes but its
+// white space (looseSpaceAt, and the byte mark, -1 for none) into bytes,
+// and into gaps what stands before each of those and after the last, a
+// byte each (kNoSpace, kSpace); at an edge, white space that may be absent
+// (kEdgeSpace), but where the edge is a cut (kCutFront, kCutBack) or the
+// form too short without it. Whether white space stands between two bytes;
+// into symbols, how many the bytes and the white space that must stand are.
+bool looseOf(std::string_view form, uint8_t cut, int mark, std::string& bytes, std::string& gaps, size_t& symbols) {
+  bool spaced = false;
   char gap = 0;
   for (size_t i = 0; i < form.size();) {
-    if (const size_t blank = looseBlankAt(form, i)) {
-      blanks = blanks || !bytes.empty();
-      gap = static_cast<char>(std::min(gap + 1, 2));
-      i += blank;
+    if (const size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i)) {
+      gap = 1;
+      i += space;
       continue;
+    }
+    if (bytes.empty()) {
+      if (gap != 0 && (cut & kCutFront) == 0) gap = kEdgeSpace;
+    } else {
+      spaced = spaced || gap != 0;
     }
     gaps += gap;
     bytes += form[i++];
     gap = 0;
   }
+  if (gap != 0 && (cut & kCutBack) == 0) gap = kEdgeSpace;
   gaps += gap;
-  return blanks;
+  symbols = bytes.size() + static_cast<size_t>(std::count(gaps.begin(), gaps.end(), kSpace));
+  // Too short without it, the white space at its edges stands.
+  if (symbols < kMinForm) {
+    for (char* edge : {&gaps.front(), &gaps.back()}) {
+      if (*edge == kEdgeSpace) {
+        *edge = kSpace;
+        ++symbols;
+      }
+    }
+  }
+  return spaced;
+}
+
+// Whether value holds white space: as the loose reading reads it, and its
+// own line breaks, which its stream leaves out.
+bool hasWhiteSpace(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (isLineBreak(byteAt(value, i)) || looseSpaceAt(value, i) != 0) return true;
+  }
+  return false;
+}
+
+// value with each of its line breaks as a mark: a byte it does not hold
+// that every echo writes as it stands and that begins or ends no escape,
+// which its forms then hold where the break stood, and which the loose
+// reading holds as white space; a blank where the value holds every such
+// byte. Where an echo wrote the value on one line, the break stands as
+// white space.
+std::pair<std::string, char> breaksMarked(std::string_view value) {
+  char mark = ' ';
+  for (const char c : std::string_view("~_.-")) {
+    if (value.find(c) == std::string_view::npos) {
+      mark = c;
+      break;
+    }
+  }
+  std::string out(value);
+  std::replace_if(out.begin(), out.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); }, mark);
+  return {out, mark};
 }
 
 // Whether part may begin with blanks, escaped or not.
@@ -86,19 +134,27 @@ class FormsOf {
   void AddWrappedEscapes(std::vector<std::string>* standing);
   // The forms above as the loose reading holds them.
   void AddLoose();
+  // The forms held since first_ as the loose reading holds them, into
+  // into; spaced where the value has white space, a byte mark white space
+  // too (-1 for none).
+  void loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) const;
 
   // Whether the value must be found as it stands too (see addForms).
   bool AsItStands() const { return asItStands_ && whole_.size() >= kMinForm; }
 
  private:
+  // form, of kind 0, whose edges cut are cuts of the value.
+  void addForm(std::string_view form, uint8_t cut = 0);
+  void addApart(std::string_view form, uint8_t kind, std::string_view extra);
   // What is left of the value from start on, cut by trim of its last bytes.
   void addCut(size_t start, size_t trim);
   // After a line break of the text that is escaped ("\n" of a JSON text),
   // the stream leaves out the blanks, escaped or not ("\t", "%09"), that
   // part of the value (whose stream is variant) begins with: they indent.
   void addIndented(std::string_view part, std::string_view variant);
-  // form, where no form held for the value since first_ is the same.
-  void held(std::string_view form);
+  // form, where no form held for the value since first_ is the same; where
+  // one is, its edges are cuts only where both are.
+  void held(std::string_view form, uint8_t cut = 0);
   // The same for a form held apart beside or after an escape of the text
   // (see kBesideFirst), which holds the escape's bytes as the form at of
   // does: the escape takes in the same bytes of the value.
@@ -109,6 +165,7 @@ class FormsOf {
   std::string_view value_;
   PatternMatcher::Patterns& forms_;
   const size_t first_;  // the first of the value's forms in forms_
+  std::vector<uint8_t> cuts_;  // of each form since first_ (kCutFront, kCutBack)
   Edges edges_;
   const std::string whole_;
   // Whether what the stream reads of the value beside an escape of the text
@@ -116,8 +173,19 @@ class FormsOf {
   bool asItStands_ = false;
 };
 
+void FormsOf::addForm(std::string_view form, uint8_t cut) {
+  if (form.size() < kMinForm) return;
+  forms_.Add(form);
+  cuts_.push_back(cut);
+}
+
+void FormsOf::addApart(std::string_view form, uint8_t kind, std::string_view extra) {
+  forms_.AddApart(form, kind, extra);
+  cuts_.push_back(0);
+}
+
 void FormsOf::AddCuts() {
-  addForm(forms_, whole_);
+  addForm(whole_);
   for (const size_t start : edges_.Starts()) {
     for (const size_t trim : edges_.Trims()) addCut(start, trim);
   }
@@ -154,11 +222,11 @@ void FormsOf::addCut(size_t start, size_t trim) {
       if (beside.size() + variant.size() < kMinForm) continue;
       const std::string besideBytes(1, static_cast<char>(beside.size()));
       if (start > 0 && overlaps) {
-        forms_.AddApart(beside + variant, kAfterFirst, besideBytes + std::string(value_.substr(0, start)));
+        addApart(beside + variant, kAfterFirst, besideBytes + std::string(value_.substr(0, start)));
       } else if (start > 0) {
-        forms_.AddApart(beside + variant, kBesideFirst, value_.substr(0, start));
+        addApart(beside + variant, kBesideFirst, value_.substr(0, start));
       } else {
-        forms_.AddApart(variant + beside, kBesideLast, besideBytes + std::string(value_.substr(value_.size() - trim)));
+        addApart(variant + beside, kBesideLast, besideBytes + std::string(value_.substr(value_.size() - trim)));
       }
     }
     // An escape that reads as fewer bytes than make a form with what is
@@ -166,7 +234,9 @@ void FormsOf::addCut(size_t start, size_t trim) {
     if (besides->each.empty()) asItStands_ = true;
     return;
   }
-  if (variant != whole_) addForm(forms_, variant);
+  // After the blanks it begins with, the value's own edge is where they end.
+  const uint8_t cut = (start > 0 && start != edges_.Blanks() ? kCutFront : 0) | (trim > 0 ? kCutBack : 0);
+  if (variant != whole_) addForm(variant, cut);
   if (variant.size() < kMinForm) asItStands_ = true;
   // The escape the text's backslash makes of the value's first bytes may be
   // a line break ("\" before "n\t..."). Only there: an escape that reads as
@@ -181,15 +251,18 @@ void FormsOf::addIndented(std::string_view part, std::string_view variant) {
   if (!beginsIndent(part)) return;
   const std::string indented = streamOf(part, kAllEscapes, false, true);
   if (indented == variant) return;
-  if (indented != whole_) addForm(forms_, indented);
+  if (indented != whole_) addForm(indented);
   if (indented.size() < kMinForm) asItStands_ = true;
 }
 
-void FormsOf::held(std::string_view form) {
+void FormsOf::held(std::string_view form, uint8_t cut) {
   for (size_t i = first_; i < forms_.size(); ++i) {
-    if (forms_.KindOf(i) == 0 && forms_[i] == form) return;
+    if (forms_.KindOf(i) == 0 && forms_[i] == form) {
+      cuts_[i - first_] &= cut;
+      return;
+    }
   }
-  addForm(forms_, form);
+  addForm(form, cut);
 }
 
 void FormsOf::heldApart(size_t of, std::string_view form, uint8_t kind, std::string_view extra) {
@@ -197,7 +270,7 @@ void FormsOf::heldApart(size_t of, std::string_view form, uint8_t kind, std::str
   for (size_t i = first_; i < forms_.size(); ++i) {
     if (forms_.KindOf(i) == kind && forms_[i] == form && forms_.ExtraOf(i) == extra) return;
   }
-  if (form != forms_[of] || extra != forms_.ExtraOf(of)) forms_.AddApart(form, kind, extra);
+  if (form != forms_[of] || extra != forms_.ExtraOf(of)) addApart(form, kind, extra);
 }
 
 void FormsOf::AddEncoded() {
@@ -220,7 +293,7 @@ void FormsOf::AddEncoded() {
 void FormsOf::addEachHeld(const Form& form, size_t at) {
   const uint8_t kind = forms_.KindOf(at);
   if (kind == 0) {
-    held(form.held(forms_[at]));
+    held(form.held(forms_[at]), cuts_[at - first_]);
     return;
   }
   // The escape's bytes and the rest written apart, so that the pattern
@@ -263,29 +336,46 @@ void FormsOf::AddWrappedEscapes(std::vector<std::string>* standing) {
 }
 
 void FormsOf::AddLoose() {
-  // Every form with blanks is held for the loose reading too, so that it is
-  // found whatever an echo made of its blanks; and every form of a value
-  // with blanks, where the stream leaves some of them out (after the
-  // value's own line break) and an echo writes them as bytes it keeps
-  // there (a no-break space).
+  // Every form with white space is held for the loose reading too, so that
+  // it is found whatever an echo made of it; and every form of a value with
+  // white space, where the stream leaves some of it out (at the value's
+  // edges, after its own line break) and an echo writes it otherwise. A
+  // form has white space only where the value has some, or escapes that
+  // may read as some.
+  const bool spaced = hasWhiteSpace(value_);
+  if (!spaced && std::none_of(value_.begin(), value_.end(), [](char c) { return beginsEscape(static_cast<unsigned char>(c)); })) {
+    return;
+  }
+  // The value's own line breaks are white space too: its forms with those
+  // as blanks are the ones read loosely.
+  if (std::any_of(value_.begin(), value_.end(), [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
+    const auto [marked, mark] = breaksMarked(value_);
+    PatternMatcher::Patterns flattened;
+    FormsOf of(marked, flattened);
+    of.AddCuts();
+    of.AddEncoded();
+    of.AddWrappedEscapes(nullptr);
+    of.loosenInto(forms_, spaced, static_cast<unsigned char>(mark));
+    return;
+  }
+  loosenInto(forms_, spaced, -1);
+}
+
+void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) const {
   std::vector<std::pair<std::string, std::string>> loosened;
-  const bool withBlanks = std::any_of(value_.begin(), value_.end(), [&](const char& c) {
-    return looseBlankAt(value_, static_cast<size_t>(&c - value_.data())) != 0;
-  });
-  // A form has blanks only where the value has some, or escapes that may
-  // read as some.
-  const bool mayHaveBlanks = withBlanks || std::any_of(value_.begin(), value_.end(), [](char c) {
-    return beginsEscape(static_cast<unsigned char>(c));
-  });
-  for (size_t i = first_; mayHaveBlanks && i < forms_.size(); ++i) {
+  for (size_t i = first_, end = forms_.size(); i < end; ++i) {
     if (forms_.KindOf(i) != 0) continue;
     std::pair<std::string, std::string> loose;
-    // However short without its blanks, it is as long as the form with its
-    // gaps; every form has two bytes at least.
-    if ((!looseOf(forms_[i], loose.first, loose.second) && !withBlanks) || loose.first.size() < 2) continue;
+    size_t symbols = 0;
+    // Without the white space it may lack at its edges, a form must be as
+    // long as any (its gaps with white space counted).
+    if ((!looseOf(forms_[i], cuts_[i - first_], mark, loose.first, loose.second, symbols) && !spaced) ||
+        symbols < kMinForm) {
+      continue;
+    }
     if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
   }
-  for (const auto& [bytes, gaps] : loosened) forms_.AddApart(bytes, kLoosePattern, gaps);
+  for (const auto& [bytes, gaps] : loosened) into.AddApart(bytes, kLoosePattern, gaps);
 }
 
 }  // namespace

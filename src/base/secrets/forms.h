@@ -30,10 +30,10 @@ enum class Found {
   kEachHeld,
   // The search decodes the form itself (runs of base64 and hex).
   kDecoded,
-  // The search reads the value's blanks loosely (search_text.h): a gap of
-  // blanks, line breaks and no-break spaces, or the blank YAML's fold
-  // escapes after the backslash that ends a line, for a blank, and a line
-  // break for nothing where a word wrapper broke a word.
+  // The search reads the value's white space loosely (loose_channel.h): a
+  // run of blanks, line breaks, no-break spaces or the blank YAML's fold
+  // escapes after the backslash that ends a line, for a run of the value's,
+  // and a line break for nothing where a word wrapper broke a word.
   kFolded,
 };
 
@@ -67,8 +67,9 @@ bool keepsAll(size_t row, const ByteSet& bytes);
 // (PatternMatcher::Patterns::AddApart), each with what the search checks
 // of the text where it finds one.
 enum ApartKind : uint8_t {
-  // A form as the loose reading holds it (search_text.h): extra holds the
-  // blanks of each gap, one byte before each byte and one after the last.
+  // A form as the loose reading holds it (loose_channel.h): extra holds,
+  // a byte for each gap between two of its bytes, whether white space
+  // stands there.
   kLoosePattern = 1,
   // What is left of a value beside the last bytes an escape of the text
   // reads, where that escape takes in the value's first bytes: it is the

@@ -1,11 +1,13 @@
-// The stream of a text read loosely, where forms are held with blanks: the
-// reading that finds a value whatever an echo made of its white space.
+// The stream of a text read loosely, where forms are held with white space:
+// the reading that finds a value whatever an echo made of its blanks and
+// line breaks.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "base/secrets/escapes.h"
@@ -15,106 +17,168 @@
 
 namespace tarvix::secrets::internal {
 
-// What the loose reading keeps of the bytes it passes over between two it
-// reads (a gap): the blanks before a line break, up to two, kGapBreak where
-// one was among them, and the blanks after it that the stream reads
-// (no-break spaces, escaped blanks), up to two, from bit kAfterBreak. A
-// pattern held for it (see forms.h) has up to two blanks in a gap, before
-// its first byte and after its last too.
-inline constexpr uint8_t kGapBreak = 4;
-inline constexpr unsigned kAfterBreak = 3;
-// Whether a gap of the text stands for the blanks a form has there: none
-// for none, but a line break (a word broken over lines), whatever indents
-// the next line; a run of blanks, a line break or both for one; for two,
-// two blanks or more, those after a line break too, where the line break
-// may stand for one of them (but not for both).
+// What the loose reading keeps of the white space it passes over between
+// two bytes it reads (a gap): whether blanks stood before a line break,
+// whether one stood, and whether blanks the stream reads stood after it
+// (no-break spaces, escaped blanks; plain ones indent the line and are
+// left out).
+inline constexpr uint8_t kGapBlank = 1;
+inline constexpr uint8_t kGapBreak = 2;
+inline constexpr uint8_t kGapBlankAfter = 4;
+// What a form of the loose reading has in a gap (forms.h, kLoosePattern):
+// no white space, a run of it, or at its edges a run of it that may be
+// absent (the value's own, which an echo may trim).
+inline constexpr uint8_t kNoSpace = 0;
+inline constexpr uint8_t kSpace = 1;
+inline constexpr uint8_t kEdgeSpace = 2;
+// Whether a gap of the text stands for what a form has there: where the
+// form has no white space, no blank (but a line break: a word wrapped over
+// lines, whatever indents the next line); where it has a run of it, any.
 inline bool looseFits(uint8_t form, uint8_t text) {
-  const unsigned blanks = text & 3;
-  const unsigned lineBreak = (text & kGapBreak) != 0 ? 1 : 0;
-  if (form == 0) return blanks == 0;
-  if (form == 1) return blanks + lineBreak != 0;
-  return blanks + (text >> kAfterBreak & 3) + lineBreak >= 2;
+  return form == kNoSpace ? (text & kGapBlank) == 0 : form == kEdgeSpace || text != 0;
 }
 
-// The stream read loosely: its blanks (looseBlankAt), the line breaks and
-// the indentation it leaves out are no bytes of it but the gaps between
-// them, and a pattern held for it (kLoosePattern, forms.h: the
-// bytes of a form with blanks, but its blanks, and the blanks of each gap)
-// is found where the text's bytes are the pattern's and each gap of the
-// text stands for the form's there (looseFits), with the gaps the form
-// begins and ends with. So a value is found whatever an echo made of its
-// blanks, a word wrapper's line breaks, a blank doubled, HTML's "&nbsp;",
-// in one reading however many line breaks a text has and however many
-// values are held.
+// The stream read loosely: its white space (kLooseSpaces), the line breaks
+// and the indentation it leaves out are no bytes of it but the gaps
+// between them, and a pattern held for it (kLoosePattern, forms.h: the
+// bytes of a form but its white space, and whether each gap has some) is
+// found where the text's bytes are the pattern's and each gap of the text
+// stands for the form's there (looseFits). The white space a value begins
+// or ends with may be absent; that of what is left of it beside an escape
+// of the text, where the value has more before or after it, stands. So a
+// value is found whatever an echo made of its white space, a word
+// wrapper's line breaks, a blank doubled, HTML's "&nbsp;", a line break
+// for a blank and a blank for one, in one reading however many line breaks
+// a text has and however many values are held.
 class LooseChannel {
  public:
   explicit LooseChannel(size_t capacity) : mask_(capacity - 1) {}
 
-  // A blank, or a byte that reads as one, or a line break, at [begin, end)
-  // between the bytes read. Blanks after a line break may indent the line
-  // (the stream leaves plain ones out): they are kept apart.
-  void Blank(size_t begin, size_t end) {
-    open(begin, end, true);
-    const unsigned shift = (gap_ & kGapBreak) != 0 ? kAfterBreak : 0;
-    if ((gap_ >> shift & 3) < 2) gap_ = static_cast<uint8_t>(gap_ + (1u << shift));
-  }
+  // A line break the stream leaves out, at [begin, end) between the bytes
+  // read. Bytes waiting for the rest of white space wait across it: an echo
+  // may wrap a line between the bytes of a character.
   void Break(size_t begin, size_t end) {
+    if (pendingCount_ != 0) {
+      if (pendingCount_ == pending_.size()) flush();
+      if (pendingCount_ != 0) {
+        pending_[pendingCount_++] = {0, begin, end, true};
+        return;
+      }
+    }
     open(begin, end, false);
     gap_ |= kGapBreak;
   }
   // Reads byte of the stream, which the text gives at [begin, end), into
   // runs where a pattern held for the loose reading ends with it (or with
-  // the gap after it): a blank or a tab is one of a gap, and so is a
-  // no-break space, whose first byte waits for the second however the text
-  // writes them.
+  // the gap after it). A byte that begins white space of more bytes waits
+  // for the rest of it, however the text writes them.
   void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    if (waiting_) {
-      waiting_ = false;
-      if (byte == static_cast<unsigned char>(kNoBreakSpace[1])) {
-        const Gap since = gap();
-        restore(before_);
-        Blank(first_.first, end);
-        gapEnd_ = std::max(gapEnd_, since.end);
-        return;
-      }
-      readFirst(m, runs);
-    }
-    if (byte == static_cast<unsigned char>(kNoBreakSpace[0])) {
-      waiting_ = true;
-      first_ = {begin, end};
-      before_ = gap();
-      gap_ = 0;
-      return;
-    }
-    if (isBlank(byte)) return Blank(begin, end);
-    step(m, byte, begin, end, runs);
+    m_ = &m;
+    runs_ = &runs;
+    read(byte, begin, end);
   }
   // A byte the reading passes over where it is idle: no gap goes on.
-  void Passed() {
-    if (!waiting_) gap_ = 0;
-  }
+  void Passed() { gap_ = 0; }
   // The text ends.
-  void End(const HeldForms::Matchers& m, SecretRuns& runs) {
-    if (waiting_) readFirst(m, runs);
-    waiting_ = false;
-    settle(runs);
+  void End() {
+    flushAll();
+    endTail();
   }
-  bool Idle() const { return state_ == PatternMatcher::kStart && !waiting_ && !found_; }
+  bool Idle() const { return state_ == PatternMatcher::kStart && pendingCount_ == 0 && !tail_; }
+
+  // This channel as from is, to read on from there otherwise; the bytes
+  // read before from was idle last are no more read here.
+  void Resume(const LooseChannel& from) {
+    if (!from.Idle()) {
+      *this = from;
+      return;
+    }
+    state_ = from.state_;
+    pendingCount_ = 0;
+    tail_ = false;
+    read_ = from.read_;
+    gap_ = from.gap_;
+    gapBegin_ = from.gapBegin_;
+    gapEnd_ = from.gapEnd_;
+    blankFirst_ = from.blankFirst_;
+  }
+  // Where both are idle, the white space since either read last.
+  void JoinGap(const LooseChannel& other) {
+    if (gap_ == 0) {
+      gap_ = other.gap_;
+      gapBegin_ = other.gapBegin_;
+      gapEnd_ = other.gapEnd_;
+      blankFirst_ = other.blankFirst_;
+    } else {
+      gap_ |= other.gap_;
+    }
+  }
 
  private:
-  struct Gap {
-    uint8_t kind;
+  struct Pending {
+    unsigned char byte;
     size_t begin;
     size_t end;
-    bool blankFirst;
+    bool lineBreak = false;  // a line break between the bytes waiting
   };
-  Gap gap() const { return {gap_, gapBegin_, gapEnd_, blankFirst_}; }
-  void restore(const Gap& g) {
-    gap_ = g.kind;
-    gapBegin_ = g.begin;
-    gapEnd_ = g.end;
-    blankFirst_ = g.blankFirst;
+
+  void read(unsigned char byte, size_t begin, size_t end) {
+    const uint8_t begun = kLooseBegun[byte];
+    if (pendingCount_ == 0 && begun == 0) return step(byte, begin, end);
+    if (pendingCount_ == 0 && begun == kLooseBlank) return blank(begin, end);
+    if (pendingCount_ == pending_.size()) flush();
+    pending_[pendingCount_++] = {byte, begin, end};
+    size_t count = 0;
+    bool breaks = false;
+    for (size_t k = 0; k < pendingCount_; ++k) {
+      if (pending_[k].lineBreak) {
+        breaks = true;
+      } else {
+        pendingText_[count++] = static_cast<char>(pending_[k].byte);
+      }
+    }
+    const std::string_view bytes(pendingText_.data(), count);
+    bool lineBreak = false;
+    if (looseSpaceAt(bytes, 0, &lineBreak) == bytes.size()) {
+      // A character wrapped over lines begins where its first byte does.
+      pendingCount_ = 0;
+      if (!lineBreak) blank(pending_[0].begin, end);
+      if (lineBreak || breaks) {
+        open(pending_[0].begin, end, false);
+        gap_ |= kGapBreak;
+      }
+      return;
+    }
+    if (!beginsSpace(bytes)) flush();
   }
+  // Whether bytes begin white space of more bytes.
+  static bool beginsSpace(std::string_view bytes) {
+    return std::any_of(std::begin(kLooseSpaces), std::end(kLooseSpaces), [&](const LooseSpace& space) {
+      return space.bytes.size() > bytes.size() && space.bytes.starts_with(bytes);
+    });
+  }
+  // The first byte waiting begins no white space: it is a byte of its own,
+  // and those after it are read again.
+  void flush() {
+    if (pendingCount_ == 0) return;
+    const std::array<Pending, kMostPending> pending = pending_;
+    const size_t count = pendingCount_;
+    pendingCount_ = 0;
+    step(pending[0].byte, pending[0].begin, pending[0].end);
+    for (size_t k = 1; k < count; ++k) {
+      if (pending[k].lineBreak) {
+        Break(pending[k].begin, pending[k].end);
+      } else {
+        read(pending[k].byte, pending[k].begin, pending[k].end);
+      }
+    }
+  }
+  // The text goes on with no more bytes of white space: every byte
+  // waiting is one of its own.
+  void flushAll() {
+    while (pendingCount_ != 0) flush();
+  }
+  // White space at [begin, end) joins the gap.
   void open(size_t begin, size_t end, bool blank) {
     if (gap_ == 0) {
       gapBegin_ = begin;
@@ -122,28 +186,24 @@ class LooseChannel {
     }
     gapEnd_ = end;
   }
-  // The first byte of what was no no-break space, read with the gap before
-  // it; the line breaks since go before the next byte.
-  void readFirst(const HeldForms::Matchers& m, SecretRuns& runs) {
-    const Gap since = gap();
-    restore(before_);
-    step(m, static_cast<unsigned char>(kNoBreakSpace[0]), first_.first, first_.second, runs);
-    restore(since);
+  void blank(size_t begin, size_t end) {
+    open(begin, end, true);
+    gap_ |= (gap_ & kGapBreak) != 0 ? kGapBlankAfter : kGapBlank;
   }
-  void step(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
-    settle(runs);
-    state_ = m.forms.Next(state_, byte);
-    if (state_ != PatternMatcher::kStart) keep(m, begin, end, runs);
+  void step(unsigned char byte, size_t begin, size_t end) {
+    endTail();
+    state_ = m_->forms.Next(state_, byte);
+    if (state_ != PatternMatcher::kStart) keep(begin, end);
     gap_ = 0;
   }
-  // A pattern found up to its last byte whose form ends in blanks is found
-  // where the gap after it stands for them, and takes it in.
-  void settle(SecretRuns& runs) {
-    if (!found_) return;
-    found_ = false;
-    if (looseFits(foundTail_, gap_)) runs.emplace_back(foundBegin_, gapEnd_);
+  // A pattern found up to its last byte whose form ends in white space it
+  // must have is found where the gap after it has some, and takes it in.
+  void endTail() {
+    if (!tail_) return;
+    tail_ = false;
+    if (gap_ != 0) runs_->emplace_back(tailBegin_, gapEnd_);
   }
-  [[gnu::noinline]] void keep(const HeldForms::Matchers& m, size_t begin, size_t end, SecretRuns& runs) {
+  [[gnu::noinline]] void keep(size_t begin, size_t end) {
     if (begins_.empty()) {
       begins_.resize(mask_ + 1);
       gapBegins_.resize(mask_ + 1);
@@ -152,6 +212,7 @@ class LooseChannel {
     gaps_[read_ & mask_] = gap_;
     gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
     begins_[read_++ & mask_] = begin;
+    const HeldForms::Matchers& m = *m_;
     if (!m.forms.Apart(state_)) return;
     size_t found = 0;
     size_t waiting = 0;
@@ -159,58 +220,136 @@ class LooseChannel {
       if (length <= std::min(found, waiting) || m.patterns.KindOf(index) != kLoosePattern) return;
       const std::string_view gaps = m.patterns.ExtraOf(index);
       const size_t first = read_ - length;
-      // The gap before the first byte stands for the blanks the form begins
-      // with, where it begins with some: they keep it where it was held.
-      // Of a long form the gaps of its last kChecked bytes are: a text that
-      // holds all its bytes and its blanks there is hidden whatever its
-      // blanks before, so that a text of a form repeated, found at every
-      // byte, costs the same a byte however long the form.
-      const size_t checkedFrom = length > kChecked ? length - kChecked : gaps[0] != 0 ? 0 : 1;
+      // The gap before the first byte stands for the white space the form
+      // begins with where it must (see forms.h): it keeps it where it was
+      // held. The value's own may be absent, and is not taken in where it
+      // stands: it may be the text's. Of a long form the gaps of its last
+      // kChecked bytes are: a text that holds all its bytes and its white
+      // space there is hidden whatever its white space before, so that a
+      // text of a form repeated, found at every byte, costs the same a byte
+      // however long the form.
+      const size_t checkedFrom = length > kChecked ? length - kChecked : gaps[0] == kSpace ? 0 : 1;
       for (size_t k = checkedFrom; k < length; ++k) {
         if (!looseFits(static_cast<uint8_t>(gaps[k]), gaps_[(first + k) & mask_])) return;
       }
-      const auto tail = static_cast<uint8_t>(gaps[length]);
-      // Those blanks are the value's where the gap begins with a blank; a
-      // line break first is the text's (the blanks after it indent the line).
-      const size_t from = gaps[0] != 0 ? gapBegins_[first & mask_] : begins_[first & mask_];
-      if (tail == 0 && length > found) {
+      // That white space is the value's where the gap begins with a blank;
+      // a line break first is the text's (the blanks after it indent the
+      // line).
+      const size_t from = gaps[0] == kSpace ? gapBegins_[first & mask_] : begins_[first & mask_];
+      if (gaps[length] != kSpace && length > found) {
         found = length;
-        runs.emplace_back(from, end);
-      } else if (tail != 0 && length > waiting) {
+        runs_->emplace_back(from, end);
+      } else if (gaps[length] == kSpace && length > waiting) {
         waiting = length;
-        found_ = true;
-        foundTail_ = tail;
-        foundBegin_ = from;
+        tail_ = true;
+        tailBegin_ = from;
       }
     });
   }
 
   static constexpr size_t kChecked = 128;
 
+  const HeldForms::Matchers* m_ = nullptr;
+  SecretRuns* runs_ = nullptr;
   PatternMatcher::State state_ = PatternMatcher::kStart;
-  // The gap since the last byte read: its kind, and where it begins and
-  // ends in the text.
+  // The gap since the last byte read: its kind, where it begins and ends
+  // in the text, and whether it begins with a blank.
   uint8_t gap_ = 0;
   size_t gapBegin_ = 0;
   size_t gapEnd_ = 0;
-  bool blankFirst_ = false;  // the gap begins with a blank
-  // The first byte of a no-break space, waiting for the second, where it
-  // stands and the gap before it.
-  bool waiting_ = false;
-  std::pair<size_t, size_t> first_;
-  Gap before_{};
-  // A pattern found but for the blanks its form ends with: where it begins
-  // and those blanks.
-  bool found_ = false;
-  uint8_t foundTail_ = 0;
-  size_t foundBegin_ = 0;
-  std::vector<size_t> begins_;
+  bool blankFirst_ = false;
+  // The bytes that may begin white space of more bytes, waiting for the
+  // rest of it, and the line breaks among them; a few of those at most.
+  static constexpr size_t kMostPending = 2 * kLongestLooseSpace;
+  std::array<Pending, kMostPending> pending_{};
+  std::array<char, kMostPending> pendingText_{};
+  size_t pendingCount_ = 0;
+  // A pattern found but for the white space its form ends with: where it
+  // begins.
+  bool tail_ = false;
+  size_t tailBegin_ = 0;
+  std::vector<size_t> begins_;  // where each byte read begins
   // Where the gap before each byte read begins, where it begins with a
   // blank; else where the byte does.
   std::vector<size_t> gapBegins_;
-  std::vector<uint8_t> gaps_;      // the gap before each byte read
+  std::vector<uint8_t> gaps_;  // the gap before each byte read
   size_t read_ = 0;
   size_t mask_;
+};
+
+// The loose reading of a text, in two while YAML's fold (yamlFoldAt) makes
+// two of it: where a backslash ends a line, which the stream reads as a
+// byte or with the next line's letters as an escape ("\\" and "b" of
+// "horse \\", "battery"), the text may be a YAML document folded there or an
+// echo that wrapped a line after a backslash; the second reading reads the
+// fold as YAML does, and goes on beside the first (the stream's) until both
+// are idle, and so one again.
+class LooseReadings {
+ public:
+  explicit LooseReadings(size_t capacity) : stream_(capacity), folded_(capacity) {}
+
+  void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
+    stream_.Read(m, byte, begin, end, runs);
+    if (forked_ && begin >= foldedFrom_) {
+      folded_.Read(m, byte, begin, end, runs);
+      join();
+    }
+  }
+  void Break(size_t begin, size_t end) {
+    stream_.Break(begin, end);
+    if (forked_ && begin >= foldedFrom_) folded_.Break(begin, end);
+  }
+  void Passed() { stream_.Passed(); }
+  void End() {
+    stream_.End();
+    if (forked_) folded_.End();
+  }
+  bool Idle() const { return stream_.Idle() && (!forked_ || folded_.Idle()); }
+
+  // YAML's fold of text ending at foldEnd, where the stream reads the text
+  // from its backslash to resume otherwise: the second reading reads the
+  // fold as nothing and the text after it as YAML does (its escaped blanks,
+  // and its escapes the stream reads) up to resume or past it, and the
+  // stream's bytes from there on.
+  void Fold(const HeldForms::Matchers& m, std::string_view text, size_t foldEnd, size_t resume, SecretRuns& runs) {
+    if (!forked_) {
+      folded_.Resume(stream_);
+      forked_ = true;
+    }
+    size_t at = foldEnd;
+    while (at < resume) {
+      if (const size_t fold = yamlFoldAt(text, at)) {
+        at += fold;
+      } else if (const size_t blank = yamlBlankAt(text, at)) {
+        folded_.Read(m, ' ', at, at + blank, runs);
+        at += blank;
+      } else {
+        const Decoded d = decodeAt(text, at);
+        for (size_t k = 0; k < d.count; ++k) {
+          if (isLineBreak(d.bytes[k])) {
+            folded_.Break(at, d.end);
+          } else {
+            folded_.Read(m, d.bytes[k], at, d.end, runs);
+          }
+        }
+        at = d.end;
+      }
+    }
+    foldedFrom_ = std::max(at, resume);
+  }
+
+ private:
+  void join() {
+    if (!stream_.Idle() || !folded_.Idle()) return;
+    stream_.JoinGap(folded_);
+    forked_ = false;
+  }
+
+  LooseChannel stream_;
+  LooseChannel folded_;
+  bool forked_ = false;
+  // Where the second reading reads the stream's bytes from.
+  size_t foldedFrom_ = 0;
 };
 
 }  // namespace tarvix::secrets::internal

@@ -143,7 +143,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
       const int kind = isLineBreak(b) ? kBreak : isBlank(b) ? kBlank : kPlain;
       plain[b] = packedKind(static_cast<uint32_t>(kind) | (begins[b] ? kBegins : 0), base64Value(b), hexValue(b));
       if (base64Value(b) >= 0 && !begins[b]) plain[b] |= (hexValue(b) >= 0 ? kHexLetter : kLetter) | kCounted;
-      if (loose && (isBlank(b) || b == static_cast<unsigned char>(kNoBreakSpace[0]))) plain[b] |= kGapByte;
+      if (loose && kLooseBegun[b] != 0) plain[b] |= kGapByte;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
     base64Values[b] = static_cast<uint8_t>(base64Value(b) >= 0 ? base64Value(b) : 64);
@@ -164,11 +164,12 @@ void HeldForms::Matchers::derive(size_t shortest) {
       mark(static_cast<uint32_t>(c), lineBreak);
       mark(lineBreak, static_cast<uint32_t>(c));
     }
-    // The loose reading reads a tab or a no-break space of the text as a
-    // blank.
+    // The loose reading reads white space of the text where a form has
+    // some, whatever its bytes.
     if (loose) {
-      mark(static_cast<uint32_t>(c), '\t');
-      mark(static_cast<uint32_t>(c), static_cast<unsigned char>(kNoBreakSpace[0]));
+      for (int space = 0; space < 256; ++space) {
+        if (kLooseBegun[space] != 0) mark(static_cast<uint32_t>(c), static_cast<uint32_t>(space));
+      }
     }
   }
   // The tables of the blocks take the pairs whole.

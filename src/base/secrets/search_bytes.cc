@@ -53,6 +53,22 @@ void Search::Run(SecretRuns& runs) {
       continue;
     }
     const Decoded d = decodeAt(text_, i);
+    // YAML's fold (yamlFoldAt), which the loose reading reads as nothing
+    // where the stream reads the backslash otherwise.
+    const size_t fold = m_.loose && c == '\\' ? yamlFoldAt(text_, i) : 0;
+    // PyYAML's fold: the stream reads an escaped backslash over the line
+    // break, and then the blank the next line begins with.
+    const bool foldedBlank = fold != 0 && d.escaped && d.count == 1 && d.bytes[0] == '\\' && d.end < text_.size() &&
+                             isBlank(byteAt(text_, d.end));
+    // Else the stream reads the backslash as a byte, or with the next line's
+    // letters as an escape, where an echo may have wrapped the line: the
+    // loose reading reads the text both ways. An escape of layout, or of a
+    // backslash (an escaped one the echo wrapped, or YAML's escapes of white
+    // space after the fold, which the stream leaves to the loose reading:
+    // kLooseSpaces), it reads as the stream does.
+    if (fold != 0 && !(d.escaped && d.count == 1 && (isLayout(d.bytes[0]) || d.bytes[0] == '\\'))) {
+      loose_.Fold(m_, text_, i + fold, d.end, runs);
+    }
     for (size_t j = i; j < d.end; ++j) readHex(j, runs);
     for (size_t k = 0; k < d.count; ++k) {
       if (layout.LeavesOut(d, d.bytes[k])) {
@@ -60,14 +76,14 @@ void Search::Run(SecretRuns& runs) {
         continue;
       }
       exact_.Step(m_.forms, d.bytes[k], i, d.end, runs);
-      if (m_.loose) readLoosely(d, k, i, runs);
+      if (m_.loose && !foldedBlank) loose_.Read(m_, d.bytes[k], i, d.end, runs);
       readBase64(d.bytes[k], i, d.end);
     }
     if (d.escaped && mayEndInRawRun(i, d.end)) searchRawRun(i, d.end, runs);
     i = d.end;
   }
   endBase64();
-  loose_.End(m_, runs);
+  loose_.End();
   runs.insert(runs.end(), base64Runs_.begin(), base64Runs_.end());
 }
 
@@ -105,19 +121,6 @@ void Search::searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
   SecretRuns found;
   Search(m_, text_.substr(from, last - from), hits_).Run(found);
   for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
-}
-
-void Search::readLoosely(const Decoded& d, size_t k, size_t begin, SecretRuns& runs) {
-  // YAML's double-quoted scalar folded at a blank: the line ends in a
-  // backslash, and the next begins with the blank escaped ("\\ "), which the
-  // stream reads as an escaped backslash broken over the line and a blank.
-  // The backslash is part of the gap, and the blank after it its blank.
-  if (d.bytes[k] == '\\' && d.count == 1 && d.escaped && d.end < text_.size() && isLayout(byteAt(text_, d.end)) &&
-      std::any_of(text_.begin() + static_cast<ptrdiff_t>(begin), text_.begin() + static_cast<ptrdiff_t>(d.end),
-                  [](char c) { return isLineBreak(static_cast<unsigned char>(c)); })) {
-    return;
-  }
-  loose_.Read(m_, d.bytes[k], begin, d.end, runs);
 }
 
 template <bool kAskGroupBegins>

@@ -20,9 +20,9 @@ using internal::SearchOf;
 // A text like those the gate reads, of pieces chosen at random: words,
 // identifiers and paths (long runs of base64 characters), hex of every
 // length around the shortest form's, escapes, line breaks with and without
-// indentation, padding, bytes over 127, and the held values in their
-// forms, so that everything the search asks for falls at every place of
-// the blocks it reads.
+// indentation, padding, bytes over 127, no-break spaces as they stand,
+// YAML's folds, and the held values in their forms, so that everything the
+// search asks for falls at every place of the blocks it reads.
 std::string textOf(std::mt19937& random, const std::vector<std::string>& values, size_t size) {
   const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   const auto run = [&](std::string_view chars, size_t length) {
@@ -36,7 +36,7 @@ std::string textOf(std::mt19937& random, const std::vector<std::string>& values,
   const auto forms = internal::Forms();
   std::string text;
   while (text.size() < size) {
-    switch (pick(16)) {
+    switch (pick(18)) {
       case 0:
       case 1:
         text += run(letters, 1 + pick(9));
@@ -101,6 +101,15 @@ std::string textOf(std::mt19937& random, const std::vector<std::string>& values,
         // The bytes a held value begins with.
         text += values[pick(values.size())].substr(0, 1 + pick(4));
         break;
+      case 14:
+        // A no-break space, which the loose reading reads as a blank, alone
+        // or in a run of blanks.
+        text += pick(2) == 0 ? "\xc2\xa0" : std::string(pick(3), ' ') + "\xc2\xa0" + std::string(pick(3), ' ');
+        break;
+      case 15:
+        // YAML's fold, and its escaped blank after it.
+        text += pick(2) == 0 ? "\\\n  " : "\\\n  \\ ";
+        break;
       default:
         text += ' ';
     }
@@ -159,7 +168,8 @@ class EveryWay {
   std::vector<Way> ways_;  // every byte, each group read, last
 };
 
-// Values of letters and digits, and of bytes an escaper writes otherwise.
+// Values of letters and digits, and of bytes an escaper writes otherwise,
+// no-break spaces among them.
 std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
   const auto pick = [&](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(random); };
   const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -170,6 +180,8 @@ std::vector<std::string> valuesOf(std::mt19937& random, size_t n) {
     std::string value;
     const size_t length = 8 + pick(33);
     for (size_t k = 0; k < length; ++k) value += chars[pick(chars.size())];
+    // Now and then a no-break space among its bytes.
+    if (pick(4) == 0) value.insert(pick(value.size() + 1), "\xc2\xa0");
     values.push_back(value);
   }
   return values;

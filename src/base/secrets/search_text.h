@@ -109,9 +109,6 @@ class Search {
     return exact_.Idle() && loose_.Idle() && hex_[0].Idle() && hex_[1].Idle();
   }
 
-  // The loose reading of the k-th byte d stands for, which begins at begin:
-  // where it is the backslash of YAML's fold before a blank, a blank.
-  inline void readLoosely(const Decoded& d, size_t k, size_t begin, SecretRuns& runs);
 
   // passPlain, where most of a text is passed over 64 bytes at a time
   // (skipBlocks) and passPlain reads only around what may hold more. From
@@ -327,8 +324,8 @@ class Search {
   std::vector<std::string>* const hits_;
   std::string_view text_;
   Channel exact_;
-  // The stream read loosely, where a held form has blanks (m_.loose).
-  LooseChannel loose_;
+  // The stream read loosely, where a held form has white space (m_.loose).
+  LooseReadings loose_;
   std::array<Channel, 4> base64_;  // by the place of the group in the run, modulo four
   std::array<Channel, 2> hex_;
   Counted counted_;

@@ -14,9 +14,11 @@
 // with blanks or without. The text is read as the stream of the bytes its
 // escapes stand for (escapes.h), without its line breaks and the
 // indentation after them, so that an echo may wrap a line anywhere; and
-// loosely, so that a value's blank may stand as a line break (a word
-// wrapper's), a run of blanks or a no-break space (an HTML page's), or as
-// YAML's fold writes it.
+// loosely, so that a run of a value's white space (blanks, tabs, no-break
+// spaces, its own line breaks) may stand as any run of white space: a line
+// break (a word wrapper's), a run of blanks or a no-break space (an HTML
+// page's), one blank for a run (HTML's rendering, a join of its words), or
+// as YAML's fold writes it; and that at its ends may be absent.
 // Values under kMinBytes (blanks and line breaks not counted) are not held;
 // a value over kMaxFormBytes is found as it stands and as its base64 only,
 // wrapped or not. A value of which an escape of the text beside it leaves
@@ -60,9 +62,10 @@ class HeldForms {
   // text (\/ \" \\ \b \f \n \r \t, \uXXXX for any character, surrogate
   // pairs too) and of C or Go quoting (\xNN, three octal digits,
   // \UXXXXXXXX, \a \v \'), the character references of HTML and XML
-  // ("&quot;", "&ouml;" and HTML 4's other names, Latin-1's without their
-  // semicolon too, "&#39;", "&#x27;") and a quote doubled inside a quoted
-  // text ("''"). Line breaks (CR, LF, also
+  // ("&quot;", "&ouml;" and HTML 4's other names, "&AMP;" and the few in
+  // capitals, Latin-1's and those without their semicolon too, "&#39;",
+  // "&#x27;", also without it) and a quote doubled inside a quoted text
+  // ("''"). Line breaks (CR, LF, also
   // escaped), with the blanks and tabs that indent the next line, are left
   // out of it, inside an escape too:
   // where an echo wraps a long token, and the error report indents the lines

@@ -240,9 +240,8 @@ TEST(SecretRegistry, HidesAnEscapedSecretBrokenOverLinesAtEveryPlace) {
 
 // A word wrapper breaks a line at a blank: Python's textwrap, YAML's folded
 // plain and single-quoted scalars (as PyYAML writes them), a JSON text of
-// such lines. A line break with the indentation after it reads as a blank
-// of a value, and as nothing where the wrapper broke a word, but as one
-// blank only.
+// such lines. A line break with the indentation after it reads as a run of
+// a value's blanks, and as nothing where the wrapper broke a word.
 TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72",
@@ -273,7 +272,7 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
       {"at a blank kept before the break", "correct horse \n  battery staple SECRETQ71", "**HIDDEN**"},
       {"at a blank the indentation took", "correct horse\n   battery staple SECRETQ71", "**HIDDEN**"},
       {"two line breaks for a blank", "correct horse\n\n  battery staple SECRETQ71", "**HIDDEN**"},
-      {"one line break for two blanks", "two\n  blanks SECRETQ72", "two\n  blanks SECRETQ72"},
+      {"one line break for two blanks", "two\n  blanks SECRETQ72", "**HIDDEN**"},
       {"a blank where the value has none", "correct horse battery sta ple SECRETQ71",
        "correct horse battery sta ple SECRETQ71"},
       {"another value", "correct horse\n  battery staple SECRETQ70", "correct horse\n  battery staple SECRETQ70"},
@@ -316,7 +315,8 @@ TEST(SecretRegistry, FindsAValueWrappedAtItsBlanks) {
 // escaped line break and the next beginning with the blank escaped
 // (PyYAML's style), an HTML page shows a run of blanks as one and a
 // no-break space as a blank, a writer puts a tab for one. The value is
-// found in each, and its own blanks are no fewer than it has.
+// found in each: a run of white space of its for a run of the text's, but
+// none where it has none.
 TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"correct horse battery staple SECRETQ71", "two  blanks SECRETQ72"});
@@ -333,6 +333,18 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
        "m: \"**HIDDEN**\""},
       {"YAML's fold with a carriage return", "\"correct horse\\\r\n  \\ battery staple SECRETQ71\"", "\"**HIDDEN**\""},
       {"YAML's fold of two blanks", "\"two\\\n  \\ \\\n  \\ blanks SECRETQ72\"", "\"**HIDDEN**\""},
+      // YAML reads a backslash that ends a line as nothing, and the blank
+      // before it, as its own examples write it, stands.
+      {"YAML's fold after the blank", "\"correct horse \\\n  battery staple \\\n  SECRETQ71\"", "\"**HIDDEN**\""},
+      {"YAML's fold, then an escaped tab", "\"correct horse\\\n  \\tbattery staple SECRETQ71\"", "\"**HIDDEN**\""},
+      {"YAML's fold after an escaped tab", "\"correct horse\\t\\\n  battery staple SECRETQ71\"", "\"**HIDDEN**\""},
+      // A JSON text inside another: the inner one's escapes of white space
+      // stand in the stream.
+      {"wrapped inside JSON inside JSON",
+       R"({"i": "{\"v\": \"correct horse\\n  battery staple\\n  SECRETQ71\"}"})", R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
+      {"no-break spaces inside JSON inside JSON",
+       R"({"i": "{\"v\": \"correct\\u00a0horse\\u00A0battery\\tstaple SECRETQ71\"}"})",
+       R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
       {"a blank doubled", "refused: correct  horse battery staple SECRETQ71.", "refused: **HIDDEN**."},
       {"every blank doubled", "correct  horse  battery  staple  SECRETQ71", "**HIDDEN**"},
       {"a blank tripled", "correct horse   battery staple SECRETQ71", "**HIDDEN**"},
@@ -346,13 +358,55 @@ TEST(SecretRegistry, FindsAValueWhoseBlanksAnEchoWroteOtherwise) {
       {"a no-break space, a word wrapped", "correct&nbsp;horse batt\n  ery staple SECRETQ71", "**HIDDEN**"},
       {"two blanks, and more", "two   blanks SECRETQ72", "**HIDDEN**"},
       {"two blanks, one of them wrapped", "two \n  blanks SECRETQ72", "**HIDDEN**"},
-      {"one blank for two", "two blanks SECRETQ72", "two blanks SECRETQ72"},
-      {"one line break for two", "two\n  blanks SECRETQ72", "two\n  blanks SECRETQ72"},
-      {"a no-break space for two", "two&nbsp;blanks SECRETQ72", "two&nbsp;blanks SECRETQ72"},
+      {"one blank for two", "two blanks SECRETQ72", "**HIDDEN**"},
+      {"one line break for two", "two\n  blanks SECRETQ72", "**HIDDEN**"},
+      {"a no-break space for two", "two&nbsp;blanks SECRETQ72", "**HIDDEN**"},
       {"a no-break space where the value has none", "correct horse battery sta&nbsp;ple SECRETQ71",
        "correct horse battery sta&nbsp;ple SECRETQ71"},
       {"blanks doubled where the value has none", "correct horse  bat  tery staple SECRETQ71",
        "correct horse  bat  tery staple SECRETQ71"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
+}
+
+// A value's own white space is read as loosely as an echo's: a run of it,
+// blanks, tabs, a no-break space or a line break with the indentation after
+// it, stands for a run of the text's, and what it has at its ends may be
+// absent. So a value with line breaks is found written on one line, one
+// with doubled blanks where HTML or a join of its words wrote one, and one
+// trimmed; where it has no white space the text has none.
+TEST(SecretRegistry, FindsAValueWhoseOwnWhiteSpaceAnEchoWroteOtherwise) {
+  const std::string key =
+      "-----BEGIN KEY-----\nMIIBOgIBAAJBAKj34GkxFhD90vcNLYLI\nnFEX6Ppy1tPf9Cnzj4p4WGeKLs1Pt8Qu\n-----END KEY-----";
+  SecretRegistry registry;
+  registry.AddAll(std::vector<std::string>{"line1\nline2 SECRETQ81x", key, "correct  horse  battery SECRETQ77",
+                                           "no\xc2\xa0" "break SECRETQ79x", "  padded SECRETQ80x  ",
+                                           "key\r\n  with lines SECRETQ82x"});
+  std::string flat = key;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a line break as a blank", "v line1 line2 SECRETQ81x w", "v **HIDDEN** w"},
+      {"a line break as nothing", "v line1line2 SECRETQ81x w", "v **HIDDEN** w"},
+      {"a line break as it stands", "v line1\nline2 SECRETQ81x w", "v **HIDDEN** w"},
+      {"a line break as blanks, a blank doubled", "v line1   line2  SECRETQ81x w", "v **HIDDEN** w"},
+      {"a line break and its indentation as a blank", "v key with lines SECRETQ82x w", "v **HIDDEN** w"},
+      {"a key of four lines on one", "key: " + flat + ".", "key: **HIDDEN**."},
+      {"a key on one line in JSON", R"({"key":")" + flat + R"("})", R"({"key":"**HIDDEN**"})"},
+      {"doubled blanks as one", "v correct horse battery SECRETQ77 w", "v **HIDDEN** w"},
+      {"doubled blanks as one, one wrapped", "v correct horse\n  battery SECRETQ77 w", "v **HIDDEN** w"},
+      {"doubled blanks as no-break spaces", "v correct&nbsp;horse&nbsp;battery SECRETQ77 w", "v **HIDDEN** w"},
+      {"a no-break space as a blank", "v no break SECRETQ79x w", "v **HIDDEN** w"},
+      {"a no-break space as a line break", "v no\n  break SECRETQ79x w", "v **HIDDEN** w"},
+      {"the blanks at its ends trimmed", "value padded SECRETQ80x was refused", "value **HIDDEN** was refused"},
+      {"the blanks at its ends as they stand", "value   padded SECRETQ80x   was", "value **HIDDEN** was"},
+      {"a blank where the value has none", "v no brea k SECRETQ79x w", "v no brea k SECRETQ79x w"},
+      {"none where the value has a blank", "v correcthorse battery SECRETQ77 w", "v correcthorse battery SECRETQ77 w"},
+      {"another value", "v line1 line2 SECRETQ81y w", "v line1 line2 SECRETQ81y w"},
   };
   for (const Case& c : cases) EXPECT_EQ(registry.Hide(c.text), c.want) << c.name;
 }
@@ -387,7 +441,7 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
                                            "it''s'\r'\\tSECRETQ88", "it\\&#39;s&#\r39;%41SECRETQ89",
                                            "pass%41word%\r\t42SECRETQ90", "&#228;''x\xc3\xa4SECRETQ91",
                                            "\\&#39;000''SECRETQ92", "price\xe2\x82\xac" "9SECRETQ93",
-                                           "\\tSECRETQ96", "%20%09SECRETQ97"});
+                                           "\\tSECRETQ96", "%20%09SECRETQ97", "\xc2\xa9\xc2\xae\"SECRETQ98"});
   struct Case {
     const char* name;
     std::string text;
@@ -464,7 +518,17 @@ TEST(SecretRegistry, HidesASecretInItsEscapes) {
       // SQL's quoting of the value itself: its doubled quotes stand, its
       // backslash and reference read as one escape.
       {"its quotes doubled", R"('\&#39;000''''SECRETQ92')", "'**HIDDEN**'"},
-      {"a reference that is none", "it&#39s&lt;SECRETQ86&gt;&amp;co", "it&#39s&lt;SECRETQ86&gt;&amp;co"},
+      // HTML reads a numeric reference without its semicolon too.
+      {"a numeric reference without its semicolon", "it&#39s&lt;SECRETQ86&gt;&amp;co", "**HIDDEN**"},
+      {"the same in hex", "it&#x27s&lt;SECRETQ86&gt;&amp;co", "**HIDDEN**"},
+      {"the same of a letter", "w&#246rdSECRETQ84", "**HIDDEN**"},
+      {"a numeric reference that goes on", "w&#2461rdSECRETQ84", "w&#2461rdSECRETQ84"},
+      // HTML reads a few names in capitals, with their semicolon or not.
+      {"names in capitals", "it&#39;s&LTSECRETQ86&GT&AMPco", "**HIDDEN**"},
+      {"names in capitals with semicolons", "it&#39;s&LT;SECRETQ86&GT;&AMP;co", "**HIDDEN**"},
+      {"the other names in capitals", "&COPY&REG&QUOTSECRETQ98", "**HIDDEN**"},
+      {"a name in capitals HTML does not read", "&COPY&REG&QUOSECRETQ98", "&COPY&REG&QUOSECRETQ98"},
+      {"a reference that is none", "it&#s&lt;SECRETQ86&gt;&amp;co", "it&#s&lt;SECRETQ86&gt;&amp;co"},
       {"another code point", R"('w\xf5rdSECRETQ84')", R"('w\xf5rdSECRETQ84')"},
       {"escapes and percent escapes mixed", R"(pass%2Fword\u0053ECRETQ78)", "**HIDDEN**"},
       // A high surrogate without its low one is no character a value holds.
@@ -688,16 +752,18 @@ TEST(SecretRegistry, HidesEveryEscapedFormOfValuesOfEveryEscapableByte) {
       {"in JSON", R"({"error":{"message":"invalid value \")", R"(\" for field"}})"},
       {"in HTML", R"(<p class="error">invalid value ")", R"(" for field</p>)"},
   };
-  const auto isLayout = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; };
+  // White space: the stream leaves layout out, and the loose reading finds
+  // a value whose blanks an echo wrote otherwise without those at its ends.
+  const auto isSpace = [](uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == 0xa0; };
   std::mt19937 random(5);
   for (int round = 0; round < 52; ++round) {
     const bool many = round >= 40;
     std::vector<uint32_t> cps;
     // Every character of the alphabet in one value or another; the value's
-    // ends are no layout, which the stream leaves out.
+    // ends are no white space.
     for (size_t i = 0; i < 10 + alphabet.size() / 2; ++i) cps.push_back(alphabet[(round * 7 + i * 3 + random() % 2) % alphabet.size()]);
-    if (isLayout(cps.front())) cps.front() = 'S';
-    if (isLayout(cps.back())) cps.back() = 'Q';
+    if (isSpace(cps.front())) cps.front() = 'S';
+    if (isSpace(cps.back())) cps.back() = 'Q';
     if (many) {
       static constexpr char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
       std::vector<uint32_t> core(64);

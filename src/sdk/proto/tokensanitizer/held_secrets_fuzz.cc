@@ -140,8 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Long values would make every input slow: the places of a short one
   // cover every kind of place. Line breaks and blanks at the ends of a
   // value are layout, escaped or not: the stream leaves them out, so the
-  // escapes of those stay beside the mark.
-  if (value.size() > 32 || isLayout(value.front()) || isLayout(value.back())) return 0;
+  // escapes of those stay beside the mark; and the loose reading finds a
+  // value whose white space an echo wrote otherwise without what it has at
+  // its ends (a no-break space too), which stays beside the mark.
+  const auto spaceAtEdges = [](std::string_view bytes) {
+    using secrets::internal::looseSpaceAt;
+    if (bytes.empty() || looseSpaceAt(bytes, 0) != 0) return !bytes.empty();
+    for (size_t k = 1; k <= secrets::internal::kLongestLooseSpace && k <= bytes.size(); ++k) {
+      if (looseSpaceAt(bytes, bytes.size() - k) == k) return true;
+    }
+    return false;
+  };
+  if (value.size() > 32 || isLayout(value.front()) || isLayout(value.back()) || spaceAtEdges(value) ||
+      spaceAtEdges(secrets::internal::streamOf(value))) {
+    return 0;
+  }
   const std::string escaped = formNamed("percent-encoded, every byte").encode(value);
   for (size_t at = 1; at < escaped.size(); ++at) {
     for (const std::string_view wrap : {"\n", "\r\n\t "}) {
