@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "base/html/references.h"
 #include "base/secrets/escapes.h"
@@ -151,7 +152,65 @@ std::optional<Place> anchorFrom(std::string_view value, size_t start) {
   return best;
 }
 
+// The spaced anchor of value[start, end) by the rules of spacedAnchorIn,
+// and the blanks in it.
+struct SpacedPlace {
+  SpacedAnchor window;
+  size_t blanks;
+};
+std::optional<SpacedPlace> spacedAnchorFrom(std::string_view value, size_t start) {
+  if (value.size() - start < kAnchorBytes + 2 * kEscapeReach) return std::nullopt;
+  const std::array<uint8_t, 256>& table = kinds();
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(value.data());
+  // The free letters and digits in order, where each stands, and whether a
+  // byte other than a blank stands between it and the one before.
+  struct Free {
+    size_t at;
+    bool joined;
+  };
+  std::vector<Free> free;
+  size_t sinceEscape = start == 0 ? kEscapeReach : 0;
+  bool joined = false;
+  for (size_t i = start; i < value.size(); ++i) {
+    const uint8_t kind = table[bytes[i]];
+    if (kind == kAlnum && sinceEscape >= kEscapeReach) {
+      free.push_back({i, joined});
+      joined = true;
+      continue;
+    }
+    // Only blanks join free bytes into a window.
+    if (bytes[i] != ' ') joined = false;
+    if (kind == kEscape) {
+      sinceEscape = 0;
+    } else if (kind != kLayout && sinceEscape < kEscapeReach) {
+      ++sinceEscape;
+    }
+  }
+  // A window begins at a free byte with kEscapeReach free ones before it
+  // and kAnchorBytes from it on joined, with kEscapeReach after those; of
+  // those with the most blanks, the last.
+  std::optional<SpacedPlace> best;
+  for (size_t k = kEscapeReach; k + kAnchorBytes + kEscapeReach <= free.size(); ++k) {
+    bool whole = true;
+    for (size_t n = 1; n < kAnchorBytes && whole; ++n) whole = free[k + n].joined;
+    if (!whole) continue;
+    const SpacedAnchor window{free[k].at, free[k + kAnchorBytes - 1].at + 1};
+    const size_t blanks = window.end - window.begin - kAnchorBytes;
+    if (blanks > 0 && (!best || blanks >= best->blanks)) best = SpacedPlace{window, blanks};
+  }
+  return best;
+}
+
 }  // namespace
+
+std::optional<SpacedAnchor> spacedAnchorIn(std::string_view value) {
+  if (value.size() > kAnchorWindow) {
+    if (const auto tail = spacedAnchorFrom(value, value.size() - kAnchorWindow)) return tail->window;
+  }
+  const auto whole = spacedAnchorFrom(value, 0);
+  if (!whole) return std::nullopt;
+  return whole->window;
+}
 
 // A letter or digit that no escape of the value reaches (no byte that may
 // begin one stands within kEscapeReach bytes before it, layout not

@@ -49,13 +49,17 @@ bool breaksAnEscape(std::string_view text) {
 // and into gaps what stands before each of those and after the last, a
 // byte each (kNoSpace, kSpace); at an edge, white space that may be absent
 // (kEdgeSpace), but where the edge is a cut (kCutFront, kCutBack) or the
-// form too short without it. Whether white space stands between two bytes;
-// into symbols, how many the bytes and the white space that must stand are.
-bool looseOf(std::string_view form, uint8_t cut, int mark, std::string& bytes, std::string& gaps, size_t& symbols) {
+// form too short without it; without escapes, its backslash's escapes of
+// white space as bytes. Whether white space stands between two bytes; into
+// symbols, how many the bytes and the white space that must stand are.
+bool looseOf(std::string_view form, uint8_t cut, int mark, bool escapes, std::string& bytes, std::string& gaps,
+             size_t& symbols) {
   bool spaced = false;
   char gap = 0;
   for (size_t i = 0; i < form.size();) {
-    if (const size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i)) {
+    size_t space = byteAt(form, i) == mark ? 1 : looseSpaceAt(form, i);
+    if (!escapes && form[i] == '\\') space = 0;
+    if (space != 0) {
       gap = 1;
       i += space;
       continue;
@@ -365,15 +369,22 @@ void FormsOf::loosenInto(PatternMatcher::Patterns& into, bool spaced, int mark) 
   std::vector<std::pair<std::string, std::string>> loosened;
   for (size_t i = first_, end = forms_.size(); i < end; ++i) {
     if (forms_.KindOf(i) != 0) continue;
-    std::pair<std::string, std::string> loose;
-    size_t symbols = 0;
-    // Without the white space it may lack at its edges, a form must be as
-    // long as any (its gaps with white space counted).
-    if ((!looseOf(forms_[i], cuts_[i - first_], mark, loose.first, loose.second, symbols) && !spaced) ||
-        symbols < kMinForm) {
-      continue;
+    // A backslash and a letter of the stream are white space of a text
+    // quoted inside another, or a backslash of the value and a letter the
+    // stream brought next to it, leaving out layout between them: both.
+    const bool escapes = forms_[i].find('\\') != std::string_view::npos;
+    for (const bool withEscapes : {true, false}) {
+      if (!withEscapes && !escapes) break;
+      std::pair<std::string, std::string> loose;
+      size_t symbols = 0;
+      // Without the white space it may lack at its edges, a form must be as
+      // long as any (its gaps with white space counted).
+      if ((!looseOf(forms_[i], cuts_[i - first_], mark, withEscapes, loose.first, loose.second, symbols) && !spaced) ||
+          symbols < kMinForm) {
+        continue;
+      }
+      if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
     }
-    if (std::find(loosened.begin(), loosened.end(), loose) == loosened.end()) loosened.push_back(std::move(loose));
   }
   for (const auto& [bytes, gaps] : loosened) into.AddApart(bytes, kLoosePattern, gaps);
 }

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
 #include "base/secrets/forms.h"
 #include "base/secrets/pattern_matcher.h"
@@ -52,7 +54,9 @@ inline bool looseFits(uint8_t form, uint8_t text) {
 // a text has and however many values are held.
 class LooseChannel {
  public:
-  explicit LooseChannel(size_t capacity) : mask_(capacity - 1) {}
+  // With hits, the bytes of each tag that ends (an anchor found, read
+  // loosely) go there too.
+  LooseChannel(size_t capacity, std::vector<std::string>* hits) : hits_(hits), mask_(capacity - 1) {}
 
   // A line break the stream leaves out, at [begin, end) between the bytes
   // read. Bytes waiting for the rest of white space wait across it: an echo
@@ -188,12 +192,19 @@ class LooseChannel {
   }
   void blank(size_t begin, size_t end) {
     open(begin, end, true);
-    gap_ |= (gap_ & kGapBreak) != 0 ? kGapBlankAfter : kGapBlank;
+    if ((gap_ & kGapBreak) != 0) {
+      gap_ |= kGapBlankAfter;
+      return;
+    }
+    gap_ |= kGapBlank;
+    // No form that has begun goes on after a blank here: the reading is
+    // idle again, and a run of blanks costs nothing more.
+    if (state_ != PatternMatcher::kStart && !m_->SpaceMayFollow(state_)) state_ = PatternMatcher::kStart;
   }
   void step(unsigned char byte, size_t begin, size_t end) {
     endTail();
     state_ = m_->forms.Next(state_, byte);
-    if (state_ != PatternMatcher::kStart) keep(begin, end);
+    if (state_ != PatternMatcher::kStart) keep(byte, begin, end);
     gap_ = 0;
   }
   // A pattern found up to its last byte whose form ends in white space it
@@ -203,16 +214,23 @@ class LooseChannel {
     tail_ = false;
     if (gap_ != 0) runs_->emplace_back(tailBegin_, gapEnd_);
   }
-  [[gnu::noinline]] void keep(size_t begin, size_t end) {
+  [[gnu::noinline]] void keep(unsigned char byte, size_t begin, size_t end) {
     if (begins_.empty()) {
       begins_.resize(mask_ + 1);
       gapBegins_.resize(mask_ + 1);
       gaps_.resize(mask_ + 1);
+      if (hits_ != nullptr) bytes_.resize(mask_ + 1);
     }
+    if (hits_ != nullptr) bytes_[read_ & mask_] = byte;
     gaps_[read_ & mask_] = gap_;
     gapBegins_[read_ & mask_] = gap_ != 0 && blankFirst_ ? gapBegin_ : begin;
     begins_[read_++ & mask_] = begin;
     const HeldForms::Matchers& m = *m_;
+    // Every tag is an anchor of kAnchorBytes bytes.
+    if (hits_ != nullptr && m.forms.Tagged(state_)) {
+      std::string& hit = hits_->emplace_back(kAnchorBytes, '\0');
+      for (size_t k = 0; k < kAnchorBytes; ++k) hit[k] = static_cast<char>(bytes_[(read_ - kAnchorBytes + k) & mask_]);
+    }
     if (!m.forms.Apart(state_)) return;
     size_t found = 0;
     size_t waiting = 0;
@@ -268,6 +286,8 @@ class LooseChannel {
   // begins.
   bool tail_ = false;
   size_t tailBegin_ = 0;
+  std::vector<std::string>* hits_;
+  std::vector<unsigned char> bytes_;  // the bytes read, where they are kept for hits_
   std::vector<size_t> begins_;  // where each byte read begins
   // Where the gap before each byte read begins, where it begins with a
   // blank; else where the byte does.
@@ -286,7 +306,7 @@ class LooseChannel {
 // are idle, and so one again.
 class LooseReadings {
  public:
-  explicit LooseReadings(size_t capacity) : stream_(capacity), folded_(capacity) {}
+  LooseReadings(size_t capacity, std::vector<std::string>* hits) : stream_(capacity, hits), folded_(capacity, hits) {}
 
   void Read(const HeldForms::Matchers& m, unsigned char byte, size_t begin, size_t end, SecretRuns& runs) {
     stream_.Read(m, byte, begin, end, runs);

@@ -44,13 +44,88 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
   for (size_t i = 0; i < patterns.size(); ++i) {
     if (patterns.KindOf(i) != kLoosePattern) shortest = std::min(shortest, patterns[i].size());
   }
+  // Where a form held for the loose reading goes on after white space.
+  std::vector<PatternMatcher::State> spaced;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (patterns.KindOf(i) != kLoosePattern) continue;
+    const std::string_view bytes = patterns[i];
+    const std::string_view gaps = patterns.ExtraOf(i);
+    PatternMatcher::State state = PatternMatcher::kStart;
+    for (size_t k = 0; k + 1 < bytes.size(); ++k) {
+      state = forms.Next(state, byteAt(bytes, k));
+      if (gaps[k + 1] == kSpace) spaced.push_back(state);
+    }
+  }
+  if (!spaced.empty()) spaceMayFollow = forms.MarkedAlongFailures(spaced);
   if (shortest >= 4) {
     sizeQuads(patterns.size());
     for (size_t i = 0; i < patterns.size(); ++i) {
-      if (patterns[i].size() >= 4) holdQuad(patterns[i]);
+      if (patterns.KindOf(i) == kLoosePattern) {
+        // Its first four symbols, a blank for the white space between two
+        // bytes it must have, and its own white space after its last byte.
+        const std::string_view bytes = patterns[i];
+        const std::string_view gaps = patterns.ExtraOf(i);
+        std::string symbols;
+        for (size_t k = 0; k < bytes.size() && symbols.size() < 4; ++k) {
+          if (k > 0 && gaps[k] == kSpace) symbols += ' ';
+          symbols += bytes[k];
+        }
+        if (symbols.size() < 4 && gaps[bytes.size()] == kSpace) symbols += ' ';
+        if (symbols.size() < 4) {
+          looseQuads = false;
+          continue;
+        }
+        holdQuad(symbols.substr(0, 4));
+        // Where white space is its third symbol, its first three too, so
+        // that a text's run of it need not be read to tell the fourth.
+        if (symbols[2] == ' ') holdQuad(std::string(symbols.substr(0, 3)) + kThreeSymbols);
+      } else if (patterns[i].size() >= 4) {
+        holdQuad(patterns[i]);
+      }
     }
   }
   derive(shortest);
+}
+
+bool HeldForms::Matchers::BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const {
+  if (!looseQuads) return true;
+  // Mostly a blank stands after two bytes: their three symbols tell.
+  if (i + 2 < size && plain[bytes[i + 1]] != 0 && (plain[bytes[i + 1]] & (kGapByte | kBreak)) == 0 &&
+      kLooseBegun[bytes[i + 2]] == kLooseBlank) {
+    const std::array<unsigned char, 4> three = {bytes[i], bytes[i + 1], ' ', static_cast<unsigned char>(kThreeSymbols)};
+    if (!BeginQuad(three.data())) return false;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  std::array<unsigned char, 4> symbols{};
+  size_t count = 0;
+  bool space = false;
+  for (size_t k = i; count < 4;) {
+    // Too few bytes are left for any form.
+    if (k >= size) return false;
+    const uint32_t kind = plain[bytes[k]];
+    if (kind == 0 || (kind & kBreak)) return true;
+    if (kind & kGapByte) {
+      const size_t length = kLooseBegun[bytes[k]] == kLooseBlank ? 1 : looseSpaceAt(text, k);
+      if (length != 0) {
+        if (!space && count > 0) {
+          symbols[count++] = ' ';
+          // The fourth symbol, or the first three, tell without the rest
+          // of the run.
+          if (count == 4) break;
+          if (count == 3) {
+            symbols[3] = static_cast<unsigned char>(kThreeSymbols);
+            if (!BeginQuad(symbols.data())) return false;
+          }
+        }
+        space = true;
+        k += length;
+        continue;
+      }
+    }
+    symbols[count++] = bytes[k++];
+    space = false;
+  }
+  return BeginQuad(symbols.data());
 }
 
 HeldForms::Matchers::Matchers(Growing) : forms(PatternMatcher::Growing(kAnchorBytes)) {
@@ -82,12 +157,14 @@ std::string_view anchorOf(uint64_t key, char (&bytes)[kAnchorBytes]) {
 
 }  // namespace
 
-void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values) {
+void HeldForms::Matchers::AddAnchored(std::span<const AnchoredValue> values) {
   char bytes[kAnchorBytes];
+  size_t tags = 0;
+  for (const AnchoredValue& value : values) tags += value.count;
   // Where the quads would outgrow their table, it doubles at least and
   // takes every anchor again: a cost of the anchors held that each doubling
   // pays once, so that an anchor costs the same however many came before.
-  const size_t coming = quadsHeld + values.size();
+  const size_t coming = quadsHeld + tags;
   if ((size_t{1} << (32 - quadShift)) < kQuadSpread * coming && 32 - quadShift < kMostQuadBits) {
     sizeQuads(2 * coming);
     // The values of one anchor stand together in byKey: each anchor is
@@ -97,17 +174,34 @@ void HeldForms::Matchers::AddAnchored(std::span<const std::pair<std::string_view
       if (last == nullptr || *last != key) holdQuad(anchorOf(key, bytes));
       last = &key;
     }
+    for (const auto& quad : looseQuadsHeld) holdQuad(std::string_view(reinterpret_cast<const char*>(quad.data()), 4));
   }
   bool newPairs = false;
-  for (const auto& [value, key] : values) {
-    const bool fresh = !anchored.byKey.contains(key);
-    anchored.byKey.emplace(key, static_cast<uint32_t>(anchored.values.size()));
-    anchored.values.push_back(value);
-    if (!fresh) continue;
-    const std::string_view anchor = anchorOf(key, bytes);
-    forms.AddTag(anchor);
-    holdQuad(anchor);
-    newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
+  for (const AnchoredValue& value : values) {
+    const auto index = static_cast<uint32_t>(anchored.values.size());
+    anchored.values.push_back(value.value);
+    for (size_t k = 0; k < value.count; ++k) {
+      const Anchored::Key key = value.keys[k];
+      const bool fresh = !anchored.byKey.contains(key);
+      anchored.byKey.emplace(key, index);
+      if (!fresh) continue;
+      const std::string_view anchor = anchorOf(key, bytes);
+      forms.AddTag(anchor);
+      newPairs = newPairs || !BeginPair(byteAt(anchor, 0), byteAt(anchor, 1));
+      if (k + 1 < value.count || !value.lastLoose) {
+        holdQuad(anchor);
+        continue;
+      }
+      // Read loosely: its bytes with the value's white space between them.
+      holdQuad(std::string_view(reinterpret_cast<const char*>(value.quad.data()), 4));
+      looseQuadsHeld.push_back(value.quad);
+      if (value.quad[1] == ' ' && !BeginPair(value.quad[0], ' ')) {
+        looseFirsts.push_back(value.quad[0]);
+        newPairs = true;
+      }
+      if (!spaceAfterAny) newPairs = true;
+      spaceAfterAny = true;
+    }
   }
   // The tables are worked out from the bytes and pairs of bytes the anchors
   // begin with alone (as many as there are pairs of bytes at most): where
@@ -124,12 +218,15 @@ HeldForms::Matchers::Matchers(Matchers&& from, size_t shortest)
       anchored(std::move(from.anchored)),
       quads(std::move(from.quads)),
       quadShift(from.quadShift),
-      quadsHeld(from.quadsHeld) {
+      quadsHeld(from.quadsHeld),
+      looseQuadsHeld(std::move(from.looseQuadsHeld)),
+      spaceAfterAny(from.spaceAfterAny),
+      looseFirsts(std::move(from.looseFirsts)) {
   derive(shortest);
 }
 
 void HeldForms::Matchers::derive(size_t shortest) {
-  loose = false;
+  loose = spaceAfterAny;
   for (size_t i = 0; i < patterns.size() && !loose; ++i) loose = patterns.KindOf(i) == kLoosePattern;
   const auto mark = [&](uint32_t first, uint32_t second) {
     const uint32_t bit = first << 8 | second;
@@ -164,12 +261,17 @@ void HeldForms::Matchers::derive(size_t shortest) {
       mark(static_cast<uint32_t>(c), lineBreak);
       mark(lineBreak, static_cast<uint32_t>(c));
     }
-    // The loose reading reads white space of the text where a form has
-    // some, whatever its bytes.
-    if (loose) {
-      for (int space = 0; space < 256; ++space) {
-        if (kLooseBegun[space] != 0) mark(static_cast<uint32_t>(c), static_cast<uint32_t>(space));
-      }
+
+  }
+  // The loose reading reads any white space of the text where a form has
+  // some after its first byte.
+  std::vector<unsigned char> spacedFirsts = looseFirsts;
+  for (size_t i = 0; loose && i < patterns.size(); ++i) {
+    if (patterns.KindOf(i) == kLoosePattern && patterns.ExtraOf(i)[1] == kSpace) spacedFirsts.push_back(byteAt(patterns[i], 0));
+  }
+  for (const unsigned char first : spacedFirsts) {
+    for (int space = 0; space < 256; ++space) {
+      if (kLooseBegun[space] != 0) mark(first, static_cast<uint32_t>(space));
     }
   }
   // The tables of the blocks take the pairs whole.

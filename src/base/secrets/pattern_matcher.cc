@@ -38,6 +38,18 @@ void PatternMatcher::Patterns::AddFrom(const Patterns& other, size_t i) {
 
 PatternMatcher::PatternMatcher(const Patterns& patterns) { build(patterns); }
 
+std::vector<uint64_t> PatternMatcher::MarkedAlongFailures(const std::vector<State>& marked) const {
+  std::vector<uint64_t> bits((fail_.size() + 63) / 64, 0);
+  const auto set = [&](State s) { return (bits[s >> 6] >> (s & 63)) & 1; };
+  for (const State s : marked) bits[s >> 6] |= uint64_t{1} << (s & 63);
+  // States are numbered breadth first: a state's failure link comes before
+  // it.
+  for (State v = 1; v < fail_.size(); ++v) {
+    if (set(fail_[v])) bits[v >> 6] |= uint64_t{1} << (v & 63);
+  }
+  return bits;
+}
+
 PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns) {
   Patterns all;
   for (const std::string& pattern : patterns) all.Add(pattern);

@@ -103,6 +103,10 @@ class PatternMatcher {
       for (auto e = first; e != apartEnds_.end() && e->state == t; ++e) f(e->length, e->index);
     }
   }
+  // A bit for each state, set where a state of marked is the state itself
+  // or one on its failure links: the bytes read into it end with those of
+  // such a state.
+  std::vector<uint64_t> MarkedAlongFailures(const std::vector<State>& marked) const;
   // The length of the longest pattern.
   size_t MaxLength() const { return maxLength_; }
   // Calls f(first, second) for the first two bytes of every pattern of two

@@ -36,10 +36,21 @@ struct HeldForms::Matchers {
   // any time (AddAnchored).
   struct Growing {};
   explicit Matchers(Growing);
+  // A value held by its anchors (anchor.h): one of letters and digits, or
+  // the three of a spaced anchor, the last read loosely (its letters and
+  // digits without the blanks between them, whose first four symbols are
+  // quad, a blank for the white space of the value between two).
+  struct AnchoredValue {
+    std::string_view value;
+    std::array<uint64_t, 3> keys{};
+    size_t count = 1;
+    bool lastLoose = false;
+    std::array<unsigned char, 4> quad{};
+  };
   // Adds to a growing automaton values with the keys of their anchors, and
   // works out the tables below again, at a cost that does not grow with
   // the anchors held.
-  void AddAnchored(std::span<const std::pair<std::string_view, uint64_t>> values);
+  void AddAnchored(std::span<const AnchoredValue> values);
   // The automaton and the values of from, with the tables below worked out
   // from them, the quads taken as they are.
   Matchers(Matchers&& from, size_t shortest);
@@ -112,6 +123,9 @@ struct HeldForms::Matchers {
   std::vector<uint64_t> quads;
   uint32_t quadShift = 16;
   size_t quadsHeld = 0;
+  // The quads of the anchors read loosely, to hold them again as the table
+  // grows.
+  std::vector<std::array<unsigned char, 4>> looseQuadsHeld;
   static constexpr size_t kQuadSpread = 64;
   static constexpr uint32_t kFewestQuadBits = 16;
   static constexpr uint32_t kMostQuadBits = 24;
@@ -155,12 +169,37 @@ struct HeldForms::Matchers {
   // more bytes begin a form than it compares at once, or the processor
   // compares no 16 bytes at once, it is not used: every byte is read.
   bool readsBlocks = false;
-  // Whether forms are held for the loose reading (forms with blanks): else
-  // the search does not read loosely. Then a byte that begins a form may
-  // begin one where a gap stands among the three after it (kGapByte of
-  // plain), whatever the quads say, and begins a pair with a tab or a
-  // no-break space.
+  // Whether forms are held for the loose reading (forms with white space):
+  // else the search does not read loosely. Then the quads hold the first
+  // four symbols of each of those, a byte or the white space between two
+  // (as a blank), which a text's bytes are asked for where white space
+  // stands among them (BeginsLoosely); where one has fewer than four
+  // (looseQuads false), a byte that begins a form may begin one wherever
+  // white space stands among the three after it.
   bool loose = false;
+  bool looseQuads = true;
+  // The states of the automaton where white space may follow in a form
+  // held for the loose reading: in any other, a blank ends every form that
+  // has begun.
+  std::vector<uint64_t> spaceMayFollow;
+  bool SpaceMayFollow(PatternMatcher::State s) const {
+    return spaceAfterAny || (s < 64 * spaceMayFollow.size() && ((spaceMayFollow[s >> 6] >> (s & 63)) & 1));
+  }
+  // Where anchors are read loosely (AnchoredValue), white space may follow
+  // in any state, and their first bytes begin a pair with it where their
+  // second symbol is white space (looseFirsts).
+  bool spaceAfterAny = false;
+  std::vector<unsigned char> looseFirsts;
+  // Whether a form may begin at bytes[i] of a text of size bytes (a byte
+  // that begins one, a pair of which the next byte ends), where white space
+  // of the loose reading stands among the three after it: the text's
+  // symbols from there, its bytes and its runs of white space, are the
+  // first four of a form's. True where they are not known so (a line break
+  // or an escape among them).
+  bool BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const;
+  // The fourth byte of the quad of a form's first three symbols, where the
+  // third is white space.
+  static constexpr char kThreeSymbols = '\0';
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {

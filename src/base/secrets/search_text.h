@@ -76,7 +76,7 @@ class Search {
         hits_(hits),
         text_(text),
         exact_(rings.capacity, hits, m, text),
-        loose_(rings.capacity),
+        loose_(rings.capacity, hits),
         base64_{Channel(rings.capacity, hits), Channel(rings.capacity, hits), Channel(rings.capacity, hits),
                 Channel(rings.capacity, hits)},
         hex_{Channel(rings.capacity, hits), Channel(rings.capacity, hits)} {}
@@ -235,7 +235,8 @@ class Search {
   // Whether a form may begin with the byte at i, one that begins some, as
   // the stream reads on from it (the text ending at size): where the byte
   // after it is an escape or a line break, or the bytes from it on, which
-  // the stream reads as they stand, begin a form.
+  // the stream reads as they stand, begin a form, as they stand or read
+  // loosely.
   [[gnu::always_inline]] bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
     if (i + 1 >= size) return true;
     const uint32_t next = m_.plain[bytes[i + 1]];
@@ -244,8 +245,9 @@ class Search {
     if (m_.quads.empty() || i + 4 > size) return true;
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
-    if (third == 0 || fourth == 0 || ((next | third | fourth) & (kBreak | kGapByte))) return true;
-    return m_.BeginQuad(bytes + i);
+    if (third == 0 || fourth == 0 || ((next | third | fourth) & kBreak)) return true;
+    if (m_.BeginQuad(bytes + i)) return true;
+    return ((next | third | fourth) & kGapByte) != 0 && m_.BeginsLoosely(bytes, i, size);
   }
 
   // Past the first byte from at on that ends both runs. A long run is

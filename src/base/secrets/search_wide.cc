@@ -176,7 +176,10 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
       const size_t at = p + static_cast<size_t>(std::countr_zero(asking));
       if (at + 1 >= size || !m.BeginPair(bytes[at], bytes[at + 1])) continue;
       if (m.quads.empty() || at + 4 > size || m.BeginQuad(bytes + at)) return p;
-      if (m.loose && ((m.plain[bytes[at + 1]] | m.plain[bytes[at + 2]] | m.plain[bytes[at + 3]]) & kGapByte)) return p;
+      if (m.loose && ((m.plain[bytes[at + 1]] | m.plain[bytes[at + 2]] | m.plain[bytes[at + 3]]) & kGapByte) &&
+          m.BeginsLoosely(bytes, at, size)) {
+        return p;
+      }
     }
     // The base64: three characters in a row.
     __m256i value = _mm256_add_epi8(x, _mm256_shuffle_epi8(offsets, high));

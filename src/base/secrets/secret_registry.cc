@@ -1,6 +1,8 @@
 #include "base/secrets/secret_registry.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "base/secrets/anchor.h"
 #include "base/secrets/escapes.h"
@@ -11,6 +13,7 @@ namespace tarvix::secrets {
 
 using internal::addForms;
 using internal::anchorIn;
+using internal::spacedAnchorIn;
 using internal::kAnchorBytes;
 using internal::base64Of;
 using internal::isLayout;
@@ -22,6 +25,37 @@ namespace {
 bool longEnough(std::string_view secret) {
   const auto layout = std::count_if(secret.begin(), secret.end(), [](char c) { return isLayout(static_cast<unsigned char>(c)); });
   return secret.size() - static_cast<size_t>(layout) >= SecretRegistry::kMinBytes;
+}
+
+// value held by its anchors (anchor.h): its anchor of letters and digits,
+// or the three of its spaced anchor; none where it has neither.
+std::optional<HeldForms::Matchers::AnchoredValue> anchoredValueOf(std::string_view value) {
+  using Anchored = HeldForms::Matchers::Anchored;
+  HeldForms::Matchers::AnchoredValue held{value};
+  if (const auto at = anchorIn(value)) {
+    held.keys[0] = Anchored::KeyOf(value.substr(*at, kAnchorBytes));
+    return held;
+  }
+  const auto window = spacedAnchorIn(value);
+  if (!window) return std::nullopt;
+  // As it stands and form-encoded, and its letters and digits.
+  std::string standing(value.substr(window->begin, kAnchorBytes));
+  std::string encoded = standing;
+  std::replace(encoded.begin(), encoded.end(), ' ', '+');
+  std::string letters;
+  size_t symbols = 0;
+  for (size_t k = window->begin; k < window->end; ++k) {
+    const bool blank = value[k] == ' ';
+    if (!blank) letters += value[k];
+    // A run of blanks is one symbol, as the loose reading reads it.
+    if (symbols < held.quad.size() && (!blank || (symbols > 0 && held.quad[symbols - 1] != ' '))) {
+      held.quad[symbols++] = static_cast<unsigned char>(value[k]);
+    }
+  }
+  held.keys = {Anchored::KeyOf(standing), Anchored::KeyOf(encoded), Anchored::KeyOf(letters)};
+  held.count = 3;
+  held.lastLoose = true;
+  return held;
 }
 
 // The automaton of the values of merged and of values.
@@ -106,15 +140,14 @@ void SecretRegistry::refresh() const {
   if (taken_ == held_.size()) return;
   // The values that came since: those with an anchor, of a batch, go to
   // the automaton of anchors, the others into an automaton of their own.
-  using Anchored = HeldForms::Matchers::Anchored;
-  std::vector<std::pair<std::string_view, Anchored::Key>> anchored;
+  std::vector<HeldForms::Matchers::AnchoredValue> anchored;
   std::vector<std::string_view> others;
   for (size_t i = taken_; i < held_.size(); ++i) {
     const std::string_view value = held_[i];
     if (kinds_[i] == Kind::kExempt) continue;
     if (kinds_[i] == Kind::kAnchored && value.size() <= kMaxFormBytes) {
-      if (const auto at = anchorIn(value)) {
-        anchored.emplace_back(value, Anchored::KeyOf(value.substr(*at, kAnchorBytes)));
+      if (auto held = anchoredValueOf(value)) {
+        anchored.push_back(*held);
         continue;
       }
     }

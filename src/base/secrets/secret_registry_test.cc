@@ -1100,6 +1100,50 @@ TEST(SecretRegistry, FindsEveryFormOfABatch) {
   EXPECT_EQ(registry.Hide("a " + text + " b"), "a **HIDDEN** b");
 }
 
+// Values of short words and blanks (no run of letters and digits long
+// enough for an anchor) are held in a batch by the words of a window of
+// them: found in every form of the table, wrapped and with their white
+// space written otherwise, just where they are found held alone; a text
+// that only shares their words, or the window's, holds none.
+TEST(SecretRegistry, FindsValuesOfWordsHeldInABatchWhereTheyAreFoundAlone) {
+  std::mt19937 random(41);
+  const std::vector<std::string_view> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"};
+  std::vector<std::string> values;
+  for (int i = 0; i < 24; ++i) {
+    std::string value;
+    while (value.size() < 300) value += std::string(value.empty() ? "" : i % 5 == 0 ? "  " : " ") +
+                                        std::string(words[std::uniform_int_distribution<size_t>(0, 7)(random)]);
+    ASSERT_FALSE(internal::anchorIn(value).has_value()) << value;
+    ASSERT_TRUE(internal::spacedAnchorIn(value).has_value()) << value;
+    values.push_back(value);
+  }
+  SecretRegistry batch;
+  batch.AddMany(values);
+  SecretRegistry alone;
+  alone.AddAll(values);
+  const std::string before = "{\"message\":\"refused \\\"";
+  const std::string after = "\\\" here\"}";
+  size_t found = 0;
+  for (size_t v = 0; v < values.size(); v += 4) {
+    for (const internal::Form& form : internal::Forms()) {
+      std::string text = before + form.encode(values[v]) + after;
+      SCOPED_TRACE(std::string(form.name) + ": " + text);
+      EXPECT_EQ(batch.Find(text), alone.Find(text));
+      found += !alone.Find(text).empty();
+      // Wrapped, a blank doubled, trimmed, on one line with HTML's spaces.
+      for (size_t at = 20; at < text.size(); at += 37) text.insert(at, "\n    ");
+      EXPECT_EQ(batch.Find(text), alone.Find(text));
+    }
+    std::string spaced = values[v];
+    for (size_t at = spaced.find(' '); at != std::string::npos; at = spaced.find(' ', at + 7)) spaced.insert(at, "&nbsp;");
+    EXPECT_EQ(batch.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+    EXPECT_EQ(alone.Hide("x " + spaced + " y"), "x **HIDDEN** y");
+  }
+  EXPECT_GT(found, 150u);
+  const std::string shared = "alpha bravo delta echo golf kilo lima mike alpha bravo delta echo golf";
+  EXPECT_EQ(batch.Hide(shared), shared);
+}
+
 // The batches of a listing's pages come on one thread while others search
 // texts: each search finds the values of every batch held before it
 // began, and of the batches held since, while the automaton of their
