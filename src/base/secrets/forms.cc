@@ -26,14 +26,13 @@ inline constexpr uint8_t kCutFront = 1;
 inline constexpr uint8_t kCutBack = 2;
 
 // Whether an escape of text holds a line break, as it stands or escaped
-// itself (escapedBreakAt). A backslash escaped and broken over lines
-// (YAML's fold ends a line with a backslash and begins the next with one)
-// reads the backslash it reads whole.
+// itself (escapedBreakAt). A backslash escaped and broken over lines by
+// YAML's fold (which ends a line with a backslash, and PyYAML begins the
+// next with one) reads the backslash it reads whole.
 bool breaksAnEscape(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decodeAt(text, i);
-    const bool foldedBackslash =
-        d.count == 1 && d.bytes[0] == '\\' && withoutLayout(text.substr(i, d.end - i)) == "\\\\";
+    const bool foldedBackslash = d.count == 1 && d.bytes[0] == '\\' && yamlFoldAt(text, i) != 0;
     if (d.escaped && d.end > i + 2 && !foldedBackslash) {
       for (size_t j = i + 1; j < d.end; ++j) {
         if (isLineBreak(byteAt(text, j)) || escapedBreakAt(text, j) != 0) return true;

@@ -319,7 +319,11 @@ class LooseReadings {
     stream_.Break(begin, end);
     if (forked_ && begin >= foldedFrom_) folded_.Break(begin, end);
   }
-  void Passed() { stream_.Passed(); }
+  void Passed() {
+    if (forked_) join();
+    stream_.Passed();
+    if (forked_) folded_.Passed();
+  }
   void End() {
     stream_.End();
     if (forked_) folded_.End();

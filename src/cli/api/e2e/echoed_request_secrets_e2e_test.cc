@@ -195,6 +195,95 @@ TEST_F(EchoedRequestSecretsE2E, EscapedAndEncodedEchoesAreHidden) {
   }
 }
 
+// A value's own white space is read as loosely as the echo's, and the forms
+// YAML, a JSON text inside another and HTML write it in are read: a server
+// that echoes a payload value so has it hidden on standard error and in the
+// log, and not a byte of its own text beside it.
+TEST_F(EchoedRequestSecretsE2E, EchoesOfAValuesWhiteSpaceAndOfItsLastFormsAreHidden) {
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  struct Case {
+    std::string name;
+    std::string value;  // as JSON writes it in the payload
+    std::string echo;
+    std::vector<std::string> secrets;  // what stderr and the log must not show
+    std::string shown = "**HIDDEN**";  // what stderr shows of the echo
+  };
+  const std::string passphrase = "correct horse battery staple SECRETQ71";
+  const Case cases[] = {
+      {"a line break on one line", R"(line1\nline2 SECRETQ81x)", "line1 line2 SECRETQ81x", {"SECRETQ81x", "line2"}},
+      {"a key of four lines on one",
+       R"(-----BEGIN KEY-----\nMIIBOgIBAAJBAKj34GkxFhD90vc\nnFEX6Ppy1tPf9Cnzj4p4WGeKLs1\n-----END KEY-----)",
+       "-----BEGIN KEY----- MIIBOgIBAAJBAKj34GkxFhD90vc nFEX6Ppy1tPf9Cnzj4p4WGeKLs1 -----END KEY-----",
+       {"MIIBOgIBAAJBAKj34GkxFhD90vc", "nFEX6Ppy1tPf9Cnzj4p4WGeKLs1"}},
+      {"doubled blanks as one", "correct  horse  battery SECRETQ77", "correct horse battery SECRETQ77",
+       {"SECRETQ77", "horse battery"}},
+      {"a no-break space as a blank", R"(no\u00a0break SECRETQ79x)", "no break SECRETQ79x", {"SECRETQ79x"}},
+      {"the blanks at its ends trimmed", "  padded SECRETQ80x  ", "padded SECRETQ80x", {"SECRETQ80x"}},
+      {"YAML's fold after the blank", passphrase, "\"correct horse \\\n  battery staple \\\n  SECRETQ71\"",
+       {"SECRETQ71", "battery staple"}, "\"**HIDDEN**\""},
+      {"YAML's fold before an escaped tab", passphrase, "\"correct horse\\\n  \\tbattery staple SECRETQ71\"",
+       {"SECRETQ71", "battery staple"}, "\"**HIDDEN**\""},
+      {"wrapped inside JSON inside JSON", passphrase,
+       R"({"i": "{\"v\": \"correct horse\\n  battery staple\\n  SECRETQ71\"}"})", {"SECRETQ71", "battery staple"},
+       R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
+      {"no-break spaces inside JSON inside JSON", passphrase,
+       R"({"i": "{\"v\": \"correct\\u00a0horse\\u00a0battery staple SECRETQ71\"}"})", {"SECRETQ71", "battery staple"},
+       R"({"i": "{\"v\": \"**HIDDEN**\"}"})"},
+      {"HTML's numeric references without their semicolon", R"(w\u00f6rd it's SECRETQ86x)",
+       "w&#246rd it&#x27s SECRETQ86x", {"SECRETQ86x", "rd it"}},
+      {"HTML's names in capitals", R"(\u00a9 \u00ae <b>&\"SECRETQ87x\"</b>)",
+       "&COPY &REG; &LTb&GT&AMP&QUOT;SECRETQ87x&QUOT&LT;/b&GT", {"SECRETQ87x"}},
+  };
+  for (const Case& c : cases) {
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(c.echo)});
+    auto r = run({"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload",
+                  R"([{"key": "k1", "stringValue": ")" + c.value + R"("}])"});
+    ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << c.name << ": " << r.err;
+    EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err;
+    expectHidden(r, c.secrets, c.name);
+    EXPECT_TRUE(contains(r.err, "value " + c.shown + " was refused")) << c.name << ": " << r.err;
+  }
+}
+
+// A payload of many values of short words, held by the words of a window
+// of each: one echoed with its blanks written otherwise, wrapped, or on one
+// line with HTML's no-break spaces is hidden on standard error and in the
+// log; the call carries every value as given.
+TEST_F(EchoedRequestSecretsE2E, AnEchoedValueOfWordsAmongManyIsHidden) {
+  const std::string method = "/tarvix.keyhoard.v1.SecretVersionService/Create";
+  const std::vector<std::string> words = {"alpha", "bravo", "delta", "echo", "golf", "kilo", "lima", "mike"};
+  std::vector<std::string> values;
+  nlohmann::json payload = nlohmann::json::array();
+  for (size_t i = 0; i < 24; ++i) {
+    std::string value;
+    for (size_t k = 0; value.size() < 300; ++k) value += (k > 0 ? " " : "") + words[(i * 7 + k * k * 3 + k / 5) % words.size()];
+    values.push_back(value);
+    payload.push_back({{"key", "k" + std::to_string(i)}, {"stringValue", value}});
+  }
+  const std::string& value = values[5];
+  std::string doubled = value;
+  for (size_t at = doubled.find(' '); at != std::string::npos; at = doubled.find(' ', at + 2)) doubled.insert(at, " ");
+  std::string wrapped = value;
+  for (size_t at = wrapped.find(' ', 60); at != std::string::npos; at = wrapped.find(' ', at + 60)) wrapped[at] = '\n';
+  std::string spaced = value;
+  for (size_t at = spaced.find(' '); at != std::string::npos; at = spaced.find(' ', at + 6)) spaced.replace(at, 1, "&nbsp;");
+  for (const std::string& echo : {doubled, wrapped, spaced}) {
+    cloud_->ClearFaults();
+    cloud_->ClearJournal();
+    std::filesystem::remove_all(home_ + "/.tarvix/logs");
+    cloud_->InjectFault(method, fakecloud::Fault{grpc::StatusCode::INVALID_ARGUMENT, refusal(echo)});
+    auto r = run({"keyhoard", "secret-version", "create", "--parent-id", "s", "--payload", payload.dump()});
+    ASSERT_EQ(cloud_->CallsTo(method).size(), 1u) << r.err;
+    EXPECT_TRUE(contains(cloud_->CallsTo(method)[0].requestJSON, values[23])) << "the request carries the values as given";
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    expectHidden(r, {value.substr(100, 40), echo.substr(150, 30)}, echo.substr(0, 40));
+    EXPECT_TRUE(contains(r.err, "value **HIDDEN** was refused")) << r.err;
+  }
+}
+
 // The token the CLI makes for an endpoint is handed to the user once, on
 // its own line, and hidden wherever else it shows.
 TEST_F(EchoedRequestSecretsE2E, TheGeneratedEndpointTokenIsShownOnceAndHiddenElsewhere) {
