@@ -243,6 +243,7 @@ void HeldForms::Matchers::derive(size_t shortest) {
       if (loose && kLooseBegun[b] != 0) plain[b] |= kGapByte;
     }
     passed[b] = !begins[b] && plain[b] == kPlain && b != '=';
+    endsRuns[b] = plain[b] == kPlain ? kEndsRuns : (plain[b] & kBlank) != 0 ? kEndsAfterLetter : 0;
     base64Values[b] = static_cast<uint8_t>(base64Value(b) >= 0 ? base64Value(b) : 64);
   }
   for (uint32_t x = 0; x < 64; ++x) {

@@ -146,6 +146,12 @@ struct HeldForms::Matchers {
   // one in the low bits and the value of a hex digit plus one from bit 8;
   // kBegins where the byte begins a form.
   std::array<uint32_t, 256> plain{};
+  // The bytes that end both runs, of base64 characters and hex digits
+  // (kEndsRuns: those of plain that are themselves alone), and those that
+  // end them after a base64 character that is no hex digit (blanks).
+  static constexpr uint8_t kEndsRuns = 1;
+  static constexpr uint8_t kEndsAfterLetter = 2;
+  std::array<uint8_t, 256> endsRuns{};
   // For two base64 characters x and y in a row (x << 6 | y), whether the
   // byte each of the three ways they can share one (x << 2 | y >> 4,
   // (x & 15) << 4 | y >> 2, (x & 3) << 6 | y) begins a form: bits 1, 2, 4.
@@ -196,7 +202,7 @@ struct HeldForms::Matchers {
   // symbols from there, its bytes and its runs of white space, are the
   // first four of a form's. True where they are not known so (a line break
   // or an escape among them).
-  bool BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const;
+  [[gnu::noinline]] bool BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const;
   // The fourth byte of the quad of a form's first three symbols, where the
   // third is white space.
   static constexpr char kThreeSymbols = '\0';

@@ -352,7 +352,7 @@ Search::Skipped Search::skipBlocksOf(size_t i) const {
     for (uint64_t stops = asking; stops != 0; stops &= stops - 1) {
       const size_t k = p + static_cast<size_t>(std::countr_zero(stops));
       if ((k + 1 == size || m_.StopPair(bytes[k], bytes[k + 1])) &&
-          (kinds[bytes[k]] == 0 || mayBeginAt(bytes, k, size))) {
+          (kinds[bytes[k]] == 0 || (m_.loose ? mayBeginAt<true>(bytes, k, size) : mayBeginAt<false>(bytes, k, size)))) {
         at = k;
         break;
       }

@@ -20,7 +20,11 @@ void Search::Run(SecretRuns& runs) {
     }
     if (idle()) {
       const size_t from = i;
-      i = m_.fewGroupBegins ? passBlocks<true>(i, layout) : passBlocks<false>(i, layout);
+      if (m_.loose) {
+        i = m_.fewGroupBegins ? passBlocks<true, true>(i, layout) : passBlocks<false, true>(i, layout);
+      } else {
+        i = m_.fewGroupBegins ? passBlocks<true, false>(i, layout) : passBlocks<false, false>(i, layout);
+      }
       if (i == text_.size()) break;
       if (i != from) {
         padFrom_ = counted_.chars > 0 ? padFrom_ : npos;
@@ -123,7 +127,7 @@ void Search::searchRawRun(size_t begin, size_t end, SecretRuns& runs) {
   for (const auto& [runBegin, runEnd] : found) runs.emplace_back(from + runBegin, from + runEnd);
 }
 
-template <bool kAskGroupBegins>
+template <bool kAskGroupBegins, bool kLoose>
 size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
   const auto& kinds = m_.plain;
   const auto& groups = m_.groupBegins;
@@ -177,7 +181,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           // it at every stop would read it again and again.
           const size_t letters = i;
           const size_t end = chars >= base64Run ? i : std::min(size, i + (base64Run - chars));
-          i = pastLetters(bytes, i, end, size);
+          i = pastLetters<kLoose>(bytes, i, end, size);
           const size_t run = i - letters;
           // Where it grows long enough, it is read again from the mark
           // (i is left before the end of the text).
@@ -225,7 +229,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
           }
           if ((kind & kBlank) && indent) continue;
           if (kind & kBegins) {
-            if (mayBeginAt(bytes, i, size)) break;
+            if (mayBeginAt<kLoose>(bytes, i, size)) break;
           }
         }
         indent = escaped = false;
@@ -284,7 +288,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
         if ((kind & kBlank) && indent) continue;
         if (kind & kBegins) {
           // The byte the stream reads next, where it is one to read here.
-          if (mayBeginAt(bytes, i, size)) break;
+          if (mayBeginAt<kLoose>(bytes, i, size)) break;
         }
       }
       const uint32_t value = charPlusOne(kind);
@@ -327,6 +331,7 @@ size_t Search::passPlain(size_t i, Layout& layout, size_t limit) {
   return i;
 }
 
+template <bool kLoose>
 size_t Search::pastLetters(const unsigned char* bytes, size_t i, size_t end, size_t size) const {
   const auto& kinds = m_.plain;
   for (;;) {
@@ -334,7 +339,7 @@ size_t Search::pastLetters(const unsigned char* bytes, size_t i, size_t end, siz
     if (i >= end || i + 1 >= size) return i;
     const uint32_t kind = kinds[bytes[i]];
     if (!(kind & kBegins) || !isChar(kind)) return i;
-    if (mayBeginAt(bytes, i, size)) return i;
+    if (mayBeginAt<kLoose>(bytes, i, size)) return i;
     ++i;
   }
 }
@@ -441,7 +446,9 @@ void Search::endBase64() {
   counted_.chars = 0;
 }
 
-template size_t Search::passPlain<true>(size_t i, Layout& layout, size_t limit);
-template size_t Search::passPlain<false>(size_t i, Layout& layout, size_t limit);
+template size_t Search::passPlain<true, false>(size_t i, Layout& layout, size_t limit);
+template size_t Search::passPlain<false, false>(size_t i, Layout& layout, size_t limit);
+template size_t Search::passPlain<true, true>(size_t i, Layout& layout, size_t limit);
+template size_t Search::passPlain<false, true>(size_t i, Layout& layout, size_t limit);
 
 }  // namespace tarvix::secrets::internal

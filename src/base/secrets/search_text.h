@@ -116,7 +116,7 @@ class Search {
   // line break was read last, skipBlocks finds where passPlain must read;
   // passPlain reads from there to the first byte after it that ends both
   // runs, after which the runs are again those of a fresh text.
-  template <bool kAskGroupBegins>
+  template <bool kAskGroupBegins, bool kLoose>
   [[gnu::always_inline]] inline size_t passBlocks(size_t i, Layout& layout);
 
   static constexpr size_t kBlockBytes = 64;
@@ -237,6 +237,10 @@ class Search {
   // after it is an escape or a line break, or the bytes from it on, which
   // the stream reads as they stand, begin a form, as they stand or read
   // loosely.
+  // Read loosely (kLoose) where forms are held for the loose reading: its
+  // own instances, so that the search of other forms keeps its loops as
+  // they were.
+  template <bool kLoose>
   [[gnu::always_inline]] bool mayBeginAt(const unsigned char* bytes, size_t i, size_t size) const {
     if (i + 1 >= size) return true;
     const uint32_t next = m_.plain[bytes[i + 1]];
@@ -246,14 +250,23 @@ class Search {
     const uint32_t third = m_.plain[bytes[i + 2]];
     const uint32_t fourth = m_.plain[bytes[i + 3]];
     if (third == 0 || fourth == 0 || ((next | third | fourth) & kBreak)) return true;
-    if (m_.BeginQuad(bytes + i)) return true;
-    return ((next | third | fourth) & kGapByte) != 0 && m_.BeginsLoosely(bytes, i, size);
+    // White space of the loose reading stands among them only where forms
+    // are held for it.
+    if ((next | third | fourth) & kGapByte) [[unlikely]] {
+      if constexpr (kLoose) {
+        return m_.BeginQuad(bytes + i) || m_.BeginsLoosely(bytes, i, size);
+      } else {
+        return true;
+      }
+    }
+    return m_.BeginQuad(bytes + i);
   }
 
-  // Past the first byte from at on that ends both runs. A long run is
-  // passed in many steps (at every byte the slow path reads in it), so the
-  // end found is kept: no byte before it ends the runs, and it stands for
-  // every place from the one it was asked for up to it.
+  // Past the first byte from at on that ends both runs (or the first it
+  // knows so). A long run is passed in many steps (at every byte the slow
+  // path reads in it), so the end found is kept: no byte before it ends the
+  // runs, and it stands for every place from the one it was asked for up
+  // to it.
   inline size_t pastRuns(size_t at);
 
   // Where no form has begun in any stream, passes from i over the bytes
@@ -269,7 +282,7 @@ class Search {
   // With kAskGroupBegins it counts the runs of base64 characters too short
   // to hold a form and asks only for the groups whose bytes may begin one
   // (readings: "groups asked"), else it reads each group ("groups read").
-  template <bool kAskGroupBegins>
+  template <bool kAskGroupBegins, bool kLoose>
   [[gnu::noinline]] size_t passPlain(size_t i, Layout& layout, size_t limit);
 
   // Where the run of base64 characters from i on ends that the search
@@ -277,6 +290,7 @@ class Search {
   // where the byte after it (the text ending at size) neither goes on with
   // it nor is one to read byte by byte. A run is counted up to the length
   // that holds a form only (see passPlain), so it is read a byte a step.
+  template <bool kLoose>
   inline size_t pastLetters(const unsigned char* bytes, size_t i, size_t end, size_t size) const;
 
   // Whether the group the window's last four characters make (the run's
@@ -345,10 +359,10 @@ class Search {
   SecretRuns base64Runs_;
 };
 
-template <bool kAskGroupBegins>
+template <bool kAskGroupBegins, bool kLoose>
 inline size_t Search::passBlocks(size_t i, Layout& layout) {
   const size_t size = text_.size();
-  if (!blocks_) return passPlain<kAskGroupBegins>(i, layout, size);
+  if (!blocks_) return passPlain<kAskGroupBegins, kLoose>(i, layout, size);
   // Padding after a form found is its own.
   if (i == padFrom_ && text_[i] == '=') return i;
   for (;;) {
@@ -385,7 +399,7 @@ inline size_t Search::passBlocks(size_t i, Layout& layout) {
     } else {
       limit = pastRuns(i);
     }
-    const size_t at = passPlain<kAskGroupBegins>(i, layout, limit);
+    const size_t at = passPlain<kAskGroupBegins, kLoose>(i, layout, limit);
     if (at < limit || limit == size) return at;
     i = at;
   }
@@ -414,9 +428,18 @@ void Search::keepCounted(const Counted& counted, size_t at, size_t from) {
 
 inline size_t Search::pastRuns(size_t at) {
   if (at >= runsFrom_ && at < runsEnd_) return runsEnd_;
-  const auto& kinds = m_.plain;
   const size_t from = at;
-  while (at < text_.size() && kinds[byteAt(text_, at)] != kPlain) ++at;
+  // A byte that is itself ends both; so does a blank after a base64
+  // character that is no hex digit (the blank ends the run of base64, the
+  // character the run of hex), as between the words of a text.
+  const auto& ends = m_.endsRuns;
+  for (; at < text_.size(); ++at) {
+    const uint8_t end = ends[byteAt(text_, at)];
+    if (end == 0) continue;
+    if (end == HeldForms::Matchers::kEndsRuns) break;
+    const uint32_t before = at > from ? m_.plain[byteAt(text_, at - 1)] : 0;
+    if (isChar(before) && !isDigit(before)) break;
+  }
   runsFrom_ = from;
   runsEnd_ = std::min(at + 1, text_.size());
   return runsEnd_;
