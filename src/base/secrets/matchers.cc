@@ -89,12 +89,6 @@ HeldForms::Matchers::Matchers(PatternMatcher::Patterns made) : patterns(std::mov
 
 bool HeldForms::Matchers::BeginsLoosely(const unsigned char* bytes, size_t i, size_t size) const {
   if (!looseQuads) return true;
-  // Mostly a blank stands after two bytes: their three symbols tell.
-  if (i + 2 < size && plain[bytes[i + 1]] != 0 && (plain[bytes[i + 1]] & (kGapByte | kBreak)) == 0 &&
-      kLooseBegun[bytes[i + 2]] == kLooseBlank) {
-    const std::array<unsigned char, 4> three = {bytes[i], bytes[i + 1], ' ', static_cast<unsigned char>(kThreeSymbols)};
-    if (!BeginQuad(three.data())) return false;
-  }
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   std::array<unsigned char, 4> symbols{};
   size_t count = 0;

@@ -46,6 +46,21 @@ struct Digit {
   size_t end;
 };
 
+// m.BeginsLoosely, where mostly a blank after two bytes tells at once: the
+// quad of their three symbols is none of the forms'.
+[[gnu::always_inline]] inline bool beginsLoosely(const HeldForms::Matchers& m, const unsigned char* bytes, size_t i,
+                                                 size_t size) {
+  if (m.looseQuads && i + 2 < size) {
+    const uint32_t second = m.plain[bytes[i + 1]];
+    if (second != 0 && (second & (kGapByte | kBreak)) == 0 && kLooseBegun[bytes[i + 2]] == kLooseBlank) {
+      const std::array<unsigned char, 4> three = {bytes[i], bytes[i + 1], ' ',
+                                                  static_cast<unsigned char>(HeldForms::Matchers::kThreeSymbols)};
+      if (!m.BeginQuad(three.data())) return false;
+    }
+  }
+  return m.BeginsLoosely(bytes, i, size);
+}
+
 // How the blocks (search_blocks.cc) tell the 64 bytes of a block apart: 32
 // at once by their nibbles (kWide, "wide") or 16 at once by comparing them
 // (kCompared, "compared").
@@ -254,7 +269,7 @@ class Search {
     // are held for it.
     if ((next | third | fourth) & kGapByte) [[unlikely]] {
       if constexpr (kLoose) {
-        return m_.BeginQuad(bytes + i) || m_.BeginsLoosely(bytes, i, size);
+        return m_.BeginQuad(bytes + i) || beginsLoosely(m_, bytes, i, size);
       } else {
         return true;
       }

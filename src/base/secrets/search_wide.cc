@@ -177,7 +177,7 @@ bool base64BeginsAt(const HeldForms::Matchers& m, const unsigned char* bytes, si
       if (at + 1 >= size || !m.BeginPair(bytes[at], bytes[at + 1])) continue;
       if (m.quads.empty() || at + 4 > size || m.BeginQuad(bytes + at)) return p;
       if (m.loose && ((m.plain[bytes[at + 1]] | m.plain[bytes[at + 2]] | m.plain[bytes[at + 3]]) & kGapByte) &&
-          m.BeginsLoosely(bytes, at, size)) {
+          beginsLoosely(m, bytes, at, size)) {
         return p;
       }
     }

@@ -102,11 +102,13 @@ class SecretRegistry {
   // are no credential the platform issues, and hiding them would blank
   // ordinary words.
   static constexpr size_t kMinBytes = 8;
-  // A value takes room in the automaton some ten times its size. A longer
-  // value (a document: a cloud-init text, a file's payload) is found by a
-  // search of its own, as it stands byte for byte and as its base64
-  // (standard or URL-safe, alone, on one line or wrapped), so that what the
-  // process holds stays in proportion to what it was given.
+  // A value takes room in the automaton some thirty times its size, and
+  // one of words some seventy (its forms, each a path of the automaton, and
+  // those of the loose reading). A longer value (a document: a cloud-init
+  // text, a file's payload) is found by a search of its own, as it stands
+  // byte for byte and as its base64 (standard or URL-safe, alone, on one
+  // line or wrapped), so that what the process holds stays in proportion to
+  // what it was given.
   static constexpr size_t kMaxFormBytes = 4096;
 
   // From now on the held forms hide secret.
@@ -126,11 +128,12 @@ class SecretRegistry {
   // values at once (the marked values of a page of a listing), whose forms
   // would take the automaton many times their size: of a value that has an
   // anchor (a run of letters and digits that no escape of it reaches, away
-  // from its ends) only the anchor is kept, in one automaton that takes the
-  // anchors of each batch as they come, so that a batch costs the same
-  // however many came before it; a text where an anchor stands is
-  // searched again for the forms of its values, made then. The others are
-  // held as AddAll holds them.
+  // from its ends; or, of a value of short words, a window of them, kept as
+  // it stands, form-encoded and read loosely) only the anchor is kept, in
+  // one automaton that takes the anchors of each batch as they come, so
+  // that a batch costs the same however many came before it; a text where
+  // an anchor stands is searched again for the forms of its values, made
+  // then. The others are held as AddAll holds them.
   void AddMany(std::span<const std::string> secrets);
   // value is one of the CLI's own words that it writes into a field marked
   // secret itself (the folder a job's artifacts are mounted at): no secret,
