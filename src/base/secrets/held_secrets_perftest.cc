@@ -25,9 +25,10 @@
 //   escapes  8 MiB of percent escapes, of HTML references, of runs of
 //            backslashes, with 1 and 3 values held
 //   blanks   4 MiB of a table padded with blanks and an indented document,
-//            of prose, of the passphrase's first letters before runs of
-//            blanks, and of lines as YAML's double-quoted style folds them,
-//            with the passphrase held, alone and beside a token
+//            of prose on lines and on one line, of the passphrase's first
+//            letters before runs of blanks, and of lines as YAML's
+//            double-quoted style folds them, with the passphrase held, alone
+//            and beside a token
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared and every byte, and wide
@@ -532,10 +533,11 @@ void escapes() {
 }
 
 // Texts of `size` bytes with runs of blanks: a table whose columns are
-// padded with blanks and an indented YAML document, prose, the first letters
-// of the passphrase the case holds before runs of blanks, and lines as
-// YAML's double-quoted style folds long messages (a line ending in a
-// backslash, the next beginning with its blank escaped).
+// padded with blanks and an indented YAML document, prose (on lines, and on
+// one line as a log record holds a message), the first letters of the
+// passphrase the case holds before runs of blanks, and lines as YAML's
+// double-quoted style folds long messages (a line ending in a backslash, the
+// next beginning with its blank escaped).
 std::vector<std::pair<std::string, std::string>> blankTexts(std::mt19937& random, size_t size) {
   const auto word = [&] {
     return randomText(random, std::uniform_int_distribution<size_t>(2, 9)(random), "abcdefghijklmnopqrstuvwxyz");
@@ -553,6 +555,8 @@ std::vector<std::pair<std::string, std::string>> blankTexts(std::mt19937& random
   }
   std::string prose;
   while (prose.size() < size) prose += word() + (std::uniform_int_distribution<int>(0, 11)(random) == 0 ? "\n" : " ");
+  std::string line;
+  while (line.size() < size) line += word() + " ";
   // The first letters of the passphrase held, before runs of blanks: the
   // loose reading begins at each and reads on to the run's end.
   std::string begun;
@@ -568,6 +572,7 @@ std::vector<std::pair<std::string, std::string>> blankTexts(std::mt19937& random
   }
   return {{"runs of blanks", table},
           {"words and blanks", prose},
+          {"words and blanks on one line", line},
           {"its first letters before blanks", begun},
           {"YAML-fold-like lines", folded}};
 }
