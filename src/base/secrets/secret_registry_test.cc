@@ -381,7 +381,7 @@ TEST(SecretRegistry, FindsAValueWhoseOwnWhiteSpaceAnEchoWroteOtherwise) {
   SecretRegistry registry;
   registry.AddAll(std::vector<std::string>{"line1\nline2 SECRETQ81x", key, "correct  horse  battery SECRETQ77",
                                            "no\xc2\xa0" "break SECRETQ79x", "  padded SECRETQ80x  ",
-                                           "key\r\n  with lines SECRETQ82x"});
+                                           "key\r\n  with lines SECRETQ82x", "x\tSECRETQ83yz"});
   std::string flat = key;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
   struct Case {
@@ -402,6 +402,7 @@ TEST(SecretRegistry, FindsAValueWhoseOwnWhiteSpaceAnEchoWroteOtherwise) {
       {"doubled blanks as no-break spaces", "v correct&nbsp;horse&nbsp;battery SECRETQ77 w", "v **HIDDEN** w"},
       {"a no-break space as a blank", "v no break SECRETQ79x w", "v **HIDDEN** w"},
       {"a no-break space as a line break", "v no\n  break SECRETQ79x w", "v **HIDDEN** w"},
+      {"a blank for a tab after its first byte", "v x SECRETQ83yz w", "v **HIDDEN** w"},
       {"the blanks at its ends trimmed", "value padded SECRETQ80x was refused", "value **HIDDEN** was refused"},
       {"the blanks at its ends as they stand", "value   padded SECRETQ80x   was", "value **HIDDEN** was"},
       {"a blank where the value has none", "v no brea k SECRETQ79x w", "v no brea k SECRETQ79x w"},
