@@ -56,6 +56,9 @@ std::atomic<int> heldSignal{0};
 // Set by EndProcess: from then on no step begins; the thread that would
 // begin one waits for the process to end.
 std::atomic<bool> ending{false};
+// The Helds this thread has: a step nested in one it holds (a failed
+// rename's clean-up) is part of that step, which EndProcess waits for.
+thread_local int heldHere = 0;
 
 // The registrations, holds and claimant that need the handler in place.
 std::mutex installMu;
@@ -235,13 +238,15 @@ Held::Held() {
   holds.fetch_add(1);
   // Either EndProcess sees this hold and waits for it to go, or this sees
   // the end coming and begins nothing.
-  if (ending.load()) {
+  if (heldHere == 0 && ending.load()) {
     holds.fetch_sub(1);
     for (;;) ::pause();
   }
+  ++heldHere;
 }
 
 Held::~Held() {
+  --heldHere;
   if (holds.fetch_sub(1) == 1) {
     if (const int sig = heldSignal.exchange(0); sig != 0) end(sig);
   }

@@ -144,15 +144,21 @@ TEST(EndingSignalsDeathTest, IgnoredSignalOrGoneRegistration) {
   EXPECT_TRUE(exists(path)) << "unregistered";
 }
 
+// Where the other thread is when the process ends.
+enum class SaveAt { kBeforeTheRename, kInTheRename, kInANestedStep };
+
 // A process that ends while another thread saves: a step it holds (the
-// rename) is finished first; a temporary file it has yet to rename is
-// removed, and the rename it would begin next never happens.
-void endWhileAThreadSaves(const std::string& tmp, const std::string& target, bool inTheRename) {
+// rename) is finished first, a step nested in it too (a failed rename's
+// clean-up holds the signals again); a temporary file it has yet to rename
+// is removed, and the rename it would begin next never happens.
+void endWhileAThreadSaves(const std::string& tmp, const std::string& target, SaveAt at) {
+  // A wait that never ends fails the test instead of stalling it.
+  ::alarm(10);
   std::ofstream(tmp) << "new";
   std::atomic<bool> ready{false};
   std::thread([&] {
     auto file = RemoveOnSignal(tmp);
-    if (!inTheRename) {
+    if (at == SaveAt::kBeforeTheRename) {
       ready.store(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -160,6 +166,10 @@ void endWhileAThreadSaves(const std::string& tmp, const std::string& target, boo
     ready.store(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::rename(tmp.c_str(), target.c_str());
+    if (at == SaveAt::kInANestedStep) {
+      Held nested;
+      file.reset();
+    }
     file.reset();
   }).detach();
   while (!ready.load()) std::this_thread::yield();
@@ -167,12 +177,22 @@ void endWhileAThreadSaves(const std::string& tmp, const std::string& target, boo
 }
 
 TEST(EndingSignalsDeathTest, EndingTheProcessFinishesOrUndoesAThreadsSave) {
-  for (bool inTheRename : {true, false}) {
+  struct Case {
+    const char* name;
+    SaveAt at;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"before the rename", SaveAt::kBeforeTheRename, false},
+      {"in the rename", SaveAt::kInTheRename, true},
+      {"in a step nested in the rename", SaveAt::kInANestedStep, true},
+  };
+  for (const Case& c : cases) {
     fs::testing::TempDir dir;
     const std::string tmp = dir / ".config.yaml.123.tmp", target = dir / "config.yaml";
-    EXPECT_EXIT(endWhileAThreadSaves(tmp, target, inTheRename), ::testing::ExitedWithCode(3), "");
-    EXPECT_FALSE(exists(tmp)) << inTheRename;
-    EXPECT_EQ(exists(target), inTheRename);
+    EXPECT_EXIT(endWhileAThreadSaves(tmp, target, c.at), ::testing::ExitedWithCode(3), "") << c.name;
+    EXPECT_FALSE(exists(tmp)) << c.name;
+    EXPECT_EQ(exists(target), c.renamed) << c.name;
   }
 }
 
