@@ -1,6 +1,5 @@
 #include "sdk/tvid/tvid.h"
 
-
 #include <optional>
 
 #include "base/text/quote.h"
