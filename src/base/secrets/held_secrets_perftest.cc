@@ -28,7 +28,8 @@
 //            of prose on lines and on one line, of the passphrase's first
 //            letters before runs of blanks, and of lines as YAML's
 //            double-quoted style folds them, with the passphrase held, alone
-//            and beside a token
+//            and beside a token, and with a value that begins and ends with
+//            blanks
 //   readings each way the search can read a text, forced, on 2 MiB of each
 //            shape above, with the bearer token held and with it values of
 //            300-700 bytes: wide, compared and every byte, and wide
@@ -578,7 +579,8 @@ std::vector<std::pair<std::string, std::string>> blankTexts(std::mt19937& random
 }
 
 // Texts with runs of blanks with one held value that has blanks, whose
-// blanks the search reads loosely, and with a token beside it.
+// blanks the search reads loosely, with a token beside it, and with a value
+// whose blanks at its ends begin a form at every blank of a run.
 void blanks() {
   std::printf("blanks: 4 MiB texts with runs of blanks, a held passphrase\n");
   std::mt19937 random(9);
@@ -588,6 +590,7 @@ void blanks() {
         std::vector<std::string>{"bench-token", "correct horse battery staple"}}) {
     for (const auto& [name, body] : texts) printSearchCost(values, body, name + ", ");
   }
+  for (const auto& [name, body] : texts) printSearchCost({"  padded SECRETQ80x  "}, body, name + ", blanks at its ends, ");
 }
 
 // Each way the search reads a text, forced, on each shape of text above:

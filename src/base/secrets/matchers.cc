@@ -111,6 +111,10 @@ bool HeldForms::Matchers::BeginsLoosely(const unsigned char* bytes, size_t i, si
             if (!BeginQuad(symbols.data())) return false;
           }
         }
+        // White space before the first symbol is read past; a long run of
+        // it is left to the reading of every byte, which reads it once,
+        // where each of its bytes would read the rest of it here again.
+        if (count == 0 && k - i >= kLeadingSpace) return true;
         space = true;
         k += length;
         continue;

@@ -206,6 +206,9 @@ struct HeldForms::Matchers {
   // The fourth byte of the quad of a form's first three symbols, where the
   // third is white space.
   static constexpr char kThreeSymbols = '\0';
+  // The most bytes of white space BeginsLoosely reads before a text's first
+  // symbol.
+  static constexpr size_t kLeadingSpace = 4;
   static constexpr size_t kMaxStops = 40;
   // Each of them 16 times, to compare 16 bytes of a text with at once.
   struct alignas(16) Stop {

@@ -431,5 +431,41 @@ TEST(Search, ThePaddingOfAFormFoundIsItsOwn) {
   }
 }
 
+// A value that begins with white space is found after a run of white
+// space of any length, written otherwise or trimmed, and in a run of it
+// alone nothing is: every way of reading finds what reading every byte
+// finds, where the run is longer than the bytes of it the search asks
+// about at once too.
+TEST(Search, ValuesThatBeginWithWhiteSpaceAreFoundAfterRunsOfIt) {
+  const std::vector<std::string> values = {"  padded SECRETQ80x  ", "\t\tpadded SECRETQ81x", " \xc2\xa0 lead SECRETQ82x"};
+  PatternMatcher::Patterns forms;
+  for (const std::string& value : values) internal::addForms(value, forms);
+  const HeldForms::Matchers matchers(std::move(forms));
+  const EveryWay ways(matchers);
+  const auto echoesOf = [](const std::string& value) {
+    std::string trimmed = value;
+    while (!trimmed.empty() && internal::looseSpaceAt(trimmed, 0) != 0) trimmed.erase(0, internal::looseSpaceAt(trimmed, 0));
+    std::string tabbed = value;
+    std::replace(tabbed.begin(), tabbed.end(), ' ', '\t');
+    return std::vector<std::string>{value, trimmed, tabbed};
+  };
+  for (const std::string_view space : {" ", "\t", "\xc2\xa0"}) {
+    for (const size_t length : {0, 1, 7, 8, 9, 40, 3000}) {
+      std::string run;
+      for (size_t k = 0; k < length; ++k) run += space;
+      SCOPED_TRACE(std::to_string(length) + " of \"" + std::string(space) + "\"");
+      EXPECT_TRUE(ways.Find("x" + run + "y").empty());
+      for (const std::string& value : values) {
+        for (const std::string& echo : echoesOf(value)) {
+          const std::string text = "x" + run + echo + run + "y";
+          SCOPED_TRACE(text.substr(0, 100));
+          EXPECT_FALSE(ways.Find(text).empty());
+          ASSERT_FALSE(HasFailure());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvix::secrets
