@@ -63,3 +63,29 @@ function(tarvix_proto_has_service var proto)
     set(${var} FALSE PARENT_SCOPE)
   endif()
 endfunction()
+
+# tarvix_test_proto(<name> PROTO <file> [GRPC])
+#   A schema file of tests' own, below the current source folder's testdata/
+#   (importing the public schema), as the interface library <name>: the
+#   generated code linked whole, so that its types register for lookups by
+#   name, into test programs only.
+function(tarvix_test_proto name)
+  cmake_parse_arguments(ARG "GRPC" "PROTO" "" ${ARGN})
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/proto-gen)
+  set(sources "")
+  set(grpc "")
+  if(ARG_GRPC)
+    set(grpc GRPC)
+  endif()
+  tarvix_protoc(OUT_VAR sources
+    PROTO ${CMAKE_CURRENT_SOURCE_DIR}/testdata/${ARG_PROTO}
+    IMPORT_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/testdata OUT_DIR ${gen}
+    IMPORT_DIRS ${CMAKE_SOURCE_DIR}/public-proto ${grpc})
+  add_library(${name}_generated STATIC ${sources})
+  # Generated code compiles at -O1, as the schema does (see src/proto).
+  target_compile_options(${name}_generated PRIVATE -O1)
+  target_include_directories(${name}_generated PUBLIC ${gen})
+  target_link_libraries(${name}_generated PUBLIC tarvix_proto)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_generated>")
+endfunction()
